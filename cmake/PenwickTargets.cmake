@@ -1,0 +1,79 @@
+# Helpers that keep every folder's CMakeLists.txt short and uniform.
+
+set(PENWICK_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+# Adds every immediate sub-folder of the current directory that has a CMakeLists.txt, in name
+# order, so a new subsystem folder needs no edit outside itself.
+function(penwick_add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# penwick_library(<name> [SOURCES ...] [DEPS ...] [QT ...])
+# A static library of one src/ folder. Sources default to every .cpp/.h in the folder.
+# Include paths are rooted at src/, so code includes "foundation/Scheduler.h".
+function(penwick_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;QT;RESOURCES" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    endif()
+    add_library(${name} STATIC ${ARG_SOURCES} ${ARG_RESOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src
+                                              ${PROJECT_BINARY_DIR}/generated)
+    target_compile_options(${name} PRIVATE ${PENWICK_WARNINGS})
+    set(qtlibs Qt6::Core)
+    foreach(q IN LISTS ARG_QT)
+        list(APPEND qtlibs Qt6::${q})
+    endforeach()
+    target_link_libraries(${name} PUBLIC ${qtlibs} QCoro6::Core ${ARG_DEPS})
+endfunction()
+
+# penwick_test(<name> LABEL <unit|x11|keychain|web> SOURCES ... DEPS ...)
+# One GoogleTest binary; its cases are registered with CTest one by one.
+function(penwick_test name)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL unit)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${PENWICK_WARNINGS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE penwick_test_support ${ARG_DEPS}
+                          GTest::gtest GTest::gmock)
+    set(launcher "")
+    if(ARG_LABEL STREQUAL "x11")
+        set(launcher xvfb-run -a -s "-screen 0 1920x1080x24 +extension RECORD")
+    elseif(ARG_LABEL STREQUAL "keychain")
+        set(launcher ${PROJECT_SOURCE_DIR}/scripts/with-keyring.sh)
+    endif()
+    set(extra_env "")
+    if(ARG_LABEL STREQUAL "web")
+        set(extra_env "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu;QTWEBENGINE_DISABLE_SANDBOX=1")
+    endif()
+    add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PENWICK_TEST=1;${extra_env}")
+    if(ARG_LABEL STREQUAL "x11")
+        # xvfb-run provides the display; the offscreen default must not win.
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;PENWICK_TEST=1")
+    endif()
+endfunction()
+
+# penwick_bench(<name> SOURCES ... DEPS ...)
+function(penwick_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${PENWICK_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace penwick {
+
+// A typed key–value store for preferences. Values keep the kind they were stored with: bool,
+// integer (qint64), double, string, data (QByteArray), date (QDateTime), arrays (QVariantList) and
+// maps (QVariantMap) of those. Readers decide how to coerce a value of another kind, so a string
+// stored under a Boolean key reads back as that string.
+//
+// A file-backed instance persists every change at once with an atomic replace, so a crash mid-write
+// leaves the previous file whole. Thread-safe; valueChanged is emitted on the writing thread.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    // An instance that keeps values in memory only (tests, or when the file cannot be used).
+    UserDefaults();
+    // An instance persisted at `filePath`; loads it when present.
+    explicit UserDefaults(QString filePath);
+    ~UserDefaults() override;
+
+    // The process-wide instance at $XDG_CONFIG_HOME/Penwick/preferences.json.
+    static UserDefaults& standard();
+    static QString standardFilePath();
+
+    // std::nullopt when the key is absent.
+    std::optional<QVariant> value(const QString& key) const;
+    bool contains(const QString& key) const;
+    QStringList keys() const;
+
+    // The stored value when it is exactly of kind T, else std::nullopt.
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<qint64> intValue(const QString& key) const;
+    std::optional<double> doubleValue(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+    std::optional<QByteArray> dataValue(const QString& key) const;
+    std::optional<QDateTime> dateValue(const QString& key) const;
+    std::optional<QVariantList> arrayValue(const QString& key) const;
+    std::optional<QVariantMap> mapValue(const QString& key) const;
+
+    // Stores `value` (normalised to the kinds above). An equal write changes nothing and notifies
+    // nobody. Throws std::invalid_argument for a kind the store cannot keep.
+    void setValue(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    // Whether the last write reached the disk; empty when it did.
+    QString lastWriteError() const;
+    const QString& filePath() const { return m_filePath; }
+
+    // Normalises a value to a storable kind; an invalid QVariant when it has none.
+    static QVariant normalise(const QVariant& value);
+
+Q_SIGNALS:
+    void valueChanged(const QString& key);
+
+private:
+    void load();
+    void persistLocked();
+
+    mutable std::mutex m_mutex;
+    QString m_filePath;
+    QVariantMap m_values;
+    QString m_lastWriteError;
+};
+
+} // namespace penwick

@@ -1,0 +1,143 @@
+#include "foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSize>
+#include <csignal>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace penwick;
+
+namespace {
+
+QVariantMap sampleValues() {
+    QVariantMap nested{{QStringLiteral("n"), qint64(3)}, {QStringLiteral("d"), QByteArray("\x00\xff", 2)}};
+    return {
+        {QStringLiteral("bool"), false},
+        {QStringLiteral("int"), qint64(9007199254740993)}, // not representable as a double
+        {QStringLiteral("double"), 1.25},
+        {QStringLiteral("string"), QStringLiteral("héllo 😀")},
+        {QStringLiteral("data"), QByteArray("\x00\x01\x02binary", 9)},
+        {QStringLiteral("date"), QDateTime(QDate(2026, 3, 1), QTime(12, 30, 15, 250), Qt::UTC)},
+        {QStringLiteral("array"), QVariantList{true, qint64(1), QStringLiteral("x"), 2.5}},
+        {QStringLiteral("map"), QVariantMap{{QStringLiteral("inner"), nested}}},
+        {QStringLiteral("emptyString"), QString()},
+    };
+}
+
+} // namespace
+
+TEST(UserDefaults, EveryKindRoundTripsThroughTheFileWithItsKindKept) {
+    QTemporaryDir dir;
+    const auto path = dir.filePath(QStringLiteral("Penwick/preferences.json"));
+    const auto values = sampleValues();
+    {
+        UserDefaults defaults(path);
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            defaults.setValue(it.key(), it.value());
+        }
+        EXPECT_TRUE(defaults.lastWriteError().isEmpty());
+    }
+    UserDefaults reread(path);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const auto stored = reread.value(it.key());
+        ASSERT_TRUE(stored) << qPrintable(it.key());
+        EXPECT_EQ(stored->typeId(), it.value().typeId()) << qPrintable(it.key());
+        EXPECT_EQ(*stored, it.value()) << qPrintable(it.key());
+    }
+    EXPECT_EQ(reread.intValue(QStringLiteral("int")), qint64(9007199254740993));
+    EXPECT_EQ(reread.boolValue(QStringLiteral("bool")), false);
+}
+
+TEST(UserDefaults, MissingKeyDiffersFromStoredValueAndKindsAreNotCoerced) {
+    UserDefaults defaults;
+    EXPECT_FALSE(defaults.value(QStringLiteral("k")));
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("k")));
+    defaults.setValue(QStringLiteral("k"), QStringLiteral("true"));
+    ASSERT_TRUE(defaults.value(QStringLiteral("k")));
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("k"))) << "a string stays a string";
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("k")), QStringLiteral("true"));
+    defaults.setValue(QStringLiteral("n"), 5); // int is kept as the one integer kind
+    EXPECT_EQ(defaults.intValue(QStringLiteral("n")), 5);
+    EXPECT_FALSE(defaults.doubleValue(QStringLiteral("n")));
+    defaults.remove(QStringLiteral("k"));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("k")));
+    EXPECT_THROW(defaults.setValue(QStringLiteral("bad"), QVariant::fromValue(QSize(1, 1))),
+                 std::invalid_argument);
+}
+
+TEST(UserDefaults, EqualWriteNotifiesNobodyButAKindChangeDoes) {
+    UserDefaults defaults;
+    QSignalSpy spy(&defaults, &UserDefaults::valueChanged);
+    defaults.setValue(QStringLiteral("a"), true);
+    defaults.setValue(QStringLiteral("a"), true);
+    EXPECT_EQ(spy.count(), 1);
+    defaults.setValue(QStringLiteral("a"), qint64(1));
+    EXPECT_EQ(spy.count(), 2);
+    defaults.remove(QStringLiteral("missing"));
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(UserDefaults, WritesAreAtomicAndAnUnreadableFileIsKeptAside) {
+    QTemporaryDir dir;
+    const auto path = dir.filePath(QStringLiteral("preferences.json"));
+    {
+        UserDefaults defaults(path);
+        defaults.setValue(QStringLiteral("kept"), QStringLiteral("yes"));
+    }
+    // A write that cannot land (the folder became read-only) leaves the previous file whole.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    {
+        UserDefaults defaults(path);
+        defaults.setValue(QStringLiteral("lost"), QStringLiteral("no"));
+        if (::geteuid() != 0) { // root writes anyway
+            EXPECT_FALSE(defaults.lastWriteError().isEmpty());
+        }
+    }
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("kept")), QStringLiteral("yes"));
+
+    // A torn or foreign file is moved aside, never silently overwritten.
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("{\"values\": {\"kept\": {\"str");
+    broken.close();
+    UserDefaults afterCrash(path);
+    EXPECT_FALSE(afterCrash.contains(QStringLiteral("kept")));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("preferences.json.unreadable-*")}).size(), 1);
+}
+
+TEST(UserDefaults, KillingAWriterMidBurstLeavesAWholeFile) {
+    QTemporaryDir dir;
+    const auto path = dir.filePath(QStringLiteral("preferences.json"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UserDefaults defaults(path);
+        const QString big(4096, QLatin1Char('x'));
+        for (qint64 i = 0;; ++i) {
+            defaults.setValue(QStringLiteral("counter"), i);
+            defaults.setValue(QStringLiteral("payload"), big + QString::number(i));
+        }
+    }
+    // Let the writer get going, then kill it wherever it is.
+    while (!QFile::exists(path)) {
+        ::sched_yield();
+    }
+    for (int i = 0; i < 2000; ++i) {
+        ::sched_yield();
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    UserDefaults reread(path);
+    EXPECT_TRUE(reread.intValue(QStringLiteral("counter")).has_value());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.unreadable-*")}).size(), 0);
+}
