@@ -5,7 +5,7 @@ set(PENWICK_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 # Adds every immediate sub-folder of the current directory that has a CMakeLists.txt, in name
 # order, so a new subsystem folder needs no edit outside itself.
 function(penwick_add_subfolders)
-    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
          ${CMAKE_CURRENT_SOURCE_DIR}/*)
     list(SORT children)
     foreach(child IN LISTS children)

@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 
 namespace penwick {
 
@@ -12,6 +14,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     auto* placeholder = new QLabel(QStringLiteral("Penwick"), this);
     placeholder->setAlignment(Qt::AlignCenter);
     setCentralWidget(placeholder);
+
+    auto* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    auto* quit = fileMenu->addAction(QStringLiteral("Quit Penwick"), qApp, &QApplication::quit);
+    quit->setShortcut(QKeySequence::Quit);
 }
 
 } // namespace penwick

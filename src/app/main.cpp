@@ -1,25 +1,47 @@
 #include "PenwickVersion.h"
 #include "app/AppShell.h"
+#include "app/UnixSignalQuit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSystemTrayIcon>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// --version and --help answer without a display, so they are handled before any GUI starts.
+bool answeredFromCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("Penwick %s\n", penwick::kVersion);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: penwick [--version]\nPenwick, a desktop writing assistant.\n");
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (answeredFromCommandLine(argc, argv)) {
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Penwick"));
     QApplication::setApplicationVersion(QString::fromLatin1(penwick::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("com.vantu.penwick"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(app);
-
+    penwick::UnixSignalQuit signalQuit;
     penwick::AppShell shell;
     shell.show();
-    // Closing the window with no tray would leave an invisible process; quit instead.
+    // Without a tray item nothing could bring a closed window back, so closing it quits.
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, [] {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             QApplication::quit();
