@@ -77,19 +77,24 @@ template <typename F>
 using OperationResult =
     typename decltype(invokeOperation(std::declval<F&>(), CancellationToken{}))::value_type;
 
+// Runs the operation as its own task and reports its outcome to the race; `state` keeps the race
+// alive for as long as the operation runs, even after the caller has moved on.
 template <typename T, typename F>
-DetachedCoroutine runRaceOperation(std::shared_ptr<RaceState<T>> state, F operation,
-                                   CancellationToken token) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await invokeOperation(operation, token);
-            state->finish(std::monostate{}, nullptr);
-        } else {
-            state->finish(co_await invokeOperation(operation, token), nullptr);
+void startRaceOperation(std::shared_ptr<RaceState<T>> state, F operation, CancellationToken token) {
+    spawn([state = std::move(state), operation = std::move(operation),
+           token = std::move(token)]() mutable -> Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await invokeOperation(operation, token);
+                state->finish(std::monostate{}, nullptr);
+            } else {
+                auto value = co_await invokeOperation(operation, token);
+                state->finish(std::move(value), nullptr);
+            }
+        } catch (...) {
+            state->finish(std::nullopt, std::current_exception());
         }
-    } catch (...) {
-        state->finish(std::nullopt, std::current_exception());
-    }
+    });
 }
 
 } // namespace detail
@@ -114,7 +119,7 @@ Task<detail::OperationResult<F>> withTimeout(Scheduler& scheduler, double limitS
         scheduler.post([state] { state->finish(std::nullopt, std::make_exception_ptr(CancelledError())); });
     });
 
-    detail::runRaceOperation<T>(state, std::move(operation), operationScope.token());
+    detail::startRaceOperation<T>(state, std::move(operation), operationScope.token());
 
     struct Cleanup {
         Scheduler& scheduler;
@@ -129,7 +134,14 @@ Task<detail::OperationResult<F>> withTimeout(Scheduler& scheduler, double limitS
         }
     } cleanup{scheduler, timer, token, callerCancel, operationScope};
 
-    co_return co_await detail::RaceAwaitable<T>{state};
+    // A named awaitable: g++ 12 destroys a braced temporary awaited in place twice.
+    detail::RaceAwaitable<T> outcome{state};
+    if constexpr (std::is_void_v<T>) {
+        co_await outcome;
+    } else {
+        auto value = co_await outcome;
+        co_return value;
+    }
 }
 
 } // namespace penwick
