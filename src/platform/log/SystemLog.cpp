@@ -1,0 +1,162 @@
+#include "platform/log/SystemLog.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace penwick {
+
+namespace {
+
+LogType minimumFromEnvironment() {
+    const QByteArray level = qgetenv("PENWICK_LOG_LEVEL").trimmed().toLower();
+    return level == "debug" ? LogType::debug : LogType::info;
+}
+
+// journald sets JOURNAL_STREAM to "device:inode" of the stream it connected to stderr; only when
+// stderr still is that stream do priority prefixes mean anything.
+bool stderrIsJournal() {
+    const QByteArray value = qgetenv("JOURNAL_STREAM");
+    const qsizetype colon = value.indexOf(':');
+    if (colon <= 0)
+        return false;
+    struct stat st {};
+    if (fstat(2, &st) != 0)
+        return false;
+    bool okDev = false;
+    bool okIno = false;
+    const auto dev = value.left(colon).toULongLong(&okDev);
+    const auto ino = value.mid(colon + 1).toULongLong(&okIno);
+    return okDev && okIno && dev == static_cast<unsigned long long>(st.st_dev) &&
+           ino == static_cast<unsigned long long>(st.st_ino);
+}
+
+int syslogPriority(LogType type) {
+    switch (type) {
+    case LogType::debug: return 7;
+    case LogType::info: return 6;
+    case LogType::notice: return 5;
+    case LogType::error: return 3;
+    case LogType::fault: return 2;
+    }
+    return 6;
+}
+
+std::size_t weight(const LogEntry& entry) {
+    return static_cast<std::size_t>(entry.message.size() + entry.category.size() +
+                                    entry.subsystem.size());
+}
+
+} // namespace
+
+LogEntryStore::LogEntryStore(std::size_t maxEntries, std::size_t maxChars)
+    : m_maxEntries(maxEntries == 0 ? 1 : maxEntries), m_maxChars(maxChars) {}
+
+void LogEntryStore::append(LogEntry entry) {
+    if (entry.message.size() > kMaxMessageChars) {
+        entry.message.truncate(kMaxMessageChars);
+        entry.message.append(QStringLiteral("…"));
+    }
+    const std::size_t w = weight(entry);
+    std::lock_guard lock(m_mutex);
+    m_chars += w;
+    m_entries.push_back(std::move(entry));
+    evictLocked();
+}
+
+void LogEntryStore::evictLocked() {
+    while (m_entries.size() > m_maxEntries || (m_chars > m_maxChars && m_entries.size() > 1)) {
+        m_chars -= weight(m_entries.front());
+        m_entries.pop_front();
+    }
+}
+
+std::vector<LogEntry> LogEntryStore::entriesSince(qint64 sinceMsecsSinceEpoch) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<LogEntry> result;
+    for (const LogEntry& entry : m_entries) {
+        if (entry.msecsSinceEpoch >= sinceMsecsSinceEpoch)
+            result.push_back(entry);
+    }
+    return result;
+}
+
+std::size_t LogEntryStore::size() const {
+    std::lock_guard lock(m_mutex);
+    return m_entries.size();
+}
+
+std::size_t LogEntryStore::characterCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_chars;
+}
+
+void LogEntryStore::clear() {
+    std::lock_guard lock(m_mutex);
+    m_entries.clear();
+    m_chars = 0;
+}
+
+SystemLog::SystemLog() : m_minimum(minimumFromEnvironment()), m_toJournal(stderrIsJournal()) {}
+
+SystemLog& SystemLog::shared() {
+    static SystemLog instance;
+    return instance;
+}
+
+QString SystemLog::typeName(LogType type) {
+    switch (type) {
+    case LogType::debug: return QStringLiteral("debug");
+    case LogType::info: return QStringLiteral("info");
+    case LogType::notice: return QStringLiteral("notice");
+    case LogType::error: return QStringLiteral("error");
+    case LogType::fault: return QStringLiteral("fault");
+    }
+    return QStringLiteral("info");
+}
+
+void SystemLog::write(const QString& subsystem, const QString& category, LogType type,
+                      const QString& text) {
+    if (!isEnabled(type))
+        return;
+    m_store.append(LogEntry{QDateTime::currentMSecsSinceEpoch(), type, subsystem, category, text});
+    if (isEchoEnabled())
+        echo(category, type, text);
+}
+
+void SystemLog::echo(const QString& category, LogType type, const QString& text) const {
+    QByteArray line;
+    if (m_toJournal) {
+        line = '<' + QByteArray::number(syslogPriority(type)) + '>';
+    } else {
+        line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz "))
+                   .toUtf8();
+        line += typeName(type).toUtf8().leftJustified(7, ' ');
+    }
+    line += '[' + category.toUtf8() + "] ";
+    // One entry is one line, whatever the message holds.
+    QByteArray body = text.toUtf8();
+    body.replace('\n', "\\n");
+    line += body;
+    line += '\n';
+    // A single fwrite keeps lines from different threads whole.
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+}
+
+SystemLogger::SystemLogger(QString subsystem, QString category, SystemLog* log)
+    : m_subsystem(std::move(subsystem)), m_category(std::move(category)),
+      m_log(log ? log : &SystemLog::shared()) {}
+
+void SystemLogger::write(LogType type, const QString& text) const {
+    m_log->write(m_subsystem, m_category, type, text);
+}
+
+void SystemLogger::writeWithPrivateDetail(LogType type, const QString& text,
+                                          const QString& /*privateDetail*/) const {
+    m_log->write(m_subsystem, m_category, type,
+                 text + QStringLiteral(" [") + redactedPlaceholder() + QLatin1Char(']'));
+}
+
+} // namespace penwick
