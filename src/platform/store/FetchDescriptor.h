@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace penwick {
+
+// A condition on one attribute. Values are compared as stored; an invalid QVariant stands for
+// none, so `equal("orgId", QVariant())` selects the records without an organization.
+struct Predicate {
+    enum class Op { Equal, NotEqual, IsNull, IsNotNull };
+
+    static Predicate equal(QString property, QVariant value) {
+        return {std::move(property), Op::Equal, std::move(value)};
+    }
+    static Predicate notEqual(QString property, QVariant value) {
+        return {std::move(property), Op::NotEqual, std::move(value)};
+    }
+    static Predicate isNull(QString property) { return {std::move(property), Op::IsNull, {}}; }
+    static Predicate isNotNull(QString property) {
+        return {std::move(property), Op::IsNotNull, {}};
+    }
+
+    QString property;
+    Op op = Op::Equal;
+    QVariant value;
+};
+
+struct SortDescriptor {
+    QString property;
+    bool ascending = true;
+};
+
+// What to fetch: records matching every predicate, in the order of the sort descriptors. Records
+// that compare equal on every descriptor come in the order they were inserted, so results are
+// stable from one fetch to the next.
+struct FetchDescriptor {
+    std::vector<Predicate> predicates;
+    std::vector<SortDescriptor> sortBy;
+    std::optional<qint64> fetchLimit;
+
+    FetchDescriptor& where(Predicate predicate) {
+        predicates.push_back(std::move(predicate));
+        return *this;
+    }
+    FetchDescriptor& sortedBy(QString property, bool ascending = true) {
+        sortBy.push_back({std::move(property), ascending});
+        return *this;
+    }
+};
+
+} // namespace penwick

@@ -1,0 +1,573 @@
+#include "platform/store/ModelContext.h"
+
+#include "platform/store/ModelContainer.h"
+#include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoreError.h"
+#include "platform/store/StoreValue.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace penwick {
+
+namespace {
+
+QString selectColumns(const EntityDescription& entity) {
+    QStringList columns{ModelContainer::rowColumn()};
+    for (const PropertyDescription& p : entity.properties()) {
+        if (p.hasColumn()) {
+            columns << ModelContainer::columnName(p);
+        }
+    }
+    return QStringLiteral("SELECT %1 FROM %2")
+        .arg(columns.join(QStringLiteral(", ")), ModelContainer::tableName(entity));
+}
+
+QString insertSql(const EntityDescription& entity) {
+    QStringList columns{ModelContainer::rowColumn()};
+    QStringList marks{QStringLiteral("?")};
+    for (const PropertyDescription& p : entity.properties()) {
+        if (p.hasColumn()) {
+            columns << ModelContainer::columnName(p);
+            marks << QStringLiteral("?");
+        }
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(ModelContainer::tableName(entity), columns.join(QStringLiteral(", ")),
+             marks.join(QStringLiteral(", ")));
+}
+
+QString updateSql(const EntityDescription& entity) {
+    QStringList assignments;
+    for (const PropertyDescription& p : entity.properties()) {
+        if (p.hasColumn()) {
+            assignments << ModelContainer::columnName(p) + QStringLiteral(" = ?");
+        }
+    }
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+        .arg(ModelContainer::tableName(entity), assignments.join(QStringLiteral(", ")),
+             ModelContainer::rowColumn());
+}
+
+int attributeIndex(const EntityDescription& entity, const QString& name) {
+    const int index = entity.indexOf(name);
+    if (index < 0 || !entity.property(index).isAttribute()) {
+        throw StoreError(StoreError::InvalidOperation,
+                         QStringLiteral("%1 has no attribute %2").arg(entity.name(), name));
+    }
+    return index;
+}
+
+} // namespace
+
+ModelContext::ModelContext(ModelContainer& container) : m_container(container) {}
+
+ModelContext::~ModelContext() {
+    detachAll();
+}
+
+void ModelContext::detachAll() {
+    for (auto& [entity, registry] : m_registry) {
+        for (auto& [row, record] : registry) {
+            record->m_context = nullptr;
+        }
+    }
+    m_registry.clear();
+    m_inserted.clear();
+    m_changed.clear();
+    m_deleted.clear();
+}
+
+void ModelContext::checkEntity(const EntityDescription& entity) const {
+    if (!m_container.schema().contains(entity)) {
+        throw StoreError(StoreError::InvalidOperation,
+                         QStringLiteral("%1 is not part of the store's schema").arg(entity.name()));
+    }
+}
+
+void ModelContext::noteChanged(const std::shared_ptr<PersistentModel>& record) {
+    m_changed.push_back(record);
+}
+
+bool ModelContext::hasChanges() const {
+    return !m_inserted.empty() || !m_deleted.empty() ||
+           std::any_of(m_changed.begin(), m_changed.end(),
+                       [](const auto& record) { return record->m_changed; });
+}
+
+bool ModelContext::hasPendingChanges(const EntityDescription& entity) const {
+    const auto ofEntity = [&entity](const auto& record) { return &record->entity() == &entity; };
+    return std::any_of(m_inserted.begin(), m_inserted.end(), ofEntity) ||
+           std::any_of(m_changed.begin(), m_changed.end(), ofEntity) ||
+           std::any_of(m_deleted.begin(), m_deleted.end(), ofEntity);
+}
+
+std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescription& entity,
+                                                           SqliteStatement& row) {
+    const qint64 rowId = row.columnInt(0);
+    Registry& registry = m_registry[&entity];
+    if (auto found = registry.find(rowId); found != registry.end()) {
+        return found->second; // the in-memory object is the truth, changed or not
+    }
+    std::shared_ptr<PersistentModel> record = entity.make();
+    int column = 1;
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (p.kind == PropertyDescription::Kind::ToMany) {
+            record->m_toMany[i].loaded = false;
+            continue;
+        }
+        const int current = column++;
+        if (p.kind == PropertyDescription::Kind::ToOne) {
+            if (!row.isNull(current)) {
+                record->m_toOne[i].storedRowId = row.columnInt(current);
+            }
+            continue;
+        }
+        QVariant stored = StoreValue::read(row, current, p.type);
+        // A cell without a value (a row older than its column) keeps the declared default.
+        if (stored.isValid() || p.isOptional) {
+            record->m_values[i] = std::move(stored);
+        }
+    }
+    record->m_rowId = rowId;
+    record->m_context = this;
+    record->m_state = PersistentModel::State::Persisted;
+    registry.emplace(rowId, record);
+    return record;
+}
+
+std::shared_ptr<PersistentModel> ModelContext::recordForRow(const EntityDescription& entity,
+                                                            qint64 rowId) {
+    Registry& registry = m_registry[&entity];
+    if (auto found = registry.find(rowId); found != registry.end()) {
+        return found->second;
+    }
+    try {
+        SqliteStatement stmt = m_container.database().prepare(
+            selectColumns(entity) + QStringLiteral(" WHERE %1 = ?").arg(ModelContainer::rowColumn()));
+        stmt.bindInt(1, rowId);
+        return stmt.step() ? materialize(entity, stmt) : nullptr;
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::FetchFailed, error.detail());
+    }
+}
+
+std::shared_ptr<PersistentModel> ModelContext::record(const PersistentIdentifier& id) {
+    if (!id.isValid()) {
+        return nullptr;
+    }
+    checkEntity(*id.entity);
+    auto found = recordForRow(*id.entity, id.rowId);
+    return found && !found->isDeleted() ? found : nullptr;
+}
+
+std::vector<std::shared_ptr<PersistentModel>>
+ModelContext::loadMembers(const PersistentModel& owner, int index) {
+    const PropertyDescription& p = owner.entity().property(index);
+    const EntityDescription& memberEntity = p.target();
+    const int inverse = owner.entity().inverseIndex(index);
+    std::vector<std::shared_ptr<PersistentModel>> members;
+    std::unordered_set<const PersistentModel*> seen;
+    const auto belongs = [&](const std::shared_ptr<PersistentModel>& member) {
+        return !member->isDeleted() && member->resolveOne(inverse).get() == &owner &&
+               seen.insert(member.get()).second;
+    };
+    if (owner.m_rowId > 0) {
+        try {
+            SqliteStatement stmt = m_container.database().prepare(
+                selectColumns(memberEntity) +
+                QStringLiteral(" WHERE %1 = ? ORDER BY %2")
+                    .arg(ModelContainer::columnName(memberEntity.property(inverse)),
+                         ModelContainer::rowColumn()));
+            stmt.bindInt(1, owner.m_rowId);
+            std::vector<std::shared_ptr<PersistentModel>> stored;
+            while (stmt.step()) {
+                stored.push_back(materialize(memberEntity, stmt));
+            }
+            for (auto& member : stored) {
+                if (belongs(member)) {
+                    members.push_back(member);
+                }
+            }
+        } catch (const StoreError& error) {
+            throw StoreError(StoreError::FetchFailed, error.detail());
+        }
+    }
+    // Unsaved members, and members moved here in memory, are not in the stored rows yet.
+    for (const auto* pending : {&m_inserted, &m_changed}) {
+        for (const auto& member : *pending) {
+            if (&member->entity() == &memberEntity && belongs(member)) {
+                members.push_back(member);
+            }
+        }
+    }
+    std::sort(members.begin(), members.end(),
+              [](const auto& a, const auto& b) { return a->m_rowId < b->m_rowId; });
+    return members;
+}
+
+std::vector<std::shared_ptr<PersistentModel>>
+ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescriptor& descriptor) {
+    checkEntity(entity);
+    QStringList conditions;
+    std::vector<std::pair<int, const Predicate*>> bound;
+    for (const Predicate& predicate : descriptor.predicates) {
+        const int index = attributeIndex(entity, predicate.property);
+        const QString column = ModelContainer::columnName(entity.property(index));
+        switch (predicate.op) {
+        case Predicate::Op::Equal:
+            conditions << column + QStringLiteral(" IS ?");
+            bound.emplace_back(index, &predicate);
+            break;
+        case Predicate::Op::NotEqual:
+            conditions << column + QStringLiteral(" IS NOT ?");
+            bound.emplace_back(index, &predicate);
+            break;
+        case Predicate::Op::IsNull:
+            conditions << column + QStringLiteral(" IS NULL");
+            break;
+        case Predicate::Op::IsNotNull:
+            conditions << column + QStringLiteral(" IS NOT NULL");
+            break;
+        }
+    }
+    std::vector<std::pair<int, bool>> sorts;
+    QStringList order;
+    for (const SortDescriptor& sort : descriptor.sortBy) {
+        const int index = attributeIndex(entity, sort.property);
+        sorts.emplace_back(index, sort.ascending);
+        order << ModelContainer::columnName(entity.property(index)) +
+                     (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    order << ModelContainer::rowColumn();
+
+    const bool pending = hasPendingChanges(entity);
+    QString sql = selectColumns(entity);
+    if (!conditions.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    }
+    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    if (descriptor.fetchLimit && !pending) {
+        sql += QStringLiteral(" LIMIT %1").arg(*descriptor.fetchLimit);
+    }
+
+    std::vector<std::shared_ptr<PersistentModel>> results;
+    try {
+        SqliteStatement stmt = m_container.database().prepare(sql);
+        int parameter = 1;
+        for (const auto& [index, predicate] : bound) {
+            const AttributeType type = entity.property(index).type;
+            StoreValue::bind(stmt, parameter++, type, StoreValue::canonical(type, predicate->value));
+        }
+        while (stmt.step()) {
+            auto record = materialize(entity, stmt);
+            if (!record->isDeleted()) {
+                results.push_back(std::move(record));
+            }
+        }
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::FetchFailed, error.detail());
+    }
+    if (!pending) {
+        return results;
+    }
+
+    // Unsaved changes: judge every candidate by its in-memory values, as the save will store them.
+    const auto matches = [&](const PersistentModel& record) {
+        for (const Predicate& predicate : descriptor.predicates) {
+            const int index = entity.indexOf(predicate.property);
+            const AttributeType type = entity.property(index).type;
+            const QVariant& value = record.m_values[index];
+            bool ok = true;
+            switch (predicate.op) {
+            case Predicate::Op::Equal:
+                ok = StoreValue::equal(type, value, StoreValue::canonical(type, predicate.value));
+                break;
+            case Predicate::Op::NotEqual:
+                ok = !StoreValue::equal(type, value, StoreValue::canonical(type, predicate.value));
+                break;
+            case Predicate::Op::IsNull:
+                ok = !value.isValid();
+                break;
+            case Predicate::Op::IsNotNull:
+                ok = value.isValid();
+                break;
+            }
+            if (!ok) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<std::shared_ptr<PersistentModel>> merged;
+    std::unordered_set<const PersistentModel*> seen;
+    const auto consider = [&](const std::shared_ptr<PersistentModel>& record) {
+        if (&record->entity() == &entity && !record->isDeleted() && matches(*record) &&
+            seen.insert(record.get()).second) {
+            merged.push_back(record);
+        }
+    };
+    for (const auto& record : results) {
+        consider(record);
+    }
+    for (const auto* list : {&m_inserted, &m_changed}) {
+        for (const auto& record : *list) {
+            consider(record);
+        }
+    }
+    std::stable_sort(merged.begin(), merged.end(), [&sorts](const auto& a, const auto& b) {
+        for (const auto& [index, ascending] : sorts) {
+            const AttributeType type = a->entity().property(index).type;
+            const int order = StoreValue::compare(type, a->m_values[index], b->m_values[index]);
+            if (order != 0) {
+                return ascending ? order < 0 : order > 0;
+            }
+        }
+        return a->m_rowId < b->m_rowId;
+    });
+    if (descriptor.fetchLimit && qint64(merged.size()) > *descriptor.fetchLimit) {
+        merged.resize(std::max<qint64>(0, *descriptor.fetchLimit));
+    }
+    return merged;
+}
+
+qint64 ModelContext::fetchCount(const EntityDescription& entity,
+                                const FetchDescriptor& descriptor) {
+    return qint64(fetchRecords(entity, descriptor).size());
+}
+
+std::shared_ptr<PersistentModel>
+ModelContext::findByUniqueKey(const PersistentModel& record, const std::vector<int>& key) {
+    const EntityDescription& entity = record.entity();
+    const auto sameKey = [&](const PersistentModel& other) {
+        return std::all_of(key.begin(), key.end(), [&](int index) {
+            return StoreValue::equal(entity.property(index).type, other.m_values[index],
+                                     record.m_values[index]);
+        });
+    };
+    Registry& registry = m_registry[&entity];
+    for (const auto& [row, candidate] : registry) {
+        if (candidate.get() != &record && !candidate->isDeleted() && sameKey(*candidate)) {
+            return candidate;
+        }
+    }
+    QStringList conditions;
+    for (int index : key) {
+        conditions << ModelContainer::columnName(entity.property(index)) + QStringLiteral(" IS ?");
+    }
+    try {
+        SqliteStatement stmt = m_container.database().prepare(
+            selectColumns(entity) + QStringLiteral(" WHERE ") +
+            conditions.join(QStringLiteral(" AND ")));
+        int parameter = 1;
+        for (int index : key) {
+            StoreValue::bind(stmt, parameter++, entity.property(index).type,
+                             record.m_values[index]);
+        }
+        while (stmt.step()) {
+            // Rows already in memory were judged above by their current values.
+            if (registry.count(stmt.columnInt(0)) == 0) {
+                return materialize(entity, stmt);
+            }
+        }
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::FetchFailed, error.detail());
+    }
+    return nullptr;
+}
+
+void ModelContext::adoptValues(PersistentModel& target, const PersistentModel& source) {
+    const EntityDescription& entity = target.entity();
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (p.isAttribute()) {
+            if (p.isOptional || source.m_values[i].isValid()) {
+                target.setValue(i, source.m_values[i]);
+            }
+        } else if (p.kind == PropertyDescription::Kind::ToOne) {
+            target.setRelatedOne(i, source.resolveOne(i));
+        }
+    }
+}
+
+std::shared_ptr<PersistentModel>
+ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record) {
+    if (!record) {
+        throw std::invalid_argument("null record");
+    }
+    if (record->m_context == this && !record->isDeleted()) {
+        return record;
+    }
+    if (record->m_context || record->isDeleted()) {
+        throw StoreError(StoreError::InvalidOperation,
+                         QStringLiteral("a %1 record belongs to another context or was deleted")
+                             .arg(record->entity().name()));
+    }
+    const EntityDescription& entity = record->entity();
+    checkEntity(entity);
+    for (const std::vector<int>& key : entity.uniqueKeys()) {
+        const bool complete = std::all_of(key.begin(), key.end(), [&](int index) {
+            return record->m_values[index].isValid();
+        });
+        if (!complete) {
+            continue;
+        }
+        if (auto existing = findByUniqueKey(*record, key)) {
+            adoptValues(*existing, *record);
+            return existing;
+        }
+    }
+    record->m_rowId = m_container.allocateRowId(entity);
+    record->m_context = this;
+    record->m_state = PersistentModel::State::Inserted;
+    m_registry[&entity].emplace(record->m_rowId, record);
+    m_inserted.push_back(record);
+
+    // Unsaved records reachable through relations come along, as the save needs their rows.
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (p.kind == PropertyDescription::Kind::ToOne) {
+            auto target = record->resolveOne(i);
+            if (target && !target->m_context) {
+                insertRecord(target);
+            }
+        } else if (p.kind == PropertyDescription::Kind::ToMany) {
+            const auto members = record->m_toMany[i].items;
+            for (const auto& member : members) {
+                if (!member->m_context && !member->isDeleted()) {
+                    insertRecord(member);
+                }
+            }
+        }
+    }
+    return record;
+}
+
+void ModelContext::remove(const std::shared_ptr<PersistentModel>& record) {
+    if (!record || record->isDeleted() || !record->m_context) {
+        return;
+    }
+    if (record->m_context != this) {
+        throw StoreError(StoreError::InvalidOperation,
+                         QStringLiteral("a %1 record belongs to another context")
+                             .arg(record->entity().name()));
+    }
+    const bool wasInserted = record->m_state == PersistentModel::State::Inserted;
+    const EntityDescription& entity = record->entity();
+    // Members must be known before the record counts as deleted.
+    std::vector<std::vector<std::shared_ptr<PersistentModel>>> members(entity.propertyCount());
+    std::vector<std::shared_ptr<PersistentModel>> owners(entity.propertyCount());
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (p.kind == PropertyDescription::Kind::ToMany) {
+            members[i] = record->relatedMany(i);
+        } else if (p.kind == PropertyDescription::Kind::ToOne) {
+            owners[i] = record->resolveOne(i);
+        }
+    }
+    record->m_state = PersistentModel::State::Deleted;
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (p.kind == PropertyDescription::Kind::ToMany) {
+            const int inverse = entity.inverseIndex(i);
+            for (const auto& member : members[i]) {
+                if (p.deleteRule == DeleteRule::Cascade) {
+                    remove(member);
+                } else {
+                    member->setRelatedOne(inverse, nullptr);
+                }
+            }
+        } else if (owners[i]) {
+            owners[i]->detachMember(entity.inverseIndex(i), record.get());
+        }
+    }
+    if (wasInserted) {
+        m_inserted.erase(std::remove(m_inserted.begin(), m_inserted.end(), record),
+                         m_inserted.end());
+        m_registry[&entity].erase(record->m_rowId);
+        record->m_context = nullptr;
+    } else {
+        m_deleted.push_back(record);
+    }
+}
+
+void ModelContext::writeRecord(PersistentModel& record, bool isInsert) {
+    const EntityDescription& entity = record.entity();
+    SqliteStatement stmt = m_container.database().prepare(isInsert ? insertSql(entity)
+                                                                   : updateSql(entity));
+    int parameter = 1;
+    if (isInsert) {
+        stmt.bindInt(parameter++, record.m_rowId);
+    }
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (p.isAttribute()) {
+            StoreValue::bind(stmt, parameter++, p.type, record.m_values[i]);
+        } else if (p.kind == PropertyDescription::Kind::ToOne) {
+            const auto& slot = record.m_toOne[i];
+            if (slot.storedRowId) {
+                stmt.bindInt(parameter++, *slot.storedRowId);
+                continue;
+            }
+            auto target = slot.target.lock();
+            if (target && target->m_context == this && !target->isDeleted()) {
+                stmt.bindInt(parameter++, target->m_rowId);
+            } else {
+                stmt.bindNull(parameter++);
+            }
+        }
+    }
+    if (!isInsert) {
+        stmt.bindInt(parameter++, record.m_rowId);
+    }
+    stmt.run();
+}
+
+void ModelContext::save() {
+    if (!hasChanges()) {
+        return;
+    }
+    if (!m_container.configuration().allowsSave) {
+        throw StoreError(StoreError::ReadOnly, QStringLiteral("this store does not allow saving"));
+    }
+    SqliteDatabase& db = m_container.database();
+    try {
+        SqliteTransaction transaction(db);
+        for (const auto& record : m_deleted) {
+            SqliteStatement stmt = db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                                  .arg(ModelContainer::tableName(record->entity()),
+                                                       ModelContainer::rowColumn()));
+            stmt.bindInt(1, record->m_rowId);
+            stmt.run();
+        }
+        for (const auto& record : m_changed) {
+            if (record->m_changed && !record->isDeleted()) {
+                writeRecord(*record, false);
+            }
+        }
+        for (const auto& record : m_inserted) {
+            writeRecord(*record, true);
+        }
+        transaction.commit();
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::SaveFailed, error.detail());
+    }
+    for (const auto& record : m_inserted) {
+        record->m_state = PersistentModel::State::Persisted;
+        record->m_changed = false;
+    }
+    for (const auto& record : m_changed) {
+        record->m_changed = false;
+    }
+    for (const auto& record : m_deleted) {
+        m_registry[&record->entity()].erase(record->m_rowId);
+        record->m_context = nullptr;
+    }
+    m_inserted.clear();
+    m_changed.clear();
+    m_deleted.clear();
+}
+
+} // namespace penwick

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/store/FetchDescriptor.h"
+#include "platform/store/PersistentModel.h"
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace penwick {
+
+class ModelContainer;
+
+// The working set of records over one container: insert, delete, fetch and save. Each stored row
+// is one object per context, so records compare by identity. Changes stay in memory, where fetches
+// already see them, until save() writes them all in one transaction.
+class ModelContext {
+public:
+    explicit ModelContext(ModelContainer& container);
+    ~ModelContext();
+    ModelContext(const ModelContext&) = delete;
+    ModelContext& operator=(const ModelContext&) = delete;
+
+    ModelContainer& container() { return m_container; }
+
+    // Inserts `record` together with the unsaved records it relates to. When a stored or inserted
+    // record already holds one of its unique keys, that record takes the new values instead and
+    // is returned; otherwise `record` itself is. Keep using the returned record.
+    template <typename T> std::shared_ptr<T> insert(const std::shared_ptr<T>& record) {
+        return std::static_pointer_cast<T>(insertRecord(record));
+    }
+    std::shared_ptr<PersistentModel> insertRecord(const std::shared_ptr<PersistentModel>& record);
+
+    // Deletes `record` and applies the delete rules of its relations: members of a cascading
+    // relation are deleted with it, and it leaves the to-many side of every relation it is in.
+    void remove(const std::shared_ptr<PersistentModel>& record);
+
+    template <typename T> std::vector<std::shared_ptr<T>> fetch(const FetchDescriptor& descriptor = {}) {
+        std::vector<std::shared_ptr<T>> out;
+        for (auto& record : fetchRecords(T::entityDescription(), descriptor)) {
+            out.push_back(std::static_pointer_cast<T>(std::move(record)));
+        }
+        return out;
+    }
+    // Throws StoreError when the store cannot be read or the descriptor names no attribute.
+    std::vector<std::shared_ptr<PersistentModel>> fetchRecords(const EntityDescription& entity,
+                                                               const FetchDescriptor& descriptor);
+    qint64 fetchCount(const EntityDescription& entity, const FetchDescriptor& descriptor = {});
+
+    // The record with this identifier, or null when there is none.
+    std::shared_ptr<PersistentModel> record(const PersistentIdentifier& id);
+
+    bool hasChanges() const;
+    // Writes every change in one transaction. On failure nothing is written, the changes stay
+    // pending and StoreError is thrown.
+    void save();
+
+private:
+    friend class PersistentModel;
+
+    using Registry = std::map<qint64, std::shared_ptr<PersistentModel>>;
+
+    void checkEntity(const EntityDescription& entity) const;
+    void noteChanged(const std::shared_ptr<PersistentModel>& record);
+    std::shared_ptr<PersistentModel> recordForRow(const EntityDescription& entity, qint64 rowId);
+    std::vector<std::shared_ptr<PersistentModel>> loadMembers(const PersistentModel& owner,
+                                                              int index);
+    std::shared_ptr<PersistentModel> materialize(const EntityDescription& entity,
+                                                 class SqliteStatement& row);
+    std::shared_ptr<PersistentModel> findByUniqueKey(const PersistentModel& record,
+                                                     const std::vector<int>& key);
+    void adoptValues(PersistentModel& target, const PersistentModel& source);
+    bool hasPendingChanges(const EntityDescription& entity) const;
+    void writeRecord(PersistentModel& record, bool isInsert);
+    void detachAll();
+
+    ModelContainer& m_container;
+    std::unordered_map<const EntityDescription*, Registry> m_registry;
+    std::vector<std::shared_ptr<PersistentModel>> m_inserted;
+    std::vector<std::shared_ptr<PersistentModel>> m_changed;
+    std::vector<std::shared_ptr<PersistentModel>> m_deleted;
+};
+
+} // namespace penwick

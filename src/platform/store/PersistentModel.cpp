@@ -1,0 +1,216 @@
+#include "platform/store/PersistentModel.h"
+
+#include "platform/store/ModelContext.h"
+#include "platform/store/ObservationRecorder.h"
+#include "platform/store/StoreValue.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace penwick {
+
+PersistentModel::PersistentModel(const EntityDescription& entity)
+    : m_entity(&entity), m_values(entity.properties().size()), m_toOne(m_values.size()),
+      m_toMany(m_values.size()) {
+    // Defaults are written first, in schema order; a restored record overwrites them afterwards.
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (p.isAttribute()) {
+            m_values[i] = StoreValue::canonical(p.type, p.makeDefault());
+        }
+    }
+}
+
+PersistentModel::~PersistentModel() = default;
+
+bool PersistentModel::hasChanges() const {
+    return m_state == State::Inserted || m_state == State::Deleted || m_changed;
+}
+
+void PersistentModel::registerAccess(int index) const {
+    ObservationRecorder::record(*this, index);
+}
+
+QVariant PersistentModel::value(int index) const {
+    registerAccess(index);
+    return m_values.at(index);
+}
+
+QVariant PersistentModel::value(const QString& name) const {
+    const int index = m_entity->indexOf(name);
+    if (index < 0) {
+        throw std::invalid_argument("unknown property");
+    }
+    return value(index);
+}
+
+void PersistentModel::setValue(int index, const QVariant& value) {
+    const PropertyDescription& p = m_entity->property(index);
+    if (!p.isAttribute()) {
+        throw std::invalid_argument("not an attribute");
+    }
+    QVariant next = StoreValue::canonical(p.type, value);
+    if (!next.isValid() && !p.isOptional) {
+        throw std::invalid_argument("a required attribute cannot be none");
+    }
+    if (StoreValue::equal(p.type, m_values[index], next)) {
+        return;
+    }
+    m_values[index] = std::move(next);
+    markChanged();
+    notify(index);
+}
+
+void PersistentModel::markChanged() {
+    if (m_state == State::Persisted && !m_changed) {
+        m_changed = true;
+        if (m_context) {
+            m_context->noteChanged(shared_from_this());
+        }
+    }
+}
+
+void PersistentModel::notify(int index) {
+    // Copied first: a callback may add or remove observers, or drop the last reference to us.
+    auto keepAlive = weak_from_this().lock();
+    std::vector<std::function<void()>> callbacks;
+    for (const Observer& observer : m_observers) {
+        if (observer.property == index) {
+            callbacks.push_back(observer.callback);
+        }
+    }
+    for (const auto& callback : callbacks) {
+        callback();
+    }
+}
+
+ObservationHandle PersistentModel::observe(int index, std::function<void()> callback) const {
+    const quint64 id = m_nextObserverId++;
+    m_observers.push_back({id, index, std::move(callback)});
+    std::weak_ptr<const PersistentModel> weakSelf = weak_from_this();
+    return ObservationHandle([weakSelf, id] {
+        if (auto self = weakSelf.lock()) {
+            auto& observers = self->m_observers;
+            observers.erase(std::remove_if(observers.begin(), observers.end(),
+                                           [id](const Observer& o) { return o.id == id; }),
+                            observers.end());
+        }
+    });
+}
+
+std::optional<QString> PersistentModel::optionalText(int index) const {
+    const QVariant v = value(index);
+    return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+std::optional<QDateTime> PersistentModel::optionalDate(int index) const {
+    const QVariant v = value(index);
+    return v.isValid() ? std::optional<QDateTime>(v.toDateTime()) : std::nullopt;
+}
+
+std::optional<QByteArray> PersistentModel::optionalBytes(int index) const {
+    const QVariant v = value(index);
+    return v.isValid() ? std::optional<QByteArray>(v.toByteArray()) : std::nullopt;
+}
+
+std::optional<qint64> PersistentModel::optionalInteger(int index) const {
+    const QVariant v = value(index);
+    return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+}
+
+std::shared_ptr<PersistentModel> PersistentModel::resolveOne(int index) const {
+    ToOne& slot = m_toOne.at(index);
+    if (slot.storedRowId) {
+        const qint64 rowId = *slot.storedRowId;
+        slot.storedRowId.reset();
+        if (m_context) {
+            slot.target = m_context->recordForRow(m_entity->property(index).target(), rowId);
+        }
+    }
+    auto target = slot.target.lock();
+    if (target && target->isDeleted()) {
+        return nullptr;
+    }
+    return target;
+}
+
+std::shared_ptr<PersistentModel> PersistentModel::relatedOne(int index) const {
+    if (m_entity->property(index).kind != PropertyDescription::Kind::ToOne) {
+        throw std::invalid_argument("not a to-one relation");
+    }
+    registerAccess(index);
+    return resolveOne(index);
+}
+
+void PersistentModel::setRelatedOne(int index, const std::shared_ptr<PersistentModel>& target) {
+    const PropertyDescription& p = m_entity->property(index);
+    if (p.kind != PropertyDescription::Kind::ToOne) {
+        throw std::invalid_argument("not a to-one relation");
+    }
+    if (target && &target->entity() != &p.target()) {
+        throw std::invalid_argument("relation target of the wrong type");
+    }
+    auto previous = resolveOne(index);
+    if (previous == target) {
+        return;
+    }
+    m_toOne[index].target = target;
+    markChanged();
+    notify(index);
+
+    auto self = shared_from_this();
+    const int inverse = m_entity->inverseIndex(index);
+    if (previous) {
+        previous->detachMember(inverse, this);
+    }
+    if (target) {
+        target->attachMember(inverse, self);
+        // Both ends of a relation live in the same context.
+        if (m_context && !target->m_context && !target->isDeleted()) {
+            m_context->insertRecord(target);
+        } else if (!m_context && target->m_context && !isDeleted()) {
+            target->m_context->insertRecord(self);
+        }
+    }
+}
+
+void PersistentModel::attachMember(int index, const std::shared_ptr<PersistentModel>& member) {
+    ToMany& slot = m_toMany.at(index);
+    if (!slot.loaded) {
+        return; // loading later finds the member through its own to-one side
+    }
+    if (std::find(slot.items.begin(), slot.items.end(), member) == slot.items.end()) {
+        slot.items.push_back(member);
+        notify(index);
+    }
+}
+
+void PersistentModel::detachMember(int index, const PersistentModel* member) {
+    ToMany& slot = m_toMany.at(index);
+    if (!slot.loaded) {
+        return;
+    }
+    auto found = std::find_if(slot.items.begin(), slot.items.end(),
+                              [member](const auto& item) { return item.get() == member; });
+    if (found != slot.items.end()) {
+        slot.items.erase(found);
+        notify(index);
+    }
+}
+
+std::vector<std::shared_ptr<PersistentModel>> PersistentModel::relatedMany(int index) const {
+    if (m_entity->property(index).kind != PropertyDescription::Kind::ToMany) {
+        throw std::invalid_argument("not a to-many relation");
+    }
+    registerAccess(index);
+    ToMany& slot = m_toMany.at(index);
+    if (!slot.loaded) {
+        slot.loaded = true;
+        if (m_context) {
+            slot.items = m_context->loadMembers(*this, index);
+        }
+    }
+    return slot.items;
+}
+
+} // namespace penwick

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/store/Observation.h"
+#include "platform/store/PersistentIdentifier.h"
+#include "platform/store/Schema.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace penwick {
+
+class ModelContext;
+
+// The base of every stored record. A record is built with every declared default in schema order;
+// a record restored from the store then takes the stored values over the defaults. Reading a
+// property registers the access for observation; writing a different value notifies that
+// property's observers, and an equal write notifies nobody.
+//
+// Records live in shared pointers. A to-many relation owns its members; the to-one side refers to
+// its target weakly, and the context keeps every registered record alive, so relations never form
+// ownership cycles. Records belong to the thread of their context.
+class PersistentModel : public std::enable_shared_from_this<PersistentModel> {
+public:
+    virtual ~PersistentModel();
+    PersistentModel(const PersistentModel&) = delete;
+    PersistentModel& operator=(const PersistentModel&) = delete;
+
+    const EntityDescription& entity() const { return *m_entity; }
+    // Invalid until the record is inserted into a context.
+    PersistentIdentifier persistentModelID() const { return {m_entity, m_rowId}; }
+    ModelContext* modelContext() const { return m_context; }
+    bool isDeleted() const { return m_state == State::Deleted; }
+    // Inserted, changed or deleted and not yet saved.
+    bool hasChanges() const;
+
+    QVariant value(int index) const;
+    QVariant value(const QString& name) const;
+    void setValue(int index, const QVariant& value);
+
+    std::shared_ptr<PersistentModel> relatedOne(int index) const;
+    void setRelatedOne(int index, const std::shared_ptr<PersistentModel>& target);
+    // The members of a to-many relation. The relation keeps no order of its own: members come in
+    // the order they were inserted into the store.
+    std::vector<std::shared_ptr<PersistentModel>> relatedMany(int index) const;
+
+    // Calls `callback` after each change of property `index`.
+    ObservationHandle observe(int index, std::function<void()> callback) const;
+
+protected:
+    explicit PersistentModel(const EntityDescription& entity);
+
+    QString text(int index) const { return value(index).toString(); }
+    std::optional<QString> optionalText(int index) const;
+    qint64 integer(int index) const { return value(index).toLongLong(); }
+    bool boolean(int index) const { return value(index).toBool(); }
+    QDateTime date(int index) const { return value(index).toDateTime(); }
+    std::optional<QDateTime> optionalDate(int index) const;
+    QByteArray bytes(int index) const { return value(index).toByteArray(); }
+    std::optional<QByteArray> optionalBytes(int index) const;
+    QUuid uuid(int index) const { return value(index).toUuid(); }
+    std::optional<qint64> optionalInteger(int index) const;
+
+    template <typename T> static QVariant toVariant(const std::optional<T>& value) {
+        return value ? QVariant::fromValue(*value) : QVariant();
+    }
+
+    template <typename T> std::shared_ptr<T> relatedOneAs(int index) const {
+        return std::static_pointer_cast<T>(relatedOne(index));
+    }
+    template <typename T> std::vector<std::shared_ptr<T>> relatedManyAs(int index) const {
+        std::vector<std::shared_ptr<T>> out;
+        for (const auto& item : relatedMany(index)) {
+            out.push_back(std::static_pointer_cast<T>(item));
+        }
+        return out;
+    }
+
+private:
+    friend class ModelContext;
+
+    enum class State { Detached, Inserted, Persisted, Deleted };
+    struct ToOne {
+        std::weak_ptr<PersistentModel> target;
+        std::optional<qint64> storedRowId; // set until the stored target is first looked up
+    };
+    struct ToMany {
+        bool loaded = true;
+        std::vector<std::shared_ptr<PersistentModel>> items;
+    };
+    struct Observer {
+        quint64 id;
+        int property;
+        std::function<void()> callback;
+    };
+
+    void registerAccess(int index) const;
+    void notify(int index);
+    void markChanged();
+    std::shared_ptr<PersistentModel> resolveOne(int index) const;
+    void attachMember(int index, const std::shared_ptr<PersistentModel>& member);
+    void detachMember(int index, const PersistentModel* member);
+
+    const EntityDescription* m_entity;
+    std::vector<QVariant> m_values;
+    mutable std::vector<ToOne> m_toOne;
+    mutable std::vector<ToMany> m_toMany;
+    ModelContext* m_context = nullptr;
+    qint64 m_rowId = 0;
+    State m_state = State::Detached;
+    bool m_changed = false;
+    mutable std::vector<Observer> m_observers;
+    mutable quint64 m_nextObserverId = 1;
+};
+
+} // namespace penwick

@@ -1,0 +1,143 @@
+#include "platform/store/Schema.h"
+
+#include "foundation/Clock.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace penwick {
+
+namespace {
+const Clock* g_modelClock = nullptr;
+}
+
+const Clock& ModelClock::current() {
+    return g_modelClock ? *g_modelClock : SystemClock::instance();
+}
+
+QDateTime ModelClock::now() {
+    return current().currentDateTime();
+}
+
+ModelClock::Override::Override(const Clock& clock) : m_previous(g_modelClock) {
+    g_modelClock = &clock;
+}
+
+ModelClock::Override::~Override() {
+    g_modelClock = m_previous;
+}
+
+namespace StoreDefaults {
+
+DefaultValue constant(QVariant value) {
+    return [value = std::move(value)] { return value; };
+}
+
+DefaultValue currentDate() {
+    return [] { return QVariant(ModelClock::now()); };
+}
+
+DefaultValue newUuid() {
+    return [] { return QVariant(QUuid::createUuid()); };
+}
+
+} // namespace StoreDefaults
+
+PropertyDescription PropertyDescription::attribute(QString name, AttributeType type,
+                                                   DefaultValue value) {
+    PropertyDescription p;
+    p.name = std::move(name);
+    p.type = type;
+    p.defaultValue = std::move(value);
+    return p;
+}
+
+PropertyDescription PropertyDescription::optional(QString name, AttributeType type) {
+    PropertyDescription p;
+    p.name = std::move(name);
+    p.type = type;
+    p.isOptional = true;
+    return p;
+}
+
+PropertyDescription PropertyDescription::toOne(QString name, EntityAccessor target,
+                                               QString inverse) {
+    PropertyDescription p;
+    p.name = std::move(name);
+    p.kind = Kind::ToOne;
+    p.type = AttributeType::Integer;
+    p.isOptional = true;
+    p.target = target;
+    p.inverse = std::move(inverse);
+    return p;
+}
+
+PropertyDescription PropertyDescription::toMany(QString name, EntityAccessor target,
+                                                QString inverse, DeleteRule rule) {
+    PropertyDescription p;
+    p.name = std::move(name);
+    p.kind = Kind::ToMany;
+    p.target = target;
+    p.inverse = std::move(inverse);
+    p.deleteRule = rule;
+    return p;
+}
+
+PropertyDescription PropertyDescription::unique() && {
+    isUnique = true;
+    return std::move(*this);
+}
+
+EntityDescription::EntityDescription(QString name, std::vector<PropertyDescription> properties,
+                                     Factory factory, std::vector<QStringList> compoundKeys)
+    : m_name(std::move(name)), m_properties(std::move(properties)), m_factory(std::move(factory)),
+      m_inverseIndices(m_properties.size(), -2) {
+    for (int i = 0; i < propertyCount(); ++i) {
+        if (m_properties[i].isUnique) {
+            m_uniqueKeys.push_back({i});
+        }
+    }
+    for (const QStringList& key : compoundKeys) {
+        std::vector<int> indices;
+        for (const QString& part : key) {
+            const int index = indexOf(part);
+            if (index < 0 || !m_properties[index].isAttribute()) {
+                throw std::logic_error("unique key names an unknown attribute");
+            }
+            indices.push_back(index);
+        }
+        m_uniqueKeys.push_back(std::move(indices));
+    }
+}
+
+int EntityDescription::indexOf(const QString& name) const {
+    for (int i = 0; i < propertyCount(); ++i) {
+        if (m_properties[i].name == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int EntityDescription::inverseIndex(int index) const {
+    int& cached = m_inverseIndices.at(index);
+    if (cached == -2) {
+        const PropertyDescription& p = m_properties.at(index);
+        cached = p.target ? p.target().indexOf(p.inverse) : -1;
+        if (cached < 0) {
+            throw std::logic_error("relation without a matching inverse");
+        }
+    }
+    return cached;
+}
+
+Schema::Schema(std::vector<const EntityDescription*> entities, SchemaVersion version)
+    : m_entities(std::move(entities)), m_version(version) {}
+
+bool Schema::contains(const EntityDescription& entity) const {
+    return std::find(m_entities.begin(), m_entities.end(), &entity) != m_entities.end();
+}
+
+} // namespace penwick

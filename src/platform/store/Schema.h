@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace penwick {
+
+class Clock;
+class PersistentModel;
+class EntityDescription;
+
+// The stored kinds of an attribute. A value travels as a QVariant of the matching Qt type
+// (QString, qint64, double, bool, QDateTime, QByteArray, QUuid); an invalid QVariant is "none".
+enum class AttributeType { Text, Integer, Real, Bool, Date, Bytes, Uuid };
+
+enum class DeleteRule { Nullify, Cascade };
+
+using DefaultValue = std::function<QVariant()>;
+using EntityAccessor = const EntityDescription& (*)();
+
+// Where records read "now" for their date defaults. Tests install their own clock for a scope.
+class ModelClock {
+public:
+    static const Clock& current();
+    static QDateTime now();
+
+    class Override {
+    public:
+        explicit Override(const Clock& clock);
+        ~Override();
+        Override(const Override&) = delete;
+        Override& operator=(const Override&) = delete;
+
+    private:
+        const Clock* m_previous;
+    };
+};
+
+namespace StoreDefaults {
+DefaultValue constant(QVariant value);
+DefaultValue currentDate();
+DefaultValue newUuid();
+} // namespace StoreDefaults
+
+// One stored property of a record type: an attribute, the to-one side of a relation (a column
+// holding the target's row) or the to-many side (derived from the inverse to-one).
+struct PropertyDescription {
+    enum class Kind { Attribute, ToOne, ToMany };
+
+    static PropertyDescription attribute(QString name, AttributeType type, DefaultValue value);
+    // An optional attribute whose declared default is none.
+    static PropertyDescription optional(QString name, AttributeType type);
+    static PropertyDescription toOne(QString name, EntityAccessor target, QString inverse);
+    static PropertyDescription toMany(QString name, EntityAccessor target, QString inverse,
+                                      DeleteRule rule);
+    PropertyDescription unique() &&;
+
+    bool isAttribute() const { return kind == Kind::Attribute; }
+    bool hasColumn() const { return kind != Kind::ToMany; }
+    QVariant makeDefault() const { return defaultValue ? defaultValue() : QVariant(); }
+
+    QString name;
+    Kind kind = Kind::Attribute;
+    AttributeType type = AttributeType::Text;
+    bool isOptional = false;
+    bool isUnique = false;
+    DefaultValue defaultValue;
+    EntityAccessor target = nullptr;
+    QString inverse;
+    DeleteRule deleteRule = DeleteRule::Nullify;
+};
+
+// A record type: its name, its ordered properties, its unique keys and how to build a fresh
+// record of it (with every declared default written).
+class EntityDescription {
+public:
+    using Factory = std::function<std::shared_ptr<PersistentModel>()>;
+
+    // `compoundKeys` lists further unique keys made of several properties.
+    EntityDescription(QString name, std::vector<PropertyDescription> properties, Factory factory,
+                      std::vector<QStringList> compoundKeys = {});
+
+    const QString& name() const { return m_name; }
+    const std::vector<PropertyDescription>& properties() const { return m_properties; }
+    const PropertyDescription& property(int index) const { return m_properties.at(index); }
+    int propertyCount() const { return int(m_properties.size()); }
+    // -1 when the type has no such property.
+    int indexOf(const QString& name) const;
+    // Every unique key as property indices: single unique attributes first, then compound keys.
+    const std::vector<std::vector<int>>& uniqueKeys() const { return m_uniqueKeys; }
+    // The index of the inverse property on the target type of relation `index`.
+    int inverseIndex(int index) const;
+    std::shared_ptr<PersistentModel> make() const { return m_factory(); }
+
+private:
+    QString m_name;
+    std::vector<PropertyDescription> m_properties;
+    Factory m_factory;
+    std::vector<std::vector<int>> m_uniqueKeys;
+    mutable std::vector<int> m_inverseIndices;
+};
+
+// Version of a schema; stored in the file so later releases can migrate it.
+struct SchemaVersion {
+    int major = 1;
+    int minor = 0;
+    int patch = 0;
+    int storedValue() const { return major * 1000000 + minor * 1000 + patch; }
+};
+
+class Schema {
+public:
+    Schema(std::vector<const EntityDescription*> entities, SchemaVersion version);
+
+    const std::vector<const EntityDescription*>& entities() const { return m_entities; }
+    const SchemaVersion& version() const { return m_version; }
+    bool contains(const EntityDescription& entity) const;
+
+private:
+    std::vector<const EntityDescription*> m_entities;
+    SchemaVersion m_version;
+};
+
+} // namespace penwick

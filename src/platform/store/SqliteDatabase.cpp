@@ -1,0 +1,196 @@
+#include "platform/store/SqliteDatabase.h"
+
+#include "platform/store/StoreError.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace penwick {
+
+namespace {
+
+QString describe(sqlite3* db, int rc) {
+    const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(message)).arg(rc);
+}
+
+} // namespace
+
+SqliteStatement::~SqliteStatement() {
+    sqlite3_reset(m_stmt);
+}
+
+void SqliteStatement::check(int rc, const char* what) {
+    if (rc != SQLITE_OK) {
+        throw StoreError(StoreError::InvalidOperation,
+                         QString::fromLatin1(what) + QStringLiteral(": ") +
+                             describe(m_db->handle(), rc));
+    }
+}
+
+void SqliteStatement::bindNull(int index) {
+    check(sqlite3_bind_null(m_stmt, index), "bind");
+}
+
+void SqliteStatement::bindInt(int index, qint64 value) {
+    check(sqlite3_bind_int64(m_stmt, index, value), "bind");
+}
+
+void SqliteStatement::bindDouble(int index, double value) {
+    check(sqlite3_bind_double(m_stmt, index, value), "bind");
+}
+
+void SqliteStatement::bindText(int index, const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    // SQLITE_TRANSIENT copies; a null pointer would otherwise bind NULL for the empty text.
+    check(sqlite3_bind_text(m_stmt, index, utf8.constData() ? utf8.constData() : "", utf8.size(),
+                            SQLITE_TRANSIENT),
+          "bind");
+}
+
+void SqliteStatement::bindBlob(int index, const QByteArray& value) {
+    if (value.isEmpty()) {
+        check(sqlite3_bind_zeroblob(m_stmt, index, 0), "bind");
+        return;
+    }
+    check(sqlite3_bind_blob(m_stmt, index, value.constData(), value.size(), SQLITE_TRANSIENT),
+          "bind");
+}
+
+bool SqliteStatement::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    const QString detail = describe(m_db->handle(), rc);
+    sqlite3_reset(m_stmt);
+    const int primary = rc & 0xff;
+    throw StoreError(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
+                         ? StoreError::IncompatibleStore
+                     : primary == SQLITE_READONLY ? StoreError::ReadOnly
+                                                  : StoreError::InvalidOperation,
+                     detail);
+}
+
+void SqliteStatement::run() {
+    while (step()) {
+    }
+}
+
+bool SqliteStatement::isNull(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 SqliteStatement::columnInt(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double SqliteStatement::columnDouble(int column) const {
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QString SqliteStatement::columnText(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArray SqliteStatement::columnBlob(int column) const {
+    const void* data = sqlite3_column_blob(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    if (!data || size == 0) {
+        return QByteArray("", 0);
+    }
+    return QByteArray(static_cast<const char*>(data), size);
+}
+
+SqliteDatabase::SqliteDatabase(const QString& path) {
+    const QByteArray name = path.isEmpty() ? QByteArray(":memory:") : path.toUtf8();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString detail = describe(m_db, rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw StoreError(StoreError::OpenFailed, detail);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+SqliteDatabase::~SqliteDatabase() {
+    for (sqlite3_stmt* stmt : std::as_const(m_statements)) {
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(m_db);
+}
+
+void SqliteDatabase::exec(const QString& sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString detail = QStringLiteral("%1 (%2)")
+                                   .arg(QString::fromUtf8(error ? error : sqlite3_errstr(rc)))
+                                   .arg(rc);
+        sqlite3_free(error);
+        const int primary = rc & 0xff;
+        throw StoreError(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
+                             ? StoreError::IncompatibleStore
+                         : primary == SQLITE_READONLY ? StoreError::ReadOnly
+                                                      : StoreError::InvalidOperation,
+                         detail);
+    }
+}
+
+SqliteStatement SqliteDatabase::prepare(const QString& sql) {
+    sqlite3_stmt* stmt = m_statements.value(sql);
+    if (!stmt) {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), utf8.size(),
+                                          SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            const int primary = rc & 0xff;
+            throw StoreError(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
+                                 ? StoreError::IncompatibleStore
+                                 : StoreError::InvalidOperation,
+                             describe(m_db, rc) + QStringLiteral(" in ") + sql);
+        }
+        m_statements.insert(sql, stmt);
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return SqliteStatement(*this, stmt);
+}
+
+qint64 SqliteDatabase::scalarInt(const QString& sql) {
+    SqliteStatement stmt = prepare(sql);
+    return stmt.step() ? stmt.columnInt(0) : 0;
+}
+
+QString SqliteDatabase::lastErrorMessage() const {
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : m_db(db) {
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (m_open) {
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        } catch (const StoreError&) {
+            // SQLite may already have rolled back on its own after the failure.
+        }
+    }
+}
+
+void SqliteTransaction::commit() {
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
+} // namespace penwick

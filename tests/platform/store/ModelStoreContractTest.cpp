@@ -1,0 +1,393 @@
+// The behaviour every record type relies on, checked on the file store and on the in-memory store.
+
+#include "TestRecords.h"
+
+#include "foundation/VirtualScheduler.h"
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
+#include "platform/store/StoreError.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+enum class StoreKind { File, Memory };
+
+class ModelStoreContract : public ::testing::TestWithParam<StoreKind> {
+protected:
+    ModelStoreContract() : m_clockOverride(m_clock) {
+        open();
+    }
+
+    void open(bool allowsSave = true) {
+        m_container.reset();
+        const auto configuration =
+            GetParam() == StoreKind::File
+                ? ModelConfiguration::file(m_dir.filePath(QStringLiteral("test.store")), allowsSave)
+                : ModelConfiguration::inMemory(allowsSave);
+        m_container = std::make_unique<ModelContainer>(testSchema(), configuration);
+    }
+
+    ModelContext& context() { return m_container->mainContext(); }
+    // A second context sees only what was saved, as the next start of the program would.
+    std::unique_ptr<ModelContext> freshContext() {
+        return std::make_unique<ModelContext>(*m_container);
+    }
+
+    VirtualScheduler m_clock;
+    ModelClock::Override m_clockOverride;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ModelContainer> m_container;
+};
+
+std::vector<QString> titles(const std::vector<std::shared_ptr<Item>>& items) {
+    std::vector<QString> out;
+    for (const auto& item : items) {
+        out.push_back(item->title());
+    }
+    return out;
+}
+
+TEST_P(ModelStoreContract, NewRecordHoldsDefaultsAndRestoredRecordHoldsStoredValues) {
+    auto item = Item::make();
+    EXPECT_EQ(item->title(), QString());
+    EXPECT_EQ(item->rank(), 0);
+    EXPECT_FALSE(item->flag());
+    EXPECT_FALSE(item->data().has_value());
+    EXPECT_FALSE(item->orgId().has_value());
+    EXPECT_EQ(item->createdAt(), m_clock.currentDateTime());
+    EXPECT_FALSE(item->stableId().isNull());
+    EXPECT_NE(Item::make()->stableId(), item->stableId());
+
+    item->setTitle(QStringLiteral("Hello"));
+    item->setData(QByteArray("", 0));
+    item->setOrgId(QString());
+    context().insert(item);
+    context().save();
+    const QUuid stableId = item->stableId();
+    const QDateTime createdAt = item->createdAt();
+
+    // Restoring writes fresh defaults first; the stored values must win over them.
+    m_clock.advanceSeconds(3600);
+    auto other = freshContext();
+    auto restored = other->fetch<Item>();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored[0]->title(), QStringLiteral("Hello"));
+    EXPECT_EQ(restored[0]->stableId(), stableId);
+    EXPECT_EQ(restored[0]->createdAt(), createdAt);
+    // Empty bytes and empty text are values, not none.
+    ASSERT_TRUE(restored[0]->data().has_value());
+    EXPECT_TRUE(restored[0]->data()->isEmpty());
+    ASSERT_TRUE(restored[0]->orgId().has_value());
+    EXPECT_TRUE(restored[0]->orgId()->isEmpty());
+}
+
+TEST_P(ModelStoreContract, IdentityIsThePersistentIdentifierNotTheFields) {
+    auto a = context().insert(Item::make(QStringLiteral("same")));
+    auto b = context().insert(Item::make(QStringLiteral("same")));
+    context().save();
+    EXPECT_NE(a->persistentModelID(), b->persistentModelID());
+    auto again = context().record(a->persistentModelID());
+    EXPECT_EQ(again, a); // one object per row and context
+
+    auto other = freshContext();
+    auto fetched = other->record(a->persistentModelID());
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->persistentModelID(), a->persistentModelID());
+    EXPECT_EQ(other->fetch<Item>().size(), 2u);
+}
+
+TEST_P(ModelStoreContract, UniqueKeyUpdatesTheStoredRecordInsteadOfAddingOne) {
+    context().insert(Account::make(QStringLiteral("u1"), QStringLiteral("First")));
+    context().save();
+
+    auto other = freshContext();
+    auto result = other->insert(Account::make(QStringLiteral("u1"), QStringLiteral("Second")));
+    // An unsaved duplicate in the same context collapses too.
+    auto third = other->insert(Account::make(QStringLiteral("u1"), QStringLiteral("Third")));
+    EXPECT_EQ(result, third);
+    other->insert(Account::make(QStringLiteral("u2"), QStringLiteral("Other")));
+    other->save();
+
+    auto check = freshContext();
+    auto accounts = check->fetch<Account>(FetchDescriptor().sortedBy(QStringLiteral("uid")));
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0]->name(), QStringLiteral("Third"));
+    EXPECT_EQ(accounts[1]->uid(), QStringLiteral("u2"));
+}
+
+TEST_P(ModelStoreContract, CompoundUniqueKeyCollapsesOnlyTheWholeKey) {
+    context().insert(Membership::make(QStringLiteral("o1"), QStringLiteral("u"),
+                                      QStringLiteral("viewer")));
+    context().insert(Membership::make(QStringLiteral("o2"), QStringLiteral("u"),
+                                      QStringLiteral("viewer")));
+    context().save();
+    context().insert(Membership::make(QStringLiteral("o1"), QStringLiteral("u"),
+                                      QStringLiteral("owner")));
+    context().save();
+
+    auto check = freshContext();
+    auto members = check->fetch<Membership>(
+        FetchDescriptor().where(Predicate::equal(QStringLiteral("org"), QStringLiteral("o1"))));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0]->role(), QStringLiteral("owner"));
+    EXPECT_EQ(check->fetchCount(Membership::entityDescription()), 2);
+}
+
+TEST_P(ModelStoreContract, DeletingTheOwnerCascadesAndDeletingAMemberLeavesTheOwner) {
+    auto folder = Folder::make();
+    for (int i = 0; i < 3; ++i) {
+        Item::make(QString::number(i))->setFolder(folder);
+    }
+    EXPECT_EQ(folder->items().size(), 3u);
+    context().insert(folder); // brings its unsaved items along
+    auto keep = context().insert(Folder::make());
+    Item::make(QStringLiteral("kept"))->setFolder(keep);
+    context().save();
+
+    auto other = freshContext();
+    auto stored = other->fetch<Folder>(FetchDescriptor().sortedBy(QStringLiteral("name")));
+    ASSERT_EQ(stored.size(), 2u);
+    auto owner = stored[0]->items().size() == 3 ? stored[0] : stored[1];
+    auto survivor = owner == stored[0] ? stored[1] : stored[0];
+    auto firstItem = owner->items().front();
+    other->remove(firstItem);
+    EXPECT_EQ(owner->items().size(), 2u);
+    other->save();
+    other->remove(owner);
+    other->save();
+
+    auto check = freshContext();
+    EXPECT_EQ(titles(check->fetch<Item>()), std::vector<QString>{QStringLiteral("kept")});
+    EXPECT_EQ(check->fetchCount(Folder::entityDescription()), 1);
+    EXPECT_EQ(survivor->items().size(), 1u);
+}
+
+TEST_P(ModelStoreContract, NullifyClearsTheToOneSideAndKeepsTheMembers) {
+    auto shelf = context().insert(std::make_shared<Shelf>());
+    auto book = std::make_shared<Book>();
+    book->setShelf(shelf); // joins the shelf's context through the relation
+    EXPECT_EQ(book->modelContext(), &context());
+    context().save();
+
+    context().remove(shelf);
+    EXPECT_EQ(book->shelf(), nullptr);
+    context().save();
+    auto check = freshContext();
+    auto books = check->fetch<Book>();
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_EQ(books[0]->shelf(), nullptr);
+}
+
+TEST_P(ModelStoreContract, BothSidesOfARelationStayInStep) {
+    auto a = context().insert(Folder::make());
+    auto b = context().insert(Folder::make());
+    auto item = Item::make(QStringLiteral("moving"));
+    item->setFolder(a);
+    context().save();
+
+    auto other = freshContext();
+    auto itemThere = other->fetch<Item>().front();
+    auto folders = other->fetch<Folder>();
+    auto aThere = folders[0];
+    auto bThere = folders[1];
+    EXPECT_EQ(itemThere->folder(), aThere);
+    // Not loaded yet on either side: the move must still show when the lists are read.
+    itemThere->setFolder(bThere);
+    EXPECT_TRUE(aThere->items().empty());
+    ASSERT_EQ(bThere->items().size(), 1u);
+    itemThere->setFolder(aThere);
+    EXPECT_TRUE(bThere->items().empty());
+    EXPECT_EQ(aThere->items().size(), 1u);
+    other->save();
+    EXPECT_EQ(freshContext()->fetch<Folder>()[0]->items().size(), 1u);
+}
+
+TEST_P(ModelStoreContract, RelationOrderIsInsertionOrderEveryTime) {
+    auto folder = context().insert(Folder::make());
+    for (const char* title : {"c", "a", "b"}) {
+        Item::make(QString::fromLatin1(title))->setFolder(folder);
+    }
+    context().save();
+    auto late = Item::make(QStringLiteral("d"));
+    late->setFolder(folder);
+    const std::vector<QString> expected{QStringLiteral("c"), QStringLiteral("a"),
+                                        QStringLiteral("b"), QStringLiteral("d")};
+    EXPECT_EQ(titles(folder->items()), expected);
+    // Before the save an unloaded list merges stored and pending members in the same order.
+    EXPECT_EQ(titles(freshContext()->fetch<Folder>()[0]->items()),
+              (std::vector<QString>{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    context().save();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(titles(freshContext()->fetch<Folder>()[0]->items()), expected);
+    }
+}
+
+struct PredicateCase {
+    const char* name;
+    Predicate predicate;
+    std::vector<QString> expected;
+};
+
+TEST_P(ModelStoreContract, PredicatesSelectTheSameRecordsBeforeAndAfterSaving) {
+    const auto add = [this](const QString& title, std::optional<QString> org, bool flag) {
+        auto item = Item::make(title);
+        item->setOrgId(org);
+        item->setFlag(flag);
+        return context().insert(item);
+    };
+    add(QStringLiteral("personal"), std::nullopt, false);
+    auto orgItem = add(QStringLiteral("org"), QStringLiteral("o1"), true);
+    add(QStringLiteral("other"), QStringLiteral("o2"), false);
+    add(QStringLiteral("empty"), QString(), false);
+
+    const std::vector<PredicateCase> cases{
+        {"equal", Predicate::equal(QStringLiteral("orgId"), QStringLiteral("o1")),
+         {QStringLiteral("org")}},
+        {"equal none", Predicate::equal(QStringLiteral("orgId"), QVariant()),
+         {QStringLiteral("personal")}},
+        {"is null", Predicate::isNull(QStringLiteral("orgId")), {QStringLiteral("personal")}},
+        {"not null", Predicate::isNotNull(QStringLiteral("orgId")),
+         {QStringLiteral("org"), QStringLiteral("other"), QStringLiteral("empty")}},
+        {"not equal keeps none", Predicate::notEqual(QStringLiteral("orgId"), QStringLiteral("o1")),
+         {QStringLiteral("personal"), QStringLiteral("other"), QStringLiteral("empty")}},
+        {"bool", Predicate::equal(QStringLiteral("flag"), true), {QStringLiteral("org")}},
+        {"uuid", Predicate::equal(QStringLiteral("stableId"), orgItem->stableId()),
+         {QStringLiteral("org")}},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(titles(context().fetch<Item>(FetchDescriptor().where(c.predicate))),
+                      c.expected)
+                << c.name << (pass ? " after save" : " before save");
+        }
+        context().save();
+    }
+    EXPECT_THROW(context().fetch<Item>(FetchDescriptor().where(
+                     Predicate::equal(QStringLiteral("folder"), 1))),
+                 StoreError);
+}
+
+TEST_P(ModelStoreContract, SortIsStableAndAgreesBetweenPendingAndStoredRecords) {
+    const std::vector<std::pair<const char*, int>> rows{{"a", 3}, {"b", 1}, {"c", 1}, {"d", 2},
+                                                        {"e", -5}, {"f", 1}};
+    for (const auto& [title, rank] : rows) {
+        context().insert(Item::make(QString::fromLatin1(title), rank));
+    }
+    const std::vector<QString> ascending{QStringLiteral("e"), QStringLiteral("b"),
+                                         QStringLiteral("c"), QStringLiteral("f"),
+                                         QStringLiteral("d"), QStringLiteral("a")};
+    const std::vector<QString> descending{QStringLiteral("a"), QStringLiteral("d"),
+                                          QStringLiteral("b"), QStringLiteral("c"),
+                                          QStringLiteral("f"), QStringLiteral("e")};
+    const auto sorted = [](ModelContext& ctx, bool up) {
+        return titles(ctx.fetch<Item>(FetchDescriptor().sortedBy(QStringLiteral("rank"), up)));
+    };
+    EXPECT_EQ(sorted(context(), true), ascending);
+    EXPECT_EQ(sorted(context(), false), descending);
+    context().save();
+    EXPECT_EQ(sorted(*freshContext(), true), ascending);
+    EXPECT_EQ(sorted(*freshContext(), false), descending);
+
+    // A pending change moves a stored record; the limit applies after the merge.
+    context().fetch<Item>(FetchDescriptor().where(Predicate::equal(QStringLiteral("title"),
+                                                                   QStringLiteral("a"))))
+        .front()
+        ->setRank(-10);
+    auto limited = FetchDescriptor().sortedBy(QStringLiteral("rank"));
+    limited.fetchLimit = 2;
+    EXPECT_EQ(titles(context().fetch<Item>(limited)),
+              (std::vector<QString>{QStringLiteral("a"), QStringLiteral("e")}));
+}
+
+TEST_P(ModelStoreContract, FailingSaveWritesNothingAndKeepsTheChanges) {
+    auto first = context().insert(Account::make(QStringLiteral("u1"), QStringLiteral("One")));
+    auto second = context().insert(Account::make(QStringLiteral("u2"), QStringLiteral("Two")));
+    context().save();
+
+    context().insert(Item::make(QStringLiteral("lost unless saved")));
+    second->setUid(QStringLiteral("u1")); // collides with the first account on save
+    try {
+        context().save();
+        FAIL() << "the save should fail";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::SaveFailed);
+        EXPECT_FALSE(error.userMessage().isEmpty());
+    }
+    EXPECT_TRUE(context().hasChanges());
+    EXPECT_EQ(freshContext()->fetchCount(Item::entityDescription()), 0);
+
+    second->setUid(QStringLiteral("u3"));
+    context().save();
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_EQ(freshContext()->fetchCount(Item::entityDescription()), 1);
+    EXPECT_EQ(first->uid(), QStringLiteral("u1"));
+}
+
+TEST_P(ModelStoreContract, StoreThatForbidsSavingFailsToSave) {
+    open(false);
+    context().insert(Item::make());
+    try {
+        context().save();
+        FAIL() << "the save should fail";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::ReadOnly);
+    }
+}
+
+TEST_P(ModelStoreContract, ChangesNotifyTheirObserversAndEqualWritesNobody) {
+    auto item = context().insert(Item::make(QStringLiteral("a")));
+    context().save();
+    int titleChanges = 0;
+    int rankChanges = 0;
+    auto titleHandle = item->observe(Item::Title, [&] { ++titleChanges; });
+    auto rankHandle = item->observe(Item::Rank, [&] { ++rankChanges; });
+
+    item->setTitle(QStringLiteral("a"));
+    EXPECT_EQ(titleChanges, 0);
+    EXPECT_FALSE(context().hasChanges());
+    item->setTitle(QStringLiteral("b"));
+    EXPECT_EQ(titleChanges, 1);
+    EXPECT_EQ(rankChanges, 0);
+    EXPECT_TRUE(context().hasChanges());
+
+    titleHandle.reset();
+    item->setTitle(QStringLiteral("c"));
+    EXPECT_EQ(titleChanges, 1);
+
+    // Tracking notes what a reader used and fires once at its first change.
+    auto folder = context().insert(Folder::make());
+    int redraws = 0;
+    auto tracking = withObservationTracking(
+        [&] {
+            (void)item->rank();
+            (void)folder->items();
+        },
+        [&] { ++redraws; });
+    item->setTitle(QStringLiteral("unread"));
+    EXPECT_EQ(redraws, 0);
+    item->setFolder(folder); // changes the folder's list
+    EXPECT_EQ(redraws, 1);
+    item->setRank(9);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(rankChanges, 1);
+}
+
+TEST_P(ModelStoreContract, RecordTypeOutsideTheSchemaCannotBeStored) {
+    ModelContainer narrow(Schema({&Account::entityDescription()}, {1, 0, 0}),
+                          ModelConfiguration::inMemory());
+    EXPECT_THROW(narrow.mainContext().insert(Item::make()), StoreError);
+    EXPECT_THROW(narrow.mainContext().fetch<Item>(), StoreError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ModelStoreContract,
+                         ::testing::Values(StoreKind::File, StoreKind::Memory),
+                         [](const auto& info) {
+                             return info.param == StoreKind::File ? "File" : "Memory";
+                         });
+
+} // namespace

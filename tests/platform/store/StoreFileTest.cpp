@@ -1,0 +1,143 @@
+// What only a store file does: survive a restart, refuse files it must not touch, and upgrade
+// files written by an older release.
+
+#include "TestRecords.h"
+
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
+#include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoreError.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+class StoreFile : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("penwick.store")); }
+
+    QByteArray fileHash() const {
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+
+    StoreError::Code openFailure() {
+        try {
+            ModelContainer container(testSchema(), ModelConfiguration::file(path()));
+        } catch (const StoreError& error) {
+            return StoreError::Code(error.code());
+        }
+        ADD_FAILURE() << "the store opened";
+        return StoreError::OpenFailed;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(StoreFile, RecordsSurviveARestartAndTheFileIsVersionedInWalMode) {
+    {
+        ModelContainer container(testSchema(), ModelConfiguration::file(path()));
+        auto folder = container.mainContext().insert(Folder::make());
+        Item::make(QStringLiteral("kept"))->setFolder(folder);
+        container.mainContext().save();
+    }
+    ModelContainer container(testSchema(), ModelConfiguration::file(path()));
+    auto folders = container.mainContext().fetch<Folder>();
+    ASSERT_EQ(folders.size(), 1u);
+    ASSERT_EQ(folders[0]->items().size(), 1u);
+    EXPECT_EQ(folders[0]->items()[0]->title(), QStringLiteral("kept"));
+    EXPECT_EQ(container.database().scalarInt(QStringLiteral("PRAGMA user_version")),
+              SchemaVersion().storedValue());
+    SqliteStatement mode = container.database().prepare(QStringLiteral("PRAGMA journal_mode"));
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.columnText(0), QStringLiteral("wal"));
+    // New rows never reuse the numbers of earlier ones.
+    auto item = container.mainContext().insert(Item::make());
+    EXPECT_GT(item->persistentModelID().rowId, folders[0]->items()[0]->persistentModelID().rowId);
+}
+
+TEST_F(StoreFile, FilesThatAreNotOursAreLeftUntouched) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        StoreError::Code expected;
+    };
+    const std::vector<Case> cases{
+        {"not a database",
+         [this] {
+             QFile file(path());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(8192, 'x'));
+         },
+         StoreError::IncompatibleStore},
+        {"another program's database",
+         [this] {
+             SqliteDatabase db(path());
+             db.exec(QStringLiteral("CREATE TABLE notes (body TEXT)"));
+         },
+         StoreError::IncompatibleStore},
+        {"written by a newer release",
+         [this] {
+             SqliteDatabase db(path());
+             db.exec(QStringLiteral("PRAGMA user_version=2000000"));
+             db.exec(QStringLiteral("CREATE TABLE future (x)"));
+         },
+         StoreError::NewerStore},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path());
+        c.prepare();
+        const QByteArray before = fileHash();
+        EXPECT_EQ(openFailure(), c.expected) << c.name;
+        EXPECT_EQ(fileHash(), before) << c.name;
+    }
+}
+
+TEST_F(StoreFile, OlderFileGainsNewPropertiesWithTheirDefaultsAndRunsItsMigrations) {
+    {
+        ModelContainer old(testSchema(false, {1, 0, 0}), ModelConfiguration::file(path()));
+        auto account = std::make_shared<LegacyAccount>();
+        account->setValue(0, QStringLiteral("u1"));
+        old.mainContext().insert(account);
+        old.mainContext().save();
+    }
+    std::vector<int> ran;
+    std::vector<SchemaMigration> steps{
+        {1000000, [&ran](SqliteDatabase& db) {
+             ran.push_back(1);
+             db.exec(QStringLiteral("UPDATE \"Account\" SET \"name\" = 'migrated'"));
+         }},
+        {1001000, [&ran](SqliteDatabase&) { ran.push_back(2); }},
+    };
+    {
+        ModelContainer upgraded(testSchema(true, {1, 1, 0}), ModelConfiguration::file(path()),
+                                steps);
+        auto accounts = upgraded.mainContext().fetch<Account>();
+        ASSERT_EQ(accounts.size(), 1u);
+        EXPECT_EQ(accounts[0]->level(), 1); // declared default of the new property
+        EXPECT_EQ(accounts[0]->name(), QStringLiteral("migrated"));
+        EXPECT_EQ(upgraded.database().scalarInt(QStringLiteral("PRAGMA user_version")),
+                  SchemaVersion({1, 1, 0}).storedValue());
+    }
+    EXPECT_EQ(ran, std::vector<int>{1});
+    ModelContainer again(testSchema(true, {1, 1, 0}), ModelConfiguration::file(path()), steps);
+    EXPECT_EQ(ran, std::vector<int>{1}); // a migrated file is not migrated twice
+}
+
+TEST_F(StoreFile, MissingFolderFailsToOpen) {
+    EXPECT_THROW(ModelContainer(testSchema(),
+                                ModelConfiguration::file(m_dir.filePath(
+                                    QStringLiteral("absent/penwick.store")))),
+                 StoreError);
+}
+
+} // namespace
