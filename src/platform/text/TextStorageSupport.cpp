@@ -1,0 +1,47 @@
+#include "platform/text/TextStorageSupport.h"
+
+namespace penwick::textsupport {
+
+AttributedText normalizedLineEnds(const AttributedText& text) {
+    const QString& s = text.string();
+    const bool needed = std::any_of(s.cbegin(), s.cend(), [](QChar c) {
+        return c == u'\r' || c == QChar::ParagraphSeparator;
+    });
+    if (!needed) {
+        return text;
+    }
+    AttributedText result;
+    text.enumerateRuns(text.fullRange(), [&](TextRange range, const TextAttributes& attributes) {
+        QString chunk;
+        chunk.reserve(range.length);
+        for (qsizetype i = range.location; i < range.end(); ++i) {
+            const QChar c = s.at(i);
+            if (c == u'\r' && i + 1 < s.size() && s.at(i + 1) == u'\n') {
+                continue; // the "\n" that follows stands for the pair
+            }
+            chunk.append(c == u'\r' || c == QChar::ParagraphSeparator ? QChar(u'\n') : c);
+        }
+        result.append(chunk, attributes);
+        return true;
+    });
+    return result;
+}
+
+void settleParagraphStyles(AttributedText& text) {
+    qsizetype position = 0;
+    while (position < text.length()) {
+        const TextRange paragraph = text.paragraphRange({position, 0});
+        TextRange same;
+        const QVariant style = text.attribute(TextKey::ParagraphStyle, paragraph.location, &same);
+        if (same.end() < paragraph.end()) {
+            if (style.isValid()) {
+                text.addAttribute(TextKey::ParagraphStyle, style, paragraph);
+            } else {
+                text.removeAttribute(TextKey::ParagraphStyle, paragraph);
+            }
+        }
+        position = std::max(paragraph.end(), position + 1);
+    }
+}
+
+} // namespace penwick::textsupport
