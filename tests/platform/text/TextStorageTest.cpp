@@ -1,6 +1,9 @@
 // One behavioural suite for every TextStorage implementation.
+#include "platform/text/DocumentTextStorage.h"
 #include "platform/text/MemoryTextStorage.h"
 #include "TextTestSupport.h"
+
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,21 @@ public:
 
 private:
     std::unique_ptr<MemoryTextStorage> m_storage;
+};
+
+class DocumentFactory final : public StorageFactory {
+public:
+    TextStorage& make(const AttributedText& text) override {
+        m_storage.reset();
+        m_document = std::make_unique<QTextDocument>();
+        m_storage = std::make_unique<DocumentTextStorage>(m_document.get());
+        m_storage->setAttributedText(text);
+        return *m_storage;
+    }
+
+private:
+    std::unique_ptr<QTextDocument> m_document;
+    std::unique_ptr<DocumentTextStorage> m_storage;
 };
 
 } // namespace
@@ -241,6 +259,7 @@ TEST_P(TextStorageBehaviour, TypingAttributesFollowTheCaret) {
     AttributedText text(QStringLiteral("plain bold"));
     text.addAttributes(kBold, {6, 4});
     TextStorage& storage = make(text);
+    storage.setSelectedRange({3, 0});
     int changes = 0;
     QObject::connect(&storage, &TextStorage::typingAttributesChanged, [&] { ++changes; });
     storage.setSelectedRange({10, 0});
@@ -302,7 +321,8 @@ std::unique_ptr<StorageFactory> makeStorageFactory(const std::string& name) {
     if (name == "memory") {
         return std::make_unique<MemoryFactory>();
     }
-    return nullptr;
+    return std::make_unique<DocumentFactory>();
 }
 
-INSTANTIATE_TEST_SUITE_P(Memory, TextStorageBehaviour, ::testing::Values("memory"));
+INSTANTIATE_TEST_SUITE_P(Both, TextStorageBehaviour, ::testing::Values("memory", "document"),
+                         [](const auto& info) { return info.param; });

@@ -1,0 +1,131 @@
+// What only the live-document adapter has to get right; shared behaviour is in TextStorageTest.
+#include "platform/text/DocumentTextStorage.h"
+#include "TextTestSupport.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+
+namespace {
+
+struct Edit {
+    TextStorage::EditMask mask;
+    TextRange range;
+    qsizetype delta;
+};
+
+class DocumentTextStorageTest : public ::testing::Test {
+protected:
+    DocumentTextStorageTest() {
+        QObject::connect(&storage, &TextStorage::edited,
+                         [this](TextStorage::EditMask mask, TextRange range, qsizetype delta) {
+                             edits.append({mask, range, delta});
+                         });
+    }
+    QTextCharFormat formatAt(int position) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position + 1);
+        return cursor.charFormat();
+    }
+
+    QTextDocument document;
+    DocumentTextStorage storage{&document};
+    QList<Edit> edits;
+};
+
+} // namespace
+
+TEST_F(DocumentTextStorageTest, StandardAttributesBecomeDrawableFormats) {
+    ParagraphStyle centred;
+    centred.alignment = ParagraphStyle::Center;
+    centred.headIndent = 12;
+    TextAttributes attributes{
+        {TextKey::Font, QVariant::fromValue(TextFont{"Serif", 15, TextFont::Bold, true, false})},
+        {TextKey::ForegroundColor, QColor(Qt::blue)},
+        {TextKey::UnderlineStyle, 1},
+        {TextKey::Link, QUrl("https://example.com")},
+        {TextKey::Heading, 1},
+        {TextKey::ParagraphStyle, QVariant::fromValue(centred)},
+    };
+    storage.setAttributedText(AttributedText(QStringLiteral("Title\nbody"), attributes));
+
+    const QTextCharFormat format = formatAt(2);
+    EXPECT_EQ(format.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(format.fontItalic());
+    EXPECT_EQ(format.fontPointSize(), 15);
+    EXPECT_EQ(format.fontFamilies().toStringList(), QStringList{"Serif"});
+    EXPECT_EQ(format.foreground().color(), QColor(Qt::blue));
+    EXPECT_TRUE(format.fontUnderline());
+    EXPECT_EQ(format.anchorHref(), "https://example.com");
+    const QTextBlockFormat block = document.begin().blockFormat();
+    EXPECT_EQ(block.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(block.leftMargin(), 12);
+    EXPECT_EQ(document.blockCount(), 2);
+    EXPECT_EQ(document.begin().textList(), nullptr);
+}
+
+TEST_F(DocumentTextStorageTest, AttachmentsAreTextObjects) {
+    TextAttachment rule{TextKey::HorizontalRuleNode, {}, {}, {}, {}};
+    storage.setAttributedText(AttributedText(
+        QString(AttachmentCharacter), {{TextKey::Attachment, QVariant::fromValue(rule)}}));
+    EXPECT_EQ(formatAt(0).objectType(), DocumentTextStorage::AttachmentObjectType);
+    EXPECT_EQ(document.characterAt(0), QChar(QChar::ObjectReplacementCharacter));
+    EXPECT_EQ(TextAttr::attachment(storage.attributesAt(0)), rule);
+}
+
+TEST_F(DocumentTextStorageTest, HidesTheImplicitFinalBlock) {
+    storage.setAttributedText(AttributedText(QStringLiteral("a\n")));
+    EXPECT_EQ(document.blockCount(), 2);
+    EXPECT_EQ(storage.string(), "a\n");
+    EXPECT_EQ(storage.length(), 2);
+    storage.setAttributedText(AttributedText());
+    EXPECT_EQ(storage.length(), 0);
+    EXPECT_TRUE(document.isEmpty());
+}
+
+TEST_F(DocumentTextStorageTest, ReadsADocumentThatAlreadyHasText) {
+    QTextDocument filled;
+    filled.setPlainText(QStringLiteral("one\ntwo"));
+    DocumentTextStorage view(&filled);
+    EXPECT_EQ(view.string(), "one\ntwo");
+    EXPECT_EQ(view.paragraphRange({5, 0}), (TextRange{4, 3}));
+}
+
+TEST_F(DocumentTextStorageTest, TypingInTheViewIsReportedAndKeepsCustomKeys) {
+    storage.setAttributedText(AttributedText(QStringLiteral("ab"), {{TextKey::Heading, 2}}));
+    storage.setSelectedRange({2, 0});
+    edits.clear();
+
+    QTextCursor typing(&document); // what QTextEdit does on a key press
+    typing.setPosition(2);
+    typing.insertText(QStringLiteral("c"));
+
+    EXPECT_EQ(storage.string(), "abc");
+    EXPECT_EQ(storage.attribute(TextKey::Heading, 2).toInt(), 2);
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_TRUE(edits[0].mask & TextStorage::EditedCharacters);
+    EXPECT_EQ(edits[0].range, (TextRange{2, 1}));
+    EXPECT_EQ(edits[0].delta, 1);
+    EXPECT_EQ(storage.selectedRange(), (TextRange{3, 0}));
+}
+
+TEST_F(DocumentTextStorageTest, ABatchIsOneUndoStep) {
+    storage.setAttributedText(AttributedText(QStringLiteral("hello")));
+    document.clearUndoRedoStacks();
+    {
+        TextEditingScope batch(storage);
+        storage.replace(TextRange{5, 0}, QStringLiteral(" world"));
+        storage.addAttribute(TextKey::Comment, QStringLiteral("t1"), {0, 5});
+    }
+    edits.clear();
+    document.undo();
+    EXPECT_EQ(storage.string(), "hello");
+    EXPECT_FALSE(storage.attribute(TextKey::Comment, 0).isValid());
+    EXPECT_FALSE(document.isUndoAvailable());
+    EXPECT_FALSE(edits.isEmpty()); // undo is an edit the storage did not make itself
+}
