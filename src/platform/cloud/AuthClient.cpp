@@ -1,0 +1,12 @@
+#include "platform/cloud/AuthClient.h"
+
+namespace penwick {
+
+AuthClientError::AuthClientError(Code code, QString message, QVariantMap userInfo)
+    : Error(kDomain, code, std::move(message)), m_userInfo(std::move(userInfo)) {}
+
+AuthCredential AuthCredential::google(QString idToken, QString accessToken) {
+    return {QStringLiteral("google.com"), std::move(idToken), std::move(accessToken)};
+}
+
+} // namespace penwick

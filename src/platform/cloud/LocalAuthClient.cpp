@@ -1,0 +1,612 @@
+#include "platform/cloud/LocalAuthClient.h"
+
+#include "platform/cloud/LocalIdentity.h"
+#include "platform/cloud/LocalSqlite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QUuid>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <map>
+
+namespace penwick {
+
+using localsqlite::Connection;
+using localsqlite::SqliteError;
+using localsqlite::Transaction;
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr qint64 kActionCodeLifetimeSecs = 3600;
+constexpr qint64 kIdTokenLifetimeSecs = 3600;
+
+QByteArray randomBytes(int count) {
+    QByteArray out(count, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1) {
+        throw AuthClientError(AuthClientError::InternalError,
+                              QStringLiteral("The random source failed."));
+    }
+    return out;
+}
+
+QByteArray hashPassword(const QString& password, const QByteArray& salt, int iterations) {
+    QByteArray utf8 = password.toUtf8();
+    QByteArray out(32, Qt::Uninitialized);
+    const int ok = PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()),
+                                     reinterpret_cast<const unsigned char*>(salt.constData()),
+                                     int(salt.size()), iterations, EVP_sha256(), int(out.size()),
+                                     reinterpret_cast<unsigned char*>(out.data()));
+    OPENSSL_cleanse(utf8.data(), size_t(utf8.size()));
+    if (ok != 1) {
+        throw AuthClientError(AuthClientError::InternalError,
+                              QStringLiteral("The password could not be checked."));
+    }
+    return out;
+}
+
+
+AuthClientError internal(const SqliteError& error) {
+    return AuthClientError(AuthClientError::InternalError,
+                           QStringLiteral("The local account store failed: %1")
+                               .arg(error.message()));
+}
+
+} // namespace
+
+class LocalAuthUser;
+
+struct LocalAuthClient::State {
+    State(const Options& o, Scheduler& s, Clock& c) : options(o), db(o.databasePath),
+                                                       scheduler(s), clock(c) {}
+
+    struct Row {
+        QString uid;
+        std::optional<QString> email;
+        std::optional<QString> displayName;
+        bool emailVerified = false;
+        bool disabled = false;
+        QList<AuthProviderInfo> providers;
+    };
+
+    Options options;
+    Connection db;
+    Scheduler& scheduler;
+    Clock& clock;
+    std::map<QString, std::shared_ptr<LocalAuthUser>> users;
+    AuthUserPtr current;
+    std::map<quint64, AuthStateListener> listeners;
+    quint64 nextListener = 1;
+    std::weak_ptr<State> self;
+
+    std::optional<Row> loadRow(const char* where, const QString& key);
+    std::shared_ptr<LocalAuthUser> userFor(const Row& row);
+    std::shared_ptr<LocalAuthUser> userById(const QString& uid);
+    void setCurrent(const AuthUserPtr& user);
+    void notifyAll();
+    QString issueCode(const QString& uid, const QString& kind);
+    void writeMail(const QString& to, const QString& subject, const QString& body);
+};
+
+class LocalAuthUser final : public AuthUser {
+public:
+    LocalAuthUser(std::weak_ptr<LocalAuthClient::State> state, LocalAuthClient::State::Row row)
+        : m_state(std::move(state)), m_row(std::move(row)) {}
+
+    QString uid() const override { return m_row.uid; }
+    std::optional<QString> email() const override { return m_row.email; }
+    std::optional<QString> displayName() const override { return m_row.displayName; }
+    bool isEmailVerified() const override { return m_row.emailVerified; }
+    QList<AuthProviderInfo> providerData() const override { return m_row.providers; }
+
+    Task<IdTokenResult> getIdTokenResult(bool forceRefresh) override;
+    Task<void> reload() override;
+    Task<void> sendEmailVerification() override;
+
+    void refresh(LocalAuthClient::State::Row row) { m_row = std::move(row); }
+
+private:
+    std::shared_ptr<LocalAuthClient::State> lockState() const;
+
+    std::weak_ptr<LocalAuthClient::State> m_state;
+    LocalAuthClient::State::Row m_row;
+    std::optional<IdTokenResult> m_token;
+};
+
+namespace {
+
+QString encodeProviders(const QList<AuthProviderInfo>& providers) {
+    QStringList out;
+    for (const auto& p : providers) {
+        out << QStringList{p.providerId, p.uid, p.email}.join(QChar(0x1f));
+    }
+    return out.join(QChar(0x1e));
+}
+
+QList<AuthProviderInfo> decodeProviders(const QString& text) {
+    QList<AuthProviderInfo> out;
+    for (const QString& entry : text.split(QChar(0x1e), Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(QChar(0x1f));
+        if (parts.size() == 3) {
+            out.append({parts[0], parts[1], parts[2]});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<LocalAuthClient::State::Row> LocalAuthClient::State::loadRow(const char* where,
+                                                                           const QString& key) {
+    const QByteArray sql = QByteArray("SELECT uid, email, display_name, email_verified, disabled, "
+                                      "providers FROM users WHERE ") + where;
+    auto statement = db.prepare(sql.constData());
+    statement.bind(1, key);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    Row row;
+    row.uid = statement.text(0);
+    if (!statement.isNull(1)) {
+        row.email = statement.text(1);
+    }
+    if (!statement.isNull(2)) {
+        row.displayName = statement.text(2);
+    }
+    row.emailVerified = statement.integer(3) != 0;
+    row.disabled = statement.integer(4) != 0;
+    row.providers = decodeProviders(statement.text(5));
+    return row;
+}
+
+std::shared_ptr<LocalAuthUser> LocalAuthClient::State::userFor(const Row& row) {
+    auto& slot = users[row.uid];
+    if (!slot) {
+        slot = std::make_shared<LocalAuthUser>(self, row);
+    } else {
+        slot->refresh(row);
+    }
+    return slot;
+}
+
+std::shared_ptr<LocalAuthUser> LocalAuthClient::State::userById(const QString& uid) {
+    const auto row = loadRow("uid = ?", uid);
+    return row ? userFor(*row) : nullptr;
+}
+
+void LocalAuthClient::State::notifyAll() {
+    for (const auto& entry : listeners) {
+        const quint64 id = entry.first;
+        std::weak_ptr<State> weak = self;
+        scheduler.post([weak, id] {
+            auto state = weak.lock();
+            if (!state) {
+                return;
+            }
+            const auto it = state->listeners.find(id);
+            if (it != state->listeners.end()) {
+                const AuthStateListener listener = it->second;
+                listener(state->current);
+            }
+        });
+    }
+}
+
+void LocalAuthClient::State::setCurrent(const AuthUserPtr& user) {
+    Transaction transaction(db);
+    db.exec("DELETE FROM session");
+    if (user) {
+        auto insert = db.prepare("INSERT INTO session(id, uid) VALUES(1, ?)");
+        insert.bind(1, user->uid());
+        insert.run();
+    }
+    transaction.commit();
+    const bool changed = current != user;
+    current = user;
+    if (changed) {
+        notifyAll();
+    }
+}
+
+QString LocalAuthClient::State::issueCode(const QString& uid, const QString& kind) {
+    const QString code = QString::fromLatin1(
+        randomBytes(24).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    auto insert = db.prepare("INSERT INTO action_codes(code, uid, kind, expires) VALUES(?,?,?,?)");
+    insert.bind(1, code).bind(2, uid).bind(3, kind);
+    insert.bind(4, clock.currentDateTime().toSecsSinceEpoch() + kActionCodeLifetimeSecs);
+    insert.run();
+    return code;
+}
+
+void LocalAuthClient::State::writeMail(const QString& to, const QString& subject,
+                                       const QString& body) {
+    QDir dir(options.outboxDir);
+    if (!dir.mkpath(QStringLiteral("."))) {
+        throw AuthClientError(AuthClientError::InternalError,
+                              QStringLiteral("The mail outbox cannot be created."));
+    }
+    QFile::setPermissions(dir.absolutePath(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString name = clock.currentDateTime().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                         QLatin1Char('-') +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) +
+                         QStringLiteral(".eml");
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        throw AuthClientError(AuthClientError::InternalError,
+                              QStringLiteral("The mail could not be written to the outbox."));
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString text = QStringLiteral("To: %1\nSubject: %2\nDate: %3\n\n%4\n")
+                             .arg(to, subject,
+                                  clock.currentDateTime().toUTC().toString(Qt::RFC2822Date), body);
+    file.write(text.toUtf8());
+}
+
+std::shared_ptr<LocalAuthClient::State> LocalAuthUser::lockState() const {
+    auto state = m_state.lock();
+    if (!state) {
+        throw AuthClientError(AuthClientError::InternalError,
+                              QStringLiteral("The authentication service has stopped."));
+    }
+    return state;
+}
+
+Task<IdTokenResult> LocalAuthUser::getIdTokenResult(bool forceRefresh) {
+    auto state = lockState();
+    const QDateTime now = state->clock.currentDateTime().toUTC();
+    if (forceRefresh || !m_token || m_token->expirationDate <= now) {
+        const auto row = state->loadRow("uid = ?", m_row.uid);
+        if (!row) {
+            throw AuthClientError(AuthClientError::UserNotFound,
+                                  QStringLiteral("There is no user record for this account."));
+        }
+        if (row->disabled) {
+            throw AuthClientError(AuthClientError::UserDisabled,
+                                  QStringLiteral("This account has been disabled."));
+        }
+        m_row = *row;
+        IdTokenResult token;
+        token.token = QString::fromLatin1(randomBytes(32).toHex());
+        token.expirationDate = now.addSecs(kIdTokenLifetimeSecs);
+        token.claims = {{QStringLiteral("sub"), m_row.uid},
+                        {QStringLiteral("email"), m_row.email.value_or(QString())},
+                        {QStringLiteral("email_verified"), m_row.emailVerified},
+                        {QStringLiteral("auth_time"), now.toSecsSinceEpoch()}};
+        m_token = token;
+    }
+    co_return *m_token;
+}
+
+Task<void> LocalAuthUser::reload() {
+    auto state = lockState();
+    const auto row = state->loadRow("uid = ?", m_row.uid);
+    if (!row) {
+        throw AuthClientError(AuthClientError::UserNotFound,
+                              QStringLiteral("There is no user record for this account."));
+    }
+    if (row->disabled) {
+        throw AuthClientError(AuthClientError::UserDisabled,
+                              QStringLiteral("This account has been disabled."));
+    }
+    m_row = *row;
+    co_return;
+}
+
+Task<void> LocalAuthUser::sendEmailVerification() {
+    auto state = lockState();
+    if (!m_row.email || m_row.email->isEmpty()) {
+        throw AuthClientError(AuthClientError::InvalidEmail,
+                              QStringLiteral("This account has no e-mail address."));
+    }
+    try {
+        const QString code = state->issueCode(m_row.uid, QStringLiteral("verifyEmail"));
+        state->writeMail(*m_row.email, QStringLiteral("Verify your e-mail for Penwick"),
+                         QStringLiteral("Follow this link to verify your e-mail address:\n"
+                                        "penwick://auth/action?mode=verifyEmail&oobCode=%1")
+                             .arg(code));
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
+    co_return;
+}
+
+LocalAuthClient::LocalAuthClient(Options options, Scheduler& scheduler, Clock& clock) {
+    try {
+        m_state = std::make_shared<State>(options, scheduler, clock);
+        m_state->self = m_state;
+        auto& db = m_state->db;
+        if (db.userVersion() < kSchemaVersion) {
+            db.exec("CREATE TABLE IF NOT EXISTS users ("
+                    " uid TEXT PRIMARY KEY NOT NULL,"
+                    " email TEXT UNIQUE COLLATE NOCASE,"
+                    " display_name TEXT,"
+                    " email_verified INTEGER NOT NULL DEFAULT 0,"
+                    " disabled INTEGER NOT NULL DEFAULT 0,"
+                    " password_hash BLOB, password_salt BLOB, password_iterations INTEGER,"
+                    " providers TEXT NOT NULL DEFAULT '',"
+                    " google_subject TEXT UNIQUE,"
+                    " created_at INTEGER NOT NULL)");
+            db.exec("CREATE TABLE IF NOT EXISTS session (id INTEGER PRIMARY KEY CHECK (id = 1),"
+                    " uid TEXT NOT NULL)");
+            db.exec("CREATE TABLE IF NOT EXISTS action_codes (code TEXT PRIMARY KEY NOT NULL,"
+                    " uid TEXT NOT NULL, kind TEXT NOT NULL, expires INTEGER NOT NULL)");
+            db.setUserVersion(kSchemaVersion);
+        }
+        auto session = db.prepare("SELECT uid FROM session WHERE id = 1");
+        if (session.step()) {
+            const auto user = m_state->userById(session.text(0));
+            if (user && user->uid() == session.text(0)) {
+                const auto row = m_state->loadRow("uid = ?", user->uid());
+                if (row && !row->disabled) {
+                    m_state->current = user;
+                }
+            }
+        }
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
+}
+
+LocalAuthClient::~LocalAuthClient() = default;
+
+LocalAuthClient::Options LocalAuthClient::defaultOptions() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/Penwick/cloud");
+    Options options;
+    options.databasePath = base + QStringLiteral("/auth.sqlite");
+    options.outboxDir = base + QStringLiteral("/outbox");
+    return options;
+}
+
+AuthUserPtr LocalAuthClient::currentUser() const {
+    return m_state->current;
+}
+
+std::shared_ptr<ListenerRegistration>
+LocalAuthClient::addStateDidChangeListener(AuthStateListener listener) {
+    const quint64 id = m_state->nextListener++;
+    m_state->listeners[id] = std::move(listener);
+    std::weak_ptr<State> weak = m_state;
+    m_state->scheduler.post([weak, id] {
+        auto state = weak.lock();
+        if (!state) {
+            return;
+        }
+        const auto it = state->listeners.find(id);
+        if (it != state->listeners.end()) {
+            const AuthStateListener copy = it->second;
+            copy(state->current);
+        }
+    });
+    return std::make_shared<ListenerRegistration>([weak, id] {
+        if (auto state = weak.lock()) {
+            state->listeners.erase(id);
+        }
+    });
+}
+
+Task<AuthResult> LocalAuthClient::signIn(QString email, QString password) {
+    try {
+        auto statement = m_state->db.prepare(
+            "SELECT uid, password_hash, password_salt, password_iterations, disabled FROM users "
+            "WHERE email = ?");
+        statement.bind(1, email);
+        if (!statement.step()) {
+            throw AuthClientError(AuthClientError::UserNotFound,
+                                  QStringLiteral("There is no user record for this e-mail."));
+        }
+        const QString uid = statement.text(0);
+        const QByteArray stored = statement.blob(1);
+        const QByteArray salt = statement.blob(2);
+        const int iterations = int(statement.integer(3));
+        const bool disabled = statement.integer(4) != 0;
+        if (stored.isEmpty() || iterations <= 0) {
+            throw AuthClientError(AuthClientError::WrongPassword,
+                                  QStringLiteral("This account has no password."));
+        }
+        QByteArray candidate = hashPassword(password, salt, iterations);
+        const bool match = candidate.size() == stored.size() &&
+                           CRYPTO_memcmp(candidate.constData(), stored.constData(),
+                                         size_t(stored.size())) == 0;
+        OPENSSL_cleanse(candidate.data(), size_t(candidate.size()));
+        if (!match) {
+            throw AuthClientError(AuthClientError::WrongPassword,
+                                  QStringLiteral("The password is invalid."));
+        }
+        if (disabled) {
+            throw AuthClientError(AuthClientError::UserDisabled,
+                                  QStringLiteral("This account has been disabled."));
+        }
+        auto user = m_state->userById(uid);
+        m_state->setCurrent(user);
+        co_return AuthResult{user, false};
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
+}
+
+Task<AuthResult> LocalAuthClient::signIn(AuthCredential credential) {
+    if (credential.providerId != QLatin1String("google.com")) {
+        throw AuthClientError(AuthClientError::NoSuchProvider,
+                              QStringLiteral("This sign-in method is not available."));
+    }
+    const auto identity = LocalIdentity::fromIdToken(credential.idToken);
+    if (!identity) {
+        throw AuthClientError(AuthClientError::InvalidCredential,
+                              QStringLiteral("The Google credential is malformed."));
+    }
+    try {
+        auto& db = m_state->db;
+        if (const auto row = m_state->loadRow("google_subject = ?", identity->subject)) {
+            if (row->disabled) {
+                throw AuthClientError(AuthClientError::UserDisabled,
+                                      QStringLiteral("This account has been disabled."));
+            }
+            auto user = m_state->userFor(*row);
+            m_state->setCurrent(user);
+            co_return AuthResult{user, false};
+        }
+        if (const auto existing = m_state->loadRow("email = ?", identity->email)) {
+            const QString provider = existing->providers.isEmpty()
+                                         ? QStringLiteral("password")
+                                         : existing->providers.first().providerId;
+            throw AuthClientError(
+                AuthClientError::AccountExistsWithDifferentCredential,
+                QStringLiteral("An account already exists with the same e-mail address."),
+                {{AuthClientError::kEmailKey, identity->email},
+                 {AuthClientError::kProviderIdKey, provider}});
+        }
+        const QString uid = QString::fromLatin1(
+            randomBytes(21).toBase64(QByteArray::Base64UrlEncoding).left(28));
+        const QList<AuthProviderInfo> providers{
+            {QStringLiteral("google.com"), identity->subject, identity->email}};
+        auto insert = db.prepare(
+            "INSERT INTO users(uid, email, display_name, email_verified, providers, "
+            "google_subject, created_at) VALUES(?,?,?,1,?,?,?)");
+        insert.bind(1, uid).bind(2, identity->email).bind(3, identity->displayName);
+        insert.bind(4, encodeProviders(providers)).bind(5, identity->subject);
+        insert.bind(6, m_state->clock.currentDateTime().toSecsSinceEpoch());
+        insert.run();
+        auto user = m_state->userById(uid);
+        m_state->setCurrent(user);
+        co_return AuthResult{user, true};
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
+}
+
+Task<void> LocalAuthClient::sendPasswordReset(QString email) {
+    try {
+        const auto row = m_state->loadRow("email = ?", email);
+        if (!row) {
+            throw AuthClientError(AuthClientError::UserNotFound,
+                                  QStringLiteral("There is no user record for this e-mail."));
+        }
+        const QString code = m_state->issueCode(row->uid, QStringLiteral("resetPassword"));
+        m_state->writeMail(*row->email, QStringLiteral("Reset your Penwick password"),
+                           QStringLiteral("Follow this link to choose a new password:\n"
+                                          "penwick://auth/action?mode=resetPassword&oobCode=%1")
+                               .arg(code));
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
+    co_return;
+}
+
+void LocalAuthClient::signOut() {
+    try {
+        m_state->setCurrent(nullptr);
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
+}
+
+std::optional<QString> LocalAuthClient::googleClientId() const {
+    return m_state->options.googleClientId;
+}
+
+AuthUserPtr LocalAuthClient::createUser(const QString& email, const QString& password,
+                                        const QString& displayName) {
+    if (!email.contains(QLatin1Char('@'))) {
+        throw AuthClientError(AuthClientError::InvalidEmail,
+                              QStringLiteral("The e-mail address is badly formatted."));
+    }
+    try {
+        const QByteArray salt = randomBytes(16);
+        const int iterations = m_state->options.passwordIterations;
+        const QString uid =
+            QString::fromLatin1(randomBytes(21).toBase64(QByteArray::Base64UrlEncoding).left(28));
+        const QList<AuthProviderInfo> providers{{QStringLiteral("password"), email, email}};
+        auto insert = m_state->db.prepare(
+            "INSERT INTO users(uid, email, display_name, password_hash, password_salt, "
+            "password_iterations, providers, created_at) VALUES(?,?,?,?,?,?,?,?)");
+        insert.bind(1, uid).bind(2, email);
+        if (!displayName.isEmpty()) {
+            insert.bind(3, displayName);
+        }
+        insert.bind(4, hashPassword(password, salt, iterations)).bind(5, salt);
+        insert.bind(6, qint64(iterations)).bind(7, encodeProviders(providers));
+        insert.bind(8, m_state->clock.currentDateTime().toSecsSinceEpoch());
+        insert.run();
+        return m_state->userById(uid);
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
+}
+
+void LocalAuthClient::setDisabled(const QString& uid, bool disabled) {
+    auto update = m_state->db.prepare("UPDATE users SET disabled = ? WHERE uid = ?");
+    update.bind(1, qint64(disabled ? 1 : 0)).bind(2, uid);
+    update.run();
+}
+
+void LocalAuthClient::deleteUser(const QString& uid) {
+    auto erase = m_state->db.prepare("DELETE FROM users WHERE uid = ?");
+    erase.bind(1, uid);
+    erase.run();
+    if (m_state->current && m_state->current->uid() == uid) {
+        m_state->setCurrent(nullptr);
+    }
+}
+
+namespace {
+QString takeCode(Connection& db, const QString& code, const QString& kind, qint64 now) {
+    auto select = db.prepare("SELECT uid, kind, expires FROM action_codes WHERE code = ?");
+    select.bind(1, code);
+    if (!select.step() || select.text(1) != kind || select.integer(2) < now) {
+        throw AuthClientError(AuthClientError::InvalidActionCode,
+                              QStringLiteral("The link is invalid or has expired."));
+    }
+    const QString uid = select.text(0);
+    auto erase = db.prepare("DELETE FROM action_codes WHERE code = ?");
+    erase.bind(1, code);
+    erase.run();
+    return uid;
+}
+} // namespace
+
+void LocalAuthClient::applyActionCode(const QString& code) {
+    try {
+        Transaction transaction(m_state->db);
+        const QString uid = takeCode(m_state->db, code, QStringLiteral("verifyEmail"),
+                                     m_state->clock.currentDateTime().toSecsSinceEpoch());
+        auto update = m_state->db.prepare("UPDATE users SET email_verified = 1 WHERE uid = ?");
+        update.bind(1, uid);
+        update.run();
+        transaction.commit();
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
+}
+
+void LocalAuthClient::confirmPasswordReset(const QString& code, const QString& newPassword) {
+    try {
+        Transaction transaction(m_state->db);
+        const QString uid = takeCode(m_state->db, code, QStringLiteral("resetPassword"),
+                                     m_state->clock.currentDateTime().toSecsSinceEpoch());
+        const QByteArray salt = randomBytes(16);
+        const int iterations = m_state->options.passwordIterations;
+        auto update = m_state->db.prepare("UPDATE users SET password_hash = ?, password_salt = ?, "
+                                          "password_iterations = ? WHERE uid = ?");
+        update.bind(1, hashPassword(newPassword, salt, iterations)).bind(2, salt);
+        update.bind(3, qint64(iterations)).bind(4, uid);
+        update.run();
+        transaction.commit();
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
+}
+
+QString LocalAuthClient::outboxDir() const {
+    return m_state->options.outboxDir;
+}
+
+} // namespace penwick

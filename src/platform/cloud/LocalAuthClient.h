@@ -1,0 +1,57 @@
+#pragma once
+
+#include "foundation/Clock.h"
+#include "foundation/Scheduler.h"
+#include "platform/cloud/AuthClient.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace penwick {
+
+// The embedded authentication service: accounts in one SQLite file, the signed-in session kept
+// there too so a restart finds the user signed in. Mail it would send (address verification,
+// password reset) is written as a file into `outboxDir` instead, readable by the owner only.
+// Passwords are kept only as salted PBKDF2-SHA256 hashes. Used on the thread of `scheduler`.
+class LocalAuthClient final : public AuthClient {
+public:
+    struct Options {
+        QString databasePath;  // empty: in memory
+        QString outboxDir;
+        std::optional<QString> googleClientId = QStringLiteral("penwick-local");
+        int passwordIterations = 210000;
+    };
+    LocalAuthClient(Options options, Scheduler& scheduler, Clock& clock);
+    ~LocalAuthClient() override;
+
+    // $XDG_DATA_HOME/Penwick/cloud/auth.sqlite and …/cloud/outbox.
+    static Options defaultOptions();
+
+    AuthUserPtr currentUser() const override;
+    std::shared_ptr<ListenerRegistration>
+    addStateDidChangeListener(AuthStateListener listener) override;
+    Task<AuthResult> signIn(QString email, QString password) override;
+    Task<AuthResult> signIn(AuthCredential credential) override;
+    Task<void> sendPasswordReset(QString email) override;
+    void signOut() override;
+    std::optional<QString> googleClientId() const override;
+
+    // Account administration of the local service (what the hosted console would do).
+    AuthUserPtr createUser(const QString& email, const QString& password,
+                           const QString& displayName = {});
+    void setDisabled(const QString& uid, bool disabled);
+    void deleteUser(const QString& uid);
+    // Completes the link of a verification or reset mail: marks the address verified, or sets
+    // the new password. Codes are single-use and expire after an hour.
+    void applyActionCode(const QString& code);
+    void confirmPasswordReset(const QString& code, const QString& newPassword);
+    QString outboxDir() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace penwick

@@ -1,0 +1,272 @@
+#include "platform/cloud/LocalAuthClient.h"
+#include "platform/cloud/LocalGoogleSignInClient.h"
+#include "platform/cloud/LocalIdentity.h"
+
+#include "foundation/VirtualScheduler.h"
+#include "support/TaskTestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+
+namespace {
+
+class LocalAuthTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    VirtualScheduler scheduler;
+
+    LocalAuthClient::Options options() const {
+        LocalAuthClient::Options o;
+        o.databasePath = dir.filePath(QStringLiteral("auth.sqlite"));
+        o.outboxDir = dir.filePath(QStringLiteral("outbox"));
+        o.passwordIterations = 1000;
+        return o;
+    }
+    std::unique_ptr<LocalAuthClient> open() {
+        return std::make_unique<LocalAuthClient>(options(), scheduler, scheduler);
+    }
+    QStringList outbox() const {
+        return QDir(dir.filePath(QStringLiteral("outbox"))).entryList(QDir::Files, QDir::Name);
+    }
+    QString lastMail() const {
+        QFile file(QDir(dir.filePath(QStringLiteral("outbox"))).filePath(outbox().constLast()));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+    static QString codeIn(const QString& mail) {
+        return QRegularExpression(QStringLiteral("oobCode=([A-Za-z0-9_-]+)")).match(mail).captured(1);
+    }
+    template <typename T> static T run(Task<T> task) {
+        auto outcome = test::start(std::move(task));
+        EXPECT_TRUE(outcome->finished);
+        if (outcome->error) {
+            std::rethrow_exception(outcome->error);
+        }
+        if constexpr (!std::is_void_v<T>) {
+            return *outcome->value;
+        }
+    }
+};
+
+TEST_F(LocalAuthTest, PasswordSignInChecksThePasswordAndReportsTheService_sCodes) {
+    auto auth = open();
+    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("right horse"));
+    struct Case {
+        QString email;
+        QString password;
+        int code;
+    };
+    for (const Case& c : {Case{QStringLiteral("ann@example.com"), QStringLiteral("wrong"),
+                               AuthClientError::WrongPassword},
+                          Case{QStringLiteral("bob@example.com"), QStringLiteral("x"),
+                               AuthClientError::UserNotFound}}) {
+        try {
+            run(auth->signIn(c.email, c.password));
+            ADD_FAILURE() << "signed in with " << c.email.toStdString();
+        } catch (const AuthClientError& error) {
+            EXPECT_EQ(error.code(), c.code);
+        }
+    }
+    EXPECT_EQ(auth->currentUser(), nullptr);
+    const AuthResult result = run(auth->signIn(QStringLiteral("ANN@example.com"),
+                                               QStringLiteral("right horse")));
+    EXPECT_EQ(auth->currentUser(), result.user);
+    EXPECT_FALSE(result.user->isEmailVerified());
+    EXPECT_EQ(result.user->providerData().value(0).providerId, QStringLiteral("password"));
+}
+
+TEST_F(LocalAuthTest, TheSessionSurvivesARestartUntilSignOut) {
+    QString uid;
+    {
+        auto auth = open();
+        auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+        uid = run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user->uid();
+    }
+    {
+        auto auth = open();
+        ASSERT_NE(auth->currentUser(), nullptr);
+        EXPECT_EQ(auth->currentUser()->uid(), uid);
+        auth->signOut();
+    }
+    EXPECT_EQ(open()->currentUser(), nullptr);
+}
+
+TEST_F(LocalAuthTest, TheStateListenerHearsThePresentUserFirstThenEveryChange) {
+    auto auth = open();
+    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    QList<QString> heard;
+    auto registration = auth->addStateDidChangeListener([&](const AuthUserPtr& user) {
+        heard.append(user ? user->uid() : QStringLiteral("none"));
+    });
+    EXPECT_TRUE(heard.isEmpty());
+    scheduler.runPending();
+    EXPECT_EQ(heard, QList<QString>{QStringLiteral("none")});
+    const auto user = run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
+    auth->signOut();
+    scheduler.runPending();
+    ASSERT_EQ(heard.size(), 3);
+    registration->remove();
+    run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+    scheduler.runPending();
+    EXPECT_EQ(heard.size(), 3);
+}
+
+TEST_F(LocalAuthTest, VerificationMailGoesToTheOutboxAndItsLinkVerifiesOnce) {
+    auto auth = open();
+    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    const auto user = run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
+    run(user->sendEmailVerification());
+    ASSERT_EQ(outbox().size(), 1);
+    const QString mail = lastMail();
+    EXPECT_TRUE(mail.startsWith(QStringLiteral("To: ann@example.com\n")));
+    const QFileInfo info(QDir(dir.filePath(QStringLiteral("outbox"))).filePath(outbox().first()));
+    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    const QString code = codeIn(mail);
+    auth->applyActionCode(code);
+    EXPECT_FALSE(user->isEmailVerified()) << "the user object changes on reload";
+    run(user->reload());
+    EXPECT_TRUE(user->isEmailVerified());
+    EXPECT_THROW(auth->applyActionCode(code), AuthClientError);
+}
+
+TEST_F(LocalAuthTest, PasswordResetMailSetsANewPasswordAndExpires) {
+    auto auth = open();
+    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("old"));
+    EXPECT_THROW(run(auth->sendPasswordReset(QStringLiteral("nobody@example.com"))),
+                 AuthClientError);
+    EXPECT_TRUE(outbox().isEmpty());
+
+    run(auth->sendPasswordReset(QStringLiteral("ann@example.com")));
+    auth->confirmPasswordReset(codeIn(lastMail()), QStringLiteral("new"));
+    EXPECT_THROW(run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("old"))),
+                 AuthClientError);
+    run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("new")));
+
+    run(auth->sendPasswordReset(QStringLiteral("ann@example.com")));
+    scheduler.advanceSeconds(3601);
+    EXPECT_THROW(auth->confirmPasswordReset(codeIn(lastMail()), QStringLiteral("late")),
+                 AuthClientError);
+}
+
+TEST_F(LocalAuthTest, GoogleCredentialCreatesOnceThenSignsInAndCollidesWithAPasswordAccount) {
+    auto auth = open();
+    LocalIdentity identity{QStringLiteral("sub-1"), QStringLiteral("gail@example.com"),
+                           QStringLiteral("Gail")};
+    const auto credential = AuthCredential::google(identity.toIdToken(), QStringLiteral("at"));
+    const AuthResult first = run(auth->signIn(credential));
+    EXPECT_EQ(first.isNewUser, true);
+    EXPECT_TRUE(first.user->isEmailVerified());
+    EXPECT_EQ(first.user->displayName(), QStringLiteral("Gail"));
+    const AuthResult second = run(auth->signIn(credential));
+    EXPECT_EQ(second.isNewUser, false);
+    EXPECT_EQ(second.user, first.user) << "one user object per account";
+
+    auth->createUser(QStringLiteral("pat@example.com"), QStringLiteral("pw"));
+    LocalIdentity pat{QStringLiteral("sub-2"), QStringLiteral("pat@example.com"), QString()};
+    try {
+        run(auth->signIn(AuthCredential::google(pat.toIdToken(), QStringLiteral("at"))));
+        FAIL();
+    } catch (const AuthClientError& error) {
+        EXPECT_EQ(error.code(), AuthClientError::AccountExistsWithDifferentCredential);
+        EXPECT_EQ(error.userInfo().value(AuthClientError::kEmailKey).toString(),
+                  QStringLiteral("pat@example.com"));
+        EXPECT_EQ(error.userInfo().value(AuthClientError::kProviderIdKey).toString(),
+                  QStringLiteral("password"));
+    }
+    EXPECT_THROW(run(auth->signIn(AuthCredential::google(QStringLiteral("forged"), {}))),
+                 AuthClientError);
+}
+
+TEST_F(LocalAuthTest, ForcedTokenRefreshFailsForADisabledAccount) {
+    auto auth = open();
+    const auto created = auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    const auto user = run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
+    const IdTokenResult token = run(user->getIdTokenResult(true));
+    EXPECT_EQ(token.claims.value(QStringLiteral("email_verified")).toBool(), false);
+    EXPECT_NE(run(user->getIdTokenResult(true)).token, token.token);
+    auth->setDisabled(created->uid(), true);
+    EXPECT_THROW(run(user->getIdTokenResult(true)), AuthClientError);
+}
+
+class MemoryTokenStore final : public GoogleTokenStore {
+public:
+    std::optional<QByteArray> stored;
+    bool failSave = false;
+    Task<void> save(QByteArray session) override {
+        if (failSave) {
+            throw Error(QStringLiteral("test"), 1, QStringLiteral("disk full"));
+        }
+        stored = session;
+        co_return;
+    }
+    Task<QByteArray> read() override {
+        if (!stored) {
+            throw Error(QStringLiteral("test"), 2, QStringLiteral("absent"));
+        }
+        co_return *stored;
+    }
+    Task<void> remove() override {
+        stored.reset();
+        co_return;
+    }
+};
+
+Task<std::optional<LocalIdentity>> choose(std::optional<LocalIdentity> identity) {
+    co_return identity;
+}
+
+TEST_F(LocalAuthTest, LocalGoogleClientKeepsItsSessionInTheTokenStore) {
+    const LocalIdentity gail{QStringLiteral("sub-1"), QStringLiteral("gail@example.com"),
+                             QStringLiteral("Gail")};
+    auto store = std::make_shared<MemoryTokenStore>();
+    LocalGoogleSignInClient client([&] { return choose(gail); });
+    client.setTokenStore(store);
+    EXPECT_THROW(run(client.signIn()), GoogleSignInError) << "no client id configured";
+    client.setClientId(QStringLiteral("penwick-local"));
+    const GoogleUser user = run(client.signIn());
+    ASSERT_TRUE(user.idToken.has_value());
+    EXPECT_EQ(LocalIdentity::fromIdToken(*user.idToken)->email, gail.email);
+    ASSERT_TRUE(store->stored.has_value());
+
+    LocalGoogleSignInClient restored({});
+    restored.setTokenStore(store);
+    run(restored.restorePreviousSignIn());
+    EXPECT_EQ(restored.currentUser()->email, gail.email);
+
+    run(restored.signOut());
+    EXPECT_FALSE(store->stored.has_value());
+    EXPECT_FALSE(restored.currentUser().has_value());
+    try {
+        run(restored.restorePreviousSignIn());
+        FAIL();
+    } catch (const GoogleSignInError& error) {
+        EXPECT_EQ(error.errorCode(), GoogleSignInError::HasNoAuthInKeychain);
+    }
+
+    client.setChooser([] { return choose(std::nullopt); });
+    try {
+        run(client.signIn());
+        FAIL();
+    } catch (const GoogleSignInError& error) {
+        EXPECT_EQ(error.errorCode(), GoogleSignInError::Canceled);
+    }
+
+    client.setChooser([&] { return choose(gail); });
+    store->failSave = true;
+    try {
+        run(client.signIn());
+        FAIL();
+    } catch (const GoogleSignInError& error) {
+        EXPECT_EQ(error.errorCode(), GoogleSignInError::Keychain);
+        EXPECT_TRUE(client.currentUser().has_value()) << "the tokens stay in memory";
+    }
+}
+
+} // namespace

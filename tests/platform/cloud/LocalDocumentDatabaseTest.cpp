@@ -1,0 +1,179 @@
+#include "platform/cloud/LocalDocumentDatabase.h"
+
+#include "foundation/VirtualScheduler.h"
+#include "support/TaskTestUtil.h"
+
+#include <QCborArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+
+namespace {
+
+class DocumentDatabaseTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    VirtualScheduler scheduler;
+    QString path() const { return dir.filePath(QStringLiteral("docs.sqlite")); }
+    std::unique_ptr<LocalDocumentDatabase> open() {
+        return std::make_unique<LocalDocumentDatabase>(path(), scheduler, scheduler);
+    }
+};
+
+TEST_F(DocumentDatabaseTest, EveryValueKindSurvivesAReopenWithItsKind) {
+    const QByteArray bytes("\x00\x01\xff text-like", 14);
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
+    QCborArray array{1, QStringLiteral("two"), QCborValue(QByteArray("3"))};
+    {
+        auto db = open();
+        db->commitWrites({DocumentWrite::set(
+            QStringLiteral("users/u1"),
+            {{QStringLiteral("s"), QStringLiteral("text")},
+             {QStringLiteral("i"), qint64(1) << 40},
+             {QStringLiteral("d"), 2.5},
+             {QStringLiteral("b"), true},
+             {QStringLiteral("bytes"), fields::bytes(bytes)},
+             {QStringLiteral("t"), fields::timestamp(when)},
+             {QStringLiteral("m"), fields::map({{QStringLiteral("k"), QStringLiteral("v")}})},
+             {QStringLiteral("a"), QCborValue(array)},
+             {QStringLiteral("n"), QCborValue(QCborValue::Null)}})});
+    }
+    auto db = open();
+    const auto doc = db->readDocument(QStringLiteral("users/u1"));
+    ASSERT_TRUE(doc.exists);
+    EXPECT_EQ(doc.id, QStringLiteral("u1"));
+    EXPECT_EQ(fields::string(doc.data, QStringLiteral("s")), QStringLiteral("text"));
+    EXPECT_EQ(fields::integer(doc.data, QStringLiteral("i")), qint64(1) << 40);
+    EXPECT_TRUE(doc.data.value(QStringLiteral("d")).isDouble());
+    EXPECT_TRUE(doc.data.value(QStringLiteral("b")).isTrue());
+    ASSERT_TRUE(doc.data.value(QStringLiteral("bytes")).isByteArray());
+    EXPECT_EQ(fields::data(doc.data, QStringLiteral("bytes")), bytes);
+    EXPECT_FALSE(fields::string(doc.data, QStringLiteral("bytes")).has_value());
+    EXPECT_EQ(fields::date(doc.data, QStringLiteral("t")), when);
+    EXPECT_EQ(doc.data.value(QStringLiteral("m")).toMap().value(QStringLiteral("k")).toString(),
+              QStringLiteral("v"));
+    EXPECT_EQ(doc.data.value(QStringLiteral("a")).toArray(), array);
+    EXPECT_TRUE(doc.data.value(QStringLiteral("n")).isNull());
+}
+
+TEST_F(DocumentDatabaseTest, MergeSetKeepsOtherFieldsAndPlainSetReplaces) {
+    auto db = open();
+    const QString doc = QStringLiteral("tenants/o/members/u");
+    db->commitWrites({DocumentWrite::set(doc, {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}})});
+    db->commitWrites({DocumentWrite::set(doc, {{QStringLiteral("b"), 3}}, true)});
+    auto data = db->readDocument(doc).data;
+    EXPECT_EQ(fields::integer(data, QStringLiteral("a")), 1);
+    EXPECT_EQ(fields::integer(data, QStringLiteral("b")), 3);
+    db->commitWrites({DocumentWrite::set(doc, {{QStringLiteral("c"), 4}})});
+    data = db->readDocument(doc).data;
+    EXPECT_EQ(data.keys(), QStringList{QStringLiteral("c")});
+}
+
+TEST_F(DocumentDatabaseTest, TransformsResolveAtCommit) {
+    auto db = open();
+    const QString doc = QStringLiteral("tenants/o");
+    db->commitWrites({DocumentWrite::set(doc, {{QStringLiteral("count"), 1}})});
+    scheduler.advanceSeconds(10);
+    db->commitWrites({DocumentWrite::update(doc, {{QStringLiteral("count"), fields::increment(2)},
+                                                  {QStringLiteral("fresh"), fields::increment(5)},
+                                                  {QStringLiteral("at"), fields::serverTimestamp()}})});
+    const auto data = db->readDocument(doc).data;
+    EXPECT_EQ(fields::integer(data, QStringLiteral("count")), 3);
+    EXPECT_EQ(fields::integer(data, QStringLiteral("fresh")), 5);
+    EXPECT_EQ(fields::date(data, QStringLiteral("at")), scheduler.currentDateTime().toUTC());
+}
+
+TEST_F(DocumentDatabaseTest, ABatchWithAFailingWriteWritesNothing) {
+    auto db = open();
+    db->commitWrites({DocumentWrite::set(QStringLiteral("a/1"), {{QStringLiteral("v"), 1}})});
+    const QList<DocumentWrite> batch{
+        DocumentWrite::set(QStringLiteral("a/1"), {{QStringLiteral("v"), 2}}),
+        DocumentWrite::set(QStringLiteral("a/2"), {{QStringLiteral("v"), 2}}),
+        DocumentWrite::remove(QStringLiteral("a/1")),
+        DocumentWrite::update(QStringLiteral("a/missing"), {{QStringLiteral("v"), 3}})};
+    try {
+        db->commitWrites(batch);
+        FAIL() << "an update of a missing document must fail the batch";
+    } catch (const DocumentDatabaseError& error) {
+        EXPECT_EQ(error.errorCode(), DocumentDatabaseError::NotFound);
+    }
+    EXPECT_EQ(fields::integer(db->readDocument(QStringLiteral("a/1")).data, QStringLiteral("v")), 1);
+    EXPECT_FALSE(db->readDocument(QStringLiteral("a/2")).exists);
+}
+
+TEST_F(DocumentDatabaseTest, WritesInOneBatchSeeEachOtherInOrder) {
+    auto db = open();
+    db->commitWrites({DocumentWrite::set(QStringLiteral("t/o"), {{QStringLiteral("n"), 1}}),
+                      DocumentWrite::update(QStringLiteral("t/o"), {{QStringLiteral("n"), fields::increment(1)}}),
+                      DocumentWrite::remove(QStringLiteral("t/gone")),
+                      DocumentWrite::set(QStringLiteral("t/o/sub/x"), {{QStringLiteral("k"), 1}})});
+    EXPECT_EQ(fields::integer(db->readDocument(QStringLiteral("t/o")).data, QStringLiteral("n")), 2);
+    // A subcollection is not part of its parent collection.
+    EXPECT_EQ(db->readCollection(QStringLiteral("t")).size(), 1);
+    EXPECT_EQ(db->readCollection(QStringLiteral("t/o/sub")).size(), 1);
+}
+
+TEST_F(DocumentDatabaseTest, MalformedPathsAreRefused) {
+    auto db = open();
+    for (const QString& bad : {QString(), QStringLiteral("users"), QStringLiteral("users/"),
+                               QStringLiteral("users/."), QStringLiteral("users/.."),
+                               QStringLiteral("users//x/y"), QStringLiteral("users/a/b")}) {
+        EXPECT_THROW(db->readDocument(bad), DocumentDatabaseError) << bad.toStdString();
+        EXPECT_THROW(db->commitWrites({DocumentWrite::set(bad, {})}), DocumentDatabaseError)
+            << bad.toStdString();
+    }
+    EXPECT_THROW(db->readCollection(QStringLiteral("users/a")), DocumentDatabaseError);
+}
+
+TEST_F(DocumentDatabaseTest, ListenersFireAfterEachCommitOnTheSchedulerUntilRemoved) {
+    auto db = open();
+    QList<std::optional<qint64>> seen;
+    auto registration = db->listenToDocument(
+        QStringLiteral("k/r"), [&](const std::optional<DocumentSnapshot>& snap, const Error* error) {
+            ASSERT_EQ(error, nullptr);
+            seen.append(snap ? fields::integer(snap->data, QStringLiteral("v")) : std::nullopt);
+        });
+    int collectionCalls = 0;
+    qsizetype lastCount = -1;
+    auto collection = db->listenToCollection(
+        QStringLiteral("k"), [&](const QList<DocumentSnapshot>& docs, const Error*) {
+            ++collectionCalls;
+            lastCount = docs.size();
+        });
+    EXPECT_TRUE(seen.isEmpty()) << "never from inside the registration";
+    scheduler.runPending();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_FALSE(seen[0].has_value()) << "the first event tells that the document is absent";
+
+    db->commitWrites({DocumentWrite::set(QStringLiteral("k/r"), {{QStringLiteral("v"), 7}})});
+    EXPECT_EQ(seen.size(), 1) << "not from inside the commit";
+    scheduler.runPending();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1], 7);
+    EXPECT_EQ(collectionCalls, 2);
+    EXPECT_EQ(lastCount, 1);
+
+    db->commitWrites({DocumentWrite::set(QStringLiteral("other/x"), {})});
+    scheduler.runPending();
+    EXPECT_EQ(seen.size(), 2) << "unrelated commits stay silent";
+
+    registration->remove();
+    db->commitWrites({DocumentWrite::set(QStringLiteral("k/r"), {{QStringLiteral("v"), 8}})});
+    scheduler.runPending();
+    EXPECT_EQ(seen.size(), 2);
+    EXPECT_EQ(collectionCalls, 3);
+}
+
+TEST_F(DocumentDatabaseTest, AddedDocumentsGetDistinctGeneratedIds) {
+    auto db = open();
+    auto first = test::start(db->addDocument(QStringLiteral("t/o/auditLog"), {{QStringLiteral("a"), 1}}));
+    auto second = test::start(db->addDocument(QStringLiteral("t/o/auditLog"), {{QStringLiteral("a"), 2}}));
+    ASSERT_TRUE(first->value && second->value);
+    EXPECT_EQ(first->value->size(), 20);
+    EXPECT_NE(*first->value, *second->value);
+    EXPECT_EQ(db->readCollection(QStringLiteral("t/o/auditLog")).size(), 2);
+}
+
+} // namespace
