@@ -12,6 +12,11 @@
 #include <optional>
 #include <vector>
 
+#include <ostream>
+
+// Readable QString values in assertion failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace penwick::test {
 
 // Captures everything the log hooks receive, with the shared breadcrumb service running on a

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "infrastructure/CrashlyticsProtocol.h"
+#include "platform/cloud/LocalCrashReporter.h"
+
+namespace penwick {
+
+// The local crash reporter seen through the program's crash-reporter interface.
+class LocalCrashlytics final : public CrashlyticsProtocol {
+public:
+    explicit LocalCrashlytics(LocalCrashReporter& reporter) : m_reporter(reporter) {}
+
+    void setCrashlyticsCollectionEnabled(bool enabled) override {
+        m_reporter.setCollectionEnabled(enabled);
+    }
+    void setUserID(const std::optional<QString>& userId) override { m_reporter.setUserId(userId); }
+    void setCustomValue(const std::optional<QVariant>& value, const QString& key) override {
+        m_reporter.setCustomValue(value, key);
+    }
+    void log(const QString& line) override { m_reporter.log(line); }
+    void record(const LogError& error) override {
+        m_reporter.recordNonFatal(error.domain(), error.code(), error.description());
+    }
+
+    LocalCrashReporter& reporter() { return m_reporter; }
+
+private:
+    LocalCrashReporter& m_reporter;
+};
+
+} // namespace penwick
