@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+
+namespace penwick::test {
+
+// A plain HTTP/1.1 server on 127.0.0.1 only, answering each request from a table of canned
+// responses by path and recording what it was asked.
+class LoopbackHttpServer : public QObject {
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "image/png";
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+    };
+    struct Request {
+        QByteArray path;
+        QByteArray host;
+    };
+
+    LoopbackHttpServer() {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+    void route(const QByteArray& path, Reply reply) { m_routes[path] = std::move(reply); }
+    const QList<Request>& requests() const { return m_requests; }
+
+private:
+    void accept() {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0) {
+                    return;
+                }
+                respond(socket, buffer->left(end));
+                buffer->clear();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void respond(QTcpSocket* socket, const QByteArray& head) {
+        const QList<QByteArray> lines = head.split('\n');
+        Request request;
+        request.path = lines.value(0).split(' ').value(1);
+        for (const QByteArray& line : lines) {
+            if (line.toLower().startsWith("host:")) {
+                request.host = line.mid(5).trimmed();
+            }
+        }
+        m_requests.append(request);
+        const Reply reply = m_routes.value(request.path, Reply{404, "text/plain", "missing", {}});
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
+        if (!reply.contentType.isEmpty()) {
+            out += "Content-Type: " + reply.contentType + "\r\n";
+        }
+        for (const auto& [k, v] : reply.headers) {
+            out += k + ": " + v + "\r\n";
+        }
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
+        socket->write(out);
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QMap<QByteArray, Reply> m_routes;
+    QList<Request> m_requests;
+};
+
+} // namespace penwick::test
