@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Code pages of RTF's \ansicpg and \fcharset; internal to the RTF codec.
+namespace penwick::rtf {
+
+int codePageForCharset(int charset, int documentCodePage);
+// Decodes bytes of a Windows/Mac code page; unknown pages read as Windows-1252.
+QString decode(const QByteArray& bytes, int codePage);
+// The Windows-1252 byte for `c`, or -1 when it has none.
+int windows1252Byte(QChar c);
+
+} // namespace penwick::rtf

@@ -1,0 +1,353 @@
+#include "platform/text/Rtf.h"
+
+#include "platform/text/RtfCodePages.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <cmath>
+
+namespace penwick {
+
+namespace {
+
+int twips(double points) { return int(std::lround(points * 20)); }
+
+struct FontKey {
+    QString family;
+    bool monospace = false;
+    friend bool operator==(const FontKey&, const FontKey&) = default;
+};
+
+class Writer {
+public:
+    Writer(const AttributedText& text, const RtfWriter::Options& options,
+           QList<TextAttachment>* referenced)
+        : m_text(text), m_options(options), m_referenced(referenced) {}
+
+    QByteArray write();
+
+private:
+    void collectTables();
+    int fontIndex(const TextAttributes& attributes) const;
+    int colorIndex(const QColor& color) const;
+    void writeHeader();
+    void writeParagraph(TextRange paragraph);
+    void writeParagraphProperties(const std::optional<ParagraphStyle>& style);
+    void writeCharacterProperties(const TextAttributes& attributes);
+    void writeRunText(QStringView text);
+    void writeAttachment(const TextAttachment& attachment);
+    void openLink(const QString& link);
+    void closeLink();
+    void word(const char* name) { m_out += '\\'; m_out += name; }
+    void word(const char* name, int parameter) {
+        m_out += '\\';
+        m_out += name;
+        m_out += QByteArray::number(parameter);
+    }
+
+    const AttributedText& m_text;
+    const RtfWriter::Options& m_options;
+    QList<TextAttachment>* m_referenced;
+    QByteArray m_out;
+    QList<FontKey> m_fonts;
+    QList<QColor> m_colors;
+    QString m_openLink;
+    int m_nextReference = 0;
+    std::optional<TextAttributes> m_written; // character properties in force
+};
+
+QByteArray Writer::write() {
+    collectTables();
+    writeHeader();
+    qsizetype position = 0;
+    while (position < m_text.length()) {
+        const TextRange paragraph = m_text.paragraphRange({position, 0});
+        writeParagraph(paragraph);
+        position = paragraph.end();
+    }
+    m_out += "}\n";
+    return m_out;
+}
+
+FontKey fontKeyOf(const TextAttributes& attributes) {
+    const auto font = TextAttr::font(attributes);
+    return font ? FontKey{font->family, font->monospace} : FontKey{};
+}
+
+void Writer::collectTables() {
+    m_fonts.append(fontKeyOf({}));
+    m_text.enumerateRuns(m_text.fullRange(), [&](TextRange, const TextAttributes& attributes) {
+        const FontKey font = fontKeyOf(attributes);
+        if (!m_fonts.contains(font)) {
+            m_fonts.append(font);
+        }
+        for (const QString& key : {TextKey::ForegroundColor, TextKey::BackgroundColor}) {
+            if (const auto color = TextAttr::color(attributes, key)) {
+                const QColor rgb = color->toRgb();
+                if (!m_colors.contains(rgb)) {
+                    m_colors.append(rgb);
+                }
+            }
+        }
+        return true;
+    });
+}
+
+int Writer::fontIndex(const TextAttributes& attributes) const {
+    return int(m_fonts.indexOf(fontKeyOf(attributes)));
+}
+
+int Writer::colorIndex(const QColor& color) const {
+    return int(m_colors.indexOf(color.toRgb())) + 1; // 0 is the automatic colour
+}
+
+QByteArray escapedAscii(const QString& text) {
+    QByteArray out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u >= 0x20 && u < 0x7F) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+    }
+    return out;
+}
+
+void Writer::writeHeader() {
+    m_out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        m_out += "{\\f" + QByteArray::number(i);
+        m_out += m_fonts[i].monospace ? "\\fmodern\\fprq1" : "\\fnil";
+        m_out += "\\fcharset0 " + escapedAscii(m_fonts[i].family) + ";}";
+    }
+    m_out += "}\n";
+    if (!m_colors.isEmpty()) {
+        m_out += "{\\colortbl;";
+        for (const QColor& color : m_colors) {
+            word("red", color.red());
+            word("green", color.green());
+            word("blue", color.blue());
+            m_out += ';';
+        }
+        m_out += "}\n";
+    }
+}
+
+void Writer::writeParagraphProperties(const std::optional<ParagraphStyle>& style) {
+    word("pard");
+    if (!style) {
+        return;
+    }
+    switch (style->alignment) {
+    case ParagraphStyle::Left: word("ql"); break;
+    case ParagraphStyle::Center: word("qc"); break;
+    case ParagraphStyle::Right: word("qr"); break;
+    case ParagraphStyle::Justified: word("qj"); break;
+    case ParagraphStyle::Natural: break;
+    }
+    for (const TabStop& stop : style->tabStops) {
+        if (stop.alignment == TabStop::Right) {
+            word("tqr");
+        } else if (stop.alignment == TabStop::Center) {
+            word("tqc");
+        } else if (stop.alignment == TabStop::Decimal) {
+            word("tqdec");
+        }
+        word("tx", twips(stop.location));
+    }
+    const auto nonZero = [&](const char* name, double points) {
+        if (twips(points) != 0) {
+            word(name, twips(points));
+        }
+    };
+    nonZero("li", style->headIndent);
+    nonZero("fi", style->firstLineHeadIndent - style->headIndent);
+    nonZero("ri", style->tailIndent);
+    nonZero("sb", style->paragraphSpacingBefore);
+    nonZero("sa", style->paragraphSpacing);
+    if (style->lineHeightMultiple > 0) {
+        word("sl", int(std::lround(style->lineHeightMultiple * 240)));
+        word("slmult", 1);
+    } else if (style->minimumLineHeight > 0 &&
+               style->minimumLineHeight == style->maximumLineHeight) {
+        word("sl", -twips(style->minimumLineHeight));
+        word("slmult", 0);
+    } else if (style->minimumLineHeight > 0) {
+        word("sl", twips(style->minimumLineHeight));
+        word("slmult", 0);
+    }
+    nonZero("slleading", style->lineSpacing);
+}
+
+void Writer::writeCharacterProperties(const TextAttributes& attributes) {
+    TextAttributes characterLevel = attributes;
+    characterLevel.remove(TextKey::ParagraphStyle);
+    characterLevel.remove(TextKey::Attachment);
+    m_written = characterLevel;
+    word("plain");
+    word("f", fontIndex(attributes));
+    if (const auto font = TextAttr::font(attributes)) {
+        if (font->pointSize > 0) {
+            word("fs", int(std::lround(font->pointSize * 2)));
+        }
+        if (font->isBold()) {
+            word("b");
+        }
+        if (font->italic) {
+            word("i");
+        }
+    }
+    switch (TextAttr::intValue(attributes, TextKey::UnderlineStyle)) {
+    case 0: break;
+    case 2: word("ulth"); break;
+    case 9: word("uldb"); break;
+    default: word("ul"); break;
+    }
+    switch (TextAttr::intValue(attributes, TextKey::StrikethroughStyle)) {
+    case 0: break;
+    case 9: word("striked", 1); break;
+    default: word("strike"); break;
+    }
+    const int superscript = TextAttr::intValue(attributes, TextKey::Superscript);
+    if (superscript > 0) {
+        word("super");
+    } else if (superscript < 0) {
+        word("sub");
+    }
+    if (const auto color = TextAttr::color(attributes, TextKey::ForegroundColor)) {
+        word("cf", colorIndex(*color));
+    }
+    if (const auto color = TextAttr::color(attributes, TextKey::BackgroundColor)) {
+        word("cb", colorIndex(*color));
+    }
+    m_out += ' ';
+}
+
+void Writer::writeRunText(QStringView text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            m_out += '\\';
+            m_out += char(u);
+        } else if (u == '\t') {
+            m_out += "\\tab ";
+        } else if (u == QChar::LineSeparator) {
+            m_out += "\\line ";
+        } else if (u >= 0x20 && u < 0x7F) {
+            m_out += char(u);
+        } else if (const int byte = rtf::windows1252Byte(c); byte >= 0xA0) {
+            static const char hex[] = "0123456789abcdef";
+            m_out += "\\'";
+            m_out += hex[byte >> 4];
+            m_out += hex[byte & 0xF];
+        } else {
+            // Every other UTF-16 unit, surrogate halves included, as \uN with a "?" fallback.
+            m_out += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+    }
+}
+
+void Writer::openLink(const QString& link) {
+    QString target = link;
+    target.replace(u'"', QStringLiteral("%22"));
+    m_out += "{\\field{\\*\\fldinst{HYPERLINK \"" + escapedAscii(target) + "\"}}{\\fldrslt ";
+    m_openLink = link;
+}
+
+void Writer::closeLink() {
+    if (!m_openLink.isEmpty()) {
+        m_out += "}}";
+        m_openLink.clear();
+    }
+}
+
+void Writer::writeAttachment(const TextAttachment& attachment) {
+    if (m_options.attachments == RtfAttachmentMode::References) {
+        m_out += "{\\*\\pwattachment" + QByteArray::number(m_nextReference++) + '}';
+        if (m_referenced) {
+            m_referenced->append(attachment);
+        }
+        return;
+    }
+    const bool png = attachment.contents.startsWith("\x89PNG");
+    const bool jpeg = attachment.contents.startsWith("\xFF\xD8\xFF");
+    if (!attachment.kind.isEmpty() || (!png && !jpeg)) {
+        return; // plain RTF has no place for it
+    }
+    QBuffer buffer;
+    buffer.setData(attachment.contents);
+    const QSize pixels = QImageReader(&buffer).size();
+    m_out += png ? "{\\pict\\pngblip" : "{\\pict\\jpegblip";
+    if (pixels.isValid()) {
+        word("picw", pixels.width());
+        word("pich", pixels.height());
+    }
+    if (attachment.displaySize.isValid() && !attachment.displaySize.isEmpty()) {
+        word("picwgoal", twips(attachment.displaySize.width()));
+        word("pichgoal", twips(attachment.displaySize.height()));
+    }
+    const QByteArray hex = attachment.contents.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) {
+        m_out += '\n';
+        m_out.append(hex.constData() + i, std::min<qsizetype>(128, hex.size() - i));
+    }
+    m_out += "}";
+}
+
+void Writer::writeParagraph(TextRange paragraph) {
+    writeParagraphProperties(
+        TextAttr::paragraphStyle(m_text.attributesAt(paragraph.location)));
+    const QString& string = m_text.string();
+    qsizetype contentEnd = paragraph.end();
+    while (contentEnd > paragraph.location &&
+           AttributedText::isParagraphSeparator(string.at(contentEnd - 1))) {
+        --contentEnd;
+    }
+    m_text.enumerateRuns({paragraph.location, contentEnd - paragraph.location},
+                         [&](TextRange run, const TextAttributes& attributes) {
+                             const QString link = TextAttr::linkString(attributes);
+                             if (link != m_openLink) {
+                                 closeLink();
+                                 if (!link.isEmpty()) {
+                                     openLink(link);
+                                 }
+                             }
+                             writeCharacterProperties(attributes);
+                             const auto attachment = TextAttr::attachment(attributes);
+                             if (attachment) {
+                                 for (qsizetype i = 0; i < run.length; ++i) {
+                                     writeAttachment(*attachment);
+                                 }
+                             } else {
+                                 writeRunText(QStringView(string).mid(run.location, run.length));
+                             }
+                             return true;
+                         });
+    closeLink();
+    if (contentEnd < paragraph.end()) {
+        // The terminator keeps its own character attributes.
+        TextAttributes terminator = m_text.attributesAt(contentEnd);
+        terminator.remove(TextKey::ParagraphStyle);
+        terminator.remove(TextKey::Link);
+        TextAttributes written = m_written.value_or(TextAttributes{});
+        written.remove(TextKey::Link);
+        if (!m_written || terminator != written) {
+            writeCharacterProperties(terminator);
+        }
+        m_out += "\\par\n";
+    }
+}
+
+} // namespace
+
+QByteArray RtfWriter::write(const AttributedText& text, const Options& options,
+                            QList<TextAttachment>* referenced) {
+    return Writer(text, options, referenced).write();
+}
+
+} // namespace penwick

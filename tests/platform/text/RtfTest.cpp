@@ -1,0 +1,293 @@
+#include "platform/text/RichTextPackage.h"
+#include "platform/text/Rtf.h"
+#include "TextTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+
+namespace {
+
+const TextFont kBody{QStringLiteral("Helvetica"), 12};
+
+TextAttributes body(TextAttributes extra = {}) {
+    extra.insert(TextKey::Font, QVariant::fromValue(extra.contains(TextKey::Font)
+                                                        ? extra.value(TextKey::Font)
+                                                              .value<TextFont>()
+                                                        : kBody));
+    return extra;
+}
+
+QByteArray pngBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(10, 120, 200));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+QByteArray jpegBytes() {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return buffer.data();
+}
+
+TextAttachment imageAttachment(const QByteArray& bytes, const QString& mime,
+                               const QString& fileName, QSizeF size) {
+    return TextAttachment{QString(), bytes, mime, fileName, size};
+}
+
+AttributedText attachmentText(const TextAttachment& attachment) {
+    return AttributedText(QString(AttachmentCharacter),
+                          body({{TextKey::Attachment, QVariant::fromValue(attachment)}}));
+}
+
+ParagraphStyle fullParagraphStyle() {
+    ParagraphStyle style;
+    style.alignment = ParagraphStyle::Justified;
+    style.headIndent = 36;
+    style.firstLineHeadIndent = 18;
+    style.tailIndent = 12;
+    style.paragraphSpacingBefore = 6;
+    style.paragraphSpacing = 14;
+    style.minimumLineHeight = 22;
+    style.maximumLineHeight = 22;
+    style.tabStops = {{72, TabStop::Left}, {144, TabStop::Right}, {200, TabStop::Center}};
+    return style;
+}
+
+AttributedText roundTrip(const AttributedText& text) {
+    const auto read = RtfReader::read(RtfWriter::write(text));
+    EXPECT_TRUE(read.has_value());
+    return read.value_or(AttributedText());
+}
+
+std::optional<AttributedText> readRtf(const char* rtf) { return RtfReader::read(QByteArray(rtf)); }
+
+} // namespace
+
+TEST(Rtf, RoundTripsWhatRtfCarries) {
+    ParagraphStyle multiple;
+    multiple.lineHeightMultiple = 1.5;
+    multiple.alignment = ParagraphStyle::Center;
+    ParagraphStyle atLeast;
+    atLeast.minimumLineHeight = 18;
+    atLeast.lineSpacing = 2.5;
+    atLeast.alignment = ParagraphStyle::Right;
+
+    struct Case {
+        const char* name;
+        AttributedText text;
+    };
+    const QList<Case> cases{
+        {"plain", AttributedText("Just text.", body())},
+        {"bold", AttributedText("b", body({{TextKey::Font, QVariant::fromValue(
+                                                                kBody.withBold(true))}}))},
+        {"italic", AttributedText("i", body({{TextKey::Font, QVariant::fromValue(
+                                                                  kBody.withItalic(true))}}))},
+        {"size and family", AttributedText("s", body({{TextKey::Font, QVariant::fromValue(
+                                                        TextFont{"Georgia", 17.5})}}))},
+        {"monospace", AttributedText("m", body({{TextKey::Font, QVariant::fromValue(
+                                                    TextFont{"Menlo", 11, 400, false, true})}}))},
+        {"underline", AttributedText("u", body({{TextKey::UnderlineStyle, 1}}))},
+        {"double underline", AttributedText("u", body({{TextKey::UnderlineStyle, 9}}))},
+        {"strikethrough", AttributedText("s", body({{TextKey::StrikethroughStyle, 1}}))},
+        {"superscript", AttributedText("2", body({{TextKey::Superscript, 1}}))},
+        {"subscript", AttributedText("2", body({{TextKey::Superscript, -1}}))},
+        {"foreground", AttributedText("c", body({{TextKey::ForegroundColor, QColor(200, 10, 30)}}))},
+        {"background", AttributedText("c", body({{TextKey::BackgroundColor, QColor(255, 240, 0)}}))},
+        {"link", AttributedText("site", body({{TextKey::Link,
+                                                QUrl("https://example.com/a?b=c&d=%7Be%7D")}}))},
+        {"paragraph style", AttributedText("para\n", body({{TextKey::ParagraphStyle,
+                                                             QVariant::fromValue(
+                                                                 fullParagraphStyle())}}))},
+        {"line height multiple", AttributedText("x", body({{TextKey::ParagraphStyle,
+                                                             QVariant::fromValue(multiple)}}))},
+        {"line height minimum", AttributedText("x", body({{TextKey::ParagraphStyle,
+                                                            QVariant::fromValue(atLeast)}}))},
+        {"beyond the BMP", AttributedText(QString::fromUtf8("smile 😀, clef 𝄞, 漢字, é€™ \\{}"),
+                                          body())},
+        {"line break and tab", AttributedText(QString::fromUtf8("a\u2028b\tc"), body())},
+        {"png image", attachmentText(imageAttachment(pngBytes(4, 3), "image/png", "image.png",
+                                                     QSizeF(40, 30)))},
+        {"jpeg image", attachmentText(imageAttachment(jpegBytes(), "image/jpeg", "image.jpg",
+                                                      QSizeF(8, 6)))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(roundTrip(c.text), c.text) << c.name;
+    }
+}
+
+TEST(Rtf, RoundTripsMixedRunsAndParagraphs) {
+    AttributedText text;
+    text.append("Title\n", body({{TextKey::Font, QVariant::fromValue(TextFont{"Helvetica", 28,
+                                                                              700})}}));
+    text.append("Some ", body());
+    text.append("bold red", body({{TextKey::Font, QVariant::fromValue(kBody.withBold(true))},
+                                  {TextKey::ForegroundColor, QColor(Qt::red)}}));
+    text.append(" and a ", body());
+    text.append("link", body({{TextKey::Link, QUrl("mailto:someone@example.com")},
+                              {TextKey::UnderlineStyle, 1}}));
+    text.append(" that ", body({{TextKey::Link, QUrl("mailto:someone@example.com")}}));
+    text.append("ends.\n\n", body());
+    text.append("• item\n", body({{TextKey::ParagraphStyle,
+                                   QVariant::fromValue(fullParagraphStyle())}}));
+    text.append("last", body());
+    EXPECT_EQ(roundTrip(text), text);
+}
+
+TEST(Rtf, KeepsOnlyWhatRtfCanCarry) {
+    AttributedText text("heading\n", body({{TextKey::Heading, 1}}));
+    TextAttachment rule{TextKey::HorizontalRuleNode, {}, {}, {}, {}};
+    text.append(attachmentText(rule));
+    const AttributedText read = roundTrip(text);
+    EXPECT_EQ(read.string(), "heading\n"); // the rule has no RTF form
+    EXPECT_FALSE(read.hasAttribute(TextKey::Heading, 0));
+}
+
+TEST(Rtf, ReadsProducerQuirks) {
+    struct Case {
+        const char* name;
+        const char* rtf;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"\\uc skips the fallback", R"({\rtf1\ansi\uc1\u8364?\uc2\u8364\'80\'80 x\u-10179?\u-8704?})",
+         QString::fromUtf8("€€ x😀")},
+        {"\\uc0 skips nothing", R"({\rtf1\uc0\u8232 a})", QString::fromUtf8("\u2028a")},
+        {"fallback is scoped to the group", R"({\rtf1{\uc3\u233 ab}cd})",
+         QString::fromUtf8("écd")},
+        {"code page of the document", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8})",
+         QString::fromUtf8("При")},
+        {"code page of the font", R"({\rtf1{\fonttbl{\f1\fcharset128 MS Mincho;}}\f1 \'83\'65\'83\'58})",
+         QString::fromUtf8("テス")},
+        {"windows-1252 by default", R"({\rtf1 \'93q\'94 \'80})", QString::fromUtf8("“q” €")},
+        {"mac roman", R"({\rtf1\mac \'8e})", QString::fromUtf8("é")},
+        {"unknown destinations", R"({\rtf1{\*\generator Me;}{\*\unknown {nested} text}{\stylesheet{\s1 Heading;}}{\info{\title T}}ok})",
+         "ok"},
+        {"hidden text", R"({\rtf1 a{\v hidden}b})", "ab"},
+        {"special characters", R"({\rtf1 a\tab b\line c\emdash\~d\par e})",
+         QString::fromUtf8("a\tb\u2028c—\u00A0d\ne")},
+        {"escaped syntax", R"({\rtf1 \\ \{ \}})", "\\ { }"},
+        {"list text is kept", R"({\rtf1{\listtext\f0 \u8226\'95\tab}Item\par})",
+         QString::fromUtf8("•\tItem\n")},
+        {"unsaved attachment mark", R"({\rtf1 a{{\NeXTGraphic pic.png \width20 \height20}\'ac}b})",
+         "ab"},
+        {"missing closing braces", R"({\rtf1 {\b unfinished)", "unfinished"},
+        {"text after the document", R"({\rtf1 in}out)", "in"},
+        {"table cells", R"({\rtf1 a\cell b\cell\row c})", "a\tb\t\nc"},
+    };
+    for (const auto& c : cases) {
+        const auto text = readRtf(c.rtf);
+        ASSERT_TRUE(text) << c.name;
+        EXPECT_EQ(text->string(), c.expected) << c.name;
+    }
+}
+
+TEST(Rtf, ReadsCharacterAndParagraphProperties) {
+    const auto text = readRtf(
+        R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Helvetica;}{\f1\fmodern\fprq1 Courier New;}})"
+        R"({\colortbl;\red255\green0\blue0;\red0\green0\blue255;})"
+        R"(\pard\qc\li720\fi-360\sa240 {\b\i bi}{\f1\fs20 code}\cf1 red\cb2\ul u\ulnone\par)"
+        R"(\pard {\field{\*\fldinst{HYPERLINK "https://example.com/x"}}{\fldrslt{\ul link}}} after})");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->string(), "bicoderedu\nlink after");
+    const auto font = [&](qsizetype i) { return TextAttr::font(text->attributesAt(i)).value(); };
+    EXPECT_TRUE(font(0).isBold());
+    EXPECT_TRUE(font(0).italic);
+    EXPECT_EQ(font(0).family, "Helvetica");
+    EXPECT_EQ(font(0).pointSize, 12);
+    EXPECT_EQ(font(2).family, "Courier New");
+    EXPECT_TRUE(font(2).monospace);
+    EXPECT_EQ(font(2).pointSize, 10);
+    EXPECT_FALSE(font(6).isBold());
+    EXPECT_EQ(text->attribute(TextKey::ForegroundColor, 6), QColor(255, 0, 0));
+    EXPECT_EQ(text->attribute(TextKey::BackgroundColor, 9), QColor(0, 0, 255));
+    EXPECT_EQ(text->attribute(TextKey::UnderlineStyle, 9).toInt(), 1);
+    TextRange range;
+    const auto style = text->attribute(TextKey::ParagraphStyle, 3, &range).value<ParagraphStyle>();
+    EXPECT_EQ(range, (TextRange{0, 11}));
+    EXPECT_EQ(style.alignment, ParagraphStyle::Center);
+    EXPECT_EQ(style.headIndent, 36);
+    EXPECT_EQ(style.firstLineHeadIndent, 18);
+    EXPECT_EQ(style.paragraphSpacing, 12);
+    EXPECT_EQ(text->attribute(TextKey::Link, 12, &range).toUrl(), QUrl("https://example.com/x"));
+    EXPECT_EQ(range, (TextRange{11, 4}));
+    EXPECT_FALSE(text->hasAttribute(TextKey::ParagraphStyle, 16));
+}
+
+TEST(Rtf, RejectsWhatIsNotRtfOrBreaksALimit) {
+    EXPECT_FALSE(RtfReader::read("plain text"));
+    EXPECT_FALSE(RtfReader::read(""));
+    EXPECT_FALSE(RtfReader::read("{\\pict}"));
+
+    QByteArray deep = "{\\rtf1 ";
+    for (int i = 0; i < 200; ++i) {
+        deep += '{';
+    }
+    QString error;
+    EXPECT_FALSE(RtfReader::read(deep + "x", {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    RtfReadOptions small;
+    small.limits.maxInputBytes = 16;
+    EXPECT_FALSE(RtfReader::read("{\\rtf1 more than sixteen bytes}", small));
+}
+
+TEST(Rtf, DropsPicturesThatAreTooLargeOrNotImages) {
+    const QByteArray png = pngBytes(2, 2);
+    const QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + png.toHex() + "}b" +
+                           "{\\pict\\pngblip 0102030405}c" +
+                           "{\\pict\\wmetafile8 " + png.toHex() + "}d}";
+    RtfReadOptions options;
+    const auto kept = RtfReader::read(rtf, options);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->string(), QString("a") + AttachmentCharacter + "bcd");
+
+    options.limits.maxImageBytes = png.size() - 1;
+    const auto dropped = RtfReader::read(rtf, options);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->string(), "abcd");
+}
+
+TEST(Rtf, ReadsBinaryPictureData) {
+    const QByteArray png = pngBytes(3, 3);
+    const QByteArray rtf = "{\\rtf1 {\\pict\\pngblip\\bin" + QByteArray::number(png.size()) +
+                           " " + png + "}}";
+    const auto text = RtfReader::read(rtf);
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->length(), 1);
+    EXPECT_EQ(TextAttr::attachment(text->attributesAt(0))->contents, png);
+}
+
+TEST(RichTextPackage, KeepsEveryAttachment) {
+    AttributedText text("Before ", body());
+    text.append(attachmentText(
+        imageAttachment(pngBytes(5, 5), "image/png", "photo.png", QSizeF(50, 50))));
+    text.append(" between\n", body());
+    text.append(attachmentText(TextAttachment{TextKey::TableNode, "{\"rows\":2}", {}, {}, {}}));
+    text.append("\nafter", body());
+    ASSERT_TRUE(RichTextPackage::needsPackage(text));
+
+    const QByteArray package = RichTextPackage::write(text);
+    EXPECT_TRUE(RichTextPackage::isPackage(package));
+    EXPECT_EQ(RichTextPackage::read(package), text);
+    EXPECT_EQ(RichTextPackage::readAny(package), text);
+}
+
+TEST(RichTextPackage, ReadAnyAcceptsPlainRtfAndRejectsDamage) {
+    const AttributedText text("plain", body());
+    EXPECT_EQ(RichTextPackage::readAny(RtfWriter::write(text)), text);
+    QByteArray package = RichTextPackage::write(text);
+    EXPECT_FALSE(RichTextPackage::read(package.left(package.size() - 3)));
+    EXPECT_FALSE(RichTextPackage::readAny(QByteArray("PWRTFD\0\1garbage", 15)));
+    EXPECT_FALSE(RichTextPackage::readAny("not rich text"));
+}
