@@ -291,3 +291,76 @@ TEST(RichTextPackage, ReadAnyAcceptsPlainRtfAndRejectsDamage) {
     EXPECT_FALSE(RichTextPackage::readAny(QByteArray("PWRTFD\0\1garbage", 15)));
     EXPECT_FALSE(RichTextPackage::readAny("not rich text"));
 }
+
+namespace {
+AttributedText readFixture(const char* name) {
+    QFile file(QStringLiteral(PENWICK_RTF_FIXTURES "/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    const auto text = RtfReader::read(file.readAll());
+    EXPECT_TRUE(text) << name;
+    return text.value_or(AttributedText());
+}
+
+qsizetype at(const AttributedText& text, const char* needle) {
+    const qsizetype index = text.string().indexOf(QString::fromUtf8(needle));
+    EXPECT_GE(index, 0) << needle;
+    return std::max<qsizetype>(index, 0);
+}
+} // namespace
+
+TEST(RtfProducers, LibreOfficeDocument) {
+    const AttributedText text = readFixture("libreoffice-7.4.rtf");
+    EXPECT_EQ(text.string(), QString::fromUtf8(
+                                 "Centred bold and italic and underlined and struck.\n"
+                                 "Colour: red text and a link here.\n"
+                                 "Unicode: café, Привет, 漢字, emoji 😀 and € sign.\n"
+                                 "Indented paragraph.\n"
+                                 "Image: \uFFFC end.\n"));
+    EXPECT_TRUE(TextAttr::font(text.attributesAt(at(text, "bold")))->isBold());
+    EXPECT_TRUE(TextAttr::font(text.attributesAt(at(text, "italic")))->italic);
+    EXPECT_EQ(text.attribute(TextKey::UnderlineStyle, at(text, "underlined")).toInt(), 1);
+    EXPECT_EQ(text.attribute(TextKey::StrikethroughStyle, at(text, "struck")).toInt(), 1);
+    EXPECT_EQ(text.attribute(TextKey::ForegroundColor, at(text, "red text")), QColor(255, 0, 0));
+    TextRange range;
+    EXPECT_EQ(text.attribute(TextKey::Link, at(text, "link here"), &range).toUrl(),
+              QUrl("https://example.com/path?q=1"));
+    EXPECT_EQ(range, (TextRange{at(text, "link here"), 9}));
+    EXPECT_EQ(TextAttr::paragraphStyle(text.attributesAt(0))->alignment, ParagraphStyle::Center);
+    EXPECT_EQ(TextAttr::paragraphStyle(text.attributesAt(at(text, "Indented")))->headIndent, 72);
+    const auto image = TextAttr::attachment(text.attributesAt(at(text, "\uFFFC")));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->mimeType, "image/png");
+    EXPECT_EQ(QImage::fromData(image->contents).size(), QSize(4, 3));
+    EXPECT_EQ(image->displaySize, QSizeF(30, 22.5));
+}
+
+TEST(RtfProducers, PandocDocument) {
+    const AttributedText text = readFixture("pandoc-2.17.rtf");
+    EXPECT_EQ(text.string(), QString::fromUtf8("Plain bold and italic with a link.\n"
+                                               "Unicode: café, Ελληνικά, 漢字 and 😀.\n"
+                                               "•\tfirst item\n"
+                                               "•\tsecond item\n"));
+    EXPECT_TRUE(TextAttr::font(text.attributesAt(at(text, "bold")))->isBold());
+    EXPECT_EQ(text.attribute(TextKey::Link, at(text, "link")).toUrl(), QUrl("https://pandoc.org/"));
+    const auto item = TextAttr::paragraphStyle(text.attributesAt(at(text, "first")));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->headIndent, 18);
+    EXPECT_EQ(item->firstLineHeadIndent, 0);
+}
+
+TEST(RtfProducers, CocoaStyleClipboard) {
+    const AttributedText text = readFixture("cocoa-style.rtf");
+    EXPECT_EQ(text.string(), QString::fromUtf8("Hi there,\nThanks for your note – see our FAQ.\n"
+                                               "\u2028Centred code\n"));
+    EXPECT_EQ(TextAttr::font(text.attributesAt(at(text, "there")))->family, "Helvetica-Bold");
+    EXPECT_TRUE(TextAttr::font(text.attributesAt(at(text, "there")))->isBold());
+    EXPECT_FALSE(TextAttr::font(text.attributesAt(at(text, ",")))->isBold());
+    EXPECT_EQ(text.attribute(TextKey::Link, at(text, "our FAQ")).toUrl(),
+              QUrl("https://example.com/faq"));
+    EXPECT_EQ(text.attribute(TextKey::ForegroundColor, at(text, "our FAQ")), QColor(0, 0, 233));
+    EXPECT_FALSE(text.hasAttribute(TextKey::ForegroundColor, at(text, "Hi")));
+    EXPECT_TRUE(TextAttr::font(text.attributesAt(at(text, "code")))->monospace);
+    EXPECT_EQ(TextAttr::paragraphStyle(text.attributesAt(at(text, "Centred")))->alignment,
+              ParagraphStyle::Center);
+    EXPECT_EQ(TextAttr::paragraphStyle(text.attributesAt(0))->tabStops.size(), 12);
+}
