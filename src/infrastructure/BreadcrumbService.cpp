@@ -21,6 +21,13 @@ constexpr std::array<const char*, 5> kTypeNames = {"navigation", "userAction", "
 
 constexpr int kTrailLength = 5;
 
+// Breadcrumbs only compare and keep instants; UTC skips the time-zone lookup that local time
+// costs on every call.
+class UtcClock final : public Clock {
+public:
+    QDateTime currentDateTime() const override { return QDateTime::currentDateTimeUtc(); }
+};
+
 } // namespace
 
 BreadcrumbService::BreadcrumbService(const Clock& clock, Executor serial, Executor mainThread) {
@@ -30,7 +37,8 @@ BreadcrumbService::BreadcrumbService(const Clock& clock, Executor serial, Execut
 BreadcrumbService::~BreadcrumbService() = default;
 
 BreadcrumbService& BreadcrumbService::shared() {
-    static auto* instance = new BreadcrumbService(SystemClock::instance(), {}, {});
+    static const UtcClock clock;
+    static auto* instance = new BreadcrumbService(clock, {}, {});
     return *instance;
 }
 
@@ -38,7 +46,7 @@ void BreadcrumbService::setExecutors(const Clock& clock, Executor serial, Execut
     if (!serial) {
         std::lock_guard lock(m_executorsMutex);
         if (!m_background)
-            m_background = std::make_unique<SerialExecutor>();
+            m_background = std::make_unique<SerialExecutor>(4096, std::chrono::milliseconds(1));
         serial = [queue = m_background.get()](std::function<void()> work) {
             queue->post(std::move(work));
         };
@@ -68,6 +76,10 @@ void BreadcrumbService::drainBackgroundQueue() {
 }
 
 void BreadcrumbService::resetForTesting() {
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_inbox.clear();
+    }
     m_buffer.fill(std::nullopt);
     m_writeIndex = 0;
     m_count = 0;
@@ -78,8 +90,28 @@ void BreadcrumbService::resetForTesting() {
 }
 
 void BreadcrumbService::add(const QString& message, BreadcrumbType type, const QString& category) {
-    executors()->serial(
-        [this, message, type, category] { addOnExecutor(message, type, category); });
+    bool startDrain = false;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        if (m_inbox.size() >= kMaxPending) {
+            // Only the newest 50 survive the ring anyway: make room by forgetting the oldest half.
+            m_inbox.erase(m_inbox.begin(), m_inbox.begin() + kMaxPending / 2);
+        }
+        m_inbox.push_back(Pending{message, type, category});
+        startDrain = m_inbox.size() == 1;
+    }
+    if (startDrain)
+        executors()->serial([this] { drainInbox(); });
+}
+
+void BreadcrumbService::drainInbox() {
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_draining.swap(m_inbox);
+    }
+    for (const Pending& pending : m_draining)
+        addOnExecutor(pending.message, pending.type, pending.category);
+    m_draining.clear(); // keeps its capacity for the next burst
 }
 
 void BreadcrumbService::addOnExecutor(const QString& message, BreadcrumbType type,

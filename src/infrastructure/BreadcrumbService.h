@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace penwick {
 
@@ -77,6 +78,7 @@ private:
         int count = 0;
     };
 
+    void drainInbox();
     void addOnExecutor(const QString& message, BreadcrumbType type, const QString& category);
     const Breadcrumb& held(int indexFromOldest) const;
     QString lastScreen() const;
@@ -92,6 +94,18 @@ private:
     mutable std::mutex m_executorsMutex;
     std::shared_ptr<const Executors> m_executors;
     std::unique_ptr<SerialExecutor> m_background;
+
+    // Breadcrumbs handed over and not yet taken by the executor. One drain task runs for a
+    // whole burst, so a log line costs a short lock and no allocation of its own.
+    struct Pending {
+        QString message;
+        BreadcrumbType type;
+        QString category;
+    };
+    static constexpr std::size_t kMaxPending = 4096;
+    std::mutex m_inboxMutex;
+    std::vector<Pending> m_inbox;
+    std::vector<Pending> m_draining;
 
     // Executor-only state.
     std::array<std::optional<Breadcrumb>, kCapacity> m_buffer;

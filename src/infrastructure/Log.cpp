@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cxxabi.h>
@@ -79,12 +80,8 @@ bool hasSurrogate(const QString& text) {
 // character outside the basic plane.
 QStringList keysInCodePointOrder(const Log::Metadata& metadata) {
     QStringList keys = metadata.keys();
-    const bool needsResort = std::any_of(keys.cbegin(), keys.cend(), hasSurrogate);
-    if (needsResort) {
-        std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-            return a.toUcs4() < b.toUcs4();
-        });
-    }
+    std::sort(keys.begin(), keys.end(),
+              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
     return keys;
 }
 
@@ -159,17 +156,32 @@ SystemLogger Log::logger(Category category) {
 QString Log::composeText(const QString& message, const std::optional<Metadata>& metadata) {
     if (!metadata || metadata->isEmpty())
         return message;
-    QString text = message;
-    text.reserve(message.size() + 16 * metadata->size());
+    qsizetype length = message.size() + 3;
+    bool needsResort = false;
+    for (auto it = metadata->cbegin(); it != metadata->cend(); ++it) {
+        length += it.key().size() + it.value().size() + 3;
+        needsResort = needsResort || hasSurrogate(it.key());
+    }
+    QString text;
+    text.reserve(length);
+    text += message;
     text += QStringLiteral(" {");
-    bool first = true;
-    for (const QString& key : keysInCodePointOrder(*metadata)) {
+    const auto appendPair = [&text](const QString& key, const QString& value, bool first) {
         if (!first)
             text += QStringLiteral(", ");
-        first = false;
         text += key;
         text += QLatin1Char('=');
-        text += metadata->value(key);
+        text += value;
+    };
+    if (needsResort) {
+        bool first = true;
+        for (const QString& key : keysInCodePointOrder(*metadata)) {
+            appendPair(key, metadata->value(key), first);
+            first = false;
+        }
+    } else {
+        for (auto it = metadata->cbegin(); it != metadata->cend(); ++it)
+            appendPair(it.key(), it.value(), it == metadata->cbegin());
     }
     text += QLatin1Char('}');
     return text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -14,7 +15,10 @@ namespace penwick {
 // which suits best-effort telemetry that must never grow without limit or block a caller.
 class SerialExecutor {
 public:
-    explicit SerialExecutor(std::size_t maxPending = 4096);
+    // With a gathering delay the worker, once woken, waits that long before it runs what has
+    // arrived, so a burst of posts costs one wake-up instead of one each.
+    explicit SerialExecutor(std::size_t maxPending = 4096,
+                            std::chrono::microseconds gatheringDelay = {});
     ~SerialExecutor();
 
     SerialExecutor(const SerialExecutor&) = delete;
@@ -29,11 +33,13 @@ private:
     void run();
 
     const std::size_t m_maxPending;
+    const std::chrono::microseconds m_gatheringDelay;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<std::function<void()>> m_queue;
     bool m_busy = false;
+    bool m_sleeping = false;
     bool m_stopping = false;
     std::size_t m_dropped = 0;
     std::thread m_thread;

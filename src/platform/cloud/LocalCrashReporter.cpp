@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace penwick {
 
@@ -143,13 +146,19 @@ std::optional<QString> LocalCrashReporter::recordNonFatal(const QString& domain,
 }
 
 QStringList LocalCrashReporter::reportFiles() const {
-    QDir dir(m_options.reportsDirectory);
-    const QStringList names =
-        dir.entryList({QStringLiteral("nonfatal-*.json"), QStringLiteral("crash-*.txt")},
-                      QDir::Files, QDir::Time | QDir::Reversed);
+    QFileInfoList infos = QDir(m_options.reportsDirectory)
+                              .entryInfoList({QStringLiteral("nonfatal-*.json"),
+                                              QStringLiteral("crash-*.txt")},
+                                             QDir::Files);
+    // Names carry the report's time, so they order reports written within one clock tick.
+    std::sort(infos.begin(), infos.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime ta = a.lastModified();
+        const QDateTime tb = b.lastModified();
+        return ta != tb ? ta < tb : a.fileName() < b.fileName();
+    });
     QStringList paths;
-    for (const QString& name : names)
-        paths << dir.filePath(name);
+    for (const QFileInfo& info : infos)
+        paths << info.filePath();
     return paths;
 }
 

@@ -61,22 +61,40 @@ void LogEntryStore::append(LogEntry entry) {
     }
     const std::size_t w = weight(entry);
     std::lock_guard lock(m_mutex);
+    if (m_count == m_ring.size() && m_ring.size() < m_maxEntries) {
+        // Grow while below the limit; straighten a wrapped ring first so order survives.
+        std::rotate(m_ring.begin(), m_ring.begin() + static_cast<std::ptrdiff_t>(m_head),
+                    m_ring.end());
+        m_head = 0;
+        m_ring.push_back(std::move(entry));
+    } else {
+        if (m_count == m_ring.size()) { // full: the newest replaces the oldest
+            m_chars -= weight(m_ring[m_head]);
+            m_head = (m_head + 1) % m_ring.size();
+            --m_count;
+        }
+        m_ring[(m_head + m_count) % m_ring.size()] = std::move(entry);
+    }
+    ++m_count;
     m_chars += w;
-    m_entries.push_back(std::move(entry));
     evictLocked();
 }
 
 void LogEntryStore::evictLocked() {
-    while (m_entries.size() > m_maxEntries || (m_chars > m_maxChars && m_entries.size() > 1)) {
-        m_chars -= weight(m_entries.front());
-        m_entries.pop_front();
+    while (m_chars > m_maxChars && m_count > 1) {
+        LogEntry& oldest = m_ring[m_head];
+        m_chars -= weight(oldest);
+        oldest = LogEntry{};
+        m_head = (m_head + 1) % m_ring.size();
+        --m_count;
     }
 }
 
 std::vector<LogEntry> LogEntryStore::entriesSince(qint64 sinceMsecsSinceEpoch) const {
     std::lock_guard lock(m_mutex);
     std::vector<LogEntry> result;
-    for (const LogEntry& entry : m_entries) {
+    for (std::size_t i = 0; i < m_count; ++i) {
+        const LogEntry& entry = at(i);
         if (entry.msecsSinceEpoch >= sinceMsecsSinceEpoch)
             result.push_back(entry);
     }
@@ -85,7 +103,7 @@ std::vector<LogEntry> LogEntryStore::entriesSince(qint64 sinceMsecsSinceEpoch) c
 
 std::size_t LogEntryStore::size() const {
     std::lock_guard lock(m_mutex);
-    return m_entries.size();
+    return m_count;
 }
 
 std::size_t LogEntryStore::characterCount() const {
@@ -95,7 +113,9 @@ std::size_t LogEntryStore::characterCount() const {
 
 void LogEntryStore::clear() {
     std::lock_guard lock(m_mutex);
-    m_entries.clear();
+    m_ring.clear();
+    m_head = 0;
+    m_count = 0;
     m_chars = 0;
 }
 

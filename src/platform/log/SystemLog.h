@@ -5,7 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
-#include <deque>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -52,8 +52,15 @@ private:
 
     const std::size_t m_maxEntries;
     const std::size_t m_maxChars;
+    const LogEntry& at(std::size_t indexFromOldest) const {
+        return m_ring[(m_head + indexFromOldest) % m_ring.size()];
+    }
+
     mutable std::mutex m_mutex;
-    std::deque<LogEntry> m_entries;
+    // A ring that grows up to the entry limit and is then reused in place.
+    std::vector<LogEntry> m_ring;
+    std::size_t m_head = 0;
+    std::size_t m_count = 0;
     std::size_t m_chars = 0;
 };
 

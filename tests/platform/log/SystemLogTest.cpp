@@ -1,0 +1,102 @@
+#include "platform/log/SystemLog.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <thread>
+
+namespace penwick::test {
+namespace {
+
+LogEntry entry(qint64 at, const QString& message) {
+    return LogEntry{at, LogType::info, QStringLiteral("com.vantu.penwick"), QStringLiteral("app"),
+                    message};
+}
+
+TEST(LogEntryStore, KeepsTheNewestEntriesWithinItsCountLimit) {
+    LogEntryStore store(3, 1 << 20);
+    for (int i = 0; i < 10; ++i)
+        store.append(entry(i, QString::number(i)));
+    const auto entries = store.entriesSince(0);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].message, QStringLiteral("7"));
+    EXPECT_EQ(entries[2].message, QStringLiteral("9"));
+    EXPECT_EQ(store.entriesSince(9).size(), 1u);
+}
+
+TEST(LogEntryStore, StaysWithinItsCharacterBudgetHoweverLongTheMessages) {
+    LogEntryStore store(1000, 10000);
+    for (int i = 0; i < 500; ++i)
+        store.append(entry(i, QString(500, QLatin1Char('x'))));
+    EXPECT_LE(store.characterCount(), 10000u);
+    EXPECT_GE(store.size(), 1u);
+    // One huge message is cut rather than evicting everything else.
+    store.append(entry(501, QString(LogEntryStore::kMaxMessageChars * 4, QLatin1Char('y'))));
+    EXPECT_LE(store.entriesSince(501).front().message.size(), LogEntryStore::kMaxMessageChars + 1);
+}
+
+// The ring grows, wraps and sheds by size in any mix; it must always hold exactly the newest
+// entries that fit both limits, oldest first.
+TEST(LogEntryStore, MatchesASimpleModelThroughGrowthWrapAndEviction) {
+    constexpr std::size_t kMaxEntries = 7;
+    constexpr std::size_t kMaxChars = 220;
+    LogEntryStore store(kMaxEntries, kMaxChars);
+    std::deque<QString> model;
+    std::size_t modelChars = 0;
+    const std::size_t overhead = QStringLiteral("com.vantu.penwick").size() + 3; // + "app"
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const QString message = QString::number(i) + QString(int(seed >> 16) % 25, QLatin1Char('.'));
+        store.append(entry(i, message));
+        model.push_back(message);
+        modelChars += message.size() + overhead;
+        while (model.size() > kMaxEntries ||
+               (modelChars > kMaxChars && model.size() > 1)) {
+            modelChars -= model.front().size() + overhead;
+            model.pop_front();
+        }
+        QStringList held;
+        for (const LogEntry& e : store.entriesSince(0))
+            held << e.message;
+        ASSERT_EQ(held, QStringList(model.begin(), model.end())) << "after entry " << i;
+        ASSERT_EQ(store.characterCount(), modelChars);
+    }
+}
+
+TEST(SystemLog, StoresOnlyEnabledTypesAndRedactsPrivateDetails) {
+    SystemLog log;
+    log.setEchoEnabled(false);
+    log.setMinimumType(LogType::info);
+    SystemLogger logger(QStringLiteral("com.vantu.penwick"), QStringLiteral("auth"), &log);
+    logger.write(LogType::debug, QStringLiteral("hidden"));
+    logger.write(LogType::notice, QStringLiteral("shown"));
+    logger.writeWithPrivateDetail(LogType::info, QStringLiteral("Password reset requested"),
+                                  QStringLiteral("bob@example.com"));
+    const auto entries = log.store().entriesSince(0);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].type, LogType::notice);
+    EXPECT_EQ(entries[0].category, QStringLiteral("auth"));
+    EXPECT_EQ(entries[1].message, QStringLiteral("Password reset requested [<private>]"));
+}
+
+TEST(SystemLog, ManyThreadsWriteWithoutLosingEntries) {
+    SystemLog log;
+    log.setEchoEnabled(false);
+    constexpr int kThreads = 8;
+    constexpr int kLines = 1000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&log, t] {
+            SystemLogger logger(QStringLiteral("s"), QString::number(t), &log);
+            for (int i = 0; i < kLines; ++i)
+                logger.write(LogType::info, QString::number(i));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(log.store().size(), std::size_t(kThreads * kLines));
+}
+
+} // namespace
+} // namespace penwick::test
