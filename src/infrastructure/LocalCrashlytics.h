@@ -24,6 +24,14 @@ public:
 
     LocalCrashReporter& reporter() { return m_reporter; }
 
+    // The process-wide reporter, writing under the app's data folder; created on first use and
+    // never destroyed, since its fatal-signal handler may run while the process exits.
+    static LocalCrashlytics& shared() {
+        static auto* reporter = new LocalCrashReporter();
+        static auto* instance = new LocalCrashlytics(*reporter);
+        return *instance;
+    }
+
 private:
     LocalCrashReporter& m_reporter;
 };

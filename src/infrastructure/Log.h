@@ -38,6 +38,11 @@ private:
 // Categorised logging: one call writes a line to the system log and, through the hook slots the
 // telemetry start-up fills, feeds the crash reporter, breadcrumbs and analytics. Callable from any
 // thread; never fails, never waits on anything but a short lock.
+//
+// Lines are exported and copied into crash reports, so they carry no user content: no typed or
+// captured text, names or addresses, and identifiers of stored items only as their digests. AI
+// lines hold keys and lengths only. A private detail the sign-in code must mention goes through
+// logger(category).writeWithPrivateDetail(), which never writes it out.
 class Log {
 public:
     Log() = delete;

@@ -159,5 +159,17 @@ TEST_F(AnalyticsServiceTest, ErrorHookBuildsTheEventAndSendsItFromTheMainThread)
                            {"error_description", "Refused"}, {"stage", "upload"}}));
 }
 
+// The whole path from an error line to the event: cuts made on the logging thread never split a
+// user-perceived character.
+TEST_F(AnalyticsServiceTest, ErrorEventFromALongLineIsCutBetweenCharacters) {
+    service->configure();
+    AnalyticsService::installErrorHook(service, scheduler);
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"); // two code points, one character
+    Log::fault(Log::Category::app, QString(199, 'x') + flag + QStringLiteral("overflow"));
+    scheduler.runUntilIdle();
+    ASSERT_EQ(calls.tracked.size(), 1u);
+    EXPECT_EQ(calls.tracked[0].second->value("error_message").toString(), QString(199, 'x') + flag);
+}
+
 } // namespace
 } // namespace penwick::test
