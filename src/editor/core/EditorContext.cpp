@@ -1,0 +1,440 @@
+#include "editor/core/EditorContext.h"
+
+#include "editor/core/DocumentAnnotations.h"
+#include "editor/core/EditorServices.h"
+#include "editor/core/LinkSafety.h"
+#include "editor/core/RichTextCodec.h"
+#include "infrastructure/Log.h"
+#include "infrastructure/ThemeColors.h"
+#include "platform/text/TextStorage.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace penwick {
+
+namespace {
+
+QString milliseconds(const QElapsedTimer& timer, int decimals) {
+    return QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', decimals);
+}
+
+} // namespace
+
+EditorContext::EditorContext(QObject* parent) : QObject(parent) {}
+
+EditorContext::~EditorContext() {
+    if (auto* view = textView(); view && view->editorContext() == this)
+        view->setEditorContext(nullptr);
+}
+
+TextFont EditorContext::defaultFont() {
+    static const TextFont font{QString(), 13.0};
+    return font;
+}
+
+QColor EditorContext::defaultTextColor() {
+    static const QColor color = colorFromHex(u"1D1D1F");
+    return color;
+}
+
+ParagraphStyle EditorContext::defaultParagraphStyle() {
+    static const ParagraphStyle style = [] {
+        ParagraphStyle s;
+        s.lineSpacing = 0;
+        s.paragraphSpacing = 14;
+        return s;
+    }();
+    return style;
+}
+
+TextAttributes EditorContext::defaultTypingAttributes() {
+    static const TextAttributes attributes{
+        {TextKey::Font, QVariant::fromValue(defaultFont())},
+        {TextKey::ForegroundColor, QVariant::fromValue(defaultTextColor())},
+        {TextKey::ParagraphStyle, QVariant::fromValue(defaultParagraphStyle())},
+    };
+    return attributes;
+}
+
+void EditorContext::setEditable(bool editable) {
+    if (auto* view = textView()) {
+        view->setEditable(editable);
+        view->setSelectable(true);
+    }
+    if (m_isEditable == editable)
+        return;
+    m_isEditable = editable;
+    emit isEditableChanged();
+}
+
+void EditorContext::setTextViewBackgroundColor(const QColor& color) {
+    if (m_backgroundColor == color)
+        return;
+    m_backgroundColor = color;
+    emit textViewBackgroundColorChanged();
+}
+
+void EditorContext::setTextViewAccessibilityIdentifier(const std::optional<QString>& identifier) {
+    if (m_accessibilityId == identifier)
+        return;
+    m_accessibilityId = identifier;
+    emit textViewAccessibilityChanged();
+}
+
+void EditorContext::setTextViewAccessibilityLabel(const std::optional<QString>& label) {
+    if (m_accessibilityLabel == label)
+        return;
+    m_accessibilityLabel = label;
+    emit textViewAccessibilityChanged();
+}
+
+EditorTextView* EditorContext::textView() const {
+    return m_viewObject ? m_view : nullptr;
+}
+
+void EditorContext::setTextView(EditorTextView* view) {
+    const bool changed = view != textView();
+    m_view = view;
+    m_viewObject = view ? view->viewObject() : nullptr;
+    configureTextView();
+    if (changed)
+        emit textViewChanged();
+}
+
+TextStorage* EditorContext::textStorage() const {
+    auto* view = textView();
+    return view ? view->textStorage() : nullptr;
+}
+
+void EditorContext::configureTextView() {
+    auto* view = textView();
+    if (!view)
+        return;
+    view->setEditorContext(this);
+    view->setEditable(m_isEditable);
+    view->setBackgroundColor(m_backgroundColor);
+    if (m_accessibilityId)
+        view->setAccessibilityIdentifier(*m_accessibilityId);
+    if (m_accessibilityLabel)
+        view->setAccessibilityLabel(*m_accessibilityLabel);
+}
+
+void EditorContext::setRichTextCodec(std::shared_ptr<const RichTextCodec> codec) {
+    m_codec = std::move(codec);
+}
+
+void EditorContext::clearContributions() {
+    m_commands.clear();
+    m_keyBindings.clear();
+    m_inputRules.clear();
+    m_pasteRules.clear();
+}
+
+void EditorContext::setExtensions(const EditorExtensionList& extensions) {
+    EditorExtensionList sorted;
+    for (const auto& extension : extensions) {
+        if (extension)
+            sorted.append(extension);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a->priority() < b->priority();
+    });
+    m_extensions = sorted;
+    clearContributions();
+    for (const auto& extension : sorted) {
+        const EditorCommandMap commands = extension->commands();
+        for (auto it = commands.cbegin(); it != commands.cend(); ++it)
+            m_commands.insert(it.key(), it.value());
+        m_keyBindings.append(extension->keyBindings());
+        m_inputRules.append(extension->inputRules());
+        m_pasteRules.append(extension->pasteRules());
+        extension->onCreate(*this);
+    }
+    emit extensionsChanged();
+}
+
+void EditorContext::teardown() {
+    // A hook may reinstall or tear down again; work on the list as it was.
+    const EditorExtensionList installed = m_extensions;
+    for (const auto& extension : installed)
+        extension->onDestroy(*this);
+    m_extensions.clear();
+    clearContributions();
+    emit extensionsChanged();
+}
+
+BlockBackgroundRendererList EditorContext::blockBackgroundRenderers() const {
+    BlockBackgroundRendererList renderers;
+    for (const auto& extension : m_extensions)
+        renderers.append(extension->blockBackgroundRenderers());
+    return renderers;
+}
+
+std::shared_ptr<EditorExtension> EditorContext::extensionNamed(const QString& name) const {
+    for (const auto& extension : m_extensions) {
+        if (extension->name() == name)
+            return extension;
+    }
+    return nullptr;
+}
+
+ClipboardActions* EditorContext::clipboardExtension() const {
+    return dynamic_cast<ClipboardActions*>(extensionNamed(QStringLiteral("clipboard")).get());
+}
+
+ImageInsertion* EditorContext::imageExtension() const {
+    return dynamic_cast<ImageInsertion*>(extensionNamed(QStringLiteral("image")).get());
+}
+
+bool EditorContext::executeCommand(const QString& name) {
+    const auto command = m_commands.value(name);
+    if (!command || !command->canExecute(*this))
+        return false;
+    return command->execute(*this);
+}
+
+void EditorContext::updateToolbarState() {
+    ToolbarState merged;
+    const EditorExtensionList installed = m_extensions;
+    for (const auto& extension : installed) {
+        const ToolbarState state = extension->toolbarState(*this);
+        for (auto it = state.cbegin(); it != state.cend(); ++it)
+            merged.insert(it.key(), it.value());
+    }
+    if (merged != m_toolbarState) {
+        m_toolbarState = merged;
+        emit toolbarStateChanged();
+    }
+    auto* view = textView();
+    const bool canUndo = view && view->canUndo();
+    const bool canRedo = view && view->canRedo();
+    if (canUndo != m_canUndo || canRedo != m_canRedo) {
+        m_canUndo = canUndo;
+        m_canRedo = canRedo;
+        emit undoStateChanged();
+    }
+}
+
+void EditorContext::setProcessingInputRule(bool processing) {
+    if (m_isProcessingInputRule == processing)
+        return;
+    m_isProcessingInputRule = processing;
+    emit isProcessingInputRuleChanged();
+}
+
+void EditorContext::processInputRules(TextRange editedRange) {
+    if (m_isProcessingInputRule)
+        return;
+    auto* storage = textStorage();
+    if (!storage || storage->length() == 0)
+        return;
+    const qsizetype location = editedRange.location;
+    if (location < 0 || location >= storage->length())
+        return;
+    // Every rule edits the text; the flag keeps those edits from starting the rules again.
+    setProcessingInputRule(true);
+    const qsizetype length =
+        std::clamp<qsizetype>(editedRange.length, 0, storage->length() - location);
+    if (attribute(TextKey::CodeBlock, location).isValid()) {
+        setProcessingInputRule(false);
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QString firedRule;
+    const QList<InputRule> rules = m_inputRules;
+    for (const auto& rule : rules) {
+        // A rule that declined may still have changed the text; re-read it for each rule.
+        auto* current = textStorage();
+        if (!current)
+            break;
+        const QString text = current->string();
+        if (location > text.size() || location + length > text.size())
+            continue;
+        const TextRange paragraph = AttributedText::paragraphRange(text, {location, length});
+        const QString paragraphText = text.mid(paragraph.location, paragraph.length);
+        const QRegularExpressionMatch match = rule.pattern.match(paragraphText);
+        if (!match.hasMatch() || !rule.handler)
+            continue;
+        if (rule.handler(InputRuleMatch{match, paragraph.location, paragraphText}, *this)) {
+            firedRule = rule.pattern.pattern();
+            break;
+        }
+    }
+    const double elapsedMs = double(timer.nsecsElapsed()) / 1e6;
+    if (elapsedMs > 5.0 || !firedRule.isNull()) {
+        Log::debug(Log::Category::editor, QStringLiteral("processInputRules"),
+                   {{QStringLiteral("timeMs"), QString::number(elapsedMs, 'f', 2)},
+                    {QStringLiteral("editedRange"),
+                     QStringLiteral("%1+%2").arg(location).arg(length)},
+                    {QStringLiteral("firedRule"),
+                     firedRule.isNull() ? QStringLiteral("none") : firedRule},
+                    {QStringLiteral("rulesCount"), QString::number(rules.size())}});
+    }
+    setProcessingInputRule(false);
+}
+
+AttributedText EditorContext::processPasteRules(const AttributedText& content) {
+    QElapsedTimer total;
+    total.start();
+    AttributedText current = content;
+    const QList<PasteRule> rules = m_pasteRules;
+    for (const auto& rule : rules) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = rule.handler ? rule.handler(current, *this) : std::nullopt;
+        if (result) {
+            const qsizetype inputLength = current.length();
+            current = *result;
+            Log::debug(Log::Category::editor, QStringLiteral("pasteRule applied"),
+                       {{QStringLiteral("rule"), rule.name},
+                        {QStringLiteral("timeMs"), milliseconds(timer, 2)},
+                        {QStringLiteral("inputLength"), QString::number(inputLength)},
+                        {QStringLiteral("outputLength"), QString::number(current.length())}});
+        } else {
+            Log::debug(Log::Category::editor, QStringLiteral("pasteRule skipped"),
+                       {{QStringLiteral("rule"), rule.name},
+                        {QStringLiteral("timeMs"), milliseconds(timer, 2)}});
+        }
+    }
+    Log::debug(Log::Category::editor, QStringLiteral("processPasteRules total"),
+               {{QStringLiteral("timeMs"), milliseconds(total, 2)},
+                {QStringLiteral("rulesCount"), QString::number(rules.size())}});
+    return current;
+}
+
+bool EditorContext::dispatchKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+    // A handler may reinstall the extensions; iterate over the bindings as they were.
+    const QList<KeyBinding> bindings = m_keyBindings;
+    for (const auto& binding : bindings) {
+        if (binding.handler && binding.matches(qtKey, modifiers) && binding.handler(*this))
+            return true;
+    }
+    return false;
+}
+
+bool EditorContext::dispatchKeyEvent(const QKeyEvent& event) {
+    return dispatchKey(event.key(), event.modifiers());
+}
+
+void EditorContext::notifyUpdate() {
+    const EditorExtensionList installed = m_extensions;
+    for (const auto& extension : installed)
+        extension->onUpdate(*this);
+}
+
+void EditorContext::notifySelectionUpdate() {
+    const EditorExtensionList installed = m_extensions;
+    for (const auto& extension : installed)
+        extension->onSelectionUpdate(*this);
+}
+
+void EditorContext::notifyFocus() {
+    const EditorExtensionList installed = m_extensions;
+    for (const auto& extension : installed)
+        extension->onFocus(*this);
+}
+
+void EditorContext::notifyBlur() {
+    const EditorExtensionList installed = m_extensions;
+    for (const auto& extension : installed)
+        extension->onBlur(*this);
+}
+
+void EditorContext::loadRTF(const std::optional<QByteArray>& rtf,
+                            const std::optional<QByteArray>& annotations,
+                            const QString& plainText) {
+    auto* view = textView();
+    auto* storage = textStorage();
+    if (!view || !storage)
+        return;
+    view->setUndoRegistrationEnabled(false);
+    {
+        TextEditingScope batch(*storage);
+        std::optional<AttributedText> rich;
+        if (rtf && m_codec)
+            rich = m_codec->readAny(*rtf);
+        if (rich) {
+            storage->setAttributedText(*rich);
+            stripDisallowedLinks(*storage, {0, storage->length()});
+            DocumentAnnotations::decode(annotations).apply(*storage);
+        } else {
+            storage->setAttributedText(AttributedText(plainText, defaultTypingAttributes()));
+        }
+    }
+    view->setNeedsDisplay();
+    view->setUndoRegistrationEnabled(true);
+    view->removeAllUndoActions();
+}
+
+std::optional<QByteArray> EditorContext::exportRichTextData() const {
+    auto* storage = textStorage();
+    if (!storage || !m_codec)
+        return std::nullopt;
+    // Images carry their encoded bytes in the attachment itself, so nothing needs preparing.
+    const AttributedText text = storage->attributedText();
+    if (auto data = m_codec->writeRtfd(text))
+        return data;
+    return m_codec->writeRtf(text);
+}
+
+std::optional<AttributedText> EditorContext::attributedStringSnapshot() const {
+    auto* storage = textStorage();
+    if (!storage || storage->length() == 0)
+        return std::nullopt;
+    return storage->attributedText();
+}
+
+QVariant EditorContext::attribute(const QString& key, qsizetype index) const {
+    auto* storage = textStorage();
+    if (!storage || index < 0 || index >= storage->length())
+        return {};
+    return storage->attribute(key, index);
+}
+
+bool EditorContext::insertText(const AttributedText& text, TextRange replacementRange) {
+    auto* view = textView();
+    if (!view)
+        return false;
+    view->insertText(text, replacementRange);
+    return true;
+}
+
+void EditorContext::announce(const QString& message) {
+    if (auto* view = textView())
+        view->announce(message);
+}
+
+std::optional<QRectF> EditorContext::convertFromScreen(const QRectF& rect) const {
+    auto* view = textView();
+    return view ? view->convertFromScreen(rect) : std::nullopt;
+}
+
+void EditorContext::setLastEditedRange(const std::optional<TextRange>& range) {
+    if (m_lastEditedRange == range)
+        return;
+    m_lastEditedRange = range;
+    emit lastEditChanged();
+}
+
+void EditorContext::setLastEditDelta(qsizetype delta) {
+    if (m_lastEditDelta == delta)
+        return;
+    m_lastEditDelta = delta;
+    emit lastEditChanged();
+}
+
+EditTransaction::EditTransaction(EditorContext& context) : m_storage(context.textStorage()) {
+    if (m_storage)
+        m_storage->beginEditing();
+}
+
+EditTransaction::~EditTransaction() {
+    if (m_storage)
+        m_storage->endEditing();
+}
+
+} // namespace penwick

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "editor/core/EditorExtension.h"
+#include "editor/core/EditorTextView.h"
+#include "platform/text/TextAttributes.h"
+#include "platform/text/TextStorage.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <typeinfo>
+
+class QKeyEvent;
+
+namespace penwick {
+
+class ClipboardActions;
+class ImageInsertion;
+class RichTextCodec;
+
+// The registry and dispatcher of one rich-text editor: its extensions in priority order, the
+// commands, key bindings, input and paste rules gathered from them, the toolbar and undo flags,
+// and the settings it pushes into its text view. Main thread only.
+//
+// It holds its extensions strongly and its text view weakly; it never owns the document, which
+// is the view's text storage. No operation throws: without a view, storage or command it does
+// nothing and answers false or nothing.
+class EditorContext : public QObject {
+    Q_OBJECT
+public:
+    explicit EditorContext(QObject* parent = nullptr);
+    ~EditorContext() override;
+
+    // --- shared defaults
+    static TextFont defaultFont();
+    static QColor defaultTextColor();
+    static ParagraphStyle defaultParagraphStyle();
+    // Font, foreground colour and paragraph style: the style of plain text loaded into the
+    // editor and of line breaks that block extensions insert.
+    static TextAttributes defaultTypingAttributes();
+
+    // --- settings pushed into the view (equal writes notify nobody)
+    bool isEditable() const { return m_isEditable; }
+    void setEditable(bool editable);
+    QColor textViewBackgroundColor() const { return m_backgroundColor; }
+    void setTextViewBackgroundColor(const QColor& color);
+    std::optional<QString> textViewAccessibilityIdentifier() const { return m_accessibilityId; }
+    void setTextViewAccessibilityIdentifier(const std::optional<QString>& identifier);
+    std::optional<QString> textViewAccessibilityLabel() const { return m_accessibilityLabel; }
+    void setTextViewAccessibilityLabel(const std::optional<QString>& label);
+
+    // The view, or null once it is gone. Setting it always runs configureTextView().
+    EditorTextView* textView() const;
+    void setTextView(EditorTextView* view);
+    TextStorage* textStorage() const;
+    void configureTextView();
+
+    // The RTF reader and writer of loadRTF/exportRichTextData; without one the context reads
+    // plain text only and exports nothing.
+    void setRichTextCodec(std::shared_ptr<const RichTextCodec> codec);
+    const RichTextCodec* richTextCodec() const { return m_codec.get(); }
+
+    // --- extensions
+    void setExtensions(const EditorExtensionList& extensions);
+    void teardown();
+    const EditorExtensionList& extensions() const { return m_extensions; }
+    const EditorCommandMap& commandRegistry() const { return m_commands; }
+    const QList<KeyBinding>& allKeyBindings() const { return m_keyBindings; }
+    const QList<InputRule>& allInputRules() const { return m_inputRules; }
+    const QList<PasteRule>& allPasteRules() const { return m_pasteRules; }
+    BlockBackgroundRendererList blockBackgroundRenderers() const;
+
+    // The first installed extension whose class is exactly T.
+    template <class T>
+    std::shared_ptr<T> extension() const {
+        for (const auto& installed : m_extensions) {
+            if (installed && typeid(*installed) == typeid(T))
+                return std::static_pointer_cast<T>(installed);
+        }
+        return nullptr;
+    }
+    // The first installed extension named `name`.
+    std::shared_ptr<EditorExtension> extensionNamed(const QString& name) const;
+    // The clipboard ("clipboard") and image ("image") extensions through the interfaces the
+    // text view uses; null when not installed.
+    ClipboardActions* clipboardExtension() const;
+    ImageInsertion* imageExtension() const;
+
+    // --- commands, toolbar and rules
+    bool executeCommand(const QString& name);
+    ToolbarState toolbarState() const { return m_toolbarState; }
+    bool canUndo() const { return m_canUndo; }
+    bool canRedo() const { return m_canRedo; }
+    void updateToolbarState();
+    bool isProcessingInputRule() const { return m_isProcessingInputRule; }
+    void processInputRules(TextRange editedRange);
+    AttributedText processPasteRules(const AttributedText& content);
+    // Tries the key bindings in order; true when a handler consumed the event.
+    bool dispatchKeyEvent(const QKeyEvent& event);
+    bool dispatchKey(int qtKey, Qt::KeyboardModifiers modifiers);
+
+    // --- the hooks the editor views call
+    void notifyUpdate();
+    void notifySelectionUpdate();
+    void notifyFocus();
+    void notifyBlur();
+
+    // --- document access
+    void loadRTF(const std::optional<QByteArray>& rtf, const std::optional<QByteArray>& annotations,
+                 const QString& plainText);
+    std::optional<QByteArray> exportRichTextData() const;
+    // Nothing without a view or storage, and for an empty document.
+    std::optional<AttributedText> attributedStringSnapshot() const;
+    // Invalid when there is no storage, the index is outside the text or the key is absent.
+    QVariant attribute(const QString& key, qsizetype index) const;
+    // An undoable edit as typing makes it; false without a view.
+    bool insertText(const AttributedText& text, TextRange replacementRange);
+    void announce(const QString& message);
+    std::optional<QRectF> convertFromScreen(const QRectF& rect) const;
+
+    // --- the record of the last edit, written by the editor views
+    std::optional<TextRange> lastEditedRange() const { return m_lastEditedRange; }
+    void setLastEditedRange(const std::optional<TextRange>& range);
+    qsizetype lastEditDelta() const { return m_lastEditDelta; }
+    void setLastEditDelta(qsizetype delta);
+
+signals:
+    void isEditableChanged();
+    void textViewBackgroundColorChanged();
+    void textViewAccessibilityChanged();
+    void textViewChanged();
+    void extensionsChanged();
+    void toolbarStateChanged();
+    void undoStateChanged();
+    void isProcessingInputRuleChanged();
+    void lastEditChanged();
+
+private:
+    void setProcessingInputRule(bool processing);
+    void clearContributions();
+
+    bool m_isEditable = true;
+    QColor m_backgroundColor = Qt::white;
+    std::optional<QString> m_accessibilityId;
+    std::optional<QString> m_accessibilityLabel;
+    QPointer<QObject> m_viewObject;
+    EditorTextView* m_view = nullptr;
+    std::shared_ptr<const RichTextCodec> m_codec;
+
+    EditorExtensionList m_extensions;
+    EditorCommandMap m_commands;
+    QList<KeyBinding> m_keyBindings;
+    QList<InputRule> m_inputRules;
+    QList<PasteRule> m_pasteRules;
+
+    bool m_isProcessingInputRule = false;
+    ToolbarState m_toolbarState;
+    bool m_canUndo = false;
+    bool m_canRedo = false;
+    std::optional<TextRange> m_lastEditedRange;
+    qsizetype m_lastEditDelta = 0;
+};
+
+// Every programmatic edit of the document goes through one of these: one batch on the text
+// storage, which the live document records as one undo step beside the user's typing. Without
+// a storage it is inert and `storage()` is null.
+class EditTransaction {
+public:
+    explicit EditTransaction(EditorContext& context);
+    ~EditTransaction();
+    EditTransaction(const EditTransaction&) = delete;
+    EditTransaction& operator=(const EditTransaction&) = delete;
+
+    TextStorage* storage() const { return m_storage; }
+    explicit operator bool() const { return m_storage != nullptr; }
+
+private:
+    QPointer<TextStorage> m_storage;
+};
+
+} // namespace penwick

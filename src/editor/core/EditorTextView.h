@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/text/AttributedText.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QObject;
+
+namespace penwick {
+
+class EditorContext;
+class TextStorage;
+
+// What the editing context needs of its text view. WickTextView is the real one; HeadlessTextView
+// serves tests and headless editing. The context holds the view weakly through `viewObject()`.
+class EditorTextView {
+public:
+    virtual ~EditorTextView() = default;
+
+    // The QObject whose destruction ends the view's life.
+    virtual QObject* viewObject() = 0;
+    virtual TextStorage* textStorage() = 0;
+
+    // The view holds its context weakly.
+    virtual void setEditorContext(EditorContext* context) = 0;
+    virtual EditorContext* editorContext() const = 0;
+
+    virtual void setEditable(bool editable) = 0;
+    virtual void setSelectable(bool selectable) = 0;
+    virtual void setBackgroundColor(const QColor& color) = 0;
+    virtual void setAccessibilityIdentifier(const QString& identifier) = 0;
+    virtual void setAccessibilityLabel(const QString& label) = 0;
+
+    virtual bool canUndo() const = 0;
+    virtual bool canRedo() const = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+    virtual void setUndoRegistrationEnabled(bool enabled) = 0;
+    virtual void removeAllUndoActions() = 0;
+
+    // Replaces `replacementRange` with `text` as typing would: one undoable step, change
+    // notifications run, and the caret ends after the inserted text.
+    virtual void insertText(const AttributedText& text, TextRange replacementRange) = 0;
+
+    virtual void setNeedsDisplay() {}
+    // Reads `message` out to assistive technologies at high priority.
+    virtual void announce(const QString& message) { Q_UNUSED(message) }
+    // A screen rectangle in the coordinates of the view's scroll area; nothing without one.
+    virtual std::optional<QRectF> convertFromScreen(const QRectF& rect) const {
+        Q_UNUSED(rect)
+        return std::nullopt;
+    }
+};
+
+} // namespace penwick

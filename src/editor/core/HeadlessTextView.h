@@ -1,0 +1,71 @@
+#pragma once
+
+#include "editor/core/EditorTextView.h"
+#include "platform/text/MemoryTextStorage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+namespace penwick {
+
+// A text view without a window: an in-memory storage with an undo history in which every batch
+// of the storage (one `edited` report) is one step. What extensions are tested against, and what
+// headless code edits through an EditorContext.
+class HeadlessTextView final : public QObject, public EditorTextView {
+    Q_OBJECT
+public:
+    explicit HeadlessTextView(const AttributedText& text = {}, QObject* parent = nullptr);
+
+    QObject* viewObject() override { return this; }
+    TextStorage* textStorage() override { return &m_storage; }
+    MemoryTextStorage& storage() { return m_storage; }
+
+    void setEditorContext(EditorContext* context) override;
+    EditorContext* editorContext() const override;
+
+    void setEditable(bool editable) override { m_editable = editable; }
+    void setSelectable(bool selectable) override { m_selectable = selectable; }
+    void setBackgroundColor(const QColor& color) override { m_background = color; }
+    void setAccessibilityIdentifier(const QString& identifier) override { m_identifier = identifier; }
+    void setAccessibilityLabel(const QString& label) override { m_label = label; }
+    bool isEditable() const { return m_editable; }
+    bool isSelectable() const { return m_selectable; }
+    QColor backgroundColor() const { return m_background; }
+    QString accessibilityIdentifier() const { return m_identifier; }
+    QString accessibilityLabel() const { return m_label; }
+
+    bool canUndo() const override { return !m_undo.isEmpty(); }
+    bool canRedo() const override { return !m_redo.isEmpty(); }
+    void undo() override;
+    void redo() override;
+    void setUndoRegistrationEnabled(bool enabled) override;
+    void removeAllUndoActions() override;
+
+    void insertText(const AttributedText& text, TextRange replacementRange) override;
+    // Types `text` at the selection as a keyboard would, one undo step.
+    void type(const QString& text) { m_storage.insertAsTyped(text); }
+
+    void announce(const QString& message) override { m_announcements.append(message); }
+    const QStringList& announcements() const { return m_announcements; }
+
+private:
+    void recordEdit();
+    void restore(const AttributedText& text);
+
+    MemoryTextStorage m_storage;
+    QPointer<EditorContext> m_context;
+    bool m_editable = true;
+    bool m_selectable = true;
+    QColor m_background;
+    QString m_identifier;
+    QString m_label;
+    QStringList m_announcements;
+
+    AttributedText m_committed; // the text as of the last recorded step
+    QList<AttributedText> m_undo;
+    QList<AttributedText> m_redo;
+    bool m_recording = true;
+};
+
+} // namespace penwick

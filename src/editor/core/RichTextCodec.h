@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/text/AttributedText.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace penwick {
+
+// The stored rich forms: RTF and the image-carrying container. The editor reads and writes them
+// only through this, so the codec of the text layer plugs in without the editor knowing it.
+class RichTextCodec {
+public:
+    virtual ~RichTextCodec() = default;
+    virtual std::optional<AttributedText> readRtf(const QByteArray& data) const = 0;
+    virtual std::optional<AttributedText> readRtfd(const QByteArray& data) const = 0;
+    virtual std::optional<QByteArray> writeRtf(const AttributedText& text) const = 0;
+    virtual std::optional<QByteArray> writeRtfd(const AttributedText& text) const = 0;
+
+    // Either form: the image-carrying container when the data is one, else plain RTF.
+    std::optional<AttributedText> readAny(const QByteArray& data) const {
+        if (auto text = readRtfd(data))
+            return text;
+        return readRtf(data);
+    }
+};
+
+} // namespace penwick

@@ -1,0 +1,173 @@
+#include "editor/core/DocumentAnnotations.h"
+#include "editor/core/EditorContext.h"
+#include "editor/core/HeadlessTextView.h"
+#include "platform/log/SystemLog.h"
+#include "FakeRichTextCodec.h"
+#include "TestExtensions.h"
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using penwick::test::probe;
+
+namespace {
+
+struct ContextFixture : testing::Test {
+    std::unique_ptr<HeadlessTextView> view = std::make_unique<HeadlessTextView>();
+    EditorContext context;
+    std::shared_ptr<test::FakeRichTextCodec> codec = std::make_shared<test::FakeRichTextCodec>();
+
+    void SetUp() override {
+        SystemLog::shared().setEchoEnabled(false);
+        context.setRichTextCodec(codec);
+        context.setTextView(view.get());
+    }
+};
+
+TEST(EditorContextDefaults, SharedStyles) {
+    EXPECT_EQ(EditorContext::defaultFont().pointSize, 13);
+    EXPECT_EQ(EditorContext::defaultTextColor(), QColor(0x1D, 0x1D, 0x1F));
+    EXPECT_EQ(EditorContext::defaultParagraphStyle().paragraphSpacing, 14);
+    const TextAttributes typing = EditorContext::defaultTypingAttributes();
+    EXPECT_EQ(typing.size(), 3);
+    EXPECT_EQ(TextAttr::font(typing), EditorContext::defaultFont());
+}
+
+TEST(EditorContextWithoutView, EverythingDegradesQuietly) {
+    EditorContext context;
+    EXPECT_EQ(context.textStorage(), nullptr);
+    EXPECT_FALSE(context.attributedStringSnapshot().has_value());
+    EXPECT_FALSE(context.attribute(TextKey::Heading, 0).isValid());
+    EXPECT_FALSE(context.exportRichTextData().has_value());
+    EXPECT_FALSE(context.insertText(AttributedText("x"), {0, 0}));
+    EXPECT_FALSE(context.convertFromScreen({0, 0, 10, 10}).has_value());
+    context.loadRTF(QByteArray("{\\rtf1 x}"), std::nullopt, "x");
+    context.processInputRules({0, 1});
+    context.announce("Bold on");
+    context.updateToolbarState();
+    EXPECT_FALSE(context.canUndo());
+    EditTransaction edit(context);
+    EXPECT_FALSE(edit);
+}
+
+TEST_F(ContextFixture, PushesSettingsIntoTheView) {
+    context.setEditable(false);
+    context.setTextViewBackgroundColor(Qt::black);
+    context.setTextViewAccessibilityIdentifier(QString("editor.id"));
+    EXPECT_FALSE(view->isEditable());
+    EXPECT_EQ(view->backgroundColor(), QColor(Qt::white)) << "reaches the view on configure";
+    context.configureTextView();
+    EXPECT_EQ(view->backgroundColor(), QColor(Qt::black));
+    EXPECT_EQ(view->accessibilityIdentifier(), "editor.id");
+    EXPECT_EQ(view->accessibilityLabel(), "") << "an absent label leaves the view's own";
+    EXPECT_EQ(view->editorContext(), &context);
+
+    int notified = 0;
+    QObject::connect(&context, &EditorContext::isEditableChanged, [&] { ++notified; });
+    context.setEditable(false);
+    EXPECT_EQ(notified, 0);
+}
+
+TEST_F(ContextFixture, ViewIsHeldWeakly) {
+    view.reset();
+    EXPECT_EQ(context.textView(), nullptr);
+    EXPECT_EQ(context.textStorage(), nullptr);
+}
+
+TEST_F(ContextFixture, AttributeAndSnapshotBounds) {
+    EXPECT_FALSE(context.attributedStringSnapshot().has_value()) << "empty is nothing";
+    view->storage().setAttributedText(AttributedText("ab", {{TextKey::Heading, 2}}));
+    EXPECT_EQ(context.attribute(TextKey::Heading, 1), 2);
+    EXPECT_FALSE(context.attribute(TextKey::Heading, 2).isValid());
+    EXPECT_FALSE(context.attribute(TextKey::Heading, -1).isValid());
+    EXPECT_FALSE(context.attribute(TextKey::CodeBlock, 0).isValid());
+    EXPECT_EQ(context.attributedStringSnapshot()->string(), "ab");
+}
+
+TEST_F(ContextFixture, LoadReadsBothRichFormsWithAnnotationsAndLeavesNothingToUndo) {
+    view->type("typed");
+    context.updateToolbarState();
+    EXPECT_TRUE(context.canUndo());
+
+    DocumentAnnotations annotations;
+    annotations.headings.append({{0, 5}, 1});
+    for (const QByteArray& data : {QByteArray("{\\rtf1 Title body}"), QByteArray("RTFD{\\rtf1 Title body}")}) {
+        context.loadRTF(data, annotations.encoded(), "fallback");
+        EXPECT_EQ(view->storage().string(), "Title body") << data.constData();
+        EXPECT_EQ(context.attribute(TextKey::Heading, 0), 1);
+        EXPECT_FALSE(context.attribute(TextKey::Heading, 5).isValid());
+        context.updateToolbarState();
+        EXPECT_FALSE(context.canUndo());
+    }
+}
+
+TEST_F(ContextFixture, LoadFallsBackToPlainTextInDefaultStyle) {
+    context.loadRTF(QByteArray("not rtf"), std::nullopt, "plain words");
+    EXPECT_EQ(view->storage().string(), "plain words");
+    EXPECT_EQ(TextAttr::font(view->storage().attributesAt(0)), EditorContext::defaultFont());
+    context.updateToolbarState();
+    EXPECT_FALSE(context.canUndo());
+}
+
+TEST_F(ContextFixture, LoadStripsLinksOfOtherSchemes) {
+    context.loadRTF(QByteArray("{\\rtf1 goodbad\x1f" "0|4|https://a.example\x1f" "4|3|ftp://b.example}"),
+                    std::nullopt, "");
+    EXPECT_TRUE(context.attribute(TextKey::Link, 0).isValid());
+    EXPECT_FALSE(context.attribute(TextKey::Link, 4).isValid());
+    EXPECT_EQ(view->storage().string(), "goodbad");
+}
+
+TEST_F(ContextFixture, ExportPrefersTheImageCarryingForm) {
+    view->storage().setAttributedText(AttributedText("doc"));
+    EXPECT_EQ(*context.exportRichTextData(), QByteArray("RTFD{\\rtf1 doc}"));
+    codec->failRtfd = true;
+    EXPECT_EQ(*context.exportRichTextData(), QByteArray("{\\rtf1 doc}"));
+}
+
+// Edits of extensions and typing share one history, so undo takes back exactly the last step.
+TEST_F(ContextFixture, TransactionIsOneUndoStepBesideTyping) {
+    view->type("a->");
+    {
+        EditTransaction edit(context);
+        ASSERT_TRUE(edit);
+        edit.storage()->replace({1, 2}, QStringLiteral("→"));
+        edit.storage()->addAttribute(TextKey::Heading, 1, {0, 2});
+    }
+    view->type("b");
+    EXPECT_EQ(view->storage().string(), "a→b");
+    view->undo();
+    EXPECT_EQ(view->storage().string(), "a→");
+    view->undo();
+    EXPECT_EQ(view->storage().string(), "a->");
+    EXPECT_FALSE(view->storage().attribute(TextKey::Heading, 0).isValid());
+    view->redo();
+    EXPECT_EQ(view->storage().string(), "a→");
+}
+
+TEST_F(ContextFixture, InsertTextIsTypingLike) {
+    view->storage().setAttributedText(AttributedText("hello world"));
+    view->removeAllUndoActions();
+    EXPECT_TRUE(context.insertText(AttributedText("there"), {6, 5}));
+    EXPECT_EQ(view->storage().string(), "hello there");
+    EXPECT_EQ(view->storage().selectedRange(), (TextRange{11, 0}));
+    view->undo();
+    EXPECT_EQ(view->storage().string(), "hello world");
+}
+
+TEST_F(ContextFixture, AnnounceReachesTheView) {
+    context.announce("Bold on");
+    EXPECT_EQ(view->announcements(), QStringList({"Bold on"}));
+}
+
+TEST_F(ContextFixture, LastEditRecordNotifiesOnChangeOnly) {
+    int notified = 0;
+    QObject::connect(&context, &EditorContext::lastEditChanged, [&] { ++notified; });
+    context.setLastEditedRange(TextRange{3, 1});
+    context.setLastEditedRange(TextRange{3, 1});
+    context.setLastEditDelta(1);
+    context.setLastEditDelta(1);
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(context.lastEditedRange(), (TextRange{3, 1}));
+}
+
+} // namespace
