@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QThreadPool>
 #include <QUrl>
@@ -79,6 +80,8 @@ struct ImageFetchOptions {
     // addresses count as public. Never set in the application.
     bool allowPlainHttpForTesting = false;
     QList<QHostAddress> testAddressesAllowed;
+    // Extra certificate authorities a test server's certificate is checked against.
+    QList<QSslCertificate> testCertificateAuthorities;
 };
 
 // Turns the address of a remote image into a self-contained "data:" URL. Only https images from

@@ -2,6 +2,7 @@
 
 #include "EventLoopRunner.h"
 #include "LoopbackHttpServer.h"
+#include "TlsTestCertificate.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -294,4 +295,37 @@ TEST(ImageNormalizeTest, FormatsAndEmbedLimit) {
     } catch (const FetchError& e) {
         EXPECT_EQ(e.kind(), Kind::stillTooLargeAfterCompression);
     }
+}
+
+TEST(ImageFetchTlsTest, ConnectsToTheCheckedAddressButVerifiesTheName) {
+    const test::TlsIdentity identity = test::makeSelfSignedIdentity("images.test");
+    ASSERT_FALSE(identity.certificate.isNull());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(identity.certificate);
+    tls.setPrivateKey(identity.key);
+    LoopbackHttpServer server(tls);
+    server.route("/p.png", {200, "image/png", encode(opaqueImage(8, 8), "png"), {}});
+
+    ImageFetchService::Options o;
+    o.testAddressesAllowed = {QHostAddress(QStringLiteral("127.0.0.1"))};
+    o.testCertificateAuthorities = {identity.certificate};
+    o.resolver = [](const QString& host) -> Task<QList<QHostAddress>> {
+        QList<QHostAddress> addresses;
+        if (host == u"images.test" || host == u"other.test") {
+            addresses.append(QHostAddress(QStringLiteral("127.0.0.1")));
+        }
+        co_return addresses;
+    };
+    ImageFetchService service(o);
+
+    auto ok = test::runEventLoopUntilDone(
+        service.fetchDataURL(QStringLiteral("https://images.test:%1/p.png").arg(server.port())));
+    ASSERT_TRUE(ok->value.has_value()) << (ok->error ? "failed" : "unfinished");
+    EXPECT_TRUE(ok->value->startsWith(QLatin1String("data:image/jpeg;base64,")));
+
+    // The same address under a name the certificate does not cover is refused.
+    auto wrongName = test::runEventLoopUntilDone(
+        service.fetchDataURL(QStringLiteral("https://other.test:%1/p.png").arg(server.port())));
+    EXPECT_EQ(failureKind(*wrongName), Kind::network);
+    EXPECT_EQ(server.requests().size(), 1);
 }

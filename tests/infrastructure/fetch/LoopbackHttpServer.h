@@ -4,10 +4,14 @@
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace penwick::test {
 
@@ -26,19 +30,31 @@ public:
         QByteArray host;
     };
 
-    LoopbackHttpServer() {
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
-        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    // Plain HTTP, or HTTPS with `tls` when given.
+    explicit LoopbackHttpServer(std::optional<QSslConfiguration> tls = std::nullopt) {
+        if (tls) {
+            auto server = std::make_unique<QSslServer>();
+            server->setSslConfiguration(*tls);
+            m_server = std::move(server);
+            m_tls = true;
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+                         [this] { accept(); });
+        m_server->listen(QHostAddress(QHostAddress::LocalHost), 0);
     }
 
-    quint16 port() const { return m_server.serverPort(); }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+    quint16 port() const { return m_server->serverPort(); }
+    QString base() const {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(port());
+    }
     void route(const QByteArray& path, Reply reply) { m_routes[path] = std::move(reply); }
     const QList<Request>& requests() const { return m_requests; }
 
 private:
     void accept() {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                 buffer->append(socket->readAll());
@@ -78,7 +94,8 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     QMap<QByteArray, Reply> m_routes;
     QList<Request> m_requests;
 };
