@@ -2,6 +2,7 @@
 
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "infrastructure/AppVersion.h"
 
 #include <QDebug>
 
@@ -71,6 +72,7 @@ AnalyticsService::~AnalyticsService() = default;
 AnalyticsClientSettings AnalyticsService::clientSettings() {
     AnalyticsClientSettings settings;
     settings.projectKey = qEnvironmentVariable("PENWICK_ANALYTICS_KEY");
+    settings.appVersion = AppVersion::current().shortVersion.value_or(QString());
     return settings;
 }
 

@@ -118,8 +118,10 @@ void BreadcrumbService::addOnExecutor(const QString& message, BreadcrumbType typ
                                       const QString& category) {
     const auto current = executors();
     const QDateTime now = current->clock->currentDateTime();
-    if (message == m_lastMessage && m_lastTimestamp.isValid() &&
-        m_lastTimestamp.msecsTo(now) < kRepeatWindowMsecs)
+    // A wall clock set back would otherwise make every later copy of the message look like a
+    // repeat until the clock caught up again.
+    const qint64 gap = m_lastTimestamp.isValid() ? m_lastTimestamp.msecsTo(now) : -1;
+    if (message == m_lastMessage && gap >= 0 && gap < kRepeatWindowMsecs)
         return;
     m_lastMessage = message;
     m_lastTimestamp = now;

@@ -9,6 +9,7 @@ namespace penwick {
 
 namespace {
 const QString kDeviceIdKey = QStringLiteral("analyticsDeviceId");
+const QString kAppVersionKey = QStringLiteral("analyticsAppVersion");
 
 SystemLogger analyticsLogger() {
     return SystemLogger(QStringLiteral("com.vantu.penwick"), QStringLiteral("analytics"));
@@ -27,6 +28,22 @@ AnalyticsClient::AnalyticsClient(AnalyticsClientSettings settings,
         if (m_storage)
             m_storage->setValue(kDeviceIdKey, m_deviceId);
     }
+    if (m_settings.trackAppLifecycle && !m_settings.optOut && m_storage)
+        trackLifecycle();
+}
+
+void AnalyticsClient::trackLifecycle() {
+    const QString version = m_settings.appVersion;
+    const std::optional<QString> previous = m_storage->stringValue(kAppVersionKey);
+    if (!previous) {
+        track(QStringLiteral("application_installed"), QVariantMap{{QStringLiteral("version"), version}});
+    } else if (*previous != version) {
+        track(QStringLiteral("application_updated"),
+              QVariantMap{{QStringLiteral("version"), version},
+                          {QStringLiteral("previous_version"), *previous}});
+    }
+    m_storage->setValue(kAppVersionKey, version);
+    track(QStringLiteral("application_opened"), QVariantMap{{QStringLiteral("version"), version}});
 }
 
 AnalyticsClient::~AnalyticsClient() {

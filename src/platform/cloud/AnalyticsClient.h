@@ -52,6 +52,10 @@ struct AnalyticsClientSettings {
     bool optOut = false;
     bool flushEventsOnClose = true;
     bool trackSessionEvents = true;
+    // "application_installed" or "application_updated", then "application_opened", when the
+    // client starts; needs storage to tell an update from a first start.
+    bool trackAppLifecycle = true;
+    QString appVersion;
     QString serverZone = QStringLiteral("EU");
 };
 
@@ -89,6 +93,7 @@ private:
     void uploadNext();
     void finishUpload(bool ok);
     static QString newDeviceId();
+    void trackLifecycle();
 
     AnalyticsClientSettings m_settings;
     std::unique_ptr<AnalyticsSink> m_sink;

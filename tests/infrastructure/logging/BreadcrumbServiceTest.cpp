@@ -73,6 +73,13 @@ TEST_F(BreadcrumbTest, RepeatWithinHalfASecondIsDroppedWhateverItsTypeOrCategory
     EXPECT_EQ(service.count(), expected + 1);
 }
 
+TEST_F(BreadcrumbTest, AClockSetBackDoesNotSilenceAMessage) {
+    add(QStringLiteral("Sync started"));
+    scheduler.setWallClock(scheduler.currentDateTime().addSecs(-3600));
+    add(QStringLiteral("Sync started"));
+    EXPECT_EQ(service.count(), 2);
+}
+
 TEST_F(BreadcrumbTest, LastScreenFollowsTheNewestNavigationStillInTheRing) {
     add(QStringLiteral("Templates"), Type::navigation, QStringLiteral("ui"));
     add(QStringLiteral("Opened"), Type::userAction, QStringLiteral("ui"));

@@ -40,7 +40,13 @@ public:
 
 class AnalyticsClientTest : public ::testing::Test {
 protected:
-    AnalyticsClient& client(AnalyticsClientSettings settings = {}) {
+    static AnalyticsClientSettings withoutLifecycle() {
+        AnalyticsClientSettings settings;
+        settings.trackAppLifecycle = false;
+        return settings;
+    }
+
+    AnalyticsClient& client(AnalyticsClientSettings settings = withoutLifecycle()) {
         auto owned = std::make_unique<FakeSink>();
         sink = owned.get();
         m_client = std::make_unique<AnalyticsClient>(settings, std::move(owned), scheduler,
@@ -150,8 +156,27 @@ TEST_F(AnalyticsClientTest, UserAndDeviceIdsFollowIdentifyAndReset) {
     EXPECT_EQ(client().deviceId(), current);
 }
 
-TEST_F(AnalyticsClientTest, OptedOutClientQueuesNothing) {
+TEST_F(AnalyticsClientTest, StartsReportInstallUpdateAndOpen) {
     AnalyticsClientSettings settings;
+    settings.appVersion = "1.0";
+    client(settings).flush();
+    EXPECT_EQ(sink->eventTypes(0), QStringList({"session_start", "application_installed",
+                                                "application_opened"}));
+    client(settings).flush();
+    EXPECT_EQ(sink->eventTypes(0), QStringList({"session_start", "application_opened"}));
+    settings.appVersion = "1.1";
+    client(settings).flush();
+    ASSERT_EQ(sink->batches.size(), 1u) << "each client writes to its own sink";
+    EXPECT_EQ(sink->eventTypes(0), QStringList({"session_start", "application_updated",
+                                                "application_opened"}));
+    EXPECT_EQ(sink->batches[0][1].toObject()["event_properties"].toObject()["previous_version"]
+                  .toString(),
+              "1.0");
+    EXPECT_EQ(defaults.stringValue("analyticsAppVersion"), QStringLiteral("1.1"));
+}
+
+TEST_F(AnalyticsClientTest, OptedOutClientQueuesNothing) {
+    AnalyticsClientSettings settings = withoutLifecycle();
     settings.optOut = true;
     auto& c = client(settings);
     c.track("X", std::nullopt);
