@@ -69,8 +69,9 @@ void ModelContainer::open(const std::vector<SchemaMigration>& migrations) {
     const int stored = int(db.scalarInt(QStringLiteral("PRAGMA user_version")));
     const int current = m_schema.version().storedValue();
     if (stored > current) {
-        throw StoreError(StoreError::NewerStore,
-                         QStringLiteral("store version %1 is newer than %2").arg(stored).arg(current));
+        throw StoreError(
+            StoreError::NewerStore,
+            QStringLiteral("store version %1 is newer than %2").arg(stored).arg(current));
     }
     if (stored == 0 &&
         db.scalarInt(QStringLiteral(
@@ -80,7 +81,8 @@ void ModelContainer::open(const std::vector<SchemaMigration>& migrations) {
     }
     if (!m_configuration.isStoredInMemoryOnly) {
         SqliteStatement mode = db.prepare(QStringLiteral("PRAGMA journal_mode=WAL"));
-        if (!mode.step() || mode.columnText(0).compare(QStringLiteral("wal"), Qt::CaseInsensitive)) {
+        if (!mode.step() ||
+            mode.columnText(0).compare(QStringLiteral("wal"), Qt::CaseInsensitive)) {
             throw StoreError(StoreError::OpenFailed, QStringLiteral("write-ahead log unavailable"));
         }
     }
@@ -121,8 +123,7 @@ void ModelContainer::createLayout() {
         // declared default because their cells are NULL.
         QSet<QString> existing;
         {
-            SqliteStatement info =
-                db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+            SqliteStatement info = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
             while (info.step()) {
                 existing.insert(info.columnText(1));
             }
@@ -158,8 +159,9 @@ void ModelContainer::createLayout() {
 qint64 ModelContainer::allocateRowId(const EntityDescription& entity) {
     auto found = m_lastRowIds.find(&entity);
     if (found == m_lastRowIds.end()) {
-        const qint64 last = m_database->scalarInt(
-            QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(rowColumn(), tableName(entity)));
+        const qint64 last =
+            m_database->scalarInt(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
+                                      .arg(rowColumn(), tableName(entity)));
         found = m_lastRowIds.emplace(&entity, last).first;
     }
     return ++found->second;

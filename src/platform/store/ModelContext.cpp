@@ -63,6 +63,17 @@ int attributeIndex(const EntityDescription& entity, const QString& name) {
 
 ModelContext::ModelContext(ModelContainer& container) : m_container(container) {}
 
+const ModelContext::EntitySql& ModelContext::sqlFor(const EntityDescription& entity) {
+    auto found = m_sql.find(&entity);
+    if (found == m_sql.end()) {
+        found = m_sql
+                    .emplace(&entity,
+                             EntitySql{selectColumns(entity), insertSql(entity), updateSql(entity)})
+                    .first;
+    }
+    return found->second;
+}
+
 ModelContext::~ModelContext() {
     detachAll();
 }
@@ -146,7 +157,8 @@ std::shared_ptr<PersistentModel> ModelContext::recordForRow(const EntityDescript
     }
     try {
         SqliteStatement stmt = m_container.database().prepare(
-            selectColumns(entity) + QStringLiteral(" WHERE %1 = ?").arg(ModelContainer::rowColumn()));
+            sqlFor(entity).select +
+            QStringLiteral(" WHERE %1 = ?").arg(ModelContainer::rowColumn()));
         stmt.bindInt(1, rowId);
         return stmt.step() ? materialize(entity, stmt) : nullptr;
     } catch (const StoreError& error) {
@@ -177,7 +189,7 @@ ModelContext::loadMembers(const PersistentModel& owner, int index) {
     if (owner.m_rowId > 0) {
         try {
             SqliteStatement stmt = m_container.database().prepare(
-                selectColumns(memberEntity) +
+                sqlFor(memberEntity).select +
                 QStringLiteral(" WHERE %1 = ? ORDER BY %2")
                     .arg(ModelContainer::columnName(memberEntity.property(inverse)),
                          ModelContainer::rowColumn()));
@@ -244,7 +256,7 @@ ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescripto
     order << ModelContainer::rowColumn();
 
     const bool pending = hasPendingChanges(entity);
-    QString sql = selectColumns(entity);
+    QString sql = sqlFor(entity).select;
     if (!conditions.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
@@ -259,7 +271,8 @@ ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescripto
         int parameter = 1;
         for (const auto& [index, predicate] : bound) {
             const AttributeType type = entity.property(index).type;
-            StoreValue::bind(stmt, parameter++, type, StoreValue::canonical(type, predicate->value));
+            StoreValue::bind(stmt, parameter++, type,
+                             StoreValue::canonical(type, predicate->value));
         }
         while (stmt.step()) {
             auto record = materialize(entity, stmt);
@@ -338,8 +351,8 @@ qint64 ModelContext::fetchCount(const EntityDescription& entity,
     return qint64(fetchRecords(entity, descriptor).size());
 }
 
-std::shared_ptr<PersistentModel>
-ModelContext::findByUniqueKey(const PersistentModel& record, const std::vector<int>& key) {
+std::shared_ptr<PersistentModel> ModelContext::findByUniqueKey(const PersistentModel& record,
+                                                               const std::vector<int>& key) {
     const EntityDescription& entity = record.entity();
     const auto sameKey = [&](const PersistentModel& other) {
         return std::all_of(key.begin(), key.end(), [&](int index) {
@@ -358,9 +371,9 @@ ModelContext::findByUniqueKey(const PersistentModel& record, const std::vector<i
         conditions << ModelContainer::columnName(entity.property(index)) + QStringLiteral(" IS ?");
     }
     try {
-        SqliteStatement stmt = m_container.database().prepare(
-            selectColumns(entity) + QStringLiteral(" WHERE ") +
-            conditions.join(QStringLiteral(" AND ")));
+        SqliteStatement stmt =
+            m_container.database().prepare(sqlFor(entity).select + QStringLiteral(" WHERE ") +
+                                           conditions.join(QStringLiteral(" AND ")));
         int parameter = 1;
         for (int index : key) {
             StoreValue::bind(stmt, parameter++, entity.property(index).type,
@@ -408,9 +421,8 @@ ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record) {
     const EntityDescription& entity = record->entity();
     checkEntity(entity);
     for (const std::vector<int>& key : entity.uniqueKeys()) {
-        const bool complete = std::all_of(key.begin(), key.end(), [&](int index) {
-            return record->m_values[index].isValid();
-        });
+        const bool complete = std::all_of(
+            key.begin(), key.end(), [&](int index) { return record->m_values[index].isValid(); });
         if (!complete) {
             continue;
         }
@@ -450,9 +462,9 @@ void ModelContext::remove(const std::shared_ptr<PersistentModel>& record) {
         return;
     }
     if (record->m_context != this) {
-        throw StoreError(StoreError::InvalidOperation,
-                         QStringLiteral("a %1 record belongs to another context")
-                             .arg(record->entity().name()));
+        throw StoreError(
+            StoreError::InvalidOperation,
+            QStringLiteral("a %1 record belongs to another context").arg(record->entity().name()));
     }
     const bool wasInserted = record->m_state == PersistentModel::State::Inserted;
     const EntityDescription& entity = record->entity();
@@ -495,8 +507,8 @@ void ModelContext::remove(const std::shared_ptr<PersistentModel>& record) {
 
 void ModelContext::writeRecord(PersistentModel& record, bool isInsert) {
     const EntityDescription& entity = record.entity();
-    SqliteStatement stmt = m_container.database().prepare(isInsert ? insertSql(entity)
-                                                                   : updateSql(entity));
+    SqliteStatement stmt =
+        m_container.database().prepare(isInsert ? sqlFor(entity).insert : sqlFor(entity).update);
     int parameter = 1;
     if (isInsert) {
         stmt.bindInt(parameter++, record.m_rowId);
@@ -536,9 +548,9 @@ void ModelContext::save() {
     try {
         SqliteTransaction transaction(db);
         for (const auto& record : m_deleted) {
-            SqliteStatement stmt = db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                                                  .arg(ModelContainer::tableName(record->entity()),
-                                                       ModelContainer::rowColumn()));
+            SqliteStatement stmt = db.prepare(
+                QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                    .arg(ModelContainer::tableName(record->entity()), ModelContainer::rowColumn()));
             stmt.bindInt(1, record->m_rowId);
             stmt.run();
         }

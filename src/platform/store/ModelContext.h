@@ -36,7 +36,8 @@ public:
     // relation are deleted with it, and it leaves the to-many side of every relation it is in.
     void remove(const std::shared_ptr<PersistentModel>& record);
 
-    template <typename T> std::vector<std::shared_ptr<T>> fetch(const FetchDescriptor& descriptor = {}) {
+    template <typename T>
+    std::vector<std::shared_ptr<T>> fetch(const FetchDescriptor& descriptor = {}) {
         std::vector<std::shared_ptr<T>> out;
         for (auto& record : fetchRecords(T::entityDescription(), descriptor)) {
             out.push_back(std::static_pointer_cast<T>(std::move(record)));
@@ -60,6 +61,12 @@ private:
     friend class PersistentModel;
 
     using Registry = std::map<qint64, std::shared_ptr<PersistentModel>>;
+    struct EntitySql {
+        QString select;
+        QString insert;
+        QString update;
+    };
+    const EntitySql& sqlFor(const EntityDescription& entity);
 
     void checkEntity(const EntityDescription& entity) const;
     void noteChanged(const std::shared_ptr<PersistentModel>& record);
@@ -80,6 +87,7 @@ private:
     std::vector<std::shared_ptr<PersistentModel>> m_inserted;
     std::vector<std::shared_ptr<PersistentModel>> m_changed;
     std::vector<std::shared_ptr<PersistentModel>> m_deleted;
+    std::unordered_map<const EntityDescription*, EntitySql> m_sql;
 };
 
 } // namespace penwick

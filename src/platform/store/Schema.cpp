@@ -18,7 +18,8 @@ const Clock& ModelClock::current() {
 }
 
 QDateTime ModelClock::now() {
-    return current().currentDateTime();
+    // UTC without a clock of our own: local time costs a time-zone lookup on every record.
+    return g_modelClock ? g_modelClock->currentDateTime() : QDateTime::currentDateTimeUtc();
 }
 
 ModelClock::Override::Override(const Clock& clock) : m_previous(g_modelClock) {

@@ -23,9 +23,9 @@ SqliteStatement::~SqliteStatement() {
 
 void SqliteStatement::check(int rc, const char* what) {
     if (rc != SQLITE_OK) {
-        throw StoreError(StoreError::InvalidOperation,
-                         QString::fromLatin1(what) + QStringLiteral(": ") +
-                             describe(m_db->handle(), rc));
+        throw StoreError(StoreError::InvalidOperation, QString::fromLatin1(what) +
+                                                           QStringLiteral(": ") +
+                                                           describe(m_db->handle(), rc));
     }
 }
 

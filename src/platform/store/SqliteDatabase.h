@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QString>
 
-
 struct sqlite3;
 struct sqlite3_stmt;
 

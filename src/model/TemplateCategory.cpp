@@ -1,0 +1,76 @@
+#include "model/TemplateCategory.h"
+
+#include "model/Template.h"
+
+#include <algorithm>
+
+namespace penwick {
+
+TemplateCategory::TemplateCategory() : PersistentModel(entityDescription()) {}
+
+const EntityDescription& TemplateCategory::entityDescription() {
+    using P = PropertyDescription;
+    static const EntityDescription entity(
+        QStringLiteral("TemplateCategory"),
+        {
+            P::attribute(QStringLiteral("name"), AttributeType::Text,
+                         StoreDefaults::constant(QString())),
+            P::attribute(QStringLiteral("colorHex"), AttributeType::Text,
+                         StoreDefaults::constant(QString())),
+            P::attribute(QStringLiteral("headerColorHex"), AttributeType::Text,
+                         StoreDefaults::constant(QString())),
+            P::attribute(QStringLiteral("isExpanded"), AttributeType::Bool,
+                         StoreDefaults::constant(false)),
+            P::attribute(QStringLiteral("sortOrder"), AttributeType::Integer,
+                         StoreDefaults::constant(qint64(0))),
+            P::toMany(QStringLiteral("templates"), &Template::entityDescription,
+                      QStringLiteral("category"), DeleteRule::Cascade),
+            P::attribute(QStringLiteral("createdAt"), AttributeType::Date,
+                         StoreDefaults::currentDate()),
+            P::optional(QStringLiteral("firestoreId"), AttributeType::Text),
+            P::optional(QStringLiteral("orgId"), AttributeType::Text),
+            P::optional(QStringLiteral("teamId"), AttributeType::Text),
+            P::optional(QStringLiteral("createdBy"), AttributeType::Text),
+            P::optional(QStringLiteral("updatedAt"), AttributeType::Date),
+            P::attribute(QStringLiteral("syncVersion"), AttributeType::Integer,
+                         StoreDefaults::constant(qint64(0))),
+            P::attribute(QStringLiteral("syncState"), AttributeType::Text,
+                         StoreDefaults::constant(rawValue(SyncState::local))),
+            P::optional(QStringLiteral("lastSyncedAt"), AttributeType::Date),
+        },
+        [] { return std::make_shared<TemplateCategory>(); });
+    return entity;
+}
+
+std::shared_ptr<TemplateCategory> TemplateCategory::create(const QString& name,
+                                                           const QString& colorHex,
+                                                           const QString& headerColorHex,
+                                                           bool isExpanded, qint64 sortOrder,
+                                                           const std::optional<QString>& orgId) {
+    auto c = std::make_shared<TemplateCategory>();
+    c->setName(name);
+    c->setColorHex(colorHex);
+    c->setHeaderColorHex(headerColorHex);
+    c->setIsExpanded(isExpanded);
+    c->setSortOrder(sortOrder);
+    c->setCreatedAt(ModelClock::now());
+    c->setOrgId(orgId);
+    c->setTeamId(std::nullopt);
+    c->setCreatedBy(std::nullopt);
+    c->setSyncVersion(0);
+    c->setSyncState(SyncState::local);
+    return c;
+}
+
+std::vector<std::shared_ptr<Template>> TemplateCategory::sortedTemplates() const {
+    auto sorted = templates();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a->sortOrder() < b->sortOrder(); });
+    return sorted;
+}
+
+std::vector<std::shared_ptr<Template>> TemplateCategory::templates() const {
+    return relatedManyAs<Template>(Templates);
+}
+
+} // namespace penwick

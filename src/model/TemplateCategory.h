@@ -1,0 +1,89 @@
+#pragma once
+
+#include "model/ModelEnums.h"
+#include "platform/store/PersistentModel.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace penwick {
+
+class Template;
+
+// A collection: a named, coloured group of templates in a workspace's library.
+class TemplateCategory final : public PersistentModel {
+public:
+    // Stored properties in schema order.
+    enum Property {
+        Name,
+        ColorHex,
+        HeaderColorHex,
+        IsExpanded,
+        SortOrder,
+        Templates,
+        CreatedAt,
+        FirestoreId,
+        OrgId,
+        TeamId,
+        CreatedBy,
+        UpdatedAt,
+        SyncVersion,
+        SyncStateField,
+        LastSyncedAt,
+    };
+
+    static const EntityDescription& entityDescription();
+    // A record with every declared default, as the store restores it before adopting its values.
+    TemplateCategory();
+
+    static std::shared_ptr<TemplateCategory> create(const QString& name, const QString& colorHex,
+                                                    const QString& headerColorHex, bool isExpanded,
+                                                    qint64 sortOrder,
+                                                    const std::optional<QString>& orgId);
+
+    QString name() const { return text(Name); }
+    void setName(const QString& value) { setValue(Name, value); }
+    QString colorHex() const { return text(ColorHex); }
+    void setColorHex(const QString& value) { setValue(ColorHex, value); }
+    QString headerColorHex() const { return text(HeaderColorHex); }
+    void setHeaderColorHex(const QString& value) { setValue(HeaderColorHex, value); }
+    bool isExpanded() const { return boolean(IsExpanded); }
+    void setIsExpanded(bool value) { setValue(IsExpanded, value); }
+    qint64 sortOrder() const { return integer(SortOrder); }
+    void setSortOrder(qint64 value) { setValue(SortOrder, value); }
+    std::vector<std::shared_ptr<Template>> templates() const;
+    QDateTime createdAt() const { return date(CreatedAt); }
+    void setCreatedAt(const QDateTime& value) { setValue(CreatedAt, value); }
+    std::optional<QString> firestoreId() const { return optionalText(FirestoreId); }
+    void setFirestoreId(const std::optional<QString>& value) {
+        setValue(FirestoreId, toVariant(value));
+    }
+    std::optional<QString> orgId() const { return optionalText(OrgId); }
+    void setOrgId(const std::optional<QString>& value) { setValue(OrgId, toVariant(value)); }
+    std::optional<QString> teamId() const { return optionalText(TeamId); }
+    void setTeamId(const std::optional<QString>& value) { setValue(TeamId, toVariant(value)); }
+    std::optional<QString> createdBy() const { return optionalText(CreatedBy); }
+    void setCreatedBy(const std::optional<QString>& value) {
+        setValue(CreatedBy, toVariant(value));
+    }
+    std::optional<QDateTime> updatedAt() const { return optionalDate(UpdatedAt); }
+    void setUpdatedAt(const std::optional<QDateTime>& value) {
+        setValue(UpdatedAt, toVariant(value));
+    }
+    qint64 syncVersion() const { return integer(SyncVersion); }
+    void setSyncVersion(qint64 value) { setValue(SyncVersion, value); }
+    SyncState syncState() const {
+        return fromRawValue<SyncState>(text(SyncStateField)).value_or(SyncState::local);
+    }
+    void setSyncState(SyncState value) { setValue(SyncStateField, rawValue(value)); }
+    std::optional<QDateTime> lastSyncedAt() const { return optionalDate(LastSyncedAt); }
+    void setLastSyncedAt(const std::optional<QDateTime>& value) {
+        setValue(LastSyncedAt, toVariant(value));
+    }
+
+    // The collection's templates by ascending sortOrder; equal orders keep the relation's order.
+    std::vector<std::shared_ptr<Template>> sortedTemplates() const;
+};
+
+} // namespace penwick
