@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <map>
 #include <vector>
 
@@ -67,6 +69,176 @@ struct Picture {
     bool tooLarge = false;
 };
 
+enum class Word {
+    // Destinations and groups
+    FontTable, ColorTable, FieldInstruction, FieldResult, Field, Picture, AttachmentReference,
+    KeepGroup, UnsavedAttachment, SkipGroup,
+    // Font and colour tables
+    FontNumber, FontCharset, FontMonospace, FontPitch, Red, Green, Blue,
+    // Pictures
+    PngBlip, JpegBlip, PictureWidthGoal, PictureHeightGoal, PictureScaleX, PictureScaleY,
+    // Document
+    AnsiCodePage, Mac, Pc, Pca, DefaultFont, UnicodeSkip, Unicode,
+    // Characters
+    Paragraph, LineBreak, Tab, Special,
+    // Character properties
+    Plain, Font, FontSize, Bold, Italic, Underline, UnderlineNone, Strike, StrikeDouble,
+    Superscript, Subscript, NoSuperSub, Foreground, Background, Hidden,
+    // Paragraph properties
+    ParagraphDefault, Align, LeftIndent, FirstIndent, RightIndent, SpaceBefore, SpaceAfter,
+    LineSpacing, LineSpacingMultiple, LineLeading, TabAlignment, TabPosition,
+};
+
+struct WordEntry {
+    Word word;
+    int argument = 0;
+};
+
+const WordEntry* lookUp(std::string_view name) {
+    static const std::unordered_map<std::string_view, WordEntry> table{
+        {"fonttbl", {Word::FontTable}},
+        {"colortbl", {Word::ColorTable}},
+        {"fldinst", {Word::FieldInstruction}},
+        {"fldrslt", {Word::FieldResult}},
+        {"field", {Word::Field}},
+        {"pict", {Word::Picture}},
+        {"pwattachment", {Word::AttachmentReference}},
+        // Fallback content other readers show: kept.
+        {"shppict", {Word::KeepGroup}},
+        {"listtext", {Word::KeepGroup}},
+        {"pntext", {Word::KeepGroup}},
+        {"NeXTGraphic", {Word::UnsavedAttachment}},
+        {"stylesheet", {Word::SkipGroup}},
+        {"info", {Word::SkipGroup}},
+        {"header", {Word::SkipGroup}},
+        {"headerl", {Word::SkipGroup}},
+        {"headerr", {Word::SkipGroup}},
+        {"headerf", {Word::SkipGroup}},
+        {"footer", {Word::SkipGroup}},
+        {"footerl", {Word::SkipGroup}},
+        {"footerr", {Word::SkipGroup}},
+        {"footerf", {Word::SkipGroup}},
+        {"footnote", {Word::SkipGroup}},
+        {"annotation", {Word::SkipGroup}},
+        {"nonshppict", {Word::SkipGroup}},
+        {"pn", {Word::SkipGroup}},
+        {"listtable", {Word::SkipGroup}},
+        {"listoverridetable", {Word::SkipGroup}},
+        {"rsidtbl", {Word::SkipGroup}},
+        {"xmlnstbl", {Word::SkipGroup}},
+        {"themedata", {Word::SkipGroup}},
+        {"colorschememapping", {Word::SkipGroup}},
+        {"latentstyles", {Word::SkipGroup}},
+        {"datastore", {Word::SkipGroup}},
+        {"generator", {Word::SkipGroup}},
+        {"pgdsctbl", {Word::SkipGroup}},
+        {"objdata", {Word::SkipGroup}},
+        {"bkmkstart", {Word::SkipGroup}},
+        {"bkmkend", {Word::SkipGroup}},
+        {"ftnsep", {Word::SkipGroup}},
+        {"ftnsepc", {Word::SkipGroup}},
+        {"aftnsep", {Word::SkipGroup}},
+        {"aftnsepc", {Word::SkipGroup}},
+        {"revtbl", {Word::SkipGroup}},
+        {"expandedcolortbl", {Word::SkipGroup}},
+        {"template", {Word::SkipGroup}},
+        {"docvar", {Word::SkipGroup}},
+        {"userprops", {Word::SkipGroup}},
+        {"mmathPr", {Word::SkipGroup}},
+        {"atnid", {Word::SkipGroup}},
+        {"atnauthor", {Word::SkipGroup}},
+        {"txe", {Word::SkipGroup}},
+        {"xe", {Word::SkipGroup}},
+        {"tc", {Word::SkipGroup}},
+        {"shpinst", {Word::SkipGroup}},
+        {"fldtype", {Word::SkipGroup}},
+        {"formfield", {Word::SkipGroup}},
+        {"f", {Word::FontNumber}},
+        {"fcharset", {Word::FontCharset}},
+        {"fmodern", {Word::FontMonospace}},
+        {"fprq", {Word::FontPitch}},
+        {"red", {Word::Red}},
+        {"green", {Word::Green}},
+        {"blue", {Word::Blue}},
+        {"pngblip", {Word::PngBlip}},
+        {"jpegblip", {Word::JpegBlip}},
+        {"picwgoal", {Word::PictureWidthGoal}},
+        {"pichgoal", {Word::PictureHeightGoal}},
+        {"picscalex", {Word::PictureScaleX}},
+        {"picscaley", {Word::PictureScaleY}},
+        {"ansicpg", {Word::AnsiCodePage}},
+        {"mac", {Word::Mac}},
+        {"pc", {Word::Pc}},
+        {"pca", {Word::Pca}},
+        {"deff", {Word::DefaultFont}},
+        {"uc", {Word::UnicodeSkip}},
+        {"u", {Word::Unicode}},
+        {"par", {Word::Paragraph}},
+        {"row", {Word::Paragraph}},
+        {"line", {Word::LineBreak}},
+        {"tab", {Word::Tab}},
+        {"cell", {Word::Tab}},
+        {"emdash", {Word::Special, 0x2014}},
+        {"endash", {Word::Special, 0x2013}},
+        {"bullet", {Word::Special, 0x2022}},
+        {"lquote", {Word::Special, 0x2018}},
+        {"rquote", {Word::Special, 0x2019}},
+        {"ldblquote", {Word::Special, 0x201C}},
+        {"rdblquote", {Word::Special, 0x201D}},
+        {"emspace", {Word::Special, 0x2003}},
+        {"enspace", {Word::Special, 0x2002}},
+        {"zwj", {Word::Special, 0x200D}},
+        {"zwnj", {Word::Special, 0x200C}},
+        {"plain", {Word::Plain}},
+        {"fs", {Word::FontSize}},
+        {"b", {Word::Bold}},
+        {"i", {Word::Italic}},
+        {"ul", {Word::Underline, 1}},
+        {"uld", {Word::Underline, 1}},
+        {"uldash", {Word::Underline, 1}},
+        {"uldashd", {Word::Underline, 1}},
+        {"uldashdd", {Word::Underline, 1}},
+        {"ulw", {Word::Underline, 1}},
+        {"ulwave", {Word::Underline, 1}},
+        {"ulhwave", {Word::Underline, 1}},
+        {"ulthd", {Word::Underline, 1}},
+        {"ulthdash", {Word::Underline, 1}},
+        {"uldb", {Word::Underline, 9}},
+        {"ululdbwave", {Word::Underline, 9}},
+        {"ulth", {Word::Underline, 2}},
+        {"ulnone", {Word::UnderlineNone}},
+        {"strike", {Word::Strike}},
+        {"striked", {Word::StrikeDouble}},
+        {"super", {Word::Superscript}},
+        {"sub", {Word::Subscript}},
+        {"nosupersub", {Word::NoSuperSub}},
+        {"cf", {Word::Foreground}},
+        {"cb", {Word::Background}},
+        {"highlight", {Word::Background}},
+        {"chcbpat", {Word::Background}},
+        {"v", {Word::Hidden}},
+        {"pard", {Word::ParagraphDefault}},
+        {"ql", {Word::Align, ParagraphStyle::Left}},
+        {"qc", {Word::Align, ParagraphStyle::Center}},
+        {"qr", {Word::Align, ParagraphStyle::Right}},
+        {"qj", {Word::Align, ParagraphStyle::Justified}},
+        {"li", {Word::LeftIndent}},
+        {"fi", {Word::FirstIndent}},
+        {"ri", {Word::RightIndent}},
+        {"sb", {Word::SpaceBefore}},
+        {"sa", {Word::SpaceAfter}},
+        {"sl", {Word::LineSpacing}},
+        {"slmult", {Word::LineSpacingMultiple}},
+        {"slleading", {Word::LineLeading}},
+        {"tqr", {Word::TabAlignment, TabStop::Right}},
+        {"tqc", {Word::TabAlignment, TabStop::Center}},
+        {"tqdec", {Word::TabAlignment, TabStop::Decimal}},
+        {"tx", {Word::TabPosition}},
+    };
+    const auto it = table.find(name);
+    return it == table.end() ? nullptr : &it->second;
+}
+
 class Parser {
 public:
     Parser(const QByteArray& input, const RtfReader::Options& options)
@@ -82,7 +254,11 @@ private:
     Group& top() { return m_groups.back(); }
     bool pushGroup();
     void popGroup();
-    void controlWord(const QByteArray& word, bool hasParameter, int parameter);
+    void controlWord(std::string_view name, bool hasParameter, int parameter);
+    void fontTableWord(Word word, int parameter);
+    void pictureWord(Word word, int parameter);
+    void appendReferencedAttachment(int index);
+    static QString hyperlinkTarget(const QString& instruction);
     void controlSymbol(char symbol);
     void textByte(char byte);
     void emitText(const QString& text);
@@ -114,11 +290,14 @@ private:
     std::vector<Picture> m_pictures;
     bool m_nextIsStarred = false;
     bool m_done = false;
-    // Cache of the attributes for the last char state, so runs of text cost one lookup.
-    bool m_attributesValid = false;
-    CharState m_cachedChars;
-    QString m_cachedLink;
-    TextAttributes m_cachedAttributes;
+    // Attributes of the character states seen so far: documents use few distinct states, and
+    // sharing one map per state keeps run comparison in AttributedText a pointer check.
+    struct CachedAttributes {
+        CharState chars;
+        QString link;
+        TextAttributes attributes;
+    };
+    std::vector<CachedAttributes> m_attributeCache;
 };
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -174,7 +353,7 @@ std::optional<AttributedText> Parser::run(QString* error) {
                 while (p < end && isLetter(*p) && p - start < 32) {
                     ++p;
                 }
-                const QByteArray word(start, p - start);
+                const std::string_view word(start, size_t(p - start));
                 while (p < end && isLetter(*p)) { // overlong words are cut, not misread
                     ++p;
                 }
@@ -193,7 +372,9 @@ std::optional<AttributedText> Parser::run(QString* error) {
                     hasParameter = true;
                     ++p;
                 }
-                value = std::clamp<qint64>(negative ? -value : value, INT_MIN, INT_MAX);
+                // Far beyond any real measure, and safe to negate or scale.
+                constexpr qint64 limit = 1 << 30;
+                value = std::clamp<qint64>(negative ? -value : value, -limit, limit);
                 if (p < end && *p == ' ') {
                     ++p;
                 }
@@ -291,8 +472,6 @@ void Parser::popGroup() {
     if (closed.dropNextAttachmentMark) {
         top().dropNextAttachmentMark = true;
     }
-    m_attributesValid = m_attributesValid && top().chars == m_cachedChars &&
-                        top().link == m_cachedLink;
 }
 
 int Parser::codePage() const {
@@ -382,8 +561,10 @@ void Parser::flushBytes() {
 
 TextAttributes Parser::currentAttributes() {
     const Group& group = top();
-    if (m_attributesValid && group.chars == m_cachedChars && group.link == m_cachedLink) {
-        return m_cachedAttributes;
+    for (const CachedAttributes& cached : m_attributeCache) {
+        if (cached.chars == group.chars && cached.link == group.link) {
+            return cached.attributes;
+        }
     }
     const CharState& chars = group.chars;
     TextAttributes attributes;
@@ -418,10 +599,10 @@ TextAttributes Parser::currentAttributes() {
     if (!group.link.isEmpty()) {
         attributes.insert(TextKey::Link, QUrl(group.link));
     }
-    m_cachedChars = chars;
-    m_cachedLink = group.link;
-    m_cachedAttributes = attributes;
-    m_attributesValid = true;
+    if (m_attributeCache.size() >= 64) {
+        m_attributeCache.clear();
+    }
+    m_attributeCache.push_back({chars, group.link, attributes});
     return attributes;
 }
 
@@ -523,15 +704,28 @@ void Parser::controlSymbol(char symbol) {
     }
 }
 
-void Parser::controlWord(const QByteArray& word, bool hasParameter, int parameter) {
+void Parser::controlWord(std::string_view name, bool hasParameter, int parameter) {
     const bool starred = m_nextIsStarred;
     m_nextIsStarred = false;
-    Group& group = top();
-    if (group.destination == Destination::Skip) {
+    if (top().destination == Destination::Skip) {
         return;
     }
-    if (m_skipRemaining > 0 && word != "u") {
+    const WordEntry* entry = lookUp(name);
+    if (m_skipRemaining > 0 && !(entry && entry->word == Word::Unicode)) {
         --m_skipRemaining;
+        return;
+    }
+    if (!entry) {
+        if (starred) { // an ignorable destination we do not know
+            flushBytes();
+            top().destination = Destination::Skip;
+        }
+        return;
+    }
+    if (starred && entry->word != Word::FieldInstruction && entry->word != Word::KeepGroup &&
+        entry->word != Word::AttachmentReference) {
+        flushBytes();
+        top().destination = Destination::Skip;
         return;
     }
     const int value = hasParameter ? parameter : 1;
@@ -542,141 +736,78 @@ void Parser::controlWord(const QByteArray& word, bool hasParameter, int paramete
     const auto destination = [&](Destination d) {
         flushBytes();
         top().destination = d;
-        top().starred = starred;
     };
 
     // Destinations first: they decide what the rest of the group means.
-    if (word == "fonttbl") {
+    switch (entry->word) {
+    case Word::FontTable:
         destination(Destination::FontTable);
         m_currentFontEntry = -1;
         m_fontNameBytes.clear();
         return;
-    }
-    if (word == "colortbl") {
+    case Word::ColorTable:
         destination(Destination::ColorTable);
         m_red = m_green = m_blue = -1;
         return;
-    }
-    if (word == "fldinst") {
+    case Word::FieldInstruction:
         destination(Destination::FieldInstruction);
         return;
-    }
-    if (word == "fldrslt") {
+    case Word::FieldResult:
         flushBytes();
-        if (group.field >= 0) {
-            const QString instruction = m_fieldInstructions[group.field].trimmed();
-            if (instruction.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
-                QString target = instruction.mid(9).trimmed();
-                if (target.startsWith(u'"')) {
-                    const qsizetype close = target.indexOf(u'"', 1);
-                    target = target.mid(1, close < 0 ? -1 : close - 1);
-                } else {
-                    target = target.section(u' ', 0, 0);
-                }
-                top().link = target;
-            }
+        if (top().field >= 0) {
+            top().link = hyperlinkTarget(m_fieldInstructions[top().field]);
         }
         top().destination = Destination::Text;
         return;
-    }
-    if (word == "field") {
+    case Word::Field:
         flushBytes();
-        m_fieldInstructions.append(QString());
-        top().field = int(m_fieldInstructions.size()) - 1;
+        if (m_fieldInstructions.size() < 100000) {
+            m_fieldInstructions.append(QString());
+            top().field = int(m_fieldInstructions.size()) - 1;
+        }
         return;
-    }
-    if (word == "pict") {
+    case Word::Picture:
         destination(Destination::Picture);
         m_pictures.push_back(Picture{});
         top().picture = int(m_pictures.size()) - 1;
         top().pictureOwner = true;
         return;
-    }
-    if (word == "pwattachment" && starred) {
-        destination(Destination::Skip);
-        if (m_options.attachments && hasParameter) {
-            if (const auto attachment = m_options.attachments(parameter)) {
-                // The reference's group is skipped; the character belongs to its parent.
-                Group& parent = m_groups[m_groups.size() - 2];
-                if (parent.destination == Destination::Text && !parent.chars.hidden) {
-                    std::swap(m_groups.back(), parent);
-                    TextAttributes attributes = currentAttributes();
-                    std::swap(m_groups.back(), parent);
-                    attributes.insert(TextKey::Attachment, QVariant::fromValue(*attachment));
-                    m_out.append(QString(AttachmentCharacter), attributes);
-                    m_lastParagraph = parent.paragraph;
-                }
+    case Word::AttachmentReference:
+        if (starred) {
+            destination(Destination::Skip);
+            if (hasParameter) {
+                appendReferencedAttachment(parameter);
             }
         }
         return;
-    }
-    if (word == "shppict" || word == "listtext" || word == "pntext") {
-        return; // fallback content other readers show: keep it
-    }
-    if (word == "NeXTGraphic") {
+    case Word::KeepGroup:
+        return;
+    case Word::UnsavedAttachment:
         destination(Destination::Skip);
         top().dropNextAttachmentMark = true;
         return;
-    }
-    static const QSet<QByteArray> skipped{
-        "stylesheet", "info",       "header",     "headerl",  "headerr",    "headerf",
-        "footer",     "footerl",    "footerr",    "footerf",  "footnote",   "annotation",
-        "nonshppict", "pn",         "listtable",  "listoverridetable", "rsidtbl", "xmlnstbl",
-        "themedata",  "colorschememapping",       "latentstyles",      "datastore",
-        "generator",  "pgdsctbl",   "objdata",    "bkmkstart",         "bkmkend",
-        "ftnsep",     "ftnsepc",    "aftnsep",    "aftnsepc", "revtbl", "expandedcolortbl",
-        "template",   "docvar",     "userprops",  "mmathPr",  "atnid", "atnauthor",
-        "txe",        "xe",         "tc",         "shpinst",  "fldtype", "formfield",
-    };
-    if (starred || skipped.contains(word)) {
+    case Word::SkipGroup:
         destination(Destination::Skip);
         return;
+    default:
+        break;
     }
 
-    switch (group.destination) {
+    switch (top().destination) {
     case Destination::FontTable:
-        if (word == "f") {
-            if (m_currentFontEntry >= 0 && !m_fontNameBytes.isEmpty()) {
-                m_fonts[m_currentFontEntry].name = rtf::decode(m_fontNameBytes, 1252).trimmed();
-            }
-            m_fontNameBytes.clear();
-            m_currentFontEntry = parameter;
-            if (m_fonts.size() < 4096) {
-                m_fonts[parameter];
-            }
-        } else if (word == "fcharset" && m_fonts.count(m_currentFontEntry)) {
-            m_fonts[m_currentFontEntry].charset = parameter;
-        } else if ((word == "fmodern" || (word == "fprq" && parameter == 1)) &&
-                   m_fonts.count(m_currentFontEntry)) {
-            m_fonts[m_currentFontEntry].monospace = true;
-        }
+        fontTableWord(entry->word, parameter);
         return;
     case Destination::ColorTable:
-        if (word == "red") {
+        if (entry->word == Word::Red) {
             m_red = parameter;
-        } else if (word == "green") {
+        } else if (entry->word == Word::Green) {
             m_green = parameter;
-        } else if (word == "blue") {
+        } else if (entry->word == Word::Blue) {
             m_blue = parameter;
         }
         return;
     case Destination::Picture:
-        if (group.picture >= 0) {
-            Picture& picture = m_pictures[group.picture];
-            if (word == "pngblip") {
-                picture.format = Picture::Png;
-            } else if (word == "jpegblip") {
-                picture.format = Picture::Jpeg;
-            } else if (word == "picwgoal") {
-                picture.widthGoal = std::max(parameter, 0);
-            } else if (word == "pichgoal") {
-                picture.heightGoal = std::max(parameter, 0);
-            } else if (word == "picscalex") {
-                picture.scaleX = std::clamp(parameter, 1, 10000);
-            } else if (word == "picscaley") {
-                picture.scaleY = std::clamp(parameter, 1, 10000);
-            }
-        }
+        pictureWord(entry->word, parameter);
         return;
     case Destination::FieldInstruction:
     case Destination::Skip:
@@ -685,120 +816,163 @@ void Parser::controlWord(const QByteArray& word, bool hasParameter, int paramete
         break;
     }
 
-    // Document, character and paragraph properties, and special characters.
-    if (word == "ansicpg") {
-        m_documentCodePage = parameter;
-    } else if (word == "mac") {
-        m_documentCodePage = 10000;
-    } else if (word == "pc") {
-        m_documentCodePage = 437;
-    } else if (word == "pca") {
-        m_documentCodePage = 850;
-    } else if (word == "deff") {
-        m_defaultFont = parameter;
-    } else if (word == "uc") {
-        top().unicodeSkip = std::clamp(parameter, 0, 16);
-    } else if (word == "u") {
+    ParagraphState& paragraph = top().paragraph;
+    switch (entry->word) {
+    case Word::AnsiCodePage: m_documentCodePage = parameter; break;
+    case Word::Mac: m_documentCodePage = 10000; break;
+    case Word::Pc: m_documentCodePage = 437; break;
+    case Word::Pca: m_documentCodePage = 850; break;
+    case Word::DefaultFont: m_defaultFont = parameter; break;
+    case Word::UnicodeSkip: top().unicodeSkip = std::clamp(parameter, 0, 16); break;
+    case Word::Unicode:
         flushBytes();
-        const char16_t unit = char16_t(parameter < 0 ? parameter + 65536 : parameter);
-        emitText(QString(QChar(unit)));
+        emitText(QString(QChar(char16_t(parameter < 0 ? parameter + 65536 : parameter))));
         m_skipRemaining = top().unicodeSkip;
-    } else if (word == "par" || word == "row") {
+        break;
+    case Word::Paragraph:
         flushBytes();
         endParagraph(true);
-    } else if (word == "line") {
+        break;
+    case Word::LineBreak:
         flushBytes();
         emitText(QString(QChar(QChar::LineSeparator)));
-    } else if (word == "tab" || word == "cell") {
+        break;
+    case Word::Tab:
         flushBytes();
         emitText(QStringLiteral("\t"));
-    } else if (word == "emdash" || word == "endash" || word == "bullet" || word == "lquote" ||
-               word == "rquote" || word == "ldblquote" || word == "rdblquote" ||
-               word == "emspace" || word == "enspace" || word == "zwj" || word == "zwnj") {
-        static const QHash<QByteArray, char16_t> special{
-            {"emdash", 0x2014},    {"endash", 0x2013},    {"bullet", 0x2022},
-            {"lquote", 0x2018},    {"rquote", 0x2019},    {"ldblquote", 0x201C},
-            {"rdblquote", 0x201D}, {"emspace", 0x2003},   {"enspace", 0x2002},
-            {"zwj", 0x200D},       {"zwnj", 0x200C}};
+        break;
+    case Word::Special:
         flushBytes();
-        emitText(QString(QChar(special.value(word))));
-    } else if (word == "plain") {
-        characters([&](CharState& c) { c = CharState{}; });
-    } else if (word == "f") {
-        characters([&](CharState& c) { c.font = parameter; });
-    } else if (word == "fs") {
+        emitText(QString(QChar(char16_t(entry->argument))));
+        break;
+    case Word::Plain: characters([](CharState& c) { c = CharState{}; }); break;
+    case Word::Font: break; // "f" is FontNumber
+    case Word::FontNumber: characters([&](CharState& c) { c.font = parameter; }); break;
+    case Word::FontSize:
         characters([&](CharState& c) { c.halfPoints = std::clamp(value, 1, 3276); });
-    } else if (word == "b") {
-        characters([&](CharState& c) { c.bold = value != 0; });
-    } else if (word == "i") {
-        characters([&](CharState& c) { c.italic = value != 0; });
-    } else if (word == "ul" || word == "uld" || word == "uldash" || word == "uldashd" ||
-               word == "uldashdd" || word == "ulw" || word == "ulwave" || word == "ulhwave" ||
-               word == "ulthd" || word == "ulthdash") {
-        characters([&](CharState& c) { c.underline = value != 0 ? 1 : 0; });
-    } else if (word == "uldb" || word == "ululdbwave") {
-        characters([&](CharState& c) { c.underline = value != 0 ? 9 : 0; });
-    } else if (word == "ulth") {
-        characters([&](CharState& c) { c.underline = value != 0 ? 2 : 0; });
-    } else if (word == "ulnone") {
-        characters([&](CharState& c) { c.underline = 0; });
-    } else if (word == "strike") {
+        break;
+    case Word::Bold: characters([&](CharState& c) { c.bold = value != 0; }); break;
+    case Word::Italic: characters([&](CharState& c) { c.italic = value != 0; }); break;
+    case Word::Underline:
+        characters([&](CharState& c) { c.underline = value != 0 ? entry->argument : 0; });
+        break;
+    case Word::UnderlineNone: characters([](CharState& c) { c.underline = 0; }); break;
+    case Word::Strike:
         characters([&](CharState& c) { c.strikethrough = value != 0 ? 1 : 0; });
-    } else if (word == "striked") {
+        break;
+    case Word::StrikeDouble:
         characters([&](CharState& c) { c.strikethrough = value != 0 ? 9 : 0; });
-    } else if (word == "super") {
-        characters([&](CharState& c) { c.superscript = 1; });
-    } else if (word == "sub") {
-        characters([&](CharState& c) { c.superscript = -1; });
-    } else if (word == "nosupersub") {
-        characters([&](CharState& c) { c.superscript = 0; });
-    } else if (word == "cf") {
-        characters([&](CharState& c) { c.foreground = parameter; });
-    } else if (word == "cb" || word == "highlight" || word == "chcbpat") {
-        characters([&](CharState& c) { c.background = parameter; });
-    } else if (word == "v") {
-        characters([&](CharState& c) { c.hidden = value != 0; });
-    } else if (word == "pard") {
+        break;
+    case Word::Superscript: characters([](CharState& c) { c.superscript = 1; }); break;
+    case Word::Subscript: characters([](CharState& c) { c.superscript = -1; }); break;
+    case Word::NoSuperSub: characters([](CharState& c) { c.superscript = 0; }); break;
+    case Word::Foreground: characters([&](CharState& c) { c.foreground = parameter; }); break;
+    case Word::Background: characters([&](CharState& c) { c.background = parameter; }); break;
+    case Word::Hidden: characters([&](CharState& c) { c.hidden = value != 0; }); break;
+    case Word::ParagraphDefault:
         flushBytes();
-        top().paragraph = ParagraphState{};
-    } else if (word == "ql" || word == "qc" || word == "qr" || word == "qj") {
-        static const QHash<QByteArray, ParagraphStyle::Alignment> alignments{
-            {"ql", ParagraphStyle::Left},
-            {"qc", ParagraphStyle::Center},
-            {"qr", ParagraphStyle::Right},
-            {"qj", ParagraphStyle::Justified}};
-        top().paragraph.style.alignment = alignments.value(word);
-    } else if (word == "li") {
-        ParagraphStyle& style = top().paragraph.style;
-        const double firstLineOffset = style.firstLineHeadIndent - style.headIndent;
-        style.headIndent = parameter / 20.0;
-        style.firstLineHeadIndent = style.headIndent + firstLineOffset;
-    } else if (word == "fi") {
-        ParagraphStyle& style = top().paragraph.style;
-        style.firstLineHeadIndent = style.headIndent + parameter / 20.0;
-    } else if (word == "ri") {
-        top().paragraph.style.tailIndent = parameter / 20.0;
-    } else if (word == "sb") {
-        top().paragraph.style.paragraphSpacingBefore = parameter / 20.0;
-    } else if (word == "sa") {
-        top().paragraph.style.paragraphSpacing = parameter / 20.0;
-    } else if (word == "sl") {
-        top().paragraph.lineSpacingTwips = hasParameter ? parameter : 0;
-    } else if (word == "slmult") {
-        top().paragraph.lineSpacingMultiple = value != 0;
-    } else if (word == "slleading") {
-        top().paragraph.style.lineSpacing = parameter / 20.0;
-    } else if (word == "tqr" || word == "tqc" || word == "tqdec") {
-        top().paragraph.pendingTab = word == "tqr"   ? TabStop::Right
-                                     : word == "tqc" ? TabStop::Center
-                                                     : TabStop::Decimal;
-    } else if (word == "tx") {
-        ParagraphState& paragraph = top().paragraph;
+        paragraph = ParagraphState{};
+        break;
+    case Word::Align:
+        paragraph.style.alignment = ParagraphStyle::Alignment(entry->argument);
+        break;
+    case Word::LeftIndent: {
+        const double firstLineOffset =
+            paragraph.style.firstLineHeadIndent - paragraph.style.headIndent;
+        paragraph.style.headIndent = parameter / 20.0;
+        paragraph.style.firstLineHeadIndent = paragraph.style.headIndent + firstLineOffset;
+        break;
+    }
+    case Word::FirstIndent:
+        paragraph.style.firstLineHeadIndent = paragraph.style.headIndent + parameter / 20.0;
+        break;
+    case Word::RightIndent: paragraph.style.tailIndent = parameter / 20.0; break;
+    case Word::SpaceBefore: paragraph.style.paragraphSpacingBefore = parameter / 20.0; break;
+    case Word::SpaceAfter: paragraph.style.paragraphSpacing = parameter / 20.0; break;
+    case Word::LineSpacing: paragraph.lineSpacingTwips = hasParameter ? parameter : 0; break;
+    case Word::LineSpacingMultiple: paragraph.lineSpacingMultiple = value != 0; break;
+    case Word::LineLeading: paragraph.style.lineSpacing = parameter / 20.0; break;
+    case Word::TabAlignment: paragraph.pendingTab = TabStop::Alignment(entry->argument); break;
+    case Word::TabPosition:
         if (paragraph.style.tabStops.size() < 256) {
             paragraph.style.tabStops.append({parameter / 20.0, paragraph.pendingTab});
         }
         paragraph.pendingTab = TabStop::Left;
+        break;
+    default:
+        break;
     }
+}
+
+void Parser::fontTableWord(Word word, int parameter) {
+    if (word == Word::FontNumber) {
+        if (m_currentFontEntry >= 0 && !m_fontNameBytes.isEmpty()) {
+            m_fonts[m_currentFontEntry].name = rtf::decode(m_fontNameBytes, 1252).trimmed();
+        }
+        m_fontNameBytes.clear();
+        m_currentFontEntry = parameter;
+        if (m_fonts.size() < 4096) {
+            m_fonts[parameter];
+        }
+        return;
+    }
+    const auto font = m_fonts.find(m_currentFontEntry);
+    if (font == m_fonts.end()) {
+        return;
+    }
+    if (word == Word::FontCharset) {
+        font->second.charset = parameter;
+    } else if (word == Word::FontMonospace || (word == Word::FontPitch && parameter == 1)) {
+        font->second.monospace = true;
+    }
+}
+
+void Parser::pictureWord(Word word, int parameter) {
+    if (top().picture < 0) {
+        return;
+    }
+    Picture& picture = m_pictures[top().picture];
+    switch (word) {
+    case Word::PngBlip: picture.format = Picture::Png; break;
+    case Word::JpegBlip: picture.format = Picture::Jpeg; break;
+    case Word::PictureWidthGoal: picture.widthGoal = std::max(parameter, 0); break;
+    case Word::PictureHeightGoal: picture.heightGoal = std::max(parameter, 0); break;
+    case Word::PictureScaleX: picture.scaleX = std::clamp(parameter, 1, 10000); break;
+    case Word::PictureScaleY: picture.scaleY = std::clamp(parameter, 1, 10000); break;
+    default: break;
+    }
+}
+
+// The target of a HYPERLINK field: its quoted (or first) argument; empty for other fields.
+QString Parser::hyperlinkTarget(const QString& instruction) {
+    const QString trimmed = instruction.trimmed();
+    if (!trimmed.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
+        return {};
+    }
+    QString target = trimmed.mid(9).trimmed();
+    if (target.startsWith(u'"')) {
+        const qsizetype close = target.indexOf(u'"', 1);
+        return target.mid(1, close < 0 ? -1 : close - 1);
+    }
+    return target.section(u' ', 0, 0);
+}
+
+void Parser::appendReferencedAttachment(int index) {
+    if (!m_options.attachments || m_groups.size() < 2) {
+        return;
+    }
+    const auto attachment = m_options.attachments(index);
+    // The reference's own group is skipped; the character belongs to the group around it.
+    Group& parent = m_groups[m_groups.size() - 2];
+    if (!attachment || parent.destination != Destination::Text || parent.chars.hidden) {
+        return;
+    }
+    std::swap(m_groups.back(), parent);
+    TextAttributes attributes = currentAttributes();
+    std::swap(m_groups.back(), parent);
+    attributes.insert(TextKey::Attachment, QVariant::fromValue(*attachment));
+    m_out.append(QString(AttachmentCharacter), attributes);
+    m_lastParagraph = parent.paragraph;
 }
 
 } // namespace
