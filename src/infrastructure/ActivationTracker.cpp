@@ -2,6 +2,7 @@
 
 #include "infrastructure/AnalyticsService.h"
 #include "infrastructure/Log.h"
+#include "infrastructure/TextUtilities.h"
 
 #include <QMetaType>
 
@@ -13,10 +14,6 @@ const QString kCompletedKey = QStringLiteral("activation_completed_milestones");
 const QString kTotalKey = QStringLiteral("activation_milestone_total");
 const QString kDismissedKey = QStringLiteral("activation_checklist_dismissed");
 const QString kActivatedKey = QStringLiteral("activation_checklist_activated");
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 } // namespace
 
@@ -97,8 +94,8 @@ void ActivationTracker::load() {
     }
     Log::debug(Log::Category::ui, QStringLiteral("Activation state loaded"),
                {{QStringLiteral("completed"), QString::number(m_completed.size())},
-                {QStringLiteral("dismissed"), boolText(m_isDismissed)},
-                {QStringLiteral("activated"), boolText(m_isActivated)}});
+                {QStringLiteral("dismissed"), booleanText(m_isDismissed)},
+                {QStringLiteral("activated"), booleanText(m_isActivated)}});
 }
 
 void ActivationTracker::complete(ActivationMilestone milestone) {

@@ -1,8 +1,9 @@
 #include "infrastructure/ImageFetchService.h"
 
+#include "infrastructure/CappedDownload.h"
+
 #include <QBuffer>
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QHostInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -297,45 +298,24 @@ Task<ImageFetchService::Response> ImageFetchService::downloadLimited(const QUrl&
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         m_network->get(request), [](QNetworkReply* r) { r->deleteLater(); });
     const qint64 limit = m_options.limits.downloadLimit;
-    auto response = std::make_shared<Response>();
-    auto tooLarge = std::make_shared<qint64>(0);
-    response->body.reserve(std::min(m_options.limits.initialBuffer, limit));
     QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, response, tooLarge, limit] {
-        if (*tooLarge) {
-            return;
-        }
-        // Read at most one byte past the limit, so a huge chunk is never held whole.
-        const qint64 room = limit + 1 - response->body.size();
-        response->body.append(raw->read(std::max<qint64>(room, 0)));
-        if (response->body.size() > limit) {
-            *tooLarge = response->body.size();
-            raw->abort();
-        }
-    });
-    if (!raw->isFinished()) {
-        co_await qCoro(raw, &QNetworkReply::finished);
-    }
-    if (!*tooLarge && raw->bytesAvailable() > 0) {
-        response->body.append(raw->read(limit + 1 - response->body.size()));
-        if (response->body.size() > limit) {
-            *tooLarge = response->body.size();
-        }
-    }
-    if (*tooLarge) {
-        throw FetchError(FetchError::Kind::responseTooLarge, *tooLarge);
+    Response response;
+    QByteArray body = co_await readCappedBody(raw, limit, m_options.limits.initialBuffer);
+    response.body = std::move(body);
+    if (response.body.size() > limit) {
+        throw FetchError(FetchError::Kind::responseTooLarge, response.body.size());
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    response->status = status.isValid() ? status.toInt() : 0;
-    if (response->status >= 300 && response->status < 400 && raw->hasRawHeader("Location")) {
-        response->redirect = url.resolved(QUrl::fromEncoded(raw->rawHeader("Location")));
-        co_return *response;
+    response.status = status.isValid() ? status.toInt() : 0;
+    if (response.status >= 300 && response.status < 400 && raw->hasRawHeader("Location")) {
+        response.redirect = url.resolved(QUrl::fromEncoded(raw->rawHeader("Location")));
+        co_return response;
     }
-    if (raw->error() != QNetworkReply::NoError && response->status == 0) {
+    if (raw->error() != QNetworkReply::NoError && response.status == 0) {
         throw FetchError(FetchError::Kind::network, 0, raw->errorString());
     }
-    response->mimeType = raw->header(QNetworkRequest::ContentTypeHeader).toString();
-    co_return *response;
+    response.mimeType = raw->header(QNetworkRequest::ContentTypeHeader).toString();
+    co_return response;
 }
 
 Task<QString> ImageFetchService::fetchDataURL(QString address) {

@@ -3,17 +3,14 @@
 #include "foundation/QtScheduler.h"
 #include "infrastructure/AnalyticsService.h"
 #include "infrastructure/Log.h"
+#include "infrastructure/TextUtilities.h"
 
 namespace penwick {
 
 namespace {
 
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 Log::Metadata enabledMetadata(bool value) {
-    return {{QStringLiteral("enabled"), boolText(value)}};
+    return {{QStringLiteral("enabled"), booleanText(value)}};
 }
 
 } // namespace
@@ -42,7 +39,7 @@ void SettingsManager::setHelperWickEnabled(bool value) {
     m_helperWickEnabled = value;
     Q_EMIT helperWickEnabledChanged();
     m_defaults.setValue(PreferenceKeys::helperWickEnabled.toString(), value);
-    reportChange(QStringLiteral("helperwick_enabled"), boolText(value), boolText(previous));
+    reportChange(QStringLiteral("helperwick_enabled"), booleanText(value), booleanText(previous));
     Log::info(Log::Category::settings, QStringLiteral("HelperWick toggled"), enabledMetadata(value));
 }
 
@@ -54,7 +51,7 @@ void SettingsManager::setSnippetExpansionEnabled(bool value) {
     m_snippetExpansionEnabled = value;
     Q_EMIT snippetExpansionEnabledChanged();
     m_defaults.setValue(PreferenceKeys::snippetExpansionEnabled.toString(), value);
-    reportChange(QStringLiteral("snippet_expansion_enabled"), boolText(value), boolText(previous));
+    reportChange(QStringLiteral("snippet_expansion_enabled"), booleanText(value), booleanText(previous));
     if (m_snippets) {
         value ? m_snippets->start() : m_snippets->pause();
     }
@@ -70,7 +67,7 @@ void SettingsManager::setKeyDictationEnabled(bool value) {
     m_keyDictationEnabled = value;
     Q_EMIT keyDictationEnabledChanged();
     m_defaults.setValue(PreferenceKeys::keyDictationEnabled.toString(), value);
-    reportChange(QStringLiteral("key_dictation_enabled"), boolText(value), boolText(previous));
+    reportChange(QStringLiteral("key_dictation_enabled"), booleanText(value), booleanText(previous));
     if (value) {
         if (m_keyDictation) {
             m_keyDictation->start();

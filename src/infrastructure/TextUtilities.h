@@ -16,6 +16,11 @@ namespace penwick {
 // events identify a stored template or collection by this digest of its persistent identifier.
 QString sha256Hex(QStringView text);
 
+// "true" or "false", as log metadata and analytics values write Booleans.
+inline QString booleanText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 // Equality of two byte strings in a time that depends only on their length.
 bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
 

@@ -1,16 +1,13 @@
 #include "infrastructure/UpdaterManager.h"
 
 #include "infrastructure/Log.h"
+#include "infrastructure/TextUtilities.h"
 
 #include "PenwickVersion.h"
 
 namespace penwick {
 
 namespace {
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString feedText(const UpdaterBackend& backend) {
     const auto url = backend.feedURL();
@@ -104,9 +101,9 @@ UpdaterManager::UpdaterManager(std::unique_ptr<UpdaterBackend> backend, AppVersi
                {QStringLiteral("appVersion"), version.shortVersion.value_or(QStringLiteral("?"))},
                {QStringLiteral("buildNumber"), version.buildNumber.value_or(QStringLiteral("?"))},
                {QStringLiteral("automaticallyChecks"),
-                boolText(m_backend->automaticallyChecksForUpdates())},
+                booleanText(m_backend->automaticallyChecksForUpdates())},
                {QStringLiteral("automaticallyDownloads"),
-                boolText(m_backend->automaticallyDownloadsUpdates())},
+                booleanText(m_backend->automaticallyDownloadsUpdates())},
                {QStringLiteral("lastCheck"), lastCheckText(*m_backend)}});
 
     // The manager is the context object: a delivery after it is gone does nothing, and one from
@@ -133,7 +130,7 @@ void UpdaterManager::setAutomaticallyChecksForUpdates(bool value) {
     m_automaticallyChecks = value;
     Q_EMIT automaticallyChecksForUpdatesChanged();
     m_backend->setAutomaticallyChecksForUpdates(value);
-    Log::info(Log::Category::app, QStringLiteral("Automatic update checks set to ") + boolText(value));
+    Log::info(Log::Category::app, QStringLiteral("Automatic update checks set to ") + booleanText(value));
 }
 
 void UpdaterManager::setAutomaticallyDownloadsUpdates(bool value) {
@@ -144,7 +141,7 @@ void UpdaterManager::setAutomaticallyDownloadsUpdates(bool value) {
     Q_EMIT automaticallyDownloadsUpdatesChanged();
     m_backend->setAutomaticallyDownloadsUpdates(value);
     Log::info(Log::Category::app,
-              QStringLiteral("Automatic update downloads set to ") + boolText(value));
+              QStringLiteral("Automatic update downloads set to ") + booleanText(value));
 }
 
 void UpdaterManager::checkForUpdates() {

@@ -1,8 +1,8 @@
 #include "infrastructure/WebsiteFaviconService.h"
 
+#include "infrastructure/CappedDownload.h"
 #include "infrastructure/Log.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -181,25 +181,13 @@ Task<std::optional<QByteArray>> WebsiteFaviconService::fetchCandidate(QString ca
         m_network->get(request), [](QNetworkReply* r) { r->deleteLater(); });
     QNetworkReply* raw = reply.get();
     QPointer<WebsiteFaviconService> self(this);
-    // Read one byte past the limit at most, then stop the transfer.
-    auto body = std::make_shared<QByteArray>();
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body] {
-        body->append(raw->read(kMaxIconBytes + 1 - body->size()));
-        if (body->size() > kMaxIconBytes) {
-            raw->abort();
-        }
-    });
-    if (!raw->isFinished()) {
-        co_await qCoro(raw, &QNetworkReply::finished);
-    }
+    // Named, not an argument: g++ 12 mishandles a co_await inside a call's argument list.
+    const QByteArray body = co_await readCappedBody(raw, kMaxIconBytes);
     if (!self) {
         co_return std::nullopt;
     }
-    if (body->size() <= kMaxIconBytes && raw->bytesAvailable() > 0) {
-        body->append(raw->read(kMaxIconBytes + 1 - body->size()));
-    }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() && body->size() <= kMaxIconBytes) {
+    if (!status.isValid() && body.size() <= kMaxIconBytes) {
         Log::warning(Log::Category::network, QStringLiteral("Favicon fetch failed"),
                      {{QStringLiteral("candidate"), candidate},
                       {QStringLiteral("error"), raw->errorString()}});
@@ -209,28 +197,28 @@ Task<std::optional<QByteArray>> WebsiteFaviconService::fetchCandidate(QString ca
         Log::debug(Log::Category::network, QStringLiteral("Favicon non-200"), candidateOnly);
         co_return std::nullopt;
     }
-    if (body->isEmpty() || body->size() > kMaxIconBytes) {
+    if (body.isEmpty() || body.size() > kMaxIconBytes) {
         Log::debug(Log::Category::network, QStringLiteral("Favicon byte-size out of range"),
                    {{QStringLiteral("candidate"), candidate},
-                    {QStringLiteral("bytes"), QString::number(body->size())}});
+                    {QStringLiteral("bytes"), QString::number(body.size())}});
         co_return std::nullopt;
     }
-    if (QImage::fromData(*body).isNull()) {
+    if (QImage::fromData(body).isNull()) {
         Log::debug(Log::Category::network, QStringLiteral("Favicon decode failed"), candidateOnly);
         co_return std::nullopt;
     }
 
     QSaveFile file(cacheFilePath(key));
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(*body);
+        file.write(body);
         file.commit();
     }
-    m_memory.insert(key, *body);
+    m_memory.insert(key, body);
     Log::info(Log::Category::network, QStringLiteral("Favicon fetched"),
               {{QStringLiteral("host"), key},
                {QStringLiteral("candidate"), candidate},
-               {QStringLiteral("bytes"), QString::number(body->size())}});
-    co_return *body;
+               {QStringLiteral("bytes"), QString::number(body.size())}});
+    co_return body;
 }
 
 } // namespace penwick
