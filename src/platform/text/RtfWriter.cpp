@@ -35,6 +35,7 @@ private:
     void writeParagraph(TextRange paragraph);
     void writeParagraphProperties(const std::optional<ParagraphStyle>& style);
     void writeCharacterProperties(const TextAttributes& attributes);
+    void encodeCharacterProperties(const TextAttributes& attributes);
     void writeRunText(QStringView text);
     void writeAttachment(const TextAttachment& attachment);
     void openLink(const QString& link);
@@ -55,6 +56,7 @@ private:
     QString m_openLink;
     int m_nextReference = 0;
     std::optional<TextAttributes> m_written; // character properties in force
+    std::vector<std::pair<TextAttributes, QByteArray>> m_propertyCache;
 };
 
 QByteArray Writer::write() {
@@ -185,10 +187,23 @@ void Writer::writeParagraphProperties(const std::optional<ParagraphStyle>& style
 }
 
 void Writer::writeCharacterProperties(const TextAttributes& attributes) {
-    TextAttributes characterLevel = attributes;
-    characterLevel.remove(TextKey::ParagraphStyle);
-    characterLevel.remove(TextKey::Attachment);
-    m_written = characterLevel;
+    m_written = attributes;
+    // Runs share attribute maps, so a few cached encodings serve a whole document.
+    for (const auto& [known, encoded] : m_propertyCache) {
+        if (known == attributes) {
+            m_out += encoded;
+            return;
+        }
+    }
+    const qsizetype start = m_out.size();
+    encodeCharacterProperties(attributes);
+    if (m_propertyCache.size() >= 64) {
+        m_propertyCache.clear();
+    }
+    m_propertyCache.push_back({attributes, m_out.mid(start)});
+}
+
+void Writer::encodeCharacterProperties(const TextAttributes& attributes) {
     word("plain");
     word("f", fontIndex(attributes));
     if (const auto font = TextAttr::font(attributes)) {
@@ -229,7 +244,27 @@ void Writer::writeCharacterProperties(const TextAttributes& attributes) {
 }
 
 void Writer::writeRunText(QStringView text) {
-    for (const QChar c : text) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        // Plain ASCII goes out in one piece.
+        qsizetype plain = i;
+        while (plain < text.size()) {
+            const char16_t u = text[plain].unicode();
+            if (u < 0x20 || u >= 0x7F || u == '\\' || u == '{' || u == '}') {
+                break;
+            }
+            ++plain;
+        }
+        if (plain > i) {
+            const qsizetype at = m_out.size();
+            m_out.resize(at + plain - i);
+            for (qsizetype j = i; j < plain; ++j) {
+                m_out[at + j - i] = char(text[j].unicode());
+            }
+            i = plain;
+            continue;
+        }
+        const QChar c = text[i++];
         const char16_t u = c.unicode();
         if (u == '\\' || u == '{' || u == '}') {
             m_out += '\\';
@@ -335,6 +370,8 @@ void Writer::writeParagraph(TextRange paragraph) {
         terminator.remove(TextKey::ParagraphStyle);
         terminator.remove(TextKey::Link);
         TextAttributes written = m_written.value_or(TextAttributes{});
+        written.remove(TextKey::ParagraphStyle);
+        written.remove(TextKey::Attachment);
         written.remove(TextKey::Link);
         if (!m_written || terminator != written) {
             writeCharacterProperties(terminator);

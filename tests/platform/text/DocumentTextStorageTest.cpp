@@ -5,7 +5,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextList>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -128,4 +130,36 @@ TEST_F(DocumentTextStorageTest, ABatchIsOneUndoStep) {
     EXPECT_FALSE(storage.attribute(TextKey::Comment, 0).isValid());
     EXPECT_FALSE(document.isUndoAvailable());
     EXPECT_FALSE(edits.isEmpty()); // undo is an edit the storage did not make itself
+}
+
+TEST(DocumentTextStorageInView, FollowsTypingAndUndoInAQTextEdit) {
+    QTextEdit edit;
+    DocumentTextStorage storage(edit.document());
+    QList<TextRange> edits;
+    QObject::connect(&storage, &TextStorage::edited,
+                     [&](TextStorage::EditMask, TextRange range, qsizetype) {
+                         edits.append(range);
+                     });
+    storage.setAttributedText(
+        AttributedText(QStringLiteral("Title"), {{TextKey::Heading, 1},
+                                                 {TextKey::ForegroundColor, QColor(Qt::red)}}));
+    QTextCursor cursor = edit.textCursor();
+    cursor.movePosition(QTextCursor::End);
+    edit.setTextCursor(cursor);
+    edits.clear();
+
+    QTest::keyClicks(&edit, QStringLiteral("!!"));
+    EXPECT_EQ(storage.string(), "Title!!");
+    EXPECT_EQ(storage.attribute(TextKey::Heading, 6).toInt(), 1);
+    EXPECT_EQ(storage.attribute(TextKey::ForegroundColor, 6), QColor(Qt::red));
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(edits[1], (TextRange{6, 1}));
+
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, QStringLiteral("body"));
+    EXPECT_EQ(storage.string(), "Title!!\nbody");
+    EXPECT_EQ(storage.paragraphRange({9, 0}), (TextRange{8, 4}));
+
+    edit.undo();
+    EXPECT_FALSE(storage.string().endsWith(QLatin1String("body")));
 }
