@@ -1,5 +1,7 @@
 #include "infrastructure/EmojiShortcodes.h"
 
+#include "platform/text/AttributedText.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -136,6 +138,13 @@ void replaceEmojiShortcodes(QTextDocument& document) {
         cursor.insertText(r.emoji, format);
     }
     cursor.endEditBlock();
+}
+
+void replaceEmojiShortcodes(AttributedText& text) {
+    // AttributedText::replace gives new characters the attributes of the first replaced one.
+    for (const EmojiReplacement& r : richTextEmojiReplacements(text.string())) {
+        text.replace(TextRange{r.start, r.length}, r.emoji);
+    }
 }
 
 } // namespace penwick

@@ -10,6 +10,10 @@
 
 class QTextDocument;
 
+namespace penwick {
+class AttributedText;
+}
+
 // Emoji shortcodes: a name between two colons (":smile:") that stands for an emoji. The table is
 // generated at build time from the common shortcode list and built once on first use; after that
 // it is read from any thread without locks.
@@ -42,5 +46,6 @@ std::vector<EmojiReplacement> richTextEmojiReplacements(const QString& text);
 // Replaces known shortcodes in a rich-text document in place; each emoji takes the character
 // format of the first character it replaces.
 void replaceEmojiShortcodes(QTextDocument& document);
+void replaceEmojiShortcodes(AttributedText& text);
 
 } // namespace penwick

@@ -1,5 +1,8 @@
 #include "infrastructure/TextUtilities.h"
 
+#include "platform/text/AttributedText.h"
+#include "platform/text/TextAttributes.h"
+
 #include <QCryptographicHash>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -110,6 +113,16 @@ bool containsAttachment(const QTextDocument& document) {
         }
     }
     return false;
+}
+
+bool containsAttachment(const AttributedText& text) {
+    bool found = false;
+    text.enumerateAttribute(TextKey::Attachment, text.fullRange(),
+                            [&found](const QVariant& value, TextRange) {
+                                found = value.userType() == qMetaTypeId<TextAttachment>();
+                                return !found; // stop at the first attachment
+                            });
+    return found;
 }
 
 bool hostMatchesDomain(QStringView host, QStringView domain) {

@@ -8,6 +8,10 @@
 
 class QTextDocument;
 
+namespace penwick {
+class AttributedText;
+}
+
 // Small self-contained helpers shared by several subsystems.
 
 namespace penwick {
@@ -26,6 +30,7 @@ bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
 
 // Whether rich text holds at least one attachment (an image or other embedded object).
 bool containsAttachment(const QTextDocument& document);
+bool containsAttachment(const AttributedText& text);
 
 namespace ChannelIcon {
 // The icon asset of a writing channel: an application id, or "web." followed by a web host. A

@@ -1,5 +1,7 @@
 #include "infrastructure/EmojiShortcodes.h"
 #include "infrastructure/TextUtilities.h"
+#include "platform/text/AttributedText.h"
+#include "platform/text/TextAttributes.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -150,4 +152,28 @@ TEST(TextUtilitiesTest, ChannelIconsAndServiceNames) {
     EXPECT_EQ(serviceDisplayName(QStringLiteral("x.com")), "Twitter / X");
     EXPECT_EQ(serviceDisplayName(QStringLiteral("notx.com")), "notx.com");
     EXPECT_EQ(serviceDisplayName(QStringLiteral("example.org")), "example.org");
+}
+
+TEST(EmojiShortcodesTest, AttributedTextReplacementKeepsTheReplacedAttributes) {
+    AttributedText text;
+    text.append(QStringLiteral(":+1:"), {{TextKey::ForegroundColor, QColor(Qt::red)}});
+    text.append(QStringLiteral(" and "));
+    text.append(QStringLiteral(":-1:"), {{TextKey::Link, QUrl(QStringLiteral("https://example.com"))}});
+    text.append(QStringLiteral(" :nope:smile:"));
+    replaceEmojiShortcodes(text);
+    const QString up = *emojiForShortcode(u"+1");
+    const QString down = *emojiForShortcode(u"-1");
+    ASSERT_EQ(text.string(), up + " and " + down + " :nope:smile:");
+    EXPECT_EQ(text.attribute(TextKey::ForegroundColor, 0).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(TextAttr::linkString(text.attributesAt(up.size() + 5)), "https://example.com");
+}
+
+TEST(TextUtilitiesTest, AttributedTextAttachmentDetection) {
+    AttributedText text(QStringLiteral("no attachment here"));
+    EXPECT_FALSE(containsAttachment(text));
+    TextAttachment image;
+    image.mimeType = QStringLiteral("image/png");
+    text.append(QString(AttachmentCharacter), {{TextKey::Attachment, QVariant::fromValue(image)}});
+    text.append(QStringLiteral(" tail"));
+    EXPECT_TRUE(containsAttachment(text));
 }
