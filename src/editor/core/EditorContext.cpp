@@ -23,7 +23,8 @@ QString milliseconds(const QElapsedTimer& timer, int decimals) {
 
 } // namespace
 
-EditorContext::EditorContext(QObject* parent) : QObject(parent) {}
+EditorContext::EditorContext(QObject* parent)
+    : QObject(parent), m_codec(PlatformRichTextCodec::shared()) {}
 
 EditorContext::~EditorContext() {
     if (auto* view = textView(); view && view->editorContext() == this)

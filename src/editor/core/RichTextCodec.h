@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <optional>
 
 namespace penwick {
@@ -24,6 +25,17 @@ public:
             return text;
         return readRtf(data);
     }
+};
+
+// The codec of the text layer: RTF, and its flat package as the image-carrying form.
+class PlatformRichTextCodec final : public RichTextCodec {
+public:
+    static std::shared_ptr<const PlatformRichTextCodec> shared();
+
+    std::optional<AttributedText> readRtf(const QByteArray& data) const override;
+    std::optional<AttributedText> readRtfd(const QByteArray& data) const override;
+    std::optional<QByteArray> writeRtf(const AttributedText& text) const override;
+    std::optional<QByteArray> writeRtfd(const AttributedText& text) const override;
 };
 
 } // namespace penwick

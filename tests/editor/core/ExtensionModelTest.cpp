@@ -280,28 +280,21 @@ TEST(PasteRules, ChainInOrderAndSkipPassesContentOn) {
         return std::optional(AttributedText(in.string() + "!"));
     });
     context.setExtensions({b, a});
-    const qint64 since = QDateTime::currentMSecsSinceEpoch();
+    const int applied = test::countLogLines("pasteRule applied");
+    const int skipped = test::countLogLines("pasteRule skipped", "rule=skip");
     EXPECT_EQ(context.processPasteRules(AttributedText("hi")).string(), "HI!");
-
-    QStringList messages;
-    for (const auto& entry : SystemLog::shared().store().entriesSince(since))
-        messages << entry.message.section(' ', 0, 1);
-    EXPECT_EQ(messages.filter("pasteRule").size(), 3);
-    EXPECT_TRUE(messages.contains("pasteRule skipped"));
+    EXPECT_EQ(test::countLogLines("pasteRule applied"), applied + 2);
+    EXPECT_EQ(test::countLogLines("pasteRule skipped", "rule=skip"), skipped + 1);
 }
 
 TEST(PasteRules, NoRulesReturnInputAndLogTotal) {
     SystemLog::shared().setEchoEnabled(false);
     SystemLog::shared().setMinimumType(LogType::debug);
     EditorContext context;
-    const qint64 since = QDateTime::currentMSecsSinceEpoch();
+    const int before = test::countLogLines("processPasteRules total", "rulesCount=0");
     AttributedText content("x", {{TextKey::Heading, 1}});
     EXPECT_EQ(context.processPasteRules(content), content);
-    bool logged = false;
-    for (const auto& entry : SystemLog::shared().store().entriesSince(since))
-        logged |= entry.message.startsWith("processPasteRules total") &&
-                  entry.message.contains("rulesCount=0");
-    EXPECT_TRUE(logged);
+    EXPECT_EQ(test::countLogLines("processPasteRules total", "rulesCount=0"), before + 1);
 }
 
 // ---- presets

@@ -2,6 +2,7 @@
 
 #include "editor/core/EditorContext.h"
 #include "editor/core/EditorExtension.h"
+#include "platform/log/SystemLog.h"
 
 #include <QStringList>
 
@@ -91,6 +92,14 @@ inline QStringList namesOf(const EditorExtensionList& extensions) {
     for (const auto& e : extensions)
         names.append(e->name());
     return names;
+}
+
+// Log lines so far whose message starts with `prefix` (the store keeps the whole run's lines).
+inline int countLogLines(const QString& prefix, const QString& contains = {}) {
+    int count = 0;
+    for (const auto& entry : SystemLog::shared().store().entriesSince(0))
+        count += entry.message.startsWith(prefix) && entry.message.contains(contains);
+    return count;
 }
 
 } // namespace penwick::test

@@ -1,0 +1,31 @@
+#include "editor/core/RichTextCodec.h"
+
+#include "platform/text/RichTextPackage.h"
+#include "platform/text/Rtf.h"
+
+namespace penwick {
+
+std::shared_ptr<const PlatformRichTextCodec> PlatformRichTextCodec::shared() {
+    static const auto codec = std::make_shared<const PlatformRichTextCodec>();
+    return codec;
+}
+
+std::optional<AttributedText> PlatformRichTextCodec::readRtf(const QByteArray& data) const {
+    return RtfReader::read(data);
+}
+
+std::optional<AttributedText> PlatformRichTextCodec::readRtfd(const QByteArray& data) const {
+    if (!RichTextPackage::isPackage(data))
+        return std::nullopt;
+    return RichTextPackage::read(data);
+}
+
+std::optional<QByteArray> PlatformRichTextCodec::writeRtf(const AttributedText& text) const {
+    return RtfWriter::write(text);
+}
+
+std::optional<QByteArray> PlatformRichTextCodec::writeRtfd(const AttributedText& text) const {
+    return RichTextPackage::write(text);
+}
+
+} // namespace penwick
