@@ -254,6 +254,8 @@ private:
     Group& top() { return m_groups.back(); }
     bool pushGroup();
     void popGroup();
+    const char* control(const char* p, const char* end);
+    qsizetype binaryData(const char* p, const char* end, qint64 declared);
     void controlWord(std::string_view name, bool hasParameter, int parameter);
     void fontTableWord(Word word, int parameter);
     void pictureWord(Word word, int parameter);
@@ -334,93 +336,91 @@ std::optional<AttributedText> Parser::run(QString* error) {
         ++p;
     }
     while (p < end && !m_done) {
-        const char c = *p;
+        const char c = *p++;
         if (c == '{') {
-            ++p;
             if (!pushGroup()) {
                 return failed(m_error);
             }
         } else if (c == '}') {
-            ++p;
             popGroup();
         } else if (c == '\\') {
-            ++p;
-            if (p >= end) {
-                break;
-            }
-            if (isLetter(*p)) {
-                const char* start = p;
-                while (p < end && isLetter(*p) && p - start < 32) {
-                    ++p;
-                }
-                const std::string_view word(start, size_t(p - start));
-                while (p < end && isLetter(*p)) { // overlong words are cut, not misread
-                    ++p;
-                }
-                bool hasParameter = false;
-                bool negative = false;
-                qint64 value = 0;
-                if (p < end && *p == '-' && p + 1 < end && isDigit(p[1])) {
-                    negative = true;
-                    ++p;
-                }
-                int digits = 0;
-                while (p < end && isDigit(*p)) {
-                    if (digits++ < 10) {
-                        value = value * 10 + (*p - '0');
-                    }
-                    hasParameter = true;
-                    ++p;
-                }
-                // Far beyond any real measure, and safe to negate or scale.
-                constexpr qint64 limit = 1 << 30;
-                value = std::clamp<qint64>(negative ? -value : value, -limit, limit);
-                if (p < end && *p == ' ') {
-                    ++p;
-                }
-                if (word == "bin" && hasParameter) {
-                    // Raw bytes follow; they are data, never syntax.
-                    const qsizetype count = std::clamp<qint64>(value, 0, end - p);
-                    if (top().destination == Destination::Picture && top().picture >= 0) {
-                        Picture& picture = m_pictures[top().picture];
-                        if (picture.data.size() + count > m_options.limits.maxImageBytes) {
-                            picture.tooLarge = true;
-                        } else {
-                            picture.data.append(p, count);
-                        }
-                    }
-                    p += count;
-                    continue;
-                }
-                controlWord(word, hasParameter, int(value));
-            } else if (*p == '\'') {
-                ++p;
-                if (end - p >= 2 && hexValue(p[0]) >= 0 && hexValue(p[1]) >= 0) {
-                    const char byte = char(hexValue(p[0]) * 16 + hexValue(p[1]));
-                    p += 2;
-                    if (!consumeSkip()) {
-                        textByte(byte);
-                    }
-                }
-            } else {
-                controlSymbol(*p);
-                ++p;
-            }
-        } else if (c == '\r' || c == '\n') {
-            ++p;
-        } else {
-            ++p;
-            if (!consumeSkip()) {
-                textByte(c);
-            }
+            p = control(p, end);
+        } else if (c != '\r' && c != '\n' && !consumeSkip()) {
+            textByte(c);
         }
-    }
-    if (m_groups.empty() && !m_done) {
-        return failed(QStringLiteral("The data is not an RTF document."));
     }
     flushBytes();
     endParagraph(false);
     return m_out;
+}
+
+// Reads what follows a backslash; returns where reading goes on.
+const char* Parser::control(const char* p, const char* end) {
+    if (p >= end) {
+        return p;
+    }
+    if (*p == '\'') {
+        ++p;
+        if (end - p >= 2 && hexValue(p[0]) >= 0 && hexValue(p[1]) >= 0) {
+            const char byte = char(hexValue(p[0]) * 16 + hexValue(p[1]));
+            p += 2;
+            if (!consumeSkip()) {
+                textByte(byte);
+            }
+        }
+        return p;
+    }
+    if (!isLetter(*p)) {
+        controlSymbol(*p);
+        return p + 1;
+    }
+    const char* start = p;
+    while (p < end && isLetter(*p) && p - start < 32) {
+        ++p;
+    }
+    const std::string_view name(start, size_t(p - start));
+    while (p < end && isLetter(*p)) { // overlong words are cut, not misread
+        ++p;
+    }
+    bool hasParameter = false;
+    bool negative = false;
+    qint64 value = 0;
+    if (p < end && *p == '-' && p + 1 < end && isDigit(p[1])) {
+        negative = true;
+        ++p;
+    }
+    for (int digits = 0; p < end && isDigit(*p); ++p, ++digits) {
+        if (digits < 10) {
+            value = value * 10 + (*p - '0');
+        }
+        hasParameter = true;
+    }
+    // Far beyond any real measure, and safe to negate or scale.
+    constexpr qint64 limit = 1 << 30;
+    value = std::clamp<qint64>(negative ? -value : value, -limit, limit);
+    if (p < end && *p == ' ') {
+        ++p;
+    }
+    if (name == "bin" && hasParameter) {
+        return p + binaryData(p, end, value);
+    }
+    controlWord(name, hasParameter, int(value));
+    return p;
+}
+
+// Raw bytes after \binN are data, never syntax; returns how many there are.
+qsizetype Parser::binaryData(const char* p, const char* end, qint64 declared) {
+    const qsizetype count = std::clamp<qint64>(declared, 0, end - p);
+    if (top().destination == Destination::Picture && top().picture >= 0) {
+        Picture& picture = m_pictures[top().picture];
+        if (picture.data.size() + count > m_options.limits.maxImageBytes) {
+            picture.tooLarge = true;
+            picture.data.clear();
+        } else if (!picture.tooLarge) {
+            picture.data.append(p, count);
+        }
+    }
+    return count;
 }
 
 bool Parser::consumeSkip() {
@@ -464,6 +464,7 @@ void Parser::popGroup() {
     }
     if (closed.pictureOwner && closed.picture >= 0) {
         finishPicture(m_pictures[closed.picture]);
+        m_pictures[closed.picture].data = QByteArray(); // the attachment holds its own copy
     }
     if (m_groups.empty()) {
         m_done = true;
