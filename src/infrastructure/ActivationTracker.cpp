@@ -19,8 +19,8 @@ const QString kActivatedKey = QStringLiteral("activation_checklist_activated");
 
 const std::vector<ActivationMilestone>& allActivationMilestones() {
     static const std::vector<ActivationMilestone> all = {
-        ActivationMilestone::accountCreated,   ActivationMilestone::permissionsGranted,
-        ActivationMilestone::templateCreated,  ActivationMilestone::helperWickUsed,
+        ActivationMilestone::accountCreated,    ActivationMilestone::permissionsGranted,
+        ActivationMilestone::templateCreated,   ActivationMilestone::helperWickUsed,
         ActivationMilestone::textExpansionUsed, ActivationMilestone::voiceTranscriptionUsed};
     return all;
 }
@@ -81,9 +81,9 @@ void ActivationTracker::load() {
     const qint64 storedTotal = m_defaults.intValue(kTotalKey).value_or(0);
 
     // A user who had every milestone that existed when the state was saved gets those added since.
-    const bool graduated = m_isActivated && !m_completed.isEmpty()
-                           && (storedTotal == 0
-                               || (storedTotal > 0 && m_completed.size() >= storedTotal));
+    const bool graduated =
+        m_isActivated && !m_completed.isEmpty() &&
+        (storedTotal == 0 || (storedTotal > 0 && m_completed.size() >= storedTotal));
     if (graduated) {
         for (ActivationMilestone m : allActivationMilestones()) {
             insert(m);

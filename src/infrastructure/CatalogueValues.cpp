@@ -18,24 +18,24 @@ struct SubtoolRow {
 };
 
 constexpr std::array<SubtoolRow, 10> kSubtools = {{
-    {RewriteSubtool::angryCustomer, u"angryCustomer", RewriteCategory::scenarios,
-     u"Angry Customer", u"flame", u"reply-scenario-angry-customer"},
+    {RewriteSubtool::angryCustomer, u"angryCustomer", RewriteCategory::scenarios, u"Angry Customer",
+     u"flame", u"reply-scenario-angry-customer"},
     {RewriteSubtool::humanize, u"humanize", RewriteCategory::scenarios, u"Humanize",
      u"person.text.rectangle", u"reply-scenario-humanize"},
     {RewriteSubtool::badNews, u"badNews", RewriteCategory::scenarios, u"Bad News",
      u"exclamationmark.bubble", u"reply-scenario-bad-news"},
     {RewriteSubtool::cancellation, u"cancellation", RewriteCategory::scenarios, u"Cancellation",
      u"arrow.uturn.backward", u"reply-scenario-cancellation"},
-    {RewriteSubtool::howTo, u"howTo", RewriteCategory::scenarios, u"How-To",
-     u"questionmark.circle", u"reply-scenario-how-to"},
+    {RewriteSubtool::howTo, u"howTo", RewriteCategory::scenarios, u"How-To", u"questionmark.circle",
+     u"reply-scenario-how-to"},
     {RewriteSubtool::transfer, u"transfer", RewriteCategory::scenarios, u"Transfer",
      u"arrow.right.arrow.left", u"reply-scenario-transfer"},
     {RewriteSubtool::closeTicket, u"closeTicket", RewriteCategory::scenarios, u"Close Ticket",
      u"checkmark.seal", u"reply-scenario-close-ticket"},
     {RewriteSubtool::proofread, u"proofread", RewriteCategory::polish, u"Proofread",
      u"checkmark.circle", u""},
-    {RewriteSubtool::friendly, u"friendly", RewriteCategory::polish, u"Friendly",
-     u"face.smiling", u""},
+    {RewriteSubtool::friendly, u"friendly", RewriteCategory::polish, u"Friendly", u"face.smiling",
+     u""},
     {RewriteSubtool::shorten, u"shorten", RewriteCategory::polish, u"Shorten", u"scissors", u""},
 }};
 
@@ -97,10 +97,18 @@ std::optional<RewriteSubtool> fromRawValue(QStringView raw) {
     return std::nullopt;
 }
 
-QString rawValue(RewriteSubtool subtool) { return row(subtool).raw.toString(); }
-RewriteCategory category(RewriteSubtool subtool) { return row(subtool).category; }
-QString title(RewriteSubtool subtool) { return row(subtool).title.toString(); }
-QString iconName(RewriteSubtool subtool) { return row(subtool).icon.toString(); }
+QString rawValue(RewriteSubtool subtool) {
+    return row(subtool).raw.toString();
+}
+RewriteCategory category(RewriteSubtool subtool) {
+    return row(subtool).category;
+}
+QString title(RewriteSubtool subtool) {
+    return row(subtool).title.toString();
+}
+QString iconName(RewriteSubtool subtool) {
+    return row(subtool).icon.toString();
+}
 
 std::optional<QString> scenarioTemplateID(RewriteSubtool subtool) {
     const QStringView id = row(subtool).templateId;

@@ -78,10 +78,9 @@ void DailyActivityTracker::rollOverIfNewDay() {
     if (now == m_lastDateString.value()) {
         return;
     }
-    Log::info(Log::Category::infoBar,
-              QStringLiteral("Day changed — resetting daily activity counters"),
-              {{QStringLiteral("previous"), m_lastDateString.value()},
-               {QStringLiteral("today"), now}});
+    Log::info(
+        Log::Category::infoBar, QStringLiteral("Day changed — resetting daily activity counters"),
+        {{QStringLiteral("previous"), m_lastDateString.value()}, {QStringLiteral("today"), now}});
     m_templatesUsedToday = 0;
     m_editsToday = 0;
     m_lastDateString = now;

@@ -16,9 +16,10 @@ class DailyActivityTracker : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint64 templatesUsedToday READ templatesUsedToday NOTIFY templatesUsedTodayChanged
                    BINDABLE bindableTemplatesUsedToday)
-    Q_PROPERTY(qint64 editsToday READ editsToday NOTIFY editsTodayChanged BINDABLE bindableEditsToday)
-    Q_PROPERTY(QString lastDateString READ lastDateString NOTIFY lastDateStringChanged
-                   BINDABLE bindableLastDateString)
+    Q_PROPERTY(
+        qint64 editsToday READ editsToday NOTIFY editsTodayChanged BINDABLE bindableEditsToday)
+    Q_PROPERTY(QString lastDateString READ lastDateString NOTIFY lastDateStringChanged BINDABLE
+                   bindableLastDateString)
 public:
     static constexpr const char* kStorageKey = "com.vantu.penwick.dailyActivity";
 

@@ -90,8 +90,8 @@ QString replacingEmojiShortcodes(const QString& text) {
             break;
         }
         const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
-        const auto it = isShortcodeCandidate(name) ? table.constFind(name.toString())
-                                                   : table.constEnd();
+        const auto it =
+            isShortcodeCandidate(name) ? table.constFind(name.toString()) : table.constEnd();
         if (it != table.constEnd()) {
             result.append(*it);
             pos = close + 1;

@@ -28,8 +28,8 @@ bool isLocalName(const QString& host) {
     while (name.endsWith(u'.')) {
         name.chop(1);
     }
-    return name == u"localhost" || name.endsWith(QLatin1String(".localhost"))
-           || name.endsWith(QLatin1String(".local"));
+    return name == u"localhost" || name.endsWith(QLatin1String(".localhost")) ||
+           name.endsWith(QLatin1String(".local"));
 }
 
 bool inRange(quint32 ip, quint32 network, int prefix) {
@@ -95,8 +95,7 @@ CodecResult normalizeCatching(const QByteArray& body, const ImageFetchService::L
 } // namespace
 
 FetchError::FetchError(Kind kind, qint64 payload, QString underlying)
-    : Error(QStringLiteral("ImageFetchService.FetchError"), static_cast<int>(kind),
-            describe(kind)),
+    : Error(QStringLiteral("ImageFetchService.FetchError"), static_cast<int>(kind), describe(kind)),
       m_kind(kind), m_payload(payload), m_underlying(std::move(underlying)) {}
 
 QString FetchError::describe(Kind kind) {
@@ -119,7 +118,8 @@ QString FetchError::describe(Kind kind) {
     case Kind::compressionFailed:
         return QStringLiteral("Couldn't process this image.");
     case Kind::network:
-        return QStringLiteral("Couldn't reach the image server. Check your connection and try again.");
+        return QStringLiteral(
+            "Couldn't reach the image server. Check your connection and try again.");
     }
     return {};
 }
@@ -173,8 +173,8 @@ bool ImageFetchService::isPublicAddress(const QHostAddress& address) {
         return true;
     };
     auto embedded = [&](int at) {
-        return (quint32(a[at]) << 24) | (quint32(a[at + 1]) << 16) | (quint32(a[at + 2]) << 8)
-               | quint32(a[at + 3]);
+        return (quint32(a[at]) << 24) | (quint32(a[at + 1]) << 16) | (quint32(a[at + 2]) << 8) |
+               quint32(a[at + 3]);
     };
     if (allZero(0, 12)) { // ::, ::1 and the old IPv4-compatible form
         return !allZero(12, 16) && embedded(12) > 1 && isPublicIPv4(embedded(12));
@@ -358,11 +358,12 @@ Task<QString> ImageFetchService::fetchDataURL(QString address) {
         throw *error;
     }
     const auto& image = std::get<EncodedImage>(result);
-    co_return QStringLiteral("data:") + image.mimeType + QStringLiteral(";base64,")
-        + QString::fromLatin1(image.bytes.toBase64());
+    co_return QStringLiteral("data:") + image.mimeType + QStringLiteral(";base64,") +
+        QString::fromLatin1(image.bytes.toBase64());
 }
 
-EncodedImage ImageFetchService::normalizeForEmbedding(const QByteArray& body, const Limits& limits) {
+EncodedImage ImageFetchService::normalizeForEmbedding(const QByteArray& body,
+                                                      const Limits& limits) {
     QBuffer buffer;
     buffer.setData(body);
     buffer.open(QIODevice::ReadOnly);
@@ -383,13 +384,13 @@ EncodedImage ImageFetchService::normalizeForEmbedding(const QByteArray& body, co
         }
     }
     if (size.isValid() && std::max(size.width(), size.height()) > limits.largestSide) {
-        reader.setScaledSize(size.scaled(limits.largestSide, limits.largestSide,
-                                         Qt::KeepAspectRatio));
+        reader.setScaledSize(
+            size.scaled(limits.largestSide, limits.largestSide, Qt::KeepAspectRatio));
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        if (reader.error() == QImageReader::UnsupportedFormatError
-            || reader.error() == QImageReader::InvalidDataError) {
+        if (reader.error() == QImageReader::UnsupportedFormatError ||
+            reader.error() == QImageReader::InvalidDataError) {
             throw FetchError(FetchError::Kind::notImage);
         }
         throw FetchError(FetchError::Kind::compressionFailed);
@@ -404,9 +405,8 @@ EncodedImage ImageFetchService::normalizeForEmbedding(const QByteArray& body, co
             return {*png, QStringLiteral("image/png")};
         }
     }
-    const QImage opaque = image.hasAlphaChannel()
-                              ? image.convertToFormat(QImage::Format_RGB32)
-                              : image;
+    const QImage opaque =
+        image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image;
     for (int quality : {85, 70, 55, 40}) {
         const auto jpeg = encodeImage(opaque, "jpeg", quality);
         if (jpeg && jpeg->size() <= limits.embedLimit) {

@@ -182,9 +182,10 @@ SnippetTriggerPrefix Preferences::snippetTriggerPrefix(const UserDefaults& d) {
             return *prefix;
         }
     }
-    Log::warning(Log::Category::settings,
-                 QStringLiteral("Unrecognised snippet trigger prefix stored — falling back to semicolon"),
-                 {{QStringLiteral("raw"), stored->toString()}});
+    Log::warning(
+        Log::Category::settings,
+        QStringLiteral("Unrecognised snippet trigger prefix stored — falling back to semicolon"),
+        {{QStringLiteral("raw"), stored->toString()}});
     return SnippetTriggerPrefix::semicolon;
 }
 

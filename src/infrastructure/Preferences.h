@@ -154,20 +154,27 @@ public:
     // The stored "capsLockDictationEnabled", false when absent.
     static bool keyDictationEnabled(const UserDefaults& d = UserDefaults::standard());
 
-    static DraftReplyLanguageMode draftReplyLanguageMode(const UserDefaults& d = UserDefaults::standard());
+    static DraftReplyLanguageMode
+    draftReplyLanguageMode(const UserDefaults& d = UserDefaults::standard());
     // Trimmed of spaces and tabs; "en" when absent or blank.
     static QString draftReplySecondLanguageCode(const UserDefaults& d = UserDefaults::standard());
-    static GrammarFixPasteBehavior grammarFixPasteBehavior(const UserDefaults& d = UserDefaults::standard());
+    static GrammarFixPasteBehavior
+    grammarFixPasteBehavior(const UserDefaults& d = UserDefaults::standard());
     static QuickPasteBehavior quickPasteBehavior(const UserDefaults& d = UserDefaults::standard());
-    static SnippetExpansionMode snippetExpansionMode(const UserDefaults& d = UserDefaults::standard());
+    static SnippetExpansionMode
+    snippetExpansionMode(const UserDefaults& d = UserDefaults::standard());
     static SnippetTriggerMode snippetTriggerMode(const UserDefaults& d = UserDefaults::standard());
     // Logs a warning when the stored string is none of the prefixes.
-    static SnippetTriggerPrefix snippetTriggerPrefix(const UserDefaults& d = UserDefaults::standard());
-    static HelperWickSearchScope helperWickSearchScope(const UserDefaults& d = UserDefaults::standard());
+    static SnippetTriggerPrefix
+    snippetTriggerPrefix(const UserDefaults& d = UserDefaults::standard());
+    static HelperWickSearchScope
+    helperWickSearchScope(const UserDefaults& d = UserDefaults::standard());
     static void setHelperWickSearchScope(HelperWickSearchScope scope,
                                          UserDefaults& d = UserDefaults::standard());
-    static PWDictationActivationKey dictationActivationKey(const UserDefaults& d = UserDefaults::standard());
-    static PWDictationPasteMode dictationPasteMode(const UserDefaults& d = UserDefaults::standard());
+    static PWDictationActivationKey
+    dictationActivationKey(const UserDefaults& d = UserDefaults::standard());
+    static PWDictationPasteMode
+    dictationPasteMode(const UserDefaults& d = UserDefaults::standard());
     static TemplateSortMode templateSortMode(const UserDefaults& d = UserDefaults::standard());
     static void setTemplateSortMode(TemplateSortMode mode,
                                     UserDefaults& d = UserDefaults::standard());

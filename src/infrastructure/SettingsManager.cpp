@@ -16,9 +16,7 @@ Log::Metadata enabledMetadata(bool value) {
 } // namespace
 
 SettingsManager::SettingsManager(UserDefaults& defaults, Scheduler* mainThread, QObject* parent)
-    : QObject(parent),
-      m_defaults(defaults),
-      m_mainThread(mainThread),
+    : QObject(parent), m_defaults(defaults), m_mainThread(mainThread),
       m_helperWickEnabled(Preferences::helperWickEnabled(defaults)),
       m_snippetExpansionEnabled(Preferences::snippetExpansionEnabled(defaults)),
       m_keyDictationEnabled(Preferences::keyDictationEnabled(defaults)),
@@ -40,7 +38,8 @@ void SettingsManager::setHelperWickEnabled(bool value) {
     Q_EMIT helperWickEnabledChanged();
     m_defaults.setValue(PreferenceKeys::helperWickEnabled.toString(), value);
     reportChange(QStringLiteral("helperwick_enabled"), booleanText(value), booleanText(previous));
-    Log::info(Log::Category::settings, QStringLiteral("HelperWick toggled"), enabledMetadata(value));
+    Log::info(Log::Category::settings, QStringLiteral("HelperWick toggled"),
+              enabledMetadata(value));
 }
 
 void SettingsManager::setSnippetExpansionEnabled(bool value) {
@@ -51,7 +50,8 @@ void SettingsManager::setSnippetExpansionEnabled(bool value) {
     m_snippetExpansionEnabled = value;
     Q_EMIT snippetExpansionEnabledChanged();
     m_defaults.setValue(PreferenceKeys::snippetExpansionEnabled.toString(), value);
-    reportChange(QStringLiteral("snippet_expansion_enabled"), booleanText(value), booleanText(previous));
+    reportChange(QStringLiteral("snippet_expansion_enabled"), booleanText(value),
+                 booleanText(previous));
     if (m_snippets) {
         value ? m_snippets->start() : m_snippets->pause();
     }
@@ -67,7 +67,8 @@ void SettingsManager::setKeyDictationEnabled(bool value) {
     m_keyDictationEnabled = value;
     Q_EMIT keyDictationEnabledChanged();
     m_defaults.setValue(PreferenceKeys::keyDictationEnabled.toString(), value);
-    reportChange(QStringLiteral("key_dictation_enabled"), booleanText(value), booleanText(previous));
+    reportChange(QStringLiteral("key_dictation_enabled"), booleanText(value),
+                 booleanText(previous));
     if (value) {
         if (m_keyDictation) {
             m_keyDictation->start();
@@ -123,7 +124,8 @@ void SettingsManager::reloadFromDefaults() {
 
 void SettingsManager::trackSettingsTabViewed(SettingsTab tab) {
     if (m_analytics) {
-        m_analytics->track(analytics::screenViewed{QStringLiteral("settings_") + settingsTabName(tab)});
+        m_analytics->track(
+            analytics::screenViewed{QStringLiteral("settings_") + settingsTabName(tab)});
     }
 }
 

@@ -23,8 +23,8 @@ class SettingsManager : public QObject {
                    helperWickEnabledChanged)
     Q_PROPERTY(bool snippetExpansionEnabled READ snippetExpansionEnabled WRITE
                    setSnippetExpansionEnabled NOTIFY snippetExpansionEnabledChanged)
-    Q_PROPERTY(bool keyDictationEnabled READ keyDictationEnabled WRITE setKeyDictationEnabled
-                   NOTIFY keyDictationEnabledChanged)
+    Q_PROPERTY(bool keyDictationEnabled READ keyDictationEnabled WRITE setKeyDictationEnabled NOTIFY
+                   keyDictationEnabledChanged)
 public:
     // Construction only reads the user defaults: it writes, sends and starts nothing.
     explicit SettingsManager(UserDefaults& defaults = UserDefaults::standard(),

@@ -40,41 +40,26 @@ constexpr std::array<HostName, 7> kExactAssets = {{
 }};
 
 constexpr std::array<HostName, 28> kServiceNames = {{
-    {u"linkedin.com", u"LinkedIn"},
-    {u"zendesk.com", u"Zendesk"},
-    {u"intercom.com", u"Intercom"},
-    {u"intercom.io", u"Intercom"},
-    {u"app.slack.com", u"Slack"},
-    {u"slack.com", u"Slack"},
-    {u"mail.google.com", u"Gmail"},
-    {u"outlook.live.com", u"Outlook"},
-    {u"outlook.office.com", u"Outlook"},
-    {u"outlook.office365.com", u"Outlook"},
-    {u"discord.com", u"Discord"},
-    {u"web.whatsapp.com", u"WhatsApp"},
-    {u"web.telegram.org", u"Telegram"},
-    {u"twitter.com", u"Twitter / X"},
-    {u"x.com", u"Twitter / X"},
-    {u"notion.so", u"Notion"},
-    {u"notion.com", u"Notion"},
-    {u"linear.app", u"Linear"},
-    {u"github.com", u"GitHub"},
-    {u"salesforce.com", u"Salesforce"},
-    {u"force.com", u"Salesforce"},
-    {u"hubspot.com", u"HubSpot"},
-    {u"freshdesk.com", u"Freshdesk"},
-    {u"helpspot.com", u"HelpSpot"},
-    {u"atlassian.net", u"Atlassian"},
-    {u"stripe.com", u"Stripe"},
-    {u"shopify.com", u"Shopify"},
-    {u"myshopify.com", u"Shopify"},
+    {u"linkedin.com", u"LinkedIn"},      {u"zendesk.com", u"Zendesk"},
+    {u"intercom.com", u"Intercom"},      {u"intercom.io", u"Intercom"},
+    {u"app.slack.com", u"Slack"},        {u"slack.com", u"Slack"},
+    {u"mail.google.com", u"Gmail"},      {u"outlook.live.com", u"Outlook"},
+    {u"outlook.office.com", u"Outlook"}, {u"outlook.office365.com", u"Outlook"},
+    {u"discord.com", u"Discord"},        {u"web.whatsapp.com", u"WhatsApp"},
+    {u"web.telegram.org", u"Telegram"},  {u"twitter.com", u"Twitter / X"},
+    {u"x.com", u"Twitter / X"},          {u"notion.so", u"Notion"},
+    {u"notion.com", u"Notion"},          {u"linear.app", u"Linear"},
+    {u"github.com", u"GitHub"},          {u"salesforce.com", u"Salesforce"},
+    {u"force.com", u"Salesforce"},       {u"hubspot.com", u"HubSpot"},
+    {u"freshdesk.com", u"Freshdesk"},    {u"helpspot.com", u"HelpSpot"},
+    {u"atlassian.net", u"Atlassian"},    {u"stripe.com", u"Stripe"},
+    {u"shopify.com", u"Shopify"},        {u"myshopify.com", u"Shopify"},
 }};
 
 } // namespace
 
 QString sha256Hex(QStringView text) {
-    const QByteArray digest =
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex());
 }
 
@@ -129,8 +114,8 @@ bool hostMatchesDomain(QStringView host, QStringView domain) {
     if (host == domain) {
         return true;
     }
-    return host.size() > domain.size() && host.endsWith(domain)
-           && host.at(host.size() - domain.size() - 1) == u'.';
+    return host.size() > domain.size() && host.endsWith(domain) &&
+           host.at(host.size() - domain.size() - 1) == u'.';
 }
 
 std::optional<QString> ChannelIcon::assetName(const std::optional<QString>& channelIdentifier) {

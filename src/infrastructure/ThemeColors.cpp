@@ -49,8 +49,8 @@ QColor colorFromHex(QStringView text) {
     }
 
     qsizetype pos = begin;
-    if (end - begin > 2 && all[begin] == u'0' && (all[begin + 1] == u'x' || all[begin + 1] == u'X')
-        && hexDigit(all[begin + 2]) >= 0) {
+    if (end - begin > 2 && all[begin] == u'0' &&
+        (all[begin + 1] == u'x' || all[begin + 1] == u'X') && hexDigit(all[begin + 2]) >= 0) {
         pos += 2;
     }
     quint64 value = 0;
@@ -114,17 +114,33 @@ std::size_t styleAccentIndex(QStringView seed) {
 
 namespace Palette {
 
-QColor systemPrimary() { return appPalette().color(QPalette::WindowText); }
-QColor systemSecondary() { return appPalette().color(QPalette::PlaceholderText); }
+QColor systemPrimary() {
+    return appPalette().color(QPalette::WindowText);
+}
+QColor systemSecondary() {
+    return appPalette().color(QPalette::PlaceholderText);
+}
 QColor systemTertiaryLabel() {
     return appPalette().color(QPalette::Disabled, QPalette::WindowText);
 }
-QColor systemAccent() { return appPalette().color(QPalette::Highlight); }
-QColor systemRed() { return colorFromHex(u"FF3B30"); }
-QColor systemGreen() { return colorFromHex(u"34C759"); }
-QColor windowBackground() { return appPalette().color(QPalette::Window); }
-QColor controlBackground() { return appPalette().color(QPalette::Base); }
-QColor separator() { return appPalette().color(QPalette::Mid); }
+QColor systemAccent() {
+    return appPalette().color(QPalette::Highlight);
+}
+QColor systemRed() {
+    return colorFromHex(u"FF3B30");
+}
+QColor systemGreen() {
+    return colorFromHex(u"34C759");
+}
+QColor windowBackground() {
+    return appPalette().color(QPalette::Window);
+}
+QColor controlBackground() {
+    return appPalette().color(QPalette::Base);
+}
+QColor separator() {
+    return appPalette().color(QPalette::Mid);
+}
 
 // Function-local statics give the once-only, lock-free-after-first-use initialisation.
 #define PENWICK_NAMED_COLOR(name, hex, percent)                                                    \
@@ -199,11 +215,21 @@ PENWICK_NAMED_COLOR(categoryCardSubtitle, "94A3B8", 100)
 PENWICK_NAMED_COLOR(categoryCardIcon, "CBD5E1", 100)
 PENWICK_NAMED_COLOR(helperSearchHint, "B0B0B8", 100)
 PENWICK_NAMED_COLOR(showcaseShadow, "000000", 20)
-const QColor& showcaseCardBackground() { return surface(); }
-const QColor& showcaseTitle() { return textEmphasis(); }
-const QColor& showcaseSubtitle() { return textSecondary(); }
-const QColor& showcaseDot() { return textEmphasis(); }
-const QColor& showcaseAccent() { return iconDark(); }
+const QColor& showcaseCardBackground() {
+    return surface();
+}
+const QColor& showcaseTitle() {
+    return textEmphasis();
+}
+const QColor& showcaseSubtitle() {
+    return textSecondary();
+}
+const QColor& showcaseDot() {
+    return textEmphasis();
+}
+const QColor& showcaseAccent() {
+    return iconDark();
+}
 PENWICK_NAMED_COLOR(showcaseAccentHighlight, "FFFFFF", 100)
 PENWICK_NAMED_COLOR(helperCardSelectedBorder, "007AFF", 100)
 PENWICK_NAMED_COLOR(helperCardSelectedFill, "007AFF", 12.5)
@@ -212,8 +238,12 @@ PENWICK_NAMED_COLOR(helperCardShadow, "000000", 7)
 PENWICK_NAMED_COLOR(searchFieldIcon, "9CA0A8", 100)
 PENWICK_NAMED_COLOR(stylesGradientTop, "8B5CF6", 100)
 PENWICK_NAMED_COLOR(stylesGradientBottom, "6D28D9", 100)
-const QColor& playbookGradientTop() { return indigo(); }
-const QColor& playbookGradientBottom() { return indigoDeep(); }
+const QColor& playbookGradientTop() {
+    return indigo();
+}
+const QColor& playbookGradientBottom() {
+    return indigoDeep();
+}
 PENWICK_NAMED_COLOR(playbookShadow, "4338CA", 25)
 PENWICK_NAMED_COLOR(suggestionBackground, "FFFFFF", 100)
 PENWICK_NAMED_COLOR(suggestionBorder, "D1D1D6", 100)
@@ -228,7 +258,9 @@ PENWICK_NAMED_COLOR(helperToolTranslateIcon, "007AFF", 100)
 PENWICK_NAMED_COLOR(helperToolTranslateTile, "007AFF", 9.4)
 PENWICK_NAMED_COLOR(helperToolFixGrammarIcon, "10B981", 100)
 PENWICK_NAMED_COLOR(helperToolFixGrammarTile, "10B981", 10)
-const QColor& helperToolDraftReplyIcon() { return aiPurple(); }
+const QColor& helperToolDraftReplyIcon() {
+    return aiPurple();
+}
 PENWICK_NAMED_COLOR(helperToolDraftReplyTile, "8B5CF6", 10)
 PENWICK_NAMED_COLOR(helperToolPolishIcon, "7C3AED", 100)
 PENWICK_NAMED_COLOR(helperToolPolishTile, "7C3AED", 10)

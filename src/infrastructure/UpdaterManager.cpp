@@ -38,21 +38,23 @@ UpdaterDelegate::UpdaterDelegate(const UpdaterBackend& backend, AppVersionInfo v
     : m_backend(backend), m_version(std::move(version)) {}
 
 void UpdaterDelegate::didFindValidUpdate(const UpdateItem& item) {
-    Log::info(Log::Category::app, QStringLiteral("Update available"),
-              {{QStringLiteral("newVersion"), item.displayVersion},
-               {QStringLiteral("newBuild"), item.version},
-               {QStringLiteral("currentVersion"), m_version.shortVersion.value_or(QStringLiteral("?"))},
-               {QStringLiteral("currentBuild"), m_version.buildNumber.value_or(QStringLiteral("?"))},
-               {QStringLiteral("infoURL"), item.infoURL ? item.infoURL->toString(QUrl::FullyEncoded)
-                                                        : QStringLiteral("none")}});
+    Log::info(
+        Log::Category::app, QStringLiteral("Update available"),
+        {{QStringLiteral("newVersion"), item.displayVersion},
+         {QStringLiteral("newBuild"), item.version},
+         {QStringLiteral("currentVersion"), m_version.shortVersion.value_or(QStringLiteral("?"))},
+         {QStringLiteral("currentBuild"), m_version.buildNumber.value_or(QStringLiteral("?"))},
+         {QStringLiteral("infoURL"),
+          item.infoURL ? item.infoURL->toString(QUrl::FullyEncoded) : QStringLiteral("none")}});
 }
 
 void UpdaterDelegate::didNotFindUpdate() {
-    Log::info(Log::Category::app, QStringLiteral("No update found"),
-              {{QStringLiteral("currentVersion"), m_version.shortVersion.value_or(QStringLiteral("?"))},
-               {QStringLiteral("currentBuild"), m_version.buildNumber.value_or(QStringLiteral("?"))},
-               {QStringLiteral("feedURL"), feedText(m_backend)},
-               {QStringLiteral("lastCheck"), lastCheckText(m_backend)}});
+    Log::info(
+        Log::Category::app, QStringLiteral("No update found"),
+        {{QStringLiteral("currentVersion"), m_version.shortVersion.value_or(QStringLiteral("?"))},
+         {QStringLiteral("currentBuild"), m_version.buildNumber.value_or(QStringLiteral("?"))},
+         {QStringLiteral("feedURL"), feedText(m_backend)},
+         {QStringLiteral("lastCheck"), lastCheckText(m_backend)}});
 }
 
 void UpdaterDelegate::didAbort(const std::exception& error) {
@@ -64,11 +66,12 @@ void UpdaterDelegate::didAbort(const std::exception& error) {
 
 void UpdaterDelegate::didFinishLoadingFeed(const std::vector<UpdateItem>& items) {
     const bool empty = items.empty();
-    Log::info(Log::Category::app, QStringLiteral("Appcast loaded"),
-              {{QStringLiteral("itemCount"), QString::number(items.size())},
-               {QStringLiteral("latestVersion"),
-                empty ? QStringLiteral("none") : items.front().displayVersion},
-               {QStringLiteral("latestBuild"), empty ? QStringLiteral("none") : items.front().version}});
+    Log::info(
+        Log::Category::app, QStringLiteral("Appcast loaded"),
+        {{QStringLiteral("itemCount"), QString::number(items.size())},
+         {QStringLiteral("latestVersion"),
+          empty ? QStringLiteral("none") : items.front().displayVersion},
+         {QStringLiteral("latestBuild"), empty ? QStringLiteral("none") : items.front().version}});
 }
 
 void UpdaterDelegate::willDownloadUpdate(const UpdateItem& item) {
@@ -130,7 +133,8 @@ void UpdaterManager::setAutomaticallyChecksForUpdates(bool value) {
     m_automaticallyChecks = value;
     Q_EMIT automaticallyChecksForUpdatesChanged();
     m_backend->setAutomaticallyChecksForUpdates(value);
-    Log::info(Log::Category::app, QStringLiteral("Automatic update checks set to ") + booleanText(value));
+    Log::info(Log::Category::app,
+              QStringLiteral("Automatic update checks set to ") + booleanText(value));
 }
 
 void UpdaterManager::setAutomaticallyDownloadsUpdates(bool value) {

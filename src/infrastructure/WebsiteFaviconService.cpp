@@ -19,8 +19,8 @@ namespace penwick {
 namespace {
 
 bool isHostCharacter(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_'
-           || c == u'.';
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' ||
+           c == u'.';
 }
 
 } // namespace
@@ -68,8 +68,7 @@ WebsiteFaviconService& WebsiteFaviconService::shared() {
 }
 
 WebsiteFaviconService::WebsiteFaviconService(WebsiteFaviconOptions options, QObject* parent)
-    : QObject(parent),
-      m_options(std::move(options)),
+    : QObject(parent), m_options(std::move(options)),
       m_network(std::make_unique<QNetworkAccessManager>()) {
     // A failure here only means later cache writes fail too.
     QDir().mkpath(m_options.cacheDir);
@@ -160,17 +159,18 @@ Task<std::optional<QByteArray>> WebsiteFaviconService::fetchRemote(QString key) 
 }
 
 Task<std::optional<QByteArray>> WebsiteFaviconService::fetchCandidate(QString candidate,
-                                                                       QString key) {
+                                                                      QString key) {
     const Log::Metadata candidateOnly{{QStringLiteral("candidate"), candidate}};
-    const QUrl url(m_options.endpoint
-                       + QString::fromLatin1(QUrl::toPercentEncoding(candidate, ".-_"))
-                       + QStringLiteral("&sz=64"),
+    const QUrl url(m_options.endpoint +
+                       QString::fromLatin1(QUrl::toPercentEncoding(candidate, ".-_")) +
+                       QStringLiteral("&sz=64"),
                    QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     const bool schemeAllowed =
         scheme == u"https" || (scheme == u"http" && m_options.allowPlainHttpForTesting);
     if (!url.isValid() || !schemeAllowed) {
-        Log::debug(Log::Category::network, QStringLiteral("Favicon URL build failed"), candidateOnly);
+        Log::debug(Log::Category::network, QStringLiteral("Favicon URL build failed"),
+                   candidateOnly);
         co_return std::nullopt;
     }
 

@@ -22,9 +22,7 @@ std::optional<QString> WhatsNewService::currentBundleVersion() {
 
 WhatsNewService::WhatsNewService(UserDefaults& defaults, std::optional<QString> bundleVersion,
                                  std::vector<WhatsNewEntry> entries, QObject* parent)
-    : QObject(parent),
-      m_defaults(defaults),
-      m_bundleVersion(std::move(bundleVersion)),
+    : QObject(parent), m_defaults(defaults), m_bundleVersion(std::move(bundleVersion)),
       m_entries(std::move(entries)) {}
 
 std::optional<WhatsNewVersion> WhatsNewService::parseVersion(const QString& text) {
@@ -64,7 +62,8 @@ void WhatsNewService::checkOnLaunch() {
     const auto current = currentAppVersion();
     m_defaults.setValue(QString::fromLatin1(kHasLaunchedBeforeKey), true);
     if (m_entries.empty() || !current) {
-        Log::debug(Log::Category::ui, QStringLiteral("What's New: no entry or version unavailable"));
+        Log::debug(Log::Category::ui,
+                   QStringLiteral("What's New: no entry or version unavailable"));
         return;
     }
     const WhatsNewVersion entry = m_entries.front().version;
@@ -77,9 +76,9 @@ void WhatsNewService::checkOnLaunch() {
     if (stored) {
         const auto lastSeen = parseVersion(*stored);
         if (lastSeen && !(*lastSeen < entry)) {
-            Log::debug(Log::Category::ui, QStringLiteral("What's New: already seen"),
-                       {{QStringLiteral("lastSeen"), *stored},
-                        {QStringLiteral("entry"), entry.text()}});
+            Log::debug(
+                Log::Category::ui, QStringLiteral("What's New: already seen"),
+                {{QStringLiteral("lastSeen"), *stored}, {QStringLiteral("entry"), entry.text()}});
             return;
         }
     }
@@ -91,7 +90,8 @@ void WhatsNewService::checkOnLaunch() {
 
 void WhatsNewService::showFromMenu() {
     if (m_entries.empty()) {
-        Log::debug(Log::Category::ui, QStringLiteral("What's New: showFromMenu ignored, no entries"));
+        Log::debug(Log::Category::ui,
+                   QStringLiteral("What's New: showFromMenu ignored, no entries"));
         return;
     }
     setShouldShow(true);

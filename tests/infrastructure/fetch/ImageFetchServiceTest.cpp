@@ -65,8 +65,8 @@ QByteArray blackPng(quint32 width, quint32 height) {
     const qsizetype row = 1 + (width + 7) / 8;
     const QByteArray raw(row * height, '\0');
     const QByteArray zlib = qCompress(raw, 9).mid(4); // qCompress prefixes the length
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", zlib)
-           + chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", zlib) +
+           chunk("IEND", {});
 }
 
 QImage decodeDataUrl(const QString& url, QString* mime) {
@@ -86,17 +86,38 @@ template <typename T> std::optional<Kind> failureKind(const test::TaskOutcome<T>
 } // namespace
 
 TEST(ImageFetchAddressPolicyTest, PrivateAndPublicHostsAndAddresses) {
-    for (const char* host :
-         {"localhost", "printer.local", "app.localhost", "LOCALHOST", "localhost.", "10.1.2.3",
-          "127.0.0.1", "0.0.0.0", "169.254.1.1", "172.16.0.1", "172.31.255.255", "192.168.0.10",
-          "100.64.0.1", "100.127.255.254", "224.0.0.1", "239.255.255.250", "255.255.255.255",
-          "[::1]", "::", "::ffff:127.0.0.1", "::ffff:10.0.0.1", "fe80::1", "fc00::1", "fd12::1",
-          "ff02::1", "64:ff9b::7f00:1", "2002:c0a8:0101::1"}) {
+    for (const char* host : {"localhost",
+                             "printer.local",
+                             "app.localhost",
+                             "LOCALHOST",
+                             "localhost.",
+                             "10.1.2.3",
+                             "127.0.0.1",
+                             "0.0.0.0",
+                             "169.254.1.1",
+                             "172.16.0.1",
+                             "172.31.255.255",
+                             "192.168.0.10",
+                             "100.64.0.1",
+                             "100.127.255.254",
+                             "224.0.0.1",
+                             "239.255.255.250",
+                             "255.255.255.255",
+                             "[::1]",
+                             "::",
+                             "::ffff:127.0.0.1",
+                             "::ffff:10.0.0.1",
+                             "fe80::1",
+                             "fc00::1",
+                             "fd12::1",
+                             "ff02::1",
+                             "64:ff9b::7f00:1",
+                             "2002:c0a8:0101::1"}) {
         EXPECT_TRUE(ImageFetchService::isPrivateHost(QString::fromLatin1(host))) << host;
     }
-    for (const char* host : {"172.32.0.1", "169.253.1.1", "192.169.1.1", "256.1.1.1", "1.2.3",
-                             "100.128.0.1", "8.8.8.8", "2606:4700::1111", "::ffff:8.8.8.8",
-                             "example.com"}) {
+    for (const char* host :
+         {"172.32.0.1", "169.253.1.1", "192.169.1.1", "256.1.1.1", "1.2.3", "100.128.0.1",
+          "8.8.8.8", "2606:4700::1111", "::ffff:8.8.8.8", "example.com"}) {
         EXPECT_FALSE(ImageFetchService::isPrivateHost(QString::fromLatin1(host))) << host;
     }
     EXPECT_FALSE(ImageFetchService::isPrivateHost(std::nullopt));
@@ -132,9 +153,9 @@ TEST_F(ImageFetchServiceTest, RefusesEveryPrivateFormWithoutConnecting) {
     server.route("/p.png", {200, "image/png", encode(opaqueImage(4, 4), "png"), {}});
     ImageFetchService service(options());
     const QString port = QString::number(server.port());
-    for (const char* host : {"127.1", "2130706433", "0x7f.0.0.1", "0177.0.0.1", "127.0.0.1",
-                             "[::ffff:127.0.0.1]", "localhost", "app.localhost", "rebind.test",
-                             "mixed.test"}) {
+    for (const char* host :
+         {"127.1", "2130706433", "0x7f.0.0.1", "0177.0.0.1", "127.0.0.1", "[::ffff:127.0.0.1]",
+          "localhost", "app.localhost", "rebind.test", "mixed.test"}) {
         const QString url = QStringLiteral("http://%1:%2/p.png").arg(QLatin1String(host), port);
         auto out = test::runEventLoopUntilDone(service.fetchDataURL(url));
         ASSERT_TRUE(out->finished) << host;
@@ -165,8 +186,8 @@ TEST_F(ImageFetchServiceTest, FetchesReencodesAndConnectsToTheCheckedAddress) {
     server.route("/alpha.png", {200, "image/png", encode(transparentImage(40, 30), "png"), {}});
     ImageFetchService service(options(loopbackOnly()));
 
-    auto photo = test::runEventLoopUntilDone(service.fetchDataURL(
-        QStringLiteral("http://images.test:%1/photo.jpg").arg(server.port())));
+    auto photo = test::runEventLoopUntilDone(
+        service.fetchDataURL(QStringLiteral("http://images.test:%1/photo.jpg").arg(server.port())));
     ASSERT_TRUE(photo->value.has_value());
     QString mime;
     const QImage decoded = decodeDataUrl(*photo->value, &mime);
@@ -185,10 +206,13 @@ TEST_F(ImageFetchServiceTest, RedirectsAreCheckedAtEveryHop) {
     const QByteArray port = QByteArray::number(server.port());
     server.route("/ok.png", {200, "image/png", encode(opaqueImage(8, 8), "png"), {}});
     server.route("/to-ok", {302, "", {}, {{"Location", "/ok.png"}}});
-    server.route("/to-loopback", {302, "", {}, {{"Location", "http://127.0.0.2:" + port + "/ok.png"}}});
-    server.route("/to-short", {302, "", {}, {{"Location", "http://0x7f.0.0.2:" + port + "/ok.png"}}});
+    server.route("/to-loopback",
+                 {302, "", {}, {{"Location", "http://127.0.0.2:" + port + "/ok.png"}}});
+    server.route("/to-short",
+                 {302, "", {}, {{"Location", "http://0x7f.0.0.2:" + port + "/ok.png"}}});
     server.route("/to-mapped", {301, "", {}, {{"Location", "http://[::ffff:10.0.0.1]/ok.png"}}});
-    server.route("/to-rebind", {307, "", {}, {{"Location", "http://rebind.test:" + port + "/ok.png"}}});
+    server.route("/to-rebind",
+                 {307, "", {}, {{"Location", "http://rebind.test:" + port + "/ok.png"}}});
     server.route("/to-ftp", {302, "", {}, {{"Location", "ftp://images.test/ok.png"}}});
     server.route("/loop", {302, "", {}, {{"Location", "/loop"}}});
     ImageFetchService service(options(loopbackOnly()));
@@ -265,10 +289,10 @@ TEST(ImageNormalizeTest, FormatsAndEmbedLimit) {
     EXPECT_EQ(ImageFetchService::normalizeForEmbedding(encode(opaqueImage(30, 20), "png"), limits)
                   .mimeType,
               "image/jpeg");
-    EXPECT_EQ(ImageFetchService::normalizeForEmbedding(encode(transparentImage(30, 20), "png"),
-                                                       limits)
-                  .mimeType,
-              "image/png");
+    EXPECT_EQ(
+        ImageFetchService::normalizeForEmbedding(encode(transparentImage(30, 20), "png"), limits)
+            .mimeType,
+        "image/png");
     // A 1 × 1 GIF (Qt reads GIF but cannot write it).
     static const char gifBytes[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                                    "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00"

@@ -35,9 +35,8 @@ inline TlsIdentity makeSelfSignedIdentity(const QByteArray& dnsName) {
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
     const QByteArray san = "DNS:" + dnsName;
-    for (const auto& [nid, value] :
-         {std::pair<int, QByteArray>{NID_subject_alt_name, san},
-          {NID_basic_constraints, "critical,CA:TRUE"}}) {
+    for (const auto& [nid, value] : {std::pair<int, QByteArray>{NID_subject_alt_name, san},
+                                     {NID_basic_constraints, "critical,CA:TRUE"}}) {
         X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.constData());
         X509_add_ext(cert, ext, -1);
         X509_EXTENSION_free(ext);

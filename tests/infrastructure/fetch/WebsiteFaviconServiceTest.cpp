@@ -21,7 +21,8 @@ QByteArray pngOf(int w, int h) {
     QImage image(w, h, QImage::Format_ARGB32);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            image.setPixel(x, y, qRgba((x * 53 + y * 7) % 256, (x * y * 13) % 256, (x ^ y) % 256, 255));
+            image.setPixel(x, y,
+                           qRgba((x * 53 + y * 7) % 256, (x * y * 13) % 256, (x ^ y) % 256, 255));
         }
     }
     QByteArray bytes;
@@ -62,7 +63,8 @@ TEST(WebsiteFaviconCandidatesTest, HostThenParentDomains) {
 
 TEST(WebsiteFaviconCandidatesTest, OnlyPlainHostNamesBecomeCacheFiles) {
     EXPECT_EQ(WebsiteFaviconService::cacheKey("Mail.Example.COM"), "mail.example.com");
-    EXPECT_EQ(WebsiteFaviconService::cacheKey(QStringLiteral("b\u00fccher.de")), "xn--bcher-kva.de");
+    EXPECT_EQ(WebsiteFaviconService::cacheKey(QStringLiteral("b\u00fccher.de")),
+              "xn--bcher-kva.de");
     for (const char* hostile : {"", "..", ".", "../../etc/passwd", "a/b", "a\\b", "host name",
                                 "evil.com%2f..", "a:80", "..%2F"}) {
         EXPECT_EQ(WebsiteFaviconService::cacheKey(QString::fromLatin1(hostile)), std::nullopt)
@@ -82,9 +84,10 @@ TEST_F(WebsiteFaviconServiceTest, CaseInsensitiveHostsShareOneDownloadAndFile) {
     EXPECT_EQ(second->value, std::optional<QByteArray>(icon));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(QFile::exists(cache.filePath("mail.example.com.png")));
-    EXPECT_EQ(log.lines("network").last(),
-              QString("Favicon fetched {bytes=%1, candidate=mail.example.com, host=mail.example.com}")
-                  .arg(icon.size()));
+    EXPECT_EQ(
+        log.lines("network").last(),
+        QString("Favicon fetched {bytes=%1, candidate=mail.example.com, host=mail.example.com}")
+            .arg(icon.size()));
 
     // Served from memory, then after a restart from disk, without a request.
     EXPECT_EQ(fetch(service, "MAIL.example.com"), icon);
@@ -104,7 +107,8 @@ TEST_F(WebsiteFaviconServiceTest, ParentDomainIconIsStoredUnderTheRequestedHost)
     EXPECT_FALSE(QFile::exists(cache.filePath("example.com.png")));
     const QStringList lines = log.lines("network");
     EXPECT_TRUE(lines.contains("Favicon non-200 {candidate=a.b.example.com}"));
-    EXPECT_TRUE(lines.contains("Favicon byte-size out of range {bytes=0, candidate=b.example.com}"));
+    EXPECT_TRUE(
+        lines.contains("Favicon byte-size out of range {bytes=0, candidate=b.example.com}"));
 }
 
 TEST_F(WebsiteFaviconServiceTest, SizeBoundsAndDecoding) {

@@ -19,7 +19,8 @@ QVariantList raws(std::initializer_list<const char*> names) {
 
 QSet<QString> storedMilestones(const UserDefaults& d) {
     QSet<QString> out;
-    for (const QVariant& v : d.arrayValue(QStringLiteral("activation_completed_milestones")).value_or(QVariantList())) {
+    for (const QVariant& v :
+         d.arrayValue(QStringLiteral("activation_completed_milestones")).value_or(QVariantList())) {
         out.insert(v.toString());
     }
     return out;
@@ -34,8 +35,9 @@ TEST(ActivationTrackerTest, EmptyDefaultsLoadQuietly) {
     EXPECT_TRUE(tracker.completedMilestones().isEmpty());
     EXPECT_FALSE(tracker.isDismissed());
     EXPECT_FALSE(tracker.isActivated());
-    EXPECT_EQ(log.lines("ui"),
-              QStringList({"Activation state loaded {activated=false, completed=0, dismissed=false}"}));
+    EXPECT_EQ(
+        log.lines("ui"),
+        QStringList({"Activation state loaded {activated=false, completed=0, dismissed=false}"}));
     EXPECT_TRUE(d.keys().isEmpty());
 }
 
@@ -59,11 +61,10 @@ TEST(ActivationTrackerTest, CompletingRecordsOnceAndReportsPosition) {
     tracker.complete(ActivationMilestone::templateCreated);
     ASSERT_EQ(analytics.events().size(), 1u);
     EXPECT_EQ(analytics.events()[0].first, "Activation Milestone Completed");
-    EXPECT_EQ(*analytics.events()[0].second,
-              (QVariantMap{{"milestone_name", "templateCreated"},
-                           {"milestone_index", qint64(2)},
-                           {"milestones_completed_count", qint64(1)},
-                           {"is_fully_activated", false}}));
+    EXPECT_EQ(*analytics.events()[0].second, (QVariantMap{{"milestone_name", "templateCreated"},
+                                                          {"milestone_index", qint64(2)},
+                                                          {"milestones_completed_count", qint64(1)},
+                                                          {"is_fully_activated", false}}));
     EXPECT_EQ(storedMilestones(d), QSet<QString>({"templateCreated"}));
     EXPECT_EQ(d.intValue(QStringLiteral("activation_milestone_total")), 6);
 

@@ -16,9 +16,9 @@ TEST(CatalogueValuesTest, RewriteSubtoolsByRawValueAndCategory) {
     EXPECT_EQ(RewriteSubtools::fromRawValue(u"CloseTicket"), std::nullopt);
 
     const auto polish = RewriteSubtools::subtools(RewriteCategory::polish);
-    EXPECT_EQ(polish, (std::vector<RewriteSubtool>{RewriteSubtool::proofread,
-                                                   RewriteSubtool::friendly,
-                                                   RewriteSubtool::shorten}));
+    EXPECT_EQ(polish,
+              (std::vector<RewriteSubtool>{RewriteSubtool::proofread, RewriteSubtool::friendly,
+                                           RewriteSubtool::shorten}));
     const auto scenarios = RewriteSubtools::subtools(RewriteCategory::scenarios);
     EXPECT_EQ(scenarios.size(), 7u);
     std::set<RewriteSubtool> both(polish.begin(), polish.end());
@@ -35,8 +35,8 @@ TEST(CatalogueValuesTest, RewriteSubtoolsByRawValueAndCategory) {
 }
 
 TEST(CatalogueValuesTest, LessonEqualityAndVideoLookup) {
-    LearnLesson a{"intro", "Intro", "Start here", 90, "intro-video", "lesson-icon", std::nullopt,
-                  {"one", "two"}};
+    LearnLesson a{"intro",       "Intro",       "Start here", 90,
+                  "intro-video", "lesson-icon", std::nullopt, {"one", "two"}};
     LearnLesson b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));

@@ -37,9 +37,10 @@ TEST(DailyActivityTrackerTest, FirstLaunchCountsFromZero) {
     EXPECT_EQ(tracker.templatesUsedToday(), 0);
     tracker.recordTemplateUse();
     EXPECT_EQ(log.lines("infoBar"),
-              QStringList({"DailyActivityTracker initialized {edits=0, templatesUsed=0}",
-                           "Day changed — resetting daily activity counters {previous=, today=2026-03-10}",
-                           "Template use recorded {total=1}"}));
+              QStringList(
+                  {"DailyActivityTracker initialized {edits=0, templatesUsed=0}",
+                   "Day changed — resetting daily activity counters {previous=, today=2026-03-10}",
+                   "Template use recorded {total=1}"}));
     const QJsonObject record = storedRecord(d);
     EXPECT_EQ(record.value("dateString").toString(), "2026-03-10");
     EXPECT_EQ(record.value("templatesUsed").toInteger(), 1);
@@ -66,8 +67,8 @@ TEST(DailyActivityTrackerTest, StoredRecordsAcrossDaysAndMidnight) {
         EXPECT_EQ(today.templatesUsedToday(), 1);
         EXPECT_EQ(today.editsToday(), 0);
         EXPECT_EQ(today.lastDateString(), "2026-03-11");
-        EXPECT_TRUE(log.lines("infoBar").contains(
-            "Day changed — resetting daily activity counters {previous=2026-03-10, today=2026-03-11}"));
+        EXPECT_TRUE(log.lines("infoBar").contains("Day changed — resetting daily activity counters "
+                                                  "{previous=2026-03-10, today=2026-03-11}"));
     }
 
     // A later launch on another day starts at zero but remembers the old day until an event.

@@ -96,12 +96,16 @@ TEST(PreferencesTest, EnumeratedPreferencesMatchRawValuesExactly) {
     };
     auto quick = [](const UserDefaults& d) { return rawValue(Preferences::quickPasteBehavior(d)); };
     auto paste = [](const UserDefaults& d) { return rawValue(Preferences::dictationPasteMode(d)); };
-    auto key = [](const UserDefaults& d) { return rawValue(Preferences::dictationActivationKey(d)); };
+    auto key = [](const UserDefaults& d) {
+        return rawValue(Preferences::dictationActivationKey(d));
+    };
     auto sort = [](const UserDefaults& d) { return rawValue(Preferences::templateSortMode(d)); };
     auto grammar = [](const UserDefaults& d) {
         return rawValue(Preferences::grammarFixPasteBehavior(d));
     };
-    auto mode = [](const UserDefaults& d) { return rawValue(Preferences::draftReplyLanguageMode(d)); };
+    auto mode = [](const UserDefaults& d) {
+        return rawValue(Preferences::draftReplyLanguageMode(d));
+    };
     const std::vector<Case> table = {
         {"quickPasteBehavior", QStringLiteral("copy_only"), quick, "copy_only"},
         {"quickPasteBehavior", QStringLiteral("copyOnly"), quick, "auto_paste"},
@@ -114,7 +118,8 @@ TEST(PreferencesTest, EnumeratedPreferencesMatchRawValuesExactly) {
         {"templateSortMode", QStringLiteral("recentlyCreated"), sort, "recentlyCreated"},
         {"templateSortMode", QStringLiteral("bogus"), sort, "manual"},
         {"grammarFixPasteBehavior", QStringLiteral("copy_only"), grammar, "copy_only"},
-        {"draftReplyLanguageMode", QStringLiteral("customerPlusSecond"), mode, "customerPlusSecond"},
+        {"draftReplyLanguageMode", QStringLiteral("customerPlusSecond"), mode,
+         "customerPlusSecond"},
         {"draftReplyLanguageMode", true, mode, "customerOnly"},
     };
     for (const Case& c : table) {
@@ -137,8 +142,8 @@ TEST(PreferencesTest, TriggerPrefixWarnsOnlyForUnknownValues) {
     d.setValue(QStringLiteral("snippetTriggerPrefix"), QStringLiteral("#"));
     EXPECT_EQ(Preferences::snippetTriggerPrefix(d), SnippetTriggerPrefix::semicolon);
     EXPECT_EQ(Preferences::snippetTriggerPrefix(d), SnippetTriggerPrefix::semicolon);
-    const QString line =
-        QStringLiteral("Unrecognised snippet trigger prefix stored — falling back to semicolon {raw=#}");
+    const QString line = QStringLiteral(
+        "Unrecognised snippet trigger prefix stored — falling back to semicolon {raw=#}");
     EXPECT_EQ(log.lines("settings"), QStringList({line, line}));
     EXPECT_EQ(d.stringValue(QStringLiteral("snippetTriggerPrefix")), "#");
 }
@@ -197,7 +202,8 @@ TEST(PreferencesTest, UseWebTemplateEditorIsFalseOnlyForAStoredBooleanFalse) {
         if (stored.isValid()) {
             d.setValue(QStringLiteral("useWebTemplateEditor"), stored);
         }
-        EXPECT_EQ(Preferences::useWebTemplateEditor(d), expected) << stored.toString().toStdString();
+        EXPECT_EQ(Preferences::useWebTemplateEditor(d), expected)
+            << stored.toString().toStdString();
     }
 }
 

@@ -66,8 +66,9 @@ protected:
     }
 
     QVariantMap lastEvent() const {
-        return analytics.events().empty() ? QVariantMap()
-                                          : analytics.events().back().second.value_or(QVariantMap());
+        return analytics.events().empty()
+                   ? QVariantMap()
+                   : analytics.events().back().second.value_or(QVariantMap());
     }
 
     test::LogCapture log;
@@ -103,7 +104,8 @@ TEST_F(SettingsManagerTest, ChangeIsPersistedReportedAndLoggedOnce) {
     auto manager = makeManager();
     manager->setAnalyticsService(&analytics.service);
     int notified = 0;
-    QObject::connect(manager.get(), &SettingsManager::helperWickEnabledChanged, [&] { ++notified; });
+    QObject::connect(manager.get(), &SettingsManager::helperWickEnabledChanged,
+                     [&] { ++notified; });
 
     manager->setHelperWickEnabled(false);
     EXPECT_EQ(defaults.boolValue(QStringLiteral("helperWickEnabled")), false);

@@ -1,5 +1,5 @@
-#include "infrastructure/EmojiShortcodes.h"
 #include "infrastructure/TextUtilities.h"
+#include "infrastructure/EmojiShortcodes.h"
 #include "platform/text/AttributedText.h"
 #include "platform/text/TextAttributes.h"
 
@@ -19,7 +19,8 @@ TEST(TextUtilitiesTest, Sha256HexIsTheStandardDigest) {
     const QString id = QStringLiteral("x-coredata://A1B2/Template/p42");
     EXPECT_EQ(sha256Hex(id), sha256Hex(id));
     EXPECT_EQ(sha256Hex(id).size(), 64);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(sha256Hex(id)).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(sha256Hex(id)).hasMatch());
 }
 
 TEST(TextUtilitiesTest, ConstantTimeEquals) {
@@ -59,9 +60,8 @@ TEST(EmojiShortcodesTest, TableHoldsTheTellingRows) {
     EXPECT_TRUE(emojiForShortcode(u"transgender_flag")->contains(QChar(0x200D)));
     EXPECT_FALSE(emojiForShortcode(u"Smile").has_value());
     for (auto it = table.begin(); it != table.end(); ++it) {
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z0-9_+\\-]{1,64}$"))
-                        .match(it.key())
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^[a-z0-9_+\\-]{1,64}$")).match(it.key()).hasMatch())
             << it.key().toStdString();
     }
 }
@@ -158,7 +158,8 @@ TEST(EmojiShortcodesTest, AttributedTextReplacementKeepsTheReplacedAttributes) {
     AttributedText text;
     text.append(QStringLiteral(":+1:"), {{TextKey::ForegroundColor, QColor(Qt::red)}});
     text.append(QStringLiteral(" and "));
-    text.append(QStringLiteral(":-1:"), {{TextKey::Link, QUrl(QStringLiteral("https://example.com"))}});
+    text.append(QStringLiteral(":-1:"),
+                {{TextKey::Link, QUrl(QStringLiteral("https://example.com"))}});
     text.append(QStringLiteral(" :nope:smile:"));
     replaceEmojiShortcodes(text);
     const QString up = *emojiForShortcode(u"+1");

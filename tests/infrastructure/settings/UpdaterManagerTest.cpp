@@ -1,5 +1,5 @@
-#include "infrastructure/SystemPackageUpdater.h"
 #include "infrastructure/UpdaterManager.h"
+#include "infrastructure/SystemPackageUpdater.h"
 
 #include "foundation/VirtualScheduler.h"
 
@@ -83,7 +83,8 @@ TEST(UpdaterManagerTest, DelegateLogsEveryStep) {
     auto backend = std::make_unique<FakeBackend>();
     backend->feed = QUrl(QStringLiteral("https://updates.example.com/feed.xml"));
     FakeBackend* raw = backend.get();
-    UpdaterManager manager(std::move(backend), AppVersionInfo{QStringLiteral("1.2"), QStringLiteral("7")});
+    UpdaterManager manager(std::move(backend),
+                           AppVersionInfo{QStringLiteral("1.2"), QStringLiteral("7")});
     ASSERT_NE(raw->callbacks, nullptr);
     log.clear();
     const UpdateItem item{QStringLiteral("1.3"), QStringLiteral("8"), std::nullopt};

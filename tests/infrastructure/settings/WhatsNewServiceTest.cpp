@@ -17,9 +17,12 @@ std::vector<WhatsNewEntry> entry24() {
 
 TEST(WhatsNewServiceTest, ParsesVersions) {
     const std::vector<std::pair<QString, std::optional<WhatsNewVersion>>> table = {
-        {"2.4.1", WhatsNewVersion{2, 4}}, {"2..5", WhatsNewVersion{2, 5}},
-        {"1.beta.3", WhatsNewVersion{1, 3}}, {"3", std::nullopt},
-        {"2.0b1", std::nullopt},         {"", std::nullopt},
+        {"2.4.1", WhatsNewVersion{2, 4}},
+        {"2..5", WhatsNewVersion{2, 5}},
+        {"1.beta.3", WhatsNewVersion{1, 3}},
+        {"3", std::nullopt},
+        {"2.0b1", std::nullopt},
+        {"", std::nullopt},
         {"10.12", WhatsNewVersion{10, 12}},
     };
     for (const auto& [text, expected] : table) {
