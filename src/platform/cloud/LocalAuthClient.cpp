@@ -14,6 +14,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <map>
 
 namespace penwick {
@@ -546,6 +547,34 @@ void LocalAuthClient::setDisabled(const QString& uid, bool disabled) {
     auto update = m_state->db.prepare("UPDATE users SET disabled = ? WHERE uid = ?");
     update.bind(1, qint64(disabled ? 1 : 0)).bind(2, uid);
     update.run();
+}
+
+void LocalAuthClient::setPassword(const QString& uid, const QString& password) {
+    try {
+        const auto row = m_state->loadRow("uid = ?", uid);
+        if (!row) {
+            throw AuthClientError(AuthClientError::UserNotFound,
+                                  QStringLiteral("There is no user record for this account."));
+        }
+        QList<AuthProviderInfo> providers = row->providers;
+        const bool linked = std::any_of(providers.cbegin(), providers.cend(), [](const auto& p) {
+            return p.providerId == QLatin1String("password");
+        });
+        if (!linked) {
+            const QString email = row->email.value_or(QString());
+            providers.append({QStringLiteral("password"), email, email});
+        }
+        const QByteArray salt = randomBytes(16);
+        const int iterations = m_state->options.passwordIterations;
+        auto update = m_state->db.prepare("UPDATE users SET password_hash = ?, password_salt = ?, "
+                                          "password_iterations = ?, providers = ? WHERE uid = ?");
+        update.bind(1, hashPassword(password, salt, iterations)).bind(2, salt);
+        update.bind(3, qint64(iterations)).bind(4, encodeProviders(providers)).bind(5, uid);
+        update.run();
+        m_state->userById(uid);
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
 }
 
 void LocalAuthClient::deleteUser(const QString& uid) {

@@ -41,6 +41,8 @@ public:
     AuthUserPtr createUser(const QString& email, const QString& password,
                            const QString& displayName = {});
     void setDisabled(const QString& uid, bool disabled);
+    // Sets the account's password, linking the e-mail provider when it was not linked.
+    void setPassword(const QString& uid, const QString& password);
     void deleteUser(const QString& uid);
     // Completes the link of a verification or reset mail: marks the address verified, or sets
     // the new password. Codes are single-use and expire after an hour.

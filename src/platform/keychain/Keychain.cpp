@@ -1,0 +1,44 @@
+#include "platform/keychain/Keychain.h"
+
+#include <cstring>
+
+namespace penwick::keychainstatus {
+
+QString name(int status) {
+    switch (status) {
+    case kSuccess:
+        return QStringLiteral("success");
+    case kItemNotFound:
+        return QStringLiteral("itemNotFound");
+    case kDuplicateItem:
+        return QStringLiteral("duplicateItem");
+    case kAuthFailed:
+        return QStringLiteral("authFailed");
+    case kMissingEntitlement:
+        return QStringLiteral("missingEntitlement");
+    case kDecodeFailed:
+        return QStringLiteral("decodeFailed");
+    case kInteractionNotAllowed:
+        return QStringLiteral("interactionNotAllowed");
+    case kNotAvailable:
+        return QStringLiteral("notAvailable");
+    case kUserCanceled:
+        return QStringLiteral("userCanceled");
+    case kAllocateFailed:
+        return QStringLiteral("allocateFailed");
+    case kDiskFull:
+        return QStringLiteral("diskFull");
+    case kPermissionDenied:
+        return QStringLiteral("permissionDenied");
+    case kInvalidParam:
+        return QStringLiteral("invalidParam");
+    case kUnimplemented:
+        return QStringLiteral("Function or operation not implemented.");
+    case kInternalComponent:
+        return QStringLiteral("An internal component failed.");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
+} // namespace penwick::keychainstatus

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/keychain/Keychain.h"
+
+namespace penwick {
+
+// The keychain on the desktop's Secret Service (GNOME Keyring, KWallet) through qtkeychain.
+// The plaintext fallback stays off: without a secret store every call fails with kNotAvailable
+// rather than writing secrets to a file. Calls are D-Bus round trips awaited on the event loop.
+class SecretServiceKeychain final : public Keychain {
+public:
+    Task<KeychainReadResult> read(QString service, QString account) override;
+    Task<KeychainResult> add(QString service, QString account, QByteArray data) override;
+    Task<KeychainResult> update(QString service, QString account, QByteArray data) override;
+    Task<KeychainResult> remove(QString service, QString account) override;
+
+private:
+    Task<KeychainResult> write(QString service, QString account, QByteArray data);
+};
+
+} // namespace penwick
