@@ -34,7 +34,10 @@ BreadcrumbService::BreadcrumbService(const Clock& clock, Executor serial, Execut
     setExecutors(clock, std::move(serial), std::move(mainThread));
 }
 
-BreadcrumbService::~BreadcrumbService() = default;
+BreadcrumbService::~BreadcrumbService() {
+    // The worker may still be draining into the ring: stop it before the ring goes.
+    m_background.reset();
+}
 
 BreadcrumbService& BreadcrumbService::shared() {
     static const UtcClock clock;

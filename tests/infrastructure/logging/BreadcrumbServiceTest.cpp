@@ -113,6 +113,19 @@ TEST_F(BreadcrumbTest, WithoutHooksTheRingIsStillUpdated) {
     EXPECT_TRUE(crashKeys.isEmpty());
 }
 
+TEST(BreadcrumbThreaded, DrainsOnItsOwnThreadAndStopsCleanlyWithWorkQueued) {
+    VirtualScheduler clock;
+    auto service = std::make_unique<BreadcrumbService>(clock, nullptr, [](auto) {});
+    for (int i = 0; i < 100; ++i)
+        service->add(QStringLiteral("m%1").arg(i), Type::state, QStringLiteral("x"));
+    service->drainBackgroundQueue();
+    EXPECT_EQ(service->count(), 50);
+    EXPECT_EQ(service->formattedBreadcrumbs().last(), QStringLiteral("[state:x] m99"));
+    for (int i = 0; i < 1000; ++i)
+        service->add(QStringLiteral("n%1").arg(i), Type::state, QStringLiteral("x"));
+    service.reset(); // the worker must finish before the ring is freed
+}
+
 TEST(BreadcrumbTypes, NamesRoundTrip) {
     for (Type type : {Type::navigation, Type::userAction, Type::system, Type::state, Type::error})
         EXPECT_EQ(BreadcrumbService::typeFromName(BreadcrumbService::typeName(type)), type);
