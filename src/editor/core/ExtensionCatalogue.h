@@ -21,6 +21,9 @@ public:
     // The member names of a preset, in preset order (37, 23 and 18 names).
     static const QStringList& presetNames(Preset preset);
 
+    // A catalogue that already knows the extensions of the editor core ("ai").
+    static ExtensionCatalogue withCoreExtensions();
+
     // Registering a name again replaces its factory.
     void registerFactory(const QString& name, Factory factory);
     bool contains(const QString& name) const { return m_factories.contains(name); }
