@@ -2,6 +2,7 @@
 
 #include "platform/cloud/LocalIdentity.h"
 #include "platform/cloud/LocalSqlite.h"
+#include "platform/log/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,7 +249,16 @@ void LocalAuthClient::State::writeMail(const QString& to, const QString& subject
     const QString text = QStringLiteral("To: %1\nSubject: %2\nDate: %3\n\n%4\n")
                              .arg(to, subject,
                                   clock.currentDateTime().toUTC().toString(Qt::RFC2822Date), body);
-    file.write(text.toUtf8());
+    if (file.write(text.toUtf8()) != text.toUtf8().size() || !file.flush()) {
+        throw AuthClientError(AuthClientError::InternalError,
+                              QStringLiteral("The mail could not be written to the outbox."));
+    }
+    // No mail server here: say where the mail went. The recipient is private, the file is not.
+    SystemLogger(QStringLiteral("com.vantu.penwick"), QStringLiteral("auth"))
+        .writeWithPrivateDetail(LogType::info,
+                                QStringLiteral("Local mail \"%1\" written to %2 for")
+                                    .arg(subject, file.fileName()),
+                                to);
 }
 
 std::shared_ptr<LocalAuthClient::State> LocalAuthUser::lockState() const {
