@@ -1,0 +1,294 @@
+#include "accounts/AuthService.h"
+
+#include "accounts/FirestoreService.h"
+#include "accounts/KeychainService.h"
+#include "accounts/ModelUserProfileStore.h"
+#include "accounts/UserProfileStore.h"
+#include "foundation/UserDefaults.h"
+#include "infrastructure/Log.h"
+
+#include <QPointer>
+
+namespace penwick {
+
+using Cat = Log::Category;
+
+AuthService::AuthService(Dependencies deps, QObject* parent)
+    : QObject(parent), m_client(deps.authClient), m_googleClient(deps.googleClient),
+      m_keychainService(deps.keychainService), m_firestore(deps.firestore),
+      m_defaults(deps.defaults ? deps.defaults : &UserDefaults::standard()) {
+    Q_ASSERT(m_client && m_googleClient && deps.keychain && m_firestore);
+    m_googleKeychain = std::make_unique<GoogleKeychainHelper>(*deps.keychain);
+    m_providers = std::make_unique<AuthProviderManager>(
+        std::make_unique<AppleAuthProvider>(deps.appleStateQuery),
+        std::make_unique<GoogleAuthProvider>(*m_googleClient, *m_client, *m_googleKeychain,
+                                             deps.hasWindow),
+        std::make_unique<EmailAuthProvider>(*m_client));
+    m_profileManager = std::make_unique<AuthProfileManager>(*m_firestore, *m_client);
+    m_sessionManager = std::make_unique<AuthSessionManager>(*m_firestore, deps.encryption);
+}
+
+AuthService::~AuthService() = default;
+
+void AuthService::setAuthState(AuthState state) {
+    if (m_authState == state) {
+        return;
+    }
+    m_authState = state;
+    Q_EMIT authStateChanged(state);
+}
+
+void AuthService::setCurrentUser(const AuthUserPtr& user) {
+    if (m_currentUser == user) {
+        return;
+    }
+    m_currentUser = user;
+    Q_EMIT currentUserChanged();
+}
+
+void AuthService::setUserProfile(const std::shared_ptr<UserProfile>& profile) {
+    if (m_userProfile == profile) {
+        return;
+    }
+    m_userProfile = profile;
+    Q_EMIT userProfileChanged();
+}
+
+void AuthService::setErrorMessage(const std::optional<QString>& message) {
+    if (m_errorMessage == message) {
+        return;
+    }
+    m_errorMessage = message;
+    Q_EMIT errorMessageChanged();
+}
+
+void AuthService::setIsNewAccount(bool value) {
+    if (m_isNewAccount == value) {
+        return;
+    }
+    m_isNewAccount = value;
+    Q_EMIT isNewAccountChanged();
+}
+
+void AuthService::startListening(ModelContext& context) {
+    startListening(std::make_shared<ModelUserProfileStore>(context));
+}
+
+std::optional<QString> AuthService::currentUserId() const {
+    return m_currentUser ? std::optional(m_currentUser->uid()) : std::nullopt;
+}
+
+void AuthService::startListening(std::shared_ptr<UserProfileStore> profiles) {
+    if (m_listener) {
+        Log::debug(Cat::auth,
+                   QStringLiteral("Auth state listener already active — skipping duplicate registration"));
+        return;
+    }
+    Log::debug(Cat::auth, QStringLiteral("Starting auth state listener"));
+    m_profiles = std::move(profiles);
+    QPointer<AuthService> self(this);
+    m_listener = m_client->addStateDidChangeListener([self](const AuthUserPtr& user) {
+        if (self) {
+            self->handleAuthStateChange(user);
+        }
+    });
+    Q_EMIT listenerRegistered();
+}
+
+void AuthService::handleAuthStateChange(const AuthUserPtr& user) {
+    const quint64 generation = ++m_generation;
+    spawn([this, user, generation] { return runListenerStep(user, generation); });
+}
+
+Task<void> AuthService::runListenerStep(AuthUserPtr user, quint64 generation) {
+    QPointer<AuthService> self(this);
+    setCurrentUser(user);
+    if (!user) {
+        setUserProfile(nullptr);
+        setAuthState(AuthState::unauthenticated);
+        co_return;
+    }
+    std::shared_ptr<UserProfileStore> profiles = m_profiles;
+    const ProfileProcessingResult result =
+        co_await m_profileManager->processAuthenticatedUser(user, *profiles);
+    if (!self) {
+        co_return;
+    }
+    if (generation != m_generation || m_currentUser != user) {
+        Log::debug(Cat::auth, QStringLiteral("Dropping a profile result of an earlier sign-in"),
+                   {{QStringLiteral("userId"), user->uid()}});
+        co_return;
+    }
+    applyProfileResult(result);
+}
+
+void AuthService::applyProfileResult(const ProfileProcessingResult& result) {
+    switch (result.kind) {
+    case ProfileProcessingResult::Kind::authenticated:
+        setUserProfile(result.profile);
+        setIsNewAccount(result.isNewAccount);
+        setAuthState(AuthState::authenticated);
+        break;
+    case ProfileProcessingResult::Kind::failed:
+        setErrorMessage(result.message);
+        setAuthState(AuthState::unauthenticated);
+        break;
+    case ProfileProcessingResult::Kind::emailVerificationRequired:
+        setAuthState(AuthState::emailVerification);
+        break;
+    }
+}
+
+void AuthService::verifyStoredAppleCredential() {
+    const auto stored = m_defaults->stringValue(kAppleUserIdKey);
+    if (!stored) {
+        return;
+    }
+    if (currentProvider() != AuthProvider::apple) {
+        return;
+    }
+    QPointer<AuthService> self(this);
+    spawn([self, id = *stored]() -> Task<void> {
+        if (!self) {
+            co_return;
+        }
+        const auto status = co_await self->m_providers->apple().checkAppleCredentialState(id);
+        if (!self || (status != AppleAuthProvider::AppleCredentialStatus::revoked &&
+                      status != AppleAuthProvider::AppleCredentialStatus::notFound)) {
+            co_return;
+        }
+        self->clearStoredAppleUserID();
+        try {
+            self->signOut();
+            Log::info(Cat::auth, QStringLiteral("Auto-signed out after Apple credential revocation"));
+        } catch (const std::exception& error) {
+            Log::error(Cat::auth, QStringLiteral("Failed to sign out after Apple revocation"),
+                       LogError(error), {{QStringLiteral("error"), QString::fromUtf8(error.what())}});
+        }
+    });
+}
+
+void AuthService::clearStoredAppleUserID() {
+    m_defaults->remove(kAppleUserIdKey);
+    Log::debug(Cat::auth, QStringLiteral("Cleared stored Apple user ID"));
+}
+
+QList<AuthProvider> AuthService::linkedProviders() const {
+    QList<AuthProvider> out;
+    if (!m_currentUser) {
+        return out;
+    }
+    for (const auto& entry : m_currentUser->providerData()) {
+        if (const auto provider = authprovider::fromRawValue(entry.providerId)) {
+            out.append(*provider);
+        }
+    }
+    return out;
+}
+
+AuthProvider AuthService::currentProvider() const {
+    const auto providers = linkedProviders();
+    if (providers.contains(AuthProvider::apple)) {
+        return AuthProvider::apple;
+    }
+    if (providers.contains(AuthProvider::google)) {
+        return AuthProvider::google;
+    }
+    return AuthProvider::email;
+}
+
+bool AuthService::hasPasswordProvider() const {
+    return linkedProviders().contains(AuthProvider::email);
+}
+
+Task<void> AuthService::restoreGoogleSession() {
+    if (currentProvider() != AuthProvider::google) {
+        co_return;
+    }
+    co_await m_providers->google().restorePreviousSignIn();
+}
+
+Task<void> AuthService::signIn(QString email, QString password) {
+    const WipeOnExit wipePassword(password);
+    const AuthUserPtr user = co_await m_providers->email().signIn(email, password);
+    setCurrentUser(user);
+    m_sessionPassword.set(password);
+}
+
+void AuthService::completeOnboarding() {
+    if (m_authState != AuthState::onboarding || !m_currentUser ||
+        !m_currentUser->isEmailVerified() || !m_userProfile) {
+        return;
+    }
+    setAuthState(AuthState::authenticated);
+    Log::info(Cat::auth, QStringLiteral("Onboarding completed"),
+              {{QStringLiteral("userId"), m_currentUser->uid()}});
+}
+
+void AuthService::signOut() {
+    m_client->signOut();
+    ++m_generation;
+    setCurrentUser(nullptr);
+    setUserProfile(nullptr);
+    setErrorMessage(std::nullopt);
+    m_sessionPassword.clear();
+    clearStoredAppleUserID();
+    setAuthState(AuthState::unauthenticated);
+    Log::info(Cat::auth, QStringLiteral("User signed out, session state cleared"));
+    // The Google session must not outlive the app's own: the next user of this computer would
+    // otherwise be signed back in silently.
+    GoogleAuthProvider* google = &m_providers->google();
+    spawn([google] { return google->signOut(); });
+}
+
+Task<void> AuthService::createInitialKeyBackup(QString orgId, qint64 keyVersion) {
+    if (!m_currentUser) {
+        Log::warning(Cat::encryption, QStringLiteral("No current user — skipping initial key backup"),
+                     {{QStringLiteral("orgId"), orgId}});
+        co_return;
+    }
+    auto password = m_sessionPassword.reveal();
+    if (!password) {
+        Log::warning(Cat::encryption,
+                     QStringLiteral("No session password cached — skipping initial key backup"),
+                     {{QStringLiteral("orgId"), orgId}, {QStringLiteral("userId"), m_currentUser->uid()}});
+        co_return;
+    }
+    const QString uid = m_currentUser->uid();
+    QString copy = std::move(*password);
+    password.reset();
+    co_await m_sessionManager->createKeyBackupOnInitialKeyReceipt(uid, std::move(copy), orgId,
+                                                                  keyVersion);
+}
+
+Task<bool> AuthService::sendVerificationEmail() {
+    const AuthUserPtr user = m_client->currentUser();
+    if (!user || user->isEmailVerified()) {
+        co_return false;
+    }
+    std::optional<LogError> failure;
+    try {
+        co_await user->sendEmailVerification();
+    } catch (const std::exception& error) {
+        failure = LogError(error);
+    }
+    if (failure) {
+        Log::error(Cat::auth, QStringLiteral("Verification email failed"), *failure,
+                   {{QStringLiteral("userId"), user->uid()},
+                    {QStringLiteral("error"), failure->description()}});
+        co_return false;
+    }
+    Log::info(Cat::auth, QStringLiteral("Verification email sent"),
+              {{QStringLiteral("userId"), user->uid()}});
+    co_return true;
+}
+
+Task<void> AuthService::resendVerificationEmail() {
+    const AuthUserPtr user = m_client->currentUser();
+    if (!user) {
+        throw AuthError::makeNoCurrentUser();
+    }
+    co_await user->sendEmailVerification();
+}
+
+} // namespace penwick

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "accounts/AppleAuthProvider.h"
+#include "accounts/AuthProfileManager.h"
+#include "accounts/AuthProviderManager.h"
+#include "accounts/AuthSessionManager.h"
+#include "accounts/AuthTypes.h"
+#include "accounts/GoogleKeychainHelper.h"
+#include "accounts/SecretText.h"
+#include "foundation/Task.h"
+#include "model/WorkspaceDependencies.h"
+#include "platform/cloud/AuthClient.h"
+#include "platform/cloud/GoogleSignInClient.h"
+
+#include <QList>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace penwick {
+
+class FirestoreServiceProtocol;
+class KeyBackupEncryption;
+class KeychainServiceProtocol;
+class ModelContext;
+class Keychain;
+class UserDefaults;
+class UserProfileStore;
+
+// The one place that keeps the signed-in account: it turns every change of the service's user
+// into an authentication state, holds the user's local profile and offers the operations around
+// an account. Main thread only. Property writes notify only when the value changes.
+class AuthService : public QObject, public CurrentUserSource {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        AuthClient* authClient = nullptr;
+        GoogleSignInClient* googleClient = nullptr;
+        Keychain* keychain = nullptr;  // holds the Google session
+        KeychainServiceProtocol* keychainService = nullptr;
+        FirestoreServiceProtocol* firestore = nullptr;
+        KeyBackupEncryption* encryption = nullptr;
+        UserDefaults* defaults = nullptr;
+        AppleAuthProvider::StateQuery appleStateQuery;
+        GoogleAuthProvider::WindowCheck hasWindow;
+    };
+
+    static inline const QString kAppleUserIdKey = QStringLiteral("appleAuthorizedUserID");
+
+    explicit AuthService(Dependencies dependencies, QObject* parent = nullptr);
+    ~AuthService() override;
+
+    AuthState authState() const { return m_authState; }
+    const AuthUserPtr& currentUser() const { return m_currentUser; }
+    const std::shared_ptr<UserProfile>& userProfile() const { return m_userProfile; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    bool isNewAccount() const { return m_isNewAccount; }
+    bool isListening() const { return m_listener != nullptr; }
+    // Whether a password of this session is held for the key backup. The password itself is
+    // never exposed as state.
+    bool hasSessionPassword() const { return m_sessionPassword.has(); }
+
+    void setAuthState(AuthState state);
+    void setCurrentUser(const AuthUserPtr& user);
+    void setUserProfile(const std::shared_ptr<UserProfile>& profile);
+    void setErrorMessage(const std::optional<QString>& message);
+    void setIsNewAccount(bool value);
+
+    // Starts following the service's user; profiles are found and created in `context`.
+    void startListening(ModelContext& context);
+    void startListening(std::shared_ptr<UserProfileStore> profiles);
+    std::optional<QString> currentUserId() const override;
+    void applyProfileResult(const ProfileProcessingResult& result);
+    void verifyStoredAppleCredential();
+    QList<AuthProvider> linkedProviders() const;
+    AuthProvider currentProvider() const;
+    bool hasPasswordProvider() const;
+    Task<void> restoreGoogleSession();
+    Task<void> signIn(QString email, QString password);
+    void completeOnboarding();
+    // Throws the service's error, and then nothing changes.
+    void signOut();
+    Task<void> createInitialKeyBackup(QString orgId, qint64 keyVersion);
+    Task<bool> sendVerificationEmail();
+    Task<void> resendVerificationEmail();
+
+    AuthProviderManager& providerManager() const { return *m_providers; }
+    AuthProfileManager& profileManager() const { return *m_profileManager; }
+    AuthSessionManager& sessionManager() const { return *m_sessionManager; }
+    KeychainServiceProtocol* keychainService() const { return m_keychainService; }
+    AuthClient& authClient() const { return *m_client; }
+
+Q_SIGNALS:
+    void authStateChanged(penwick::AuthState state);
+    void currentUserChanged();
+    void userProfileChanged();
+    void errorMessageChanged();
+    void isNewAccountChanged();
+    void listenerRegistered();
+
+private:
+    void handleAuthStateChange(const AuthUserPtr& user);
+    Task<void> runListenerStep(AuthUserPtr user, quint64 generation);
+    void clearStoredAppleUserID();
+
+    AuthClient* m_client;
+    GoogleSignInClient* m_googleClient;
+    KeychainServiceProtocol* m_keychainService;
+    FirestoreServiceProtocol* m_firestore;
+    UserDefaults* m_defaults;
+    std::unique_ptr<GoogleKeychainHelper> m_googleKeychain;
+    std::unique_ptr<AuthProviderManager> m_providers;
+    std::unique_ptr<AuthProfileManager> m_profileManager;
+    std::unique_ptr<AuthSessionManager> m_sessionManager;
+
+    AuthState m_authState = AuthState::loading;
+    AuthUserPtr m_currentUser;
+    std::shared_ptr<UserProfile> m_userProfile;
+    std::optional<QString> m_errorMessage;
+    bool m_isNewAccount = false;
+    SecretText m_sessionPassword;
+    std::shared_ptr<ListenerRegistration> m_listener;
+    std::shared_ptr<UserProfileStore> m_profiles;
+    // Bumped by every listener callback and every sign-out: a profile step applies its result
+    // only while its generation is still the latest, so a late step cannot undo a sign-out.
+    quint64 m_generation = 0;
+};
+
+} // namespace penwick

@@ -1,0 +1,44 @@
+#include "accounts/EmailAuthProvider.h"
+
+#include "accounts/AuthTypes.h"
+#include "infrastructure/Log.h"
+
+namespace penwick {
+
+using Cat = Log::Category;
+
+EmailAuthProvider::EmailAuthProvider(AuthClient& client) : m_client(client) {}
+
+Task<AuthUserPtr> EmailAuthProvider::signIn(QString email, QString password) {
+    Log::logger(Cat::auth).writeWithPrivateDetail(LogType::info, QStringLiteral("Sign-in attempt"),
+                                                  email);
+    std::optional<AuthError> failure;
+    AuthUserPtr user;
+    try {
+        const AuthResult result = co_await m_client.signIn(email, password);
+        user = result.user;
+    } catch (const std::exception& error) {
+        Log::error(Cat::auth, QStringLiteral("Sign-in failed"), LogError(error),
+                   {{QStringLiteral("error"), QString::fromUtf8(error.what())}});
+        failure = AuthError::makeSignInFailed(QStringLiteral("Invalid email or password"));
+    }
+    if (failure) {
+        throw *failure;
+    }
+    Log::info(Cat::auth, QStringLiteral("Sign-in succeeded"), {{QStringLiteral("userId"), user->uid()}});
+    co_return user;
+}
+
+Task<void> EmailAuthProvider::sendPasswordReset(QString email) {
+    Log::logger(Cat::auth).writeWithPrivateDetail(
+        LogType::info, QStringLiteral("Password reset requested"), email);
+    try {
+        co_await m_client.sendPasswordReset(email);
+        Log::info(Cat::auth, QStringLiteral("Password reset email sent"));
+    } catch (const std::exception& error) {
+        Log::error(Cat::auth, QStringLiteral("Password reset failed"), LogError(error),
+                   {{QStringLiteral("error"), QString::fromUtf8(error.what())}});
+    }
+}
+
+} // namespace penwick

@@ -1,0 +1,251 @@
+#include "AccountsFixture.h"
+
+#include "accounts/AuthProfileManager.h"
+#include "accounts/ModelUserProfileStore.h"
+#include "accounts/UserProfileStore.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+enum class Event {
+    listen,            // the root view starts the listener; its first call arrives
+    googleSignIn,      // the Google button, through the local identity
+    passwordSignIn,    // an e-mail account with an unverified address signs in
+    verifyAddress,     // the verification link is followed and the screen checks again
+    signOut,
+    slowLink,          // from now on each profile step takes 5 s
+    settle,            // 5 s pass
+};
+
+struct Expectation {
+    AuthState state;
+    bool hasUser;
+    bool hasProfile;
+    bool isNewAccount;
+};
+
+struct Row {
+    const char* name;
+    QList<Event> events;
+    Expectation expected;
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class AuthServiceTest : public ::testing::TestWithParam<Row> {
+protected:
+    QTemporaryDir dir;
+    VirtualScheduler scheduler;
+    LogCapture log;
+    InMemoryKeychain keychain;
+    UserDefaults defaults;
+    AccountsStack stack{dir.path(), scheduler, keychain, defaults};
+    AuthService& service = stack.service;
+
+    void apply(Event event) {
+        switch (event) {
+        case Event::listen:
+            service.startListening(stack.models.mainContext());
+            break;
+        case Event::googleSignIn:
+            stack.signInWithGoogle();
+            break;
+        case Event::passwordSignIn:
+            stack.auth.createUser(QStringLiteral("pat@example.com"), QStringLiteral("pw"));
+            run(service.signIn(QStringLiteral("pat@example.com"), QStringLiteral("pw")));
+            break;
+        case Event::verifyAddress: {
+            run(service.currentUser()->sendEmailVerification());
+            const QString code = outboxCode();
+            stack.auth.applyActionCode(code);
+            ModelUserProfileStore profiles(stack.models.mainContext());
+            service.applyProfileResult(run(service.profileManager().checkEmailVerified(profiles)));
+            break;
+        }
+        case Event::signOut:
+            service.signOut();
+            break;
+        case Event::slowLink:
+            stack.slowAuth.delay = seconds(5);
+            break;
+        case Event::settle:
+            scheduler.advanceSeconds(5);
+            break;
+        }
+        scheduler.runPending();
+    }
+
+    QString outboxCode() {
+        QDir outbox(dir.filePath(QStringLiteral("outbox")));
+        const auto files = outbox.entryList(QDir::Files, QDir::Name);
+        QFile file(outbox.filePath(files.constLast()));
+        file.open(QIODevice::ReadOnly);
+        const QString text = QString::fromUtf8(file.readAll());
+        return text.section(QStringLiteral("oobCode="), 1).trimmed();
+    }
+};
+
+TEST_P(AuthServiceTest, EventSequence) {
+    const Row& row = GetParam();
+    for (Event event : row.events) {
+        apply(event);
+    }
+    EXPECT_EQ(authStateName(service.authState()), authStateName(row.expected.state));
+    EXPECT_EQ(service.currentUser() != nullptr, row.expected.hasUser);
+    EXPECT_EQ(service.userProfile() != nullptr, row.expected.hasProfile);
+    EXPECT_EQ(service.isNewAccount(), row.expected.isNewAccount);
+    if (service.authState() == AuthState::authenticated) {
+        EXPECT_TRUE(service.currentUser() && service.userProfile()) << "authenticated needs both";
+    }
+}
+
+using E = Event;
+using S = AuthState;
+INSTANTIATE_TEST_SUITE_P(
+    Table, AuthServiceTest,
+    ::testing::Values(
+        Row{"NoSession", {E::listen}, {S::unauthenticated, false, false, false}},
+        Row{"FirstGoogleSignInCreatesTheProfile",
+            {E::listen, E::googleSignIn}, {S::authenticated, true, true, true}},
+        Row{"SecondSignInFindsTheProfile",
+            {E::listen, E::googleSignIn, E::signOut, E::googleSignIn},
+            {S::authenticated, true, true, false}},
+        Row{"UnverifiedAddressWaitsAtTheGate",
+            {E::listen, E::passwordSignIn}, {S::emailVerification, true, false, false}},
+        Row{"VerifiedAddressPassesTheGate",
+            {E::listen, E::passwordSignIn, E::verifyAddress}, {S::authenticated, true, true, true}},
+        Row{"SignOut", {E::listen, E::googleSignIn, E::signOut},
+            {S::unauthenticated, false, false, true}},
+        Row{"ALateProfileStepAfterSignOutChangesNothing",
+            {E::listen, E::slowLink, E::googleSignIn, E::signOut, E::settle},
+            {S::unauthenticated, false, false, false}},
+        Row{"ASlowProfileStepStillCompletes",
+            {E::listen, E::slowLink, E::googleSignIn, E::settle},
+            {S::authenticated, true, true, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class AuthServiceDetailTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    VirtualScheduler scheduler;
+    LogCapture log;
+    InMemoryKeychain keychain;
+    UserDefaults defaults;
+    AccountsStack stack{dir.path(), scheduler, keychain, defaults};
+    AuthService& service = stack.service;
+};
+
+TEST_F(AuthServiceDetailTest, ListeningTwiceRegistersOnceAndTheFirstCallLeavesNoError) {
+    service.startListening(stack.models.mainContext());
+    service.startListening(stack.models.mainContext());
+    scheduler.runPending();
+    EXPECT_EQ(log.count(QStringLiteral("Starting auth state listener")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Auth state listener already active — skipping duplicate registration")), 1);
+    EXPECT_EQ(service.authState(), AuthState::unauthenticated);
+    EXPECT_FALSE(service.errorMessage().has_value());
+}
+
+class FailingProfiles final : public UserProfileStore {
+public:
+    std::vector<std::shared_ptr<UserProfile>> profilesForUid(const QString&) override {
+        throw Error(QStringLiteral("store"), 1, QStringLiteral("disk I/O error"));
+    }
+    std::shared_ptr<UserProfile> insertProfile(const QString&, const QString&, const QString&) override {
+        return nullptr;
+    }
+    void save() override {}
+};
+
+TEST_F(AuthServiceDetailTest, AFailedProfileStepLeavesTheUserAtTheServiceWithAMessage) {
+    service.startListening(std::make_shared<FailingProfiles>());
+    scheduler.runPending();
+    stack.signInWithGoogle();
+    scheduler.runPending();
+    EXPECT_EQ(service.authState(), AuthState::unauthenticated);
+    EXPECT_NE(service.currentUser(), nullptr);
+    EXPECT_EQ(service.errorMessage(), AuthProfileManager::kProfileFailureMessage);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to load/create user profile")));
+    EXPECT_EQ(stack.documents.readDocument(QStringLiteral("users/") + service.currentUser()->uid()).exists,
+              false) << "no metadata write without a profile";
+}
+
+TEST_F(AuthServiceDetailTest, EqualWritesNotifyNobody) {
+    QSignalSpy state(&service, &AuthService::authStateChanged);
+    QSignalSpy user(&service, &AuthService::currentUserChanged);
+    service.setAuthState(AuthState::loading);
+    service.setCurrentUser(nullptr);
+    EXPECT_EQ(state.count(), 0);
+    EXPECT_EQ(user.count(), 0);
+    service.startListening(stack.models.mainContext());
+    scheduler.runPending();
+    stack.signInWithGoogle();
+    scheduler.runPending();
+    const int userChanges = user.count();
+    service.setCurrentUser(stack.slowAuth.currentUser());
+    EXPECT_EQ(user.count(), userChanges) << "the same user object again";
+}
+
+TEST_F(AuthServiceDetailTest, ProvidersOfTheUser) {
+    EXPECT_TRUE(service.linkedProviders().isEmpty());
+    EXPECT_EQ(service.currentProvider(), AuthProvider::email);
+    stack.signInWithGoogle();
+    EXPECT_EQ(service.currentProvider(), AuthProvider::google);
+    EXPECT_FALSE(service.hasPasswordProvider());
+    stack.auth.setPassword(service.currentUser()->uid(), QStringLiteral("pw"));
+    EXPECT_TRUE(service.hasPasswordProvider());
+    EXPECT_EQ(service.currentProvider(), AuthProvider::google);
+}
+
+TEST_F(AuthServiceDetailTest, AStoredAppleIdOfAGoogleUserIsLeftAlone) {
+    defaults.setValue(AuthService::kAppleUserIdKey, QStringLiteral("apple-1"));
+    stack.signInWithGoogle();
+    service.verifyStoredAppleCredential();
+    EXPECT_NE(service.currentUser(), nullptr);
+    EXPECT_TRUE(defaults.contains(AuthService::kAppleUserIdKey));
+    EXPECT_FALSE(log.contains(QStringLiteral("Apple credential")));
+}
+
+TEST_F(AuthServiceDetailTest, OnboardingCompletesOnlyFromOnboardingWithAVerifiedUserAndProfile) {
+    service.startListening(stack.models.mainContext());
+    scheduler.runPending();
+    stack.signInWithGoogle();
+    scheduler.runPending();
+    ASSERT_EQ(service.authState(), AuthState::authenticated);
+    service.completeOnboarding();
+    EXPECT_FALSE(log.contains(QStringLiteral("Onboarding completed")));
+    service.setAuthState(AuthState::onboarding);
+    service.completeOnboarding();
+    EXPECT_EQ(service.authState(), AuthState::authenticated);
+    EXPECT_TRUE(log.contains(QStringLiteral("Onboarding completed {userId=")));
+}
+
+TEST_F(AuthServiceDetailTest, VerificationMail) {
+    stack.auth.createUser(QStringLiteral("pat@example.com"), QStringLiteral("pw"));
+    run(service.signIn(QStringLiteral("pat@example.com"), QStringLiteral("pw")));
+    EXPECT_TRUE(run(service.sendVerificationEmail()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Verification email sent")));
+    service.signOut();
+    EXPECT_FALSE(run(service.sendVerificationEmail()));
+    auto resend = start(service.resendVerificationEmail());
+    ASSERT_TRUE(resend->errorAs<AuthError>());
+    EXPECT_EQ(resend->errorAs<AuthError>()->kind(), AuthError::noCurrentUser);
+}
+
+TEST_F(AuthServiceDetailTest, KeyBackupNeedsAUserAndThisSessionsPassword) {
+    run(service.createInitialKeyBackup(QStringLiteral("org"), 1));
+    EXPECT_TRUE(log.contains(QStringLiteral("No current user — skipping initial key backup {orgId=org}")));
+    stack.signInWithGoogle();
+    run(service.createInitialKeyBackup(QStringLiteral("org"), 1));
+    EXPECT_TRUE(log.contains(QStringLiteral("No session password cached — skipping initial key backup")));
+    EXPECT_TRUE(stack.keyBackup.passwords.isEmpty());
+}
+
+} // namespace

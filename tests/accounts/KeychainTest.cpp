@@ -1,0 +1,134 @@
+#include "accounts/GoogleKeychainHelper.h"
+#include "accounts/KeychainService.h"
+
+#include "AccountsTestUtil.h"
+#include "platform/keychain/InMemoryKeychain.h"
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using penwick::test::run;
+using Op = InMemoryKeychain::Op;
+
+namespace {
+
+const QString kService = QStringLiteral("com.vantu.penwick.orgkey");
+
+TEST(KeychainServiceTest, SavingTwiceUpdatesTheOneItem) {
+    test::LogCapture log;
+    InMemoryKeychain keychain;
+    KeychainService service(keychain);
+    run(service.save(QByteArray(32, '\x01'), kService, QStringLiteral("org:user")));
+    run(service.save(QByteArray(32, '\x02'), kService, QStringLiteral("org:user")));
+    EXPECT_EQ(keychain.size(), 1u);
+    EXPECT_EQ(run(service.load(kService, QStringLiteral("org:user"))), QByteArray(32, '\x02'));
+    EXPECT_TRUE(log.contains(QStringLiteral("Item exists, updating"), QStringLiteral("keychain")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Item updated successfully")));
+    EXPECT_TRUE(log.contains(QStringLiteral("dataSize=32 bytes")));
+    for (const QString& line : log.lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("\x02"))) << "never the stored bytes";
+    }
+}
+
+TEST(KeychainServiceTest, MissingItemsAndFailuresHaveTheirErrors) {
+    test::LogCapture log;
+    InMemoryKeychain keychain;
+    KeychainService service(keychain);
+    auto missing = test::start(service.load(kService, QStringLiteral("none")));
+    ASSERT_TRUE(missing->errorAs<KeychainError>());
+    EXPECT_EQ(missing->errorAs<KeychainError>()->userMessage(), QStringLiteral("Keychain item not found"));
+    run(service.remove(kService, QStringLiteral("none")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Item already absent (no-op delete)")));
+
+    keychain.failNext(Op::Add, keychainstatus::kMissingEntitlement);
+    auto failed = test::start(service.save("x", kService, QStringLiteral("a")));
+    ASSERT_TRUE(failed->errorAs<KeychainError>());
+    EXPECT_EQ(failed->errorAs<KeychainError>()->userMessage(),
+              QStringLiteral("Keychain error: -34018 (missingEntitlement)"));
+    EXPECT_FALSE(keychain.item(kService, QStringLiteral("a")).has_value());
+}
+
+TEST(KeychainServiceTest, StatusNames) {
+    EXPECT_EQ(KeychainService::statusName(-25308), QStringLiteral("interactionNotAllowed"));
+    EXPECT_EQ(KeychainService::statusName(-128), QStringLiteral("userCanceled"));
+    EXPECT_EQ(KeychainService::statusName(0), QStringLiteral("success"));
+    EXPECT_EQ(KeychainService::statusName(12345), QStringLiteral("unknown"));
+}
+
+class GoogleKeychainTest : public ::testing::Test {
+protected:
+    test::LogCapture log;
+    InMemoryKeychain keychain;
+    GoogleKeychainHelper helper{keychain, {QStringLiteral("group.example")}};
+    const QString service = GoogleKeychainTokenStore::kItemName;
+};
+
+TEST_F(GoogleKeychainTest, TextRoundTripsAndBadBytesFailTheTextRead) {
+    run(helper.saveText(QStringLiteral("tökens"), service));
+    EXPECT_EQ(keychain.item(service, QStringLiteral("OAuth")), QStringLiteral("tökens").toUtf8());
+    EXPECT_EQ(run(helper.readText(service)), QStringLiteral("tökens"));
+    EXPECT_TRUE(log.contains(QStringLiteral("[GoogleKeychain] Item saved successfully")));
+    EXPECT_EQ(helper.keychainAttributes(), QSet<QString>{QStringLiteral("group.example")});
+
+    run(helper.saveData(QByteArray("\xff\xfe", 2), service));
+    auto bad = test::start(helper.readText(service));
+    ASSERT_TRUE(bad->errorAs<GoogleKeychainError>());
+    EXPECT_EQ(bad->errorAs<GoogleKeychainError>()->kind(), GoogleKeychainError::unexpectedPasswordData);
+    EXPECT_TRUE(log.contains(QStringLiteral("[GoogleKeychain] Failed to decode password data as UTF-8")));
+}
+
+TEST_F(GoogleKeychainTest, EachFailureHasItsRole) {
+    struct Case {
+        std::function<Task<void>()> call;
+        GoogleKeychainError::Kind kind;
+    };
+    const QList<Case> cases{
+        {[&] { return helper.saveData("x", QString()); }, GoogleKeychainError::noService},
+        {[&]() -> Task<void> { co_await helper.readData(service); }, GoogleKeychainError::passwordNotFound},
+        {[&] { return helper.remove(service); }, GoogleKeychainError::failedToDeletePasswordItemNotFound},
+    };
+    for (const Case& c : cases) {
+        auto outcome = test::start(c.call());
+        ASSERT_TRUE(outcome->errorAs<GoogleKeychainError>());
+        EXPECT_EQ(outcome->errorAs<GoogleKeychainError>()->kind(), c.kind);
+    }
+    EXPECT_EQ(log.count(QStringLiteral("failed")), 0) << "item-not-found is only a debug line";
+
+    keychain.failNext(Op::Read, keychainstatus::kInteractionNotAllowed);
+    auto locked = test::start(helper.readData(service));
+    EXPECT_EQ(locked->errorAs<GoogleKeychainError>()->kind(), GoogleKeychainError::unhandledStatus);
+    EXPECT_EQ(locked->errorAs<GoogleKeychainError>()->status(), keychainstatus::kInteractionNotAllowed);
+    EXPECT_TRUE(log.contains(QStringLiteral("statusDesc=interactionNotAllowed")));
+}
+
+TEST_F(GoogleKeychainTest, AFailedSaveKeepsThePreviousSession) {
+    run(helper.saveData("old session", service));
+    keychain.failNext(Op::Update, keychainstatus::kDiskFull);
+    auto outcome = test::start(helper.saveData("new session", service));
+    ASSERT_TRUE(outcome->errorAs<GoogleKeychainError>());
+    EXPECT_EQ(outcome->errorAs<GoogleKeychainError>()->kind(), GoogleKeychainError::failedToSetPassword);
+    EXPECT_EQ(keychain.item(service, QStringLiteral("OAuth")), QByteArray("old session"));
+
+    run(helper.saveData("new session", service));
+    EXPECT_EQ(keychain.item(service, QStringLiteral("OAuth")), QByteArray("new session"));
+    EXPECT_TRUE(log.contains(QStringLiteral("[GoogleKeychain] Duplicate item, updating instead")));
+}
+
+TEST_F(GoogleKeychainTest, SavingEmptyDataRemovesTheSession) {
+    run(helper.saveData("session", service));
+    run(helper.saveData(QByteArray(), service));
+    EXPECT_FALSE(keychain.item(service, QStringLiteral("OAuth")).has_value());
+    run(helper.saveData(QByteArray(), service));
+}
+
+TEST_F(GoogleKeychainTest, TheTokenStoreUsesItsItemNameAndTreatsAMissingItemAsRemoved) {
+    GoogleKeychainTokenStore store(helper);
+    run(store.save(QByteArray(1024, 'a')));
+    EXPECT_TRUE(log.contains(QStringLiteral("dataSize=1024 bytes")));
+    EXPECT_EQ(run(store.read()).size(), 1024);
+    run(store.remove());
+    run(store.remove());
+    EXPECT_EQ(keychain.size(), 0u);
+}
+
+} // namespace
