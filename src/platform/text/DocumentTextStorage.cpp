@@ -1,7 +1,10 @@
 #include "platform/text/DocumentTextStorage.h"
 
+#include "platform/text/TextAttachmentObject.h"
+
 #include <QHash>
 #include <QMutex>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -64,7 +67,10 @@ DocumentTextStorage::DocumentTextStorage(QTextDocument* document, QObject* paren
     m_knownLength = documentLength();
     // The document reports contentsChange only once it has a layout; a QTextEdit gives it one,
     // a bare document needs it made.
-    document->documentLayout();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    if (!layout->handlerForObject(AttachmentObjectType)) {
+        layout->registerHandler(AttachmentObjectType, new TextAttachmentObject(document));
+    }
     connect(document, &QTextDocument::contentsChange, this,
             &DocumentTextStorage::onContentsChange);
 }

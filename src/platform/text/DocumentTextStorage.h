@@ -21,6 +21,9 @@ namespace penwick {
 // read as "\n" and its implicit final block is not part of the text. Lists and tables stay
 // marker text and one-character objects: no QTextList or QTextTable is made.
 //
+// Attachments are laid out and drawn by a TextAttachmentObject unless the view registered its
+// own handler for AttachmentObjectType first.
+//
 // Edits made through this interface are one undo step per batch. Edits the view makes itself
 // (typing, undo) are reported through `edited` as well.
 class DocumentTextStorage final : public TextStorage {

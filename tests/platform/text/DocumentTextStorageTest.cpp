@@ -2,6 +2,9 @@
 #include "platform/text/DocumentTextStorage.h"
 #include "TextTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -78,6 +81,29 @@ TEST_F(DocumentTextStorageTest, AttachmentsAreTextObjects) {
     EXPECT_EQ(formatAt(0).objectType(), DocumentTextStorage::AttachmentObjectType);
     EXPECT_EQ(document.characterAt(0), QChar(QChar::ObjectReplacementCharacter));
     EXPECT_EQ(TextAttr::attachment(storage.attributesAt(0)), rule);
+}
+
+TEST_F(DocumentTextStorageTest, ImagesTakeTheirDisplaySizeInTheLayout) {
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    TextAttachment sized{{}, png.data(), QStringLiteral("image/png"), {}, QSizeF(40, 20)};
+    TextAttachment natural{{}, png.data(), QStringLiteral("image/png"), {}, {}};
+    AttributedText text;
+    for (const auto& attachment : {sized, natural}) {
+        text.append(QString(AttachmentCharacter),
+                    {{TextKey::Attachment, QVariant::fromValue(attachment)}});
+    }
+    storage.setAttributedText(text);
+
+    QTextObjectInterface* handler =
+        document.documentLayout()->handlerForObject(DocumentTextStorage::AttachmentObjectType);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->intrinsicSize(&document, 0, formatAt(0)), QSizeF(40, 20));
+    EXPECT_EQ(handler->intrinsicSize(&document, 1, formatAt(1)), QSizeF(8, 4));
+    EXPECT_GE(document.documentLayout()->blockBoundingRect(document.begin()).height(), 20);
 }
 
 TEST_F(DocumentTextStorageTest, HidesTheImplicitFinalBlock) {
