@@ -5,13 +5,13 @@
 
 namespace penwick {
 
-Style::Style() : PersistentModel(entityDescription()) {}
+Style::Style() : SyncedModel(entityDescription()) {}
 
 const EntityDescription& Style::entityDescription() {
     using P = PropertyDescription;
     static const EntityDescription entity(
         QStringLiteral("Style"),
-        {
+        SyncFields::appendedTo({
             P::attribute(QStringLiteral("stableId"), AttributeType::Uuid, StoreDefaults::newUuid()),
             P::attribute(QStringLiteral("name"), AttributeType::Text,
                          StoreDefaults::constant(QString())),
@@ -31,15 +31,7 @@ const EntityDescription& Style::entityDescription() {
                       QStringLiteral("style"), DeleteRule::Cascade),
             P::optional(QStringLiteral("cardSeed"), AttributeType::Integer),
             P::optional(QStringLiteral("cardColorHex"), AttributeType::Text),
-            P::optional(QStringLiteral("firestoreId"), AttributeType::Text),
-            P::optional(QStringLiteral("orgId"), AttributeType::Text),
-            P::optional(QStringLiteral("createdBy"), AttributeType::Text),
-            P::attribute(QStringLiteral("syncVersion"), AttributeType::Integer,
-                         StoreDefaults::constant(qint64(0))),
-            P::attribute(QStringLiteral("syncState"), AttributeType::Text,
-                         StoreDefaults::constant(rawValue(SyncState::local))),
-            P::optional(QStringLiteral("lastSyncedAt"), AttributeType::Date),
-        },
+        }),
         [] { return std::make_shared<Style>(); });
     return entity;
 }

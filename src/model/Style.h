@@ -1,7 +1,6 @@
 #pragma once
 
-#include "model/ModelEnums.h"
-#include "platform/store/PersistentModel.h"
+#include "model/SyncedModel.h"
 
 #include <memory>
 #include <optional>
@@ -13,7 +12,7 @@ class StyleChannelConnection;
 class StyleSample;
 
 // A writing style: a named set of samples of the user's writing, bound to channels.
-class Style final : public PersistentModel {
+class Style final : public SyncedModel<Style> {
 public:
     // Stored properties in schema order.
     enum Property {
@@ -69,26 +68,6 @@ public:
     std::optional<QString> cardColorHex() const { return optionalText(CardColorHex); }
     void setCardColorHex(const std::optional<QString>& value) {
         setValue(CardColorHex, toVariant(value));
-    }
-    std::optional<QString> firestoreId() const { return optionalText(FirestoreId); }
-    void setFirestoreId(const std::optional<QString>& value) {
-        setValue(FirestoreId, toVariant(value));
-    }
-    std::optional<QString> orgId() const { return optionalText(OrgId); }
-    void setOrgId(const std::optional<QString>& value) { setValue(OrgId, toVariant(value)); }
-    std::optional<QString> createdBy() const { return optionalText(CreatedBy); }
-    void setCreatedBy(const std::optional<QString>& value) {
-        setValue(CreatedBy, toVariant(value));
-    }
-    qint64 syncVersion() const { return integer(SyncVersion); }
-    void setSyncVersion(qint64 value) { setValue(SyncVersion, value); }
-    SyncState syncState() const {
-        return fromRawValue<SyncState>(text(SyncStateField)).value_or(SyncState::local);
-    }
-    void setSyncState(SyncState value) { setValue(SyncStateField, rawValue(value)); }
-    std::optional<QDateTime> lastSyncedAt() const { return optionalDate(LastSyncedAt); }
-    void setLastSyncedAt(const std::optional<QDateTime>& value) {
-        setValue(LastSyncedAt, toVariant(value));
     }
 
     // The lower-cased name with every character that is no letter, mark or digit replaced by

@@ -6,7 +6,7 @@
 
 namespace penwick {
 
-Template::Template() : PersistentModel(entityDescription()) {}
+Template::Template() : SyncedModel(entityDescription()) {}
 
 const EntityDescription& Template::entityDescription() {
     using P = PropertyDescription;
@@ -48,17 +48,15 @@ const EntityDescription& Template::entityDescription() {
             P::attribute(QStringLiteral("stableId"), AttributeType::Uuid, StoreDefaults::newUuid()),
             P::optional(QStringLiteral("snippetKeyword"), AttributeType::Text),
             P::optional(QStringLiteral("sourceLanguage"), AttributeType::Text),
-            P::optional(QStringLiteral("firestoreId"), AttributeType::Text),
-            P::optional(QStringLiteral("orgId"), AttributeType::Text),
+            SyncFields::firestoreId(),
+            SyncFields::orgId(),
             P::optional(QStringLiteral("teamId"), AttributeType::Text),
-            P::optional(QStringLiteral("createdBy"), AttributeType::Text),
+            SyncFields::createdBy(),
             P::optional(QStringLiteral("lastEditedBy"), AttributeType::Text),
             P::optional(QStringLiteral("updatedAt"), AttributeType::Date),
-            P::attribute(QStringLiteral("syncVersion"), AttributeType::Integer,
-                         StoreDefaults::constant(qint64(0))),
-            P::attribute(QStringLiteral("syncState"), AttributeType::Text,
-                         StoreDefaults::constant(rawValue(SyncState::local))),
-            P::optional(QStringLiteral("lastSyncedAt"), AttributeType::Date),
+            SyncFields::syncVersion(),
+            SyncFields::syncState(),
+            SyncFields::lastSyncedAt(),
         },
         [] { return std::make_shared<Template>(); });
     return entity;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "model/ModelEnums.h"
+#include "model/SyncedModel.h"
 #include "model/TemplateContent.h"
-#include "platform/store/PersistentModel.h"
 
 #include <memory>
 #include <optional>
@@ -16,7 +15,7 @@ class TemplateVersion;
 
 // One reusable piece of text with its rich forms, counters, order, keyword, versions and
 // translations. Identity is the store's: two templates with equal content are different records.
-class Template final : public PersistentModel {
+class Template final : public SyncedModel<Template> {
 public:
     // Stored properties in schema order.
     enum Property {
@@ -121,18 +120,8 @@ public:
     void setSourceLanguage(const std::optional<QString>& value) {
         setValue(SourceLanguage, toVariant(value));
     }
-    std::optional<QString> firestoreId() const { return optionalText(FirestoreId); }
-    void setFirestoreId(const std::optional<QString>& value) {
-        setValue(FirestoreId, toVariant(value));
-    }
-    std::optional<QString> orgId() const { return optionalText(OrgId); }
-    void setOrgId(const std::optional<QString>& value) { setValue(OrgId, toVariant(value)); }
     std::optional<QString> teamId() const { return optionalText(TeamId); }
     void setTeamId(const std::optional<QString>& value) { setValue(TeamId, toVariant(value)); }
-    std::optional<QString> createdBy() const { return optionalText(CreatedBy); }
-    void setCreatedBy(const std::optional<QString>& value) {
-        setValue(CreatedBy, toVariant(value));
-    }
     std::optional<QString> lastEditedBy() const { return optionalText(LastEditedBy); }
     void setLastEditedBy(const std::optional<QString>& value) {
         setValue(LastEditedBy, toVariant(value));
@@ -140,16 +129,6 @@ public:
     std::optional<QDateTime> updatedAt() const { return optionalDate(UpdatedAt); }
     void setUpdatedAt(const std::optional<QDateTime>& value) {
         setValue(UpdatedAt, toVariant(value));
-    }
-    qint64 syncVersion() const { return integer(SyncVersion); }
-    void setSyncVersion(qint64 value) { setValue(SyncVersion, value); }
-    SyncState syncState() const {
-        return fromRawValue<SyncState>(text(SyncStateField)).value_or(SyncState::local);
-    }
-    void setSyncState(SyncState value) { setValue(SyncStateField, rawValue(value)); }
-    std::optional<QDateTime> lastSyncedAt() const { return optionalDate(LastSyncedAt); }
-    void setLastSyncedAt(const std::optional<QDateTime>& value) {
-        setValue(LastSyncedAt, toVariant(value));
     }
 
     // The six content fields as one value.

@@ -6,7 +6,7 @@
 
 namespace penwick {
 
-TemplateCategory::TemplateCategory() : PersistentModel(entityDescription()) {}
+TemplateCategory::TemplateCategory() : SyncedModel(entityDescription()) {}
 
 const EntityDescription& TemplateCategory::entityDescription() {
     using P = PropertyDescription;
@@ -27,16 +27,14 @@ const EntityDescription& TemplateCategory::entityDescription() {
                       QStringLiteral("category"), DeleteRule::Cascade),
             P::attribute(QStringLiteral("createdAt"), AttributeType::Date,
                          StoreDefaults::currentDate()),
-            P::optional(QStringLiteral("firestoreId"), AttributeType::Text),
-            P::optional(QStringLiteral("orgId"), AttributeType::Text),
+            SyncFields::firestoreId(),
+            SyncFields::orgId(),
             P::optional(QStringLiteral("teamId"), AttributeType::Text),
-            P::optional(QStringLiteral("createdBy"), AttributeType::Text),
+            SyncFields::createdBy(),
             P::optional(QStringLiteral("updatedAt"), AttributeType::Date),
-            P::attribute(QStringLiteral("syncVersion"), AttributeType::Integer,
-                         StoreDefaults::constant(qint64(0))),
-            P::attribute(QStringLiteral("syncState"), AttributeType::Text,
-                         StoreDefaults::constant(rawValue(SyncState::local))),
-            P::optional(QStringLiteral("lastSyncedAt"), AttributeType::Date),
+            SyncFields::syncVersion(),
+            SyncFields::syncState(),
+            SyncFields::lastSyncedAt(),
         },
         [] { return std::make_shared<TemplateCategory>(); });
     return entity;

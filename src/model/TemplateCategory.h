@@ -1,7 +1,6 @@
 #pragma once
 
-#include "model/ModelEnums.h"
-#include "platform/store/PersistentModel.h"
+#include "model/SyncedModel.h"
 
 #include <memory>
 #include <optional>
@@ -12,7 +11,7 @@ namespace penwick {
 class Template;
 
 // A collection: a named, coloured group of templates in a workspace's library.
-class TemplateCategory final : public PersistentModel {
+class TemplateCategory final : public SyncedModel<TemplateCategory> {
 public:
     // Stored properties in schema order.
     enum Property {
@@ -55,31 +54,11 @@ public:
     std::vector<std::shared_ptr<Template>> templates() const;
     QDateTime createdAt() const { return date(CreatedAt); }
     void setCreatedAt(const QDateTime& value) { setValue(CreatedAt, value); }
-    std::optional<QString> firestoreId() const { return optionalText(FirestoreId); }
-    void setFirestoreId(const std::optional<QString>& value) {
-        setValue(FirestoreId, toVariant(value));
-    }
-    std::optional<QString> orgId() const { return optionalText(OrgId); }
-    void setOrgId(const std::optional<QString>& value) { setValue(OrgId, toVariant(value)); }
     std::optional<QString> teamId() const { return optionalText(TeamId); }
     void setTeamId(const std::optional<QString>& value) { setValue(TeamId, toVariant(value)); }
-    std::optional<QString> createdBy() const { return optionalText(CreatedBy); }
-    void setCreatedBy(const std::optional<QString>& value) {
-        setValue(CreatedBy, toVariant(value));
-    }
     std::optional<QDateTime> updatedAt() const { return optionalDate(UpdatedAt); }
     void setUpdatedAt(const std::optional<QDateTime>& value) {
         setValue(UpdatedAt, toVariant(value));
-    }
-    qint64 syncVersion() const { return integer(SyncVersion); }
-    void setSyncVersion(qint64 value) { setValue(SyncVersion, value); }
-    SyncState syncState() const {
-        return fromRawValue<SyncState>(text(SyncStateField)).value_or(SyncState::local);
-    }
-    void setSyncState(SyncState value) { setValue(SyncStateField, rawValue(value)); }
-    std::optional<QDateTime> lastSyncedAt() const { return optionalDate(LastSyncedAt); }
-    void setLastSyncedAt(const std::optional<QDateTime>& value) {
-        setValue(LastSyncedAt, toVariant(value));
     }
 
     // The collection's templates by ascending sortOrder; equal orders keep the relation's order.

@@ -4,13 +4,13 @@
 
 namespace penwick {
 
-TemplateTranslation::TemplateTranslation() : PersistentModel(entityDescription()) {}
+TemplateTranslation::TemplateTranslation() : SyncedModel(entityDescription()) {}
 
 const EntityDescription& TemplateTranslation::entityDescription() {
     using P = PropertyDescription;
     static const EntityDescription entity(
         QStringLiteral("TemplateTranslation"),
-        {
+        SyncFields::appendedTo({
             P::toOne(QStringLiteral("template"), &Template::entityDescription,
                      QStringLiteral("translations")),
             P::attribute(QStringLiteral("languageCode"), AttributeType::Text,
@@ -26,15 +26,7 @@ const EntityDescription& TemplateTranslation::entityDescription() {
             P::attribute(QStringLiteral("createdAt"), AttributeType::Date,
                          StoreDefaults::currentDate()),
             P::optional(QStringLiteral("updatedAt"), AttributeType::Date),
-            P::optional(QStringLiteral("firestoreId"), AttributeType::Text),
-            P::optional(QStringLiteral("orgId"), AttributeType::Text),
-            P::optional(QStringLiteral("createdBy"), AttributeType::Text),
-            P::attribute(QStringLiteral("syncVersion"), AttributeType::Integer,
-                         StoreDefaults::constant(qint64(0))),
-            P::attribute(QStringLiteral("syncState"), AttributeType::Text,
-                         StoreDefaults::constant(rawValue(SyncState::local))),
-            P::optional(QStringLiteral("lastSyncedAt"), AttributeType::Date),
-        },
+        }),
         [] { return std::make_shared<TemplateTranslation>(); });
     return entity;
 }

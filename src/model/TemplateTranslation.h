@@ -1,7 +1,6 @@
 #pragma once
 
-#include "model/ModelEnums.h"
-#include "platform/store/PersistentModel.h"
+#include "model/SyncedModel.h"
 
 #include <memory>
 #include <optional>
@@ -12,7 +11,7 @@ namespace penwick {
 class Template;
 
 // A stored translation of a template into one language.
-class TemplateTranslation final : public PersistentModel {
+class TemplateTranslation final : public SyncedModel<TemplateTranslation> {
 public:
     // Stored properties in schema order.
     enum Property {
@@ -60,26 +59,6 @@ public:
     std::optional<QDateTime> updatedAt() const { return optionalDate(UpdatedAt); }
     void setUpdatedAt(const std::optional<QDateTime>& value) {
         setValue(UpdatedAt, toVariant(value));
-    }
-    std::optional<QString> firestoreId() const { return optionalText(FirestoreId); }
-    void setFirestoreId(const std::optional<QString>& value) {
-        setValue(FirestoreId, toVariant(value));
-    }
-    std::optional<QString> orgId() const { return optionalText(OrgId); }
-    void setOrgId(const std::optional<QString>& value) { setValue(OrgId, toVariant(value)); }
-    std::optional<QString> createdBy() const { return optionalText(CreatedBy); }
-    void setCreatedBy(const std::optional<QString>& value) {
-        setValue(CreatedBy, toVariant(value));
-    }
-    qint64 syncVersion() const { return integer(SyncVersion); }
-    void setSyncVersion(qint64 value) { setValue(SyncVersion, value); }
-    SyncState syncState() const {
-        return fromRawValue<SyncState>(text(SyncStateField)).value_or(SyncState::local);
-    }
-    void setSyncState(SyncState value) { setValue(SyncStateField, rawValue(value)); }
-    std::optional<QDateTime> lastSyncedAt() const { return optionalDate(LastSyncedAt); }
-    void setLastSyncedAt(const std::optional<QDateTime>& value) {
-        setValue(LastSyncedAt, toVariant(value));
     }
 };
 

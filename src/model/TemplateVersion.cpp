@@ -4,13 +4,13 @@
 
 namespace penwick {
 
-TemplateVersion::TemplateVersion() : PersistentModel(entityDescription()) {}
+TemplateVersion::TemplateVersion() : SyncedModel(entityDescription()) {}
 
 const EntityDescription& TemplateVersion::entityDescription() {
     using P = PropertyDescription;
     static const EntityDescription entity(
         QStringLiteral("TemplateVersion"),
-        {
+        SyncFields::appendedTo({
             P::toOne(QStringLiteral("template"), &Template::entityDescription,
                      QStringLiteral("versions")),
             P::attribute(QStringLiteral("versionNumber"), AttributeType::Integer,
@@ -23,15 +23,7 @@ const EntityDescription& TemplateVersion::entityDescription() {
             P::attribute(QStringLiteral("createdAt"), AttributeType::Date,
                          StoreDefaults::currentDate()),
             P::optional(QStringLiteral("changeNote"), AttributeType::Text),
-            P::optional(QStringLiteral("firestoreId"), AttributeType::Text),
-            P::optional(QStringLiteral("orgId"), AttributeType::Text),
-            P::optional(QStringLiteral("createdBy"), AttributeType::Text),
-            P::attribute(QStringLiteral("syncVersion"), AttributeType::Integer,
-                         StoreDefaults::constant(qint64(0))),
-            P::attribute(QStringLiteral("syncState"), AttributeType::Text,
-                         StoreDefaults::constant(rawValue(SyncState::local))),
-            P::optional(QStringLiteral("lastSyncedAt"), AttributeType::Date),
-        },
+        }),
         [] { return std::make_shared<TemplateVersion>(); });
     return entity;
 }

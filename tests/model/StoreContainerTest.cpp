@@ -2,7 +2,11 @@
 
 #include "ModelTestSupport.h"
 
+#include "model/Style.h"
 #include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "model/TemplateTranslation.h"
+#include "model/TemplateVersion.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -30,6 +34,33 @@ TEST_F(StoreContainer, SchemaListsTheFifteenRecordTypesInOrder) {
     EXPECT_EQ(Template::entityDescription().propertyCount(), 31);
     EXPECT_EQ(WorkspaceManager::modelSchema().version().storedValue(),
               SchemaVersion({1, 0, 0}).storedValue());
+}
+
+TEST_F(StoreContainer, SyncedRecordsListTheirPropertiesInSchemaOrder) {
+    const auto names = [](const EntityDescription& entity) {
+        QStringList out;
+        for (const PropertyDescription& p : entity.properties()) {
+            out << p.name;
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(names(TemplateCategory::entityDescription()),
+              "name colorHex headerColorHex isExpanded sortOrder templates createdAt firestoreId "
+              "orgId teamId createdBy updatedAt syncVersion syncState lastSyncedAt");
+    EXPECT_EQ(names(TemplateVersion::entityDescription()),
+              "template versionNumber richBody plainBody title createdAt changeNote firestoreId "
+              "orgId createdBy syncVersion syncState lastSyncedAt");
+    EXPECT_EQ(names(TemplateTranslation::entityDescription()),
+              "template languageCode languageName sourceVersionNumber plainBody richBody "
+              "annotationsData createdAt updatedAt firestoreId orgId createdBy syncVersion "
+              "syncState lastSyncedAt");
+    EXPECT_EQ(names(Style::entityDescription()),
+              "stableId name usageCount isFavorite isActive createdAt updatedAt "
+              "channelConnections samples cardSeed cardColorHex firestoreId orgId createdBy "
+              "syncVersion syncState lastSyncedAt");
+    EXPECT_TRUE(names(Template::entityDescription())
+                    .endsWith("firestoreId orgId teamId createdBy lastEditedBy updatedAt "
+                              "syncVersion syncState lastSyncedAt"));
 }
 
 TEST_F(StoreContainer, FirstStartCreatesTheFolderAndTheStoreFile) {

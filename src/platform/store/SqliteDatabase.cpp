@@ -15,6 +15,18 @@ QString describe(sqlite3* db, int rc) {
     return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(message)).arg(rc);
 }
 
+StoreError::Code codeFor(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return StoreError::IncompatibleStore;
+    case SQLITE_READONLY:
+        return StoreError::ReadOnly;
+    default:
+        return StoreError::InvalidOperation;
+    }
+}
+
 } // namespace
 
 SqliteStatement::~SqliteStatement() {
@@ -68,12 +80,7 @@ bool SqliteStatement::step() {
     }
     const QString detail = describe(m_db->handle(), rc);
     sqlite3_reset(m_stmt);
-    const int primary = rc & 0xff;
-    throw StoreError(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
-                         ? StoreError::IncompatibleStore
-                     : primary == SQLITE_READONLY ? StoreError::ReadOnly
-                                                  : StoreError::InvalidOperation,
-                     detail);
+    throw StoreError(codeFor(rc), detail);
 }
 
 void SqliteStatement::run() {
@@ -136,12 +143,7 @@ void SqliteDatabase::exec(const QString& sql) {
                                    .arg(QString::fromUtf8(error ? error : sqlite3_errstr(rc)))
                                    .arg(rc);
         sqlite3_free(error);
-        const int primary = rc & 0xff;
-        throw StoreError(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
-                             ? StoreError::IncompatibleStore
-                         : primary == SQLITE_READONLY ? StoreError::ReadOnly
-                                                      : StoreError::InvalidOperation,
-                         detail);
+        throw StoreError(codeFor(rc), detail);
     }
 }
 
@@ -152,11 +154,7 @@ SqliteStatement SqliteDatabase::prepare(const QString& sql) {
         const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), utf8.size(),
                                           SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (rc != SQLITE_OK) {
-            const int primary = rc & 0xff;
-            throw StoreError(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
-                                 ? StoreError::IncompatibleStore
-                                 : StoreError::InvalidOperation,
-                             describe(m_db, rc) + QStringLiteral(" in ") + sql);
+            throw StoreError(codeFor(rc), describe(m_db, rc) + QStringLiteral(" in ") + sql);
         }
         m_statements.insert(sql, stmt);
     }
