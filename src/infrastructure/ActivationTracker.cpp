@@ -2,6 +2,7 @@
 
 #include "infrastructure/AnalyticsService.h"
 #include "infrastructure/Log.h"
+#include "infrastructure/Preferences.h"
 #include "infrastructure/TextUtilities.h"
 
 #include <QMetaType>
@@ -76,8 +77,9 @@ void ActivationTracker::load() {
             }
         }
     }
-    m_isDismissed = m_defaults.boolValue(kDismissedKey).value_or(false);
-    m_isActivated = m_defaults.boolValue(kActivatedKey).value_or(false);
+    // The flags are read the way every Boolean preference is read.
+    m_isDismissed = Preferences::readAsBoolean(m_defaults.value(kDismissedKey).value_or(false));
+    m_isActivated = Preferences::readAsBoolean(m_defaults.value(kActivatedKey).value_or(false));
     const qint64 storedTotal = m_defaults.intValue(kTotalKey).value_or(0);
 
     // A user who had every milestone that existed when the state was saved gets those added since.

@@ -122,3 +122,12 @@ TEST(ActivationTrackerTest, GraduatedUsersGetNewMilestones) {
         }
     }
 }
+
+TEST(ActivationTrackerTest, ChecklistFlagsReadAsBooleans) {
+    UserDefaults d;
+    d.setValue(QStringLiteral("activation_checklist_activated"), qint64(1));
+    d.setValue(QStringLiteral("activation_checklist_dismissed"), QStringLiteral("YES"));
+    ActivationTracker tracker(d);
+    EXPECT_TRUE(tracker.isActivated());
+    EXPECT_TRUE(tracker.isDismissed());
+}
