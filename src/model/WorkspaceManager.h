@@ -34,8 +34,8 @@ struct OpenedStore {
 // store it builds is a personal one.
 class WorkspaceManager : public QObject {
     Q_OBJECT
-    Q_PROPERTY(penwick::Workspace currentWorkspace READ currentWorkspace NOTIFY
-                   currentWorkspaceChanged BINDABLE bindableCurrentWorkspace)
+    Q_PROPERTY(penwick::Workspace currentWorkspace READ currentWorkspace WRITE setCurrentWorkspace
+                   NOTIFY currentWorkspaceChanged BINDABLE bindableCurrentWorkspace)
     Q_PROPERTY(QList<penwick::Workspace> availableWorkspaces READ availableWorkspaces WRITE
                    setAvailableWorkspaces NOTIFY availableWorkspacesChanged BINDABLE
                        bindableAvailableWorkspaces)
@@ -66,6 +66,9 @@ public:
     static QString storeWarningMessage();
 
     Workspace currentWorkspace() const { return m_currentWorkspace.value(); }
+    // A plain write, as the sign-in handler and the invitation flows reset to the personal
+    // workspace before asking for a switch; it builds no stores.
+    void setCurrentWorkspace(const Workspace& workspace) { m_currentWorkspace = workspace; }
     QBindable<Workspace> bindableCurrentWorkspace() { return &m_currentWorkspace; }
     QList<Workspace> availableWorkspaces() const { return m_availableWorkspaces.value(); }
     void setAvailableWorkspaces(const QList<Workspace>& workspaces) {

@@ -16,6 +16,7 @@
 #include "model/TemplateTranslation.h"
 #include "model/TemplateVersion.h"
 #include "model/UserProfile.h"
+#include "platform/store/StoreError.h"
 #include "support/TaskTestUtil.h"
 
 #include <QTemporaryDir>
@@ -45,7 +46,13 @@ struct FakeTemplateStore final : WorkspaceTemplateStore {
         Template::create(QStringLiteral("Welcome Greeting"), {}, 0, 0, 0, category, std::nullopt);
         context.insert(category);
     }
-    void save() override { context.save(); }
+    void save() override {
+        try {
+            context.save();
+        } catch (const StoreError&) {
+            ++failedSaves;
+        }
+    }
     void setActivityTracker(std::weak_ptr<DailyActivityTracker> t) override { activity = t; }
     void setActivationTracker(std::weak_ptr<ActivationTracker> t) override { activation = t; }
     void setAnalyticsService(std::shared_ptr<AnalyticsService> s) override { analytics = s; }
@@ -54,6 +61,7 @@ struct FakeTemplateStore final : WorkspaceTemplateStore {
     std::optional<QString> orgId;
     std::vector<std::shared_ptr<TemplateCategory>> fetched;
     int seeds = 0;
+    int failedSaves = 0;
     std::weak_ptr<DailyActivityTracker> activity;
     std::weak_ptr<ActivationTracker> activation;
     std::shared_ptr<AnalyticsService> analytics;
@@ -196,6 +204,17 @@ TEST_F(WorkspaceManagerTest, SwitchRefusesOrganizationWorkspaces) {
     manager->switchWorkspace(Workspace::personal()); // already current
     EXPECT_EQ(manager->currentStore(), storeBefore);
     EXPECT_FALSE(m_defaults.contains(QStringLiteral("lastWorkspaceOrgId_u1")));
+
+    // The sign-in handler's reset writes equal values: nobody is told.
+    int listChanges = 0;
+    QObject::connect(manager.get(), &WorkspaceManager::availableWorkspacesChanged,
+                     [&] { ++listChanges; });
+    manager->setCurrentWorkspace(Workspace::personal());
+    manager->setAvailableWorkspaces({Workspace::personal()});
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(listChanges, 0);
+    manager->setAvailableWorkspaces({Workspace::personal(), Workspace::teamPlaceholder()});
+    EXPECT_EQ(listChanges, 1);
 }
 
 TEST_F(WorkspaceManagerTest, PlaceholderThroughEitherSwitch) {
@@ -256,6 +275,23 @@ TEST_F(WorkspaceManagerTest, RestoreLooksUpTheSavedOrganization) {
         (QStringList{QStringLiteral("Restoring last workspace {orgId=o1}"),
                      QStringLiteral("Teams disabled — ignoring non-personal workspace switch")}));
     EXPECT_EQ(manager->currentWorkspace(), Workspace::personal());
+}
+
+TEST_F(WorkspaceManagerTest, SignOutThatCannotSaveSaysSoAndStillFinishes) {
+    auto manager = makeManager(
+        {std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                          ModelConfiguration::inMemory(/*allowsSave=*/false)),
+         false});
+    EXPECT_EQ(store(*manager).failedSaves, 1); // the seed could not be kept either
+    SystemLog::shared().store().clear();
+    auto outcome = penwick::test::start(manager->handleSignOut(std::nullopt));
+    ASSERT_TRUE(outcome->finished);
+    EXPECT_FALSE(outcome->error);
+    const QStringList lines = logLines(QStringLiteral("workspace"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(
+        QStringLiteral("Saving the store failed during sign-out cleanup {error=")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Sign-out cleanup complete"));
 }
 
 class SignOut : public WorkspaceManagerTest {
