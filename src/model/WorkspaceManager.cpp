@@ -44,7 +44,9 @@ WorkspaceManager::WorkspaceManager(OpenedStore store,
         m_currentStore->save();
         m_currentStore->fetchCategories();
     }
-    m_currentStyleStore->seedDefaultStylesIfNeeded();
+    if (m_currentStyleStore) {
+        m_currentStyleStore->seedDefaultStylesIfNeeded();
+    }
 }
 
 WorkspaceManager::~WorkspaceManager() {

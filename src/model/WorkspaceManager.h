@@ -76,6 +76,7 @@ public:
     }
     QBindable<QList<Workspace>> bindableAvailableWorkspaces() { return &m_availableWorkspaces; }
     std::shared_ptr<WorkspaceTemplateStore> currentStore() const { return m_currentStore; }
+    // Null while no writing-styles store is provided.
     std::shared_ptr<WorkspaceStyleStore> currentStyleStore() const { return m_currentStyleStore; }
 
     // Dependencies, given by the composition root once the root view is shown. Every assignment

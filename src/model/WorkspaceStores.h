@@ -45,6 +45,7 @@ public:
     virtual ~WorkspaceStoreFactory() = default;
     virtual std::shared_ptr<WorkspaceTemplateStore>
     makeTemplateStore(ModelContext& context, const std::optional<QString>& orgId) = 0;
+    // Null until the writing-styles subsystem provides its store.
     virtual std::shared_ptr<WorkspaceStyleStore>
     makeStyleStore(ModelContext& context, const std::optional<QString>& orgId) = 0;
 };
