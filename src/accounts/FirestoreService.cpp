@@ -22,6 +22,10 @@ QString join(std::initializer_list<QString> segments) {
 
 using Cat = Log::Category;
 
+QString keyRequestPath(const QString& orgId, const QString& requestingUserId) {
+    return join({kTenants, orgId, QStringLiteral("keyRequests"), requestingUserId});
+}
+
 } // namespace
 
 FirestoreError::FirestoreError(Kind kind, QString text)
@@ -247,8 +251,8 @@ Task<void> FirestoreService::createKeyRequest(QString orgId, QString requestingU
     Log::info(Cat::encryption, QStringLiteral("Creating key request"),
               {{QStringLiteral("orgId"), orgId},
                {QStringLiteral("requestingUserId"), requestingUserId}});
-    const QList<DocumentWrite> writes{DocumentWrite::set(
-        join({kTenants, orgId, QStringLiteral("keyRequests"), requestingUserId}), data, false)};
+    const QList<DocumentWrite> writes{
+        DocumentWrite::set(keyRequestPath(orgId, requestingUserId), data, false)};
     co_await m_db.commit(writes);
     Log::debug(Cat::encryption, QStringLiteral("Key request created"),
                {{QStringLiteral("orgId"), orgId}});
@@ -267,7 +271,7 @@ Task<DocumentFields> FirestoreService::loadKeyRequest(QString orgId, QString req
     const Log::Metadata meta{{QStringLiteral("orgId"), orgId},
                              {QStringLiteral("requestingUserId"), requestingUserId}};
     Log::debug(Cat::encryption, QStringLiteral("Loading key request"), meta);
-    const QString path = join({kTenants, orgId, QStringLiteral("keyRequests"), requestingUserId});
+    const QString path = keyRequestPath(orgId, requestingUserId);
     const DocumentSnapshot snapshot = co_await m_db.getDocument(path);
     if (!snapshot.exists) {
         Log::warning(Cat::encryption, QStringLiteral("Key request not found"), meta);
@@ -284,8 +288,8 @@ Task<void> FirestoreService::updateKeyRequest(QString orgId, QString requestingU
     Log::info(Cat::encryption, QStringLiteral("Updating key request"),
               {{QStringLiteral("orgId"), orgId},
                {QStringLiteral("requestingUserId"), requestingUserId}});
-    const QList<DocumentWrite> writes{DocumentWrite::update(
-        join({kTenants, orgId, QStringLiteral("keyRequests"), requestingUserId}), fields)};
+    const QList<DocumentWrite> writes{
+        DocumentWrite::update(keyRequestPath(orgId, requestingUserId), fields)};
     co_await m_db.commit(writes);
     Log::debug(Cat::encryption, QStringLiteral("Key request updated"),
                {{QStringLiteral("orgId"), orgId}});
@@ -331,7 +335,7 @@ std::shared_ptr<ListenerRemovable> FirestoreService::listenToKeyRequest(
     checkId(orgId, QStringLiteral("orgId"));
     checkId(requestingUserId, QStringLiteral("requestingUserId"));
     auto registration = m_db.listenToDocument(
-        join({kTenants, orgId, QStringLiteral("keyRequests"), requestingUserId}),
+        keyRequestPath(orgId, requestingUserId),
         [orgId, onChange = std::move(onChange), onError = std::move(onError)](
             const std::optional<DocumentSnapshot>& snapshot, const Error* error) {
             if (error) {

@@ -40,7 +40,8 @@ void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
 }
 
-class AuthServiceTest : public ::testing::TestWithParam<Row> {
+// One accounts stack over private store files.
+class StackFixture {
 protected:
     QTemporaryDir dir;
     VirtualScheduler scheduler;
@@ -49,6 +50,10 @@ protected:
     UserDefaults defaults;
     AccountsStack stack{dir.path(), scheduler, keychain, defaults};
     AuthService& service = stack.service;
+};
+
+class AuthServiceTest : public ::testing::TestWithParam<Row>, protected StackFixture {
+protected:
 
     void apply(Event event) {
         switch (event) {
@@ -132,16 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
             {S::authenticated, true, true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class AuthServiceDetailTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    VirtualScheduler scheduler;
-    LogCapture log;
-    InMemoryKeychain keychain;
-    UserDefaults defaults;
-    AccountsStack stack{dir.path(), scheduler, keychain, defaults};
-    AuthService& service = stack.service;
-};
+class AuthServiceDetailTest : public ::testing::Test, protected StackFixture {};
 
 TEST_F(AuthServiceDetailTest, ListeningTwiceRegistersOnceAndTheFirstCallLeavesNoError) {
     service.startListening(stack.models.mainContext());

@@ -89,6 +89,8 @@ struct LocalAuthClient::State {
     std::weak_ptr<State> self;
 
     std::optional<Row> loadRow(const char* where, const QString& key);
+    // The account's row; throws when it was deleted or disabled at the service.
+    Row activeRow(const QString& uid);
     std::shared_ptr<LocalAuthUser> userFor(const Row& row);
     std::shared_ptr<LocalAuthUser> userById(const QString& uid);
     void setCurrent(const AuthUserPtr& user);
@@ -166,6 +168,19 @@ std::optional<LocalAuthClient::State::Row> LocalAuthClient::State::loadRow(const
     row.disabled = statement.integer(4) != 0;
     row.providers = decodeProviders(statement.text(5));
     return row;
+}
+
+LocalAuthClient::State::Row LocalAuthClient::State::activeRow(const QString& uid) {
+    const auto row = loadRow("uid = ?", uid);
+    if (!row) {
+        throw AuthClientError(AuthClientError::UserNotFound,
+                              QStringLiteral("There is no user record for this account."));
+    }
+    if (row->disabled) {
+        throw AuthClientError(AuthClientError::UserDisabled,
+                              QStringLiteral("This account has been disabled."));
+    }
+    return *row;
 }
 
 std::shared_ptr<LocalAuthUser> LocalAuthClient::State::userFor(const Row& row) {
@@ -274,16 +289,7 @@ Task<IdTokenResult> LocalAuthUser::getIdTokenResult(bool forceRefresh) {
     auto state = lockState();
     const QDateTime now = state->clock.currentDateTime().toUTC();
     if (forceRefresh || !m_token || m_token->expirationDate <= now) {
-        const auto row = state->loadRow("uid = ?", m_row.uid);
-        if (!row) {
-            throw AuthClientError(AuthClientError::UserNotFound,
-                                  QStringLiteral("There is no user record for this account."));
-        }
-        if (row->disabled) {
-            throw AuthClientError(AuthClientError::UserDisabled,
-                                  QStringLiteral("This account has been disabled."));
-        }
-        m_row = *row;
+        m_row = state->activeRow(m_row.uid);
         IdTokenResult token;
         token.token = QString::fromLatin1(randomBytes(32).toHex());
         token.expirationDate = now.addSecs(kIdTokenLifetimeSecs);
@@ -298,16 +304,7 @@ Task<IdTokenResult> LocalAuthUser::getIdTokenResult(bool forceRefresh) {
 
 Task<void> LocalAuthUser::reload() {
     auto state = lockState();
-    const auto row = state->loadRow("uid = ?", m_row.uid);
-    if (!row) {
-        throw AuthClientError(AuthClientError::UserNotFound,
-                              QStringLiteral("There is no user record for this account."));
-    }
-    if (row->disabled) {
-        throw AuthClientError(AuthClientError::UserDisabled,
-                              QStringLiteral("This account has been disabled."));
-    }
-    m_row = *row;
+    m_row = state->activeRow(m_row.uid);
     co_return;
 }
 
