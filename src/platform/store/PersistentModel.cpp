@@ -2,6 +2,7 @@
 
 #include "platform/store/ModelContext.h"
 #include "platform/store/ObservationRecorder.h"
+#include "platform/store/StoreError.h"
 #include "platform/store/StoreValue.h"
 
 #include <algorithm>
@@ -149,6 +150,11 @@ void PersistentModel::setRelatedOne(int index, const std::shared_ptr<PersistentM
     }
     if (target && &target->entity() != &p.target()) {
         throw std::invalid_argument("relation target of the wrong type");
+    }
+    if (target && m_context && target->m_context && target->m_context != m_context) {
+        // The save could not store a row of another context; refuse rather than drop it.
+        throw StoreError(StoreError::InvalidOperation,
+                         QStringLiteral("a relation cannot join records of two contexts"));
     }
     auto previous = resolveOne(index);
     if (previous == target) {

@@ -71,7 +71,8 @@ TEST(CrashSafety, KillingTheWriterLosesNoCommittedRecord) {
     ASSERT_GE(lastCommitted, 300);
 
     ModelContainer reopened(testSchema(), ModelConfiguration::file(path));
-    auto items = reopened.mainContext().fetch<Item>(FetchDescriptor().sortedBy(QStringLiteral("rank")));
+    auto items =
+        reopened.mainContext().fetch<Item>(FetchDescriptor().sortedBy(QStringLiteral("rank")));
     ASSERT_GE(qint64(items.size()), lastCommitted + 1);
     for (qint64 i = 0; i <= lastCommitted; ++i) {
         ASSERT_EQ(items[i]->rank(), i);

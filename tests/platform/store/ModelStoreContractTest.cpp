@@ -19,9 +19,7 @@ enum class StoreKind { File, Memory };
 
 class ModelStoreContract : public ::testing::TestWithParam<StoreKind> {
 protected:
-    ModelStoreContract() : m_clockOverride(m_clock) {
-        open();
-    }
+    ModelStoreContract() : m_clockOverride(m_clock) { open(); }
 
     void open(bool allowsSave = true) {
         m_container.reset();
@@ -121,13 +119,13 @@ TEST_P(ModelStoreContract, UniqueKeyUpdatesTheStoredRecordInsteadOfAddingOne) {
 }
 
 TEST_P(ModelStoreContract, CompoundUniqueKeyCollapsesOnlyTheWholeKey) {
-    context().insert(Membership::make(QStringLiteral("o1"), QStringLiteral("u"),
-                                      QStringLiteral("viewer")));
-    context().insert(Membership::make(QStringLiteral("o2"), QStringLiteral("u"),
-                                      QStringLiteral("viewer")));
+    context().insert(
+        Membership::make(QStringLiteral("o1"), QStringLiteral("u"), QStringLiteral("viewer")));
+    context().insert(
+        Membership::make(QStringLiteral("o2"), QStringLiteral("u"), QStringLiteral("viewer")));
     context().save();
-    context().insert(Membership::make(QStringLiteral("o1"), QStringLiteral("u"),
-                                      QStringLiteral("owner")));
+    context().insert(
+        Membership::make(QStringLiteral("o1"), QStringLiteral("u"), QStringLiteral("owner")));
     context().save();
 
     auto check = freshContext();
@@ -203,6 +201,8 @@ TEST_P(ModelStoreContract, BothSidesOfARelationStayInStep) {
     itemThere->setFolder(aThere);
     EXPECT_TRUE(bThere->items().empty());
     EXPECT_EQ(aThere->items().size(), 1u);
+    EXPECT_THROW(itemThere->setFolder(b), StoreError); // b lives in the main context
+    EXPECT_EQ(itemThere->folder(), aThere);
     other->save();
     EXPECT_EQ(freshContext()->fetch<Folder>()[0]->items().size(), 1u);
 }
@@ -219,8 +219,9 @@ TEST_P(ModelStoreContract, RelationOrderIsInsertionOrderEveryTime) {
                                         QStringLiteral("b"), QStringLiteral("d")};
     EXPECT_EQ(titles(folder->items()), expected);
     // Before the save an unloaded list merges stored and pending members in the same order.
-    EXPECT_EQ(titles(freshContext()->fetch<Folder>()[0]->items()),
-              (std::vector<QString>{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(
+        titles(freshContext()->fetch<Folder>()[0]->items()),
+        (std::vector<QString>{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
     context().save();
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(titles(freshContext()->fetch<Folder>()[0]->items()), expected);
@@ -246,17 +247,22 @@ TEST_P(ModelStoreContract, PredicatesSelectTheSameRecordsBeforeAndAfterSaving) {
     add(QStringLiteral("empty"), QString(), false);
 
     const std::vector<PredicateCase> cases{
-        {"equal", Predicate::equal(QStringLiteral("orgId"), QStringLiteral("o1")),
+        {"equal",
+         Predicate::equal(QStringLiteral("orgId"), QStringLiteral("o1")),
          {QStringLiteral("org")}},
-        {"equal none", Predicate::equal(QStringLiteral("orgId"), QVariant()),
+        {"equal none",
+         Predicate::equal(QStringLiteral("orgId"), QVariant()),
          {QStringLiteral("personal")}},
         {"is null", Predicate::isNull(QStringLiteral("orgId")), {QStringLiteral("personal")}},
-        {"not null", Predicate::isNotNull(QStringLiteral("orgId")),
+        {"not null",
+         Predicate::isNotNull(QStringLiteral("orgId")),
          {QStringLiteral("org"), QStringLiteral("other"), QStringLiteral("empty")}},
-        {"not equal keeps none", Predicate::notEqual(QStringLiteral("orgId"), QStringLiteral("o1")),
+        {"not equal keeps none",
+         Predicate::notEqual(QStringLiteral("orgId"), QStringLiteral("o1")),
          {QStringLiteral("personal"), QStringLiteral("other"), QStringLiteral("empty")}},
         {"bool", Predicate::equal(QStringLiteral("flag"), true), {QStringLiteral("org")}},
-        {"uuid", Predicate::equal(QStringLiteral("stableId"), orgItem->stableId()),
+        {"uuid",
+         Predicate::equal(QStringLiteral("stableId"), orgItem->stableId()),
          {QStringLiteral("org")}},
     };
     for (int pass = 0; pass < 2; ++pass) {
@@ -267,14 +273,14 @@ TEST_P(ModelStoreContract, PredicatesSelectTheSameRecordsBeforeAndAfterSaving) {
         }
         context().save();
     }
-    EXPECT_THROW(context().fetch<Item>(FetchDescriptor().where(
-                     Predicate::equal(QStringLiteral("folder"), 1))),
+    EXPECT_THROW(context().fetch<Item>(
+                     FetchDescriptor().where(Predicate::equal(QStringLiteral("folder"), 1))),
                  StoreError);
 }
 
 TEST_P(ModelStoreContract, SortIsStableAndAgreesBetweenPendingAndStoredRecords) {
-    const std::vector<std::pair<const char*, int>> rows{{"a", 3}, {"b", 1}, {"c", 1}, {"d", 2},
-                                                        {"e", -5}, {"f", 1}};
+    const std::vector<std::pair<const char*, int>> rows{{"a", 3}, {"b", 1},  {"c", 1},
+                                                        {"d", 2}, {"e", -5}, {"f", 1}};
     for (const auto& [title, rank] : rows) {
         context().insert(Item::make(QString::fromLatin1(title), rank));
     }
@@ -294,8 +300,9 @@ TEST_P(ModelStoreContract, SortIsStableAndAgreesBetweenPendingAndStoredRecords) 
     EXPECT_EQ(sorted(*freshContext(), false), descending);
 
     // A pending change moves a stored record; the limit applies after the merge.
-    context().fetch<Item>(FetchDescriptor().where(Predicate::equal(QStringLiteral("title"),
-                                                                   QStringLiteral("a"))))
+    context()
+        .fetch<Item>(
+            FetchDescriptor().where(Predicate::equal(QStringLiteral("title"), QStringLiteral("a"))))
         .front()
         ->setRank(-10);
     auto limited = FetchDescriptor().sortedBy(QStringLiteral("rank"));

@@ -112,7 +112,8 @@ TEST_F(StoreFile, OlderFileGainsNewPropertiesWithTheirDefaultsAndRunsItsMigratio
     }
     std::vector<int> ran;
     std::vector<SchemaMigration> steps{
-        {1000000, [&ran](SqliteDatabase& db) {
+        {1000000,
+         [&ran](SqliteDatabase& db) {
              ran.push_back(1);
              db.exec(QStringLiteral("UPDATE \"Account\" SET \"name\" = 'migrated'"));
          }},
@@ -134,9 +135,8 @@ TEST_F(StoreFile, OlderFileGainsNewPropertiesWithTheirDefaultsAndRunsItsMigratio
 }
 
 TEST_F(StoreFile, MissingFolderFailsToOpen) {
-    EXPECT_THROW(ModelContainer(testSchema(),
-                                ModelConfiguration::file(m_dir.filePath(
-                                    QStringLiteral("absent/penwick.store")))),
+    EXPECT_THROW(ModelContainer(testSchema(), ModelConfiguration::file(m_dir.filePath(
+                                                  QStringLiteral("absent/penwick.store")))),
                  StoreError);
 }
 

@@ -7,10 +7,12 @@ using P = PropertyDescription;
 const EntityDescription& Folder::entityDescription() {
     static const EntityDescription entity(
         QStringLiteral("Folder"),
-        {P::attribute(QStringLiteral("name"), AttributeType::Text, StoreDefaults::constant(QString())),
+        {P::attribute(QStringLiteral("name"), AttributeType::Text,
+                      StoreDefaults::constant(QString())),
          P::attribute(QStringLiteral("sortOrder"), AttributeType::Integer,
                       StoreDefaults::constant(qint64(0))),
-         P::attribute(QStringLiteral("createdAt"), AttributeType::Date, StoreDefaults::currentDate()),
+         P::attribute(QStringLiteral("createdAt"), AttributeType::Date,
+                      StoreDefaults::currentDate()),
          P::toMany(QStringLiteral("items"), &Item::entityDescription, QStringLiteral("folder"),
                    DeleteRule::Cascade),
          P::optional(QStringLiteral("note"), AttributeType::Text)},
@@ -21,7 +23,8 @@ const EntityDescription& Folder::entityDescription() {
 const EntityDescription& Item::entityDescription() {
     static const EntityDescription entity(
         QStringLiteral("Item"),
-        {P::attribute(QStringLiteral("title"), AttributeType::Text, StoreDefaults::constant(QString())),
+        {P::attribute(QStringLiteral("title"), AttributeType::Text,
+                      StoreDefaults::constant(QString())),
          P::attribute(QStringLiteral("rank"), AttributeType::Integer,
                       StoreDefaults::constant(qint64(0))),
          P::toOne(QStringLiteral("folder"), &Folder::entityDescription, QStringLiteral("items")),
@@ -38,9 +41,11 @@ const EntityDescription& Item::entityDescription() {
 const EntityDescription& Account::entityDescription() {
     static const EntityDescription entity(
         QStringLiteral("Account"),
-        {P::attribute(QStringLiteral("uid"), AttributeType::Text, StoreDefaults::constant(QString()))
+        {P::attribute(QStringLiteral("uid"), AttributeType::Text,
+                      StoreDefaults::constant(QString()))
              .unique(),
-         P::attribute(QStringLiteral("name"), AttributeType::Text, StoreDefaults::constant(QString())),
+         P::attribute(QStringLiteral("name"), AttributeType::Text,
+                      StoreDefaults::constant(QString())),
          P::attribute(QStringLiteral("level"), AttributeType::Integer,
                       StoreDefaults::constant(qint64(1)))},
         [] { return std::make_shared<Account>(); });
@@ -48,21 +53,23 @@ const EntityDescription& Account::entityDescription() {
 }
 
 const EntityDescription& LegacyAccount::entityDescription() {
-    static const EntityDescription entity(
-        QStringLiteral("Account"),
-        {P::attribute(QStringLiteral("uid"), AttributeType::Text, StoreDefaults::constant(QString()))
-             .unique(),
-         P::attribute(QStringLiteral("name"), AttributeType::Text,
-                      StoreDefaults::constant(QString()))},
-        [] { return std::make_shared<LegacyAccount>(); });
+    static const EntityDescription entity(QStringLiteral("Account"),
+                                          {P::attribute(QStringLiteral("uid"), AttributeType::Text,
+                                                        StoreDefaults::constant(QString()))
+                                               .unique(),
+                                           P::attribute(QStringLiteral("name"), AttributeType::Text,
+                                                        StoreDefaults::constant(QString()))},
+                                          [] { return std::make_shared<LegacyAccount>(); });
     return entity;
 }
 
 const EntityDescription& Membership::entityDescription() {
     static const EntityDescription entity(
         QStringLiteral("Membership"),
-        {P::attribute(QStringLiteral("org"), AttributeType::Text, StoreDefaults::constant(QString())),
-         P::attribute(QStringLiteral("user"), AttributeType::Text, StoreDefaults::constant(QString())),
+        {P::attribute(QStringLiteral("org"), AttributeType::Text,
+                      StoreDefaults::constant(QString())),
+         P::attribute(QStringLiteral("user"), AttributeType::Text,
+                      StoreDefaults::constant(QString())),
          P::attribute(QStringLiteral("role"), AttributeType::Text,
                       StoreDefaults::constant(QStringLiteral("viewer")))},
         [] { return std::make_shared<Membership>(); },
@@ -73,7 +80,8 @@ const EntityDescription& Membership::entityDescription() {
 const EntityDescription& Shelf::entityDescription() {
     static const EntityDescription entity(
         QStringLiteral("Shelf"),
-        {P::attribute(QStringLiteral("label"), AttributeType::Text, StoreDefaults::constant(QString())),
+        {P::attribute(QStringLiteral("label"), AttributeType::Text,
+                      StoreDefaults::constant(QString())),
          P::toMany(QStringLiteral("books"), &Book::entityDescription, QStringLiteral("shelf"),
                    DeleteRule::Nullify)},
         [] { return std::make_shared<Shelf>(); });
@@ -83,7 +91,8 @@ const EntityDescription& Shelf::entityDescription() {
 const EntityDescription& Book::entityDescription() {
     static const EntityDescription entity(
         QStringLiteral("Book"),
-        {P::attribute(QStringLiteral("title"), AttributeType::Text, StoreDefaults::constant(QString())),
+        {P::attribute(QStringLiteral("title"), AttributeType::Text,
+                      StoreDefaults::constant(QString())),
          P::toOne(QStringLiteral("shelf"), &Shelf::entityDescription, QStringLiteral("books"))},
         [] { return std::make_shared<Book>(); });
     return entity;
