@@ -209,6 +209,58 @@ TEST_F(AuthServiceDetailTest, AStoredAppleIdOfAGoogleUserIsLeftAlone) {
     EXPECT_FALSE(log.contains(QStringLiteral("Apple credential")));
 }
 
+// An account that signed in with Apple on another platform; Linux can only re-check it.
+class AppleUser final : public AuthUser {
+public:
+    QString uid() const override { return QStringLiteral("apple-account"); }
+    std::optional<QString> email() const override { return std::nullopt; }
+    std::optional<QString> displayName() const override { return std::nullopt; }
+    bool isEmailVerified() const override { return true; }
+    QList<AuthProviderInfo> providerData() const override {
+        return {{QStringLiteral("google.com"), {}, {}}, {QStringLiteral("apple.com"), {}, {}}};
+    }
+    Task<IdTokenResult> getIdTokenResult(bool) override { co_return IdTokenResult{}; }
+    Task<void> reload() override { co_return; }
+    Task<void> sendEmailVerification() override { co_return; }
+};
+
+Task<AppleAuthProvider::QueryAnswer> appleSays(AppleAuthProvider::AppleCredentialStatus status) {
+    co_return AppleAuthProvider::QueryAnswer{status, {}};
+}
+
+TEST(AuthServiceAppleTest, OnlyARevokedOrMissingCredentialSignsTheAppleUserOut) {
+    using Status = AppleAuthProvider::AppleCredentialStatus;
+    struct Case {
+        Status status;
+        bool signedOut;
+    };
+    for (const Case& c : {Case{Status::revoked, true}, Case{Status::notFound, true},
+                          Case{Status::transferred, false}, Case{Status::unknown, false},
+                          Case{Status::authorized, false}}) {
+        QTemporaryDir dir;
+        VirtualScheduler scheduler;
+        LogCapture log;
+        UserDefaults defaults;
+        InMemoryKeychain keychain;
+        LocalAuthClient auth({dir.filePath(QStringLiteral("a.sqlite")), dir.path(), {}, 1000},
+                             scheduler, scheduler);
+        LocalDocumentDatabase documents(QString(), scheduler, scheduler);
+        FirestoreService firestore(documents);
+        LocalGoogleSignInClient google({});
+        AuthService service({&auth, &google, &keychain, nullptr, &firestore, nullptr, &defaults,
+                             [&](QString) { return appleSays(c.status); }, {}});
+        service.setCurrentUser(std::make_shared<AppleUser>());
+        EXPECT_EQ(service.currentProvider(), AuthProvider::apple);
+        defaults.setValue(AuthService::kAppleUserIdKey, QStringLiteral("001234.abcd"));
+        service.verifyStoredAppleCredential();
+        scheduler.runPending();
+        EXPECT_EQ(service.currentUser() == nullptr, c.signedOut) << int(c.status);
+        EXPECT_EQ(defaults.contains(AuthService::kAppleUserIdKey), !c.signedOut);
+        EXPECT_EQ(log.contains(QStringLiteral("Auto-signed out after Apple credential revocation")),
+                  c.signedOut);
+    }
+}
+
 TEST_F(AuthServiceDetailTest, OnboardingCompletesOnlyFromOnboardingWithAVerifiedUserAndProfile) {
     service.startListening(stack.models.mainContext());
     scheduler.runPending();

@@ -1,3 +1,4 @@
+#include "platform/cloud/EmbeddedCloud.h"
 #include "platform/cloud/LocalAuthClient.h"
 #include "platform/cloud/LocalGoogleSignInClient.h"
 #include "platform/cloud/LocalIdentity.h"
@@ -267,6 +268,23 @@ TEST_F(LocalAuthTest, LocalGoogleClientKeepsItsSessionInTheTokenStore) {
         EXPECT_EQ(error.errorCode(), GoogleSignInError::Keychain);
         EXPECT_TRUE(client.currentUser().has_value()) << "the tokens stay in memory";
     }
+}
+
+TEST_F(LocalAuthTest, EmbeddedCloudFallsBackToMemoryWhenItsFilesCannotBeOpened) {
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    EmbeddedCloud::Paths paths;
+    paths.documents = dir.filePath(QStringLiteral("file/docs.sqlite"));  // a folder that is a file
+    paths.auth = options();
+    EmbeddedCloud cloud = EmbeddedCloud::open(scheduler, scheduler, {}, paths);
+    EXPECT_TRUE(cloud.keptInMemory);
+    cloud.documents->commitWrites({DocumentWrite::set(QStringLiteral("a/b"), {})});
+    EXPECT_TRUE(cloud.documents->readDocument(QStringLiteral("a/b")).exists);
+    cloud.google->setClientId(QStringLiteral("penwick-local"));
+    EXPECT_EQ(run(cloud.google->signIn()).email, LocalIdentity::fromSystemAccount().email);
+
+    paths.documents = dir.filePath(QStringLiteral("docs.sqlite"));
+    EXPECT_FALSE(EmbeddedCloud::open(scheduler, scheduler, {}, paths).keptInMemory);
 }
 
 } // namespace
