@@ -1,6 +1,7 @@
 #include "model/StyleSample.h"
 
 #include "model/Style.h"
+#include "platform/text/Rtf.h"
 
 namespace penwick {
 
@@ -39,6 +40,21 @@ std::shared_ptr<Style> StyleSample::style() const {
 
 void StyleSample::setStyle(const std::shared_ptr<Style>& value) {
     setRelatedOne(StyleRef, value);
+}
+
+AttributedText StyleSample::attributedText() const {
+    const QByteArray body = bodyData();
+    if (body.isEmpty()) {
+        return {};
+    }
+    return RtfReader::read(body).value_or(AttributedText());
+}
+
+void StyleSample::setAttributedText(const AttributedText& text) {
+    const QByteArray rtf = RtfWriter::write(text);
+    if (!rtf.isEmpty()) {
+        setBodyData(rtf);
+    }
 }
 
 } // namespace penwick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/PersistentModel.h"
+#include "platform/text/AttributedText.h"
 
 #include <memory>
 #include <optional>
@@ -36,6 +37,11 @@ public:
     void setSortOrder(qint64 value) { setValue(SortOrder, value); }
     QDateTime createdAt() const { return date(CreatedAt); }
     void setCreatedAt(const QDateTime& value) { setValue(CreatedAt, value); }
+
+    // The sample as text: `bodyData` read as RTF; empty when there is none or it is no RTF.
+    AttributedText attributedText() const;
+    // Stores `text` as RTF in `bodyData`; the previous body stays when it cannot be written.
+    void setAttributedText(const AttributedText& text);
 };
 
 } // namespace penwick

@@ -93,6 +93,20 @@ TEST_F(RecordModels, DeletingAStyleDeletesItsSamplesAndBindings) {
     EXPECT_EQ(check->fetchCount(StyleChannelConnection::entityDescription()), 0);
 }
 
+TEST_F(RecordModels, SampleTextTravelsAsRtf) {
+    auto sample = StyleSample::create(nullptr, QByteArray(), 0);
+    EXPECT_TRUE(sample->attributedText().isEmpty());
+    int bodyChanges = 0;
+    auto handle = sample->observe(StyleSample::BodyData, [&] { ++bodyChanges; });
+    sample->setAttributedText(AttributedText(QString::fromUtf8("Thanks \xE2\x80\x94 talk soon")));
+    EXPECT_EQ(bodyChanges, 1);
+    EXPECT_TRUE(sample->bodyData().startsWith("{\\rtf"));
+    EXPECT_EQ(sample->attributedText().string(),
+              QString::fromUtf8("Thanks \xE2\x80\x94 talk soon"));
+    sample->setBodyData(QByteArray("plain words, not rtf"));
+    EXPECT_TRUE(sample->attributedText().isEmpty());
+}
+
 TEST_F(RecordModels, AccountRecordsCarryTheirCreationValues) {
     auto profile = UserProfile::create(QStringLiteral("uid"), QStringLiteral("a@b.c"),
                                        QStringLiteral("Ann"), std::nullopt, std::nullopt);
