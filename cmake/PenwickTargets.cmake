@@ -66,7 +66,9 @@ function(penwick_test name)
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PENWICK_TEST=1;${extra_env}")
     if(ARG_LABEL STREQUAL "x11")
         # xvfb-run provides the display; the offscreen default must not win.
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;PENWICK_TEST=1")
+        # xvfb-run -a picks a free display by probing, which races when two start together.
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;PENWICK_TEST=1"
+                             RESOURCE_LOCK xvfb)
     endif()
 endfunction()
 
