@@ -56,6 +56,7 @@ struct AccountsStack {
               o.databasePath = dir + QStringLiteral("/auth.sqlite");
               o.outboxDir = dir + QStringLiteral("/outbox");
               o.passwordIterations = 1000;
+              o.hashOffThread = false;
               return o;
           }(), scheduler, scheduler),
           slowAuth(auth, scheduler),

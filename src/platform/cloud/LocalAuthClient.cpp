@@ -4,12 +4,14 @@
 #include "platform/cloud/LocalSqlite.h"
 #include "platform/log/SystemLog.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -420,7 +422,27 @@ Task<AuthResult> LocalAuthClient::signIn(QString email, QString password) {
             throw AuthClientError(AuthClientError::WrongPassword,
                                   QStringLiteral("This account has no password."));
         }
-        QByteArray candidate = hashPassword(password, salt, iterations);
+        // Deriving the hash takes a noticeable moment by design; keep it off the UI thread.
+        auto state = m_state;
+        QByteArray candidate;
+        if (state->options.hashOffThread) {
+            // Named, not a temporary: g++ 12 mishandles temporaries inside a co_await expression.
+            auto derive = [password, salt, iterations]() -> QByteArray {
+                try {
+                    return hashPassword(password, salt, iterations);
+                } catch (const AuthClientError&) {
+                    return {};
+                }
+            };
+            QFuture<QByteArray> future = QtConcurrent::run(derive);
+            candidate = co_await future;
+            if (candidate.isEmpty()) {
+                throw AuthClientError(AuthClientError::InternalError,
+                                      QStringLiteral("The password could not be checked."));
+            }
+        } else {
+            candidate = hashPassword(password, salt, iterations);
+        }
         const bool match = candidate.size() == stored.size() &&
                            CRYPTO_memcmp(candidate.constData(), stored.constData(),
                                          size_t(stored.size())) == 0;
@@ -433,8 +455,8 @@ Task<AuthResult> LocalAuthClient::signIn(QString email, QString password) {
             throw AuthClientError(AuthClientError::UserDisabled,
                                   QStringLiteral("This account has been disabled."));
         }
-        auto user = m_state->userById(uid);
-        m_state->setCurrent(user);
+        auto user = state->userById(uid);
+        state->setCurrent(user);
         co_return AuthResult{user, false};
     } catch (const SqliteError& error) {
         throw internal(error);

@@ -21,6 +21,9 @@ public:
         QString outboxDir;
         std::optional<QString> googleClientId = QStringLiteral("penwick-local");
         int passwordIterations = 210000;
+        // Checks a password on a worker thread, awaited on the event loop. Tests that drive
+        // time by hand turn it off.
+        bool hashOffThread = true;
     };
     LocalAuthClient(Options options, Scheduler& scheduler, Clock& clock);
     ~LocalAuthClient() override;

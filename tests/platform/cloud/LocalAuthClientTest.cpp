@@ -6,6 +6,7 @@
 #include "foundation/VirtualScheduler.h"
 #include "support/TaskTestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -27,6 +28,7 @@ protected:
         o.databasePath = dir.filePath(QStringLiteral("auth.sqlite"));
         o.outboxDir = dir.filePath(QStringLiteral("outbox"));
         o.passwordIterations = 1000;
+        o.hashOffThread = false;
         return o;
     }
     std::unique_ptr<LocalAuthClient> open() {
@@ -80,6 +82,25 @@ TEST_F(LocalAuthTest, PasswordSignInChecksThePasswordAndReportsTheService_sCodes
     EXPECT_EQ(auth->currentUser(), result.user);
     EXPECT_FALSE(result.user->isEmailVerified());
     EXPECT_EQ(result.user->providerData().value(0).providerId, QStringLiteral("password"));
+}
+
+TEST_F(LocalAuthTest, PasswordsAreCheckedOffTheEventLoopThread) {
+    auto o = options();
+    o.hashOffThread = true;
+    LocalAuthClient auth(o, scheduler, scheduler);
+    auth.createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    for (const auto& [password, succeeds] : {std::pair{QStringLiteral("no"), false},
+                                             std::pair{QStringLiteral("pw"), true}}) {
+        auto pending = test::start(auth.signIn(QStringLiteral("ann@example.com"), password));
+        EXPECT_FALSE(pending->finished) << "the check runs on a worker";
+        // Wait for the worker's real work, not for a timer.
+        for (int turns = 0; !pending->finished && turns < 10000; ++turns) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        ASSERT_TRUE(pending->finished);
+        EXPECT_EQ(pending->failedWith<AuthClientError>(), !succeeds);
+    }
+    EXPECT_NE(auth.currentUser(), nullptr);
 }
 
 TEST_F(LocalAuthTest, TheSessionSurvivesARestartUntilSignOut) {
