@@ -154,8 +154,16 @@ Task<void> GoogleKeychainTokenStore::save(QByteArray session) {
     co_await m_helper.saveData(std::move(session), m_itemName);
 }
 
-Task<QByteArray> GoogleKeychainTokenStore::read() {
-    co_return co_await m_helper.readData(m_itemName);
+Task<std::optional<QByteArray>> GoogleKeychainTokenStore::read() {
+    std::optional<QByteArray> session;
+    try {
+        session = co_await m_helper.readData(m_itemName);
+    } catch (const GoogleKeychainError& error) {
+        if (error.kind() != GoogleKeychainError::passwordNotFound) {
+            throw;
+        }
+    }
+    co_return session;
 }
 
 Task<void> GoogleKeychainTokenStore::remove() {

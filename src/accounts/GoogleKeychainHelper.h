@@ -62,7 +62,7 @@ public:
 
     explicit GoogleKeychainTokenStore(GoogleKeychainHelper& helper, QString itemName = kItemName);
     Task<void> save(QByteArray session) override;
-    Task<QByteArray> read() override;
+    Task<std::optional<QByteArray>> read() override;
     Task<void> remove() override;
 
 private:

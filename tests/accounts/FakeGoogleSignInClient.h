@@ -22,18 +22,12 @@ public:
     }
     std::shared_ptr<GoogleTokenStore> tokenStore() const override { return m_store; }
     Task<void> restorePreviousSignIn() override {
-        QByteArray data;
-        bool ok = true;
-        try {
-            data = co_await m_store->read();
-        } catch (const Error&) {
-            ok = false;
-        }
-        if (!ok) {
+        const std::optional<QByteArray> data = co_await m_store->read();
+        if (!data) {
             throw GoogleSignInError(GoogleSignInError::HasNoAuthInKeychain,
                                     QStringLiteral("no session"));
         }
-        inMemory = GoogleUser{QString::fromUtf8(data), {}, {}, QStringLiteral("id"), {}};
+        inMemory = GoogleUser{QString::fromUtf8(*data), {}, {}, QStringLiteral("id"), {}};
     }
     Task<GoogleUser> signIn() override {
         ++signIns;

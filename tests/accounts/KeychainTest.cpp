@@ -125,9 +125,12 @@ TEST_F(GoogleKeychainTest, TheTokenStoreUsesItsItemNameAndTreatsAMissingItemAsRe
     GoogleKeychainTokenStore store(helper);
     run(store.save(QByteArray(1024, 'a')));
     EXPECT_TRUE(log.contains(QStringLiteral("dataSize=1024 bytes")));
-    EXPECT_EQ(run(store.read()).size(), 1024);
+    EXPECT_EQ(run(store.read())->size(), 1024);
     run(store.remove());
     run(store.remove());
+    EXPECT_FALSE(run(store.read()).has_value());
+    keychain.failNext(Op::Read, keychainstatus::kInteractionNotAllowed);
+    EXPECT_TRUE(test::start(store.read())->failedWith<GoogleKeychainError>());
     EXPECT_EQ(keychain.size(), 0u);
 }
 

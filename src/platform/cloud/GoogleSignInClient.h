@@ -29,12 +29,12 @@ public:
 };
 
 // Where the client keeps its session between runs. Each failure throws (an Error naming the
-// cause); read() of an absent session throws too.
+// cause); an absent session is no failure: read() gives nothing.
 class GoogleTokenStore {
 public:
     virtual ~GoogleTokenStore() = default;
     virtual Task<void> save(QByteArray session) = 0;
-    virtual Task<QByteArray> read() = 0;
+    virtual Task<std::optional<QByteArray>> read() = 0;
     virtual Task<void> remove() = 0;
 };
 

@@ -85,15 +85,23 @@ Task<void> LocalGoogleSignInClient::restorePreviousSignIn() {
         throw GoogleSignInError(GoogleSignInError::HasNoAuthInKeychain,
                                 QStringLiteral("No saved Google session."));
     }
-    QByteArray data;
+    std::optional<QByteArray> data;
+    std::optional<QString> failure;
     try {
         data = co_await m_store->read();
     } catch (const Error& error) {
-        throw GoogleSignInError(GoogleSignInError::HasNoAuthInKeychain,
-                                QStringLiteral("No saved Google session: %1")
-                                    .arg(error.userMessage()));
+        failure = error.userMessage();
     }
-    auto user = decodeSession(data);
+    if (failure) {
+        throw GoogleSignInError(GoogleSignInError::Keychain,
+                                QStringLiteral("The saved Google session cannot be read: %1")
+                                    .arg(*failure));
+    }
+    if (!data) {
+        throw GoogleSignInError(GoogleSignInError::HasNoAuthInKeychain,
+                                QStringLiteral("No saved Google session."));
+    }
+    auto user = decodeSession(*data);
     if (!user) {
         throw GoogleSignInError(GoogleSignInError::Keychain,
                                 QStringLiteral("The saved Google session is unreadable."));

@@ -228,11 +228,12 @@ public:
         stored = session;
         co_return;
     }
-    Task<QByteArray> read() override {
-        if (!stored) {
-            throw Error(QStringLiteral("test"), 2, QStringLiteral("absent"));
+    bool failRead = false;
+    Task<std::optional<QByteArray>> read() override {
+        if (failRead) {
+            throw Error(QStringLiteral("test"), 2, QStringLiteral("locked"));
         }
-        co_return *stored;
+        co_return stored;
     }
     Task<void> remove() override {
         stored.reset();
@@ -271,6 +272,17 @@ TEST_F(LocalAuthTest, LocalGoogleClientKeepsItsSessionInTheTokenStore) {
     } catch (const GoogleSignInError& error) {
         EXPECT_EQ(error.errorCode(), GoogleSignInError::HasNoAuthInKeychain);
     }
+
+    store->stored = QByteArray("session");
+    store->failRead = true;
+    try {
+        run(restored.restorePreviousSignIn());
+        FAIL();
+    } catch (const GoogleSignInError& error) {
+        EXPECT_EQ(error.errorCode(), GoogleSignInError::Keychain) << "a locked store is not an absent one";
+    }
+    store->failRead = false;
+    store->stored.reset();
 
     client.setChooser([] { return choose(std::nullopt); });
     try {
