@@ -4,6 +4,8 @@
 #include <QCborMap>
 #include <QCborValue>
 
+#include <vector>
+
 namespace penwick {
 
 namespace {
@@ -76,12 +78,18 @@ std::optional<AttributedText> RichTextPackage::read(const QByteArray& data, QStr
     if (!rtf.isByteArray() || list.size() > MaxAttachments) {
         return failed(QStringLiteral("The rich text package is damaged."));
     }
+    // Each attachment is decoded once, so every reference to it shares its bytes.
+    std::vector<std::optional<TextAttachment>> decoded(size_t(list.size()));
     RtfReader::Options options;
-    options.attachments = [&list](int index) -> std::optional<TextAttachment> {
+    options.attachments = [&](int index) -> std::optional<TextAttachment> {
         if (index < 0 || index >= list.size() || !list.at(index).isMap()) {
             return std::nullopt;
         }
-        return decode(list.at(index).toMap());
+        std::optional<TextAttachment>& attachment = decoded[size_t(index)];
+        if (!attachment) {
+            attachment = decode(list.at(index).toMap());
+        }
+        return attachment;
     };
     return RtfReader::read(rtf.toByteArray(), options, error);
 }

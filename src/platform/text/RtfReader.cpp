@@ -6,9 +6,10 @@
 #include <QSet>
 
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <unordered_map>
-#include <map>
+#include <utility>
 #include <vector>
 
 namespace penwick {
@@ -50,6 +51,25 @@ struct Group {
     bool starred = false; // a \* introduced this group's destination
     bool pictureOwner = false;
     bool dropNextAttachmentMark = false;
+};
+
+// The text of a font name or field instruction: bytes wait until a \u character or the end
+// needs them, so a multi-byte code page decodes whole characters.
+struct DestinationText {
+    QString text;
+    QByteArray bytes;
+
+    qsizetype size() const { return text.size() + bytes.size(); }
+    void flush(int codePage) {
+        if (!bytes.isEmpty()) {
+            text += rtf::decode(bytes, codePage);
+            bytes.clear();
+        }
+    }
+    QString take(int codePage) {
+        flush(codePage);
+        return std::exchange(text, QString());
+    }
 };
 
 struct FontEntry {
@@ -261,6 +281,9 @@ private:
     void pictureWord(Word word, int parameter);
     void appendReferencedAttachment(int index);
     static QString hyperlinkTarget(const QString& instruction);
+    void unicodeCharacter(int parameter);
+    void finishFontName();
+    int fontNameCodePage() const;
     void controlSymbol(char symbol);
     void textByte(char byte);
     void emitText(const QString& text);
@@ -285,10 +308,10 @@ private:
     int m_defaultFont = 0;
     std::map<int, FontEntry> m_fonts;
     int m_currentFontEntry = -1;
-    QByteArray m_fontNameBytes;
+    DestinationText m_fontName;
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
-    QList<QString> m_fieldInstructions;
+    std::vector<DestinationText> m_fieldInstructions;
     std::vector<Picture> m_pictures;
     bool m_nextIsStarred = false;
     bool m_done = false;
@@ -455,12 +478,8 @@ void Parser::popGroup() {
     }
     const Group closed = m_groups.back();
     m_groups.pop_back();
-    if (closed.destination == Destination::FontTable && m_currentFontEntry >= 0 &&
-        !m_fontNameBytes.isEmpty()) {
-        // A font entry whose ";" is missing still names its font.
-        auto& font = m_fonts[m_currentFontEntry];
-        font.name = rtf::decode(m_fontNameBytes, 1252).trimmed();
-        m_fontNameBytes.clear();
+    if (closed.destination == Destination::FontTable && m_fontName.size() > 0) {
+        finishFontName(); // a font entry whose ";" is missing still names its font
     }
     if (closed.pictureOwner && closed.picture >= 0) {
         finishPicture(m_pictures[closed.picture]);
@@ -498,12 +517,9 @@ void Parser::textByte(char byte) {
         break;
     case Destination::FontTable:
         if (byte == ';') {
-            if (m_currentFontEntry >= 0) {
-                m_fonts[m_currentFontEntry].name = rtf::decode(m_fontNameBytes, 1252).trimmed();
-            }
-            m_fontNameBytes.clear();
-        } else if (m_fontNameBytes.size() < 256) {
-            m_fontNameBytes.append(byte);
+            finishFontName();
+        } else if (m_fontName.size() < 256) {
+            m_fontName.bytes.append(byte);
         }
         break;
     case Destination::ColorTable:
@@ -520,7 +536,7 @@ void Parser::textByte(char byte) {
         break;
     case Destination::FieldInstruction:
         if (group.field >= 0 && m_fieldInstructions[group.field].size() < 8192) {
-            m_fieldInstructions[group.field].append(QChar(uchar(byte)));
+            m_fieldInstructions[group.field].bytes.append(byte);
         }
         break;
     case Destination::Picture:
@@ -744,7 +760,7 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::FontTable:
         destination(Destination::FontTable);
         m_currentFontEntry = -1;
-        m_fontNameBytes.clear();
+        m_fontName = {};
         return;
     case Word::ColorTable:
         destination(Destination::ColorTable);
@@ -756,14 +772,16 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::FieldResult:
         flushBytes();
         if (top().field >= 0) {
-            top().link = hyperlinkTarget(m_fieldInstructions[top().field]);
+            DestinationText& instruction = m_fieldInstructions[top().field];
+            instruction.flush(codePage());
+            top().link = hyperlinkTarget(instruction.text);
         }
         top().destination = Destination::Text;
         return;
     case Word::Field:
         flushBytes();
         if (m_fieldInstructions.size() < 100000) {
-            m_fieldInstructions.append(QString());
+            m_fieldInstructions.emplace_back();
             top().field = int(m_fieldInstructions.size()) - 1;
         }
         return;
@@ -792,6 +810,16 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         return;
     default:
         break;
+    }
+
+    // Every destination that keeps text takes Unicode characters, each with its fallback.
+    if (entry->word == Word::UnicodeSkip) {
+        top().unicodeSkip = std::clamp(parameter, 0, 16);
+        return;
+    }
+    if (entry->word == Word::Unicode) {
+        unicodeCharacter(parameter);
+        return;
     }
 
     switch (top().destination) {
@@ -824,12 +852,6 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::Pc: m_documentCodePage = 437; break;
     case Word::Pca: m_documentCodePage = 850; break;
     case Word::DefaultFont: m_defaultFont = parameter; break;
-    case Word::UnicodeSkip: top().unicodeSkip = std::clamp(parameter, 0, 16); break;
-    case Word::Unicode:
-        flushBytes();
-        emitText(QString(QChar(char16_t(parameter < 0 ? parameter + 65536 : parameter))));
-        m_skipRemaining = top().unicodeSkip;
-        break;
     case Word::Paragraph:
         flushBytes();
         endParagraph(true);
@@ -905,12 +927,50 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     }
 }
 
+void Parser::unicodeCharacter(int parameter) {
+    const QChar c(char16_t(parameter < 0 ? parameter + 65536 : parameter));
+    Group& group = top();
+    switch (group.destination) {
+    case Destination::Text:
+        flushBytes();
+        emitText(QString(c));
+        break;
+    case Destination::FontTable:
+        if (m_fontName.size() < 256) {
+            m_fontName.flush(fontNameCodePage());
+            m_fontName.text += c;
+        }
+        break;
+    case Destination::FieldInstruction:
+        if (group.field >= 0 && m_fieldInstructions[group.field].size() < 8192) {
+            m_fieldInstructions[group.field].flush(codePage());
+            m_fieldInstructions[group.field].text += c;
+        }
+        break;
+    default:
+        break;
+    }
+    m_skipRemaining = group.unicodeSkip;
+}
+
+int Parser::fontNameCodePage() const {
+    const auto font = m_fonts.find(m_currentFontEntry);
+    return rtf::codePageForCharset(font != m_fonts.end() ? font->second.charset : 0,
+                                   m_documentCodePage);
+}
+
+void Parser::finishFontName() {
+    const QString name = m_fontName.take(fontNameCodePage()).trimmed();
+    if (const auto font = m_fonts.find(m_currentFontEntry); font != m_fonts.end()) {
+        font->second.name = name;
+    }
+}
+
 void Parser::fontTableWord(Word word, int parameter) {
     if (word == Word::FontNumber) {
-        if (m_currentFontEntry >= 0 && !m_fontNameBytes.isEmpty()) {
-            m_fonts[m_currentFontEntry].name = rtf::decode(m_fontNameBytes, 1252).trimmed();
+        if (m_fontName.size() > 0) {
+            finishFontName();
         }
-        m_fontNameBytes.clear();
         m_currentFontEntry = parameter;
         if (m_fonts.size() < 4096) {
             m_fonts[parameter];
@@ -944,18 +1004,41 @@ void Parser::pictureWord(Word word, int parameter) {
     }
 }
 
-// The target of a HYPERLINK field: its quoted (or first) argument; empty for other fields.
+// The target of a HYPERLINK field: its address, with a \l bookmark as the fragment (Word's
+// links inside a document have only that); empty for other fields.
 QString Parser::hyperlinkTarget(const QString& instruction) {
     const QString trimmed = instruction.trimmed();
-    if (!trimmed.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
+    qsizetype i = 9; // after the field's name
+    if (!trimmed.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) ||
+        (i < trimmed.size() && !trimmed.at(i).isSpace() && trimmed.at(i) != u'"')) {
         return {};
     }
-    QString target = trimmed.mid(9).trimmed();
-    if (target.startsWith(u'"')) {
-        const qsizetype close = target.indexOf(u'"', 1);
-        return target.mid(1, close < 0 ? -1 : close - 1);
+    const auto nextArgument = [&]() {
+        while (i < trimmed.size() && trimmed.at(i).isSpace()) {
+            ++i;
+        }
+        const bool quoted = i < trimmed.size() && trimmed.at(i) == u'"';
+        const qsizetype start = quoted ? ++i : i;
+        while (i < trimmed.size() && (quoted ? trimmed.at(i) != u'"' : !trimmed.at(i).isSpace())) {
+            ++i;
+        }
+        const QString argument = trimmed.mid(start, i - start);
+        i += quoted ? 1 : 0;
+        return argument;
+    };
+    QString address;
+    QString bookmark;
+    while (i < trimmed.size()) {
+        const QString argument = nextArgument();
+        if (argument == QLatin1String("\\l")) {
+            bookmark = nextArgument();
+        } else if (argument == QLatin1String("\\o") || argument == QLatin1String("\\t")) {
+            nextArgument(); // tooltip or target frame
+        } else if (!argument.startsWith(u'\\') && address.isEmpty()) {
+            address = argument;
+        }
     }
-    return target.section(u' ', 0, 0);
+    return bookmark.isEmpty() ? address : address + u'#' + bookmark;
 }
 
 void Parser::appendReferencedAttachment(int index) {

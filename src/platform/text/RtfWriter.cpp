@@ -298,6 +298,7 @@ void Writer::closeLink() {
     if (!m_openLink.isEmpty()) {
         m_out += "}}";
         m_openLink.clear();
+        m_written.reset(); // closing the groups brought back the properties from before them
     }
 }
 

@@ -3,6 +3,8 @@
 #include "TextTestSupport.h"
 
 #include <QBuffer>
+#include <QCborArray>
+#include <QCborMap>
 #include <QFile>
 #include <QImage>
 
@@ -64,6 +66,14 @@ ParagraphStyle fullParagraphStyle() {
     return style;
 }
 
+// The terminator shares the link's other attributes: it must keep them once the link closes.
+AttributedText linkThenParagraphEnd() {
+    AttributedText text("link\nnext", body({{TextKey::Font,
+                                             QVariant::fromValue(kBody.withBold(true))}}));
+    text.addAttribute(TextKey::Link, QUrl("https://example.com/"), {0, 4});
+    return text;
+}
+
 AttributedText roundTrip(const AttributedText& text) {
     const auto read = RtfReader::read(RtfWriter::write(text));
     EXPECT_TRUE(read.has_value());
@@ -116,6 +126,9 @@ TEST(Rtf, RoundTripsWhatRtfCarries) {
         {"beyond the BMP", AttributedText(QString::fromUtf8("smile 😀, clef 𝄞, 漢字, é€™ \\{}"),
                                           body())},
         {"line break and tab", AttributedText(QString::fromUtf8("a\u2028b\tc"), body())},
+        {"non-Latin font family", AttributedText("f", body({{TextKey::Font, QVariant::fromValue(
+                                                          TextFont{"微软雅黑", 12})}}))},
+        {"paragraph end after a link", linkThenParagraphEnd()},
         {"png image", attachmentText(imageAttachment(pngBytes(4, 3), "image/png", "image.png",
                                                      QSizeF(40, 30)))},
         {"jpeg image", attachmentText(imageAttachment(jpegBytes(), "image/jpeg", "image.jpg",
@@ -224,6 +237,46 @@ TEST(Rtf, ReadsCharacterAndParagraphProperties) {
     EXPECT_FALSE(text->hasAttribute(TextKey::ParagraphStyle, 16));
 }
 
+TEST(Rtf, ReadsHyperlinkFieldForms) {
+    struct Case {
+        const char* name;
+        const char* instruction;
+        const char* expected; // empty: no link
+    };
+    const Case cases[] = {
+        {"quoted", R"(HYPERLINK "https://example.com/a")", "https://example.com/a"},
+        {"unquoted", R"(HYPERLINK https://example.com/b )", "https://example.com/b"},
+        {"tooltip switch after", R"(HYPERLINK "https://example.com/c" \\o "Tip")",
+         "https://example.com/c"},
+        {"bookmark in this document", R"(HYPERLINK \\l "_Toc12")", "#_Toc12"},
+        {"bookmark in another file", R"(HYPERLINK "other.docx" \\l "part")", "other.docx#part"},
+        {"Unicode in the target", R"(HYPERLINK "https://example.com/\u8364?x")",
+         "https://example.com/\u20ACx"},
+        {"code page bytes in the target", R"(HYPERLINK "https://example.com/\'e9")",
+         "https://example.com/\u0439"},
+        {"another field", R"(PAGE \\* MERGEFORMAT)", ""},
+    };
+    for (const auto& c : cases) {
+        const QByteArray rtf = QByteArray(R"({\rtf1\ansi\ansicpg1251 {\field{\*\fldinst{)") +
+                               c.instruction + R"(}}{\fldrslt text}}})";
+        const auto text = RtfReader::read(rtf);
+        ASSERT_TRUE(text) << c.name;
+        EXPECT_EQ(text->string(), "text") << c.name;
+        EXPECT_EQ(text->attribute(TextKey::Link, 0).toUrl(), QUrl(QString::fromUtf8(c.expected)))
+            << c.name;
+    }
+}
+
+TEST(Rtf, ReadsFontNamesInTheirCharset) {
+    const auto text = readRtf(
+        R"({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'96\'be\'92\'a9;})"
+        R"({\f1\fnil\fcharset0 \uc1\u24494?\u-28817?\u-26939?\u-24879?;}}\f0 a\f1 b})");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->string(), "ab");
+    EXPECT_EQ(TextAttr::font(text->attributesAt(0))->family, QString::fromUtf8("ＭＳ 明朝"));
+    EXPECT_EQ(TextAttr::font(text->attributesAt(1))->family, QString::fromUtf8("微软雅黑"));
+}
+
 TEST(Rtf, RejectsWhatIsNotRtfOrBreaksALimit) {
     EXPECT_FALSE(RtfReader::read("plain text"));
     EXPECT_FALSE(RtfReader::read(""));
@@ -290,6 +343,25 @@ TEST(RichTextPackage, ReadAnyAcceptsPlainRtfAndRejectsDamage) {
     EXPECT_FALSE(RichTextPackage::read(package.left(package.size() - 3)));
     EXPECT_FALSE(RichTextPackage::readAny(QByteArray("PWRTFD\0\1garbage", 15)));
     EXPECT_FALSE(RichTextPackage::readAny("not rich text"));
+}
+
+TEST(RichTextPackage, ReferencesToOneAttachmentShareItsBytes) {
+    // A few bytes of references must not turn one large attachment into as many copies.
+    const QByteArray png = pngBytes(64, 64);
+    const QCborMap attachment{{QStringLiteral("mimeType"), QStringLiteral("image/png")},
+                              {QStringLiteral("contents"), png}};
+    const QCborMap root{
+        {QStringLiteral("rtf"), QByteArray(R"({\rtf1 {\*\pwattachment0}x{\*\pwattachment0}})")},
+        {QStringLiteral("attachments"), QCborArray{attachment}}};
+    const auto text =
+        RichTextPackage::read(QByteArray("PWRTFD\0\1", 8) + root.toCborValue().toCbor());
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->string(), QString(AttachmentCharacter) + "x" + AttachmentCharacter);
+    const auto first = TextAttr::attachment(text->attributesAt(0));
+    const auto second = TextAttr::attachment(text->attributesAt(2));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->contents, png);
+    EXPECT_EQ(first->contents.constData(), second->contents.constData());
 }
 
 namespace {
