@@ -1,4 +1,5 @@
 // Reading and writing a 1 MB RTF document: the size of a long template or a pasted article.
+#include "platform/text/MemoryTextStorage.h"
 #include "platform/text/Rtf.h"
 
 #include <benchmark/benchmark.h>
@@ -79,6 +80,34 @@ void BM_RtfWrite(benchmark::State& state) {
     state.counters["runs"] = double(text.runCount());
 }
 BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond);
+
+// Loading a document into the editor's text: every paragraph's style is settled once.
+void BM_MemoryStorageLoad(benchmark::State& state) {
+    AttributedText text = document();
+    text.removeAttribute(TextKey::ParagraphStyle, text.fullRange()); // pasted text has none
+    for (auto _ : state) {
+        MemoryTextStorage storage(text);
+        benchmark::DoNotOptimize(storage.length());
+    }
+    state.counters["runs"] = double(text.runCount());
+}
+BENCHMARK(BM_MemoryStorageLoad)->Unit(benchmark::kMillisecond);
+
+// Converters build their result piece by piece.
+void BM_AppendPieces(benchmark::State& state) {
+    const AttributedText bold(QStringLiteral("word "),
+                              {{TextKey::Font, QVariant::fromValue(TextFont{"Helvetica", 13,
+                                                                            TextFont::Bold})}});
+    const AttributedText plain(QStringLiteral("word "));
+    for (auto _ : state) {
+        AttributedText text;
+        for (int i = 0; i < 20000; ++i) {
+            text.append(i % 2 ? bold : plain);
+        }
+        benchmark::DoNotOptimize(text.length());
+    }
+}
+BENCHMARK(BM_AppendPieces)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -247,6 +247,18 @@ void AttributedText::replace(TextRange range, const AttributedText& replacement)
         return;
     }
     const AttributedText inserted = replacement; // keeps it alive if it is *this
+    if (range.location == length()) {
+        // Appending: the spans before stay as they are, so building a text piece by piece
+        // costs the pieces, not the text so far.
+        auto& spans = d->spans;
+        for (const Span& s : inserted.d->spans) {
+            if (spans.empty() || spans.back().attributes != s.attributes) {
+                spans.push_back({s.start + range.location, s.attributes});
+            }
+        }
+        d->text.append(inserted.d->text);
+        return;
+    }
     const qsizetype delta = inserted.length() - range.length;
     std::vector<Span> spans;
     spans.reserve(d->spans.size() + inserted.d->spans.size());

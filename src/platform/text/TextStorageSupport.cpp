@@ -31,9 +31,14 @@ void settleParagraphStyles(AttributedText& text) {
     qsizetype position = 0;
     while (position < text.length()) {
         const TextRange paragraph = text.paragraphRange({position, 0});
-        TextRange same;
-        const QVariant style = text.attribute(TextKey::ParagraphStyle, paragraph.location, &same);
-        if (same.end() < paragraph.end()) {
+        // Only the paragraph's own runs: an effective range could walk the whole text.
+        const QVariant style = text.attribute(TextKey::ParagraphStyle, paragraph.location);
+        bool uniform = true;
+        text.enumerateRuns(paragraph, [&](TextRange, const TextAttributes& attributes) {
+            uniform = attributes.value(TextKey::ParagraphStyle) == style;
+            return uniform;
+        });
+        if (!uniform) {
             if (style.isValid()) {
                 text.addAttribute(TextKey::ParagraphStyle, style, paragraph);
             } else {

@@ -104,6 +104,11 @@ TEST(AttributedText, MidAndAppendRoundTrip) {
         rebuilt.append(text.mid(i, 2));
     }
     EXPECT_EQ(rebuilt, text);
+    const AttributedText before = rebuilt;
+    rebuilt.append(rebuilt); // appending to itself
+    EXPECT_EQ(rebuilt.mid(0, before.length()), before);
+    EXPECT_EQ(rebuilt.mid(before.length()), before);
+    EXPECT_EQ(before, text);
     EXPECT_EQ(shape(text.mid(5, 3)), "w[font]|o[font,foregroundColor]| [foregroundColor]");
     EXPECT_TRUE(text.mid(40, 3).isEmpty());
 }
