@@ -2,6 +2,7 @@
 
 #include "foundation/Scheduler.h"
 #include "infrastructure/BreadcrumbService.h"
+#include "infrastructure/Preferences.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -19,7 +20,8 @@ CrashReportingService::CrashReportingService(UserDefaults& defaults, Crashlytics
     : CrashReportingService(defaults, std::move(resolver), Environment{}, parent) {}
 
 bool CrashReportingService::isCollectionEnabled() const {
-    return m_defaults.boolValue(preferenceKey()).value_or(true);
+    // Read like every Boolean preference: an opt-out stored as 0 or "NO" must count as off.
+    return Preferences::crashReportingEnabled(m_defaults);
 }
 
 QString CrashReportingService::currentSystemVersion() {

@@ -75,6 +75,16 @@ TEST_F(CrashReportingTest, WithThePreferenceOffNothingIsSent) {
     EXPECT_TRUE(systemLogTexts().contains(QStringLiteral("Crashlytics configured {enabled=false}")));
 }
 
+TEST_F(CrashReportingTest, AnOptOutStoredAsNumberOrTextIsHonoured) {
+    for (const QVariant& off : {QVariant(qint64(0)), QVariant(QStringLiteral("NO"))}) {
+        SCOPED_TRACE(off.toString().toStdString());
+        defaults.setValue(CrashReportingService::preferenceKey(), off);
+        EXPECT_FALSE(service.isCollectionEnabled());
+    }
+    defaults.setValue(CrashReportingService::preferenceKey(), QStringLiteral("YES"));
+    EXPECT_TRUE(service.isCollectionEnabled());
+}
+
 TEST_F(CrashReportingTest, ErrorLineWithAnErrorRecordsThatErrorAfterItsKeys) {
     configureWithHooks();
     const LogError error(QStringLiteral("SyncError"), 7, QStringLiteral("Server refused"));
