@@ -429,13 +429,20 @@ void EditorContext::setLastEditDelta(qsizetype delta) {
 }
 
 EditTransaction::EditTransaction(EditorContext& context) : m_storage(context.textStorage()) {
-    if (m_storage)
-        m_storage->beginEditing();
+    if (!m_storage)
+        return;
+    m_view = context.textView();
+    m_viewObject = m_view ? m_view->viewObject() : nullptr;
+    if (m_view)
+        m_view->beginEditTransaction();
+    m_storage->beginEditing();
 }
 
 EditTransaction::~EditTransaction() {
     if (m_storage)
         m_storage->endEditing();
+    if (m_viewObject)
+        m_view->endEditTransaction();
 }
 
 } // namespace penwick

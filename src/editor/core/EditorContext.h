@@ -179,6 +179,8 @@ public:
 
 private:
     QPointer<TextStorage> m_storage;
+    QPointer<QObject> m_viewObject;
+    EditorTextView* m_view = nullptr;
 };
 
 } // namespace penwick

@@ -39,12 +39,20 @@ public:
     virtual bool canRedo() const = 0;
     virtual void undo() = 0;
     virtual void redo() = 0;
+    // True while an undo or redo is changing the text: such changes run no input rules, or the
+    // rule just taken back would fire again at once.
+    virtual bool isUndoing() const { return false; }
     virtual void setUndoRegistrationEnabled(bool enabled) = 0;
     virtual void removeAllUndoActions() = 0;
 
     // Replaces `replacementRange` with `text` as typing would: one undoable step, change
     // notifications run, and the caret ends after the inserted text.
     virtual void insertText(const AttributedText& text, TextRange replacementRange) = 0;
+
+    // Bracket one programmatic edit step (EditTransaction calls them, nested calls allowed), so
+    // the view can keep the step apart from typing that follows it in its undo history.
+    virtual void beginEditTransaction() {}
+    virtual void endEditTransaction() {}
 
     virtual void setNeedsDisplay() {}
     // Reads `message` out to assistive technologies at high priority.

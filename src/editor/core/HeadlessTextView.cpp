@@ -29,7 +29,9 @@ void HeadlessTextView::recordEdit() {
 void HeadlessTextView::restore(const AttributedText& text) {
     const bool wasRecording = m_recording;
     m_recording = false;
+    m_undoing = true;
     m_storage.setAttributedText(text);
+    m_undoing = false;
     m_recording = wasRecording;
     m_committed = m_storage.attributedText();
 }

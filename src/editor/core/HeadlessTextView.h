@@ -37,6 +37,7 @@ public:
 
     bool canUndo() const override { return !m_undo.isEmpty(); }
     bool canRedo() const override { return !m_redo.isEmpty(); }
+    bool isUndoing() const override { return m_undoing; }
     void undo() override;
     void redo() override;
     void setUndoRegistrationEnabled(bool enabled) override;
@@ -66,6 +67,7 @@ private:
     QList<AttributedText> m_undo;
     QList<AttributedText> m_redo;
     bool m_recording = true;
+    bool m_undoing = false;
 };
 
 } // namespace penwick

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "editor/core/DocumentAnnotations.h"
+#include "platform/text/AttributedText.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+class QMimeData;
+
+namespace penwick {
+
+class RichTextCodec;
+
+// The formats the editor exchanges through the clipboard and drag and drop.
+namespace ClipboardFormat {
+// Our own type: the UTF-8 JSON annotations of the copied text, beside its RTF.
+inline const QString Own = QStringLiteral("com.vantu.penwick.clipboard");
+inline const QString Rtf = QStringLiteral("text/rtf");
+inline const QString RtfAlternative = QStringLiteral("application/rtf");
+inline const QString Package = QStringLiteral("application/x-penwick-rtfd");
+inline const QString Html = QStringLiteral("text/html");
+inline const QString Plain = QStringLiteral("text/plain");
+} // namespace ClipboardFormat
+
+// Longest pasted content taken whole, in UTF-16 code units.
+inline constexpr qsizetype MaxPasteLength = 500000;
+// Largest image read from the clipboard or a dropped file.
+inline constexpr qint64 MaxPasteImageBytes = 10 * 1024 * 1024;
+
+// `text` cut to at most `maxLength` code units without splitting a surrogate pair.
+AttributedText truncatedAtCodePoint(const AttributedText& text, qsizetype maxLength);
+
+// The copied text in four flavours: our own type (annotations, written even when empty), RTF,
+// HTML and plain text.
+QMimeData* makeClipboardData(const AttributedText& copied, const RichTextCodec* codec);
+
+// The HTML of attributed text, as the clipboard offers it.
+QString htmlOf(const AttributedText& text);
+
+// Reads what the clipboard offers as attributed text, with the label of the representation
+// used: "rtfd", "rtf", "html" or "plain". Plain text takes `typingAttributes`.
+std::pair<std::optional<AttributedText>, QString>
+readPasteboard(const QMimeData& data, const TextAttributes& typingAttributes,
+               const RichTextCodec* codec);
+
+// The RTF (or package) our own type travels with, else the plain text in `typingAttributes`.
+std::optional<AttributedText> readOwnContent(const QMimeData& data,
+                                             const TextAttributes& typingAttributes,
+                                             const RichTextCodec* codec);
+
+// Entries cut to [0, length); entries left empty are dropped.
+DocumentAnnotations clippedAnnotations(const DocumentAnnotations& annotations, qint64 length);
+
+} // namespace penwick

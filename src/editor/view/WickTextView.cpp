@@ -1,0 +1,637 @@
+#include "editor/view/WickTextView.h"
+
+#include "editor/core/DocumentAnnotations.h"
+#include "editor/core/EditorClipboard.h"
+#include "editor/core/EditorContext.h"
+#include "editor/core/EditorServices.h"
+#include "editor/core/LinkSafety.h"
+#include "editor/core/RichTextCodec.h"
+#include "infrastructure/Log.h"
+#include "platform/text/MemoryTextStorage.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace penwick {
+
+namespace {
+
+using Metadata = Log::Metadata;
+
+QString ms(qint64 nanoseconds) {
+    return QString::number(double(nanoseconds) / 1e6, 'f', 1);
+}
+
+void debug(const QString& message, const Metadata& metadata = {}) {
+    Log::debug(Log::Category::editor, message, metadata);
+}
+
+void warning(const QString& message, const Metadata& metadata = {}) {
+    Log::warning(Log::Category::editor, message, metadata);
+}
+
+std::optional<QImage> decodeImage(const QByteArray& bytes, const char* format = nullptr) {
+    if (bytes.isEmpty() || bytes.size() > MaxPasteImageBytes)
+        return std::nullopt;
+    QImage image = QImage::fromData(bytes, format);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+std::optional<QImage> imageFromFile(const QUrl& url) {
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString path = url.toLocalFile();
+    if (!QMimeDatabase().mimeTypeForFile(path).name().startsWith(QLatin1String("image/")))
+        return std::nullopt;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > MaxPasteImageBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Read one byte past the cap so a file that grew since the size check is still refused.
+    return decodeImage(file.read(MaxPasteImageBytes + 1));
+}
+
+const RichTextCodec* codecOf(const EditorContext* context) {
+    if (context && context->richTextCodec())
+        return context->richTextCodec();
+    return PlatformRichTextCodec::shared().get();
+}
+
+} // namespace
+
+WickTextView::WickTextView(QWidget* parent)
+    : QTextEdit(parent), m_storage(std::make_unique<DocumentTextStorage>(document())),
+      m_openLink([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    setAcceptRichText(true);
+    setAccessibleName(accessibleNameText());
+    setAccessibleDescription(QStringLiteral("Rich text editor"));
+    connect(this, &QTextEdit::cursorPositionChanged, this, &WickTextView::syncSelectionFromView);
+    connect(this, &QTextEdit::selectionChanged, this, &WickTextView::syncSelectionFromView);
+    connect(m_storage.get(), &TextStorage::selectionChanged, this,
+            &WickTextView::syncSelectionToView);
+    connect(m_storage.get(), &TextStorage::typingAttributesChanged, this,
+            &WickTextView::syncTypingAttributesToView);
+    connect(this, &QTextEdit::textChanged, this, &WickTextView::scheduleCaretScroll);
+}
+
+WickTextView::~WickTextView() = default;
+
+void WickTextView::setEditorContext(EditorContext* context) {
+    m_context = context;
+}
+
+EditorContext* WickTextView::editorContext() const {
+    return m_context;
+}
+
+void WickTextView::setEditable(bool editable) {
+    setReadOnly(!editable);
+}
+
+void WickTextView::setSelectable(bool selectable) {
+    Qt::TextInteractionFlags flags = textInteractionFlags();
+    const Qt::TextInteractionFlags selecting =
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    setTextInteractionFlags(selectable ? flags | selecting : flags & ~selecting);
+}
+
+void WickTextView::setBackgroundColor(const QColor& color) {
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Base, color);
+    viewport()->setPalette(palette);
+    viewport()->setAutoFillBackground(true);
+}
+
+void WickTextView::setAccessibilityIdentifier(const QString& identifier) {
+    setObjectName(identifier);
+}
+
+void WickTextView::setAccessibilityLabel(const QString& label) {
+    // Kept for callers that read it back; what assistive technology hears stays the role name.
+    m_accessibilityLabel = label;
+    setAccessibleName(accessibleNameText());
+}
+
+bool WickTextView::canUndo() const {
+    return document()->isUndoAvailable();
+}
+
+bool WickTextView::canRedo() const {
+    return document()->isRedoAvailable();
+}
+
+void WickTextView::undo() {
+    const QScopedValueRollback guard(m_undoing, true);
+    QTextEdit::undo();
+}
+
+void WickTextView::redo() {
+    const QScopedValueRollback guard(m_undoing, true);
+    QTextEdit::redo();
+}
+
+void WickTextView::setUndoRegistrationEnabled(bool enabled) {
+    document()->setUndoRedoEnabled(enabled);
+}
+
+void WickTextView::removeAllUndoActions() {
+    document()->clearUndoRedoStacks();
+}
+
+void WickTextView::beginEditTransaction() {
+    if (m_transactionDepth++ == 0)
+        m_revisionAtBegin = document()->revision();
+}
+
+// QTextDocument merges an insertion into the previous undo command when it continues it, so a
+// character typed right after a programmatic insertion would join that step, and one undo would
+// take back both. Closing the step with a format command, inside the same edit block, leaves the
+// typing nothing to merge with.
+void WickTextView::endEditTransaction() {
+    if (m_transactionDepth == 0 || --m_transactionDepth > 0)
+        return;
+    if (document()->revision() == m_revisionAtBegin || !document()->isUndoRedoEnabled())
+        return;
+    QTextCursor seal(document());
+    seal.movePosition(QTextCursor::End);
+    seal.joinPreviousEditBlock();
+    seal.setBlockFormat(seal.blockFormat());
+    seal.endEditBlock();
+}
+
+void WickTextView::insertText(const AttributedText& text, TextRange replacementRange) {
+    const TextRange range = replacementRange.clampedTo(m_storage->length());
+    const qsizetype before = m_storage->length();
+    {
+        beginEditTransaction();
+        TextEditingScope batch(*m_storage);
+        m_storage->replace(range, text);
+    }
+    endEditTransaction();
+    const qsizetype inserted = m_storage->length() - (before - range.length);
+    m_storage->setSelectedRange({range.location + inserted, 0});
+}
+
+void WickTextView::announce(const QString& message) {
+    // Qt 6.4 has no announcement event; an alert on the view carrying the message in its
+    // value is what screen readers on this platform speak.
+    setProperty("announcement", message);
+    QAccessibleEvent event(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
+
+std::optional<QRectF> WickTextView::convertFromScreen(const QRectF& rect) const {
+    if (!window())
+        return std::nullopt;
+    const QPointF origin = mapFromGlobal(rect.topLeft());
+    return QRectF(origin, rect.size());
+}
+
+// ---- keys and focus
+
+bool WickTextView::bindingWants(const QKeyEvent& event) const {
+    if (!m_context)
+        return false;
+    for (const auto& binding : m_context->allKeyBindings()) {
+        if (binding.matches(event))
+            return true;
+    }
+    return false;
+}
+
+bool WickTextView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Bindings and our copy and cut come before any application shortcut.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (bindingWants(*key) || key->matches(QKeySequence::Copy) ||
+            key->matches(QKeySequence::Cut)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
+void WickTextView::keyPressEvent(QKeyEvent* event) {
+    if (m_context && m_context->dispatchKeyEvent(*event)) {
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        const QScopedValueRollback guard(m_undoing, true);
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copyToClipboard();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cutToClipboard();
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void WickTextView::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    if (m_context)
+        m_context->notifyFocus();
+}
+
+void WickTextView::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    if (m_context)
+        m_context->notifyBlur();
+}
+
+// ---- selection and typing attributes follow between view and storage
+
+void WickTextView::syncSelectionFromView() {
+    // Inside a batch the storage follows its own edits; the view's cursor moves then over text
+    // whose attributes are not written yet.
+    if (m_syncing || m_storage->isEditing())
+        return;
+    const QTextCursor cursor = textCursor();
+    m_syncing = true;
+    m_storage->setSelectedRange(
+        {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()});
+    m_syncing = false;
+}
+
+void WickTextView::syncSelectionToView(TextRange range) {
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(range.location));
+    cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    m_syncing = false;
+}
+
+TextAttributes WickTextView::typingAttributes() const {
+    // The cursor's format is what typing uses; the storage's own copy may lag behind an edit
+    // that moved the caret without a selection change.
+    TextAttributes attributes = DocumentTextStorage::attributes(currentCharFormat());
+    if (const auto style = m_storage->typingAttributes().value(TextKey::ParagraphStyle);
+        style.isValid())
+        attributes.insert(TextKey::ParagraphStyle, style);
+    return attributes;
+}
+
+void WickTextView::syncTypingAttributesToView() {
+    const QSignalBlocker blocker(this);
+    setCurrentCharFormat(DocumentTextStorage::charFormat(m_storage->typingAttributes()));
+}
+
+// ---- clipboard
+
+QMimeData* WickTextView::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    const TextRange selection{cursor.selectionStart(),
+                              cursor.selectionEnd() - cursor.selectionStart()};
+    return makeClipboardData(m_storage->attributedSubstring(selection), codecOf(m_context));
+}
+
+void WickTextView::copyToClipboard() {
+    routeClipboardAction(false);
+}
+
+void WickTextView::cutToClipboard() {
+    routeClipboardAction(true);
+}
+
+void WickTextView::routeClipboardAction(bool cut) {
+    ClipboardActions* clipboard = m_context ? m_context->clipboardExtension() : nullptr;
+    if (clipboard && textCursor().hasSelection() &&
+        (cut ? clipboard->cut(*m_context) : clipboard->copy(*m_context)))
+        return;
+    if (cut)
+        QTextEdit::cut();
+    else
+        QTextEdit::copy();
+}
+
+// ---- paste
+
+bool WickTextView::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasFormat(ClipboardFormat::Own) || imageFromMimeData(*source) ||
+           QTextEdit::canInsertFromMimeData(source);
+}
+
+void WickTextView::insertFromMimeData(const QMimeData* source) {
+    if (source)
+        runPastePipeline(*source);
+}
+
+std::optional<QImage> WickTextView::imageFromMimeData(const QMimeData& data) {
+    if (data.hasUrls()) {
+        for (const QUrl& url : data.urls()) {
+            if (auto image = imageFromFile(url))
+                return image;
+        }
+    }
+    if (auto image = decodeImage(data.data(QStringLiteral("image/png")), "PNG"))
+        return image;
+    return decodeImage(data.data(QStringLiteral("image/tiff")), "TIFF");
+}
+
+void WickTextView::runPastePipeline(const QMimeData& source) {
+    QElapsedTimer total;
+    total.start();
+    debug(QStringLiteral("Paste begin"));
+    if (!m_context) {
+        QTextEdit::insertFromMimeData(&source);
+        return;
+    }
+    if (source.hasFormat(ClipboardFormat::Own)) {
+        pasteInternal(source, total);
+        return;
+    }
+    if (const auto image = imageFromMimeData(source)) {
+        // An editor without images takes nothing rather than some other flavour of the image.
+        if (auto* images = m_context->imageExtension())
+            images->insertImage(*image, *m_context);
+        return;
+    }
+    QElapsedTimer reading;
+    reading.start();
+    const auto [content, label] =
+        readPasteboard(source, typingAttributes(), codecOf(m_context));
+    if (!content) {
+        QTextEdit::insertFromMimeData(&source);
+        return;
+    }
+    debug(QStringLiteral("Paste readRichContent done"),
+          {{"timeMs", ms(reading.nsecsElapsed())},
+           {"source", label},
+           {"length", QString::number(content->length())}});
+    if (content->isEmpty())
+        return;
+    pasteContent(*content, label, total);
+}
+
+void WickTextView::pasteContent(const AttributedText& original, const QString& source,
+                                const QElapsedTimer& total) {
+    const bool truncated = original.length() > MaxPasteLength;
+    AttributedText content = original;
+    if (truncated) {
+        warning(QStringLiteral("Paste content exceeds size limit, truncating"),
+                {{"originalLength", QString::number(original.length())},
+                 {"maxLength", QString::number(MaxPasteLength)},
+                 {"source", source}});
+        content = truncatedAtCodePoint(original, MaxPasteLength);
+    }
+    if (content.isEmpty())
+        return;
+    content.addAttribute(TextKey::PasteSource, source, content.fullRange());
+    QElapsedTimer rules;
+    rules.start();
+    AttributedText result = m_context ? m_context->processPasteRules(content) : content;
+    if (truncated) {
+        debug(QStringLiteral("Paste processPasteRules (truncated) done"),
+              {{"timeMs", ms(rules.nsecsElapsed())}});
+    } else {
+        debug(QStringLiteral("Paste processPasteRules done"),
+              {{"timeMs", ms(rules.nsecsElapsed())},
+               {"inputLength", QString::number(content.length())},
+               {"outputLength", QString::number(result.length())}});
+    }
+    result.removeAttribute(TextKey::PasteSource, result.fullRange());
+    result.removeAttribute(TextKey::PreAnnotated, result.fullRange());
+    QElapsedTimer inserting;
+    inserting.start();
+    insertText(result, m_storage->selectedRange());
+    debug(truncated ? QStringLiteral("Paste insertion (truncated) done")
+                    : QStringLiteral("Paste insertion done"),
+          {{"insertMs", ms(inserting.nsecsElapsed())}, {"totalMs", ms(total.nsecsElapsed())}});
+}
+
+// Content of our own type may come from any process: it is capped, its annotations are cut to
+// the pasted text and set on it before insertion, its links are checked, and it passes the
+// paste rules like any other rich content (marked as already structured).
+void WickTextView::pasteInternal(const QMimeData& source, const QElapsedTimer& total) {
+    auto content = readOwnContent(source, typingAttributes(), codecOf(m_context));
+    if (!content || content->isEmpty())
+        return;
+    // Cut before the annotations are set, so none reaches past the kept text.
+    if (content->length() > MaxPasteLength) {
+        warning(QStringLiteral("Paste content exceeds size limit, truncating"),
+                {{"originalLength", QString::number(content->length())},
+                 {"maxLength", QString::number(MaxPasteLength)},
+                 {"source", QStringLiteral("internal")}});
+        *content = truncatedAtCodePoint(*content, MaxPasteLength);
+    }
+
+    std::optional<DocumentAnnotations> annotations;
+    if (auto* clipboard = m_context->clipboardExtension())
+        annotations = clipboard->readAnnotations(source);
+    else
+        annotations = DocumentAnnotations::decode(source.data(ClipboardFormat::Own));
+    const bool hasAnnotations = annotations && !annotations->isEmpty();
+    if (hasAnnotations)
+        clippedAnnotations(*annotations, content->length()).apply(*content);
+
+    MemoryTextStorage checked(*content);
+    const StrippedLinks stripped = stripDisallowedLinks(checked, {0, checked.length()});
+    if (stripped.count > 0) {
+        warning(QStringLiteral("Stripped non-allowed links from internal paste"),
+                {{"count", QString::number(stripped.count)},
+                 {"schemes", stripped.schemes.join(QStringLiteral(", "))}});
+    }
+    AttributedText structured = checked.attributedText();
+    structured.addAttribute(TextKey::PreAnnotated, true, {0, 1});
+
+    const TextRange selection = m_storage->selectedRange();
+    const qsizetype before = m_storage->length();
+    pasteContent(structured, QStringLiteral("rtf"), total);
+    const qsizetype inserted = m_storage->length() - (before - selection.length);
+    if (inserted <= 0) {
+        warning(QStringLiteral("Internal paste inserted nothing"),
+                {{"length", QString::number(structured.length())}});
+        return;
+    }
+    debug(QStringLiteral("Internal paste with annotations"),
+          {{"length", QString::number(inserted)},
+           {"hasAnnotations", hasAnnotations ? QStringLiteral("true") : QStringLiteral("false")}});
+}
+
+// ---- drag and drop
+
+void WickTextView::dragEnterEvent(QDragEnterEvent* event) {
+    if (imageFromMimeData(*event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    QTextEdit::dragEnterEvent(event);
+}
+
+void WickTextView::dragMoveEvent(QDragMoveEvent* event) {
+    if (imageFromMimeData(*event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    QTextEdit::dragMoveEvent(event);
+}
+
+void WickTextView::dropEvent(QDropEvent* event) {
+    const auto image = imageFromMimeData(*event->mimeData());
+    ImageInsertion* images = m_context ? m_context->imageExtension() : nullptr;
+    if (image && images) {
+        const QTextCursor at = cursorForPosition(event->position().toPoint());
+        m_storage->setSelectedRange({at.position(), 0});
+        images->insertImage(*image, *m_context);
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    QTextEdit::dropEvent(event);
+}
+
+// ---- links
+
+void WickTextView::mouseReleaseEvent(QMouseEvent* event) {
+    QTextEdit::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || textCursor().hasSelection())
+        return;
+    const QPointF documentPoint =
+        event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int index = document()->documentLayout()->hitTest(documentPoint, Qt::ExactHit);
+    if (index < 0 || index >= m_storage->length())
+        return;
+    const QVariant link = m_storage->attribute(TextKey::Link, index);
+    if (link.isValid())
+        clickedOnLink(link, index);
+}
+
+bool WickTextView::clickedOnLink(const QVariant& link, qsizetype charIndex) {
+    QUrl url;
+    if (link.metaType() == QMetaType::fromType<QUrl>())
+        url = link.toUrl();
+    else if (link.metaType() == QMetaType::fromType<QString>())
+        url = QUrl(link.toString(), QUrl::StrictMode);
+    const QString index = QString::number(charIndex);
+    if (!url.isValid() || url.isEmpty()) {
+        warning(QStringLiteral("Blocked click on unparseable link"), {{"charIndex", index}});
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (!allowedLinkSchemes().contains(scheme)) {
+        warning(QStringLiteral("Blocked click on link with non-allowed scheme"),
+                {{"scheme", url.scheme().isEmpty() ? QStringLiteral("none") : url.scheme()},
+                 {"charIndex", index}});
+        return false;
+    }
+    if (m_openLink)
+        m_openLink(url);
+    debug(QStringLiteral("Opened link"), {{"scheme", scheme}, {"charIndex", index}});
+    return true;
+}
+
+// ---- caret scrolling
+
+void WickTextView::scheduleCaretScroll() {
+    QTimer::singleShot(0, this, &WickTextView::keepCaretVisible);
+}
+
+void WickTextView::keepCaretVisible() {
+    ensureCursorVisible();
+    const qsizetype length = m_storage->length();
+    if (length == 0)
+        return;
+    QTextCursor caret(document());
+    caret.setPosition(int(std::min(m_storage->selectedRange().location, length - 1)));
+    const int caretBottom = cursorRect(caret).bottom();
+    const int visibleBottom = viewport()->height();
+    if (caretBottom <= visibleBottom - CaretScrollMargin)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const int wanted = bar->value() + (caretBottom - visibleBottom) + CaretScrollDistance;
+    bar->setValue(std::min(wanted, bar->maximum()));
+}
+
+// ---- rotors
+
+namespace {
+
+template <class Accept>
+std::optional<TextRange> findRun(const AttributedText& text, const QString& key,
+                                 std::optional<qsizetype> current, bool forwards, Accept accept) {
+    QList<TextRange> runs;
+    text.enumerateAttribute(key, text.fullRange(), [&](const QVariant& value, TextRange run) {
+        if (value.isValid() && accept(value))
+            runs.append(run);
+        return true;
+    });
+    if (!forwards)
+        std::reverse(runs.begin(), runs.end());
+    for (const TextRange& run : runs) {
+        if (!current)
+            return run;
+        if (forwards ? run.location > *current : run.location < *current)
+            return run;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<WickTextView::RotorItem>
+WickTextView::headingRotorResult(std::optional<qsizetype> current, bool forwards) const {
+    const AttributedText text = m_storage->attributedText();
+    const auto run = findRun(text, TextKey::Heading, current, forwards, [](const QVariant& v) {
+        return v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong;
+    });
+    if (!run)
+        return std::nullopt;
+    const QString label = QStringLiteral("Heading %1: %2")
+                              .arg(text.attribute(TextKey::Heading, run->location).toLongLong())
+                              .arg(text.string().mid(run->location, run->length).trimmed());
+    return RotorItem{*run, label};
+}
+
+std::optional<WickTextView::RotorItem>
+WickTextView::linkRotorResult(std::optional<qsizetype> current, bool forwards) const {
+    const AttributedText text = m_storage->attributedText();
+    const auto run =
+        findRun(text, TextKey::Link, current, forwards, [](const QVariant&) { return true; });
+    if (!run)
+        return std::nullopt;
+    QString label = text.string().mid(run->location, run->length);
+    const QVariant value = text.attribute(TextKey::Link, run->location);
+    if (value.metaType() == QMetaType::fromType<QUrl>())
+        label += QStringLiteral(" — ") + value.toUrl().toString(QUrl::FullyEncoded);
+    else if (value.metaType() == QMetaType::fromType<QString>())
+        label += QStringLiteral(" — ") + value.toString();
+    return RotorItem{*run, label};
+}
+
+void WickTextView::installSelectionColorOverride() {
+    QPalette palette = QApplication::palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Highlight, QColor(0xB3, 0xD4, 0xFC));
+    QApplication::setPalette(palette);
+}
+
+} // namespace penwick

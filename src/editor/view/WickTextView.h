@@ -1,0 +1,127 @@
+#pragma once
+
+#include "editor/core/EditorTextView.h"
+#include "platform/text/DocumentTextStorage.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMimeData;
+
+namespace penwick {
+
+// The native editor's text view: hands key events to the extensions' bindings first, focus
+// changes to every extension, copy and cut to the clipboard extension, and runs one paste
+// pipeline (our own type with its annotations, then images, then every other format through
+// the paste rules, with a size cap). Its document is edited through `storage()`.
+class WickTextView final : public QTextEdit, public EditorTextView {
+    Q_OBJECT
+public:
+    static constexpr int CaretScrollMargin = 50;
+    static constexpr int CaretScrollDistance = 80;
+
+    explicit WickTextView(QWidget* parent = nullptr);
+    ~WickTextView() override;
+
+    DocumentTextStorage& storage() { return *m_storage; }
+
+    // EditorTextView
+    QObject* viewObject() override { return this; }
+    TextStorage* textStorage() override { return m_storage.get(); }
+    void setEditorContext(EditorContext* context) override;
+    EditorContext* editorContext() const override;
+    void setEditable(bool editable) override;
+    void setSelectable(bool selectable) override;
+    void setBackgroundColor(const QColor& color) override;
+    void setAccessibilityIdentifier(const QString& identifier) override;
+    void setAccessibilityLabel(const QString& label) override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+    bool isUndoing() const override { return m_undoing; }
+    void undo() override;
+    void redo() override;
+    void setUndoRegistrationEnabled(bool enabled) override;
+    void removeAllUndoActions() override;
+    void insertText(const AttributedText& text, TextRange replacementRange) override;
+    void beginEditTransaction() override;
+    void endEditTransaction() override;
+    void setNeedsDisplay() override { viewport()->update(); }
+    void announce(const QString& message) override;
+    std::optional<QRectF> convertFromScreen(const QRectF& rect) const override;
+
+    // The accessible name is always "Template editor", whatever label is set.
+    static QString accessibleNameText() { return QStringLiteral("Template editor"); }
+    QString accessibilityLabelSet() const { return m_accessibilityLabel; }
+
+    // The attributes the next typed character takes.
+    TextAttributes typingAttributes() const;
+
+    // Copy and cut: the clipboard extension's when it handles them, else the standard ones.
+    void copyToClipboard();
+    void cutToClipboard();
+
+    // Opens links of the allowed schemes only; replaceable so tests can watch.
+    void setLinkOpener(std::function<bool(const QUrl&)> opener) { m_openLink = std::move(opener); }
+    bool clickedOnLink(const QVariant& link, qsizetype charIndex);
+
+    // Queues keepCaretVisible for the event loop's next turn.
+    void scheduleCaretScroll();
+    void keepCaretVisible();
+
+    // Heading and link navigation for assistive technology: the next (or previous) run after
+    // `current` (nothing: from the start or the end), with its label.
+    struct RotorItem {
+        TextRange range;
+        QString label;
+    };
+    std::optional<RotorItem> headingRotorResult(std::optional<qsizetype> current, bool forwards) const;
+    std::optional<RotorItem> linkRotorResult(std::optional<qsizetype> current, bool forwards) const;
+
+    // Every text view of the process shows its selection in #B3D4FC.
+    static void installSelectionColorOverride();
+
+    // The image a clipboard or drag offers within the size cap, if any.
+    static std::optional<QImage> imageFromMimeData(const QMimeData& data);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    bool bindingWants(const QKeyEvent& event) const;
+    void routeClipboardAction(bool cut);
+    void runPastePipeline(const QMimeData& source);
+    void pasteInternal(const QMimeData& source, const QElapsedTimer& total);
+    void pasteContent(const AttributedText& content, const QString& source,
+                      const QElapsedTimer& total);
+    void syncSelectionFromView();
+    void syncSelectionToView(TextRange range);
+    void syncTypingAttributesToView();
+
+    std::unique_ptr<DocumentTextStorage> m_storage;
+    QPointer<EditorContext> m_context;
+    QString m_accessibilityLabel;
+    std::function<bool(const QUrl&)> m_openLink;
+    bool m_syncing = false;
+    bool m_undoing = false;
+    int m_transactionDepth = 0;
+    int m_revisionAtBegin = 0;
+    QPoint m_pressPosition;
+};
+
+} // namespace penwick

@@ -1,0 +1,383 @@
+#include "editor/core/DocumentAnnotations.h"
+#include "editor/core/EditorChangeRelay.h"
+#include "editor/core/EditorClipboard.h"
+#include "editor/core/EditorServices.h"
+#include "editor/core/RichTextCodec.h"
+#include "editor/view/WickTextView.h"
+#include "foundation/VirtualScheduler.h"
+#include "platform/log/SystemLog.h"
+#include "platform/text/Rtf.h"
+#include "ViewTestSupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using penwick::test::LambdaExtension;
+
+namespace {
+
+int countLogLines(const QString& prefix, const QString& contains = {}) {
+    int count = 0;
+    for (const auto& entry : SystemLog::shared().store().entriesSince(0))
+        count += entry.message.startsWith(prefix) && entry.message.contains(contains);
+    return count;
+}
+
+struct ViewFixture : testing::Test {
+    WickTextView view;
+    EditorContext context;
+    std::shared_ptr<LambdaExtension> extension = std::make_shared<LambdaExtension>("probe");
+
+    void SetUp() override {
+        SystemLog::shared().setEchoEnabled(false);
+        SystemLog::shared().setMinimumType(LogType::debug);
+        context.setTextView(&view);
+    }
+    void install() { context.setExtensions({extension}); }
+    void setText(const AttributedText& text) {
+        view.storage().setAttributedText(text);
+        view.removeAllUndoActions();
+    }
+    QString text() { return view.storage().string(); }
+    void select(TextRange range) { view.storage().setSelectedRange(range); }
+    void paste(QMimeData* data) {
+        QApplication::clipboard()->setMimeData(data);
+        view.paste();
+    }
+};
+
+// ---- keys and focus
+
+TEST_F(ViewFixture, ConsumingBindingStopsTheKeyAndDecliningPassesItOn) {
+    int bold = 0;
+    int declined = 0;
+    extension->bindings = {
+        {"b", KeyModifier::Command, [&](EditorContext&) { return ++bold, true; }},
+        {"x", {}, [&](EditorContext&) { return ++declined, false; }},
+        {"1", KeyModifier::Command | KeyModifier::Shift, [&](EditorContext&) { return ++bold, true; }}};
+    install();
+    QTest::keyClick(&view, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_X);
+    QTest::keyClick(&view, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(bold, 2);
+    EXPECT_EQ(declined, 1);
+    EXPECT_EQ(text(), "x") << "a declined key reaches the standard handling";
+}
+
+TEST_F(ViewFixture, BindingsWinTheShortcutOverride) {
+    extension->bindings = {{"b", KeyModifier::Command, [](EditorContext&) { return true; }}};
+    install();
+    QKeyEvent overrideEvent(QEvent::ShortcutOverride, Qt::Key_B, Qt::ControlModifier);
+    QApplication::sendEvent(&view, &overrideEvent);
+    EXPECT_TRUE(overrideEvent.isAccepted());
+}
+
+TEST_F(ViewFixture, ShiftReturnBreaksTheLineInsideTheParagraph) {
+    QTest::keyClicks(&view, "a");
+    QTest::keyClick(&view, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&view, "b");
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(text(), QString("a") + QChar(0x2028) + "b\n");
+}
+
+TEST_F(ViewFixture, FocusChangesReachTheExtensions) {
+    install();
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(&view, &in);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(&view, &out);
+    EXPECT_EQ(extension->focused, 1);
+    EXPECT_EQ(extension->blurred, 1);
+}
+
+// ---- copy
+
+TEST_F(ViewFixture, CopyOffersFourFlavours) {
+    AttributedText doc("Title\nbody text", EditorContext::defaultTypingAttributes());
+    doc.addAttribute(TextKey::Heading, 1, {0, 6});
+    setText(doc);
+    select({0, 10});
+    view.copyToClipboard();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    for (const QString& format : {ClipboardFormat::Own, ClipboardFormat::Rtf, ClipboardFormat::Html,
+                                  ClipboardFormat::Plain})
+        EXPECT_TRUE(copied->hasFormat(format)) << format.toStdString();
+    EXPECT_EQ(copied->text(), "Title\nbody");
+    const auto annotations = DocumentAnnotations::decode(copied->data(ClipboardFormat::Own));
+    ASSERT_EQ(annotations.headings.size(), 1);
+    EXPECT_EQ(annotations.headings[0].range, (DocumentAnnotations::CodableRange{0, 6}));
+    EXPECT_TRUE(copied->html().contains("Title"));
+    EXPECT_TRUE(RtfReader::looksLikeRtf(copied->data(ClipboardFormat::Rtf)));
+}
+
+// ---- paste
+
+TEST_F(ViewFixture, OwnTypeRoundTripRestoresStructureMidParagraphAndStripsLinks) {
+    AttributedText doc("Head\nbuy\nmilk\nsee ftp and web\n", EditorContext::defaultTypingAttributes());
+    doc.addAttribute(TextKey::Heading, 2, {0, 5});
+    doc.addAttribute(TextKey::ListLevel, 1, {5, 9});
+    doc.addAttribute(TextKey::ListType, QStringLiteral("task"), {5, 4});
+    doc.addAttribute(TextKey::TaskItem, true, {5, 4});
+    doc.addAttribute(TextKey::ListType, QStringLiteral("bullet"), {9, 5});
+    doc.addAttribute(TextKey::Link, QUrl("ftp://files.example"), {18, 3});
+    doc.addAttribute(TextKey::Link, QUrl("https://web.example"), {26, 3});
+    setText(doc);
+    select({0, doc.length()});
+    view.copyToClipboard();
+
+    WickTextView target;
+    EditorContext targetContext;
+    targetContext.setTextView(&target);
+    target.storage().setAttributedText(AttributedText("[]"));
+    target.storage().setSelectedRange({1, 0});
+    const int stripped = countLogLines("Stripped non-allowed links", "schemes=ftp");
+    target.paste();
+
+    const AttributedText result = target.storage().attributedText();
+    EXPECT_EQ(result.string(), "[" + doc.string() + "]");
+    EXPECT_EQ(result.attribute(TextKey::Heading, 1), 2);
+    EXPECT_FALSE(result.attribute(TextKey::Heading, 0).isValid());
+    EXPECT_EQ(result.attribute(TextKey::ListType, 6), "task");
+    EXPECT_EQ(result.attribute(TextKey::TaskItem, 6), true);
+    EXPECT_EQ(result.attribute(TextKey::ListType, 10), "bullet") << "each item keeps its kind";
+    EXPECT_FALSE(result.attribute(TextKey::Link, 19).isValid());
+    EXPECT_TRUE(result.attribute(TextKey::Link, 27).isValid());
+    EXPECT_FALSE(result.attribute(TextKey::PreAnnotated, 1).isValid());
+    EXPECT_EQ(countLogLines("Stripped non-allowed links", "schemes=ftp"), stripped + 1);
+}
+
+TEST_F(ViewFixture, OwnTypeAnnotationsAreClippedToThePastedText) {
+    install();
+    setText(AttributedText("abcdef"));
+    select({3, 0});
+    DocumentAnnotations annotations;
+    annotations.headings.append({{0, 50}, 1});
+    annotations.comments.append({{-4, 2}, "before"});
+    auto* data = new QMimeData;
+    data->setData(ClipboardFormat::Own, *annotations.encoded());
+    data->setText("hello");
+    paste(data);
+    EXPECT_EQ(text(), "abchellodef");
+    EXPECT_EQ(view.storage().attribute(TextKey::Heading, 3), 1);
+    EXPECT_EQ(view.storage().attribute(TextKey::Heading, 7), 1);
+    EXPECT_FALSE(view.storage().attribute(TextKey::Heading, 8).isValid());
+    EXPECT_FALSE(view.storage().attribute(TextKey::Comment, 0).isValid());
+}
+
+TEST_F(ViewFixture, OwnTypeGoesThroughPasteRulesMarkedAsStructured) {
+    QList<TextAttributes> seen;
+    extension->pasteRulesList = {{"watch", [&](const AttributedText& in, EditorContext&) {
+                                      seen.append(in.attributesAt(0));
+                                      return std::optional<AttributedText>();
+                                  }}};
+    install();
+    auto* data = new QMimeData;
+    data->setData(ClipboardFormat::Own, QByteArray("not json"));
+    data->setText("x");
+    paste(data);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].value(TextKey::PreAnnotated), true);
+    EXPECT_EQ(text(), "x");
+}
+
+TEST_F(ViewFixture, OwnTypeIsCappedWithoutSplittingASurrogatePair) {
+    install();
+    QString big(MaxPasteLength - 1, 'a');
+    big += QString::fromUcs4(U"\U0001F600") + "tail";
+    auto* data = new QMimeData;
+    data->setData(ClipboardFormat::Own, *DocumentAnnotations().encoded());
+    data->setText(big);
+    paste(data);
+    EXPECT_EQ(view.storage().length(), MaxPasteLength - 1);
+    EXPECT_FALSE(text().back().isHighSurrogate());
+}
+
+struct SizeCase {
+    qsizetype length;
+    qsizetype inserted;
+    bool warned;
+};
+
+class PasteSize : public ViewFixture, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(PasteSize, CapsPlainContentAtFiveHundredThousand) {
+    install();
+    const int warnings = countLogLines("Paste content exceeds size limit", "maxLength=500000");
+    auto* data = new QMimeData;
+    data->setText(QString(GetParam().length, 'z'));
+    paste(data);
+    EXPECT_EQ(view.storage().length(), GetParam().inserted);
+    EXPECT_EQ(countLogLines("Paste content exceeds size limit", "maxLength=500000"),
+              warnings + (GetParam().warned ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PasteSize,
+                         testing::Values(SizeCase{500000, 500000, false},
+                                         SizeCase{500001, 500000, true}));
+
+TEST_F(ViewFixture, HtmlPasteRunsTheRulesWithItsSourceAndIsUndoable) {
+    QString sourceSeen;
+    extension->pasteRulesList = {{"upper", [&](const AttributedText& in, EditorContext&) {
+                                      sourceSeen = in.attribute(TextKey::PasteSource, 0).toString();
+                                      AttributedText out = in;
+                                      out.replace({0, 0}, QStringLiteral(">"));
+                                      return std::optional(out);
+                                  }}};
+    install();
+    setText(AttributedText("start "));
+    select({6, 0});
+    auto* data = new QMimeData;
+    data->setHtml("<b>bold</b> text");
+    paste(data);
+    EXPECT_EQ(sourceSeen, "html");
+    EXPECT_EQ(text(), "start >bold text");
+    EXPECT_TRUE(TextAttr::font(view.storage().attributesAt(8))->isBold());
+    EXPECT_FALSE(view.storage().attribute(TextKey::PasteSource, 8).isValid());
+    EXPECT_EQ(view.storage().selectedRange(), (TextRange{16, 0}));
+    view.undo();
+    EXPECT_EQ(text(), "start ");
+}
+
+TEST_F(ViewFixture, PlainPasteTakesTheTypingAttributes) {
+    install();
+    setText(AttributedText("h", {{TextKey::Heading, 3}}));
+    select({1, 0});
+    auto* data = new QMimeData;
+    data->setText("ello");
+    paste(data);
+    EXPECT_EQ(text(), "hello");
+    EXPECT_EQ(view.storage().attribute(TextKey::Heading, 4), 3);
+}
+
+TEST_F(ViewFixture, ImageWithoutImageExtensionPastesNothing) {
+    install();
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto* data = new QMimeData;
+    data->setData("image/png", png);
+    data->setText("alt text");
+    paste(data);
+    EXPECT_EQ(text(), "");
+    EXPECT_TRUE(WickTextView::imageFromMimeData(*data).has_value());
+    QMimeData tooBig;
+    tooBig.setData("image/png", png + QByteArray(MaxPasteImageBytes, '\0'));
+    EXPECT_FALSE(WickTextView::imageFromMimeData(tooBig).has_value());
+}
+
+// ---- links, rotors, caret
+
+TEST_F(ViewFixture, LinkClicksOpenOnlyAllowedSchemes) {
+    QList<QUrl> opened;
+    view.setLinkOpener([&](const QUrl& url) { return opened.append(url), true; });
+    EXPECT_TRUE(view.clickedOnLink(QUrl("MAILTO:someone@example.com"), 3));
+    EXPECT_FALSE(view.clickedOnLink(QUrl("file:///etc/passwd"), 4));
+    EXPECT_FALSE(view.clickedOnLink(QStringLiteral("javascript:alert(1)"), 5));
+    EXPECT_FALSE(view.clickedOnLink(QStringLiteral("http://[bad"), 6));
+    EXPECT_FALSE(view.clickedOnLink(42, 7));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_GE(countLogLines("Blocked click on link with non-allowed scheme", "scheme=file"), 1);
+    EXPECT_GE(countLogLines("Blocked click on unparseable link", "charIndex=6"), 1);
+}
+
+TEST_F(ViewFixture, RotorsWalkHeadingsAndLinks) {
+    AttributedText doc("  First  \nplain\nSecond\nsee site\n");
+    doc.addAttribute(TextKey::Heading, 1, {0, 10});
+    doc.addAttribute(TextKey::Heading, 2, {16, 7});
+    doc.addAttribute(TextKey::Link, QUrl("https://example.com/a"), {27, 4});
+    setText(doc);
+    const auto first = view.headingRotorResult(std::nullopt, true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->label, "Heading 1: First");
+    const auto next = view.headingRotorResult(first->range.location, true);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->range.location, 16);
+    EXPECT_FALSE(view.headingRotorResult(next->range.location, true));
+    EXPECT_EQ(view.headingRotorResult(std::nullopt, false)->range.location, 16);
+    EXPECT_EQ(view.linkRotorResult(std::nullopt, true)->label, "site — https://example.com/a");
+}
+
+TEST_F(ViewFixture, AccessibleNameIsAlwaysTheTemplateEditor) {
+    context.setTextViewAccessibilityLabel(QString("Something else"));
+    context.configureTextView();
+    EXPECT_EQ(view.accessibleName(), "Template editor");
+    EXPECT_EQ(view.accessibleDescription(), "Rich text editor");
+}
+
+TEST_F(ViewFixture, CaretNearTheBottomScrollsToKeepEightyPointsBelow) {
+    view.resize(300, 200);
+    view.show();
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    setText(AttributedText(lines.join('\n')));
+    const int height = view.viewport()->height();
+    // The first line whose bottom lies inside the last 50 points, and one 60 points up.
+    auto lineBottom = [&](int line) {
+        QTextCursor at(view.document());
+        at.setPosition(int(lines.mid(0, line).join('\n').size()) + (line > 0 ? 1 : 0));
+        return std::pair(at.position(), view.cursorRect(at).bottom());
+    };
+    int near = 0;
+    while (lineBottom(near).second <= height - WickTextView::CaretScrollMargin)
+        ++near;
+    ASSERT_LT(lineBottom(near).second, height);
+    int far = near;
+    while (far > 0 && lineBottom(far).second > height - 60)
+        --far;
+
+    select({lineBottom(far).first, 0});
+    view.keepCaretVisible();
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0) << "a line 60 points up does not scroll";
+
+    select({lineBottom(near).first, 0});
+    view.keepCaretVisible();
+    EXPECT_NEAR(lineBottom(near).second, height - WickTextView::CaretScrollDistance, 1);
+}
+
+// ---- the one undoable path
+
+TEST_F(ViewFixture, InputRuleEditsUndoApartFromTyping) {
+    VirtualScheduler scheduler;
+    EditorChangeRelay relay(context, scheduler);
+    extension->rules = {test::arrowRule()};
+    install();
+    QTest::keyClicks(&view, "a->");
+    scheduler.runUntilIdle();
+    EXPECT_EQ(text(), "a→");
+    QTest::keyClicks(&view, " b");
+    scheduler.runUntilIdle();
+    EXPECT_EQ(text(), "a→ b");
+    view.undo();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(text(), "a→");
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(text(), "a->") << "undo takes back the rule alone, and it does not fire again";
+    QTest::keyClicks(&view, "c");
+    scheduler.runUntilIdle();
+    EXPECT_EQ(text(), "a->c") << "the text stays consistent after undo";
+}
+
+TEST_F(ViewFixture, LoadedDocumentHasNothingToUndo) {
+    context.loadRTF(QByteArray("not rtf"), std::nullopt, "plain");
+    context.updateToolbarState();
+    EXPECT_EQ(text(), "plain");
+    EXPECT_FALSE(context.canUndo());
+    QTest::keyClicks(&view, "x");
+    context.updateToolbarState();
+    EXPECT_TRUE(context.canUndo());
+}
+
+} // namespace
