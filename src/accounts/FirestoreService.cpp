@@ -246,15 +246,24 @@ Task<DocumentFields> FirestoreService::loadKeyBackup(QString userId, QString org
 
 Task<void> FirestoreService::createKeyRequest(QString orgId, QString requestingUserId,
                                               DocumentFields data) {
+    co_await writeKeyRequest(orgId, requestingUserId, data, true);
+}
+
+Task<void> FirestoreService::writeKeyRequest(QString orgId, QString requestingUserId,
+                                             DocumentFields data, bool create) {
     checkId(orgId, QStringLiteral("orgId"));
     checkId(requestingUserId, QStringLiteral("requestingUserId"));
-    Log::info(Cat::encryption, QStringLiteral("Creating key request"),
+    Log::info(Cat::encryption,
+              create ? QStringLiteral("Creating key request") : QStringLiteral("Updating key request"),
               {{QStringLiteral("orgId"), orgId},
                {QStringLiteral("requestingUserId"), requestingUserId}});
-    const QList<DocumentWrite> writes{
-        DocumentWrite::set(keyRequestPath(orgId, requestingUserId), data, false)};
+    // Creation replaces an earlier request whole; an update needs the request to exist.
+    const QString path = keyRequestPath(orgId, requestingUserId);
+    const QList<DocumentWrite> writes{create ? DocumentWrite::set(path, data, false)
+                                             : DocumentWrite::update(path, data)};
     co_await m_db.commit(writes);
-    Log::debug(Cat::encryption, QStringLiteral("Key request created"),
+    Log::debug(Cat::encryption,
+               create ? QStringLiteral("Key request created") : QStringLiteral("Key request updated"),
                {{QStringLiteral("orgId"), orgId}});
 }
 
@@ -283,16 +292,7 @@ Task<DocumentFields> FirestoreService::loadKeyRequest(QString orgId, QString req
 
 Task<void> FirestoreService::updateKeyRequest(QString orgId, QString requestingUserId,
                                               DocumentFields fields) {
-    checkId(orgId, QStringLiteral("orgId"));
-    checkId(requestingUserId, QStringLiteral("requestingUserId"));
-    Log::info(Cat::encryption, QStringLiteral("Updating key request"),
-              {{QStringLiteral("orgId"), orgId},
-               {QStringLiteral("requestingUserId"), requestingUserId}});
-    const QList<DocumentWrite> writes{
-        DocumentWrite::update(keyRequestPath(orgId, requestingUserId), fields)};
-    co_await m_db.commit(writes);
-    Log::debug(Cat::encryption, QStringLiteral("Key request updated"),
-               {{QStringLiteral("orgId"), orgId}});
+    co_await writeKeyRequest(orgId, requestingUserId, fields, false);
 }
 
 namespace {

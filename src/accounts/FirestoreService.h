@@ -122,6 +122,8 @@ public:
 
 private:
     Task<DocumentFields> readExisting(QString path, QString notFoundText);
+    Task<void> writeKeyRequest(QString orgId, QString requestingUserId, DocumentFields data,
+                               bool create);
 
     DocumentDatabase& m_db;
 };
