@@ -1,0 +1,81 @@
+#pragma once
+
+#include "editor/core/EditorContext.h"
+#include "editor/core/EditorExtension.h"
+
+#include <QColor>
+
+#include <functional>
+#include <memory>
+
+namespace penwick::ext {
+
+// The selection of the context's view; the empty range at 0 without one.
+TextRange selection(const EditorContext& context);
+// The whole paragraphs the selection touches (the empty range without storage).
+TextRange selectedParagraphs(const EditorContext& context);
+TextAttributes typingAttributes(const EditorContext& context);
+void setTypingAttributes(EditorContext& context, const TextAttributes& attributes);
+void setCaret(EditorContext& context, qsizetype location);
+
+// True when `key` has any value at `index` of the context's text.
+bool hasAttribute(const EditorContext& context, const QString& key, qsizetype index);
+// The integer value of `key` at `index` when it holds one.
+std::optional<int> intAttribute(const EditorContext& context, const QString& key, qsizetype index);
+
+// Rewrites the paragraph style of every paragraph-style run in `range`, starting from the
+// default style where a run has none.
+void changeParagraphStyles(TextStorage& storage, TextRange range,
+                           const std::function<void(ParagraphStyle&)>& change);
+ParagraphStyle paragraphStyleOf(const TextAttributes& attributes);
+
+// The text of `range` in `text` with line breaks, then white space, trimmed at both ends.
+QString trimmedParagraph(const QString& text, TextRange range);
+
+// Inputs rules without a compilable pattern are left out of the list.
+void appendRule(QList<InputRule>& rules, const QString& pattern,
+                std::function<bool(const InputRuleMatch&, EditorContext&)> handler);
+
+// A key binding that runs the named command and answers its result.
+KeyBinding commandBinding(const QString& key, KeyModifiers modifiers, const QString& command);
+
+// A command bound weakly to `owner` that always reports success while the owner lives.
+template <class T>
+std::shared_ptr<EditorCommand> action(const std::shared_ptr<T>& owner,
+                                      std::function<void(T&, EditorContext&)> work) {
+    return ClosureCommand::bound<T>(owner, [work = std::move(work)](T& self, EditorContext& c) {
+        work(self, c);
+        return true;
+    });
+}
+
+// A command bound weakly to `owner` that reports what `work` answers.
+template <class T>
+std::shared_ptr<EditorCommand> query(const std::shared_ptr<T>& owner,
+                                     std::function<bool(T&, EditorContext&)> work) {
+    return ClosureCommand::bound<T>(owner, std::move(work));
+}
+
+// An input rule handler holding `owner` weakly; false once it is gone.
+template <class T>
+std::function<bool(const InputRuleMatch&, EditorContext&)>
+weakRule(const std::shared_ptr<T>& owner,
+         std::function<bool(T&, const InputRuleMatch&, EditorContext&)> handler) {
+    std::weak_ptr<T> weak = owner;
+    return [weak, handler = std::move(handler)](const InputRuleMatch& m, EditorContext& c) {
+        const auto self = weak.lock();
+        return self && handler(*self, m, c);
+    };
+}
+
+// Removes an empty paragraph's worth of text at the caret and leaves one default line break,
+// the Return handling of block types ("exit" commands). `range` is what goes.
+void replaceWithDefaultParagraph(EditorContext& context, TextRange range);
+
+// A line break carrying the default typing attributes, then `middle`, then another.
+AttributedText framedByLineBreaks(const AttributedText& middle);
+
+// The colour of quoted text, shared by quotes and list items inside quotes.
+QColor quoteTextColor();
+
+} // namespace penwick::ext

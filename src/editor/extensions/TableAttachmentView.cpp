@@ -1,0 +1,180 @@
+#include "editor/extensions/TableAttachmentView.h"
+
+#include "infrastructure/ThemeColors.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace penwick {
+
+namespace {
+
+QColor ruleColor() {
+    return colorFromHex(u"E5E5EA");
+}
+
+// Cells of one strip share its width equally, with a hairline between neighbours.
+QList<QRectF> strip(qsizetype count, double top, double height) {
+    QList<QRectF> cells;
+    if (count <= 0)
+        return cells;
+    const double gaps = TableGridGeometry::hairline * double(count - 1);
+    const double cellWidth = (TableGridGeometry::width - gaps) / double(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const double x = double(i) * (cellWidth + TableGridGeometry::hairline);
+        cells.append(QRectF(x, top, cellWidth, height));
+    }
+    return cells;
+}
+
+void addSeparators(QList<QRectF>& rules, const QList<QRectF>& cells) {
+    for (qsizetype i = 0; i + 1 < cells.size(); ++i) {
+        const QRectF& cell = cells.at(i);
+        rules.append(QRectF(cell.right(), cell.top(), TableGridGeometry::hairline, cell.height()));
+    }
+}
+
+QFont systemFont(double points, int weight) {
+    QFont font;
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+} // namespace
+
+TableGridGeometry TableGridGeometry::of(const TableModel& model) {
+    TableGridGeometry grid;
+    grid.size = QSizeF(width, rowHeight * double(model.rows.size()) + headerHeight + headerRule);
+    grid.headerCells = strip(model.columns.size(), 0, headerHeight);
+    addSeparators(grid.rules, grid.headerCells);
+    grid.rules.append(QRectF(0, headerHeight, width, headerRule));
+    double top = headerHeight + headerRule;
+    for (qsizetype r = 0; r < model.rows.size(); ++r) {
+        const bool last = r + 1 == model.rows.size();
+        const double cellHeight = last ? rowHeight : rowHeight - hairline;
+        const QList<QRectF> cells = strip(model.rows.at(r).size(), top, cellHeight);
+        grid.bodyCells.append(cells);
+        addSeparators(grid.rules, cells);
+        if (!last)
+            grid.rules.append(QRectF(0, top + cellHeight, width, hairline));
+        top += rowHeight;
+    }
+    return grid;
+}
+
+std::optional<std::pair<int, int>> TableGridGeometry::cellAt(const QPointF& point) const {
+    for (qsizetype r = 0; r < bodyCells.size(); ++r) {
+        for (qsizetype c = 0; c < bodyCells.at(r).size(); ++c) {
+            if (bodyCells.at(r).at(c).contains(point))
+                return std::pair<int, int>(int(r), int(c));
+        }
+    }
+    return std::nullopt;
+}
+
+TableAttachmentView::TableAttachmentView(TableModel model, CellWriter onCellEdited, QWidget* parent)
+    : QWidget(parent), m_model(std::move(model)), m_geometry(TableGridGeometry::of(m_model)),
+      m_write(std::move(onCellEdited)) {
+    // The frame is set once, as the attachment is laid out around it.
+    setFixedSize(m_geometry.size.toSize());
+}
+
+std::unique_ptr<QWidget> TableAttachmentView::create(const TextAttachment& attachment,
+                                                     CellWriter onCellEdited, QWidget* parent) {
+    if (auto model = TableModel::decode(attachment.contents))
+        return std::make_unique<TableAttachmentView>(*model, std::move(onCellEdited), parent);
+    return std::make_unique<EmptyTablePlaceholder>(parent);
+}
+
+void TableAttachmentView::setCellText(const QString& text, int row, int column) {
+    if (!m_model.setCellText(row, column, text))
+        return;
+    if (m_write)
+        m_write(row, column, text);
+    update();
+}
+
+void TableAttachmentView::beginEditing(int row, int column) {
+    if (row < 0 || row >= m_geometry.bodyCells.size() || column < 0 ||
+        column >= m_geometry.bodyCells.at(row).size())
+        return;
+    endEditing();
+    m_editing = std::pair<int, int>(row, column);
+    auto* field = new QLineEdit(this);
+    field->setFrame(false);
+    field->setFont(systemFont(12, QFont::Normal));
+    field->setText(cellText(row, column));
+    field->setGeometry(m_geometry.bodyCells.at(row).at(column).adjusted(8, 5, -8, -5).toRect());
+    connect(field, &QLineEdit::textEdited, this,
+            [this, row, column](const QString& text) { setCellText(text, row, column); });
+    connect(field, &QLineEdit::returnPressed, this, &TableAttachmentView::endEditing);
+    field->show();
+    m_editor = field;
+    update();
+}
+
+void TableAttachmentView::endEditing() {
+    if (m_editor)
+        m_editor->deleteLater();
+    m_editor = nullptr;
+    m_editing.reset();
+    update();
+}
+
+void TableAttachmentView::mousePressEvent(QMouseEvent* event) {
+    if (const auto cell = m_geometry.cellAt(event->position()))
+        beginEditing(cell->first, cell->second);
+    QWidget::mousePressEvent(event);
+}
+
+void TableAttachmentView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(QPointF(0, 0), m_geometry.size), 6, 6);
+    painter.setClipPath(outline);
+    painter.fillRect(QRectF(QPointF(0, 0), m_geometry.size), Qt::white);
+    painter.fillRect(QRectF(0, 0, TableGridGeometry::width, TableGridGeometry::headerHeight),
+                     colorFromHex(u"F5F5F7"));
+    for (const QRectF& rule : m_geometry.rules)
+        painter.fillRect(rule, ruleColor());
+    painter.setPen(colorFromHex(u"6E6E73"));
+    painter.setFont(systemFont(11, QFont::DemiBold));
+    for (qsizetype c = 0; c < m_geometry.headerCells.size(); ++c) {
+        painter.drawText(m_geometry.headerCells.at(c).adjusted(8, 6, -8, -6),
+                         Qt::AlignLeft | Qt::AlignVCenter, m_model.columns.at(c).title);
+    }
+    painter.setPen(colorFromHex(u"1D1D1F"));
+    painter.setFont(systemFont(12, QFont::Normal));
+    for (qsizetype r = 0; r < m_geometry.bodyCells.size(); ++r) {
+        for (qsizetype c = 0; c < m_geometry.bodyCells.at(r).size(); ++c) {
+            if (m_editing == std::pair<int, int>(int(r), int(c)))
+                continue;
+            painter.drawText(m_geometry.bodyCells.at(r).at(c).adjusted(8, 5, -8, -5),
+                             Qt::AlignLeft | Qt::AlignVCenter, m_model.cellText(int(r), int(c)));
+        }
+    }
+    painter.setClipping(false);
+    painter.strokePath(outline, QPen(ruleColor(), 1));
+}
+
+EmptyTablePlaceholder::EmptyTablePlaceholder(QWidget* parent) : QWidget(parent) {
+    setFixedSize(400, 100);
+}
+
+void EmptyTablePlaceholder::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 20, 400, 60);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 6, 6);
+    painter.fillPath(shape, colorFromHex(u"F5F5F7"));
+    painter.setPen(colorFromHex(u"AEAEB2"));
+    painter.setFont(systemFont(12, QFont::Normal));
+    painter.drawText(box, Qt::AlignCenter, tr("Empty table"));
+}
+
+} // namespace penwick

@@ -1,0 +1,101 @@
+#include "editor/extensions/BlockExtensions.h"
+#include "editor/extensions/BlockRenderers.h"
+#include "editor/extensions/CommentExtension.h"
+#include "editor/extensions/ImageExtension.h"
+#include "editor/extensions/ListExtensions.h"
+#include "editor/extensions/TableAttachmentView.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+
+namespace {
+
+const QRectF kRun(20, 30, 200, 40);
+
+TEST(BlockRenderers, ShapeGeometry) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<ShapeRenderer> renderer;
+        QString key;
+        QList<RenderedShape> shapes;
+    };
+    const QColor bg(1, 2, 3), line(4, 5, 6);
+    const QList<Case> cases{
+        {"quote",
+         std::make_shared<BlockQuoteRenderer>(bg, line),
+         TextKey::BlockQuote,
+         {{QRectF(20, 26, 200, 48), 6, bg, 0}, {QRectF(24, 30, 3, 40), 1.5, line, 0}}},
+        {"code",
+         std::make_shared<CodeBlockRenderer>(bg, line),
+         TextKey::CodeBlock,
+         {{QRectF(14, 26, 212, 48), 8, bg, 0}, {QRectF(14, 26, 212, 48), 8, line, 1}}},
+        {"task",
+         std::make_shared<RoundedFillRenderer>(TextKey::TaskItem, bg, 4),
+         TextKey::TaskItem,
+         {{kRun, 4, bg, 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.renderer->attributeKey(), c.key) << c.name;
+        EXPECT_EQ(c.renderer->shapes(kRun), c.shapes) << c.name;
+    }
+}
+
+QImage canvas(QSize size = {300, 120}) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+// One offscreen render per renderer: the colours land where the geometry says.
+TEST(BlockRenderers, DrawOffscreen) {
+    const auto extensions = std::make_tuple(
+        std::make_shared<BlockQuoteExtension>(), std::make_shared<CodeBlockExtension>(),
+        std::make_shared<TaskListExtension>(), std::make_shared<CommentExtension>());
+    const QList<std::tuple<BlockBackgroundRendererList, QPoint, QPoint>> cases{
+        {std::get<0>(extensions)->blockBackgroundRenderers(), {25, 50}, {100, 50}},
+        {std::get<1>(extensions)->blockBackgroundRenderers(), {100, 50}, {16, 50}},
+        {std::get<2>(extensions)->blockBackgroundRenderers(), {100, 50}, {100, 50}},
+        {std::get<3>(extensions)->blockBackgroundRenderers(), {100, 50}, {100, 50}},
+    };
+    for (const auto& [renderers, inside, other] : cases) {
+        ASSERT_EQ(renderers.size(), 1);
+        QImage image = canvas();
+        QPainter painter(&image);
+        renderers.first()->draw(painter, kRun);
+        painter.end();
+        EXPECT_NE(image.pixelColor(inside), QColor(Qt::white))
+            << renderers.first()->attributeKey().toStdString();
+        EXPECT_NE(image.pixelColor(other), QColor(Qt::white));
+        EXPECT_EQ(image.pixelColor(290, 110), QColor(Qt::white)) << "nothing outside the block";
+    }
+}
+
+TEST(ImageCellRender, ClipsTheImageIntoItsFrame) {
+    QImage picture(50, 50, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QImage image = canvas();
+    QPainter painter(&image);
+    ImageAttachmentCell::draw(painter, QRectF(10, 10, 100, 100), picture);
+    ImageAttachmentCell::draw(painter, QRectF(150, 10, 100, 100), QImage());
+    painter.end();
+    EXPECT_EQ(image.pixelColor(60, 60), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white)) << "rounded corner";
+    EXPECT_EQ(image.pixelColor(200, 60), QColor(Qt::white)) << "a missing image draws nothing";
+}
+
+TEST(TableGridRender, DrawsHeaderRulesAndCells) {
+    TableModel model;
+    model.columns = {TableModel::Column::titled("Name"), TableModel::Column::titled("Role")};
+    model.rows = {{TableModel::Cell::withText("Ada"), TableModel::Cell::withText("")}};
+    TableAttachmentView grid(model, {});
+    const QImage image = grid.grab().toImage();
+    ASSERT_EQ(image.size(), QSize(600, 74));
+    EXPECT_EQ(image.pixelColor(150, 5), QColor(0xF5, 0xF5, 0xF7)) << "header strip";
+    EXPECT_EQ(image.pixelColor(150, 43), QColor(0xE5, 0xE5, 0xEA)) << "header rule";
+    EXPECT_EQ(image.pixelColor(500, 60), QColor(Qt::white)) << "empty body cell";
+}
+
+} // namespace
