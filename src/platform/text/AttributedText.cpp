@@ -1,5 +1,7 @@
 #include "platform/text/AttributedText.h"
 
+#include "platform/text/TextStorageSupport.h"
+
 #include <QSharedData>
 
 namespace penwick {
@@ -301,16 +303,7 @@ void AttributedText::replace(TextRange range, const AttributedText& replacement)
 }
 
 void AttributedText::replace(TextRange range, const QString& text) {
-    range = range.clampedTo(length());
-    TextAttributes attributes;
-    if (range.length > 0) {
-        attributes = attributesAt(range.location);
-    } else if (range.location > 0) {
-        attributes = attributesAt(range.location - 1);
-    } else {
-        attributes = attributesAt(0);
-    }
-    replace(range, AttributedText(text, attributes));
+    replace(range, AttributedText(text, textsupport::insertionAttributes(*this, range)));
 }
 
 void AttributedText::insert(qsizetype position, const AttributedText& text) {

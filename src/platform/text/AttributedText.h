@@ -70,7 +70,7 @@ public:
 
     void replace(TextRange range, const AttributedText& replacement);
     // The new characters take the attributes of the first replaced character, or, for an
-    // insertion, of the character before it (else after it).
+    // insertion, of the character before it (else after it); never an attachment.
     void replace(TextRange range, const QString& text);
     void insert(qsizetype position, const AttributedText& text);
     void append(const AttributedText& text);

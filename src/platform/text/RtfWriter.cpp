@@ -355,12 +355,19 @@ void Writer::writeParagraph(TextRange paragraph) {
                              }
                              writeCharacterProperties(attributes);
                              const auto attachment = TextAttr::attachment(attributes);
-                             if (attachment) {
-                                 for (qsizetype i = 0; i < run.length; ++i) {
+                             const QStringView chars = QStringView(string).mid(run.location,
+                                                                               run.length);
+                             if (!attachment) {
+                                 writeRunText(chars);
+                                 return true;
+                             }
+                             // Only its own character stands for the attachment.
+                             for (qsizetype i = 0; i < chars.size(); ++i) {
+                                 if (chars[i] == AttachmentCharacter) {
                                      writeAttachment(*attachment);
+                                 } else {
+                                     writeRunText(chars.mid(i, 1));
                                  }
-                             } else {
-                                 writeRunText(QStringView(string).mid(run.location, run.length));
                              }
                              return true;
                          });

@@ -122,17 +122,7 @@ void TextStorage::replace(TextRange range, const AttributedText& replacement) {
 }
 
 void TextStorage::replace(TextRange range, const QString& text) {
-    AttributedText current = attributedText();
-    range = range.clampedTo(current.length());
-    TextAttributes attributes;
-    if (range.length > 0) {
-        attributes = current.attributesAt(range.location);
-    } else if (range.location > 0) {
-        attributes = current.attributesAt(range.location - 1);
-    } else {
-        attributes = current.attributesAt(0);
-    }
-    replace(range, AttributedText(text, attributes));
+    replace(range, AttributedText(text, textsupport::insertionAttributes(attributedText(), range)));
 }
 
 void TextStorage::setAttributedText(const AttributedText& text) {

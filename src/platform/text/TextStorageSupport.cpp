@@ -27,6 +27,15 @@ AttributedText normalizedLineEnds(const AttributedText& text) {
     return result;
 }
 
+TextAttributes insertionAttributes(const AttributedText& text, TextRange range) {
+    range = range.clampedTo(text.length());
+    const qsizetype from = range.length > 0 || range.location == 0 ? range.location
+                                                                    : range.location - 1;
+    TextAttributes attributes = text.attributesAt(from);
+    attributes.remove(TextKey::Attachment);
+    return attributes;
+}
+
 void settleParagraphStyles(AttributedText& text) {
     qsizetype position = 0;
     while (position < text.length()) {

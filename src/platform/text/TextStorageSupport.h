@@ -8,6 +8,11 @@ namespace penwick::textsupport {
 // "\r\n", "\r" and U+2029 become "\n", each "\n" keeping the attributes of the terminator.
 AttributedText normalizedLineEnds(const AttributedText& text);
 
+// The attributes of characters typed in place of `range`: those of its first character, or
+// for an insertion of the character before it (else after it). An attachment stays with its
+// own character.
+TextAttributes insertionAttributes(const AttributedText& text, TextRange range);
+
 // Gives every paragraph of `text` the ParagraphStyle of its first character (or none).
 void settleParagraphStyles(AttributedText& text);
 

@@ -164,6 +164,13 @@ TEST(Rtf, KeepsOnlyWhatRtfCanCarry) {
     const AttributedText read = roundTrip(text);
     EXPECT_EQ(read.string(), "heading\n"); // the rule has no RTF form
     EXPECT_FALSE(read.hasAttribute(TextKey::Heading, 0));
+
+    // An attachment key on ordinary characters does not turn them into pictures.
+    const TextAttachment image = imageAttachment(pngBytes(2, 2), "image/png", "a.png", {});
+    EXPECT_EQ(roundTrip(AttributedText("ab", body({{TextKey::Attachment,
+                                                     QVariant::fromValue(image)}})))
+                  .string(),
+              "ab");
 }
 
 TEST(Rtf, ReadsProducerQuirks) {

@@ -317,6 +317,46 @@ TEST_P(TextStorageBehaviour, EnumeratesAttributeSpans) {
     EXPECT_EQ(spans, expected);
 }
 
+TEST_P(TextStorageBehaviour, TextTypedNextToAnImageIsNotPartOfIt) {
+    const TextAttachment image{QString(), QByteArray("\x89PNG-bytes"), QStringLiteral("image/png"),
+                               QStringLiteral("a.png"), QSizeF(10, 10)};
+    AttributedText text(QStringLiteral("a"), kRed);
+    text.append(QString(AttachmentCharacter), {{TextKey::Attachment, QVariant::fromValue(image)}});
+    text.append(QStringLiteral("\nb"), kRed);
+    TextStorage& storage = make(text);
+    storage.replace(TextRange{2, 0}, QStringLiteral("xy")); // after the image, at its paragraph end
+    storage.replace(TextRange{0, 0}, QStringLiteral("<")); // before the image...
+    storage.replace(TextRange{2, 0}, QStringLiteral(">")); // ...and right after a character
+    EXPECT_EQ(storage.string(), QStringLiteral("<a>\uFFFCxy\nb"));
+    EXPECT_EQ(TextAttr::attachment(storage.attributesAt(3)), image);
+    for (const qsizetype i : {0, 1, 2, 4, 5, 6}) {
+        EXPECT_FALSE(storage.attributesAt(i).contains(TextKey::Attachment)) << i;
+    }
+    storage.replace(TextRange{4, 2}, QString()); // the terminator follows the image again
+    storage.replace(TextRange{3, 1}, QStringLiteral("z")); // the image replaced by text
+    EXPECT_EQ(storage.string(), "<a>z\nb");
+    EXPECT_FALSE(storage.attributesAt(3).contains(TextKey::Attachment));
+}
+
+TEST_P(TextStorageBehaviour, ParagraphEndsKeepTheirOwnAttributes) {
+    AttributedText text(QStringLiteral("one\ntwo\n"));
+    text.addAttributes(kRed, {3, 1});
+    text.addAttributes(kBold, {7, 1});
+    TextStorage& storage = make(text);
+    EXPECT_EQ(storage.attributedText(), text);
+    storage.replace(TextRange{8, 0}, AttributedText(QStringLiteral("three"), kBold)); // at the end
+    EXPECT_EQ(storage.string(), "one\ntwo\nthree");
+    TextRange range;
+    EXPECT_EQ(storage.attributesAt(8, &range), kBold);
+    EXPECT_EQ(range, (TextRange{7, 6}));
+    storage.replace(TextRange{3, 5}, QString()); // "one" joins "three"
+    EXPECT_EQ(storage.string(), "onethree");
+    EXPECT_EQ(storage.attributesAt(3), kBold);
+    storage.replace(TextRange{0, 8}, QString());
+    EXPECT_EQ(storage.length(), 0);
+    EXPECT_TRUE(storage.attributedText().isEmpty());
+}
+
 std::unique_ptr<StorageFactory> makeStorageFactory(const std::string& name) {
     if (name == "memory") {
         return std::make_unique<MemoryFactory>();
