@@ -36,11 +36,18 @@ void JsonLinesAnalyticsSink::upload(const QJsonArray& batch, std::function<void(
         lines += QJsonDocument(record.toObject()).toJson(QJsonDocument::Compact);
         lines += '\n';
     }
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    // The events carry the user's properties (e-mail address, display name): the folder and the
+    // file are the user's alone, as the crash reports are.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
     rotateIfNeeded(lines.size());
     QFile file(m_filePath);
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append) &&
-                    file.write(lines) == lines.size() && file.flush();
+    const bool ok =
+        file.open(QIODevice::WriteOnly | QIODevice::Append,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(lines) == lines.size() && file.flush();
     done(ok);
 }
 

@@ -36,6 +36,11 @@ TEST(JsonLinesAnalyticsSink, AppendsOneLinePerEventAndRotatesAtItsLimit) {
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["event_type"].toString(), "B");
     file.close();
+    // Events hold the user's e-mail address: nobody else may read them.
+    const auto othersMay = QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                           QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    EXPECT_FALSE(QFile::permissions(path) & othersMay);
+    EXPECT_FALSE(QFile::permissions(dir.path() + "/Analytics") & othersMay);
 
     for (int i = 0; i < 10; ++i)
         sink.upload(batchOf({"Padding event"}), [](bool) {});
