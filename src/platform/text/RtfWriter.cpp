@@ -238,7 +238,9 @@ void Writer::encodeCharacterProperties(const TextAttributes& attributes) {
         word("cf", colorIndex(*color));
     }
     if (const auto color = TextAttr::color(attributes, TextKey::BackgroundColor)) {
+        // Text tools read \cb; word processors read only the shading colour.
         word("cb", colorIndex(*color));
+        word("chcbpat", colorIndex(*color));
     }
     m_out += ' ';
 }

@@ -157,6 +157,12 @@ TEST(Rtf, RoundTripsMixedRunsAndParagraphs) {
     EXPECT_EQ(roundTrip(text), text);
 }
 
+TEST(Rtf, WritesBackgroundsWordProcessorsRead) {
+    const QByteArray rtf = RtfWriter::write(
+        AttributedText("c", body({{TextKey::BackgroundColor, QColor(255, 240, 0)}})));
+    EXPECT_TRUE(rtf.contains("\\cb1\\chcbpat1 ")) << rtf.constData();
+}
+
 TEST(Rtf, KeepsOnlyWhatRtfCanCarry) {
     AttributedText text("heading\n", body({{TextKey::Heading, 1}}));
     TextAttachment rule{TextKey::HorizontalRuleNode, {}, {}, {}, {}};
