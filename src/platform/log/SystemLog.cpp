@@ -56,7 +56,9 @@ LogEntryStore::LogEntryStore(std::size_t maxEntries, std::size_t maxChars)
 
 void LogEntryStore::append(LogEntry entry) {
     if (entry.message.size() > kMaxMessageChars) {
-        entry.message.truncate(kMaxMessageChars);
+        // Never keep half of a surrogate pair: the export would show it as a broken character.
+        const bool splitsPair = entry.message.at(kMaxMessageChars - 1).isHighSurrogate();
+        entry.message.truncate(kMaxMessageChars - (splitsPair ? 1 : 0));
         entry.message.append(QStringLiteral("…"));
     }
     const std::size_t w = weight(entry);

@@ -33,6 +33,12 @@ TEST(LogEntryStore, StaysWithinItsCharacterBudgetHoweverLongTheMessages) {
     // One huge message is cut rather than evicting everything else.
     store.append(entry(501, QString(LogEntryStore::kMaxMessageChars * 4, QLatin1Char('y'))));
     EXPECT_LE(store.entriesSince(501).front().message.size(), LogEntryStore::kMaxMessageChars + 1);
+    // The cut falls before a character outside the basic plane, never inside it.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    store.append(entry(502, QString(LogEntryStore::kMaxMessageChars - 1, QLatin1Char('z')) +
+                                emoji.repeated(4)));
+    const QString kept = store.entriesSince(502).front().message;
+    EXPECT_FALSE(kept.at(kept.size() - 2).isHighSurrogate());
 }
 
 // The ring grows, wraps and sheds by size in any mix; it must always hold exactly the newest
