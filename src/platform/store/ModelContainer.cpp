@@ -65,6 +65,13 @@ ModelContainer::~ModelContainer() {
 
 void ModelContainer::open(const std::vector<SchemaMigration>& migrations) {
     SqliteDatabase& db = *m_database;
+    if (!m_configuration.isStoredInMemoryOnly) {
+        // The file belongs to this container until it closes. A second container over it, in
+        // this process or another, would number new rows from its own counters and overwrite or
+        // collide with ours; it fails to open instead, and the owner never waits on anyone.
+        db.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        db.exec(QStringLiteral("PRAGMA busy_timeout=500"));
+    }
     // Nothing may be written before the file is known to be ours and not from a newer release.
     const int stored = int(db.scalarInt(QStringLiteral("PRAGMA user_version")));
     const int current = m_schema.version().storedValue();

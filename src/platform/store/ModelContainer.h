@@ -37,7 +37,8 @@ struct SchemaMigration {
 // The opened store: the schema, its configuration and the main context. Opening a file enables
 // write-ahead logging, creates what the schema adds and records the schema version, all before the
 // first record is read. A file that is no store of ours, or that a newer release wrote, is left
-// exactly as it is and the constructor throws StoreError.
+// exactly as it is and the constructor throws StoreError; so does a file another container
+// holds open, as a container keeps its file to itself until it is destroyed.
 class ModelContainer {
 public:
     ModelContainer(Schema schema, ModelConfiguration configuration,

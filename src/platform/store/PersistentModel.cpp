@@ -157,7 +157,10 @@ void PersistentModel::setRelatedOne(int index, const std::shared_ptr<PersistentM
                          QStringLiteral("a relation cannot join records of two contexts"));
     }
     auto previous = resolveOne(index);
-    if (previous == target) {
+    // A deleted target reads as none, yet its row number is still held and would be stored:
+    // clearing it is a change, so the save writes none and nothing later adopts that row.
+    const auto held = m_toOne[index].target.lock();
+    if (previous == target && !(held && held->isDeleted())) {
         return;
     }
     m_toOne[index].target = target;

@@ -171,9 +171,12 @@ TEST_P(ModelStoreContract, NullifyClearsTheToOneSideAndKeepsTheMembers) {
     book->setShelf(shelf); // joins the shelf's context through the relation
     EXPECT_EQ(book->modelContext(), &context());
     context().save();
+    int shelfChanges = 0;
+    auto handle = book->observe(Book::ShelfRef, [&] { ++shelfChanges; });
 
     context().remove(shelf);
     EXPECT_EQ(book->shelf(), nullptr);
+    EXPECT_EQ(shelfChanges, 1); // a reader of the book's shelf must redraw
     context().save();
     auto check = freshContext();
     auto books = check->fetch<Book>();

@@ -65,6 +65,41 @@ TEST_F(StoreFile, RecordsSurviveARestartAndTheFileIsVersionedInWalMode) {
     EXPECT_GT(item->persistentModelID().rowId, folders[0]->items()[0]->persistentModelID().rowId);
 }
 
+TEST_F(StoreFile, AMemberOfADeletedOwnerNeverJoinsTheNextOwnerOfItsRow) {
+    {
+        ModelContainer container(testSchema(), ModelConfiguration::file(path()));
+        ModelContext& context = container.mainContext();
+        auto shelf = context.insert(std::make_shared<Shelf>());
+        std::make_shared<Book>()->setShelf(shelf);
+        context.save();
+        context.remove(shelf);
+        context.save();
+    }
+    // The next start numbers new rows from the highest one stored, so the deleted shelf's row
+    // number is handed out again.
+    ModelContainer container(testSchema(), ModelConfiguration::file(path()));
+    auto shelf = container.mainContext().insert(std::make_shared<Shelf>());
+    container.mainContext().save();
+    EXPECT_TRUE(shelf->books().empty());
+    auto books = container.mainContext().fetch<Book>();
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_EQ(books[0]->shelf(), nullptr);
+}
+
+TEST_F(StoreFile, AFileIsOpenedByOneContainerAtATime) {
+    auto first = std::make_unique<ModelContainer>(testSchema(), ModelConfiguration::file(path()));
+    first->mainContext().insert(Item::make(QStringLiteral("first")));
+    // Both would hand out the same row numbers: the later save would fail or overwrite.
+    EXPECT_THROW(ModelContainer(testSchema(), ModelConfiguration::file(path())), StoreError);
+    first->mainContext().save();
+    first.reset();
+
+    ModelContainer second(testSchema(), ModelConfiguration::file(path()));
+    second.mainContext().insert(Item::make(QStringLiteral("second")));
+    second.mainContext().save();
+    EXPECT_EQ(second.mainContext().fetchCount(Item::entityDescription()), 2);
+}
+
 TEST_F(StoreFile, FilesThatAreNotOursAreLeftUntouched) {
     struct Case {
         const char* name;
