@@ -476,6 +476,10 @@ void Parser::popGroup() {
         m_done = true;
         return;
     }
+    if (top().destination == Destination::FieldInstruction && top().field >= 0) {
+        // Decoded in the font of the group the bytes came in.
+        m_fieldInstructions[top().field].flush(codePage());
+    }
     const Group closed = m_groups.back();
     m_groups.pop_back();
     if (closed.destination == Destination::FontTable && m_fontName.size() > 0) {
@@ -839,6 +843,12 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         pictureWord(entry->word, parameter);
         return;
     case Destination::FieldInstruction:
+        if (entry->word == Word::FontNumber && top().field >= 0) {
+            // The bytes so far are in the font before this one.
+            m_fieldInstructions[top().field].flush(codePage());
+            top().chars.font = parameter;
+        }
+        return;
     case Destination::Skip:
         return;
     case Destination::Text:

@@ -267,10 +267,13 @@ TEST(Rtf, ReadsHyperlinkFieldForms) {
          "https://example.com/\u20ACx"},
         {"code page bytes in the target", R"(HYPERLINK "https://example.com/\'e9")",
          "https://example.com/\u0439"},
+        {"bytes in the font of their group", R"({\f1 HYPERLINK "https://example.com/\'83\'65"})",
+         "https://example.com/\u30C6"},
         {"another field", R"(PAGE \\* MERGEFORMAT)", ""},
     };
     for (const auto& c : cases) {
-        const QByteArray rtf = QByteArray(R"({\rtf1\ansi\ansicpg1251 {\field{\*\fldinst{)") +
+        const QByteArray rtf = QByteArray(R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f1\fcharset128 J;}})"
+                                          R"({\field{\*\fldinst{)") +
                                c.instruction + R"(}}{\fldrslt text}}})";
         const auto text = RtfReader::read(rtf);
         ASSERT_TRUE(text) << c.name;
