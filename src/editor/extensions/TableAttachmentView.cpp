@@ -132,33 +132,54 @@ void TableAttachmentView::mousePressEvent(QMouseEvent* event) {
 
 void TableAttachmentView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintGrid(painter, m_model, m_editing);
+}
+
+void TableAttachmentView::paintGrid(QPainter& painter, const TableModel& model,
+                                    const std::optional<std::pair<int, int>>& editing) {
+    const TableGridGeometry geometry = TableGridGeometry::of(model);
+    const QRectF bounds(QPointF(0, 0), geometry.size);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(QPointF(0, 0), m_geometry.size), 6, 6);
-    painter.setClipPath(outline);
-    painter.fillRect(QRectF(QPointF(0, 0), m_geometry.size), Qt::white);
+    outline.addRoundedRect(bounds, 6, 6);
+    painter.setClipPath(outline, Qt::IntersectClip);
+    painter.fillRect(bounds, Qt::white);
     painter.fillRect(QRectF(0, 0, TableGridGeometry::width, TableGridGeometry::headerHeight),
                      colorFromHex(u"F5F5F7"));
-    for (const QRectF& rule : m_geometry.rules)
+    for (const QRectF& rule : geometry.rules)
         painter.fillRect(rule, ruleColor());
     painter.setPen(colorFromHex(u"6E6E73"));
     painter.setFont(systemFont(11, QFont::DemiBold));
-    for (qsizetype c = 0; c < m_geometry.headerCells.size(); ++c) {
-        painter.drawText(m_geometry.headerCells.at(c).adjusted(8, 6, -8, -6),
-                         Qt::AlignLeft | Qt::AlignVCenter, m_model.columns.at(c).title);
+    for (qsizetype c = 0; c < geometry.headerCells.size(); ++c) {
+        painter.drawText(geometry.headerCells.at(c).adjusted(8, 6, -8, -6),
+                         Qt::AlignLeft | Qt::AlignVCenter, model.columns.at(c).title);
     }
     painter.setPen(colorFromHex(u"1D1D1F"));
     painter.setFont(systemFont(12, QFont::Normal));
-    for (qsizetype r = 0; r < m_geometry.bodyCells.size(); ++r) {
-        for (qsizetype c = 0; c < m_geometry.bodyCells.at(r).size(); ++c) {
-            if (m_editing == std::pair<int, int>(int(r), int(c)))
+    for (qsizetype r = 0; r < geometry.bodyCells.size(); ++r) {
+        for (qsizetype c = 0; c < geometry.bodyCells.at(r).size(); ++c) {
+            if (editing == std::pair<int, int>(int(r), int(c)))
                 continue;
-            painter.drawText(m_geometry.bodyCells.at(r).at(c).adjusted(8, 5, -8, -5),
-                             Qt::AlignLeft | Qt::AlignVCenter, m_model.cellText(int(r), int(c)));
+            painter.drawText(geometry.bodyCells.at(r).at(c).adjusted(8, 5, -8, -5),
+                             Qt::AlignLeft | Qt::AlignVCenter, model.cellText(int(r), int(c)));
         }
     }
-    painter.setClipping(false);
     painter.strokePath(outline, QPen(ruleColor(), 1));
+    painter.restore();
+}
+
+void TableAttachmentView::paintPlaceholder(QPainter& painter) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 20, 400, 60);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 6, 6);
+    painter.fillPath(shape, colorFromHex(u"F5F5F7"));
+    painter.setPen(colorFromHex(u"AEAEB2"));
+    painter.setFont(systemFont(12, QFont::Normal));
+    painter.drawText(box, Qt::AlignCenter, QObject::tr("Empty table"));
+    painter.restore();
 }
 
 EmptyTablePlaceholder::EmptyTablePlaceholder(QWidget* parent) : QWidget(parent) {
@@ -167,14 +188,7 @@ EmptyTablePlaceholder::EmptyTablePlaceholder(QWidget* parent) : QWidget(parent) 
 
 void EmptyTablePlaceholder::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 20, 400, 60);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 6, 6);
-    painter.fillPath(shape, colorFromHex(u"F5F5F7"));
-    painter.setPen(colorFromHex(u"AEAEB2"));
-    painter.setFont(systemFont(12, QFont::Normal));
-    painter.drawText(box, Qt::AlignCenter, tr("Empty table"));
+    TableAttachmentView::paintPlaceholder(painter);
 }
 
 } // namespace penwick

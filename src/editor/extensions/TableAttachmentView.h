@@ -13,6 +13,8 @@
 
 #include <QLineEdit>
 
+class QPainter;
+
 namespace penwick {
 
 // Where the parts of a table grid lie, in the grid's own coordinates.
@@ -54,6 +56,12 @@ public:
     void beginEditing(int row, int column);
     void endEditing();
     QLineEdit* editor() const { return m_editor; }
+
+    // Draws a grid at the painter's origin; the cell being edited is left to its field.
+    static void paintGrid(QPainter& painter, const TableModel& model,
+                          const std::optional<std::pair<int, int>>& editing = std::nullopt);
+    // The placeholder's drawing, at the painter's origin.
+    static void paintPlaceholder(QPainter& painter);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -99,3 +99,43 @@ TEST(TableGridRender, DrawsHeaderRulesAndCells) {
 }
 
 } // namespace
+
+#include "editor/extensions/LiveDocumentDrawing.h"
+#include "editor/extensions/TableExtension.h"
+
+#include <QTextDocument>
+
+namespace {
+
+TEST(LiveDocumentDrawing, AttachmentSizes) {
+    TableModel model;
+    model.columns = {TableModel::Column::titled("a")};
+    model.rows = {{TableModel::Cell::withText("x")}, {TableModel::Cell::withText("y")}};
+    TextAttachment rule{HorizontalRuleExtension::attachmentKind, {}, {}, {}, {}};
+    TextAttachment broken{TableExtension::attachmentKind, "{", {}, {}, {}};
+    TextAttachment picture{{}, "png", "image/png", {}, QSizeF(50, 20)};
+    const QList<std::pair<TextAttachment, QSizeF>> cases{
+        {TableExtension::attachmentFor(model), {600, 104}},
+        {rule, {496, EditorAttachmentObject::ruleHeight}},
+        {broken, {400, 100}},
+        {picture, {50, 20}},
+    };
+    for (const auto& [attachment, size] : cases)
+        EXPECT_EQ(EditorAttachmentObject::sizeFor(attachment, 500), size)
+            << attachment.kind.toStdString();
+}
+
+TEST(LiveDocumentDrawing, BlockRectsMergeAdjacentParagraphs) {
+    QTextDocument document;
+    document.setTextWidth(400);
+    document.setPlainText("first\nsecond\nthird");
+    const QList<QRectF> blocks = BlockBackgroundPainter::rectsFor(&document, {0, 13}, true);
+    ASSERT_EQ(blocks.size(), 1) << "two touching paragraphs form one box";
+    EXPECT_DOUBLE_EQ(blocks.first().width(), 400 - 2 * document.documentMargin());
+    const QList<QRectF> lines = BlockBackgroundPainter::rectsFor(&document, {1, 3}, false);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_GT(lines.first().left(), document.documentMargin());
+    EXPECT_LT(lines.first().width(), blocks.first().width());
+}
+
+} // namespace

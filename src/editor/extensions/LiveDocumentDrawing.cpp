@@ -1,0 +1,168 @@
+#include "editor/extensions/LiveDocumentDrawing.h"
+
+#include "editor/extensions/BlockExtensions.h"
+#include "editor/extensions/ImageExtension.h"
+#include "editor/extensions/TableAttachmentView.h"
+#include "editor/extensions/TableExtension.h"
+#include "infrastructure/ThemeColors.h"
+#include "platform/text/DocumentTextStorage.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCryptographicHash>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+
+namespace penwick {
+
+namespace {
+
+std::optional<TextAttachment> attachmentOf(const QTextFormat& format) {
+    return TextAttr::attachment(DocumentTextStorage::attributes(format.toCharFormat()));
+}
+
+double usableWidth(QTextDocument* document) {
+    const double width = document->textWidth() - 2 * document->documentMargin();
+    return width > 0 ? width : 400;
+}
+
+} // namespace
+
+EditorAttachmentObject::EditorAttachmentObject(QObject* parent) : QObject(parent) {}
+
+void EditorAttachmentObject::install(QTextDocument* document) {
+    if (!document)
+        return;
+    document->documentLayout()->registerHandler(DocumentTextStorage::AttachmentObjectType,
+                                                new EditorAttachmentObject(document));
+}
+
+QSizeF EditorAttachmentObject::sizeFor(const TextAttachment& attachment, double textWidth) {
+    if (attachment.kind == HorizontalRuleExtension::attachmentKind)
+        return {std::max(textWidth - 4, 1.0), ruleHeight};
+    if (attachment.kind == TableExtension::attachmentKind) {
+        if (const auto model = TableModel::decode(attachment.contents))
+            return TableGridGeometry::of(*model).size;
+        return {400, 100};
+    }
+    return attachment.displaySize.isValid() ? attachment.displaySize : QSizeF();
+}
+
+QImage EditorAttachmentObject::imageOf(const TextAttachment& attachment) {
+    const QByteArray key = QCryptographicHash::hash(attachment.contents, QCryptographicHash::Sha1);
+    if (const QImage* cached = m_images.object(key))
+        return *cached;
+    // Images reach the document only after their header was checked.
+    QImage image = QImage::fromData(attachment.contents);
+    m_images.insert(key, new QImage(image));
+    return image;
+}
+
+QSizeF EditorAttachmentObject::intrinsicSize(QTextDocument* document, int,
+                                             const QTextFormat& format) {
+    const auto attachment = attachmentOf(format);
+    if (!attachment)
+        return {};
+    QSizeF size = sizeFor(*attachment, usableWidth(document));
+    if (size.isEmpty() && attachment->isImage())
+        size = ImageAttachmentCell::displaySize(imageOf(*attachment).size());
+    return size;
+}
+
+void EditorAttachmentObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                                        const QTextFormat& format) {
+    const auto attachment = attachmentOf(format);
+    if (!attachment)
+        return;
+    if (attachment->kind == HorizontalRuleExtension::attachmentKind) {
+        const double y = rect.center().y();
+        painter->fillRect(QRectF(rect.left(), y - 0.5, rect.width(), 1), colorFromHex(u"D1D1D6"));
+    } else if (attachment->kind == TableExtension::attachmentKind) {
+        painter->save();
+        painter->translate(rect.topLeft());
+        if (const auto model = TableModel::decode(attachment->contents))
+            TableAttachmentView::paintGrid(*painter, *model);
+        else
+            TableAttachmentView::paintPlaceholder(*painter);
+        painter->restore();
+    } else if (attachment->isImage()) {
+        ImageAttachmentCell::draw(*painter, rect, imageOf(*attachment));
+    }
+}
+
+BlockBackgroundPainter::BlockBackgroundPainter(QTextEdit* edit, EditorContext* context)
+    : QObject(edit), m_edit(edit), m_context(context) {
+    if (edit)
+        edit->viewport()->installEventFilter(this);
+}
+
+QList<QRectF> BlockBackgroundPainter::rectsFor(QTextDocument* document, TextRange range,
+                                               bool wholeBlocks) {
+    QList<QRectF> rects;
+    auto* layout = document->documentLayout();
+    const double margin = document->documentMargin();
+    for (QTextBlock block = document->findBlock(int(range.location));
+         block.isValid() && block.position() < range.end(); block = block.next()) {
+        const QRectF blockRect = layout->blockBoundingRect(block);
+        if (wholeBlocks) {
+            const QRectF full(margin, blockRect.top(), usableWidth(document), blockRect.height());
+            if (!rects.isEmpty() && qFuzzyCompare(rects.last().bottom(), full.top()))
+                rects.last() = rects.last().united(full);
+            else
+                rects.append(full);
+            continue;
+        }
+        const QTextLayout* text = block.layout();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            const qsizetype lineStart = block.position() + line.textStart();
+            const TextRange part = range.intersected({lineStart, qsizetype(line.textLength())});
+            if (part.isEmpty())
+                continue;
+            const double left = line.cursorToX(int(part.location - block.position()));
+            const double right = line.cursorToX(int(part.end() - block.position()));
+            rects.append(QRectF(left, line.y(), right - left, line.height())
+                             .translated(blockRect.topLeft()));
+        }
+    }
+    return rects;
+}
+
+QList<std::pair<std::shared_ptr<BlockBackgroundRenderer>, QRectF>>
+BlockBackgroundPainter::plan(QTextDocument* document, EditorContext& context) {
+    QList<std::pair<std::shared_ptr<BlockBackgroundRenderer>, QRectF>> planned;
+    auto* storage = context.textStorage();
+    if (!storage || !document)
+        return planned;
+    for (const auto& renderer : context.blockBackgroundRenderers()) {
+        const QString key = renderer->attributeKey();
+        const bool wholeBlocks = key == TextKey::BlockQuote || key == TextKey::CodeBlock;
+        storage->enumerateAttribute(
+            key, {0, storage->length()}, [&](const QVariant& value, TextRange range) {
+                if (value.isValid()) {
+                    for (const QRectF& rect : rectsFor(document, range, wholeBlocks))
+                        planned.append({renderer, rect});
+                }
+                return true;
+            });
+    }
+    return planned;
+}
+
+bool BlockBackgroundPainter::eventFilter(QObject* watched, QEvent* event) {
+    // Painted before the text view draws its text, over the viewport's own background.
+    if (event->type() == QEvent::Paint && m_edit && m_context && watched == m_edit->viewport()) {
+        QPainter painter(m_edit->viewport());
+        painter.translate(-m_edit->horizontalScrollBar()->value(),
+                          -m_edit->verticalScrollBar()->value());
+        for (const auto& [renderer, rect] : plan(m_edit->document(), *m_context))
+            renderer->draw(painter, rect);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace penwick
