@@ -357,6 +357,50 @@ TEST_P(TextStorageBehaviour, ParagraphEndsKeepTheirOwnAttributes) {
     EXPECT_TRUE(storage.attributedText().isEmpty());
 }
 
+// The live document must end every edit with the text the in-memory storage has.
+TEST(TextStorageImplementations, AgreeThroughARandomRunOfEdits) {
+    const TextAttachment image{QString(), QByteArray("\x89PNG-bytes"), QStringLiteral("image/png"),
+                               {}, QSizeF(10, 10)};
+    const QList<TextAttributes> looks{
+        {}, kBold, kRed, {{TextKey::Heading, 2}},
+        {{TextKey::ParagraphStyle, QVariant::fromValue(centred())}}};
+    const QStringList pieces{"a",   "bc",     "\n",
+                             "d\ne", "\n\n", "\r\nf", QString(AttachmentCharacter)};
+    quint32 seed = 12345;
+    const auto next = [&](int bound) { // a fixed sequence, the same on every run
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(bound));
+    };
+    MemoryTextStorage memory;
+    QTextDocument document;
+    DocumentTextStorage live(&document);
+    for (int step = 0; step < 400; ++step) {
+        const qsizetype length = memory.length();
+        const qsizetype at = next(int(length) + 1);
+        const TextRange range{at, next(int(std::min<qsizetype>(length - at, 3)) + 1)};
+        const TextAttributes look = looks[next(looks.size())];
+        const int kind = std::max(next(6) - 2, 0); // inserts as often as the rest
+        for (TextStorage* storage : {static_cast<TextStorage*>(&memory),
+                                     static_cast<TextStorage*>(&live)}) {
+            if (kind == 0) {
+                const QString piece = pieces[step % pieces.size()];
+                TextAttributes attributes = look;
+                if (piece == QString(AttachmentCharacter)) {
+                    attributes.insert(TextKey::Attachment, QVariant::fromValue(image));
+                }
+                storage->replace(range, AttributedText(piece, attributes));
+            } else if (kind == 1) {
+                storage->replace(range, QString(step % 3 ? "x" : ""));
+            } else if (kind == 2) {
+                storage->addAttributes(look, range);
+            } else {
+                storage->removeAttribute(look.isEmpty() ? TextKey::Font : look.firstKey(), range);
+            }
+        }
+        ASSERT_EQ(live.attributedText(), memory.attributedText()) << "step " << step;
+    }
+}
+
 std::unique_ptr<StorageFactory> makeStorageFactory(const std::string& name) {
     if (name == "memory") {
         return std::make_unique<MemoryFactory>();
