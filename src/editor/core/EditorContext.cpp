@@ -21,6 +21,15 @@ QString milliseconds(const QElapsedTimer& timer, int decimals) {
     return QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', decimals);
 }
 
+// Stores `value` and notifies only when it differs: an equal write notifies nobody.
+template <class T>
+void store(EditorContext* context, T& field, const T& value, void (EditorContext::*changed)()) {
+    if (field == value)
+        return;
+    field = value;
+    emit(context->*changed)();
+}
+
 } // namespace
 
 EditorContext::EditorContext(QObject* parent)
@@ -65,31 +74,19 @@ void EditorContext::setEditable(bool editable) {
         view->setEditable(editable);
         view->setSelectable(true);
     }
-    if (m_isEditable == editable)
-        return;
-    m_isEditable = editable;
-    emit isEditableChanged();
+    store(this, m_isEditable, editable, &EditorContext::isEditableChanged);
 }
 
 void EditorContext::setTextViewBackgroundColor(const QColor& color) {
-    if (m_backgroundColor == color)
-        return;
-    m_backgroundColor = color;
-    emit textViewBackgroundColorChanged();
+    store(this, m_backgroundColor, color, &EditorContext::textViewBackgroundColorChanged);
 }
 
 void EditorContext::setTextViewAccessibilityIdentifier(const std::optional<QString>& identifier) {
-    if (m_accessibilityId == identifier)
-        return;
-    m_accessibilityId = identifier;
-    emit textViewAccessibilityChanged();
+    store(this, m_accessibilityId, identifier, &EditorContext::textViewAccessibilityChanged);
 }
 
 void EditorContext::setTextViewAccessibilityLabel(const std::optional<QString>& label) {
-    if (m_accessibilityLabel == label)
-        return;
-    m_accessibilityLabel = label;
-    emit textViewAccessibilityChanged();
+    store(this, m_accessibilityLabel, label, &EditorContext::textViewAccessibilityChanged);
 }
 
 EditorTextView* EditorContext::textView() const {
@@ -220,10 +217,7 @@ void EditorContext::updateToolbarState() {
 }
 
 void EditorContext::setProcessingInputRule(bool processing) {
-    if (m_isProcessingInputRule == processing)
-        return;
-    m_isProcessingInputRule = processing;
-    emit isProcessingInputRuleChanged();
+    store(this, m_isProcessingInputRule, processing, &EditorContext::isProcessingInputRuleChanged);
 }
 
 void EditorContext::processInputRules(TextRange editedRange) {
@@ -415,17 +409,11 @@ std::optional<QRectF> EditorContext::convertFromScreen(const QRectF& rect) const
 }
 
 void EditorContext::setLastEditedRange(const std::optional<TextRange>& range) {
-    if (m_lastEditedRange == range)
-        return;
-    m_lastEditedRange = range;
-    emit lastEditChanged();
+    store(this, m_lastEditedRange, range, &EditorContext::lastEditChanged);
 }
 
 void EditorContext::setLastEditDelta(qsizetype delta) {
-    if (m_lastEditDelta == delta)
-        return;
-    m_lastEditDelta = delta;
-    emit lastEditChanged();
+    store(this, m_lastEditDelta, delta, &EditorContext::lastEditChanged);
 }
 
 EditTransaction::EditTransaction(EditorContext& context) : m_storage(context.textStorage()) {

@@ -1,4 +1,6 @@
 #include "editor/core/DocumentAnnotations.h"
+#include "editor/core/EditorChangeRelay.h"
+#include "foundation/VirtualScheduler.h"
 #include "editor/core/EditorContext.h"
 #include "editor/core/HeadlessTextView.h"
 #include "platform/log/SystemLog.h"
@@ -168,6 +170,45 @@ TEST_F(ContextFixture, LastEditRecordNotifiesOnChangeOnly) {
     context.setLastEditDelta(1);
     EXPECT_EQ(notified, 2);
     EXPECT_EQ(context.lastEditedRange(), (TextRange{3, 1}));
+}
+
+TEST_F(ContextFixture, ChangeRelayRecordsEditsAndQueuesRulesForTheNextTurn) {
+    VirtualScheduler scheduler;
+    EditorChangeRelay relay(context, scheduler);
+    QStringList journal;
+    auto extension = probe("rules", 100, &journal);
+    int fired = 0;
+    extension->inputRule("->$", [&](const InputRuleMatch& match, EditorContext& ctx) {
+        ++fired;
+        EditTransaction edit(ctx);
+        edit.storage()->replace(match.range(), QStringLiteral("→"));
+        return true;
+    });
+    context.setExtensions({extension});
+    journal.clear();
+
+    view->type("a-");
+    view->type(">");
+    EXPECT_EQ(view->storage().string(), "a->") << "rules never run inside the edit";
+    EXPECT_EQ(context.lastEditedRange(), (TextRange{2, 1}));
+    EXPECT_EQ(context.lastEditDelta(), 1);
+    EXPECT_TRUE(journal.contains("rules.update"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(view->storage().string(), "a→");
+    EXPECT_EQ(fired, 1) << "the rule's own edit queues no further run";
+
+    view->undo();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(view->storage().string(), "a->") << "undo does not fire the rule again";
+
+    relay.setLoading(true);
+    view->storage().setAttributedText(AttributedText("x->"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(fired, 1);
+
+    journal.clear();
+    view->storage().setSelectedRange({1, 0});
+    EXPECT_EQ(journal, QStringList({"rules.selection"}));
 }
 
 } // namespace

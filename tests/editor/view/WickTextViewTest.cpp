@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -274,6 +275,45 @@ TEST_F(ViewFixture, ImageWithoutImageExtensionPastesNothing) {
     QMimeData tooBig;
     tooBig.setData("image/png", png + QByteArray(MaxPasteImageBytes, '\0'));
     EXPECT_FALSE(WickTextView::imageFromMimeData(tooBig).has_value());
+}
+
+struct FileCase {
+    const char* label;
+    const char* name;
+    qint64 size; // bytes the file is padded to; 0 keeps the PNG as written
+    bool accepted;
+};
+
+class ImageFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(ImageFile, FilesAreCheckedByTypeAndSizeBeforeDecoding) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(GetParam().name);
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(path, "PNG"));
+    if (GetParam().size > 0) {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(GetParam().size));
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    EXPECT_EQ(WickTextView::imageFromMimeData(data).has_value(), GetParam().accepted)
+        << GetParam().label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageFile,
+    testing::Values(FileCase{"small png", "a.png", 0, true},
+                    FileCase{"exactly the cap", "b.png", MaxPasteImageBytes, true},
+                    FileCase{"one byte over", "c.png", MaxPasteImageBytes + 1, false},
+                    FileCase{"not an image type", "d.txt", 0, false}));
+
+TEST(SelectionColor, EveryTextViewSelectsInLightBlue) {
+    WickTextView::installSelectionColorOverride();
+    QTextEdit plain;
+    EXPECT_EQ(plain.palette().color(QPalette::Active, QPalette::Highlight), QColor("#B3D4FC"));
+    EXPECT_EQ(plain.palette().color(QPalette::Inactive, QPalette::Highlight), QColor("#B3D4FC"));
 }
 
 // ---- links, rotors, caret
