@@ -188,10 +188,19 @@ void PersistentModel::attachMember(int index, const std::shared_ptr<PersistentMo
     if (!slot.loaded) {
         return; // loading later finds the member through its own to-one side
     }
-    if (std::find(slot.items.begin(), slot.items.end(), member) == slot.items.end()) {
-        slot.items.push_back(member);
-        notify(index);
+    if (std::find(slot.items.begin(), slot.items.end(), member) != slot.items.end()) {
+        return;
     }
+    // Kept in row order, as a load from the store lists them; a member without a row yet gets
+    // the newest one when it is inserted, so it goes last.
+    auto position = slot.items.end();
+    if (member->m_rowId > 0) {
+        position = std::find_if(slot.items.begin(), slot.items.end(), [&member](const auto& item) {
+            return item->m_rowId == 0 || item->m_rowId > member->m_rowId;
+        });
+    }
+    slot.items.insert(position, member);
+    notify(index);
 }
 
 void PersistentModel::detachMember(int index, const PersistentModel* member) {

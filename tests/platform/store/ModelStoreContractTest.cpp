@@ -231,6 +231,24 @@ TEST_P(ModelStoreContract, RelationOrderIsInsertionOrderEveryTime) {
     }
 }
 
+TEST_P(ModelStoreContract, AMovedMemberTakesItsStoredPlaceInTheList) {
+    auto from = context().insert(Folder::make());
+    auto to = context().insert(Folder::make());
+    auto oldest = Item::make(QStringLiteral("oldest"));
+    oldest->setFolder(from);
+    for (const char* title : {"b", "c"}) {
+        Item::make(QString::fromLatin1(title))->setFolder(to);
+    }
+    context().save();
+
+    oldest->setFolder(to);
+    context().save();
+    const std::vector<QString> stored = titles(freshContext()->fetch<Folder>()[1]->items());
+    EXPECT_EQ(stored, (std::vector<QString>{QStringLiteral("oldest"), QStringLiteral("b"),
+                                            QStringLiteral("c")}));
+    EXPECT_EQ(titles(to->items()), stored);
+}
+
 struct PredicateCase {
     const char* name;
     Predicate predicate;
