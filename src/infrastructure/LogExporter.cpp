@@ -32,6 +32,19 @@ QString LogExporter::tipLine() {
                           "(journalctl --user).");
 }
 
+namespace {
+// An entry is one line of the export whatever its message holds, so a message cannot pass
+// itself off as further entries.
+QString asOneLine(const QString& message) {
+    if (!message.contains(QLatin1Char('\n')) && !message.contains(QLatin1Char('\r')))
+        return message;
+    QString line = message;
+    line.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    line.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return line;
+}
+} // namespace
+
 // Fixed digits and separators whatever the user's locale: QDateTime::toString with a format
 // string is locale-independent.
 QString LogExporter::timestamp(const QDateTime& date) const {
@@ -57,7 +70,7 @@ QString LogExporter::exportText() const {
             continue;
         lines << QLatin1Char('[') + timestamp(entry.date()) + QStringLiteral("] [") +
                      levelLabel(entry.type) + QStringLiteral("] [") + entry.category +
-                     QStringLiteral("] ") + entry.message;
+                     QStringLiteral("] ") + asOneLine(entry.message);
     }
     if (lines.size() == headerLines)
         lines << noEntriesLine() << tipLine();

@@ -160,6 +160,7 @@ void SystemLog::echo(const QString& category, LogType type, const QString& text)
     line += '[' + category.toUtf8() + "] ";
     // One entry is one line, whatever the message holds.
     QByteArray body = text.toUtf8();
+    body.replace('\r', "\\r");
     body.replace('\n', "\\n");
     line += body;
     line += '\n';

@@ -59,6 +59,15 @@ TEST_F(LogExporterTest, EntriesOfTheLastDayAreListedWithTheirLabels) {
                             }));
 }
 
+TEST_F(LogExporterTest, AMessageWithLineBreaksStaysOneEntryLine) {
+    addEntry(0, LogType::error, "sync",
+             "Upload failed\n[2026-03-02 09:15:02.123] [INFO ] [auth] x\r");
+    const QStringList lines = exportedLines();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[6], QStringLiteral("[2026-03-02 09:15:02.123] [ERROR] [sync] Upload failed\\n"
+                                       "[2026-03-02 09:15:02.123] [INFO ] [auth] x\\r"));
+}
+
 TEST_F(LogExporterTest, MissingVersionPartsReadUnknown) {
     EXPECT_EQ((AppVersion{std::nullopt, QStringLiteral("87")}.display()),
               QStringLiteral("unknown (87)"));
