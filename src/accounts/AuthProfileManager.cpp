@@ -17,8 +17,8 @@ QString flag(bool value) {
 AuthProfileManager::AuthProfileManager(FirestoreServiceProtocol& firestore, AuthClient& client)
     : m_firestore(firestore), m_client(client) {}
 
-Task<ProfileProcessingResult> AuthProfileManager::processAuthenticatedUser(
-    AuthUserPtr user, UserProfileStore& profiles) {
+Task<ProfileProcessingResult>
+AuthProfileManager::processAuthenticatedUser(AuthUserPtr user, UserProfileStore& profiles) {
     const QString uid = user->uid();
     const auto entries = user->providerData();
     QStringList providerIds;
@@ -30,15 +30,17 @@ Task<ProfileProcessingResult> AuthProfileManager::processAuthenticatedUser(
                           entry.providerId == QLatin1String("google.com");
         isGoogle = isGoogle || entry.providerId == QLatin1String("google.com");
     }
-    Log::info(Cat::auth, QStringLiteral("Processing authenticated user"),
-              {{QStringLiteral("userId"), uid},
-               {QStringLiteral("providers"), providerIds.join(QStringLiteral(", "))},
-               {QStringLiteral("emailVerified"), flag(user->isEmailVerified())},
-               {QStringLiteral("isGoogleUser"), flag(isGoogle)},
-               {QStringLiteral("displayName"), user->displayName().value_or(QStringLiteral("nil"))}});
+    Log::info(
+        Cat::auth, QStringLiteral("Processing authenticated user"),
+        {{QStringLiteral("userId"), uid},
+         {QStringLiteral("providers"), providerIds.join(QStringLiteral(", "))},
+         {QStringLiteral("emailVerified"), flag(user->isEmailVerified())},
+         {QStringLiteral("isGoogleUser"), flag(isGoogle)},
+         {QStringLiteral("displayName"), user->displayName().value_or(QStringLiteral("nil"))}});
 
     if (!trustedProvider && !user->isEmailVerified()) {
-        Log::info(Cat::auth, QStringLiteral("Email user not verified, entering email verification state"),
+        Log::info(Cat::auth,
+                  QStringLiteral("Email user not verified, entering email verification state"),
                   {{QStringLiteral("userId"), uid}});
         co_return ProfileProcessingResult::emailVerificationRequired();
     }
@@ -46,16 +48,17 @@ Task<ProfileProcessingResult> AuthProfileManager::processAuthenticatedUser(
     try {
         const IdTokenResult token = co_await user->getIdTokenResult(true);
         const auto verified = token.claims.constFind(QStringLiteral("email_verified"));
-        Log::debug(Cat::auth, QStringLiteral("ID token refreshed before setting authenticated"),
-                   {{QStringLiteral("userId"), uid},
-                    {QStringLiteral("email_verified"), verified == token.claims.cend()
-                                                           ? QStringLiteral("nil")
-                                                           : verified->toString()}});
+        Log::debug(
+            Cat::auth, QStringLiteral("ID token refreshed before setting authenticated"),
+            {{QStringLiteral("userId"), uid},
+             {QStringLiteral("email_verified"),
+              verified == token.claims.cend() ? QStringLiteral("nil") : verified->toString()}});
     } catch (const std::exception& error) {
-        Log::warning(Cat::auth,
-                     QStringLiteral("Failed to force-refresh ID token — proceeding with cached token"),
-                     {{QStringLiteral("userId"), uid},
-                      {QStringLiteral("error"), QString::fromUtf8(error.what())}});
+        Log::warning(
+            Cat::auth,
+            QStringLiteral("Failed to force-refresh ID token — proceeding with cached token"),
+            {{QStringLiteral("userId"), uid},
+             {QStringLiteral("error"), QString::fromUtf8(error.what())}});
     }
 
     std::shared_ptr<UserProfile> profile;
@@ -71,7 +74,8 @@ Task<ProfileProcessingResult> AuthProfileManager::processAuthenticatedUser(
                                              user->displayName().value_or(QStringLiteral("User")));
             profiles.save();
             isNew = true;
-            Log::info(Cat::auth, QStringLiteral("New user — skipping onboarding, going to authenticated"),
+            Log::info(Cat::auth,
+                      QStringLiteral("New user — skipping onboarding, going to authenticated"),
                       {{QStringLiteral("userId"), uid}});
         }
     } catch (const std::exception& error) {
@@ -84,9 +88,8 @@ Task<ProfileProcessingResult> AuthProfileManager::processAuthenticatedUser(
     const QString provider =
         entries.isEmpty() ? QStringLiteral("unknown") : entries.first().providerId;
     spawn([this, uid, email = user->email().value_or(QString()),
-           name = user->displayName().value_or(QStringLiteral("User")), provider] {
-        return syncUserMetadata(uid, email, name, provider);
-    });
+           name = user->displayName().value_or(QStringLiteral("User")),
+           provider] { return syncUserMetadata(uid, email, name, provider); });
     co_return ProfileProcessingResult::authenticated(profile, isNew);
 }
 

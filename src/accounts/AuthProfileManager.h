@@ -24,8 +24,7 @@ public:
         QStringLiteral("Failed to load your profile. Please try signing in again.");
 
 private:
-    Task<void> syncUserMetadata(QString uid, QString email, QString displayName,
-                                QString provider);
+    Task<void> syncUserMetadata(QString uid, QString email, QString displayName, QString provider);
 
     FirestoreServiceProtocol& m_firestore;
     AuthClient& m_client;

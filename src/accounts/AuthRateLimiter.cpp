@@ -27,8 +27,8 @@ std::optional<double> AuthRateLimiter::lockoutSeconds(qint64 attempts, int limit
     }
     // Past 2^62 the shift would overflow; any such exponent is far above every cap anyway.
     const qint64 exponent = attempts - limit;
-    const double length = exponent >= 62 ? std::numeric_limits<double>::infinity()
-                                         : double(qint64(1) << exponent);
+    const double length =
+        exponent >= 62 ? std::numeric_limits<double>::infinity() : double(qint64(1) << exponent);
     return std::min(capSeconds, length);
 }
 
@@ -46,8 +46,9 @@ std::optional<QDateTime> AuthRateLimiter::lockoutEnd(const QString& key) const {
 
 void AuthRateLimiter::recordAttempt(const QString& key, int limit, double lockoutCapSeconds) {
     const qint64 previous = m_defaults->intValue(attemptsKey(key)).value_or(0);
-    const qint64 attempts =
-        previous == std::numeric_limits<qint64>::max() ? previous : std::max<qint64>(previous, 0) + 1;
+    const qint64 attempts = previous == std::numeric_limits<qint64>::max()
+                                ? previous
+                                : std::max<qint64>(previous, 0) + 1;
     m_defaults->setValue(attemptsKey(key), attempts);
     const auto length = lockoutSeconds(attempts, limit, lockoutCapSeconds);
     if (!length) {

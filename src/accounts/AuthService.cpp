@@ -80,8 +80,9 @@ std::optional<QString> AuthService::currentUserId() const {
 
 void AuthService::startListening(std::shared_ptr<UserProfileStore> profiles) {
     if (m_listener) {
-        Log::debug(Cat::auth,
-                   QStringLiteral("Auth state listener already active — skipping duplicate registration"));
+        Log::debug(
+            Cat::auth,
+            QStringLiteral("Auth state listener already active — skipping duplicate registration"));
         return;
     }
     Log::debug(Cat::auth, QStringLiteral("Starting auth state listener"));
@@ -160,10 +161,12 @@ void AuthService::verifyStoredAppleCredential() {
         self->clearStoredAppleUserID();
         try {
             self->signOut();
-            Log::info(Cat::auth, QStringLiteral("Auto-signed out after Apple credential revocation"));
+            Log::info(Cat::auth,
+                      QStringLiteral("Auto-signed out after Apple credential revocation"));
         } catch (const std::exception& error) {
             Log::error(Cat::auth, QStringLiteral("Failed to sign out after Apple revocation"),
-                       LogError(error), {{QStringLiteral("error"), QString::fromUtf8(error.what())}});
+                       LogError(error),
+                       {{QStringLiteral("error"), QString::fromUtf8(error.what())}});
         }
     });
 }
@@ -243,15 +246,17 @@ void AuthService::signOut() {
 
 Task<void> AuthService::createInitialKeyBackup(QString orgId, qint64 keyVersion) {
     if (!m_currentUser) {
-        Log::warning(Cat::encryption, QStringLiteral("No current user — skipping initial key backup"),
+        Log::warning(Cat::encryption,
+                     QStringLiteral("No current user — skipping initial key backup"),
                      {{QStringLiteral("orgId"), orgId}});
         co_return;
     }
     auto password = m_sessionPassword.reveal();
     if (!password) {
-        Log::warning(Cat::encryption,
-                     QStringLiteral("No session password cached — skipping initial key backup"),
-                     {{QStringLiteral("orgId"), orgId}, {QStringLiteral("userId"), m_currentUser->uid()}});
+        Log::warning(
+            Cat::encryption,
+            QStringLiteral("No session password cached — skipping initial key backup"),
+            {{QStringLiteral("orgId"), orgId}, {QStringLiteral("userId"), m_currentUser->uid()}});
         co_return;
     }
     const QString uid = m_currentUser->uid();

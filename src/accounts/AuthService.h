@@ -37,7 +37,7 @@ public:
     struct Dependencies {
         AuthClient* authClient = nullptr;
         GoogleSignInClient* googleClient = nullptr;
-        Keychain* keychain = nullptr;  // holds the Google session
+        Keychain* keychain = nullptr; // holds the Google session
         KeychainServiceProtocol* keychainService = nullptr;
         FirestoreServiceProtocol* firestore = nullptr;
         KeyBackupEncryption* encryption = nullptr;

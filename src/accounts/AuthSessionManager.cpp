@@ -43,10 +43,10 @@ Task<void> AuthSessionManager::createKeyBackupOnInitialKeyReceipt(QString userId
         failure = LogError(error);
     }
     if (failure) {
-        Log::error(Cat::encryption, QStringLiteral("Failed to create key backup on initial key receipt"),
-                   *failure,
-                   {{QStringLiteral("orgId"), orgId},
-                    {QStringLiteral("error"), failure->description()}});
+        Log::error(
+            Cat::encryption, QStringLiteral("Failed to create key backup on initial key receipt"),
+            *failure,
+            {{QStringLiteral("orgId"), orgId}, {QStringLiteral("error"), failure->description()}});
     }
 }
 

@@ -95,19 +95,21 @@ AuthError AuthError::makeOwnsOrganizations(const QStringList& names) {
 }
 
 AuthError AuthError::makeOrgCleanupFailed(const QStringList& names) {
-    return AuthError(orgCleanupFailed,
-                     QStringLiteral("Could not leave %1 organization(s). Please retry or leave them "
-                                    "manually before deleting your account.")
-                         .arg(names.size()),
-                     {}, names);
+    return AuthError(
+        orgCleanupFailed,
+        QStringLiteral("Could not leave %1 organization(s). Please retry or leave them "
+                       "manually before deleting your account.")
+            .arg(names.size()),
+        {}, names);
 }
 
 AuthError AuthError::makeKeyBackupRewrapFailed(const QStringList& names) {
-    return AuthError(keyBackupRewrapFailed,
-                     QStringLiteral("Password changed, but key backups for %1 organization(s) could "
-                                    "not be updated. You may need to create new backups.")
-                         .arg(names.size()),
-                     {}, names);
+    return AuthError(
+        keyBackupRewrapFailed,
+        QStringLiteral("Password changed, but key backups for %1 organization(s) could "
+                       "not be updated. You may need to create new backups.")
+            .arg(names.size()),
+        {}, names);
 }
 
 AuthError AuthError::makeAccountCollision(const QString& email, AuthProvider existingProvider) {
@@ -130,7 +132,8 @@ AuthError AuthError::makeNoCurrentUser() {
 }
 
 AuthError AuthError::makeRequiresRecentLogin() {
-    return AuthError(requiresRecentLogin, QStringLiteral("Please re-enter your password to continue."));
+    return AuthError(requiresRecentLogin,
+                     QStringLiteral("Please re-enter your password to continue."));
 }
 
 ProfileProcessingResult ProfileProcessingResult::authenticated(std::shared_ptr<UserProfile> profile,

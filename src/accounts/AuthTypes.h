@@ -22,9 +22,9 @@ QString authStateName(AuthState state);
 enum class AuthProvider { email, apple, google };
 
 namespace authprovider {
-QString rawValue(AuthProvider provider);         // "password", "apple.com", "google.com"
-QString displayName(AuthProvider provider);      // "Email & Password", "Apple", "Google"
-std::optional<AuthProvider> fromRawValue(const QString& raw);  // exact match only
+QString rawValue(AuthProvider provider);    // "password", "apple.com", "google.com"
+QString displayName(AuthProvider provider); // "Email & Password", "Apple", "Google"
+std::optional<AuthProvider> fromRawValue(const QString& raw); // exact match only
 QList<AuthProvider> allCases();
 } // namespace authprovider
 
@@ -77,9 +77,9 @@ private:
 struct ProfileProcessingResult {
     enum class Kind { authenticated, failed, emailVerificationRequired };
     Kind kind = Kind::failed;
-    std::shared_ptr<UserProfile> profile;  // authenticated only
-    bool isNewAccount = false;             // authenticated only
-    QString message;                       // failed only
+    std::shared_ptr<UserProfile> profile; // authenticated only
+    bool isNewAccount = false;            // authenticated only
+    QString message;                      // failed only
 
     static ProfileProcessingResult authenticated(std::shared_ptr<UserProfile> profile, bool isNew);
     static ProfileProcessingResult failed(QString message);

@@ -31,8 +31,7 @@ QString trimHorizontal(const QString& text) {
 
 AuthViewModel::AuthViewModel(AuthService& authService, UserDefaults& defaults, const Clock& clock,
                              QObject* parent)
-    : QObject(parent), m_authService(authService), m_clock(clock),
-      m_rateLimiter(defaults, clock) {}
+    : QObject(parent), m_authService(authService), m_clock(clock), m_rateLimiter(defaults, clock) {}
 
 template <typename T> void AuthViewModel::assign(T& field, const T& value) {
     if (field == value) {
@@ -103,12 +102,11 @@ Task<void> AuthViewModel::sendPasswordReset() {
         co_return;
     }
     if (const auto end = m_rateLimiter.lockoutEnd(resetKey(m_email))) {
-        const double remaining =
-            double(m_clock.currentDateTime().msecsTo(*end)) / 1000.0;
+        const double remaining = double(m_clock.currentDateTime().msecsTo(*end)) / 1000.0;
         const auto seconds = qint64(std::ceil(remaining));
         assign(m_errorMessage,
-               std::optional(QStringLiteral("Too many reset requests. Try again in %1s.")
-                                 .arg(seconds)));
+               std::optional(
+                   QStringLiteral("Too many reset requests. Try again in %1s.").arg(seconds)));
         co_return;
     }
     QPointer<AuthViewModel> self(this);

@@ -25,7 +25,8 @@ Task<AuthUserPtr> EmailAuthProvider::signIn(QString email, QString password) {
     if (failure) {
         throw *failure;
     }
-    Log::info(Cat::auth, QStringLiteral("Sign-in succeeded"), {{QStringLiteral("userId"), user->uid()}});
+    Log::info(Cat::auth, QStringLiteral("Sign-in succeeded"),
+              {{QStringLiteral("userId"), user->uid()}});
     co_return user;
 }
 

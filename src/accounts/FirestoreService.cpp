@@ -216,8 +216,8 @@ Task<void> FirestoreService::saveKeyBackup(QString userId, QString orgId, Docume
     checkId(orgId, QStringLiteral("orgId"));
     Log::info(Cat::encryption, QStringLiteral("Saving key backup"),
               {{QStringLiteral("userId"), userId}, {QStringLiteral("orgId"), orgId}});
-    const QList<DocumentWrite> writes{
-        DocumentWrite::set(join({kUsers, userId, QStringLiteral("keyBackups"), orgId}), data, true)};
+    const QList<DocumentWrite> writes{DocumentWrite::set(
+        join({kUsers, userId, QStringLiteral("keyBackups"), orgId}), data, true)};
     co_await m_db.commit(writes);
     Log::debug(Cat::encryption, QStringLiteral("Key backup saved"),
                {{QStringLiteral("orgId"), orgId}});
@@ -239,7 +239,8 @@ Task<DocumentFields> FirestoreService::loadKeyBackup(QString userId, QString org
     if (!snapshot.exists) {
         Log::warning(Cat::encryption, QStringLiteral("Key backup not found"),
                      {{QStringLiteral("userId"), userId}, {QStringLiteral("orgId"), orgId}});
-        throw FirestoreError(FirestoreError::documentNotFound, QStringLiteral("keyBackups/") + orgId);
+        throw FirestoreError(FirestoreError::documentNotFound,
+                             QStringLiteral("keyBackups/") + orgId);
     }
     co_return snapshot.data;
 }
@@ -253,17 +254,18 @@ Task<void> FirestoreService::writeKeyRequest(QString orgId, QString requestingUs
                                              DocumentFields data, bool create) {
     checkId(orgId, QStringLiteral("orgId"));
     checkId(requestingUserId, QStringLiteral("requestingUserId"));
-    Log::info(Cat::encryption,
-              create ? QStringLiteral("Creating key request") : QStringLiteral("Updating key request"),
-              {{QStringLiteral("orgId"), orgId},
-               {QStringLiteral("requestingUserId"), requestingUserId}});
+    Log::info(
+        Cat::encryption,
+        create ? QStringLiteral("Creating key request") : QStringLiteral("Updating key request"),
+        {{QStringLiteral("orgId"), orgId}, {QStringLiteral("requestingUserId"), requestingUserId}});
     // Creation replaces an earlier request whole; an update needs the request to exist.
     const QString path = keyRequestPath(orgId, requestingUserId);
     const QList<DocumentWrite> writes{create ? DocumentWrite::set(path, data, false)
                                              : DocumentWrite::update(path, data)};
     co_await m_db.commit(writes);
     Log::debug(Cat::encryption,
-               create ? QStringLiteral("Key request created") : QStringLiteral("Key request updated"),
+               create ? QStringLiteral("Key request created")
+                      : QStringLiteral("Key request updated"),
                {{QStringLiteral("orgId"), orgId}});
 }
 

@@ -32,10 +32,10 @@ struct FirestoreBatchOp {
     enum class Kind { set, update, remove, increment };
     Kind kind = Kind::set;
     QString path;
-    DocumentFields data;  // set: data; update: fields
+    DocumentFields data; // set: data; update: fields
     bool merge = false;
-    QString field;  // increment
-    qint64 by = 0;  // increment
+    QString field; // increment
+    qint64 by = 0; // increment
 
     static FirestoreBatchOp set(QString path, DocumentFields data, bool merge);
     static FirestoreBatchOp update(QString path, DocumentFields fields);

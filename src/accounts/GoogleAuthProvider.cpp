@@ -23,7 +23,8 @@ void GoogleAuthProvider::configureKeychainHelper() {
     if (m_client.tokenStore()) {
         return;
     }
-    Log::info(Cat::auth, QStringLiteral("[Google] Configuring file-based keychain helper for DMG build"));
+    Log::info(Cat::auth,
+              QStringLiteral("[Google] Configuring file-based keychain helper for DMG build"));
     m_client.setTokenStore(std::make_shared<GoogleKeychainTokenStore>(m_helper));
     Log::info(Cat::auth,
               QStringLiteral("[Google] Keychain helper installed into the Google sign-in client"));
@@ -31,8 +32,9 @@ void GoogleAuthProvider::configureKeychainHelper() {
 
 Task<void> GoogleAuthProvider::restorePreviousSignIn() {
     configureKeychainHelper();
-    Log::info(Cat::auth,
-              QStringLiteral("[Google] Attempting to restore previous sign-in session from Keychain"));
+    Log::info(
+        Cat::auth,
+        QStringLiteral("[Google] Attempting to restore previous sign-in session from Keychain"));
     try {
         co_await m_client.restorePreviousSignIn();
         const auto user = m_client.currentUser();
@@ -41,13 +43,14 @@ Task<void> GoogleAuthProvider::restorePreviousSignIn() {
                    {QStringLiteral("hasIdToken"), flag(user && user->idToken.has_value())}});
     } catch (const Error& error) {
         const auto* google = dynamic_cast<const GoogleSignInError*>(&error);
-        Log::warning(Cat::auth,
-                     QStringLiteral("[Google] Session restore failed — user will re-auth via browser"),
-                     {{QStringLiteral("errorCode"), QString::number(error.code())},
-                      {QStringLiteral("domain"), error.domain()},
-                      {QStringLiteral("description"), error.userMessage()},
-                      {QStringLiteral("isKeychainError"),
-                       flag(google && google->errorCode() == GoogleSignInError::Keychain)}});
+        Log::warning(
+            Cat::auth,
+            QStringLiteral("[Google] Session restore failed — user will re-auth via browser"),
+            {{QStringLiteral("errorCode"), QString::number(error.code())},
+             {QStringLiteral("domain"), error.domain()},
+             {QStringLiteral("description"), error.userMessage()},
+             {QStringLiteral("isKeychainError"),
+              flag(google && google->errorCode() == GoogleSignInError::Keychain)}});
     }
 }
 
@@ -56,9 +59,8 @@ Task<AuthUserPtr> GoogleAuthProvider::signIn() {
     Log::info(Cat::auth, QStringLiteral("[Google] Beginning sign-in flow"));
     const auto clientId = m_auth.googleClientId();
     if (!clientId || clientId->isEmpty()) {
-        Log::error(Cat::auth,
-                   QStringLiteral("[Google] Firebase client ID not available — check "
-                                  "GoogleService-Info.plist"));
+        Log::error(Cat::auth, QStringLiteral("[Google] Firebase client ID not available — check "
+                                             "GoogleService-Info.plist"));
         throw AuthError::makeSignInFailed(QStringLiteral("Google Sign-In configuration error"));
     }
     Log::debug(Cat::auth, QStringLiteral("[Google] Firebase client ID obtained"),
@@ -90,8 +92,9 @@ Task<AuthUserPtr> GoogleAuthProvider::signIn() {
                           QStringLiteral("[Google] Keychain error — in-memory fallback succeeded"));
                 user = inMemory;
             } else {
-                Log::error(Cat::auth,
-                           QStringLiteral("[Google] Keychain error — no in-memory tokens available"));
+                Log::error(
+                    Cat::auth,
+                    QStringLiteral("[Google] Keychain error — no in-memory tokens available"));
                 failure = AuthError::makeSignInFailed(QStringLiteral(
                     "Google Sign-In failed due to a Keychain error. Please try again."));
             }
@@ -108,7 +111,8 @@ Task<AuthUserPtr> GoogleAuthProvider::signIn() {
     } catch (const std::exception& error) {
         Log::error(Cat::auth, QStringLiteral("[Google] Unexpected error"), LogError(error),
                    {{QStringLiteral("error"), QString::fromUtf8(error.what())}});
-        failure = AuthError::makeSignInFailed(QStringLiteral("Google Sign-In failed. Please try again."));
+        failure =
+            AuthError::makeSignInFailed(QStringLiteral("Google Sign-In failed. Please try again."));
     }
     if (failure) {
         throw *failure;
@@ -121,8 +125,8 @@ Task<AuthUserPtr> GoogleAuthProvider::signIn() {
                                                 QStringLiteral("sign-in"));
 }
 
-Task<AuthUserPtr> GoogleAuthProvider::signInToIdentityProvider(QString idToken,
-                                                               QString accessToken, QString flow) {
+Task<AuthUserPtr> GoogleAuthProvider::signInToIdentityProvider(QString idToken, QString accessToken,
+                                                               QString flow) {
     Log::info(Cat::auth, QStringLiteral("[Google] Creating Firebase credential"));
     std::optional<AuthError> failure;
     AuthResult result;
@@ -131,8 +135,9 @@ Task<AuthUserPtr> GoogleAuthProvider::signInToIdentityProvider(QString idToken,
     } catch (const AuthClientError& error) {
         if (error.code() == AuthClientError::AccountExistsWithDifferentCredential) {
             const QVariant address = error.userInfo().value(AuthClientError::kEmailKey);
-            const QString email = address.typeId() == QMetaType::QString ? address.toString()
-                                                                         : QStringLiteral("unknown");
+            const QString email = address.typeId() == QMetaType::QString
+                                      ? address.toString()
+                                      : QStringLiteral("unknown");
             const AuthProvider existing =
                 AuthProviderManager::existingProvider(error).value_or(AuthProvider::email);
             Log::logger(Cat::auth).writeWithPrivateDetail(
@@ -152,13 +157,14 @@ Task<AuthUserPtr> GoogleAuthProvider::signInToIdentityProvider(QString idToken,
                 QStringLiteral("Could not sign in with Google. Please try again."));
         }
     } catch (const std::exception& error) {
-        Log::error(Cat::auth, QStringLiteral("[Google] Firebase %1 with credential failed").arg(flow),
+        Log::error(Cat::auth,
+                   QStringLiteral("[Google] Firebase %1 with credential failed").arg(flow),
                    LogError(error),
                    {{QStringLiteral("nsErrorCode"), QStringLiteral("0")},
                     {QStringLiteral("domain"), QStringLiteral("unknown")},
                     {QStringLiteral("error"), QString::fromUtf8(error.what())}});
-        failure =
-            AuthError::makeSignInFailed(QStringLiteral("Could not sign in with Google. Please try again."));
+        failure = AuthError::makeSignInFailed(
+            QStringLiteral("Could not sign in with Google. Please try again."));
     }
     if (failure) {
         throw *failure;

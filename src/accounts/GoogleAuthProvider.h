@@ -27,8 +27,7 @@ public:
     Task<void> restorePreviousSignIn();
     // Throws AuthError (signInFailed or accountCollision).
     Task<AuthUserPtr> signIn();
-    Task<AuthUserPtr> signInToIdentityProvider(QString idToken, QString accessToken,
-                                               QString flow);
+    Task<AuthUserPtr> signInToIdentityProvider(QString idToken, QString accessToken, QString flow);
     // Forgets the Google session in memory and in the keychain. Never throws.
     Task<void> signOut();
 

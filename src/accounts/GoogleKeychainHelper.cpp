@@ -108,7 +108,8 @@ Task<void> GoogleKeychainHelper::saveData(QByteArray data, QString service) {
             co_await remove(service);
         } catch (const GoogleKeychainError& error) {
             if (error.kind() != GoogleKeychainError::failedToDeletePasswordItemNotFound) {
-                Log::warning(Cat::auth, kPrefix + QStringLiteral("Pre-save delete failed (non-fatal)"),
+                Log::warning(Cat::auth,
+                             kPrefix + QStringLiteral("Pre-save delete failed (non-fatal)"),
                              {{QStringLiteral("service"), service},
                               {QStringLiteral("error"), error.userMessage()}});
             }
@@ -119,7 +120,8 @@ Task<void> GoogleKeychainHelper::saveData(QByteArray data, QString service) {
     // one has replaced it, so a failing save never leaves the user with no session at all.
     const KeychainResult added = co_await m_keychain.add(service, kAccountName, data);
     auto meta = statusMeta(service, added.status);
-    meta.insert(QStringLiteral("dataSize"), QString::number(data.size()) + QStringLiteral(" bytes"));
+    meta.insert(QStringLiteral("dataSize"),
+                QString::number(data.size()) + QStringLiteral(" bytes"));
     Log::debug(Cat::auth, kPrefix + QStringLiteral("SecItemAdd"), meta);
     if (added.ok()) {
         Log::info(Cat::auth, kPrefix + QStringLiteral("Item saved successfully"),

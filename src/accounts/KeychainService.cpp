@@ -56,7 +56,8 @@ Task<void> KeychainService::save(QByteArray data, QString service, QString accou
     Log::debug(Cat::keychain, QStringLiteral("SecItemAdd result"),
                withStatus(service, account, added.status));
     if (added.ok()) {
-        Log::info(Cat::keychain, QStringLiteral("Item saved successfully"), where(service, account));
+        Log::info(Cat::keychain, QStringLiteral("Item saved successfully"),
+                  where(service, account));
         co_return;
     }
     if (added.status != kDuplicateItem) {

@@ -8,7 +8,8 @@ namespace penwick {
 
 ModelUserProfileStore::ModelUserProfileStore(ModelContext& context) : m_context(context) {}
 
-std::vector<std::shared_ptr<UserProfile>> ModelUserProfileStore::profilesForUid(const QString& uid) {
+std::vector<std::shared_ptr<UserProfile>>
+ModelUserProfileStore::profilesForUid(const QString& uid) {
     return m_context.fetch<UserProfile>(
         FetchDescriptor().where(Predicate::equal(QStringLiteral("firebaseUID"), uid)));
 }
@@ -16,7 +17,8 @@ std::vector<std::shared_ptr<UserProfile>> ModelUserProfileStore::profilesForUid(
 std::shared_ptr<UserProfile> ModelUserProfileStore::insertProfile(const QString& uid,
                                                                   const QString& email,
                                                                   const QString& displayName) {
-    return m_context.insert(UserProfile::create(uid, email, displayName, std::nullopt, std::nullopt));
+    return m_context.insert(
+        UserProfile::create(uid, email, displayName, std::nullopt, std::nullopt));
 }
 
 void ModelUserProfileStore::save() {

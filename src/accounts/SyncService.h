@@ -28,7 +28,7 @@ public:
     struct SyncStatus {
         enum class Kind { idle, syncing, offline, error };
         Kind kind = Kind::idle;
-        QString message;  // error only
+        QString message; // error only
         bool operator==(const SyncStatus&) const = default;
     };
     using KeyRotationHook = std::function<Task<void>(QString orgId, qint64 keyVersion)>;
@@ -40,7 +40,9 @@ public:
     qint64 pendingCount() const { return m_pendingCount; }
     qint64 uploadFailureCount() const { return m_uploadFailureCount; }
     const QSet<QString>& failedDecryptionIds() const { return m_failedDecryptionIds; }
-    const std::optional<QString>& decryptionErrorMessage() const { return m_decryptionErrorMessage; }
+    const std::optional<QString>& decryptionErrorMessage() const {
+        return m_decryptionErrorMessage;
+    }
     ModelContext* modelContext() const { return m_modelContext; }
     const std::optional<QString>& currentUserId() const { return m_currentUserId; }
     const std::optional<QString>& currentOrgId() const { return m_currentOrgId; }

@@ -36,7 +36,8 @@ public:
                 {QStringLiteral("keyVersion"), keyVersion}};
     }
     Error keyDerivationFailed() const override {
-        return Error(QStringLiteral("penwick.encryption"), 2, QStringLiteral("keyDerivationFailed"));
+        return Error(QStringLiteral("penwick.encryption"), 2,
+                     QStringLiteral("keyDerivationFailed"));
     }
 };
 
@@ -44,29 +45,30 @@ inline Task<std::optional<LocalIdentity>> chooseIdentity(std::optional<LocalIden
     co_return identity;
 }
 
-inline const LocalIdentity kGail{QStringLiteral("google-sub-gail"), QStringLiteral("gail@example.com"),
-                                 QStringLiteral("Gail")};
+inline const LocalIdentity kGail{QStringLiteral("google-sub-gail"),
+                                 QStringLiteral("gail@example.com"), QStringLiteral("Gail")};
 
 // One run of the app's accounts stack over the store files in `dir`.
 struct AccountsStack {
     AccountsStack(const QString& dir, VirtualScheduler& scheduler, InMemoryKeychain& keychain,
                   UserDefaults& defaults)
-        : auth([&] {
-              LocalAuthClient::Options o;
-              o.databasePath = dir + QStringLiteral("/auth.sqlite");
-              o.outboxDir = dir + QStringLiteral("/outbox");
-              o.passwordIterations = 1000;
-              o.hashOffThread = false;
-              return o;
-          }(), scheduler, scheduler),
+        : auth(
+              [&] {
+                  LocalAuthClient::Options o;
+                  o.databasePath = dir + QStringLiteral("/auth.sqlite");
+                  o.outboxDir = dir + QStringLiteral("/outbox");
+                  o.passwordIterations = 1000;
+                  o.hashOffThread = false;
+                  return o;
+              }(),
+              scheduler, scheduler),
           slowAuth(auth, scheduler),
           documents(dir + QStringLiteral("/documents.sqlite"), scheduler, scheduler),
-          firestore(documents),
-          google([] { return chooseIdentity(kGail); }),
+          firestore(documents), google([] { return chooseIdentity(kGail); }),
           models(WorkspaceManager::modelSchema(),
                  ModelConfiguration::file(dir + QStringLiteral("/penwick.store"))),
-          service(AuthService::Dependencies{&slowAuth, &google, &keychain, nullptr, &firestore,
-                                            &keyBackup, &defaults, {}, {}}) {}
+          service(AuthService::Dependencies{
+              &slowAuth, &google, &keychain, nullptr, &firestore, &keyBackup, &defaults, {}, {}}) {}
 
     LocalAuthClient auth;
     DelayingAuthClient slowAuth;

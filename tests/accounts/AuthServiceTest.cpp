@@ -14,13 +14,13 @@ using namespace penwick::test;
 namespace {
 
 enum class Event {
-    listen,            // the root view starts the listener; its first call arrives
-    googleSignIn,      // the Google button, through the local identity
-    passwordSignIn,    // an e-mail account with an unverified address signs in
-    verifyAddress,     // the verification link is followed and the screen checks again
+    listen,         // the root view starts the listener; its first call arrives
+    googleSignIn,   // the Google button, through the local identity
+    passwordSignIn, // an e-mail account with an unverified address signs in
+    verifyAddress,  // the verification link is followed and the screen checks again
     signOut,
-    slowLink,          // from now on each profile step takes 5 s
-    settle,            // 5 s pass
+    slowLink, // from now on each profile step takes 5 s
+    settle,   // 5 s pass
 };
 
 struct Expectation {
@@ -54,7 +54,6 @@ protected:
 
 class AuthServiceTest : public ::testing::TestWithParam<Row>, protected StackFixture {
 protected:
-
     void apply(Event event) {
         switch (event) {
         case Event::listen:
@@ -116,25 +115,28 @@ using E = Event;
 using S = AuthState;
 INSTANTIATE_TEST_SUITE_P(
     Table, AuthServiceTest,
-    ::testing::Values(
-        Row{"NoSession", {E::listen}, {S::unauthenticated, false, false, false}},
-        Row{"FirstGoogleSignInCreatesTheProfile",
-            {E::listen, E::googleSignIn}, {S::authenticated, true, true, true}},
-        Row{"SecondSignInFindsTheProfile",
-            {E::listen, E::googleSignIn, E::signOut, E::googleSignIn},
-            {S::authenticated, true, true, false}},
-        Row{"UnverifiedAddressWaitsAtTheGate",
-            {E::listen, E::passwordSignIn}, {S::emailVerification, true, false, false}},
-        Row{"VerifiedAddressPassesTheGate",
-            {E::listen, E::passwordSignIn, E::verifyAddress}, {S::authenticated, true, true, true}},
-        Row{"SignOut", {E::listen, E::googleSignIn, E::signOut},
-            {S::unauthenticated, false, false, true}},
-        Row{"ALateProfileStepAfterSignOutChangesNothing",
-            {E::listen, E::slowLink, E::googleSignIn, E::signOut, E::settle},
-            {S::unauthenticated, false, false, false}},
-        Row{"ASlowProfileStepStillCompletes",
-            {E::listen, E::slowLink, E::googleSignIn, E::settle},
-            {S::authenticated, true, true, true}}),
+    ::testing::Values(Row{"NoSession", {E::listen}, {S::unauthenticated, false, false, false}},
+                      Row{"FirstGoogleSignInCreatesTheProfile",
+                          {E::listen, E::googleSignIn},
+                          {S::authenticated, true, true, true}},
+                      Row{"SecondSignInFindsTheProfile",
+                          {E::listen, E::googleSignIn, E::signOut, E::googleSignIn},
+                          {S::authenticated, true, true, false}},
+                      Row{"UnverifiedAddressWaitsAtTheGate",
+                          {E::listen, E::passwordSignIn},
+                          {S::emailVerification, true, false, false}},
+                      Row{"VerifiedAddressPassesTheGate",
+                          {E::listen, E::passwordSignIn, E::verifyAddress},
+                          {S::authenticated, true, true, true}},
+                      Row{"SignOut",
+                          {E::listen, E::googleSignIn, E::signOut},
+                          {S::unauthenticated, false, false, true}},
+                      Row{"ALateProfileStepAfterSignOutChangesNothing",
+                          {E::listen, E::slowLink, E::googleSignIn, E::signOut, E::settle},
+                          {S::unauthenticated, false, false, false}},
+                      Row{"ASlowProfileStepStillCompletes",
+                          {E::listen, E::slowLink, E::googleSignIn, E::settle},
+                          {S::authenticated, true, true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class AuthServiceDetailTest : public ::testing::Test, protected StackFixture {};
@@ -144,7 +146,9 @@ TEST_F(AuthServiceDetailTest, ListeningTwiceRegistersOnceAndTheFirstCallLeavesNo
     service.startListening(stack.models.mainContext());
     scheduler.runPending();
     EXPECT_EQ(log.count(QStringLiteral("Starting auth state listener")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("Auth state listener already active — skipping duplicate registration")), 1);
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "Auth state listener already active — skipping duplicate registration")),
+              1);
     EXPECT_EQ(service.authState(), AuthState::unauthenticated);
     EXPECT_FALSE(service.errorMessage().has_value());
 }
@@ -154,7 +158,8 @@ public:
     std::vector<std::shared_ptr<UserProfile>> profilesForUid(const QString&) override {
         throw Error(QStringLiteral("store"), 1, QStringLiteral("disk I/O error"));
     }
-    std::shared_ptr<UserProfile> insertProfile(const QString&, const QString&, const QString&) override {
+    std::shared_ptr<UserProfile> insertProfile(const QString&, const QString&,
+                                               const QString&) override {
         return nullptr;
     }
     void save() override {}
@@ -169,8 +174,10 @@ TEST_F(AuthServiceDetailTest, AFailedProfileStepLeavesTheUserAtTheServiceWithAMe
     EXPECT_NE(service.currentUser(), nullptr);
     EXPECT_EQ(service.errorMessage(), AuthProfileManager::kProfileFailureMessage);
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to load/create user profile")));
-    EXPECT_EQ(stack.documents.readDocument(QStringLiteral("users/") + service.currentUser()->uid()).exists,
-              false) << "no metadata write without a profile";
+    EXPECT_EQ(stack.documents.readDocument(QStringLiteral("users/") + service.currentUser()->uid())
+                  .exists,
+              false)
+        << "no metadata write without a profile";
 }
 
 TEST_F(AuthServiceDetailTest, EqualWritesNotifyNobody) {
@@ -247,8 +254,15 @@ TEST(AuthServiceAppleTest, OnlyARevokedOrMissingCredentialSignsTheAppleUserOut) 
         LocalDocumentDatabase documents(QString(), scheduler, scheduler);
         FirestoreService firestore(documents);
         LocalGoogleSignInClient google({});
-        AuthService service({&auth, &google, &keychain, nullptr, &firestore, nullptr, &defaults,
-                             [&](QString) { return appleSays(c.status); }, {}});
+        AuthService service({&auth,
+                             &google,
+                             &keychain,
+                             nullptr,
+                             &firestore,
+                             nullptr,
+                             &defaults,
+                             [&](QString) { return appleSays(c.status); },
+                             {}});
         service.setCurrentUser(std::make_shared<AppleUser>());
         EXPECT_EQ(service.currentProvider(), AuthProvider::apple);
         defaults.setValue(AuthService::kAppleUserIdKey, QStringLiteral("001234.abcd"));
@@ -289,10 +303,12 @@ TEST_F(AuthServiceDetailTest, VerificationMail) {
 
 TEST_F(AuthServiceDetailTest, KeyBackupNeedsAUserAndThisSessionsPassword) {
     run(service.createInitialKeyBackup(QStringLiteral("org"), 1));
-    EXPECT_TRUE(log.contains(QStringLiteral("No current user — skipping initial key backup {orgId=org}")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("No current user — skipping initial key backup {orgId=org}")));
     stack.signInWithGoogle();
     run(service.createInitialKeyBackup(QStringLiteral("org"), 1));
-    EXPECT_TRUE(log.contains(QStringLiteral("No session password cached — skipping initial key backup")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("No session password cached — skipping initial key backup")));
     EXPECT_TRUE(stack.keyBackup.passwords.isEmpty());
 }
 

@@ -1,6 +1,6 @@
+#include "accounts/AuthViewModel.h"
 #include "accounts/AuthRateLimiter.h"
 #include "accounts/AuthService.h"
-#include "accounts/AuthViewModel.h"
 #include "accounts/FirestoreService.h"
 
 #include "AccountsTestUtil.h"
@@ -46,8 +46,8 @@ TEST(AuthRateLimiterTest, TheNthRequestLocksOutForADoublingTimeUpToTheCap) {
 }
 
 TEST(AuthRateLimiterTest, HugeCountsNeitherOverflowNorShortenTheLockout) {
-    for (qint64 attempts : {qint64(65), qint64(66), qint64(1) << 40,
-                            std::numeric_limits<qint64>::max()}) {
+    for (qint64 attempts :
+         {qint64(65), qint64(66), qint64(1) << 40, std::numeric_limits<qint64>::max()}) {
         EXPECT_EQ(AuthRateLimiter::lockoutSeconds(attempts, 3, 900), 900.0) << attempts;
     }
     VirtualScheduler clock;
@@ -80,8 +80,8 @@ protected:
     FirestoreService firestore{db};
     InMemoryKeychain keychain;
     test::FakeGoogleSignInClient google;
-    AuthService service{AuthService::Dependencies{auth.get(), &google, &keychain, nullptr,
-                                                  &firestore, nullptr, &defaults, {}, {}}};
+    AuthService service{AuthService::Dependencies{
+        auth.get(), &google, &keychain, nullptr, &firestore, nullptr, &defaults, {}, {}}};
     AuthViewModel model{service, defaults, scheduler};
 
     QString resetWith(const QString& email) {
@@ -96,18 +96,19 @@ TEST_F(AuthViewModelTest, TheEmailCheck) {
         const char* text;
         bool valid;
     };
-    for (const Case& c : {Case{"ann@example.com", true}, Case{"  ann@example.com\t", true},
-                          Case{"@example.com", false}, Case{"ann@", false},
-                          Case{"ann@@example.com", true}, Case{"a@b@c.d", true},
-                          Case{"ann@localhost", false}, Case{"   ", false},
-                          Case{"ann@example\n", false}}) {
+    for (const Case& c :
+         {Case{"ann@example.com", true}, Case{"  ann@example.com\t", true},
+          Case{"@example.com", false}, Case{"ann@", false}, Case{"ann@@example.com", true},
+          Case{"a@b@c.d", true}, Case{"ann@localhost", false}, Case{"   ", false},
+          Case{"ann@example\n", false}}) {
         EXPECT_EQ(AuthViewModel::isValidEmail(QString::fromUtf8(c.text)), c.valid) << c.text;
     }
 }
 
 TEST_F(AuthViewModelTest, ResetValidatesThenLocksOutPerNormalisedAddress) {
     EXPECT_EQ(resetWith(QString()), QStringLiteral("Please enter your email address"));
-    EXPECT_EQ(resetWith(QStringLiteral("   ")), QStringLiteral("Please enter a valid email address"));
+    EXPECT_EQ(resetWith(QStringLiteral("   ")),
+              QStringLiteral("Please enter a valid email address"));
     EXPECT_FALSE(model.resetSent());
 
     auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
@@ -117,10 +118,12 @@ TEST_F(AuthViewModelTest, ResetValidatesThenLocksOutPerNormalisedAddress) {
         EXPECT_TRUE(model.resetSent());
         EXPECT_FALSE(model.isLoading());
     }
-    EXPECT_EQ(defaults.intValue(QStringLiteral("authRateLimit_resetPw_ann@example.com_attempts")), 3);
+    EXPECT_EQ(defaults.intValue(QStringLiteral("authRateLimit_resetPw_ann@example.com_attempts")),
+              3);
     scheduler.advanceSeconds(0.8);
     EXPECT_EQ(resetWith(typed), QStringLiteral("Too many reset requests. Try again in 1s."));
-    EXPECT_EQ(defaults.intValue(QStringLiteral("authRateLimit_resetPw_ann@example.com_attempts")), 3)
+    EXPECT_EQ(defaults.intValue(QStringLiteral("authRateLimit_resetPw_ann@example.com_attempts")),
+              3)
         << "a refused request is not counted";
     scheduler.advanceSeconds(0.3);
     EXPECT_EQ(resetWith(typed), QString());
@@ -136,7 +139,8 @@ TEST_F(AuthViewModelTest, GoogleSignInSetsTheUserOrShowsTheError) {
         throw GoogleSignInError(GoogleSignInError::Canceled, QStringLiteral("canceled"));
     };
     run(model.signInWithGoogle());
-    EXPECT_EQ(model.errorMessage(), QStringLiteral("Sign in failed: Google Sign-In was cancelled."));
+    EXPECT_EQ(model.errorMessage(),
+              QStringLiteral("Sign in failed: Google Sign-In was cancelled."));
     EXPECT_FALSE(model.isGoogleLoading());
     EXPECT_EQ(service.currentUser(), nullptr);
 

@@ -11,12 +11,14 @@ namespace penwick::test {
 // time, so a profile step can still be running when something else happens.
 class DelayingAuthClient final : public AuthClient {
 public:
-    DelayingAuthClient(AuthClient& inner, Scheduler& scheduler) : m_inner(inner), m_scheduler(scheduler) {}
+    DelayingAuthClient(AuthClient& inner, Scheduler& scheduler)
+        : m_inner(inner), m_scheduler(scheduler) {}
 
     Duration delay{};
 
     AuthUserPtr currentUser() const override { return wrap(m_inner.currentUser()); }
-    std::shared_ptr<ListenerRegistration> addStateDidChangeListener(AuthStateListener listener) override {
+    std::shared_ptr<ListenerRegistration>
+    addStateDidChangeListener(AuthStateListener listener) override {
         return m_inner.addStateDidChangeListener(
             [this, listener](const AuthUserPtr& user) { listener(wrap(user)); });
     }
@@ -30,14 +32,17 @@ public:
         result.user = wrap(result.user);
         co_return result;
     }
-    Task<void> sendPasswordReset(QString email) override { return m_inner.sendPasswordReset(email); }
+    Task<void> sendPasswordReset(QString email) override {
+        return m_inner.sendPasswordReset(email);
+    }
     void signOut() override { m_inner.signOut(); }
     std::optional<QString> googleClientId() const override { return m_inner.googleClientId(); }
 
 private:
     class User final : public AuthUser {
     public:
-        User(AuthUserPtr inner, const DelayingAuthClient& owner) : m_inner(std::move(inner)), m_owner(owner) {}
+        User(AuthUserPtr inner, const DelayingAuthClient& owner)
+            : m_inner(std::move(inner)), m_owner(owner) {}
         QString uid() const override { return m_inner->uid(); }
         std::optional<QString> email() const override { return m_inner->email(); }
         std::optional<QString> displayName() const override { return m_inner->displayName(); }

@@ -9,8 +9,8 @@ namespace penwick::test {
 // A Google client whose interactive step does what the test scripts.
 class FakeGoogleSignInClient final : public GoogleSignInClient {
 public:
-    std::function<GoogleUser()> onSignIn;  // may throw
-    std::optional<GoogleUser> inMemory;    // what currentUser() reports after a failure
+    std::function<GoogleUser()> onSignIn; // may throw
+    std::optional<GoogleUser> inMemory;   // what currentUser() reports after a failure
     int signIns = 0;
     int signOuts = 0;
 

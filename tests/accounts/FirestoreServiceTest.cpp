@@ -27,29 +27,28 @@ protected:
     // The organization-creation batch as its owner builds it.
     QList<FirestoreBatchOp> creationBatch(const QDateTime& now) {
         const QString owner = QStringLiteral("owner-uid");
-        return {
-            FirestoreBatchOp::set(QStringLiteral("tenants/") + kOrg,
-                                  {{QStringLiteral("name"), QStringLiteral("Acme")},
-                                   {QStringLiteral("slug"), QStringLiteral("acme")},
-                                   {QStringLiteral("ownerId"), owner},
-                                   {QStringLiteral("memberCount"), 1},
-                                   {QStringLiteral("encryptionKeyVersion"), 1},
-                                   {QStringLiteral("createdAt"), fields::timestamp(now)},
-                                   {QStringLiteral("updatedAt"), fields::timestamp(now)}},
-                                  false),
-            FirestoreBatchOp::set(QStringLiteral("tenants/%1/members/%2").arg(kOrg, owner),
-                                  {{QStringLiteral("role"), QStringLiteral("owner")},
-                                   {QStringLiteral("joinedAt"), fields::timestamp(now)}},
-                                  false),
-            FirestoreBatchOp::set(QStringLiteral("users/%1/memberships/%2").arg(owner, kOrg),
-                                  {{QStringLiteral("role"), QStringLiteral("owner")},
-                                   {QStringLiteral("orgName"), QStringLiteral("Acme")},
-                                   {QStringLiteral("joinedAt"), fields::timestamp(now)}},
-                                  false),
-            FirestoreBatchOp::set(QStringLiteral("slugs/acme"),
-                                  {{QStringLiteral("orgId"), kOrg},
-                                   {QStringLiteral("claimedAt"), fields::timestamp(now)}},
-                                  false)};
+        return {FirestoreBatchOp::set(QStringLiteral("tenants/") + kOrg,
+                                      {{QStringLiteral("name"), QStringLiteral("Acme")},
+                                       {QStringLiteral("slug"), QStringLiteral("acme")},
+                                       {QStringLiteral("ownerId"), owner},
+                                       {QStringLiteral("memberCount"), 1},
+                                       {QStringLiteral("encryptionKeyVersion"), 1},
+                                       {QStringLiteral("createdAt"), fields::timestamp(now)},
+                                       {QStringLiteral("updatedAt"), fields::timestamp(now)}},
+                                      false),
+                FirestoreBatchOp::set(QStringLiteral("tenants/%1/members/%2").arg(kOrg, owner),
+                                      {{QStringLiteral("role"), QStringLiteral("owner")},
+                                       {QStringLiteral("joinedAt"), fields::timestamp(now)}},
+                                      false),
+                FirestoreBatchOp::set(QStringLiteral("users/%1/memberships/%2").arg(owner, kOrg),
+                                      {{QStringLiteral("role"), QStringLiteral("owner")},
+                                       {QStringLiteral("orgName"), QStringLiteral("Acme")},
+                                       {QStringLiteral("joinedAt"), fields::timestamp(now)}},
+                                      false),
+                FirestoreBatchOp::set(QStringLiteral("slugs/acme"),
+                                      {{QStringLiteral("orgId"), kOrg},
+                                       {QStringLiteral("claimedAt"), fields::timestamp(now)}},
+                                      false)};
     }
 
     QList<FirestoreBatchOp> acceptanceBatch(const QString& uid, const QString& inviteId) {
@@ -82,22 +81,25 @@ TEST_F(FirestoreServiceTest, OrganizationCreationWritesItsFourDocumentsInOneComm
     const auto membership = doc(QStringLiteral("users/owner-uid/memberships/") + kOrg);
     EXPECT_FALSE(membership.contains(QStringLiteral("orgId")));
     EXPECT_TRUE(exists(QStringLiteral("slugs/acme")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Executing batched write {opCount=4}"), QStringLiteral("firestore")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Executing batched write {opCount=4}"),
+                             QStringLiteral("firestore")));
     EXPECT_TRUE(log.contains(QStringLiteral("Batched write committed {opCount=4}")));
 }
 
 TEST_F(FirestoreServiceTest, InvitationAcceptanceUpdatesTheInvitationAndCountsTheMember) {
     run(service.executeBatch(creationBatch(scheduler.currentDateTime())));
     const QString invitePath = QStringLiteral("tenants/%1/invitations/inv1").arg(kOrg);
-    local.commitWrites({DocumentWrite::set(invitePath,
-                                           {{QStringLiteral("status"), QStringLiteral("pending")},
-                                            {QStringLiteral("encryptedOrgKey"),
-                                             fields::bytes(QByteArray("\x01\x00\x02", 3))}})});
+    local.commitWrites(
+        {DocumentWrite::set(invitePath, {{QStringLiteral("status"), QStringLiteral("pending")},
+                                         {QStringLiteral("encryptedOrgKey"),
+                                          fields::bytes(QByteArray("\x01\x00\x02", 3))}})});
     run(service.executeBatch(acceptanceBatch(QStringLiteral("new-uid"), QStringLiteral("inv1"))));
     const auto invitation = doc(invitePath);
     EXPECT_EQ(fields::string(invitation, QStringLiteral("status")), QStringLiteral("accepted"));
-    EXPECT_EQ(fields::data(invitation, QStringLiteral("encryptedOrgKey")), QByteArray("\x01\x00\x02", 3));
-    EXPECT_EQ(fields::integer(doc(QStringLiteral("tenants/") + kOrg), QStringLiteral("memberCount")), 2);
+    EXPECT_EQ(fields::data(invitation, QStringLiteral("encryptedOrgKey")),
+              QByteArray("\x01\x00\x02", 3));
+    EXPECT_EQ(
+        fields::integer(doc(QStringLiteral("tenants/") + kOrg), QStringLiteral("memberCount")), 2);
     EXPECT_EQ(fields::string(doc(QStringLiteral("users/new-uid/memberships/") + kOrg),
                              QStringLiteral("orgId")),
               kOrg);
@@ -107,12 +109,13 @@ TEST_F(FirestoreServiceTest, AFailedBatchWritesNothingAndLogsNoCommit) {
     run(service.executeBatch(creationBatch(scheduler.currentDateTime())));
     log.clear();
     // The invitation does not exist: its update fails the whole acceptance.
-    auto outcome = test::start(
-        service.executeBatch(acceptanceBatch(QStringLiteral("new-uid"), QStringLiteral("missing"))));
+    auto outcome = test::start(service.executeBatch(
+        acceptanceBatch(QStringLiteral("new-uid"), QStringLiteral("missing"))));
     ASSERT_TRUE(outcome->failedWith<DocumentDatabaseError>()) << "the client's error, unchanged";
     EXPECT_FALSE(exists(QStringLiteral("tenants/%1/members/new-uid").arg(kOrg)));
     EXPECT_FALSE(exists(QStringLiteral("users/new-uid/memberships/") + kOrg));
-    EXPECT_EQ(fields::integer(doc(QStringLiteral("tenants/") + kOrg), QStringLiteral("memberCount")), 1);
+    EXPECT_EQ(
+        fields::integer(doc(QStringLiteral("tenants/") + kOrg), QStringLiteral("memberCount")), 1);
     EXPECT_FALSE(log.contains(QStringLiteral("Batched write committed")));
 
     log.clear();
@@ -126,10 +129,11 @@ TEST_F(FirestoreServiceTest, UserMetadataKeepsItsCreationDateAcrossSignInsAndFai
     const auto first = doc(QStringLiteral("users/u1"));
     const auto created = fields::date(first, QStringLiteral("createdAt"));
     ASSERT_TRUE(created.has_value());
-    EXPECT_TRUE(log.contains(QStringLiteral("User metadata synced to Firestore"), QStringLiteral("auth")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("User metadata synced to Firestore"), QStringLiteral("auth")));
 
-    local.commitWrites({DocumentWrite::set(QStringLiteral("users/u1"),
-                                           {{QStringLiteral("extra"), 1}}, true)});
+    local.commitWrites(
+        {DocumentWrite::set(QStringLiteral("users/u1"), {{QStringLiteral("extra"), 1}}, true)});
     scheduler.advanceSeconds(60);
     run(service.syncUserMetadata(QStringLiteral("u1"), QString(), QStringLiteral("Ann"),
                                  QStringLiteral("google.com")));
@@ -139,7 +143,8 @@ TEST_F(FirestoreServiceTest, UserMetadataKeepsItsCreationDateAcrossSignInsAndFai
                                  QStringLiteral("google.com")));
     const auto last = doc(QStringLiteral("users/u1"));
     EXPECT_EQ(fields::date(last, QStringLiteral("createdAt")), created);
-    EXPECT_EQ(fields::date(last, QStringLiteral("lastSignInAt")), scheduler.currentDateTime().toUTC());
+    EXPECT_EQ(fields::date(last, QStringLiteral("lastSignInAt")),
+              scheduler.currentDateTime().toUTC());
     EXPECT_EQ(fields::string(last, QStringLiteral("email")), QString());
     EXPECT_EQ(fields::integer(last, QStringLiteral("extra")), 1);
 }
@@ -150,8 +155,10 @@ TEST_F(FirestoreServiceTest, MissingDocumentsAreNamedInDocumentNotFound) {
         QString description;
     };
     const QList<Case> cases{
-        {[&] { return service.getUser(QStringLiteral("u9")); }, QStringLiteral("Document not found: users/u9")},
-        {[&] { return service.getTenant(QStringLiteral("o9")); }, QStringLiteral("Document not found: tenants/o9")},
+        {[&] { return service.getUser(QStringLiteral("u9")); },
+         QStringLiteral("Document not found: users/u9")},
+        {[&] { return service.getTenant(QStringLiteral("o9")); },
+         QStringLiteral("Document not found: tenants/o9")},
         {[&] { return service.getMember(QStringLiteral("o9"), QStringLiteral("u9")); },
          QStringLiteral("Document not found: tenants/o9/members/u9")},
         {[&] { return service.getInvitation(QStringLiteral("o9"), QStringLiteral("i9")); },
@@ -180,11 +187,14 @@ TEST_F(FirestoreServiceTest, IdsFromOutsideCannotReachOtherPathsAndEmptyIdsFail)
                                QStringLiteral("a/b"), QStringLiteral("x/../../users")}) {
         EXPECT_TRUE(test::start(service.getInvitation(kOrg, bad))->failedWith<FirestoreError>());
         EXPECT_TRUE(test::start(service.getTenant(bad))->failedWith<FirestoreError>());
-        EXPECT_TRUE(test::start(service.saveKeyBackup(bad, kOrg, {}))->failedWith<FirestoreError>());
-        EXPECT_TRUE(test::start(service.createKeyRequest(kOrg, bad, {}))->failedWith<FirestoreError>());
+        EXPECT_TRUE(
+            test::start(service.saveKeyBackup(bad, kOrg, {}))->failedWith<FirestoreError>());
+        EXPECT_TRUE(
+            test::start(service.createKeyRequest(kOrg, bad, {}))->failedWith<FirestoreError>());
         EXPECT_TRUE(test::start(service.updateKeyRequest(bad, QStringLiteral("u"), {}))
                         ->failedWith<FirestoreError>());
-        EXPECT_TRUE(test::start(service.syncUserMetadata(bad, {}, {}, {}))->failedWith<FirestoreError>());
+        EXPECT_TRUE(
+            test::start(service.syncUserMetadata(bad, {}, {}, {}))->failedWith<FirestoreError>());
     }
     EXPECT_EQ(db.commits, 0);
 }
@@ -248,12 +258,15 @@ public:
     Task<void> commit(QList<DocumentWrite>) override { co_return; }
     Task<QString> addDocument(QString, DocumentFields) override { co_return QString(); }
     std::shared_ptr<ListenerRegistration> listenToDocument(QString, DocumentListener l) override {
-        const DocumentDatabaseError error(DocumentDatabaseError::Unavailable, QStringLiteral("denied"));
+        const DocumentDatabaseError error(DocumentDatabaseError::Unavailable,
+                                          QStringLiteral("denied"));
         l(std::nullopt, &error);
         return std::make_shared<ListenerRegistration>([] {});
     }
-    std::shared_ptr<ListenerRegistration> listenToCollection(QString, CollectionListener l) override {
-        const DocumentDatabaseError error(DocumentDatabaseError::Unavailable, QStringLiteral("denied"));
+    std::shared_ptr<ListenerRegistration> listenToCollection(QString,
+                                                             CollectionListener l) override {
+        const DocumentDatabaseError error(DocumentDatabaseError::Unavailable,
+                                          QStringLiteral("denied"));
         l({}, &error);
         return std::make_shared<ListenerRegistration>([] {});
     }
@@ -264,11 +277,12 @@ TEST_F(FirestoreServiceTest, ListenerErrorsAreLoggedAndReachTheOwner) {
     FirestoreService gateway(failing);
     int changes = 0;
     QStringList errors;
-    gateway.listenToKeyRequest(kOrg, QStringLiteral("u1"),
-                               [&](const std::optional<DocumentFields>&) { ++changes; },
-                               [&](const Error& error) { errors << error.userMessage(); });
-    gateway.listenToKeyRequests(kOrg, [&](const QList<DocumentEntry>&) { ++changes; },
-                                [&](const Error& error) { errors << error.userMessage(); });
+    gateway.listenToKeyRequest(
+        kOrg, QStringLiteral("u1"), [&](const std::optional<DocumentFields>&) { ++changes; },
+        [&](const Error& error) { errors << error.userMessage(); });
+    gateway.listenToKeyRequests(
+        kOrg, [&](const QList<DocumentEntry>&) { ++changes; },
+        [&](const Error& error) { errors << error.userMessage(); });
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(errors, (QStringList{QStringLiteral("denied"), QStringLiteral("denied")}));
     EXPECT_EQ(log.count(QStringLiteral("Snapshot listener failed")), 2);

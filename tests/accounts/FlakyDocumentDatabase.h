@@ -43,8 +43,8 @@ public:
                                                            DocumentListener listener) override {
         return m_inner.listenToDocument(path, std::move(listener));
     }
-    std::shared_ptr<ListenerRegistration>
-    listenToCollection(QString path, CollectionListener listener) override {
+    std::shared_ptr<ListenerRegistration> listenToCollection(QString path,
+                                                             CollectionListener listener) override {
         return m_inner.listenToCollection(path, std::move(listener));
     }
 

@@ -36,7 +36,8 @@ TEST(KeychainServiceTest, MissingItemsAndFailuresHaveTheirErrors) {
     KeychainService service(keychain);
     auto missing = test::start(service.load(kService, QStringLiteral("none")));
     ASSERT_TRUE(missing->errorAs<KeychainError>());
-    EXPECT_EQ(missing->errorAs<KeychainError>()->userMessage(), QStringLiteral("Keychain item not found"));
+    EXPECT_EQ(missing->errorAs<KeychainError>()->userMessage(),
+              QStringLiteral("Keychain item not found"));
     run(service.remove(kService, QStringLiteral("none")));
     EXPECT_TRUE(log.contains(QStringLiteral("Item already absent (no-op delete)")));
 
@@ -73,8 +74,10 @@ TEST_F(GoogleKeychainTest, TextRoundTripsAndBadBytesFailTheTextRead) {
     run(helper.saveData(QByteArray("\xff\xfe", 2), service));
     auto bad = test::start(helper.readText(service));
     ASSERT_TRUE(bad->errorAs<GoogleKeychainError>());
-    EXPECT_EQ(bad->errorAs<GoogleKeychainError>()->kind(), GoogleKeychainError::unexpectedPasswordData);
-    EXPECT_TRUE(log.contains(QStringLiteral("[GoogleKeychain] Failed to decode password data as UTF-8")));
+    EXPECT_EQ(bad->errorAs<GoogleKeychainError>()->kind(),
+              GoogleKeychainError::unexpectedPasswordData);
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("[GoogleKeychain] Failed to decode password data as UTF-8")));
 }
 
 TEST_F(GoogleKeychainTest, EachFailureHasItsRole) {
@@ -84,8 +87,10 @@ TEST_F(GoogleKeychainTest, EachFailureHasItsRole) {
     };
     const QList<Case> cases{
         {[&] { return helper.saveData("x", QString()); }, GoogleKeychainError::noService},
-        {[&]() -> Task<void> { co_await helper.readData(service); }, GoogleKeychainError::passwordNotFound},
-        {[&] { return helper.remove(service); }, GoogleKeychainError::failedToDeletePasswordItemNotFound},
+        {[&]() -> Task<void> { co_await helper.readData(service); },
+         GoogleKeychainError::passwordNotFound},
+        {[&] { return helper.remove(service); },
+         GoogleKeychainError::failedToDeletePasswordItemNotFound},
     };
     for (const Case& c : cases) {
         auto outcome = test::start(c.call());
@@ -97,7 +102,8 @@ TEST_F(GoogleKeychainTest, EachFailureHasItsRole) {
     keychain.failNext(Op::Read, keychainstatus::kInteractionNotAllowed);
     auto locked = test::start(helper.readData(service));
     EXPECT_EQ(locked->errorAs<GoogleKeychainError>()->kind(), GoogleKeychainError::unhandledStatus);
-    EXPECT_EQ(locked->errorAs<GoogleKeychainError>()->status(), keychainstatus::kInteractionNotAllowed);
+    EXPECT_EQ(locked->errorAs<GoogleKeychainError>()->status(),
+              keychainstatus::kInteractionNotAllowed);
     EXPECT_TRUE(log.contains(QStringLiteral("statusDesc=interactionNotAllowed")));
 }
 
@@ -106,7 +112,8 @@ TEST_F(GoogleKeychainTest, AFailedSaveKeepsThePreviousSession) {
     keychain.failNext(Op::Update, keychainstatus::kDiskFull);
     auto outcome = test::start(helper.saveData("new session", service));
     ASSERT_TRUE(outcome->errorAs<GoogleKeychainError>());
-    EXPECT_EQ(outcome->errorAs<GoogleKeychainError>()->kind(), GoogleKeychainError::failedToSetPassword);
+    EXPECT_EQ(outcome->errorAs<GoogleKeychainError>()->kind(),
+              GoogleKeychainError::failedToSetPassword);
     EXPECT_EQ(keychain.item(service, QStringLiteral("OAuth")), QByteArray("old session"));
 
     run(helper.saveData("new session", service));

@@ -44,5 +44,4 @@ public:
     void clear() { SystemLog::shared().store().clear(); }
 };
 
-
 } // namespace penwick::test

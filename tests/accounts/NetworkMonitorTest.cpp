@@ -47,11 +47,12 @@ TEST(NetworkMonitorTest, ReportsAreAppliedOnTheSchedulerAndClassifiedInOrder) {
         Type type;
     };
     using S = NetworkPath::Status;
-    for (const Case& c : {Case{path(S::Satisfied, true, false, true), true, Type::wifi},
-                          Case{path(S::Satisfied, false, false, true), true, Type::wiredEthernet},
-                          Case{path(S::Unsatisfied, false, true, false), false, Type::cellular},
-                          Case{path(S::RequiresConnection, false, false, false), false, Type::unknown},
-                          Case{path(S::Satisfied, false, false, false), true, Type::unknown}}) {
+    for (const Case& c :
+         {Case{path(S::Satisfied, true, false, true), true, Type::wifi},
+          Case{path(S::Satisfied, false, false, true), true, Type::wiredEthernet},
+          Case{path(S::Unsatisfied, false, true, false), false, Type::cellular},
+          Case{path(S::RequiresConnection, false, false, false), false, Type::unknown},
+          Case{path(S::Satisfied, false, false, false), true, Type::unknown}}) {
         source->handler(c.path);
         scheduler.runPending();
         EXPECT_EQ(monitor.isConnected(), c.connected);
@@ -76,7 +77,7 @@ TEST(NetworkMonitorTest, WithoutABackendItStaysConnectedAndAGoneMonitorIgnoresRe
         EXPECT_TRUE(monitor.isConnected());
         source->handler(NetworkPath{NetworkPath::Status::Unsatisfied});
     }
-    scheduler.runPending();  // the monitor is gone: nothing to apply, nothing to crash on
+    scheduler.runPending(); // the monitor is gone: nothing to apply, nothing to crash on
 }
 
 } // namespace

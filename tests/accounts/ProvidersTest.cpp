@@ -32,7 +32,8 @@ protected:
     bool windowAvailable = true;
     GoogleAuthProvider provider{google, *auth, helper, [this] { return windowAvailable; }};
 
-    std::unique_ptr<LocalAuthClient> makeAuth(std::optional<QString> clientId = QStringLiteral("penwick-local-client")) {
+    std::unique_ptr<LocalAuthClient>
+    makeAuth(std::optional<QString> clientId = QStringLiteral("penwick-local-client")) {
         LocalAuthClient::Options o;
         o.outboxDir = dir.filePath(QStringLiteral("outbox"));
         o.passwordIterations = 1000;
@@ -63,7 +64,8 @@ TEST_F(ProvidersTest, EmailSignInHidesWhyItFailedAndKeepsTheAddressPrivate) {
                   QStringLiteral("Sign in failed: Invalid email or password"));
     }
     EXPECT_EQ(log.count(QStringLiteral("Sign-in failed")), 3);
-    const AuthUserPtr user = run(email.signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+    const AuthUserPtr user =
+        run(email.signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
     EXPECT_TRUE(log.contains(QStringLiteral("Sign-in succeeded {userId=") + user->uid()));
     for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains(QStringLiteral("ann@example.com"))) << line.toStdString();
@@ -83,7 +85,8 @@ TEST_F(ProvidersTest, GoogleSignInExchangesTheTokensOnceTheHelperIsInstalled) {
     google.onSignIn = [] { return googleUser(QStringLiteral("gail@example.com")); };
     const AuthUserPtr user = run(provider.signIn());
     EXPECT_EQ(user->email(), QStringLiteral("gail@example.com"));
-    EXPECT_TRUE(log.contains(QStringLiteral("[Google] Firebase client ID obtained {clientId=penwick-…}")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("[Google] Firebase client ID obtained {clientId=penwick-…}")));
     EXPECT_TRUE(log.contains(QStringLiteral("[Google] Firebase sign-in succeeded")));
     EXPECT_TRUE(log.contains(QStringLiteral("isNewUser=true")));
     EXPECT_EQ(keychain.item(GoogleKeychainTokenStore::kItemName, QStringLiteral("OAuth")),
@@ -143,15 +146,17 @@ TEST_F(ProvidersTest, AKeychainErrorFallsBackToTheTokensInMemory) {
     // The fake sets inMemory in onSignIn before throwing; keep it across the throw.
     const AuthUserPtr user = run(provider.signIn());
     EXPECT_EQ(user->email(), QStringLiteral("gail@example.com"));
-    EXPECT_TRUE(log.contains(QStringLiteral("[Google] Keychain error — in-memory fallback succeeded")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("[Google] Keychain error — in-memory fallback succeeded")));
 
     google.onSignIn = [this]() -> GoogleUser {
         google.inMemory.reset();
         throw GoogleSignInError(GoogleSignInError::Keychain, QStringLiteral("keychain"));
     };
-    EXPECT_EQ(failureOf(provider.signIn()),
-              QStringLiteral("Sign in failed: Google Sign-In failed due to a Keychain error. Please "
-                             "try again."));
+    EXPECT_EQ(
+        failureOf(provider.signIn()),
+        QStringLiteral("Sign in failed: Google Sign-In failed due to a Keychain error. Please "
+                       "try again."));
 }
 
 TEST_F(ProvidersTest, AnAddressTakenByAPasswordAccountIsACollision) {
@@ -161,10 +166,11 @@ TEST_F(ProvidersTest, AnAddressTakenByAPasswordAccountIsACollision) {
     const auto error = outcome->errorAs<AuthError>();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), AuthError::accountCollision);
-    EXPECT_EQ(error->userMessage(),
-              QStringLiteral("An account with pat@example.com already exists using Email & Password. "
-                             "Please sign in with Email & Password first, then link your new "
-                             "provider in Settings."));
+    EXPECT_EQ(
+        error->userMessage(),
+        QStringLiteral("An account with pat@example.com already exists using Email & Password. "
+                       "Please sign in with Email & Password first, then link your new "
+                       "provider in Settings."));
     EXPECT_TRUE(log.contains(QStringLiteral(
         "[Google] Account collision — email already used with password [<private>]")));
 }
@@ -179,17 +185,20 @@ TEST_F(ProvidersTest, ExistingProviderIsReadOnlyFromAKnownProviderIdText) {
     EXPECT_FALSE(AuthProviderManager::existingProvider(collision(QStringLiteral("Apple.com"))));
     EXPECT_FALSE(AuthProviderManager::existingProvider(collision(QStringLiteral("github.com"))));
     EXPECT_FALSE(AuthProviderManager::existingProvider(collision(42)));
-    EXPECT_FALSE(AuthProviderManager::existingProvider(AuthClientError(AuthClientError::InternalError, {})));
+    EXPECT_FALSE(
+        AuthProviderManager::existingProvider(AuthClientError(AuthClientError::InternalError, {})));
 }
 
 TEST_F(ProvidersTest, RestoreNeverThrowsAndSignOutRemovesTheSession) {
     run(provider.restorePreviousSignIn());
-    EXPECT_TRUE(log.contains(QStringLiteral("[Google] Session restore failed — user will re-auth via browser")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("[Google] Session restore failed — user will re-auth via browser")));
     EXPECT_TRUE(log.contains(QStringLiteral("isKeychainError=false")));
     google.onSignIn = [] { return googleUser(QStringLiteral("gail@example.com")); };
     run(provider.signIn());
     run(provider.restorePreviousSignIn());
-    EXPECT_TRUE(log.contains(QStringLiteral("[Google] Session restored silently {hasCurrentUser=true, hasIdToken=true}")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "[Google] Session restored silently {hasCurrentUser=true, hasIdToken=true}")));
     run(provider.signOut());
     EXPECT_EQ(keychain.size(), 0u);
     EXPECT_FALSE(google.currentUser().has_value());
@@ -204,35 +213,43 @@ Task<AppleAuthProvider::QueryAnswer> answer(AppleStatus state, QString error) {
 TEST(AppleAuthProviderTest, LinuxAnswersUnknownAndTheMappingKeepsTheReportedState) {
     test::LogCapture log;
     AppleAuthProvider onLinux;
-    EXPECT_EQ(run(onLinux.checkAppleCredentialState(QStringLiteral("apple-1"))), AppleStatus::unknown)
+    EXPECT_EQ(run(onLinux.checkAppleCredentialState(QStringLiteral("apple-1"))),
+              AppleStatus::unknown)
         << "never notFound, which would sign every Apple user out";
     EXPECT_TRUE(log.contains(QStringLiteral("Unknown Apple credential state")));
 
     log.clear();
-    AppleAuthProvider failing([](QString) { return answer(AppleStatus::revoked, QStringLiteral("timeout")); });
-    EXPECT_EQ(run(failing.checkAppleCredentialState(QStringLiteral("apple-1"))), AppleStatus::revoked);
+    AppleAuthProvider failing(
+        [](QString) { return answer(AppleStatus::revoked, QStringLiteral("timeout")); });
+    EXPECT_EQ(run(failing.checkAppleCredentialState(QStringLiteral("apple-1"))),
+              AppleStatus::revoked);
     const QStringList lines = log.lines(QStringLiteral("auth"));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Apple credential state check failed")));
     EXPECT_EQ(lines[1], QStringLiteral("Apple credential revoked"));
 
     AppleAuthProvider transferred([](QString) { return answer(AppleStatus::transferred, {}); });
-    EXPECT_EQ(run(transferred.checkAppleCredentialState(QStringLiteral("a"))), AppleStatus::transferred);
+    EXPECT_EQ(run(transferred.checkAppleCredentialState(QStringLiteral("a"))),
+              AppleStatus::transferred);
     EXPECT_TRUE(log.contains(QStringLiteral("Apple credential transferred to new team")));
 }
 
 TEST(AuthTypesTest, ProvidersAndMessages) {
     EXPECT_EQ(authprovider::fromRawValue(QStringLiteral("google.com")), AuthProvider::google);
-    for (const QString& raw : {QStringLiteral("Google.com"), QStringLiteral("password "), QString()}) {
+    for (const QString& raw :
+         {QStringLiteral("Google.com"), QStringLiteral("password "), QString()}) {
         EXPECT_FALSE(authprovider::fromRawValue(raw).has_value());
     }
-    EXPECT_EQ(AuthError::makeAccountCollision(QStringLiteral("a@b.c"), AuthProvider::apple).userMessage(),
-              QStringLiteral("An account with a@b.c already exists using Apple. Please sign in with "
-                             "Apple first, then link your new provider in Settings."));
-    EXPECT_EQ(AuthError::makeOwnsOrganizations({QStringLiteral("A"), QStringLiteral("B")}).userMessage(),
-              QStringLiteral("You own 2 organization(s). Transfer ownership or delete them before "
-                             "deleting your account."));
-    EXPECT_EQ(AuthError::makeNoCurrentUser().userMessage(), QStringLiteral("No authenticated user"));
+    EXPECT_EQ(
+        AuthError::makeAccountCollision(QStringLiteral("a@b.c"), AuthProvider::apple).userMessage(),
+        QStringLiteral("An account with a@b.c already exists using Apple. Please sign in with "
+                       "Apple first, then link your new provider in Settings."));
+    EXPECT_EQ(
+        AuthError::makeOwnsOrganizations({QStringLiteral("A"), QStringLiteral("B")}).userMessage(),
+        QStringLiteral("You own 2 organization(s). Transfer ownership or delete them before "
+                       "deleting your account."));
+    EXPECT_EQ(AuthError::makeNoCurrentUser().userMessage(),
+              QStringLiteral("No authenticated user"));
 }
 
 } // namespace

@@ -36,8 +36,8 @@ protected:
     ModelContainer models{WorkspaceManager::modelSchema(), ModelConfiguration::inMemory()};
 
     std::shared_ptr<Template> addTemplate(const QString& firestoreId) {
-        auto record = models.mainContext().insert(
-            Template::create(QStringLiteral("T"), TemplateContent(), 0, 0, 0, nullptr, std::nullopt));
+        auto record = models.mainContext().insert(Template::create(
+            QStringLiteral("T"), TemplateContent(), 0, 0, 0, nullptr, std::nullopt));
         record->setFirestoreId(firestoreId);
         return record;
     }

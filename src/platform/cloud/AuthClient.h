@@ -43,8 +43,8 @@ private:
 };
 
 struct AuthProviderInfo {
-    QString providerId;  // "password", "google.com", "apple.com"
-    QString uid;         // the account's id at that provider
+    QString providerId; // "password", "google.com", "apple.com"
+    QString uid;        // the account's id at that provider
     QString email;
 };
 
@@ -81,7 +81,7 @@ struct AuthCredential {
 
 struct AuthResult {
     AuthUserPtr user;
-    std::optional<bool> isNewUser;  // nothing when the service gave no extra information
+    std::optional<bool> isNewUser; // nothing when the service gave no extra information
 };
 
 using AuthStateListener = std::function<void(const AuthUserPtr& user)>;

@@ -38,11 +38,10 @@ QStringList segments(const QString& path, bool document) {
     const QStringList parts = path.split(QLatin1Char('/'));
     const bool countFits = document ? (parts.size() % 2 == 0) : (parts.size() % 2 == 1);
     if (path.isEmpty() || !countFits) {
-        throw DocumentDatabaseError(DocumentDatabaseError::InvalidArgument,
-                                    QStringLiteral("Invalid %1 path: \"%2\"")
-                                        .arg(document ? QStringLiteral("document")
-                                                      : QStringLiteral("collection"),
-                                             path));
+        throw DocumentDatabaseError(
+            DocumentDatabaseError::InvalidArgument,
+            QStringLiteral("Invalid %1 path: \"%2\"")
+                .arg(document ? QStringLiteral("document") : QStringLiteral("collection"), path));
     }
     for (const QString& part : parts) {
         if (!isValidSegment(part)) {

@@ -17,18 +17,18 @@ namespace penwick {
 class DocumentDatabaseError : public Error {
 public:
     enum Code {
-        InvalidArgument = 3,   // a malformed path or value
-        NotFound = 5,          // an update of a document that does not exist
-        Unavailable = 14,      // the store cannot be reached
-        Internal = 13,         // the store failed
+        InvalidArgument = 3, // a malformed path or value
+        NotFound = 5,        // an update of a document that does not exist
+        Unavailable = 14,    // the store cannot be reached
+        Internal = 13,       // the store failed
     };
     DocumentDatabaseError(Code code, QString message);
     Code errorCode() const { return static_cast<Code>(code()); }
 };
 
 struct DocumentSnapshot {
-    QString path;  // full document path
-    QString id;    // last path segment
+    QString path; // full document path
+    QString id;   // last path segment
     bool exists = false;
     DocumentFields data;
 };
@@ -39,7 +39,7 @@ struct DocumentWrite {
     Kind kind = Kind::Set;
     QString path;
     DocumentFields fields;
-    bool merge = false;  // Set only: keep the fields not given
+    bool merge = false; // Set only: keep the fields not given
 
     static DocumentWrite set(QString path, DocumentFields fields, bool merge = false);
     static DocumentWrite update(QString path, DocumentFields fields);

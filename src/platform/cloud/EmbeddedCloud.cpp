@@ -24,7 +24,8 @@ EmbeddedCloud EmbeddedCloud::open(Scheduler& scheduler, Clock& clock,
                                   const Paths& paths) {
     EmbeddedCloud cloud;
     try {
-        cloud.documents = std::make_unique<LocalDocumentDatabase>(paths.documents, scheduler, clock);
+        cloud.documents =
+            std::make_unique<LocalDocumentDatabase>(paths.documents, scheduler, clock);
         cloud.auth = std::make_unique<LocalAuthClient>(paths.auth, scheduler, clock);
     } catch (const Error& error) {
         SystemLogger(QStringLiteral("com.vantu.penwick"), QStringLiteral("firestore"))

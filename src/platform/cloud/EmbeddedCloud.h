@@ -25,8 +25,7 @@ struct EmbeddedCloud {
     };
     // Without a chooser the Google step signs in as the person logged in to this computer.
     static EmbeddedCloud open(Scheduler& scheduler, Clock& clock,
-                              LocalGoogleSignInClient::IdentityChooser chooser,
-                              const Paths& paths);
+                              LocalGoogleSignInClient::IdentityChooser chooser, const Paths& paths);
     static EmbeddedCloud open(Scheduler& scheduler, Clock& clock,
                               LocalGoogleSignInClient::IdentityChooser chooser = {});
 };

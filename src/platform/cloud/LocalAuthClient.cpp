@@ -56,11 +56,10 @@ QByteArray hashPassword(const QString& password, const QByteArray& salt, int ite
     return out;
 }
 
-
 AuthClientError internal(const SqliteError& error) {
-    return AuthClientError(AuthClientError::InternalError,
-                           QStringLiteral("The local account store failed: %1")
-                               .arg(error.message()));
+    return AuthClientError(
+        AuthClientError::InternalError,
+        QStringLiteral("The local account store failed: %1").arg(error.message()));
 }
 
 } // namespace
@@ -68,8 +67,8 @@ AuthClientError internal(const SqliteError& error) {
 class LocalAuthUser;
 
 struct LocalAuthClient::State {
-    State(const Options& o, Scheduler& s, Clock& c) : options(o), db(o.databasePath),
-                                                       scheduler(s), clock(c) {}
+    State(const Options& o, Scheduler& s, Clock& c)
+        : options(o), db(o.databasePath), scheduler(s), clock(c) {}
 
     struct Row {
         QString uid;
@@ -152,7 +151,8 @@ QList<AuthProviderInfo> decodeProviders(const QString& text) {
 std::optional<LocalAuthClient::State::Row> LocalAuthClient::State::loadRow(const char* where,
                                                                            const QString& key) {
     const QByteArray sql = QByteArray("SELECT uid, email, display_name, email_verified, disabled, "
-                                      "providers FROM users WHERE ") + where;
+                                      "providers FROM users WHERE ") +
+                           where;
     auto statement = db.prepare(sql.constData());
     statement.bind(1, key);
     if (!statement.step()) {
@@ -253,29 +253,29 @@ void LocalAuthClient::State::writeMail(const QString& to, const QString& subject
     }
     QFile::setPermissions(dir.absolutePath(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString name = clock.currentDateTime().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-                         QLatin1Char('-') +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) +
-                         QStringLiteral(".eml");
+    const QString name =
+        clock.currentDateTime().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+        QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) +
+        QStringLiteral(".eml");
     QFile file(dir.filePath(name));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         throw AuthClientError(AuthClientError::InternalError,
                               QStringLiteral("The mail could not be written to the outbox."));
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const QString text = QStringLiteral("To: %1\nSubject: %2\nDate: %3\n\n%4\n")
-                             .arg(to, subject,
-                                  clock.currentDateTime().toUTC().toString(Qt::RFC2822Date), body);
+    const QString text =
+        QStringLiteral("To: %1\nSubject: %2\nDate: %3\n\n%4\n")
+            .arg(to, subject, clock.currentDateTime().toUTC().toString(Qt::RFC2822Date), body);
     if (file.write(text.toUtf8()) != text.toUtf8().size() || !file.flush()) {
         throw AuthClientError(AuthClientError::InternalError,
                               QStringLiteral("The mail could not be written to the outbox."));
     }
     // No mail server here: say where the mail went. The recipient is private, the file is not.
     SystemLogger(QStringLiteral("com.vantu.penwick"), QStringLiteral("auth"))
-        .writeWithPrivateDetail(LogType::info,
-                                QStringLiteral("Local mail \"%1\" written to %2 for")
-                                    .arg(subject, file.fileName()),
-                                to);
+        .writeWithPrivateDetail(
+            LogType::info,
+            QStringLiteral("Local mail \"%1\" written to %2 for").arg(subject, file.fileName()),
+            to);
 }
 
 std::shared_ptr<LocalAuthClient::State> LocalAuthUser::lockState() const {
@@ -443,9 +443,9 @@ Task<AuthResult> LocalAuthClient::signIn(QString email, QString password) {
         } else {
             candidate = hashPassword(password, salt, iterations);
         }
-        const bool match = candidate.size() == stored.size() &&
-                           CRYPTO_memcmp(candidate.constData(), stored.constData(),
-                                         size_t(stored.size())) == 0;
+        const bool match =
+            candidate.size() == stored.size() &&
+            CRYPTO_memcmp(candidate.constData(), stored.constData(), size_t(stored.size())) == 0;
         OPENSSL_cleanse(candidate.data(), size_t(candidate.size()));
         if (!match) {
             throw AuthClientError(AuthClientError::WrongPassword,
@@ -494,13 +494,13 @@ Task<AuthResult> LocalAuthClient::signIn(AuthCredential credential) {
                 {{AuthClientError::kEmailKey, identity->email},
                  {AuthClientError::kProviderIdKey, provider}});
         }
-        const QString uid = QString::fromLatin1(
-            randomBytes(21).toBase64(QByteArray::Base64UrlEncoding).left(28));
+        const QString uid =
+            QString::fromLatin1(randomBytes(21).toBase64(QByteArray::Base64UrlEncoding).left(28));
         const QList<AuthProviderInfo> providers{
             {QStringLiteral("google.com"), identity->subject, identity->email}};
-        auto insert = db.prepare(
-            "INSERT INTO users(uid, email, display_name, email_verified, providers, "
-            "google_subject, created_at) VALUES(?,?,?,1,?,?,?)");
+        auto insert =
+            db.prepare("INSERT INTO users(uid, email, display_name, email_verified, providers, "
+                       "google_subject, created_at) VALUES(?,?,?,1,?,?,?)");
         insert.bind(1, uid).bind(2, identity->email).bind(3, identity->displayName);
         insert.bind(4, encodeProviders(providers)).bind(5, identity->subject);
         insert.bind(6, m_state->clock.currentDateTime().toSecsSinceEpoch());

@@ -17,7 +17,7 @@ namespace penwick {
 class LocalAuthClient final : public AuthClient {
 public:
     struct Options {
-        QString databasePath;  // empty: in memory
+        QString databasePath; // empty: in memory
         QString outboxDir;
         std::optional<QString> googleClientId = QStringLiteral("penwick-local");
         int passwordIterations = 210000;

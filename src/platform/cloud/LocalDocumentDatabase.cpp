@@ -56,9 +56,9 @@ void checkStorable(const FieldValue& value, const QString& path, bool topLevel) 
         const QCborMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             if (!it.key().isString()) {
-                throw DocumentDatabaseError(DocumentDatabaseError::InvalidArgument,
-                                            QStringLiteral("Map keys must be text in \"%1\"")
-                                                .arg(path));
+                throw DocumentDatabaseError(
+                    DocumentDatabaseError::InvalidArgument,
+                    QStringLiteral("Map keys must be text in \"%1\"").arg(path));
             }
             checkStorable(it.value(), path, false);
         }
@@ -70,9 +70,9 @@ void checkStorable(const FieldValue& value, const QString& path, bool topLevel) 
 }
 
 DocumentDatabaseError wrap(const SqliteError& error) {
-    return DocumentDatabaseError(DocumentDatabaseError::Internal,
-                                 QStringLiteral("The local database failed: %1")
-                                     .arg(error.message()));
+    return DocumentDatabaseError(
+        DocumentDatabaseError::Internal,
+        QStringLiteral("The local database failed: %1").arg(error.message()));
 }
 
 } // namespace
@@ -115,7 +115,8 @@ struct LocalDocumentDatabase::State {
 
     QList<DocumentSnapshot> collection(const QString& path) {
         QList<DocumentSnapshot> out;
-        auto statement = db.prepare("SELECT path, data FROM documents WHERE parent = ? ORDER BY id");
+        auto statement =
+            db.prepare("SELECT path, data FROM documents WHERE parent = ? ORDER BY id");
         statement.bind(1, path);
         while (statement.step()) {
             DocumentSnapshot snap;
@@ -177,9 +178,9 @@ LocalDocumentDatabase::LocalDocumentDatabase(const QString& filePath, Scheduler&
             db.setUserVersion(kSchemaVersion);
         }
     } catch (const SqliteError& error) {
-        throw DocumentDatabaseError(DocumentDatabaseError::Unavailable,
-                                    QStringLiteral("The local database cannot be opened: %1")
-                                        .arg(error.message()));
+        throw DocumentDatabaseError(
+            DocumentDatabaseError::Unavailable,
+            QStringLiteral("The local database cannot be opened: %1").arg(error.message()));
     }
 }
 
@@ -214,9 +215,9 @@ void LocalDocumentDatabase::commitWrites(const QList<DocumentWrite>& writes) {
         documentpath::documentSegments(write.path);
         for (auto it = write.fields.cbegin(); it != write.fields.cend(); ++it) {
             if (it.key().isEmpty()) {
-                throw DocumentDatabaseError(DocumentDatabaseError::InvalidArgument,
-                                            QStringLiteral("Empty field name in \"%1\"")
-                                                .arg(write.path));
+                throw DocumentDatabaseError(
+                    DocumentDatabaseError::InvalidArgument,
+                    QStringLiteral("Empty field name in \"%1\"").arg(write.path));
             }
             checkStorable(it.value(), write.path, true);
         }
@@ -266,9 +267,9 @@ void LocalDocumentDatabase::commitWrites(const QList<DocumentWrite>& writes) {
             }
             case DocumentWrite::Kind::Update:
                 if (!doc) {
-                    throw DocumentDatabaseError(DocumentDatabaseError::NotFound,
-                                                QStringLiteral("No document to update: %1")
-                                                    .arg(write.path));
+                    throw DocumentDatabaseError(
+                        DocumentDatabaseError::NotFound,
+                        QStringLiteral("No document to update: %1").arg(write.path));
                 }
                 apply(*doc, write.fields);
                 break;
@@ -331,8 +332,7 @@ Task<void> LocalDocumentDatabase::commit(QList<DocumentWrite> writes) {
 
 Task<QString> LocalDocumentDatabase::addDocument(QString collectionPath, DocumentFields fields) {
     documentpath::collectionSegments(collectionPath);
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString id;
     for (int i = 0; i < 20; ++i) {
         id.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]));

@@ -28,8 +28,8 @@ public:
 
     std::shared_ptr<ListenerRegistration> listenToDocument(QString path,
                                                            DocumentListener listener) override;
-    std::shared_ptr<ListenerRegistration>
-    listenToCollection(QString collectionPath, CollectionListener listener) override;
+    std::shared_ptr<ListenerRegistration> listenToCollection(QString collectionPath,
+                                                             CollectionListener listener) override;
 
     // Synchronous forms, for the tasks above and for tests.
     DocumentSnapshot readDocument(const QString& path);

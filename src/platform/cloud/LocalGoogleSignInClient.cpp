@@ -93,9 +93,9 @@ Task<void> LocalGoogleSignInClient::restorePreviousSignIn() {
         failure = error.userMessage();
     }
     if (failure) {
-        throw GoogleSignInError(GoogleSignInError::Keychain,
-                                QStringLiteral("The saved Google session cannot be read: %1")
-                                    .arg(*failure));
+        throw GoogleSignInError(
+            GoogleSignInError::Keychain,
+            QStringLiteral("The saved Google session cannot be read: %1").arg(*failure));
     }
     if (!data) {
         throw GoogleSignInError(GoogleSignInError::HasNoAuthInKeychain,

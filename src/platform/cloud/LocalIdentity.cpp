@@ -31,7 +31,8 @@ QString LocalIdentity::toIdToken() const {
                              {QStringLiteral("sub"), subject},
                              {QStringLiteral("email"), email},
                              {QStringLiteral("name"), displayName}};
-    return kPrefix + QString::fromLatin1(QJsonDocument(claims).toJson(QJsonDocument::Compact)
+    return kPrefix + QString::fromLatin1(QJsonDocument(claims)
+                                             .toJson(QJsonDocument::Compact)
                                              .toBase64(QByteArray::Base64UrlEncoding |
                                                        QByteArray::OmitTrailingEquals));
 }

@@ -9,7 +9,7 @@ namespace penwick {
 // A Google identity as the embedded backends know it. In local mode the browser step of Google
 // sign-in is replaced by choosing one of these, as the service's local emulator does.
 struct LocalIdentity {
-    QString subject;  // stable id of the identity at the provider
+    QString subject; // stable id of the identity at the provider
     QString email;
     QString displayName;
 

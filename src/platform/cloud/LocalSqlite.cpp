@@ -15,13 +15,12 @@ Connection::Connection(const QString& path) {
     if (!path.isEmpty()) {
         QDir().mkpath(QFileInfo(path).absolutePath());
     }
-    const int rc = sqlite3_open_v2(target.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(target.toUtf8().constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                     : QStringLiteral("cannot open database");
+        const QString message =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("cannot open database");
         sqlite3_close(m_db);
         m_db = nullptr;
         throw SqliteError(rc, message);
@@ -81,8 +80,8 @@ Statement::Statement(Statement&& other) noexcept
 
 Statement& Statement::bind(int index, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    const int rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()),
-                                     SQLITE_TRANSIENT);
+    const int rc =
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) {
         m_connection->fail(rc);
     }
@@ -90,8 +89,8 @@ Statement& Statement::bind(int index, const QString& text) {
 }
 
 Statement& Statement::bind(int index, const QByteArray& blob) {
-    const int rc = sqlite3_bind_blob(m_stmt, index, blob.constData(), int(blob.size()),
-                                     SQLITE_TRANSIENT);
+    const int rc =
+        sqlite3_bind_blob(m_stmt, index, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) {
         m_connection->fail(rc);
     }

@@ -54,7 +54,7 @@ public:
     Statement& bind(int index, qint64 value);
     // Steps once; true while a row is available.
     bool step();
-    void run();  // steps to completion
+    void run(); // steps to completion
     void reset();
 
     QString text(int column) const;

@@ -33,7 +33,7 @@ QString name(int status);
 
 struct KeychainResult {
     int status = keychainstatus::kSuccess;
-    QString message;  // the backend's own words when it failed
+    QString message; // the backend's own words when it failed
     bool ok() const { return status == keychainstatus::kSuccess; }
 };
 

@@ -93,8 +93,7 @@ Task<KeychainResult> SecretServiceKeychain::write(QString service, QString accou
                              job->error() == QKeychain::NoError ? QString() : job->errorString()};
 }
 
-Task<KeychainResult> SecretServiceKeychain::add(QString service, QString account,
-                                                QByteArray data) {
+Task<KeychainResult> SecretServiceKeychain::add(QString service, QString account, QByteArray data) {
     const auto existing = co_await read(service, account);
     if (existing.ok() || existing.status == kDecodeFailed) {
         co_return KeychainResult{kDuplicateItem, {}};

@@ -27,29 +27,40 @@ QString QtNetworkPathSource::backendName() const {
     return m_backend;
 }
 
+std::optional<NetworkPath>
+QtNetworkPathSource::pathFor(QNetworkInformation::Reachability reachability,
+                             std::optional<QNetworkInformation::TransportMedium> medium) {
+    using R = QNetworkInformation::Reachability;
+    using M = QNetworkInformation::TransportMedium;
+    if (reachability == R::Unknown) {
+        return std::nullopt;
+    }
+    NetworkPath path;
+    // "Site" is a working network without the internet proven; the app's own services may live
+    // there, so it counts as connected. "Local" is link-local only.
+    path.status = (reachability == R::Online || reachability == R::Site)
+                      ? NetworkPath::Status::Satisfied
+                      : NetworkPath::Status::Unsatisfied;
+    if (medium) {
+        path.usesWifi = *medium == M::WiFi;
+        path.usesCellular = *medium == M::Cellular;
+        path.usesWiredEthernet = *medium == M::Ethernet;
+    }
+    return path;
+}
+
 void QtNetworkPathSource::report() {
     auto* info = QNetworkInformation::instance();
     if (!info || !m_handler) {
         return;
     }
-    using R = QNetworkInformation::Reachability;
-    const R reachability = info->reachability();
-    if (reachability == R::Unknown) {
-        // The backend cannot tell yet; keep the "assume connected" state rather than guess.
-        return;
-    }
-    NetworkPath path;
-    path.status = (reachability == R::Online || reachability == R::Site)
-                      ? NetworkPath::Status::Satisfied
-                      : NetworkPath::Status::Unsatisfied;
-    using M = QNetworkInformation::TransportMedium;
+    std::optional<QNetworkInformation::TransportMedium> medium;
     if (info->supports(QNetworkInformation::Feature::TransportMedium)) {
-        const M medium = info->transportMedium();
-        path.usesWifi = medium == M::WiFi;
-        path.usesCellular = medium == M::Cellular;
-        path.usesWiredEthernet = medium == M::Ethernet;
+        medium = info->transportMedium();
     }
-    m_handler(path);
+    if (const auto path = pathFor(info->reachability(), medium)) {
+        m_handler(*path);
+    }
 }
 
 } // namespace penwick

@@ -2,8 +2,10 @@
 
 #include "platform/network/NetworkPathSource.h"
 
+#include <QNetworkInformation>
 #include <QObject>
-#include <QPointer>
+
+#include <optional>
 
 namespace penwick {
 
@@ -15,6 +17,12 @@ public:
     explicit QtNetworkPathSource(QObject* parent = nullptr);
     bool start(Handler handler) override;
     QString backendName() const override;
+
+    // The report for what the backend says; nothing while it cannot tell (reachability unknown),
+    // so the "assume connected" state stands rather than a guess.
+    static std::optional<NetworkPath>
+    pathFor(QNetworkInformation::Reachability reachability,
+            std::optional<QNetworkInformation::TransportMedium> medium);
 
 private:
     void report();

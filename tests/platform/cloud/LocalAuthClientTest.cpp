@@ -1,5 +1,5 @@
-#include "platform/cloud/EmbeddedCloud.h"
 #include "platform/cloud/LocalAuthClient.h"
+#include "platform/cloud/EmbeddedCloud.h"
 #include "platform/cloud/LocalGoogleSignInClient.h"
 #include "platform/cloud/LocalIdentity.h"
 
@@ -7,6 +7,7 @@
 #include "support/TaskTestUtil.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -43,7 +44,9 @@ protected:
         return QString::fromUtf8(file.readAll());
     }
     static QString codeIn(const QString& mail) {
-        return QRegularExpression(QStringLiteral("oobCode=([A-Za-z0-9_-]+)")).match(mail).captured(1);
+        return QRegularExpression(QStringLiteral("oobCode=([A-Za-z0-9_-]+)"))
+            .match(mail)
+            .captured(1);
     }
     template <typename T> static T run(Task<T> task) {
         auto outcome = test::start(std::move(task));
@@ -77,8 +80,8 @@ TEST_F(LocalAuthTest, PasswordSignInChecksThePasswordAndReportsTheService_sCodes
         }
     }
     EXPECT_EQ(auth->currentUser(), nullptr);
-    const AuthResult result = run(auth->signIn(QStringLiteral("ANN@example.com"),
-                                               QStringLiteral("right horse")));
+    const AuthResult result =
+        run(auth->signIn(QStringLiteral("ANN@example.com"), QStringLiteral("right horse")));
     EXPECT_EQ(auth->currentUser(), result.user);
     EXPECT_FALSE(result.user->isEmailVerified());
     EXPECT_EQ(result.user->providerData().value(0).providerId, QStringLiteral("password"));
@@ -87,15 +90,17 @@ TEST_F(LocalAuthTest, PasswordSignInChecksThePasswordAndReportsTheService_sCodes
 TEST_F(LocalAuthTest, PasswordsAreCheckedOffTheEventLoopThread) {
     auto o = options();
     o.hashOffThread = true;
+    o.passwordIterations = 400000;  // long enough that the worker is still busy when we look
     LocalAuthClient auth(o, scheduler, scheduler);
     auth.createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
-    for (const auto& [password, succeeds] : {std::pair{QStringLiteral("no"), false},
-                                             std::pair{QStringLiteral("pw"), true}}) {
+    for (const auto& [password, succeeds] :
+         {std::pair{QStringLiteral("no"), false}, std::pair{QStringLiteral("pw"), true}}) {
         auto pending = test::start(auth.signIn(QStringLiteral("ann@example.com"), password));
         EXPECT_FALSE(pending->finished) << "the check runs on a worker";
         // Wait for the worker's real work, not for a timer.
-        for (int turns = 0; !pending->finished && turns < 10000; ++turns) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QDeadlineTimer deadline(30000);
+        while (!pending->finished && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         ASSERT_TRUE(pending->finished);
         EXPECT_EQ(pending->failedWith<AuthClientError>(), !succeeds);
@@ -108,7 +113,8 @@ TEST_F(LocalAuthTest, TheSessionSurvivesARestartUntilSignOut) {
     {
         auto auth = open();
         auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
-        uid = run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user->uid();
+        uid =
+            run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user->uid();
     }
     {
         auto auth = open();
@@ -129,7 +135,8 @@ TEST_F(LocalAuthTest, TheStateListenerHearsThePresentUserFirstThenEveryChange) {
     EXPECT_TRUE(heard.isEmpty());
     scheduler.runPending();
     EXPECT_EQ(heard, QList<QString>{QStringLiteral("none")});
-    const auto user = run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
+    const auto user =
+        run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
     auth->signOut();
     scheduler.runPending();
     ASSERT_EQ(heard.size(), 3);
@@ -142,7 +149,8 @@ TEST_F(LocalAuthTest, TheStateListenerHearsThePresentUserFirstThenEveryChange) {
 TEST_F(LocalAuthTest, VerificationMailGoesToTheOutboxAndItsLinkVerifiesOnce) {
     auto auth = open();
     auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
-    const auto user = run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
+    const auto user =
+        run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
     run(user->sendEmailVerification());
     ASSERT_EQ(outbox().size(), 1);
     const QString mail = lastMail();
@@ -209,7 +217,8 @@ TEST_F(LocalAuthTest, GoogleCredentialCreatesOnceThenSignsInAndCollidesWithAPass
 TEST_F(LocalAuthTest, ForcedTokenRefreshFailsForADisabledAccount) {
     auto auth = open();
     const auto created = auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
-    const auto user = run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
+    const auto user =
+        run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
     const IdTokenResult token = run(user->getIdTokenResult(true));
     EXPECT_EQ(token.claims.value(QStringLiteral("email_verified")).toBool(), false);
     EXPECT_NE(run(user->getIdTokenResult(true)).token, token.token);
@@ -279,7 +288,8 @@ TEST_F(LocalAuthTest, LocalGoogleClientKeepsItsSessionInTheTokenStore) {
         run(restored.restorePreviousSignIn());
         FAIL();
     } catch (const GoogleSignInError& error) {
-        EXPECT_EQ(error.errorCode(), GoogleSignInError::Keychain) << "a locked store is not an absent one";
+        EXPECT_EQ(error.errorCode(), GoogleSignInError::Keychain)
+            << "a locked store is not an absent one";
     }
     store->failRead = false;
     store->stored.reset();
@@ -307,7 +317,7 @@ TEST_F(LocalAuthTest, EmbeddedCloudFallsBackToMemoryWhenItsFilesCannotBeOpened) 
     QFile blocker(dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     EmbeddedCloud::Paths paths;
-    paths.documents = dir.filePath(QStringLiteral("file/docs.sqlite"));  // a folder that is a file
+    paths.documents = dir.filePath(QStringLiteral("file/docs.sqlite")); // a folder that is a file
     paths.auth = options();
     EmbeddedCloud cloud = EmbeddedCloud::open(scheduler, scheduler, {}, paths);
     EXPECT_TRUE(cloud.keptInMemory);

@@ -61,7 +61,8 @@ TEST_F(DocumentDatabaseTest, EveryValueKindSurvivesAReopenWithItsKind) {
 TEST_F(DocumentDatabaseTest, MergeSetKeepsOtherFieldsAndPlainSetReplaces) {
     auto db = open();
     const QString doc = QStringLiteral("tenants/o/members/u");
-    db->commitWrites({DocumentWrite::set(doc, {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}})});
+    db->commitWrites(
+        {DocumentWrite::set(doc, {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}})});
     db->commitWrites({DocumentWrite::set(doc, {{QStringLiteral("b"), 3}}, true)});
     auto data = db->readDocument(doc).data;
     EXPECT_EQ(fields::integer(data, QStringLiteral("a")), 1);
@@ -76,9 +77,10 @@ TEST_F(DocumentDatabaseTest, TransformsResolveAtCommit) {
     const QString doc = QStringLiteral("tenants/o");
     db->commitWrites({DocumentWrite::set(doc, {{QStringLiteral("count"), 1}})});
     scheduler.advanceSeconds(10);
-    db->commitWrites({DocumentWrite::update(doc, {{QStringLiteral("count"), fields::increment(2)},
-                                                  {QStringLiteral("fresh"), fields::increment(5)},
-                                                  {QStringLiteral("at"), fields::serverTimestamp()}})});
+    db->commitWrites(
+        {DocumentWrite::update(doc, {{QStringLiteral("count"), fields::increment(2)},
+                                     {QStringLiteral("fresh"), fields::increment(5)},
+                                     {QStringLiteral("at"), fields::serverTimestamp()}})});
     const auto data = db->readDocument(doc).data;
     EXPECT_EQ(fields::integer(data, QStringLiteral("count")), 3);
     EXPECT_EQ(fields::integer(data, QStringLiteral("fresh")), 5);
@@ -99,17 +101,20 @@ TEST_F(DocumentDatabaseTest, ABatchWithAFailingWriteWritesNothing) {
     } catch (const DocumentDatabaseError& error) {
         EXPECT_EQ(error.errorCode(), DocumentDatabaseError::NotFound);
     }
-    EXPECT_EQ(fields::integer(db->readDocument(QStringLiteral("a/1")).data, QStringLiteral("v")), 1);
+    EXPECT_EQ(fields::integer(db->readDocument(QStringLiteral("a/1")).data, QStringLiteral("v")),
+              1);
     EXPECT_FALSE(db->readDocument(QStringLiteral("a/2")).exists);
 }
 
 TEST_F(DocumentDatabaseTest, WritesInOneBatchSeeEachOtherInOrder) {
     auto db = open();
     db->commitWrites({DocumentWrite::set(QStringLiteral("t/o"), {{QStringLiteral("n"), 1}}),
-                      DocumentWrite::update(QStringLiteral("t/o"), {{QStringLiteral("n"), fields::increment(1)}}),
+                      DocumentWrite::update(QStringLiteral("t/o"),
+                                            {{QStringLiteral("n"), fields::increment(1)}}),
                       DocumentWrite::remove(QStringLiteral("t/gone")),
                       DocumentWrite::set(QStringLiteral("t/o/sub/x"), {{QStringLiteral("k"), 1}})});
-    EXPECT_EQ(fields::integer(db->readDocument(QStringLiteral("t/o")).data, QStringLiteral("n")), 2);
+    EXPECT_EQ(fields::integer(db->readDocument(QStringLiteral("t/o")).data, QStringLiteral("n")),
+              2);
     // A subcollection is not part of its parent collection.
     EXPECT_EQ(db->readCollection(QStringLiteral("t")).size(), 1);
     EXPECT_EQ(db->readCollection(QStringLiteral("t/o/sub")).size(), 1);
@@ -117,9 +122,9 @@ TEST_F(DocumentDatabaseTest, WritesInOneBatchSeeEachOtherInOrder) {
 
 TEST_F(DocumentDatabaseTest, MalformedPathsAreRefused) {
     auto db = open();
-    for (const QString& bad : {QString(), QStringLiteral("users"), QStringLiteral("users/"),
-                               QStringLiteral("users/."), QStringLiteral("users/.."),
-                               QStringLiteral("users//x/y"), QStringLiteral("users/a/b")}) {
+    for (const QString& bad :
+         {QString(), QStringLiteral("users"), QStringLiteral("users/"), QStringLiteral("users/."),
+          QStringLiteral("users/.."), QStringLiteral("users//x/y"), QStringLiteral("users/a/b")}) {
         EXPECT_THROW(db->readDocument(bad), DocumentDatabaseError) << bad.toStdString();
         EXPECT_THROW(db->commitWrites({DocumentWrite::set(bad, {})}), DocumentDatabaseError)
             << bad.toStdString();
@@ -130,8 +135,9 @@ TEST_F(DocumentDatabaseTest, MalformedPathsAreRefused) {
 TEST_F(DocumentDatabaseTest, ListenersFireAfterEachCommitOnTheSchedulerUntilRemoved) {
     auto db = open();
     QList<std::optional<qint64>> seen;
-    auto registration = db->listenToDocument(
-        QStringLiteral("k/r"), [&](const std::optional<DocumentSnapshot>& snap, const Error* error) {
+    auto registration =
+        db->listenToDocument(QStringLiteral("k/r"), [&](const std::optional<DocumentSnapshot>& snap,
+                                                        const Error* error) {
             ASSERT_EQ(error, nullptr);
             seen.append(snap ? fields::integer(snap->data, QStringLiteral("v")) : std::nullopt);
         });
@@ -168,8 +174,10 @@ TEST_F(DocumentDatabaseTest, ListenersFireAfterEachCommitOnTheSchedulerUntilRemo
 
 TEST_F(DocumentDatabaseTest, AddedDocumentsGetDistinctGeneratedIds) {
     auto db = open();
-    auto first = test::start(db->addDocument(QStringLiteral("t/o/auditLog"), {{QStringLiteral("a"), 1}}));
-    auto second = test::start(db->addDocument(QStringLiteral("t/o/auditLog"), {{QStringLiteral("a"), 2}}));
+    auto first =
+        test::start(db->addDocument(QStringLiteral("t/o/auditLog"), {{QStringLiteral("a"), 1}}));
+    auto second =
+        test::start(db->addDocument(QStringLiteral("t/o/auditLog"), {{QStringLiteral("a"), 2}}));
     ASSERT_TRUE(first->value && second->value);
     EXPECT_EQ(first->value->size(), 20);
     EXPECT_NE(*first->value, *second->value);

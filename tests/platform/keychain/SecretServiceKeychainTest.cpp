@@ -18,9 +18,7 @@ protected:
     const QString service = QStringLiteral("com.vantu.penwick.test.") +
                             QUuid::createUuid().toString(QUuid::WithoutBraces);
 
-    void TearDown() override {
-        QCoro::waitFor(keychain.remove(service, QStringLiteral("acct")));
-    }
+    void TearDown() override { QCoro::waitFor(keychain.remove(service, QStringLiteral("acct"))); }
 };
 
 TEST_F(SecretServiceKeychainTest, BinaryValuesRoundTripExactly) {
