@@ -135,9 +135,13 @@ void BreadcrumbService::addOnExecutor(const QString& message, BreadcrumbType typ
 
     Log::forwardToCrashLog(formatLine(type, category, message));
 
-    const QStringList lines = formattedBreadcrumbs();
-    const QStringList lastLines = lines.mid(std::max<qsizetype>(0, lines.size() - kTrailLength));
-    scheduleCrashKeys(KeyValues{lastScreen(), lastLines.join(QStringLiteral(" -> ")), m_count});
+    // Only the newest few make the trail: format those, not the whole ring, for every line.
+    QStringList trail;
+    for (int i = std::max(0, m_count - kTrailLength); i < m_count; ++i) {
+        const Breadcrumb& crumb = held(i);
+        trail.append(formatLine(crumb.type, crumb.category, crumb.message));
+    }
+    scheduleCrashKeys(KeyValues{lastScreen(), trail.join(QStringLiteral(" -> ")), m_count});
 }
 
 const BreadcrumbService::Breadcrumb& BreadcrumbService::held(int indexFromOldest) const {
