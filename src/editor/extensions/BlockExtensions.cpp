@@ -102,24 +102,15 @@ void BlockQuoteExtension::applyQuoteStyle(ParagraphStyle& style) {
 }
 
 EditorCommandMap BlockQuoteExtension::commands() {
-    const auto self = sharedSelf<BlockQuoteExtension>();
-    return {
-        {QStringLiteral("toggleBlockQuote"),
-         ext::action<BlockQuoteExtension>(self, [](auto& me, auto& c) { me.toggleBlockQuote(c); })},
-        {QStringLiteral("exitBlockQuote"),
-         ext::query<BlockQuoteExtension>(self,
-                                         [](auto& me, auto& c) { return me.exitBlockQuote(c); })}};
+    return ext::toggleAndExit(sharedSelf<BlockQuoteExtension>(), QStringLiteral("toggleBlockQuote"),
+                              &BlockQuoteExtension::toggleBlockQuote,
+                              QStringLiteral("exitBlockQuote"),
+                              &BlockQuoteExtension::exitBlockQuote);
 }
 
 QList<InputRule> BlockQuoteExtension::inputRules() {
-    QList<InputRule> rules;
-    ext::appendRule(
-        rules, QStringLiteral("^> $"),
-        ext::weakRule<BlockQuoteExtension>(sharedSelf<BlockQuoteExtension>(),
-                                           [](auto& me, const InputRuleMatch& m, EditorContext& c) {
-                                               return me.applyQuoteRule(m, c);
-                                           }));
-    return rules;
+    return ext::singleRule(sharedSelf<BlockQuoteExtension>(), QStringLiteral("^> $"),
+                           &BlockQuoteExtension::applyQuoteRule);
 }
 
 BlockBackgroundRendererList BlockQuoteExtension::blockBackgroundRenderers() {
@@ -176,14 +167,11 @@ bool BlockQuoteExtension::exitBlockQuote(EditorContext& context) {
 // --- code blocks
 
 TextFont CodeBlockExtension::codeFont() {
-    TextFont font;
-    font.pointSize = 12;
-    font.monospace = true;
-    return font;
+    return ext::codeFont();
 }
 
 QColor CodeBlockExtension::codeBackground() {
-    return QColor(245, 245, 247);
+    return ext::codeBackground();
 }
 
 QColor CodeBlockExtension::borderColor() {
@@ -198,24 +186,14 @@ void CodeBlockExtension::applyCodeStyle(ParagraphStyle& style) {
 }
 
 EditorCommandMap CodeBlockExtension::commands() {
-    const auto self = sharedSelf<CodeBlockExtension>();
-    return {
-        {QStringLiteral("toggleCodeBlock"),
-         ext::action<CodeBlockExtension>(self, [](auto& me, auto& c) { me.toggleCodeBlock(c); })},
-        {QStringLiteral("exitCodeBlock"),
-         ext::query<CodeBlockExtension>(self,
-                                        [](auto& me, auto& c) { return me.exitCodeBlock(c); })}};
+    return ext::toggleAndExit(sharedSelf<CodeBlockExtension>(), QStringLiteral("toggleCodeBlock"),
+                              &CodeBlockExtension::toggleCodeBlock, QStringLiteral("exitCodeBlock"),
+                              &CodeBlockExtension::exitCodeBlock);
 }
 
 QList<InputRule> CodeBlockExtension::inputRules() {
-    QList<InputRule> rules;
-    ext::appendRule(
-        rules, QStringLiteral("^``` $"),
-        ext::weakRule<CodeBlockExtension>(sharedSelf<CodeBlockExtension>(),
-                                          [](auto& me, const InputRuleMatch& m, EditorContext& c) {
-                                              return me.applyCodeRule(m, c);
-                                          }));
-    return rules;
+    return ext::singleRule(sharedSelf<CodeBlockExtension>(), QStringLiteral("^``` $"),
+                           &CodeBlockExtension::applyCodeRule);
 }
 
 BlockBackgroundRendererList CodeBlockExtension::blockBackgroundRenderers() {
@@ -238,7 +216,7 @@ void CodeBlockExtension::toggleCodeBlock(EditorContext& context) {
     const bool atStart = selected.location == paragraph.location;
     const bool coversParagraph = paragraph.length <= selected.length + 1;
     const bool inBlock = ext::hasAttribute(context, TextKey::CodeBlock, selected.location);
-    const QVariant codeBg = QVariant::fromValue(colorFromHex(u"F5F5F7"));
+    const QVariant codeBg = QVariant::fromValue(codeBackground());
     const QVariant code = QVariant::fromValue(codeFont());
     const QVariant plain = QVariant::fromValue(EditorContext::defaultFont());
     QString announcement;
@@ -492,11 +470,7 @@ void ParagraphExtension::setAlignment(ParagraphStyle::Alignment alignment, Edito
         ext::changeParagraphStyles(*storage, storage->paragraphRange(storage->selectedRange()),
                                    align);
     }
-    TextAttributes typing = storage->typingAttributes();
-    ParagraphStyle style = ext::paragraphStyleOf(typing);
-    align(style);
-    typing.insert(TextKey::ParagraphStyle, QVariant::fromValue(style));
-    storage->setTypingAttributes(typing);
+    ext::changeTypingParagraphStyle(context, align);
 }
 
 EditorCommandMap ParagraphExtension::commands() {

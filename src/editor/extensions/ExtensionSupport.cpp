@@ -100,6 +100,30 @@ AttributedText framedByLineBreaks(const AttributedText& middle) {
     return text;
 }
 
+void changeTypingParagraphStyle(EditorContext& context,
+                                const std::function<void(ParagraphStyle&)>& change) {
+    auto* storage = context.textStorage();
+    if (!storage)
+        return;
+    TextAttributes typing = storage->typingAttributes();
+    ParagraphStyle style = paragraphStyleOf(typing);
+    change(style);
+    typing.insert(TextKey::ParagraphStyle, QVariant::fromValue(style));
+    storage->setTypingAttributes(typing);
+}
+
+TextFont codeFont() {
+    TextFont font;
+    font.pointSize = 12;
+    font.monospace = true;
+    return font;
+}
+
+QColor codeBackground() {
+    static const QColor color = colorFromHex(u"F5F5F7");
+    return color;
+}
+
 QColor quoteTextColor() {
     static const QColor color = colorFromHex(u"4A4A4F");
     return color;

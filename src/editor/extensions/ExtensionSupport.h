@@ -68,6 +68,38 @@ weakRule(const std::shared_ptr<T>& owner,
     };
 }
 
+// A list holding the one input rule `pattern` handled by `apply` of a weakly held `owner`
+// (empty when the pattern does not compile).
+template <class T>
+QList<InputRule> singleRule(const std::shared_ptr<T>& owner, const QString& pattern,
+                            bool (T::*apply)(const InputRuleMatch&, EditorContext&)) {
+    QList<InputRule> rules;
+    appendRule(
+        rules, pattern,
+        weakRule<T>(owner, [apply](T& self, const InputRuleMatch& match, EditorContext& context) {
+            return (self.*apply)(match, context);
+        }));
+    return rules;
+}
+
+// The toggle and Return ("exit") commands every block type offers.
+template <class T>
+EditorCommandMap toggleAndExit(const std::shared_ptr<T>& owner, const QString& toggleName,
+                               void (T::*toggle)(EditorContext&), const QString& exitName,
+                               bool (T::*exit)(EditorContext&)) {
+    return {
+        {toggleName, action<T>(owner, [toggle](T& self, EditorContext& c) { (self.*toggle)(c); })},
+        {exitName, query<T>(owner, [exit](T& self, EditorContext& c) { return (self.*exit)(c); })}};
+}
+
+// The typing attributes' paragraph style (a new one when they hold none), changed.
+void changeTypingParagraphStyle(EditorContext& context,
+                                const std::function<void(ParagraphStyle&)>& change);
+
+// Code as inline code and code blocks set it: the 12 pt monospaced font on F5F5F7.
+TextFont codeFont();
+QColor codeBackground();
+
 // Removes an empty paragraph's worth of text at the caret and leaves one default line break,
 // the Return handling of block types ("exit" commands). `range` is what goes.
 void replaceWithDefaultParagraph(EditorContext& context, TextRange range);

@@ -408,11 +408,7 @@ void IndentExtension::adjustIndent(EditorContext& context, double delta) {
         ext::changeParagraphStyles(*storage, storage->paragraphRange(storage->selectedRange()),
                                    shift);
     }
-    TextAttributes typing = storage->typingAttributes();
-    ParagraphStyle style = ext::paragraphStyleOf(typing);
-    shift(style);
-    typing.insert(TextKey::ParagraphStyle, QVariant::fromValue(style));
-    storage->setTypingAttributes(typing);
+    ext::changeTypingParagraphStyle(context, shift);
 }
 
 } // namespace penwick

@@ -146,14 +146,8 @@ bool OrderedListExtension::applyOrderedRule(const InputRuleMatch& match, EditorC
 }
 
 QList<InputRule> OrderedListExtension::inputRules() {
-    QList<InputRule> rules;
-    ext::appendRule(rules, QStringLiteral("^(\\d+)\\. $"),
-                    ext::weakRule<OrderedListExtension>(
-                        sharedSelf<OrderedListExtension>(),
-                        [](auto& self, const InputRuleMatch& m, EditorContext& c) {
-                            return self.applyOrderedRule(m, c);
-                        }));
-    return rules;
+    return ext::singleRule(sharedSelf<OrderedListExtension>(), QStringLiteral("^(\\d+)\\. $"),
+                           &OrderedListExtension::applyOrderedRule);
 }
 
 ToolbarState OrderedListExtension::toolbarState(EditorContext& context) {

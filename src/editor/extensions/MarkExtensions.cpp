@@ -282,15 +282,11 @@ QList<KeyBinding> HighlightExtension::keyBindings() {
 // --- inline code
 
 TextFont InlineCodeExtension::codeFont() {
-    TextFont font;
-    font.pointSize = 12;
-    font.monospace = true;
-    return font;
+    return ext::codeFont();
 }
 
 QColor InlineCodeExtension::codeBackground() {
-    static const QColor color = colorFromHex(u"F5F5F7");
-    return color;
+    return ext::codeBackground();
 }
 
 void InlineCodeExtension::toggleInlineCode(TextRange range, EditorContext& context) {

@@ -11,14 +11,8 @@ EditorCommandMap TableExtension::commands() {
 }
 
 QList<InputRule> TableExtension::inputRules() {
-    QList<InputRule> rules;
-    ext::appendRule(
-        rules, QStringLiteral("^\\|(.+?\\|){2,}$"),
-        ext::weakRule<TableExtension>(sharedSelf<TableExtension>(),
-                                      [](auto& me, const InputRuleMatch& m, EditorContext& c) {
-                                          return me.handleTableRowInput(m, c);
-                                      }));
-    return rules;
+    return ext::singleRule(sharedSelf<TableExtension>(), QStringLiteral("^\\|(.+?\\|){2,}$"),
+                           &TableExtension::handleTableRowInput);
 }
 
 TextAttachment TableExtension::attachmentFor(const TableModel& model) {

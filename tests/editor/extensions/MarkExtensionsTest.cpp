@@ -176,3 +176,39 @@ TEST(MarkCommands, DeclineOnceTheExtensionIsGone) {
 }
 
 } // namespace
+
+namespace {
+
+QStringList namesOf(const EditorExtensionList& extensions) {
+    QStringList names;
+    for (const auto& extension : extensions)
+        names.append(extension->name());
+    return names;
+}
+
+TEST(Presets, EveryExtensionOfThisLibraryJoinsItsPresets) {
+    const QStringList ours{"bold",           "italic",         "underline",   "strikethrough",
+                           "highlight",      "inlineCode",     "link",        "mention",
+                           "comment",        "subscript",      "superscript", "textColor",
+                           "font",           "typography",     "paragraph",   "heading",
+                           "blockQuote",     "codeBlock",      "bulletList",  "orderedList",
+                           "horizontalRule", "table",          "image",       "taskList",
+                           "indent",         "syntaxHighlight"};
+    const ExtensionCatalogue catalogue = editorExtensionCatalogue();
+    for (const auto preset :
+         {ExtensionCatalogue::Preset::full, ExtensionCatalogue::Preset::standard,
+          ExtensionCatalogue::Preset::minimal}) {
+        const QStringList made = namesOf(catalogue.preset(preset));
+        for (const QString& name : ExtensionCatalogue::presetNames(preset)) {
+            if (ours.contains(name)) {
+                EXPECT_TRUE(made.contains(name)) << name.toStdString();
+            }
+        }
+    }
+    const QStringList minimal = namesOf(catalogue.minimalPreset());
+    EXPECT_FALSE(minimal.contains("subscript"));
+    EXPECT_FALSE(minimal.contains("indent"));
+    EXPECT_TRUE(minimal.contains("syntaxHighlight"));
+}
+
+} // namespace
