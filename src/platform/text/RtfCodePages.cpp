@@ -91,6 +91,25 @@ QString decode(const QByteArray& bytes, int codePage) {
     return it->second.decode(bytes);
 }
 
+void mapSymbolFontBullets(QString& text, const QString& family) {
+    static const std::map<char16_t, char16_t> symbol{{0xB7, 0x2022}};
+    static const std::map<char16_t, char16_t> wingdings{
+        {0xA7, 0x25AA}, {0x76, 0x2756}, {0xD8, 0x27A2}, {0xFC, 0x2713},
+        {0x71, 0x2751}, {0x6C, 0x25CF}, {0x6E, 0x25A0}};
+    const std::map<char16_t, char16_t>* table =
+        family.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0 ? &symbol
+        : family.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive) ? &wingdings
+                                                                              : nullptr;
+    if (!table) {
+        return;
+    }
+    for (QChar& c : text) {
+        if (const auto it = table->find(c.unicode()); it != table->end()) {
+            c = QChar(it->second);
+        }
+    }
+}
+
 int windows1252Byte(QChar c) {
     const char16_t u = c.unicode();
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {

@@ -9,6 +9,9 @@ namespace penwick::rtf {
 int codePageForCharset(int charset, int documentCodePage);
 // Decodes bytes of a Windows/Mac code page; unknown pages read as Windows-1252.
 QString decode(const QByteArray& bytes, int codePage);
+// The Unicode form of the list bullets Word writes as glyph numbers of the Symbol and Wingdings
+// fonts (charset 2), e.g. Symbol's 0xB7 for "•"; other characters come back unchanged.
+void mapSymbolFontBullets(QString& text, const QString& family);
 // The Windows-1252 byte for `c`, or -1 when it has none.
 int windows1252Byte(QChar c);
 

@@ -72,6 +72,8 @@ struct DestinationText {
     }
 };
 
+constexpr int SymbolCharset = 2;
+
 struct FontEntry {
     QString name;
     int charset = 0;
@@ -291,6 +293,7 @@ private:
     void endParagraph(bool appendTerminator);
     void finishPicture(const Picture& picture);
     TextAttributes currentAttributes();
+    const FontEntry* currentFont() const;
     int codePage() const;
     bool consumeSkip();
     void setDestination(Destination destination) { top().destination = destination; }
@@ -498,11 +501,15 @@ void Parser::popGroup() {
     }
 }
 
-int Parser::codePage() const {
+const FontEntry* Parser::currentFont() const {
     const int font = m_groups.back().chars.font >= 0 ? m_groups.back().chars.font : m_defaultFont;
     const auto it = m_fonts.find(font);
-    const int charset = it != m_fonts.end() ? it->second.charset : 0;
-    return rtf::codePageForCharset(charset, m_documentCodePage);
+    return it != m_fonts.end() ? &it->second : nullptr;
+}
+
+int Parser::codePage() const {
+    const FontEntry* font = currentFont();
+    return rtf::codePageForCharset(font ? font->charset : 0, m_documentCodePage);
 }
 
 void Parser::textByte(char byte) {
@@ -574,9 +581,12 @@ void Parser::flushBytes() {
     }
     const bool ascii = std::all_of(m_pendingBytes.cbegin(), m_pendingBytes.cend(),
                                    [](char c) { return uchar(c) < 0x80; });
-    const QString text = ascii ? QString::fromLatin1(m_pendingBytes)
-                               : rtf::decode(m_pendingBytes, codePage());
+    QString text = ascii ? QString::fromLatin1(m_pendingBytes)
+                         : rtf::decode(m_pendingBytes, codePage());
     m_pendingBytes.clear();
+    if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
+        rtf::mapSymbolFontBullets(text, font->name);
+    }
     emitText(text);
 }
 

@@ -205,6 +205,11 @@ TEST(Rtf, ReadsProducerQuirks) {
         {"escaped syntax", R"({\rtf1 \\ \{ \}})", "\\ { }"},
         {"list text is kept", R"({\rtf1{\listtext\f0 \u8226\'95\tab}Item\par})",
          QString::fromUtf8("•\tItem\n")},
+        {"Word's bullets in symbol fonts",
+         R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}{\f2\fcharset2 Wingdings;}})"
+         R"({\listtext\f1 \'b7\tab}a\par{\listtext\f2 \'a7\tab}b\par)"
+         R"({\listtext\f2 v\tab}c\par \'b7v})",
+         QString::fromUtf8("•\ta\n▪\tb\n❖\tc\n·v")},
         {"unsaved attachment mark", R"({\rtf1 a{{\NeXTGraphic pic.png \width20 \height20}\'ac}b})",
          "ab"},
         {"missing closing braces", R"({\rtf1 {\b unfinished)", "unfinished"},
