@@ -20,6 +20,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
@@ -569,6 +572,85 @@ void WickTextView::keepCaretVisible() {
     QScrollBar* bar = verticalScrollBar();
     const int wanted = bar->value() + (caretBottom - visibleBottom) + CaretScrollDistance;
     bar->setValue(std::min(wanted, bar->maximum()));
+}
+
+// ---- block backgrounds and highlights
+
+QList<QRectF> WickTextView::lineRects(TextRange range, bool tight) const {
+    QList<QRectF> rects;
+    auto* layout = document()->documentLayout();
+    for (QTextBlock block = document()->findBlock(int(range.location));
+         block.isValid() && block.position() < range.end(); block = block.next()) {
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        const QTextLayout* text = block.layout();
+        for (int i = 0; text && i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            const qsizetype lineStart = block.position() + line.textStart();
+            const qsizetype lineEnd = lineStart + line.textLength() + 1; // with its break
+            const qsizetype start = std::max(range.location, lineStart);
+            const qsizetype end = std::min(range.end(), lineEnd);
+            if (end <= start)
+                continue;
+            QRectF rect = line.rect();
+            if (tight) {
+                const qreal left = line.cursorToX(int(start - block.position()));
+                const qreal right = line.cursorToX(int(std::min(end, lineEnd - 1) - block.position()));
+                rect.setLeft(left);
+                rect.setRight(std::max(right, left + 1));
+            }
+            rects.append(rect.translated(origin));
+        }
+    }
+    return rects;
+}
+
+void WickTextView::paintBlockBackgrounds(QPainter& painter) {
+    const AttributedText text = m_storage->attributedText();
+    for (const auto& renderer : m_context->blockBackgroundRenderers()) {
+        if (!renderer)
+            continue;
+        text.enumerateAttribute(renderer->attributeKey(), text.fullRange(),
+                                [&](const QVariant& value, TextRange run) {
+                                    if (!value.isValid())
+                                        return true;
+                                    QRectF area;
+                                    for (const QRectF& rect : lineRects(run, false))
+                                        area = area.united(rect);
+                                    if (!area.isEmpty()) {
+                                        painter.save();
+                                        renderer->draw(painter, area);
+                                        painter.restore();
+                                    }
+                                    return true;
+                                });
+    }
+}
+
+void WickTextView::paintRoundedHighlights(QPainter& painter) {
+    const AttributedText text = m_storage->attributedText();
+    painter.setPen(Qt::NoPen);
+    for (const QString& key : {TextKey::RoundedHighlight, TextKey::PiiHighlight}) {
+        text.enumerateAttribute(key, text.fullRange(), [&](const QVariant& value, TextRange run) {
+            const auto color = TextAttr::color({{key, value}}, key);
+            if (!color)
+                return true;
+            painter.setBrush(*color);
+            for (const QRectF& rect : lineRects(run, true))
+                painter.drawRoundedRect(rect.adjusted(-1, 0, 1, 0), 3, 3);
+            return true;
+        });
+    }
+}
+
+void WickTextView::paintEvent(QPaintEvent* event) {
+    if (m_context) {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+        paintBlockBackgrounds(painter);
+        paintRoundedHighlights(painter);
+    }
+    QTextEdit::paintEvent(event);
 }
 
 // ---- rotors

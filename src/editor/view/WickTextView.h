@@ -83,6 +83,10 @@ public:
     std::optional<RotorItem> headingRotorResult(std::optional<qsizetype> current, bool forwards) const;
     std::optional<RotorItem> linkRotorResult(std::optional<qsizetype> current, bool forwards) const;
 
+    // The area of `range` in document coordinates: the union of its line rectangles, or per
+    // line the span the characters cover (`tight`).
+    QList<QRectF> lineRects(TextRange range, bool tight) const;
+
     // Every text view of the process shows its selection in #B3D4FC.
     static void installSelectionColorOverride();
 
@@ -91,6 +95,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -112,6 +117,8 @@ private:
     void syncSelectionFromView();
     void syncSelectionToView(TextRange range);
     void syncTypingAttributesToView();
+    void paintBlockBackgrounds(QPainter& painter);
+    void paintRoundedHighlights(QPainter& painter);
 
     std::unique_ptr<DocumentTextStorage> m_storage;
     QPointer<EditorContext> m_context;

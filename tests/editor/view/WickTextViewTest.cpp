@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -384,6 +385,48 @@ TEST_F(ViewFixture, CaretNearTheBottomScrollsToKeepEightyPointsBelow) {
     select({lineBottom(near).first, 0});
     view.keepCaretVisible();
     EXPECT_NEAR(lineBottom(near).second, height - WickTextView::CaretScrollDistance, 1);
+}
+
+// Records the areas it is asked to paint, and paints them so a grab can see it.
+class RecordingRenderer final : public BlockBackgroundRenderer {
+public:
+    QString attributeKey() const override { return TextKey::BlockQuote; }
+    void draw(QPainter& painter, const QRectF& rect) override {
+        rects.append(rect);
+        painter.fillRect(rect, Qt::green);
+    }
+    QList<QRectF> rects;
+};
+
+class RendererExtension final : public LambdaExtension {
+public:
+    RendererExtension() : LambdaExtension("renderer") {}
+    BlockBackgroundRendererList blockBackgroundRenderers() override { return {renderer}; }
+    std::shared_ptr<RecordingRenderer> renderer = std::make_shared<RecordingRenderer>();
+};
+
+TEST_F(ViewFixture, BlockBackgroundsAndHighlightsArePaintedBehindTheText) {
+    auto extension = std::make_shared<RendererExtension>();
+    context.setExtensions({extension});
+    AttributedText doc("plain\nquoted one\nquoted two\nplain\nfind me");
+    doc.addAttribute(TextKey::BlockQuote, true, {6, 22});
+    doc.addAttribute(TextKey::RoundedHighlight, QColor(Qt::yellow), {40, 2});
+    setText(doc);
+    view.resize(400, 300);
+    view.show();
+    const QImage shot = view.viewport()->grab().toImage();
+
+    ASSERT_EQ(extension->renderer->rects.size(), 1) << "one area for the two quoted paragraphs";
+    const QRectF area = extension->renderer->rects.first();
+    const QList<QRectF> firstLine = view.lineRects({0, 1}, false);
+    EXPECT_GT(area.top(), firstLine.first().bottom() - 1);
+    EXPECT_NEAR(area.height(), 2 * firstLine.first().height(), 2);
+    const QPoint inside = area.center().toPoint();
+    EXPECT_EQ(shot.pixelColor(inside.x() + 150, inside.y()), QColor(Qt::green));
+
+    const QRectF highlight = view.lineRects({40, 2}, true).first();
+    EXPECT_GT(highlight.left(), 0);
+    EXPECT_LT(highlight.width(), 40);
 }
 
 // ---- the one undoable path
