@@ -81,6 +81,20 @@ void BM_RtfWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond);
 
+// Text where every character has a colour of its own, as "gradient text" pastes have.
+void BM_RtfWriteManyColours(benchmark::State& state) {
+    AttributedText text;
+    for (int i = 0; i < 20000; ++i) {
+        text.append(QStringLiteral("x"),
+                    {{TextKey::ForegroundColor, QColor::fromRgb(QRgb(0xFF000000u | uint(i * 97)))}});
+    }
+    for (auto _ : state) {
+        QByteArray rtf = RtfWriter::write(text);
+        benchmark::DoNotOptimize(rtf);
+    }
+}
+BENCHMARK(BM_RtfWriteManyColours)->Unit(benchmark::kMillisecond);
+
 // Loading a document into the editor's text: every paragraph's style is settled once.
 void BM_MemoryStorageLoad(benchmark::State& state) {
     AttributedText text = document();

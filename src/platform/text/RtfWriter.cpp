@@ -3,6 +3,7 @@
 #include "platform/text/RtfCodePages.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 
 #include <cmath>
@@ -52,7 +53,8 @@ private:
     QList<TextAttachment>* m_referenced;
     QByteArray m_out;
     QList<FontKey> m_fonts;
-    QList<QColor> m_colors;
+    QList<QColor> m_colors;         // the colour table, in order
+    QHash<QRgb, int> m_colorNumbers; // its numbers, for documents of many colours
     QString m_openLink;
     int m_nextReference = 0;
     std::optional<TextAttributes> m_written; // character properties in force
@@ -86,9 +88,9 @@ void Writer::collectTables() {
         }
         for (const QString& key : {TextKey::ForegroundColor, TextKey::BackgroundColor}) {
             if (const auto color = TextAttr::color(attributes, key)) {
-                const QColor rgb = color->toRgb();
-                if (!m_colors.contains(rgb)) {
-                    m_colors.append(rgb);
+                if (!m_colorNumbers.contains(color->rgb())) {
+                    m_colors.append(color->toRgb());
+                    m_colorNumbers.insert(color->rgb(), int(m_colors.size()));
                 }
             }
         }
@@ -101,7 +103,7 @@ int Writer::fontIndex(const TextAttributes& attributes) const {
 }
 
 int Writer::colorIndex(const QColor& color) const {
-    return int(m_colors.indexOf(color.toRgb())) + 1; // 0 is the automatic colour
+    return m_colorNumbers.value(color.rgb()); // 0, the automatic colour, is never listed
 }
 
 QByteArray escapedAscii(const QString& text) {
