@@ -44,6 +44,17 @@ QMimeData* makeClipboardData(const AttributedText& copied, const RichTextCodec* 
 
 namespace {
 
+// Pasted HTML comes from anywhere: its image references must not make the editor read local
+// files (or anything else) into the document.
+class DetachedHtmlDocument final : public QTextDocument {
+protected:
+    QVariant loadResource(int type, const QUrl& name) override {
+        Q_UNUSED(type)
+        Q_UNUSED(name)
+        return {};
+    }
+};
+
 std::optional<AttributedText> readRich(const QMimeData& data, const QString& format,
                                        const RichTextCodec* codec, bool package) {
     if (!codec || !data.hasFormat(format))
@@ -76,7 +87,7 @@ readPasteboard(const QMimeData& data, const TextAttributes& typingAttributes,
             return {text, QStringLiteral("rtf")};
     }
     if (data.hasHtml()) {
-        QTextDocument document;
+        DetachedHtmlDocument document;
         document.setHtml(data.html());
         DocumentTextStorage storage(&document);
         return {storage.attributedText(), QStringLiteral("html")};

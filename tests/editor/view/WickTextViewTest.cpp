@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,29 @@ TEST_F(ViewFixture, HtmlPasteRunsTheRulesWithItsSourceAndIsUndoable) {
     EXPECT_EQ(view.storage().selectedRange(), (TextRange{16, 0}));
     view.undo();
     EXPECT_EQ(text(), "start ");
+}
+
+// A file the pasted HTML points at must not be opened: a path such as /dev/zero would hang the
+// editor. Reading a file moves its access time forward from the past date set here.
+TEST_F(ViewFixture, PastedHtmlOpensNoLocalFiles) {
+    install();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("local.png");
+    QImage image(3, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path, "PNG"));
+    const QDateTime past(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
+        ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileAccessTime));
+    }
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("a<img src=\"%1\">b").arg(QUrl::fromLocalFile(path).toString()));
+    paste(data);
+    EXPECT_TRUE(text().startsWith("a"));
+    EXPECT_EQ(QFileInfo(path).fileTime(QFileDevice::FileAccessTime).toUTC(), past);
 }
 
 TEST_F(ViewFixture, PlainPasteTakesTheTypingAttributes) {
