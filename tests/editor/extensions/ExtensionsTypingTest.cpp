@@ -2,6 +2,7 @@
 #include "editor/extensions/BlockExtensions.h"
 #include "editor/extensions/EditorExtensions.h"
 #include "editor/extensions/LiveDocumentDrawing.h"
+#include "editor/extensions/TableAttachmentView.h"
 #include "editor/extensions/TableExtension.h"
 #include "editor/view/WickTextView.h"
 #include "foundation/QtScheduler.h"
@@ -148,6 +149,35 @@ TEST_F(ExtensionsTyping, ScreenshotShowsTheBlocksDrawn) {
     EXPECT_TRUE(contains(QColor(0xE5, 0xE5, 0xEA))) << "table rules";
     EXPECT_TRUE(contains(QColor(0xD1, 0xD1, 0xD6))) << "horizontal rule";
     EXPECT_TRUE(contains(CodeBlockExtension::codeBackground())) << "code box";
+}
+
+TEST_F(ExtensionsTyping, TableCellsAreEditedInPlaceAsDocumentEdits) {
+    Editor editor;
+    auto* host = new TableEditingHost(&editor.view, &editor.context);
+    ASSERT_TRUE(editor.focus());
+    ASSERT_EQ(editor.type("|a|b|"), 0);
+    ASSERT_TRUE(waitUntil([&] { return hasAttachment(editor, TableExtension::attachmentKind); }));
+    QCoreApplication::processEvents();
+    std::optional<TableEditingHost::Hit> hit;
+    for (int y = 0; y < 300 && !hit; y += 5)
+        hit = host->tableAt(QPoint(100, y));
+    ASSERT_TRUE(hit) << "the table is found under the pointer";
+    editor.view.document()->setModified(false);
+
+    const QPoint cell = (hit->rect.topLeft() + QPointF(100, 44 + 15)).toPoint();
+    QTest::mouseClick(editor.view.viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_TRUE(host->activeGrid());
+    ASSERT_TRUE(waitUntil([&] { return host->activeGrid()->editor()->hasFocus(); }));
+    ASSERT_EQ(editor.type("hi"), 0);
+    const auto stored = [&] {
+        const auto model = TableExtension::tableAt(editor.view.storage(), hit->position);
+        return model ? model->cellText(0, 0) : QString("no table");
+    };
+    EXPECT_TRUE(waitUntil([&] { return stored() == "hi"; })) << stored().toStdString();
+    EXPECT_TRUE(editor.view.document()->isModified()) << "a cell edit marks the document changed";
+    EXPECT_TRUE(editor.view.canUndo());
+    editor.view.undo();
+    EXPECT_EQ(stored(), "h") << "each keystroke is one undo step";
 }
 
 } // namespace
