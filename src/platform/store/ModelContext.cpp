@@ -59,6 +59,51 @@ int attributeIndex(const EntityDescription& entity, const QString& name) {
     return index;
 }
 
+// The WHERE clause of a descriptor's predicates, with the predicates whose values it binds.
+struct Filter {
+    QString where;
+    std::vector<std::pair<int, const Predicate*>> bound;
+};
+
+Filter filterFor(const EntityDescription& entity, const FetchDescriptor& descriptor) {
+    QStringList conditions;
+    Filter filter;
+    for (const Predicate& predicate : descriptor.predicates) {
+        const int index = attributeIndex(entity, predicate.property);
+        const QString column = ModelContainer::columnName(entity.property(index));
+        switch (predicate.op) {
+        case Predicate::Op::Equal:
+            conditions << column + QStringLiteral(" IS ?");
+            filter.bound.emplace_back(index, &predicate);
+            break;
+        case Predicate::Op::NotEqual:
+            conditions << column + QStringLiteral(" IS NOT ?");
+            filter.bound.emplace_back(index, &predicate);
+            break;
+        case Predicate::Op::IsNull:
+            conditions << column + QStringLiteral(" IS NULL");
+            break;
+        case Predicate::Op::IsNotNull:
+            conditions << column + QStringLiteral(" IS NOT NULL");
+            break;
+        }
+    }
+    if (!conditions.isEmpty()) {
+        filter.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    }
+    return filter;
+}
+
+// Returns the number of the next parameter.
+int bindFilter(SqliteStatement& stmt, const EntityDescription& entity, const Filter& filter) {
+    int parameter = 1;
+    for (const auto& [index, predicate] : filter.bound) {
+        const AttributeType type = entity.property(index).type;
+        StoreValue::bind(stmt, parameter++, type, StoreValue::canonical(type, predicate->value));
+    }
+    return parameter;
+}
+
 } // namespace
 
 ModelContext::ModelContext(ModelContainer& container) : m_container(container) {}
@@ -223,28 +268,7 @@ ModelContext::loadMembers(const PersistentModel& owner, int index) {
 std::vector<std::shared_ptr<PersistentModel>>
 ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescriptor& descriptor) {
     checkEntity(entity);
-    QStringList conditions;
-    std::vector<std::pair<int, const Predicate*>> bound;
-    for (const Predicate& predicate : descriptor.predicates) {
-        const int index = attributeIndex(entity, predicate.property);
-        const QString column = ModelContainer::columnName(entity.property(index));
-        switch (predicate.op) {
-        case Predicate::Op::Equal:
-            conditions << column + QStringLiteral(" IS ?");
-            bound.emplace_back(index, &predicate);
-            break;
-        case Predicate::Op::NotEqual:
-            conditions << column + QStringLiteral(" IS NOT ?");
-            bound.emplace_back(index, &predicate);
-            break;
-        case Predicate::Op::IsNull:
-            conditions << column + QStringLiteral(" IS NULL");
-            break;
-        case Predicate::Op::IsNotNull:
-            conditions << column + QStringLiteral(" IS NOT NULL");
-            break;
-        }
-    }
+    const Filter filter = filterFor(entity, descriptor);
     std::vector<std::pair<int, bool>> sorts;
     QStringList order;
     for (const SortDescriptor& sort : descriptor.sortBy) {
@@ -256,23 +280,20 @@ ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescripto
     order << ModelContainer::rowColumn();
 
     const bool pending = hasPendingChanges(entity);
-    QString sql = sqlFor(entity).select;
-    if (!conditions.isEmpty()) {
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    }
+    QString sql = sqlFor(entity).select + filter.where;
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    if (descriptor.fetchLimit && !pending) {
-        sql += QStringLiteral(" LIMIT %1").arg(*descriptor.fetchLimit);
+    const bool limitInSql = descriptor.fetchLimit && !pending;
+    if (limitInSql) {
+        // Bound, so every limit shares one cached statement.
+        sql += QStringLiteral(" LIMIT ?");
     }
 
     std::vector<std::shared_ptr<PersistentModel>> results;
     try {
         SqliteStatement stmt = m_container.database().prepare(sql);
-        int parameter = 1;
-        for (const auto& [index, predicate] : bound) {
-            const AttributeType type = entity.property(index).type;
-            StoreValue::bind(stmt, parameter++, type,
-                             StoreValue::canonical(type, predicate->value));
+        const int next = bindFilter(stmt, entity, filter);
+        if (limitInSql) {
+            stmt.bindInt(next, std::max<qint64>(0, *descriptor.fetchLimit));
         }
         while (stmt.step()) {
             auto record = materialize(entity, stmt);
@@ -348,7 +369,23 @@ ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescripto
 
 qint64 ModelContext::fetchCount(const EntityDescription& entity,
                                 const FetchDescriptor& descriptor) {
-    return qint64(fetchRecords(entity, descriptor).size());
+    checkEntity(entity);
+    if (hasPendingChanges(entity)) {
+        return qint64(fetchRecords(entity, descriptor).size());
+    }
+    // Nothing unsaved of this type: the store counts alone, without building every record.
+    const Filter filter = filterFor(entity, descriptor);
+    qint64 count = 0;
+    try {
+        SqliteStatement stmt = m_container.database().prepare(
+            QStringLiteral("SELECT count(*) FROM %1").arg(ModelContainer::tableName(entity)) +
+            filter.where);
+        bindFilter(stmt, entity, filter);
+        count = stmt.step() ? stmt.columnInt(0) : 0;
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::FetchFailed, error.detail());
+    }
+    return descriptor.fetchLimit ? std::clamp<qint64>(*descriptor.fetchLimit, 0, count) : count;
 }
 
 std::shared_ptr<PersistentModel> ModelContext::findByUniqueKey(const PersistentModel& record,

@@ -291,6 +291,10 @@ TEST_P(ModelStoreContract, PredicatesSelectTheSameRecordsBeforeAndAfterSaving) {
             EXPECT_EQ(titles(context().fetch<Item>(FetchDescriptor().where(c.predicate))),
                       c.expected)
                 << c.name << (pass ? " after save" : " before save");
+            EXPECT_EQ(context().fetchCount(Item::entityDescription(),
+                                           FetchDescriptor().where(c.predicate)),
+                      qint64(c.expected.size()))
+                << c.name << (pass ? " after save" : " before save");
         }
         context().save();
     }
@@ -320,13 +324,20 @@ TEST_P(ModelStoreContract, SortIsStableAndAgreesBetweenPendingAndStoredRecords) 
     EXPECT_EQ(sorted(*freshContext(), true), ascending);
     EXPECT_EQ(sorted(*freshContext(), false), descending);
 
+    auto limited = FetchDescriptor().sortedBy(QStringLiteral("rank"));
+    for (qint64 limit : {2, 3}) {
+        limited.fetchLimit = limit;
+        EXPECT_EQ(titles(context().fetch<Item>(limited)),
+                  std::vector<QString>(ascending.begin(), ascending.begin() + limit));
+        EXPECT_EQ(context().fetchCount(Item::entityDescription(), limited), limit);
+    }
+
     // A pending change moves a stored record; the limit applies after the merge.
     context()
         .fetch<Item>(
             FetchDescriptor().where(Predicate::equal(QStringLiteral("title"), QStringLiteral("a"))))
         .front()
         ->setRank(-10);
-    auto limited = FetchDescriptor().sortedBy(QStringLiteral("rank"));
     limited.fetchLimit = 2;
     EXPECT_EQ(titles(context().fetch<Item>(limited)),
               (std::vector<QString>{QStringLiteral("a"), QStringLiteral("e")}));
