@@ -14,6 +14,12 @@ namespace {
 
 int twips(double points) { return int(std::lround(points * 20)); }
 
+// LibreOffice holds superscript text back until its group ends and loses it at a paragraph
+// end or after \plain, so raised text goes in a group of its own.
+bool isRaised(const TextAttributes& attributes) {
+    return TextAttr::intValue(attributes, TextKey::Superscript) > 0;
+}
+
 struct FontKey {
     QString family;
     bool monospace = false;
@@ -37,6 +43,7 @@ private:
     void writeParagraphProperties(const std::optional<ParagraphStyle>& style);
     void writeCharacterProperties(const TextAttributes& attributes);
     void encodeCharacterProperties(const TextAttributes& attributes);
+    void writeRun(QStringView chars, const TextAttributes& attributes);
     void writeRunText(QStringView text);
     void writeAttachment(const TextAttachment& attachment);
     void openLink(const QString& link);
@@ -339,6 +346,30 @@ void Writer::writeAttachment(const TextAttachment& attachment) {
     m_out += "}";
 }
 
+void Writer::writeRun(QStringView chars, const TextAttributes& attributes) {
+    const bool raised = isRaised(attributes);
+    if (raised) {
+        m_out += '{';
+    }
+    writeCharacterProperties(attributes);
+    if (const auto attachment = TextAttr::attachment(attributes)) {
+        // Only its own character stands for the attachment.
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            if (chars[i] == AttachmentCharacter) {
+                writeAttachment(*attachment);
+            } else {
+                writeRunText(chars.mid(i, 1));
+            }
+        }
+    } else {
+        writeRunText(chars);
+    }
+    if (raised) {
+        m_out += '}';
+        m_written.reset(); // the group's end brought back the properties from before it
+    }
+}
+
 void Writer::writeParagraph(TextRange paragraph) {
     writeParagraphProperties(
         TextAttr::paragraphStyle(m_text.attributesAt(paragraph.location)));
@@ -357,22 +388,8 @@ void Writer::writeParagraph(TextRange paragraph) {
                                      openLink(link);
                                  }
                              }
-                             writeCharacterProperties(attributes);
-                             const auto attachment = TextAttr::attachment(attributes);
-                             const QStringView chars = QStringView(string).mid(run.location,
-                                                                               run.length);
-                             if (!attachment) {
-                                 writeRunText(chars);
-                                 return true;
-                             }
-                             // Only its own character stands for the attachment.
-                             for (qsizetype i = 0; i < chars.size(); ++i) {
-                                 if (chars[i] == AttachmentCharacter) {
-                                     writeAttachment(*attachment);
-                                 } else {
-                                     writeRunText(chars.mid(i, 1));
-                                 }
-                             }
+                             writeRun(QStringView(string).mid(run.location, run.length),
+                                      attributes);
                              return true;
                          });
     closeLink();
@@ -385,6 +402,13 @@ void Writer::writeParagraph(TextRange paragraph) {
         written.remove(TextKey::ParagraphStyle);
         written.remove(TextKey::Attachment);
         written.remove(TextKey::Link);
+        if (isRaised(terminator)) {
+            m_out += '{';
+            writeCharacterProperties(terminator);
+            m_out += "\\par}\n";
+            m_written.reset();
+            return;
+        }
         if (!m_written || terminator != written) {
             writeCharacterProperties(terminator);
         }

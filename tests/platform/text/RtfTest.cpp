@@ -7,6 +7,7 @@
 #include <QCborMap>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,20 @@ TEST(Rtf, WritesBackgroundsWordProcessorsRead) {
     const QByteArray rtf = RtfWriter::write(
         AttributedText("c", body({{TextKey::BackgroundColor, QColor(255, 240, 0)}})));
     EXPECT_TRUE(rtf.contains("\\cb1\\chcbpat1 ")) << rtf.constData();
+}
+
+TEST(Rtf, WritesRaisedTextInGroupsOfItsOwn) {
+    // LibreOffice loses superscript text that a paragraph end or \plain follows in one group.
+    AttributedText text("x", body());
+    text.append("2\n", body({{TextKey::Superscript, 1}}));
+    text.append("y", body());
+    text.append("3", body({{TextKey::Superscript, 1}}));
+    text.append("\nz", body());
+    const QByteArray rtf = RtfWriter::write(text);
+    QString outside = QString::fromLatin1(rtf);
+    outside.remove(QRegularExpression(R"(\{\\plain[^{}]*\\super[^{}]*\})"));
+    EXPECT_FALSE(outside.contains("\\super")) << rtf.constData();
+    EXPECT_EQ(RtfReader::read(rtf), text);
 }
 
 TEST(Rtf, KeepsOnlyWhatRtfCanCarry) {
