@@ -32,19 +32,22 @@ EditorCommandMap AIExtension::commands() {
     };
     using Bound = std::function<bool(AIExtension&, EditorContext&)>;
     return {
-        {QStringLiteral("aiContinue"), ClosureCommand::bound<AIExtension>(self, starter(Request::Continue))},
-        {QStringLiteral("aiImprove"), ClosureCommand::bound<AIExtension>(self, starter(Request::Improve))},
-        {QStringLiteral("aiSummarize"), ClosureCommand::bound<AIExtension>(self, starter(Request::Summarize))},
+        {QStringLiteral("aiContinue"),
+         ClosureCommand::bound<AIExtension>(self, starter(Request::Continue))},
+        {QStringLiteral("aiImprove"),
+         ClosureCommand::bound<AIExtension>(self, starter(Request::Improve))},
+        {QStringLiteral("aiSummarize"),
+         ClosureCommand::bound<AIExtension>(self, starter(Request::Summarize))},
         {QStringLiteral("aiAcceptSuggestion"),
          ClosureCommand::bound<AIExtension>(self, Bound([](AIExtension& e, EditorContext& c) {
-             e.accept(c);
-             return true;
-         }))},
+                                                e.accept(c);
+                                                return true;
+                                            }))},
         {QStringLiteral("aiRejectSuggestion"),
          ClosureCommand::bound<AIExtension>(self, Bound([](AIExtension& e, EditorContext&) {
-             e.reject();
-             return true;
-         }))},
+                                                e.reject();
+                                                return true;
+                                            }))},
     };
 }
 

@@ -274,8 +274,8 @@ DocumentAnnotations DocumentAnnotations::extract(const AttributedText& text, Tex
         if (!id)
             return;
         const QString label = text.string().mid(run.location, run.length);
-        const auto type = label.startsWith(QLatin1String("{{")) ? MentionType::variable
-                                                                : MentionType::user;
+        const auto type =
+            label.startsWith(QLatin1String("{{")) ? MentionType::variable : MentionType::user;
         a.mentions.append({relative(run), MentionData{*id, label, type}});
     });
     forEachRun(text, TextKey::Comment, effective, [&](const QVariant& v, TextRange run) {
@@ -316,9 +316,10 @@ std::optional<QByteArray> DocumentAnnotations::encoded() const {
     root.insert(QStringLiteral("blockQuotes"), writeList(blockQuotes, same));
     root.insert(QStringLiteral("taskItems"), writeList(taskItems, same));
     root.insert(QStringLiteral("mentions"), writeList(mentions, [](const MentionData& m) {
-                    return QJsonValue(QJsonObject{{QStringLiteral("id"), m.id},
-                                                  {QStringLiteral("label"), m.label},
-                                                  {QStringLiteral("type"), mentionTypeName(m.type)}});
+                    return QJsonValue(
+                        QJsonObject{{QStringLiteral("id"), m.id},
+                                    {QStringLiteral("label"), m.label},
+                                    {QStringLiteral("type"), mentionTypeName(m.type)}});
                 }));
     root.insert(QStringLiteral("comments"), writeList(comments, same));
     root.insert(QStringLiteral("listItems"), writeList(listItems, [](const ListItemData& item) {
@@ -352,18 +353,20 @@ DocumentAnnotations DocumentAnnotations::decode(const std::optional<QByteArray>&
         a.codeBlocks = readList<bool>(root, QStringLiteral("codeBlocks"), boolean);
         a.blockQuotes = readList<bool>(root, QStringLiteral("blockQuotes"), boolean);
         a.taskItems = readList<bool>(root, QStringLiteral("taskItems"), boolean);
-        a.mentions = readList<MentionData>(root, QStringLiteral("mentions"), [](const QJsonValue& v) {
-            const QJsonObject o = readObject(v, QStringLiteral("value"));
-            const QString type = readString(member(o, QStringLiteral("type")), "type");
-            if (type != QLatin1String("variable") && type != QLatin1String("user"))
-                fail(QStringLiteral("unknown mention type \"%1\"").arg(type));
-            return MentionData{readString(member(o, QStringLiteral("id")), "id"),
-                               readString(member(o, QStringLiteral("label")), "label"),
-                               type == QLatin1String("variable") ? MentionType::variable
-                                                                 : MentionType::user};
-        });
+        a.mentions =
+            readList<MentionData>(root, QStringLiteral("mentions"), [](const QJsonValue& v) {
+                const QJsonObject o = readObject(v, QStringLiteral("value"));
+                const QString type = readString(member(o, QStringLiteral("type")), "type");
+                if (type != QLatin1String("variable") && type != QLatin1String("user"))
+                    fail(QStringLiteral("unknown mention type \"%1\"").arg(type));
+                return MentionData{readString(member(o, QStringLiteral("id")), "id"),
+                                   readString(member(o, QStringLiteral("label")), "label"),
+                                   type == QLatin1String("variable") ? MentionType::variable
+                                                                     : MentionType::user};
+            });
         a.comments = readList<QString>(root, QStringLiteral("comments"), string);
-        a.listItems = readList<ListItemData>(root, QStringLiteral("listItems"), [](const QJsonValue& v) {
+        a.listItems = readList<
+            ListItemData>(root, QStringLiteral("listItems"), [](const QJsonValue& v) {
             const QJsonObject o = readObject(v, QStringLiteral("value"));
             const QString kindName = readString(member(o, QStringLiteral("kind")), "kind");
             const auto kind = listKindFromName(kindName);

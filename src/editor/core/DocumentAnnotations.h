@@ -23,8 +23,7 @@ struct DocumentAnnotations {
         friend bool operator==(const CodableRange&, const CodableRange&) = default;
     };
 
-    template <class T>
-    struct AnnotationEntry {
+    template <class T> struct AnnotationEntry {
         CodableRange range;
         T value{};
         friend bool operator==(const AnnotationEntry&, const AnnotationEntry&) = default;

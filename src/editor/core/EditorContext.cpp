@@ -137,9 +137,8 @@ void EditorContext::setExtensions(const EditorExtensionList& extensions) {
         if (extension)
             sorted.append(extension);
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return a->priority() < b->priority();
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a->priority() < b->priority(); });
     m_extensions = sorted;
     clearContributions();
     for (const auto& extension : sorted) {
@@ -261,13 +260,12 @@ void EditorContext::processInputRules(TextRange editedRange) {
     }
     const double elapsedMs = double(timer.nsecsElapsed()) / 1e6;
     if (elapsedMs > 5.0 || !firedRule.isNull()) {
-        Log::debug(Log::Category::editor, QStringLiteral("processInputRules"),
-                   {{QStringLiteral("timeMs"), QString::number(elapsedMs, 'f', 2)},
-                    {QStringLiteral("editedRange"),
-                     QStringLiteral("%1+%2").arg(location).arg(length)},
-                    {QStringLiteral("firedRule"),
-                     firedRule.isNull() ? QStringLiteral("none") : firedRule},
-                    {QStringLiteral("rulesCount"), QString::number(rules.size())}});
+        Log::debug(
+            Log::Category::editor, QStringLiteral("processInputRules"),
+            {{QStringLiteral("timeMs"), QString::number(elapsedMs, 'f', 2)},
+             {QStringLiteral("editedRange"), QStringLiteral("%1+%2").arg(location).arg(length)},
+             {QStringLiteral("firedRule"), firedRule.isNull() ? QStringLiteral("none") : firedRule},
+             {QStringLiteral("rulesCount"), QString::number(rules.size())}});
     }
     setProcessingInputRule(false);
 }

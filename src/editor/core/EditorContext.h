@@ -74,8 +74,7 @@ public:
     BlockBackgroundRendererList blockBackgroundRenderers() const;
 
     // The first installed extension whose class is exactly T.
-    template <class T>
-    std::shared_ptr<T> extension() const {
+    template <class T> std::shared_ptr<T> extension() const {
         for (const auto& installed : m_extensions) {
             if (installed && typeid(*installed) == typeid(T))
                 return std::static_pointer_cast<T>(installed);

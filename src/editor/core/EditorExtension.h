@@ -55,14 +55,10 @@ public:
 
 protected:
     // This extension as its concrete type, for commands and callbacks that must hold it weakly.
-    template <class T>
-    std::shared_ptr<T> sharedSelf() {
+    template <class T> std::shared_ptr<T> sharedSelf() {
         return std::static_pointer_cast<T>(shared_from_this());
     }
-    template <class T>
-    std::weak_ptr<T> weakSelf() {
-        return sharedSelf<T>();
-    }
+    template <class T> std::weak_ptr<T> weakSelf() { return sharedSelf<T>(); }
 };
 
 // An inline mark (bold, link, mention…).

@@ -11,8 +11,8 @@ void EditorTransaction::attach(TextStorage* storage) {
     disconnect(m_connection);
     m_storage = storage;
     if (storage)
-        m_connection = connect(storage, &TextStorage::edited, this,
-                               &EditorTransaction::didProcessEditing);
+        m_connection =
+            connect(storage, &TextStorage::edited, this, &EditorTransaction::didProcessEditing);
 }
 
 void EditorTransaction::didProcessEditing(TextStorage::EditMask mask, TextRange editedRange,

@@ -27,7 +27,9 @@ public:
     void setEditable(bool editable) override { m_editable = editable; }
     void setSelectable(bool selectable) override { m_selectable = selectable; }
     void setBackgroundColor(const QColor& color) override { m_background = color; }
-    void setAccessibilityIdentifier(const QString& identifier) override { m_identifier = identifier; }
+    void setAccessibilityIdentifier(const QString& identifier) override {
+        m_identifier = identifier;
+    }
     void setAccessibilityLabel(const QString& label) override { m_label = label; }
     bool isEditable() const { return m_editable; }
     bool isSelectable() const { return m_selectable; }

@@ -65,16 +65,14 @@ struct CommentThread {
 };
 
 // Arrays of any of the three.
-template <class Record>
-QJsonArray reviewRecordsToJson(const QList<Record>& records) {
+template <class Record> QJsonArray reviewRecordsToJson(const QList<Record>& records) {
     QJsonArray array;
     for (const auto& record : records)
         array.append(record.toJson());
     return array;
 }
 
-template <class Record>
-QList<Record> reviewRecordsFromJson(const QJsonArray& array) {
+template <class Record> QList<Record> reviewRecordsFromJson(const QJsonArray& array) {
     QList<Record> records;
     for (const auto& value : array) {
         if (!value.isObject())

@@ -21,10 +21,10 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace penwick {
@@ -378,8 +378,7 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
     }
     QElapsedTimer reading;
     reading.start();
-    const auto [content, label] =
-        readPasteboard(source, typingAttributes(), codecOf(m_context));
+    const auto [content, label] = readPasteboard(source, typingAttributes(), codecOf(m_context));
     if (!content) {
         QTextEdit::insertFromMimeData(&source);
         return;
@@ -594,7 +593,8 @@ QList<QRectF> WickTextView::lineRects(TextRange range, bool tight) const {
             QRectF rect = line.rect();
             if (tight) {
                 const qreal left = line.cursorToX(int(start - block.position()));
-                const qreal right = line.cursorToX(int(std::min(end, lineEnd - 1) - block.position()));
+                const qreal right =
+                    line.cursorToX(int(std::min(end, lineEnd - 1) - block.position()));
                 rect.setLeft(left);
                 rect.setRight(std::max(right, left + 1));
             }

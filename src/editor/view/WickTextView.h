@@ -80,7 +80,8 @@ public:
         TextRange range;
         QString label;
     };
-    std::optional<RotorItem> headingRotorResult(std::optional<qsizetype> current, bool forwards) const;
+    std::optional<RotorItem> headingRotorResult(std::optional<qsizetype> current,
+                                                bool forwards) const;
     std::optional<RotorItem> linkRotorResult(std::optional<qsizetype> current, bool forwards) const;
 
     // The area of `range` in document coordinates: the union of its line rectangles, or per

@@ -93,7 +93,8 @@ TEST_F(AIFixture, SummarizeReplacesTheSelection) {
     select({5, 20});
     provider->reply = "short";
     context.executeCommand("aiSummarize");
-    EXPECT_TRUE(provider->sent[0].startsWith(AIExtension::SummarizeInstruction + "\n<user_content>"));
+    EXPECT_TRUE(
+        provider->sent[0].startsWith(AIExtension::SummarizeInstruction + "\n<user_content>"));
     context.executeCommand("aiAcceptSuggestion");
     EXPECT_EQ(view.storage().length(), 1300 - 20 + 5);
     EXPECT_EQ(view.storage().string().mid(5, 5), "short");
@@ -117,9 +118,9 @@ TEST_F(AIFixture, ErrorsAndMessages) {
     context.executeCommand("aiImprove");
     ai->setAIProvider({});
     context.executeCommand("aiImprove");
-    EXPECT_EQ(errors, QStringList({"Select text to improve", "Select text to summarize",
-                                   "AI error: The service is busy.",
-                                   "AI provider not configured"}));
+    EXPECT_EQ(errors,
+              QStringList({"Select text to improve", "Select text to summarize",
+                           "AI error: The service is busy.", "AI provider not configured"}));
     EXPECT_TRUE(suggestions.isEmpty());
 }
 

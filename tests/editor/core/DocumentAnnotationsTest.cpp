@@ -1,7 +1,7 @@
 #include "editor/core/DocumentAnnotations.h"
+#include "TestExtensions.h"
 #include "platform/log/SystemLog.h"
 #include "platform/text/MemoryTextStorage.h"
-#include "TestExtensions.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -16,8 +16,8 @@ using Annotations = DocumentAnnotations;
 
 namespace {
 
-const QStringList kContentKeys{TextKey::Heading,  TextKey::CodeBlock, TextKey::BlockQuote,
-                               TextKey::TaskItem, TextKey::Mention,   TextKey::Comment,
+const QStringList kContentKeys{TextKey::Heading,   TextKey::CodeBlock, TextKey::BlockQuote,
+                               TextKey::TaskItem,  TextKey::Mention,   TextKey::Comment,
                                TextKey::ListLevel, TextKey::ListType};
 
 QByteArray fixtureBytes(const char* name) {
@@ -29,7 +29,8 @@ QByteArray fixtureBytes(const char* name) {
 // A fixture document: its text and runs of [location, length, key, value].
 AttributedText fixtureDocument(const char* name) {
     const QJsonObject root = QJsonDocument::fromJson(fixtureBytes(name)).object();
-    AttributedText text(root.value("text").toString(), {{TextKey::Font, QVariant::fromValue(TextFont{"Serif", 12})}});
+    AttributedText text(root.value("text").toString(),
+                        {{TextKey::Font, QVariant::fromValue(TextFont{"Serif", 12})}});
     for (const QJsonValue& run : root.value("runs").toArray()) {
         const QJsonArray r = run.toArray();
         const QJsonValue value = r[3];
@@ -176,7 +177,7 @@ TEST(AnnotationsJson, EmptyValueWritesSevenEmptyArrays) {
     const QJsonObject root = QJsonDocument::fromJson(*empty.encoded()).object();
     EXPECT_EQ(root.size(), 7);
     for (const char* key : {"headings", "codeBlocks", "blockQuotes", "taskItems", "mentions",
-                               "comments", "listItems"})
+                            "comments", "listItems"})
         EXPECT_TRUE(root.value(key).isArray() && root.value(key).toArray().isEmpty()) << key;
 }
 
@@ -207,25 +208,31 @@ TEST_P(AnnotationsDecodeFailure, GivesEmptyValueAndOneWarning) {
 }
 
 QByteArray withList(const char* listItem) {
-    return QByteArray(R"({"headings":[{"range":{"location":0,"length":1},"value":1}],"codeBlocks":[],"blockQuotes":[],"taskItems":[],"mentions":[],"comments":[],"listItems":[)") +
+    return QByteArray(
+               R"({"headings":[{"range":{"location":0,"length":1},"value":1}],"codeBlocks":[],"blockQuotes":[],"taskItems":[],"mentions":[],"comments":[],"listItems":[)") +
            listItem + "]}";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnnotationsDecodeFailure,
     testing::Values(
-        BadJson{"malformed", "{\"headings\":["},
-        BadJson{"not an object", "[]"},
-        BadJson{"missing comments",
-                R"({"headings":[],"codeBlocks":[],"blockQuotes":[],"taskItems":[],"mentions":[],"listItems":[]})"},
-        BadJson{"unknown kind",
-                withList(R"({"range":{"location":0,"length":1},"value":{"level":1,"kind":"roman"}})")},
-        BadJson{"fractional level",
-                withList(R"({"range":{"location":0,"length":1},"value":{"level":1.5,"kind":"bullet"}})")},
+        BadJson{"malformed", "{\"headings\":["}, BadJson{"not an object", "[]"},
+        BadJson{
+            "missing comments",
+            R"({"headings":[],"codeBlocks":[],"blockQuotes":[],"taskItems":[],"mentions":[],"listItems":[]})"},
+        BadJson{
+            "unknown kind",
+            withList(R"({"range":{"location":0,"length":1},"value":{"level":1,"kind":"roman"}})")},
+        BadJson{
+            "fractional level",
+            withList(
+                R"({"range":{"location":0,"length":1},"value":{"level":1.5,"kind":"bullet"}})")},
         BadJson{"missing range length",
                 withList(R"({"range":{"location":0},"value":{"level":1,"kind":"bullet"}})")},
-        BadJson{"checked of wrong type",
-                withList(R"({"range":{"location":0,"length":1},"value":{"level":1,"kind":"task","isChecked":"yes"}})")}));
+        BadJson{
+            "checked of wrong type",
+            withList(
+                R"({"range":{"location":0,"length":1},"value":{"level":1,"kind":"task","isChecked":"yes"}})")}));
 
 TEST(AnnotationsJson, AbsentBytesAreEmptyWithoutLog) {
     EXPECT_TRUE(Annotations::decode(std::nullopt).isEmpty());

@@ -1,11 +1,11 @@
-#include "editor/core/DocumentAnnotations.h"
-#include "editor/core/EditorChangeRelay.h"
-#include "foundation/VirtualScheduler.h"
 #include "editor/core/EditorContext.h"
-#include "editor/core/HeadlessTextView.h"
-#include "platform/log/SystemLog.h"
 #include "FakeRichTextCodec.h"
 #include "TestExtensions.h"
+#include "editor/core/DocumentAnnotations.h"
+#include "editor/core/EditorChangeRelay.h"
+#include "editor/core/HeadlessTextView.h"
+#include "foundation/VirtualScheduler.h"
+#include "platform/log/SystemLog.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,8 @@ TEST_F(ContextFixture, LoadReadsBothRichFormsWithAnnotationsAndLeavesNothingToUn
 
     DocumentAnnotations annotations;
     annotations.headings.append({{0, 5}, 1});
-    for (const QByteArray& data : {QByteArray("{\\rtf1 Title body}"), QByteArray("RTFD{\\rtf1 Title body}")}) {
+    for (const QByteArray& data :
+         {QByteArray("{\\rtf1 Title body}"), QByteArray("RTFD{\\rtf1 Title body}")}) {
         context.loadRTF(data, annotations.encoded(), "fallback");
         EXPECT_EQ(view->storage().string(), "Title body") << data.constData();
         EXPECT_EQ(context.attribute(TextKey::Heading, 0), 1);
@@ -112,7 +113,9 @@ TEST_F(ContextFixture, LoadFallsBackToPlainTextInDefaultStyle) {
 }
 
 TEST_F(ContextFixture, LoadStripsLinksOfOtherSchemes) {
-    context.loadRTF(QByteArray("{\\rtf1 goodbad\x1f" "0|4|https://a.example\x1f" "4|3|ftp://b.example}"),
+    context.loadRTF(QByteArray("{\\rtf1 goodbad\x1f"
+                               "0|4|https://a.example\x1f"
+                               "4|3|ftp://b.example}"),
                     std::nullopt, "");
     EXPECT_TRUE(context.attribute(TextKey::Link, 0).isValid());
     EXPECT_FALSE(context.attribute(TextKey::Link, 4).isValid());

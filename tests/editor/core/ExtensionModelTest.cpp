@@ -1,9 +1,9 @@
+#include "TestExtensions.h"
 #include "editor/core/EditorContext.h"
 #include "editor/core/ExtensionCatalogue.h"
 #include "editor/core/HeadlessTextView.h"
 #include "editor/core/MarkType.h"
 #include "platform/log/SystemLog.h"
-#include "TestExtensions.h"
 
 #include <QDateTime>
 
@@ -32,14 +32,16 @@ TEST_P(InstallOrder, SortsStablyByPriority) {
     EXPECT_EQ(namesOf(context.extensions()), GetParam().installed) << GetParam().label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InstallOrder,
-    testing::Values(OrderCase{"lower first, ties keep order", {{"A", 100}, {"B", 40}, {"C", 100}},
-                              {"B", "A", "C"}},
-                    OrderCase{"already sorted", {{"A", 1}, {"B", 2}}, {"A", "B"}},
-                    OrderCase{"negative and large", {{"A", 300}, {"B", -5}, {"C", 300}, {"D", 0}},
-                              {"B", "D", "A", "C"}},
-                    OrderCase{"empty", {}, {}}));
+INSTANTIATE_TEST_SUITE_P(Cases, InstallOrder,
+                         testing::Values(OrderCase{"lower first, ties keep order",
+                                                   {{"A", 100}, {"B", 40}, {"C", 100}},
+                                                   {"B", "A", "C"}},
+                                         OrderCase{
+                                             "already sorted", {{"A", 1}, {"B", 2}}, {"A", "B"}},
+                                         OrderCase{"negative and large",
+                                                   {{"A", 300}, {"B", -5}, {"C", 300}, {"D", 0}},
+                                                   {"B", "D", "A", "C"}},
+                                         OrderCase{"empty", {}, {}}));
 
 TEST(ExtensionInstall, GathersContributionsOnceAndCreatesAfterOwnContributions) {
     QStringList journal;
@@ -103,9 +105,9 @@ TEST(ExtensionInstall, HookOnlyExtensionIsCalledForEveryHookAndContributesNothin
     context.notifyBlur();
     context.updateToolbarState();
     context.teardown();
-    EXPECT_EQ(journal, QStringList({"dragHandle.create", "dragHandle.update",
-                                    "dragHandle.selection", "dragHandle.focus", "dragHandle.blur",
-                                    "dragHandle.destroy"}));
+    EXPECT_EQ(journal,
+              QStringList({"dragHandle.create", "dragHandle.update", "dragHandle.selection",
+                           "dragHandle.focus", "dragHandle.blur", "dragHandle.destroy"}));
     EXPECT_TRUE(context.toolbarState().isEmpty());
 }
 
@@ -114,8 +116,9 @@ TEST(Commands, CanExecuteGuardsAndMissingCommandsFail) {
     int runs = 0;
     auto a = probe("a");
     a->command("always", [&](EditorContext&) { return ++runs, true; });
-    a->command("blocked", [&](EditorContext&) { return ++runs, true; },
-               [](EditorContext&) { return false; });
+    a->command(
+        "blocked", [&](EditorContext&) { return ++runs, true; },
+        [](EditorContext&) { return false; });
     a->command("fails", [&](EditorContext&) { return ++runs, false; });
     context.setExtensions({a});
     EXPECT_TRUE(context.executeCommand("always"));
@@ -324,7 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Presets, SubsetsOfFullInFullOrder) {
     const QStringList& full = ExtensionCatalogue::presetNames(ExtensionCatalogue::Preset::full);
-    for (auto preset : {ExtensionCatalogue::Preset::standard, ExtensionCatalogue::Preset::minimal}) {
+    for (auto preset :
+         {ExtensionCatalogue::Preset::standard, ExtensionCatalogue::Preset::minimal}) {
         qsizetype last = -1;
         for (const QString& name : ExtensionCatalogue::presetNames(preset)) {
             const qsizetype at = full.indexOf(name);
@@ -332,7 +336,8 @@ TEST(Presets, SubsetsOfFullInFullOrder) {
             last = at;
         }
     }
-    const QStringList& minimal = ExtensionCatalogue::presetNames(ExtensionCatalogue::Preset::minimal);
+    const QStringList& minimal =
+        ExtensionCatalogue::presetNames(ExtensionCatalogue::Preset::minimal);
     EXPECT_FALSE(minimal.contains("indent"));
     EXPECT_FALSE(minimal.contains("placeholder"));
     EXPECT_TRUE(ExtensionCatalogue::presetNames(ExtensionCatalogue::Preset::standard)
@@ -342,17 +347,25 @@ TEST(Presets, SubsetsOfFullInFullOrder) {
 // With every member registered at its real priority, installing the full preset gives the
 // documented installed order.
 TEST(Presets, FullPresetInstallsInPriorityOrder) {
-    const QHash<QString, int> priorities{
-        {"clipboard", 40},     {"contentInterpreter", 42}, {"pasteSanitization", 45},
-        {"characterLimit", 50}, {"mention", 90},          {"comment", 110},
-        {"typography", 150},   {"syntaxHighlight", 160},   {"bubbleMenu", 210},
-        {"floatingMenu", 220}, {"dragHandle", 230},        {"searchReplace", 240},
-        {"placeholder", 250},  {"gapCursor", 260},         {"ai", 300}};
+    const QHash<QString, int> priorities{{"clipboard", 40},
+                                         {"contentInterpreter", 42},
+                                         {"pasteSanitization", 45},
+                                         {"characterLimit", 50},
+                                         {"mention", 90},
+                                         {"comment", 110},
+                                         {"typography", 150},
+                                         {"syntaxHighlight", 160},
+                                         {"bubbleMenu", 210},
+                                         {"floatingMenu", 220},
+                                         {"dragHandle", 230},
+                                         {"searchReplace", 240},
+                                         {"placeholder", 250},
+                                         {"gapCursor", 260},
+                                         {"ai", 300}};
     ExtensionCatalogue catalogue;
     for (const QString& name : ExtensionCatalogue::presetNames(ExtensionCatalogue::Preset::full))
-        catalogue.registerFactory(name, [name, &priorities] {
-            return probe(name, priorities.value(name, 100));
-        });
+        catalogue.registerFactory(
+            name, [name, &priorities] { return probe(name, priorities.value(name, 100)); });
     const auto first = catalogue.fullPreset();
     const auto second = catalogue.fullPreset();
     ASSERT_EQ(first.size(), 37);
@@ -361,13 +374,13 @@ TEST(Presets, FullPresetInstallsInPriorityOrder) {
     EditorContext context;
     context.setExtensions(first);
     const QStringList installed = namesOf(context.extensions());
-    EXPECT_EQ(installed.mid(0, 6), QStringList({"clipboard", "contentInterpreter",
-                                                "pasteSanitization", "characterLimit", "mention",
-                                                "bold"}));
+    EXPECT_EQ(installed.mid(0, 6),
+              QStringList({"clipboard", "contentInterpreter", "pasteSanitization", "characterLimit",
+                           "mention", "bold"}));
     EXPECT_EQ(installed.indexOf("indent"), 26);
-    EXPECT_EQ(installed.mid(27), QStringList({"comment", "typography", "syntaxHighlight",
-                                              "bubbleMenu", "floatingMenu", "dragHandle",
-                                              "searchReplace", "placeholder", "gapCursor", "ai"}));
+    EXPECT_EQ(installed.mid(27),
+              QStringList({"comment", "typography", "syntaxHighlight", "bubbleMenu", "floatingMenu",
+                           "dragHandle", "searchReplace", "placeholder", "gapCursor", "ai"}));
 }
 
 TEST(Presets, UnregisteredMembersAreLeftOut) {

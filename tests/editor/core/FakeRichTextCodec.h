@@ -33,12 +33,14 @@ public:
     }
     std::optional<QByteArray> writeRtf(const AttributedText& text) const override {
         QByteArray body = text.string().toUtf8();
-        text.enumerateAttribute(TextKey::Link, text.fullRange(), [&](const QVariant& v, TextRange r) {
-            if (v.isValid())
-                body += '\x1f' + QByteArray::number(r.location) + '|' +
-                        QByteArray::number(r.length) + '|' + TextAttr::linkString({{TextKey::Link, v}}).toUtf8();
-            return true;
-        });
+        text.enumerateAttribute(TextKey::Link, text.fullRange(),
+                                [&](const QVariant& v, TextRange r) {
+                                    if (v.isValid())
+                                        body += '\x1f' + QByteArray::number(r.location) + '|' +
+                                                QByteArray::number(r.length) + '|' +
+                                                TextAttr::linkString({{TextKey::Link, v}}).toUtf8();
+                                    return true;
+                                });
         return "{\\rtf1 " + body + "}";
     }
     std::optional<QByteArray> writeRtfd(const AttributedText& text) const override {

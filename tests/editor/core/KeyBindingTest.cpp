@@ -1,5 +1,5 @@
-#include "editor/core/EditorContext.h"
 #include "TestExtensions.h"
+#include "editor/core/EditorContext.h"
 
 #include <QKeyEvent>
 
@@ -55,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"backtab is shift tab", "\t", KeyModifiers(KeyModifier::Shift), Qt::Key_Backtab,
                   Qt::ShiftModifier, true},
         MatchCase{"tab", "\t", KeyModifiers(), Qt::Key_Tab, Qt::NoModifier, true},
-        MatchCase{"enter is return", "\r", KeyModifiers(), Qt::Key_Enter, Qt::KeypadModifier,
-                  true},
+        MatchCase{"enter is return", "\r", KeyModifiers(), Qt::Key_Enter, Qt::KeypadModifier, true},
         MatchCase{"space by name", "space", CmdShift, Qt::Key_Space,
                   Qt::ControlModifier | Qt::ShiftModifier, true},
         MatchCase{"space as character", " ", CmdShift, Qt::Key_Space,

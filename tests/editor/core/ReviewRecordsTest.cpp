@@ -1,5 +1,5 @@
-#include "editor/core/EditorTransaction.h"
 #include "editor/core/ReviewRecords.h"
+#include "editor/core/EditorTransaction.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/text/MemoryTextStorage.h"
 
@@ -56,12 +56,32 @@ TEST_P(ChangeSetRead, RequiresEveryMemberButText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangeSetRead,
     testing::Values(
-        ReadCase{"no text", "{" RECORD_ID R"(,"type":"format","location":0,"length":3,"timestamp":"2026-01-01T00:00:00.000Z"})", true},
-        ReadCase{"null text", "{" RECORD_ID R"(,"type":"delete","location":0,"length":3,"text":null,"timestamp":"2026-01-01T00:00:00.000Z"})", true},
-        ReadCase{"unknown type", "{" RECORD_ID R"(,"type":"move","location":0,"length":3,"timestamp":"2026-01-01T00:00:00.000Z"})", false},
-        ReadCase{"no timestamp", "{" RECORD_ID R"(,"type":"insert","location":0,"length":3})", false},
-        ReadCase{"string location", "{" RECORD_ID R"(,"type":"insert","location":"0","length":3,"timestamp":"2026-01-01T00:00:00.000Z"})", false},
-        ReadCase{"bad id", R"({"id":"nope","type":"insert","location":0,"length":3,"timestamp":"2026-01-01T00:00:00.000Z"})", false}));
+        ReadCase{
+            "no text",
+            "{" RECORD_ID
+            R"(,"type":"format","location":0,"length":3,"timestamp":"2026-01-01T00:00:00.000Z"})",
+            true},
+        ReadCase{
+            "null text",
+            "{" RECORD_ID
+            R"(,"type":"delete","location":0,"length":3,"text":null,"timestamp":"2026-01-01T00:00:00.000Z"})",
+            true},
+        ReadCase{
+            "unknown type",
+            "{" RECORD_ID
+            R"(,"type":"move","location":0,"length":3,"timestamp":"2026-01-01T00:00:00.000Z"})",
+            false},
+        ReadCase{"no timestamp", "{" RECORD_ID R"(,"type":"insert","location":0,"length":3})",
+                 false},
+        ReadCase{
+            "string location",
+            "{" RECORD_ID
+            R"(,"type":"insert","location":"0","length":3,"timestamp":"2026-01-01T00:00:00.000Z"})",
+            false},
+        ReadCase{
+            "bad id",
+            R"({"id":"nope","type":"insert","location":0,"length":3,"timestamp":"2026-01-01T00:00:00.000Z"})",
+            false}));
 
 TEST(CommentThreadJson, RoundTripKeepsOrderFlagAndAnchor) {
     const QDateTime when(QDate(2026, 5, 6), QTime(7, 8, 9), Qt::UTC);
@@ -80,7 +100,8 @@ TEST(CommentThreadJson, RoundTripKeepsOrderFlagAndAnchor) {
 }
 
 TEST(CommentJson, IsEditedIsRequired) {
-    QJsonObject object = Comment{QUuid::createUuid(), "a", "b", QDateTime::currentDateTimeUtc(), false}.toJson();
+    QJsonObject object =
+        Comment{QUuid::createUuid(), "a", "b", QDateTime::currentDateTimeUtc(), false}.toJson();
     object.remove("isEdited");
     EXPECT_THROW(Comment::fromJson(object), ReviewRecordError);
 }

@@ -1,23 +1,23 @@
+#include "editor/view/WickTextView.h"
+#include "ViewTestSupport.h"
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorChangeRelay.h"
 #include "editor/core/EditorClipboard.h"
 #include "editor/core/EditorServices.h"
 #include "editor/core/RichTextCodec.h"
-#include "editor/view/WickTextView.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
 #include "platform/text/Rtf.h"
-#include "ViewTestSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,8 @@ TEST_F(ViewFixture, ConsumingBindingStopsTheKeyAndDecliningPassesItOn) {
     extension->bindings = {
         {"b", KeyModifier::Command, [&](EditorContext&) { return ++bold, true; }},
         {"x", {}, [&](EditorContext&) { return ++declined, false; }},
-        {"1", KeyModifier::Command | KeyModifier::Shift, [&](EditorContext&) { return ++bold, true; }}};
+        {"1", KeyModifier::Command | KeyModifier::Shift,
+         [&](EditorContext&) { return ++bold, true; }}};
     install();
     QTest::keyClick(&view, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(&view, Qt::Key_X);
@@ -124,7 +125,8 @@ TEST_F(ViewFixture, CopyOffersFourFlavours) {
 // ---- paste
 
 TEST_F(ViewFixture, OwnTypeRoundTripRestoresStructureMidParagraphAndStripsLinks) {
-    AttributedText doc("Head\nbuy\nmilk\nsee ftp and web\n", EditorContext::defaultTypingAttributes());
+    AttributedText doc("Head\nbuy\nmilk\nsee ftp and web\n",
+                       EditorContext::defaultTypingAttributes());
     doc.addAttribute(TextKey::Heading, 2, {0, 5});
     doc.addAttribute(TextKey::ListLevel, 1, {5, 9});
     doc.addAttribute(TextKey::ListType, QStringLiteral("task"), {5, 4});

@@ -1,8 +1,8 @@
+#include "ViewTestSupport.h"
 #include "editor/core/EditorChangeRelay.h"
 #include "editor/view/WickTextView.h"
 #include "foundation/QtScheduler.h"
 #include "platform/log/SystemLog.h"
-#include "ViewTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
