@@ -8,12 +8,6 @@ namespace penwick {
 
 using Cat = Log::Category;
 
-namespace {
-QString flag(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-} // namespace
-
 AuthProfileManager::AuthProfileManager(FirestoreServiceProtocol& firestore, AuthClient& client)
     : m_firestore(firestore), m_client(client) {}
 
@@ -34,8 +28,8 @@ AuthProfileManager::processAuthenticatedUser(AuthUserPtr user, UserProfileStore&
         Cat::auth, QStringLiteral("Processing authenticated user"),
         {{QStringLiteral("userId"), uid},
          {QStringLiteral("providers"), providerIds.join(QStringLiteral(", "))},
-         {QStringLiteral("emailVerified"), flag(user->isEmailVerified())},
-         {QStringLiteral("isGoogleUser"), flag(isGoogle)},
+         {QStringLiteral("emailVerified"), logFlag(user->isEmailVerified())},
+         {QStringLiteral("isGoogleUser"), logFlag(isGoogle)},
          {QStringLiteral("displayName"), user->displayName().value_or(QStringLiteral("nil"))}});
 
     if (!trustedProvider && !user->isEmailVerified()) {

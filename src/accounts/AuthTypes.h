@@ -18,6 +18,11 @@ enum class AuthState { loading, unauthenticated, emailVerification, authenticate
 
 QString authStateName(AuthState state);
 
+// "true" or "false", as the account log lines write flags.
+inline QString logFlag(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 // The sign-in methods, by the service's provider ids.
 enum class AuthProvider { email, apple, google };
 

@@ -9,12 +9,6 @@ namespace penwick {
 
 using Cat = Log::Category;
 
-namespace {
-QString flag(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-} // namespace
-
 GoogleAuthProvider::GoogleAuthProvider(GoogleSignInClient& client, AuthClient& auth,
                                        GoogleKeychainHelper& helper, WindowCheck hasWindow)
     : m_client(client), m_auth(auth), m_helper(helper), m_hasWindow(std::move(hasWindow)) {}
@@ -39,8 +33,8 @@ Task<void> GoogleAuthProvider::restorePreviousSignIn() {
         co_await m_client.restorePreviousSignIn();
         const auto user = m_client.currentUser();
         Log::info(Cat::auth, QStringLiteral("[Google] Session restored silently"),
-                  {{QStringLiteral("hasCurrentUser"), flag(user.has_value())},
-                   {QStringLiteral("hasIdToken"), flag(user && user->idToken.has_value())}});
+                  {{QStringLiteral("hasCurrentUser"), logFlag(user.has_value())},
+                   {QStringLiteral("hasIdToken"), logFlag(user && user->idToken.has_value())}});
     } catch (const Error& error) {
         const auto* google = dynamic_cast<const GoogleSignInError*>(&error);
         Log::warning(
@@ -50,7 +44,7 @@ Task<void> GoogleAuthProvider::restorePreviousSignIn() {
              {QStringLiteral("domain"), error.domain()},
              {QStringLiteral("description"), error.userMessage()},
              {QStringLiteral("isKeychainError"),
-              flag(google && google->errorCode() == GoogleSignInError::Keychain)}});
+              logFlag(google && google->errorCode() == GoogleSignInError::Keychain)}});
     }
 }
 
@@ -176,8 +170,8 @@ Task<AuthUserPtr> GoogleAuthProvider::signInToIdentityProvider(QString idToken, 
     Log::info(Cat::auth, QStringLiteral("[Google] Firebase %1 succeeded").arg(flow),
               {{QStringLiteral("userId"), result.user->uid()},
                {QStringLiteral("providers"), providers.join(QStringLiteral(", "))},
-               {QStringLiteral("isNewUser"), flag(result.isNewUser.value_or(false))},
-               {QStringLiteral("emailVerified"), flag(result.user->isEmailVerified())}});
+               {QStringLiteral("isNewUser"), logFlag(result.isNewUser.value_or(false))},
+               {QStringLiteral("emailVerified"), logFlag(result.user->isEmailVerified())}});
     co_return result.user;
 }
 
