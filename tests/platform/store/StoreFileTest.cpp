@@ -169,6 +169,29 @@ TEST_F(StoreFile, OlderFileGainsNewPropertiesWithTheirDefaultsAndRunsItsMigratio
     EXPECT_EQ(ran, std::vector<int>{1}); // a migrated file is not migrated twice
 }
 
+TEST_F(StoreFile, AFailedMigrationLeavesTheOlderFileAsItWas) {
+    {
+        ModelContainer old(testSchema(false, {1, 0, 0}), ModelConfiguration::file(path()));
+        auto account = std::make_shared<LegacyAccount>();
+        account->setValue(0, QStringLiteral("u1"));
+        old.mainContext().insert(account);
+        old.mainContext().save();
+    }
+    const std::vector<SchemaMigration> failing{
+        {1000000, [](SqliteDatabase& db) {
+             db.exec(QStringLiteral("DELETE FROM \"Account\""));
+             throw StoreError(StoreError::OpenFailed, QStringLiteral("step failed"));
+         }}};
+    EXPECT_THROW(ModelContainer(testSchema(true, {1, 1, 0}), ModelConfiguration::file(path()),
+                                failing),
+                 StoreError);
+
+    ModelContainer reopened(testSchema(false, {1, 0, 0}), ModelConfiguration::file(path()));
+    EXPECT_EQ(reopened.database().scalarInt(QStringLiteral("PRAGMA user_version")),
+              SchemaVersion({1, 0, 0}).storedValue());
+    EXPECT_EQ(reopened.mainContext().fetchCount(LegacyAccount::entityDescription()), 1);
+}
+
 TEST_F(StoreFile, MissingFolderFailsToOpen) {
     EXPECT_THROW(ModelContainer(testSchema(), ModelConfiguration::file(m_dir.filePath(
                                                   QStringLiteral("absent/penwick.store")))),
