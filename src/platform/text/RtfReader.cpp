@@ -49,7 +49,8 @@ struct Group {
     int picture = -1; // index into pictures when this group is (inside) a picture
     QString link;
     bool starred = false; // a \* introduced this group's destination
-    bool pictureOwner = false;
+    bool pictureOwner = false; // this group's \pict made `picture`
+    bool fieldOwner = false;   // this group's \field made `field`
     bool dropNextAttachmentMark = false;
 };
 
@@ -328,6 +329,13 @@ private:
     std::vector<CachedAttributes> m_attributeCache;
 };
 
+template <typename T>
+void dropLast(std::vector<T>& items, int index) {
+    if (index == int(items.size()) - 1) {
+        items.pop_back();
+    }
+}
+
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 int hexValue(char c) {
@@ -466,6 +474,7 @@ bool Parser::pushGroup() {
     Group group = m_groups.empty() ? Group{} : m_groups.back();
     group.starred = false;
     group.pictureOwner = false;
+    group.fieldOwner = false;
     group.dropNextAttachmentMark = false;
     m_groups.push_back(std::move(group));
     return true;
@@ -488,9 +497,14 @@ void Parser::popGroup() {
     if (closed.destination == Destination::FontTable && m_fontName.size() > 0) {
         finishFontName(); // a font entry whose ";" is missing still names its font
     }
-    if (closed.pictureOwner && closed.picture >= 0) {
+    // Fields and pictures nest like the groups that make them: each is dropped with its
+    // group, so what they hold stays bounded by the depth, not the length, of the document.
+    if (closed.pictureOwner) {
         finishPicture(m_pictures[closed.picture]);
-        m_pictures[closed.picture].data = QByteArray(); // the attachment holds its own copy
+        dropLast(m_pictures, closed.picture);
+    }
+    if (closed.fieldOwner) {
+        dropLast(m_fieldInstructions, closed.field);
     }
     if (m_groups.empty()) {
         m_done = true;
@@ -794,16 +808,23 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         return;
     case Word::Field:
         flushBytes();
-        if (m_fieldInstructions.size() < 100000) {
+        if (top().fieldOwner) {
+            m_fieldInstructions[top().field] = {};
+        } else {
             m_fieldInstructions.emplace_back();
             top().field = int(m_fieldInstructions.size()) - 1;
+            top().fieldOwner = true;
         }
         return;
     case Word::Picture:
         destination(Destination::Picture);
-        m_pictures.push_back(Picture{});
-        top().picture = int(m_pictures.size()) - 1;
-        top().pictureOwner = true;
+        if (top().pictureOwner) {
+            m_pictures[top().picture] = {};
+        } else {
+            m_pictures.push_back(Picture{});
+            top().picture = int(m_pictures.size()) - 1;
+            top().pictureOwner = true;
+        }
         return;
     case Word::AttachmentReference:
         if (starred) {

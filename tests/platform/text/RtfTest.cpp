@@ -303,6 +303,18 @@ TEST(Rtf, ReadsHyperlinkFieldForms) {
     }
 }
 
+TEST(Rtf, KeepsEveryLinkOfALongDocument) {
+    QByteArray rtf = "{\\rtf1 ";
+    constexpr int links = 100001;
+    for (int i = 0; i < links; ++i) {
+        rtf += R"({\field{\*\fldinst HYPERLINK "https://x.test/"}{\fldrslt L}} )";
+    }
+    const auto text = RtfReader::read(rtf + "}");
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->length(), 2 * links);
+    EXPECT_EQ(text->attribute(TextKey::Link, 2 * (links - 1)).toUrl(), QUrl("https://x.test/"));
+}
+
 TEST(Rtf, ReadsFontNamesInTheirCharset) {
     const auto text = readRtf(
         R"({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'96\'be\'92\'a9;})"
