@@ -182,9 +182,9 @@ TEST_F(StoreFile, AFailedMigrationLeavesTheOlderFileAsItWas) {
              db.exec(QStringLiteral("DELETE FROM \"Account\""));
              throw StoreError(StoreError::OpenFailed, QStringLiteral("step failed"));
          }}};
-    EXPECT_THROW(ModelContainer(testSchema(true, {1, 1, 0}), ModelConfiguration::file(path()),
-                                failing),
-                 StoreError);
+    EXPECT_THROW(
+        ModelContainer(testSchema(true, {1, 1, 0}), ModelConfiguration::file(path()), failing),
+        StoreError);
 
     ModelContainer reopened(testSchema(false, {1, 0, 0}), ModelConfiguration::file(path()));
     EXPECT_EQ(reopened.database().scalarInt(QStringLiteral("PRAGMA user_version")),
