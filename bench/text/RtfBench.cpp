@@ -85,8 +85,8 @@ BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond);
 void BM_RtfWriteManyColours(benchmark::State& state) {
     AttributedText text;
     for (int i = 0; i < 20000; ++i) {
-        text.append(QStringLiteral("x"),
-                    {{TextKey::ForegroundColor, QColor::fromRgb(QRgb(0xFF000000u | uint(i * 97)))}});
+        const QColor colour = QColor::fromRgb(QRgb(0xFF000000u | uint(i * 97)));
+        text.append(QStringLiteral("x"), {{TextKey::ForegroundColor, colour}});
     }
     for (auto _ : state) {
         QByteArray rtf = RtfWriter::write(text);

@@ -501,6 +501,7 @@ void Parser::popGroup() {
     // group, so what they hold stays bounded by the depth, not the length, of the document.
     if (closed.pictureOwner) {
         finishPicture(m_pictures[closed.picture]);
+        m_pictures[closed.picture].data = QByteArray(); // the attachment holds its own copy
         dropLast(m_pictures, closed.picture);
     }
     if (closed.fieldOwner) {
