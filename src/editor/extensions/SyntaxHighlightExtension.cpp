@@ -125,6 +125,18 @@ void SyntaxHighlightExtension::highlightCodeBlocks(EditorContext& context) {
         onHighlightsChanged();
 }
 
+CodeSyntaxHighlighter* SyntaxHighlightExtension::attach(QTextDocument* document) {
+    if (!document)
+        return nullptr;
+    auto* highlighter = new CodeSyntaxHighlighter(document, sharedSelf<SyntaxHighlightExtension>());
+    QPointer<CodeSyntaxHighlighter> guard(highlighter);
+    onHighlightsChanged = [guard] {
+        if (guard)
+            guard->rehighlight();
+    };
+    return highlighter;
+}
+
 CodeSyntaxHighlighter::CodeSyntaxHighlighter(QTextDocument* document,
                                              std::weak_ptr<SyntaxHighlightExtension> source)
     : QSyntaxHighlighter(document), m_source(std::move(source)) {}

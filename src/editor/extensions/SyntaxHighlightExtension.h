@@ -12,6 +12,8 @@
 
 namespace penwick {
 
+class CodeSyntaxHighlighter;
+
 // One coloured stretch of code, in document positions.
 struct HighlightSpan {
     TextRange range;
@@ -39,6 +41,9 @@ public:
     void scheduleHighlight(EditorContext& context);
     void highlightCodeBlocks(EditorContext& context);
     const QList<HighlightSpan>& highlights() const { return m_highlights; }
+    // Draws the colours over `document` (the live view's) from now on; the highlighter belongs
+    // to the document.
+    CodeSyntaxHighlighter* attach(QTextDocument* document);
     // Told after every pass; the view's highlighter redraws.
     std::function<void()> onHighlightsChanged;
 

@@ -265,3 +265,40 @@ TEST(SyntaxHighlight, OnePassAfterABurstAndNothingInTheDocument) {
 }
 
 } // namespace
+
+#include "platform/text/DocumentTextStorage.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+TEST(SyntaxHighlight, ColoursReachTheLiveDocumentAsAnOverlay) {
+    VirtualScheduler scheduler;
+    QTextDocument document;
+    DocumentTextStorage storage(&document);
+    AttributedText content("plain\nlet x\n", EditorContext::defaultTypingAttributes());
+    content.addAttribute(TextKey::CodeBlock, true, {6, 6});
+    storage.setAttributedText(content);
+
+    EditorContext context;
+    HeadlessTextView view(content);
+    context.setTextView(&view);
+    auto highlighter = std::make_shared<SyntaxHighlightExtension>(&scheduler);
+    context.setExtensions({highlighter});
+    highlighter->attach(&document);
+    highlighter->highlightCodeBlocks(context);
+
+    const QTextBlock code = document.findBlock(6);
+    QColor keywordColour;
+    for (const QTextLayout::FormatRange& range : code.layout()->formats()) {
+        if (range.start == 0)
+            keywordColour = range.format.foreground().color();
+    }
+    EXPECT_EQ(keywordColour, QColor(0xAF, 0x52, 0xDE));
+    EXPECT_EQ(storage.attributedText(), content) << "the overlay is not part of the text";
+    EXPECT_TRUE(document.findBlock(0).layout()->formats().isEmpty());
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "editor/extensions/BlockExtensions.h"
 #include "editor/extensions/EditorExtensions.h"
 #include "editor/extensions/LiveDocumentDrawing.h"
+#include "editor/extensions/SyntaxHighlightExtension.h"
 #include "editor/extensions/TableAttachmentView.h"
 #include "editor/extensions/TableExtension.h"
 #include "editor/view/WickTextView.h"
@@ -47,6 +48,7 @@ struct Editor {
         relay.attach();
         EditorAttachmentObject::install(view.document());
         new BlockBackgroundPainter(&view, &context);
+        context.extension<SyntaxHighlightExtension>()->attach(view.document());
         view.resize(700, 520);
         view.show();
         view.activateWindow();
