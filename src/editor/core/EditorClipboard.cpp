@@ -33,6 +33,11 @@ QMimeData* makeClipboardData(const AttributedText& copied, const RichTextCodec* 
     if (codec) {
         if (const auto rtf = codec->writeRtf(copied))
             data->setData(ClipboardFormat::Rtf, *rtf);
+        // Plain RTF drops tables, rules and image bytes; the package keeps them for our paste.
+        if (copied.string().contains(AttachmentCharacter)) {
+            if (const auto package = codec->writeRtfd(copied))
+                data->setData(ClipboardFormat::Package, *package);
+        }
     }
     data->setHtml(htmlOf(copied));
     QString plain = copied.string();

@@ -1,5 +1,6 @@
 #include "EditorHarness.h"
 
+#include "editor/core/EditorClipboard.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/extensions/BlockExtensions.h"
 #include "editor/extensions/TableAttachmentView.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QSet>
 
 using namespace penwick;
@@ -162,6 +164,24 @@ TEST_F(TableTest, TablesAndRulesSurviveSaving) {
     EXPECT_EQ(model->cellText(1, 2), "kept");
     const qsizetype rule = reopened.storage().string().lastIndexOf(AttachmentCharacter);
     EXPECT_EQ(TextAttr::attachment(reopened.storage().attributesAt(rule))->kind,
+              HorizontalRuleExtension::attachmentKind);
+}
+
+TEST_F(TableTest, TablesAndRulesSurviveCopyAndPaste) {
+    load(QString(), {0, 0});
+    run("insertTable");
+    TableExtension::writeCell(context, 1, 0, 0, "copied");
+    select(text().size(), 0);
+    run("insertHorizontalRule");
+    const std::unique_ptr<QMimeData> data(
+        makeClipboardData(storage().attributedText(), PlatformRichTextCodec::shared().get()));
+    const auto [pasted, flavour] = readPasteboard(*data, EditorContext::defaultTypingAttributes(),
+                                                  PlatformRichTextCodec::shared().get());
+    ASSERT_TRUE(pasted) << flavour.toStdString();
+    HeadlessTextView target(*pasted);
+    EXPECT_EQ(TableExtension::tableAt(target.storage(), 1)->cellText(0, 0), "copied");
+    const qsizetype rule = pasted->string().lastIndexOf(AttachmentCharacter);
+    EXPECT_EQ(TextAttr::attachment(pasted->attributesAt(rule))->kind,
               HorizontalRuleExtension::attachmentKind);
 }
 
