@@ -23,7 +23,8 @@ QString readString(const QJsonObject& object, const char* key) {
 qint64 readInteger(const QJsonObject& object, const char* key) {
     const QJsonValue value = required(object, key);
     const double number = value.toDouble();
-    if (!value.isDouble() || std::floor(number) != number)
+    // Past 2^53 a double no longer holds every integer, and a larger one has no qint64 at all.
+    if (!value.isDouble() || std::floor(number) != number || std::abs(number) > 9.0e15)
         throw ReviewRecordError(QStringLiteral("\"%1\" is not an integer").arg(QLatin1String(key)));
     return qint64(number);
 }

@@ -78,6 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
             "{" RECORD_ID
             R"(,"type":"insert","location":"0","length":3,"timestamp":"2026-01-01T00:00:00.000Z"})",
             false},
+        // A number no 64-bit integer holds must fail, not wrap to some other location.
+        ReadCase{
+            "location beyond any integer",
+            "{" RECORD_ID
+            R"(,"type":"insert","location":1e300,"length":3,"timestamp":"2026-01-01T00:00:00.000Z"})",
+            false},
         ReadCase{
             "bad id",
             R"({"id":"nope","type":"insert","location":0,"length":3,"timestamp":"2026-01-01T00:00:00.000Z"})",
