@@ -70,6 +70,18 @@ std::optional<QImage> imageFromFile(const QUrl& url) {
     return decodeImage(file.read(MaxPasteImageBytes + 1));
 }
 
+// Links of other schemes lose their link and keep their text.
+AttributedText withoutDisallowedLinks(const AttributedText& text, const QString& from) {
+    MemoryTextStorage checked(text);
+    const StrippedLinks stripped = stripDisallowedLinks(checked, {0, checked.length()});
+    if (stripped.count == 0)
+        return text;
+    warning(QStringLiteral("Stripped non-allowed links from ") + from,
+            {{"count", QString::number(stripped.count)},
+             {"schemes", stripped.schemes.join(QStringLiteral(", "))}});
+    return checked.attributedText();
+}
+
 const RichTextCodec* codecOf(const EditorContext* context) {
     if (context && context->richTextCodec())
         return context->richTextCodec();
@@ -420,6 +432,8 @@ void WickTextView::pasteContent(const AttributedText& original, const QString& s
     }
     result.removeAttribute(TextKey::PasteSource, result.fullRange());
     result.removeAttribute(TextKey::PreAnnotated, result.fullRange());
+    // Editors without the sanitising rule still must not take a javascript: or file: link in.
+    result = withoutDisallowedLinks(result, QStringLiteral("paste"));
     QElapsedTimer inserting;
     inserting.start();
     insertText(result, m_storage->selectedRange());
@@ -453,14 +467,7 @@ void WickTextView::pasteInternal(const QMimeData& source, const QElapsedTimer& t
     if (hasAnnotations)
         clippedAnnotations(*annotations, content->length()).apply(*content);
 
-    MemoryTextStorage checked(*content);
-    const StrippedLinks stripped = stripDisallowedLinks(checked, {0, checked.length()});
-    if (stripped.count > 0) {
-        warning(QStringLiteral("Stripped non-allowed links from internal paste"),
-                {{"count", QString::number(stripped.count)},
-                 {"schemes", stripped.schemes.join(QStringLiteral(", "))}});
-    }
-    AttributedText structured = checked.attributedText();
+    AttributedText structured = withoutDisallowedLinks(*content, QStringLiteral("internal paste"));
     structured.addAttribute(TextKey::PreAnnotated, true, {0, 1});
 
     const TextRange selection = m_storage->selectedRange();
@@ -475,6 +482,17 @@ void WickTextView::pasteInternal(const QMimeData& source, const QElapsedTimer& t
     debug(QStringLiteral("Internal paste with annotations"),
           {{"length", QString::number(inserted)},
            {"hasAnnotations", hasAnnotations ? QStringLiteral("true") : QStringLiteral("false")}});
+}
+
+// Images of pasted or loaded text carry their bytes as document resources. Any other name is
+// outside content pointing somewhere (a local file, /dev/zero): answer with nothing, and non-null,
+// for QTextDocument reads a local file itself when the view's answer is null. data: URLs are
+// left to it, as they hold their bytes.
+QVariant WickTextView::loadResource(int type, const QUrl& name) {
+    Q_UNUSED(type)
+    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
+        return {};
+    return QByteArray();
 }
 
 // ---- drag and drop

@@ -107,6 +107,7 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
+    QVariant loadResource(int type, const QUrl& name) override;
 
 private:
     bool bindingWants(const QKeyEvent& event) const;
@@ -129,7 +130,6 @@ private:
     bool m_undoing = false;
     int m_transactionDepth = 0;
     int m_revisionAtBegin = 0;
-    QPoint m_pressPosition;
 };
 
 } // namespace penwick

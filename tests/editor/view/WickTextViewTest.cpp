@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace penwick;
 using penwick::test::LambdaExtension;
 
@@ -251,27 +253,59 @@ TEST_F(ViewFixture, HtmlPasteRunsTheRulesWithItsSourceAndIsUndoable) {
     EXPECT_EQ(text(), "start ");
 }
 
-// A file the pasted HTML points at must not be opened: a path such as /dev/zero would hang the
-// editor. Reading a file moves its access time forward from the past date set here.
-TEST_F(ViewFixture, PastedHtmlOpensNoLocalFiles) {
+// The minimal editor has no sanitising paste rule; pasted links of other schemes still lose
+// their link and keep their text.
+TEST_F(ViewFixture, PastedHtmlKeepsOnlyLinksOfAllowedSchemes) {
     install();
+    auto* data = new QMimeData;
+    data->setHtml(R"html(<a href="javascript:alert(1)">x</a> <a href="https://a.example/">y</a>)html"
+                  R"html( <a href="file:///etc/passwd">z</a>)html");
+    paste(data);
+    ASSERT_EQ(text(), "x y z");
+    EXPECT_FALSE(view.storage().attribute(TextKey::Link, 0).isValid());
+    EXPECT_TRUE(view.storage().attribute(TextKey::Link, 2).isValid());
+    EXPECT_FALSE(view.storage().attribute(TextKey::Link, 4).isValid());
+    EXPECT_EQ(countLogLines("Stripped non-allowed links from paste"), 1);
+}
+
+// A file the pasted HTML points at must not be opened: a path such as /dev/zero would hang the
+// editor. Reading a file moves its access time forward from the past date set here; `paste`
+// takes HTML with an image pointing at such a file, and the answer is whether it was read.
+bool pastedHtmlReadsItsImageFile(const std::function<void(QMimeData*)>& paste) {
     QTemporaryDir dir;
     const QString path = dir.filePath("local.png");
     QImage image(3, 3, QImage::Format_RGB32);
     image.fill(Qt::red);
-    ASSERT_TRUE(image.save(path, "PNG"));
+    EXPECT_TRUE(image.save(path, "PNG"));
     const QDateTime past(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     {
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
-        ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileAccessTime));
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
+        EXPECT_TRUE(file.setFileTime(past, QFileDevice::FileAccessTime));
     }
     auto* data = new QMimeData;
     data->setHtml(QStringLiteral("a<img src=\"%1\">b").arg(QUrl::fromLocalFile(path).toString()));
     paste(data);
+    return QFileInfo(path).fileTime(QFileDevice::FileAccessTime).toUTC() != past;
+}
+
+TEST_F(ViewFixture, PastedHtmlOpensNoLocalFiles) {
+    install();
+    EXPECT_FALSE(pastedHtmlReadsItsImageFile([this](QMimeData* data) { paste(data); }));
     EXPECT_TRUE(text().startsWith("a"));
-    EXPECT_EQ(QFileInfo(path).fileTime(QFileDevice::FileAccessTime).toUTC(), past);
+}
+
+// Before a context is attached the standard paste runs, into the live document itself.
+TEST(ViewWithoutContext, PastedHtmlOpensNoLocalFiles) {
+    WickTextView view;
+    view.resize(300, 200);
+    EXPECT_FALSE(pastedHtmlReadsItsImageFile([&view](QMimeData* data) {
+        QApplication::clipboard()->setMimeData(data);
+        view.paste();
+        view.grab();
+    }));
+    EXPECT_TRUE(view.toPlainText().startsWith("a"));
 }
 
 TEST_F(ViewFixture, PlainPasteTakesTheTypingAttributes) {
