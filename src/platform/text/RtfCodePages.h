@@ -15,4 +15,14 @@ void mapSymbolFontBullets(QString& text, const QString& family);
 // The Windows-1252 byte for `c`, or -1 when it has none.
 int windows1252Byte(QChar c);
 
+// The system font has no family of its own (an empty one in TextFont); other applications need
+// a name, so it goes out as the generic family fontconfig resolves to the desktop's font, and
+// reads back as the system font.
+inline const QString SystemFontName = QStringLiteral("sans-serif");
+inline const QString SystemMonospaceFontName = QStringLiteral("monospace");
+inline bool isSystemFontName(const QString& name) {
+    return name.isEmpty() || name.compare(SystemFontName, Qt::CaseInsensitive) == 0 ||
+           name.compare(SystemMonospaceFontName, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace penwick::rtf

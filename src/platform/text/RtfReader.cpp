@@ -103,7 +103,7 @@ enum class Word {
     // Document
     AnsiCodePage, Mac, Pc, Pca, DefaultFont, UnicodeSkip, Unicode,
     // Characters
-    Paragraph, LineBreak, Tab, Special,
+    Paragraph, PageBreak, LineBreak, Tab, Special,
     // Character properties
     Plain, Font, FontSize, Bold, Italic, Underline, UnderlineNone, Strike, StrikeDouble,
     Superscript, Subscript, NoSuperSub, Foreground, Background, Hidden,
@@ -198,6 +198,8 @@ const WordEntry* lookUp(std::string_view name) {
         {"u", {Word::Unicode}},
         {"par", {Word::Paragraph}},
         {"row", {Word::Paragraph}},
+        {"page", {Word::PageBreak}},
+        {"sect", {Word::PageBreak}},
         {"line", {Word::LineBreak}},
         {"tab", {Word::Tab}},
         {"cell", {Word::Tab}},
@@ -550,6 +552,7 @@ void Parser::textByte(char byte) {
         break;
     case Destination::ColorTable:
         if (byte == ';') {
+            m_attributeCache.clear(); // a table after text changes what indices mean
             if (m_colors.size() < 4096) {
                 m_colors.append(m_red < 0 && m_green < 0 && m_blue < 0
                                     ? QColor()
@@ -893,10 +896,22 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::Mac: m_documentCodePage = 10000; break;
     case Word::Pc: m_documentCodePage = 437; break;
     case Word::Pca: m_documentCodePage = 850; break;
-    case Word::DefaultFont: m_defaultFont = parameter; break;
+    case Word::DefaultFont:
+        m_defaultFont = parameter;
+        m_attributeCache.clear();
+        break;
     case Word::Paragraph:
         flushBytes();
         endParagraph(true);
+        break;
+    case Word::PageBreak:
+        // Producers write a page or section break either alone or beside a \par: it ends the
+        // paragraph only when one is open, so the words around it stay apart without adding
+        // an empty paragraph.
+        flushBytes();
+        if (top().destination == Destination::Text && m_out.length() > m_paragraphStart) {
+            endParagraph(true);
+        }
         break;
     case Word::LineBreak:
         flushBytes();
@@ -1003,12 +1018,21 @@ int Parser::fontNameCodePage() const {
 
 void Parser::finishFontName() {
     const QString name = m_fontName.take(fontNameCodePage()).trimmed();
+    m_attributeCache.clear();
     if (const auto font = m_fonts.find(m_currentFontEntry); font != m_fonts.end()) {
-        font->second.name = name;
+        if (rtf::isSystemFontName(name)) {
+            // The names the writer gives the system font.
+            font->second.monospace =
+                font->second.monospace || name.compare(rtf::SystemMonospaceFontName,
+                                                       Qt::CaseInsensitive) == 0;
+        } else {
+            font->second.name = name;
+        }
     }
 }
 
 void Parser::fontTableWord(Word word, int parameter) {
+    m_attributeCache.clear(); // a table after text changes what font numbers mean
     if (word == Word::FontNumber) {
         if (m_fontName.size() > 0) {
             finishFontName();

@@ -133,8 +133,14 @@ void Writer::writeHeader() {
     m_out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
     for (qsizetype i = 0; i < m_fonts.size(); ++i) {
         m_out += "{\\f" + QByteArray::number(i);
-        m_out += m_fonts[i].monospace ? "\\fmodern\\fprq1" : "\\fnil";
-        m_out += "\\fcharset0 " + escapedAscii(m_fonts[i].family) + ";}";
+        const FontKey& font = m_fonts[i];
+        QString family = font.family;
+        if (family.isEmpty()) {
+            family = font.monospace ? rtf::SystemMonospaceFontName : rtf::SystemFontName;
+        }
+        m_out += font.monospace ? "\\fmodern\\fprq1"
+                                : (font.family.isEmpty() ? "\\fswiss" : "\\fnil");
+        m_out += "\\fcharset0 " + escapedAscii(family) + ";}";
     }
     m_out += "}\n";
     if (!m_colors.isEmpty()) {

@@ -230,6 +230,10 @@ TEST(Rtf, ReadsProducerQuirks) {
         {"missing closing braces", R"({\rtf1 {\b unfinished)", "unfinished"},
         {"text after the document", R"({\rtf1 in}out)", "in"},
         {"table cells", R"({\rtf1 a\cell b\cell\row c})", "a\tb\t\nc"},
+        {"page break ends a paragraph", R"({\rtf1 one\page two})", "one\ntwo"},
+        {"section break ends a paragraph", R"({\rtf1 one\sect two})", "one\ntwo"},
+        {"page break after a paragraph end", R"({\rtf1 one\par\page two\par{\sect}three})",
+         "one\ntwo\nthree"},
     };
     for (const auto& c : cases) {
         const auto text = readRtf(c.rtf);
@@ -323,6 +327,34 @@ TEST(Rtf, ReadsFontNamesInTheirCharset) {
     EXPECT_EQ(text->string(), "ab");
     EXPECT_EQ(TextAttr::font(text->attributesAt(0))->family, QString::fromUtf8("ＭＳ 明朝"));
     EXPECT_EQ(TextAttr::font(text->attributesAt(1))->family, QString::fromUtf8("微软雅黑"));
+}
+
+TEST(Rtf, TablesAfterTextApplyToTheTextThatFollows) {
+    const auto text = readRtf(
+        R"({\rtf1 {\f1\cf1 a}{\fonttbl{\f1\fnil Georgia;}}{\colortbl;\red255\green0\blue0;})"
+        R"({\f1\cf1 b}{\fonttbl{\f1\fnil Palatino;}}{\f1\cf1 c}})");
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->string(), "abc");
+    EXPECT_EQ(TextAttr::font(text->attributesAt(0))->family, QString());
+    EXPECT_FALSE(TextAttr::color(text->attributesAt(0), TextKey::ForegroundColor));
+    EXPECT_EQ(TextAttr::font(text->attributesAt(1))->family, "Georgia");
+    EXPECT_EQ(TextAttr::color(text->attributesAt(1), TextKey::ForegroundColor), QColor(Qt::red));
+    EXPECT_EQ(TextAttr::font(text->attributesAt(2))->family, "Palatino");
+}
+
+TEST(Rtf, NamesTheSystemFontForOtherApplications) {
+    AttributedText text;
+    text.append("a", {{TextKey::Font, QVariant::fromValue(TextFont{{}, 13})}});
+    text.append("b", {{TextKey::Font, QVariant::fromValue(TextFont{{}, 12}.withMonospace(true))}});
+    const QByteArray rtf = RtfWriter::write(text);
+    // Every font table entry has a non-empty name (LibreOffice shows "0" for an empty one).
+    EXPECT_FALSE(rtf.contains(" ;}")) << rtf.constData();
+    EXPECT_FALSE(QRegularExpression(R"(\\fcharset\d+;)").match(QString::fromLatin1(rtf)).hasMatch())
+        << rtf.constData();
+    const auto back = RtfReader::read(rtf);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(TextAttr::font(back->attributesAt(0)), (TextFont{{}, 13}));
+    EXPECT_EQ(TextAttr::font(back->attributesAt(1)), (TextFont{{}, 12}.withMonospace(true)));
 }
 
 TEST(Rtf, RejectsWhatIsNotRtfOrBreaksALimit) {
