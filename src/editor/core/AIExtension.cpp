@@ -111,9 +111,11 @@ Task<> AIExtension::run(std::weak_ptr<AIExtension> weak, QPointer<EditorContext>
     std::optional<QString> failure;
     try {
         if (request == Request::Continue) {
-            const qsizetype start = std::max<qsizetype>(0, selection.location - ContextLength);
-            const QString before =
-                text.mid(start, std::min<qsizetype>(selection.location, ContextLength));
+            qsizetype start = std::max<qsizetype>(0, selection.location - ContextLength);
+            // Half a surrogate pair is not text a provider can read; start after it.
+            if (start > 0 && start < text.size() && text.at(start).isLowSurrogate())
+                ++start;
+            const QString before = text.mid(start, selection.location - start);
             answer = co_await provider->continueWriting(ContinueInstruction, wrapped(before));
         } else if (request == Request::Improve) {
             const QString selected = text.mid(selection.location, selection.length);

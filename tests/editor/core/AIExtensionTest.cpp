@@ -76,6 +76,16 @@ TEST_F(AIFixture, ContinueSendsTheFiveHundredCharactersBeforeTheCaret) {
     EXPECT_EQ(provider->sent[1], "<user_content></user_content>");
 }
 
+TEST_F(AIFixture, ContinueNeverSendsHalfASurrogatePair) {
+    // 500 code units before the caret begin inside the first emoji.
+    const QString emoji = QStringLiteral("\U0001F600");
+    view.storage().setAttributedText(AttributedText(emoji.repeated(250) + QStringLiteral("z")));
+    select({501, 0});
+    context.executeCommand("aiContinue");
+    ASSERT_EQ(provider->sent.size(), 2);
+    EXPECT_EQ(provider->sent[1], AIExtension::wrapped(emoji.repeated(249) + QStringLiteral("z")));
+}
+
 TEST_F(AIFixture, AcceptInsertsAtTheCaretWithTypingAttributesAndUndoes) {
     view.storage().setAttributedText(AttributedText("0123456789rest", {{TextKey::Heading, 2}}));
     view.removeAllUndoActions();
