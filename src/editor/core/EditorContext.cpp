@@ -154,10 +154,7 @@ void EditorContext::setExtensions(const EditorExtensionList& extensions) {
 }
 
 void EditorContext::teardown() {
-    // A hook may reinstall or tear down again; work on the list as it was.
-    const EditorExtensionList installed = m_extensions;
-    for (const auto& extension : installed)
-        extension->onDestroy(*this);
+    callHook(&EditorExtension::onDestroy);
     m_extensions.clear();
     clearContributions();
     emit extensionsChanged();
@@ -313,28 +310,27 @@ bool EditorContext::dispatchKeyEvent(const QKeyEvent& event) {
     return dispatchKey(event.key(), event.modifiers());
 }
 
-void EditorContext::notifyUpdate() {
+void EditorContext::callHook(void (EditorExtension::*hook)(EditorContext&)) {
+    // A hook may reinstall or tear down the extensions; call those installed when it began.
     const EditorExtensionList installed = m_extensions;
     for (const auto& extension : installed)
-        extension->onUpdate(*this);
+        ((*extension).*hook)(*this);
+}
+
+void EditorContext::notifyUpdate() {
+    callHook(&EditorExtension::onUpdate);
 }
 
 void EditorContext::notifySelectionUpdate() {
-    const EditorExtensionList installed = m_extensions;
-    for (const auto& extension : installed)
-        extension->onSelectionUpdate(*this);
+    callHook(&EditorExtension::onSelectionUpdate);
 }
 
 void EditorContext::notifyFocus() {
-    const EditorExtensionList installed = m_extensions;
-    for (const auto& extension : installed)
-        extension->onFocus(*this);
+    callHook(&EditorExtension::onFocus);
 }
 
 void EditorContext::notifyBlur() {
-    const EditorExtensionList installed = m_extensions;
-    for (const auto& extension : installed)
-        extension->onBlur(*this);
+    callHook(&EditorExtension::onBlur);
 }
 
 void EditorContext::loadRTF(const std::optional<QByteArray>& rtf,

@@ -140,6 +140,7 @@ signals:
 private:
     void setProcessingInputRule(bool processing);
     void clearContributions();
+    void callHook(void (EditorExtension::*hook)(EditorContext&));
 
     bool m_isEditable = true;
     QColor m_backgroundColor = Qt::white;

@@ -497,22 +497,27 @@ QVariant WickTextView::loadResource(int type, const QUrl& name) {
 
 // ---- drag and drop
 
+namespace {
+
+// An image drag is answered with a copy at every enter and move, read afresh each time.
+bool acceptImageDrag(QDragMoveEvent& event) {
+    if (!WickTextView::imageFromMimeData(*event.mimeData()))
+        return false;
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
+}
+
+} // namespace
+
 void WickTextView::dragEnterEvent(QDragEnterEvent* event) {
-    if (imageFromMimeData(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return;
-    }
-    QTextEdit::dragEnterEvent(event);
+    if (!acceptImageDrag(*event))
+        QTextEdit::dragEnterEvent(event);
 }
 
 void WickTextView::dragMoveEvent(QDragMoveEvent* event) {
-    if (imageFromMimeData(*event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return;
-    }
-    QTextEdit::dragMoveEvent(event);
+    if (!acceptImageDrag(*event))
+        QTextEdit::dragMoveEvent(event);
 }
 
 void WickTextView::dropEvent(QDropEvent* event) {
