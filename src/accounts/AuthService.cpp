@@ -24,11 +24,16 @@ AuthService::AuthService(Dependencies deps, QObject* parent)
         std::make_unique<GoogleAuthProvider>(*m_googleClient, *m_client, *m_googleKeychain,
                                              deps.hasWindow),
         std::make_unique<EmailAuthProvider>(*m_client));
-    m_profileManager = std::make_unique<AuthProfileManager>(*m_firestore, *m_client);
+    m_profileManager = std::make_shared<AuthProfileManager>(*m_firestore, *m_client);
     m_sessionManager = std::make_unique<AuthSessionManager>(*m_firestore, deps.encryption);
 }
 
-AuthService::~AuthService() = default;
+AuthService::~AuthService() {
+    // The client outlives us; it must not keep calling into a gone service.
+    if (m_listener) {
+        m_listener->remove();
+    }
+}
 
 void AuthService::setAuthState(AuthState state) {
     if (m_authState == state) {
@@ -103,6 +108,11 @@ void AuthService::handleAuthStateChange(const AuthUserPtr& user) {
 
 Task<void> AuthService::runListenerStep(AuthUserPtr user, quint64 generation) {
     QPointer<AuthService> self(this);
+    // The password belongs to the sign-in that gave it: when the service ends that session or
+    // moves to another account, it must not seal the next user's keys.
+    if (!user || (m_currentUser && m_currentUser->uid() != user->uid())) {
+        m_sessionPassword.clear();
+    }
     setCurrentUser(user);
     if (!user) {
         setUserProfile(nullptr);
@@ -110,8 +120,9 @@ Task<void> AuthService::runListenerStep(AuthUserPtr user, quint64 generation) {
         co_return;
     }
     std::shared_ptr<UserProfileStore> profiles = m_profiles;
+    const std::shared_ptr<AuthProfileManager> manager = m_profileManager;
     const ProfileProcessingResult result =
-        co_await m_profileManager->processAuthenticatedUser(user, *profiles);
+        co_await manager->processAuthenticatedUser(user, *profiles);
     if (!self) {
         co_return;
     }

@@ -111,7 +111,8 @@ private:
     UserDefaults* m_defaults;
     std::unique_ptr<GoogleKeychainHelper> m_googleKeychain;
     std::unique_ptr<AuthProviderManager> m_providers;
-    std::unique_ptr<AuthProfileManager> m_profileManager;
+    // Shared with a running profile step, which may outlive the service.
+    std::shared_ptr<AuthProfileManager> m_profileManager;
     std::unique_ptr<AuthSessionManager> m_sessionManager;
 
     AuthState m_authState = AuthState::loading;

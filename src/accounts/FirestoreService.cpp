@@ -97,6 +97,15 @@ void FirestoreService::checkId(const QString& id, const QString& name) {
     }
 }
 
+void FirestoreService::checkPath(const QString& path) {
+    try {
+        documentpath::documentSegments(path);
+    } catch (const DocumentDatabaseError&) {
+        throw FirestoreError(FirestoreError::operationFailed,
+                             QStringLiteral("invalid document path"));
+    }
+}
+
 Task<DocumentFields> FirestoreService::readExisting(QString path, QString notFoundText) {
     const DocumentSnapshot snapshot = co_await m_db.getDocument(path);
     if (!snapshot.exists) {
@@ -108,6 +117,10 @@ Task<DocumentFields> FirestoreService::readExisting(QString path, QString notFou
 Task<void> FirestoreService::executeBatch(QList<FirestoreBatchOp> operations) {
     if (operations.isEmpty()) {
         co_return;
+    }
+    // Refused here, before anything is sent, whatever the backend would make of the path.
+    for (const FirestoreBatchOp& op : operations) {
+        checkPath(op.path);
     }
     const Log::Metadata meta{{QStringLiteral("opCount"), QString::number(operations.size())}};
     Log::debug(Cat::firestore, QStringLiteral("Executing batched write"), meta);

@@ -119,6 +119,7 @@ public:
     // Throws FirestoreError(operationFailed) unless `id` can stand as one path segment: not
     // empty, not "." or "..", no "/".
     static void checkId(const QString& id, const QString& name);
+    static void checkPath(const QString& path);
 
 private:
     Task<DocumentFields> readExisting(QString path, QString notFoundText);

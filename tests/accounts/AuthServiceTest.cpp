@@ -312,4 +312,48 @@ TEST_F(AuthServiceDetailTest, KeyBackupNeedsAUserAndThisSessionsPassword) {
     EXPECT_TRUE(stack.keyBackup.passwords.isEmpty());
 }
 
+TEST_F(AuthServiceDetailTest, ASessionTheServiceEndsTakesItsPasswordWithIt) {
+    service.startListening(stack.models.mainContext());
+    scheduler.runPending();
+    stack.auth.createUser(QStringLiteral("pat@example.com"), QStringLiteral("pats secret"));
+    run(service.signIn(QStringLiteral("pat@example.com"), QStringLiteral("pats secret")));
+    scheduler.runPending();
+    ASSERT_TRUE(service.hasSessionPassword());
+    // The account is removed at the service, not through this app's sign-out.
+    stack.auth.deleteUser(service.currentUser()->uid());
+    scheduler.runPending();
+    EXPECT_EQ(service.authState(), AuthState::unauthenticated);
+    EXPECT_FALSE(service.hasSessionPassword());
+    stack.signInWithGoogle();
+    scheduler.runPending();
+    ASSERT_EQ(service.authState(), AuthState::authenticated);
+    run(service.createInitialKeyBackup(QStringLiteral("org"), 1));
+    EXPECT_TRUE(stack.keyBackup.passwords.isEmpty()) << "another user's password sealed the key";
+}
+
+TEST_F(AuthServiceDetailTest, AServiceGoneDuringAProfileStepIsNeitherCalledNorTouched) {
+    auto other = std::make_unique<AuthService>(AuthService::Dependencies{&stack.slowAuth,
+                                                                         &stack.google,
+                                                                         &keychain,
+                                                                         nullptr,
+                                                                         &stack.firestore,
+                                                                         &stack.keyBackup,
+                                                                         &defaults,
+                                                                         {},
+                                                                         {}});
+    int calls = 0;
+    QObject::connect(other.get(), &AuthService::currentUserChanged, [&] { ++calls; });
+    other->startListening(stack.models.mainContext());
+    scheduler.runPending();
+    stack.slowAuth.delay = seconds(5);
+    run(stack.auth.signIn(AuthCredential::google(kGail.toIdToken(), {})));
+    scheduler.runPending(); // the profile step now waits on the slow link
+    ASSERT_EQ(calls, 1);
+    other.reset();
+    scheduler.advanceSeconds(5);
+    stack.auth.signOut();
+    scheduler.runPending();
+    EXPECT_EQ(stack.profileCount(), 1) << "the step finished for the store it was given";
+}
+
 } // namespace

@@ -195,6 +195,13 @@ TEST_F(FirestoreServiceTest, IdsFromOutsideCannotReachOtherPathsAndEmptyIdsFail)
                         ->failedWith<FirestoreError>());
         EXPECT_TRUE(
             test::start(service.syncUserMetadata(bad, {}, {}, {}))->failedWith<FirestoreError>());
+        // A batch addresses documents by whole paths, built by its callers from the same ids.
+        const QString invitation = QStringLiteral("tenants/%1/invitations/").arg(kOrg) + bad;
+        EXPECT_TRUE(
+            test::start(service.executeBatch(
+                            {FirestoreBatchOp::set(QStringLiteral("users/u"), {}, false),
+                             FirestoreBatchOp::increment(invitation, QStringLiteral("n"), 1)}))
+                ->failedWith<FirestoreError>());
     }
     EXPECT_EQ(db.commits, 0);
 }

@@ -1,6 +1,7 @@
 #include "platform/cloud/LocalSqlite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -10,10 +11,39 @@ namespace penwick::localsqlite {
 SqliteError::SqliteError(int code, QString message)
     : Error(QStringLiteral("penwick.sqlite"), code, std::move(message)) {}
 
+namespace {
+constexpr auto kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// These files hold password hashes, sessions and key backups: nobody else on the computer may
+// read them. SQLite gives its journal and WAL files the main file's mode, so the main file's
+// mode is the one that counts; it is set before the first byte is written.
+void restrictToOwner(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, kOwnerOnlyFile | QFileDevice::ExeOwner);
+    }
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        file.close();
+    }
+    if (file.exists() && !QFile::setPermissions(path, kOwnerOnlyFile)) {
+        throw SqliteError(SQLITE_PERM, QStringLiteral("cannot make %1 private").arg(path));
+    }
+    // Left by an earlier run that made them with looser modes.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFile::exists(companion)) {
+            QFile::setPermissions(companion, kOwnerOnlyFile);
+        }
+    }
+}
+} // namespace
+
 Connection::Connection(const QString& path) {
     const QString target = path.isEmpty() ? QStringLiteral(":memory:") : path;
     if (!path.isEmpty()) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        restrictToOwner(path);
     }
     const int rc =
         sqlite3_open_v2(target.toUtf8().constData(), &m_db,

@@ -1,5 +1,6 @@
 #include "platform/cloud/LocalAuthClient.h"
 #include "platform/cloud/EmbeddedCloud.h"
+#include "platform/cloud/LocalDocumentDatabase.h"
 #include "platform/cloud/LocalGoogleSignInClient.h"
 #include "platform/cloud/LocalIdentity.h"
 
@@ -90,7 +91,7 @@ TEST_F(LocalAuthTest, PasswordSignInChecksThePasswordAndReportsTheService_sCodes
 TEST_F(LocalAuthTest, PasswordsAreCheckedOffTheEventLoopThread) {
     auto o = options();
     o.hashOffThread = true;
-    o.passwordIterations = 400000;  // long enough that the worker is still busy when we look
+    o.passwordIterations = 400000; // long enough that the worker is still busy when we look
     LocalAuthClient auth(o, scheduler, scheduler);
     auth.createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
     for (const auto& [password, succeeds] :
@@ -123,6 +124,34 @@ TEST_F(LocalAuthTest, TheSessionSurvivesARestartUntilSignOut) {
         auth->signOut();
     }
     EXPECT_EQ(open()->currentUser(), nullptr);
+}
+
+TEST_F(LocalAuthTest, StoreFilesHoldingSecretsAreReadableByTheOwnerOnly) {
+    const QString documents = dir.filePath(QStringLiteral("nested/documents.sqlite"));
+    // A file left readable by others, as an earlier version would have made it.
+    const QString authPath = options().databasePath;
+    QFile loose(authPath);
+    ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
+    loose.close();
+    ASSERT_TRUE(QFile::setPermissions(authPath, QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ReadGroup | QFile::ReadOther));
+    auto auth = open();
+    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+    LocalDocumentDatabase store(documents, scheduler, scheduler);
+    run(store.commit({DocumentWrite::set(QStringLiteral("users/u"), {{QStringLiteral("a"), 1}})}));
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther;
+    for (const QString& path : {authPath, authPath + QStringLiteral("-wal"), documents,
+                                documents + QStringLiteral("-wal")}) {
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        const auto permissions = QFile::permissions(path);
+        EXPECT_EQ(permissions & others, QFileDevice::Permissions()) << path.toStdString();
+        EXPECT_EQ(permissions & ownerOnly, ownerOnly) << path.toStdString();
+    }
+    EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("nested"))) & others,
+              QFileDevice::Permissions());
 }
 
 TEST_F(LocalAuthTest, TheStateListenerHearsThePresentUserFirstThenEveryChange) {
