@@ -1,6 +1,7 @@
 #include "platform/text/DocumentTextStorage.h"
 
 #include "platform/text/TextAttachmentObject.h"
+#include "platform/text/TextStorageSupport.h"
 
 #include <QHash>
 #include <QMutex>
@@ -89,11 +90,17 @@ AttributedText DocumentTextStorage::attributedText() const {
 }
 
 AttributedText DocumentTextStorage::read() const {
+    return read(0, documentLength());
+}
+
+AttributedText DocumentTextStorage::read(qsizetype from, qsizetype to) const {
     AttributedText text;
-    if (!m_document) {
+    if (!m_document || from >= to) {
         return text;
     }
-    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+    textsupport::noteCharactersRead(to - from);
+    for (QTextBlock block = m_document->findBlock(int(from));
+         block.isValid() && block.position() < to; block = block.next()) {
         const std::optional<ParagraphStyle> style = paragraphStyle(block.blockFormat());
         const auto withStyle = [&](TextAttributes attributes) {
             if (style) {
@@ -103,15 +110,47 @@ AttributedText DocumentTextStorage::read() const {
         };
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            text.append(fragment.text(), withStyle(attributes(fragment.charFormat())));
+            const qsizetype start = std::max<qsizetype>(fragment.position(), from);
+            const qsizetype end =
+                std::min<qsizetype>(fragment.position() + fragment.length(), to);
+            if (start < end) {
+                text.append(fragment.text().mid(start - fragment.position(), end - start),
+                            withStyle(attributes(fragment.charFormat())));
+            }
         }
         const QTextBlock next = block.next();
-        if (next.isValid()) {
+        const qsizetype separator = block.position() + block.length() - 1;
+        if (next.isValid() && separator >= from && separator < to) {
             // The separator ending this block carries the next block's char format.
             text.append(QStringLiteral("\n"), withStyle(attributes(next.charFormat())));
         }
     }
     return text;
+}
+
+void DocumentTextStorage::refreshCache(qsizetype position, qsizetype added) {
+    if (!m_cache || !m_document) {
+        return;
+    }
+    const qsizetype newLength = documentLength();
+    const qsizetype delta = newLength - m_cache->length();
+    position = std::clamp<qsizetype>(position, 0, newLength);
+    const qsizetype changeEnd = std::clamp<qsizetype>(position + added, position, newLength);
+    // From the separator before the first touched block (it carries that block's char format)
+    // to the end of the last touched block (its separator carries the next one's).
+    const QTextBlock first = m_document->findBlock(int(position));
+    const QTextBlock last = m_document->findBlock(int(changeEnd));
+    const qsizetype from =
+        first.isValid() ? std::max<qsizetype>(first.position() - 1, 0) : 0;
+    const qsizetype to = last.isValid()
+                             ? std::min<qsizetype>(last.position() + last.length(), newLength)
+                             : newLength;
+    const qsizetype oldTo = to - delta;
+    if (from > position || oldTo < from || oldTo > m_cache->length()) {
+        m_cache.reset(); // a change this cannot place: read it all when next asked
+        return;
+    }
+    m_cache->replace(TextRange{from, oldTo - from}, read(from, to));
 }
 
 QTextCharFormat DocumentTextStorage::charFormat(const TextAttributes& attributes) {
@@ -294,7 +333,6 @@ void DocumentTextStorage::replaceCharacters(TextRange range, const AttributedTex
     if (!m_document) {
         return;
     }
-    m_cache.reset();
     m_cursor.setPosition(int(range.location));
     m_cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
     if (m_cursor.hasSelection()) {
@@ -317,6 +355,7 @@ void DocumentTextStorage::replaceCharacters(TextRange range, const AttributedTex
         }
         return true;
     });
+    refreshCache(range.location, text.length());
 }
 
 void DocumentTextStorage::writeAttributes(qsizetype location, const AttributedText& segment) {
@@ -324,7 +363,6 @@ void DocumentTextStorage::writeAttributes(qsizetype location, const AttributedTe
         return;
     }
     const AttributedText current = attributedText().mid(location, segment.length());
-    m_cache.reset();
     segment.enumerateRuns(segment.fullRange(), [&](TextRange run, const TextAttributes& wanted) {
         const TextAttributes charLevel = withoutParagraphStyle(wanted);
         bool same = true;
@@ -354,13 +392,14 @@ void DocumentTextStorage::writeAttributes(qsizetype location, const AttributedTe
             m_cursor.setBlockFormat(blockFormat(wanted));
         }
     }
+    refreshCache(location, segment.length());
 }
 
 void DocumentTextStorage::onContentsChange(int position, int removed, int added) {
-    m_cache.reset();
     if (m_applying) {
-        return;
+        return; // our own edits brought the cache up to date as they went
     }
+    refreshCache(position, added);
     // The document counts its implicit final separator in some reports; the text does not.
     const qsizetype newLength = documentLength();
     const qsizetype oldRemoved = std::min<qsizetype>(removed, m_knownLength - position);

@@ -52,6 +52,10 @@ protected:
 
 private:
     AttributedText read() const;
+    AttributedText read(qsizetype from, qsizetype to) const;
+    // Brings the cached text up to date after a change of the document that touched
+    // [position, position + added) of the new text: only the blocks around it are read again.
+    void refreshCache(qsizetype position, qsizetype added);
     void onContentsChange(int position, int removed, int added);
     qsizetype documentLength() const;
 

@@ -1,5 +1,7 @@
 #include "platform/text/TextStorageSupport.h"
 
+#include <atomic>
+
 namespace penwick::textsupport {
 
 AttributedText normalizedLineEnds(const AttributedText& text) {
@@ -57,5 +59,12 @@ void settleParagraphStyles(AttributedText& text) {
         position = std::max(paragraph.end(), position + 1);
     }
 }
+
+namespace {
+std::atomic<qsizetype> s_charactersRead{0};
+} // namespace
+
+void noteCharactersRead(qsizetype count) { s_charactersRead += count; }
+qsizetype charactersRead() { return s_charactersRead; }
 
 } // namespace penwick::textsupport

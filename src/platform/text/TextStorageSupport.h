@@ -16,4 +16,9 @@ TextAttributes insertionAttributes(const AttributedText& text, TextRange range);
 // Gives every paragraph of `text` the ParagraphStyle of its first character (or none).
 void settleParagraphStyles(AttributedText& text);
 
+// How many characters the live-document storage has converted from its document so far: lets
+// tests see that an edit reads what it touched, not the whole document.
+void noteCharactersRead(qsizetype count);
+qsizetype charactersRead();
+
 } // namespace penwick::textsupport

@@ -1,5 +1,6 @@
 // What only the live-document adapter has to get right; shared behaviour is in TextStorageTest.
 #include "platform/text/DocumentTextStorage.h"
+#include "platform/text/TextStorageSupport.h"
 #include "TextTestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -156,6 +157,59 @@ TEST_F(DocumentTextStorageTest, ABatchIsOneUndoStep) {
     EXPECT_FALSE(storage.attribute(TextKey::Comment, 0).isValid());
     EXPECT_FALSE(document.isUndoAvailable());
     EXPECT_FALSE(edits.isEmpty()); // undo is an edit the storage did not make itself
+}
+
+TEST_F(DocumentTextStorageTest, AKeystrokeReadsOnlyTheParagraphItTouches) {
+    QString body;
+    for (int i = 0; i < 2000; ++i) {
+        body += QStringLiteral("A paragraph of a long template, with words enough. %1\n").arg(i);
+    }
+    storage.setAttributedText(AttributedText(body, {{TextKey::Heading, 2}}));
+    ASSERT_EQ(storage.length(), body.size()); // the whole text is read once here
+
+    const qsizetype before = textsupport::charactersRead();
+    QTextCursor typing(&document);
+    typing.setPosition(int(body.size() / 2));
+    typing.insertText(QStringLiteral("x"));
+    storage.insertAsTyped(QStringLiteral("y"));
+    EXPECT_EQ(storage.attribute(TextKey::Heading, body.size() / 2).toInt(), 2);
+    EXPECT_EQ(storage.length(), body.size() + 2);
+    EXPECT_LT(textsupport::charactersRead() - before, 1000);
+}
+
+// Whatever the view does to its document, the text kept between edits is what reading the
+// whole document gives.
+TEST_F(DocumentTextStorageTest, KeptTextFollowsEveryKindOfDocumentChange) {
+    storage.setAttributedText(AttributedText(QStringLiteral("one\ntwo\nthree"),
+                                             {{TextKey::Heading, 1}}));
+    QTextCharFormat red;
+    red.setForeground(QColor(Qt::red));
+    QTextBlockFormat indented = DocumentTextStorage::blockFormat(ParagraphStyle{});
+    indented.setLeftMargin(20);
+    quint32 seed = 777;
+    const auto next = [&](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(std::max(bound, 1)));
+    };
+    for (int step = 0; step < 300; ++step) {
+        const int length = document.characterCount() - 1;
+        QTextCursor cursor(&document);
+        cursor.setPosition(next(length + 1));
+        cursor.setPosition(std::min(cursor.position() + next(4), length),
+                           QTextCursor::KeepAnchor);
+        switch (next(8)) {
+        case 0: cursor.insertText(QStringLiteral("ab")); break;
+        case 1: cursor.insertBlock(); break;
+        case 2: cursor.removeSelectedText(); break;
+        case 3: cursor.mergeCharFormat(red); break;
+        case 4: cursor.setBlockFormat(next(2) ? indented : QTextBlockFormat()); break;
+        case 5: cursor.setBlockCharFormat(red); break;
+        case 6: document.undo(); break;
+        default: cursor.insertText(QStringLiteral("c\nd"), red); break;
+        }
+        const DocumentTextStorage fresh(&document);
+        ASSERT_EQ(storage.attributedText(), fresh.attributedText()) << "step " << step;
+    }
 }
 
 TEST(DocumentTextStorageInView, FollowsTypingAndUndoInAQTextEdit) {
