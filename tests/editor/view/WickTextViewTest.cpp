@@ -258,8 +258,9 @@ TEST_F(ViewFixture, HtmlPasteRunsTheRulesWithItsSourceAndIsUndoable) {
 TEST_F(ViewFixture, PastedHtmlKeepsOnlyLinksOfAllowedSchemes) {
     install();
     auto* data = new QMimeData;
-    data->setHtml(R"html(<a href="javascript:alert(1)">x</a> <a href="https://a.example/">y</a>)html"
-                  R"html( <a href="file:///etc/passwd">z</a>)html");
+    data->setHtml(
+        R"html(<a href="javascript:alert(1)">x</a> )html"
+        R"html(<a href="https://a.example/">y</a> <a href="file:///etc/passwd">z</a>)html");
     paste(data);
     ASSERT_EQ(text(), "x y z");
     EXPECT_FALSE(view.storage().attribute(TextKey::Link, 0).isValid());
