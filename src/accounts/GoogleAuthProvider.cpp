@@ -13,13 +13,20 @@ GoogleAuthProvider::GoogleAuthProvider(GoogleSignInClient& client, AuthClient& a
                                        GoogleKeychainHelper& helper, WindowCheck hasWindow)
     : m_client(client), m_auth(auth), m_helper(helper), m_hasWindow(std::move(hasWindow)) {}
 
+GoogleAuthProvider::~GoogleAuthProvider() {
+    if (m_installedStore && m_client.tokenStore() == m_installedStore) {
+        m_client.setTokenStore(nullptr);
+    }
+}
+
 void GoogleAuthProvider::configureKeychainHelper() {
     if (m_client.tokenStore()) {
         return;
     }
     Log::info(Cat::auth,
               QStringLiteral("[Google] Configuring file-based keychain helper for DMG build"));
-    m_client.setTokenStore(std::make_shared<GoogleKeychainTokenStore>(m_helper));
+    m_installedStore = std::make_shared<GoogleKeychainTokenStore>(m_helper);
+    m_client.setTokenStore(m_installedStore);
     Log::info(Cat::auth,
               QStringLiteral("[Google] Keychain helper installed into the Google sign-in client"));
 }

@@ -20,6 +20,10 @@ public:
 
     GoogleAuthProvider(GoogleSignInClient& client, AuthClient& auth, GoogleKeychainHelper& helper,
                        WindowCheck hasWindow = {});
+    // Takes back the token store it installed: the client outlives us, the helper does not.
+    ~GoogleAuthProvider();
+    GoogleAuthProvider(const GoogleAuthProvider&) = delete;
+    GoogleAuthProvider& operator=(const GoogleAuthProvider&) = delete;
 
     // Installs the keychain-backed token store into the client, once.
     void configureKeychainHelper();
@@ -36,6 +40,7 @@ private:
     AuthClient& m_auth;
     GoogleKeychainHelper& m_helper;
     WindowCheck m_hasWindow;
+    std::shared_ptr<GoogleTokenStore> m_installedStore;
 };
 
 } // namespace penwick

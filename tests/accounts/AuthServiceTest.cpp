@@ -332,28 +332,25 @@ TEST_F(AuthServiceDetailTest, ASessionTheServiceEndsTakesItsPasswordWithIt) {
 }
 
 TEST_F(AuthServiceDetailTest, AServiceGoneDuringAProfileStepIsNeitherCalledNorTouched) {
-    auto other = std::make_unique<AuthService>(AuthService::Dependencies{&stack.slowAuth,
-                                                                         &stack.google,
-                                                                         &keychain,
-                                                                         nullptr,
-                                                                         &stack.firestore,
-                                                                         &stack.keyBackup,
-                                                                         &defaults,
-                                                                         {},
-                                                                         {}});
+    AuthService::Dependencies deps{&stack.slowAuth,  &stack.google,    &keychain, nullptr,
+                                   &stack.firestore, &stack.keyBackup, &defaults};
+    auto other = std::make_unique<AuthService>(deps);
     int calls = 0;
     QObject::connect(other.get(), &AuthService::currentUserChanged, [&] { ++calls; });
     other->startListening(stack.models.mainContext());
+    other->providerManager().google().configureKeychainHelper();
     scheduler.runPending();
     stack.slowAuth.delay = seconds(5);
     run(stack.auth.signIn(AuthCredential::google(kGail.toIdToken(), {})));
     scheduler.runPending(); // the profile step now waits on the slow link
     ASSERT_EQ(calls, 1);
     other.reset();
+    EXPECT_EQ(stack.google.tokenStore(), nullptr) << "the client kept a store over a gone helper";
     scheduler.advanceSeconds(5);
     stack.auth.signOut();
     scheduler.runPending();
     EXPECT_EQ(stack.profileCount(), 1) << "the step finished for the store it was given";
+    run(stack.service.providerManager().google().signOut());
 }
 
 } // namespace
