@@ -33,16 +33,16 @@ TEST(AnalyticsCatalogue, EveryNameAndKeyFollowsTheNamingRules) {
     QSet<QString> names;
     int withoutPayload = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const auto& spec = table[i];
-        SCOPED_TRACE(spec.caseName);
-        EXPECT_EQ(static_cast<std::size_t>(spec.kind), i);
-        EXPECT_EQ(QString::fromLatin1(spec.eventName), nameFromCase(QString::fromLatin1(spec.caseName)));
-        names.insert(QString::fromLatin1(spec.eventName));
-        withoutPayload += spec.hasPayload ? 0 : 1;
-        EXPECT_EQ(spec.hasPayload, !spec.fields.empty());
-        for (const auto& field : spec.fields) {
+        const auto& entry = table[i];
+        SCOPED_TRACE(entry.caseName);
+        EXPECT_EQ(static_cast<std::size_t>(entry.kind), i);
+        EXPECT_EQ(QString::fromLatin1(entry.eventName), nameFromCase(QString::fromLatin1(entry.caseName)));
+        names.insert(QString::fromLatin1(entry.eventName));
+        withoutPayload += entry.hasPayload ? 0 : 1;
+        EXPECT_EQ(entry.hasPayload, !entry.fields.empty());
+        for (const auto& field : entry.fields) {
             const QString label = QString::fromLatin1(field.label);
-            const bool exception = spec.kind == Kind::activationMilestoneCompleted &&
+            const bool exception = entry.kind == Kind::activationMilestoneCompleted &&
                                    label == QStringLiteral("completedCount");
             EXPECT_EQ(QString::fromLatin1(field.key),
                       exception ? QStringLiteral("milestones_completed_count") : keyFromLabel(label));
@@ -94,20 +94,20 @@ AnalyticsEvent makeEvent(Kind kind, bool withOptionals) {
 // Every event's dictionary holds exactly the catalogue's keys with the catalogue's types when
 // every optional value is present, and only the required keys when none is.
 TEST(AnalyticsCatalogue, PropertiesFollowTheTableForEveryEvent) {
-    for (const auto& spec : AnalyticsEvent::catalogue()) {
-        SCOPED_TRACE(spec.caseName);
-        const AnalyticsEvent bare = makeEvent(spec.kind, false);
-        const AnalyticsEvent full = makeEvent(spec.kind, true);
-        EXPECT_EQ(bare.kind(), spec.kind);
-        EXPECT_EQ(bare.eventName(), QString::fromLatin1(spec.eventName));
-        if (!spec.hasPayload) {
+    for (const auto& entry : AnalyticsEvent::catalogue()) {
+        SCOPED_TRACE(entry.caseName);
+        const AnalyticsEvent bare = makeEvent(entry.kind, false);
+        const AnalyticsEvent full = makeEvent(entry.kind, true);
+        EXPECT_EQ(bare.kind(), entry.kind);
+        EXPECT_EQ(bare.eventName(), QString::fromLatin1(entry.eventName));
+        if (!entry.hasPayload) {
             EXPECT_FALSE(bare.properties().has_value());
             continue;
         }
         const QVariantMap required = *bare.properties();
         const QVariantMap all = *full.properties();
         int requiredCount = 0;
-        for (const auto& field : spec.fields) {
+        for (const auto& field : entry.fields) {
             const QString key = QString::fromLatin1(field.key);
             const bool optional =
                 field.type == FieldType::OptString || field.type == FieldType::OptInt;
@@ -121,7 +121,7 @@ TEST(AnalyticsCatalogue, PropertiesFollowTheTableForEveryEvent) {
             EXPECT_EQ(all.value(key).typeId(), expectedType) << field.key;
         }
         EXPECT_EQ(required.size(), requiredCount);
-        EXPECT_EQ(all.size(), static_cast<qsizetype>(spec.fields.size()));
+        EXPECT_EQ(all.size(), static_cast<qsizetype>(entry.fields.size()));
     }
 }
 
