@@ -13,7 +13,8 @@ namespace penwick {
 // of every extension) and DocumentTextStorage over the live QTextDocument of a QTextEdit.
 //
 // Rules every implementation keeps:
-// - Paragraphs end with "\n": incoming "\r\n", "\r" and U+2029 become "\n".
+// - Paragraphs end with "\n": incoming "\r\n", "\r" and U+2029 become "\n". Incoming U+FDD0
+//   and U+FDD1, which QTextDocument reserves for its frames, are dropped.
 // - A paragraph has one ParagraphStyle, that of its first character: setting the style on any
 //   part of a paragraph sets it on the whole paragraph, and edits re-apply it after joining
 //   or splitting paragraphs.

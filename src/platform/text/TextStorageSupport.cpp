@@ -4,10 +4,18 @@
 
 namespace penwick::textsupport {
 
+namespace {
+
+// QTextDocument takes these two noncharacters for its own frame marks and would turn each into
+// a paragraph end; they mean nothing in text, so no storage keeps them.
+bool isFrameMark(QChar c) { return c == QChar(0xFDD0) || c == QChar(0xFDD1); }
+
+} // namespace
+
 AttributedText normalizedLineEnds(const AttributedText& text) {
     const QString& s = text.string();
     const bool needed = std::any_of(s.cbegin(), s.cend(), [](QChar c) {
-        return c == u'\r' || c == QChar::ParagraphSeparator;
+        return c == u'\r' || c == QChar::ParagraphSeparator || isFrameMark(c);
     });
     if (!needed) {
         return text;
@@ -20,6 +28,9 @@ AttributedText normalizedLineEnds(const AttributedText& text) {
             const QChar c = s.at(i);
             if (c == u'\r' && i + 1 < s.size() && s.at(i + 1) == u'\n') {
                 continue; // the "\n" that follows stands for the pair
+            }
+            if (isFrameMark(c)) {
+                continue;
             }
             chunk.append(c == u'\r' || c == QChar::ParagraphSeparator ? QChar(u'\n') : c);
         }

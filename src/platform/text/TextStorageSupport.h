@@ -5,7 +5,8 @@
 // Rules shared by the TextStorage implementations; not for use outside the text layer.
 namespace penwick::textsupport {
 
-// "\r\n", "\r" and U+2029 become "\n", each "\n" keeping the attributes of the terminator.
+// "\r\n", "\r" and U+2029 become "\n", each "\n" keeping the attributes of the terminator;
+// U+FDD0 and U+FDD1 (the live document's frame marks) are dropped.
 AttributedText normalizedLineEnds(const AttributedText& text);
 
 // The attributes of characters typed in place of `range`: those of its first character, or

@@ -197,6 +197,17 @@ TEST_P(TextStorageBehaviour, NormalisesParagraphEnds) {
     EXPECT_EQ(storage.paragraphRange({15, 0}), (TextRange{14, 10}));
 }
 
+// The live document takes U+FDD0 and U+FDD1 for its own frame marks, so they never reach it.
+TEST_P(TextStorageBehaviour, DropsTheDocumentsFrameMarks) {
+    TextStorage& storage = make(QStringLiteral("start"));
+    storage.replace(TextRange{5, 0}, AttributedText(QStringLiteral("a\uFDD0b\uFDD1c"), kRed));
+    storage.setSelectedRange({0, 0});
+    storage.insertAsTyped(QStringLiteral("\uFDD1x"));
+    EXPECT_EQ(storage.string(), QStringLiteral("xstartabc"));
+    EXPECT_EQ(storage.selectedRange(), (TextRange{1, 0}));
+    EXPECT_EQ(storage.attribute(TextKey::ForegroundColor, 7), QColor(Qt::red));
+}
+
 TEST_P(TextStorageBehaviour, ParagraphStyleCoversWholeParagraphs) {
     TextStorage& storage = make(QStringLiteral("first\nsecond\nthird"));
     storage.addAttribute(TextKey::ParagraphStyle, QVariant::fromValue(centred()), {8, 6});
