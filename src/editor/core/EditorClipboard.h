@@ -29,6 +29,9 @@ inline const QString Plain = QStringLiteral("text/plain");
 inline constexpr qsizetype MaxPasteLength = 500000;
 // Largest image read from the clipboard or a dropped file.
 inline constexpr qint64 MaxPasteImageBytes = 10 * 1024 * 1024;
+// Longest side of an image read from the clipboard or a dropped file, read from its header before
+// decoding: a few kilobytes of compressed pixels can claim gigabytes once decoded.
+inline constexpr int MaxPasteImageSide = 8192;
 
 // `text` cut to at most `maxLength` code units without splitting a surrogate pair.
 AttributedText truncatedAtCodePoint(const AttributedText& text, qsizetype maxLength);

@@ -12,11 +12,13 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -48,7 +50,14 @@ void warning(const QString& message, const Metadata& metadata = {}) {
 std::optional<QImage> decodeImage(const QByteArray& bytes, const char* format = nullptr) {
     if (bytes.isEmpty() || bytes.size() > MaxPasteImageBytes)
         return std::nullopt;
-    QImage image = QImage::fromData(bytes, format);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > MaxPasteImageSide || size.height() > MaxPasteImageSide)
+        return std::nullopt;
+    QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
     return image;

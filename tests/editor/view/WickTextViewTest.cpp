@@ -339,6 +339,33 @@ TEST_F(ViewFixture, ImageWithoutImageExtensionPastesNothing) {
     EXPECT_FALSE(WickTextView::imageFromMimeData(tooBig).has_value());
 }
 
+TEST(PastedImage, IsRefusedByItsHeaderSizeBeforeDecoding) {
+    const auto pngOf = [](QSize size) {
+        QImage image(size, QImage::Format_Mono); // a few bytes a row, so the test stays small
+        image.fill(0);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    };
+    const struct {
+        QSize size;
+        bool accepted;
+    } cases[] = {
+        {{MaxPasteImageSide, 1}, true},
+        {{MaxPasteImageSide + 1, 1}, false},
+        {{1, MaxPasteImageSide + 1}, false},
+    };
+    for (const auto& c : cases) {
+        QMimeData data;
+        data.setData("image/png", pngOf(c.size));
+        ASSERT_LT(data.data("image/png").size(), MaxPasteImageBytes);
+        EXPECT_EQ(WickTextView::imageFromMimeData(data).has_value(), c.accepted)
+            << c.size.width() << "x" << c.size.height();
+    }
+}
+
 struct FileCase {
     const char* label;
     const char* name;
