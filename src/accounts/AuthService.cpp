@@ -224,7 +224,11 @@ Task<void> AuthService::restoreGoogleSession() {
 
 Task<void> AuthService::signIn(QString email, QString password) {
     const WipeOnExit wipePassword(password);
+    QPointer<AuthService> self(this);
     const AuthUserPtr user = co_await m_providers->email().signIn(email, password);
+    if (!self) {
+        co_return;
+    }
     setCurrentUser(user);
     m_sessionPassword.set(password);
 }

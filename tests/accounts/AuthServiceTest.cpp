@@ -353,4 +353,17 @@ TEST_F(AuthServiceDetailTest, AServiceGoneDuringAProfileStepIsNeitherCalledNorTo
     run(stack.service.providerManager().google().signOut());
 }
 
+TEST_F(AuthServiceDetailTest, APasswordSignInOutlivingTheServiceLeavesItAlone) {
+    AuthService::Dependencies deps{&stack.slowAuth,  &stack.google,    &keychain, nullptr,
+                                   &stack.firestore, &stack.keyBackup, &defaults};
+    auto other = std::make_unique<AuthService>(deps);
+    stack.auth.createUser(QStringLiteral("pat@example.com"), QStringLiteral("pw"));
+    stack.slowAuth.delay = seconds(5);
+    auto pending = start(other->signIn(QStringLiteral("pat@example.com"), QStringLiteral("pw")));
+    other.reset();
+    scheduler.advanceSeconds(5);
+    EXPECT_TRUE(pending->finished);
+    EXPECT_NE(stack.auth.currentUser(), nullptr) << "the service's own sign-in still happened";
+}
+
 } // namespace

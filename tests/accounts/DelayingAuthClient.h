@@ -7,8 +7,8 @@
 
 namespace penwick::test {
 
-// The embedded service seen over a slow link: every ID-token refresh takes `delay` of scheduler
-// time, so a profile step can still be running when something else happens.
+// The embedded service seen over a slow link: every ID-token refresh and password sign-in takes
+// `delay` of scheduler time, so a step can still be running when something else happens.
 class DelayingAuthClient final : public AuthClient {
 public:
     DelayingAuthClient(AuthClient& inner, Scheduler& scheduler)
@@ -23,6 +23,9 @@ public:
             [this, listener](const AuthUserPtr& user) { listener(wrap(user)); });
     }
     Task<AuthResult> signIn(QString email, QString password) override {
+        if (delay.count() > 0) {
+            co_await m_scheduler.sleep(delay);
+        }
         AuthResult result = co_await m_inner.signIn(email, password);
         result.user = wrap(result.user);
         co_return result;
