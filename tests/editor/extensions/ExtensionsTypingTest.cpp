@@ -8,6 +8,7 @@
 #include "editor/view/WickTextView.h"
 #include "foundation/QtScheduler.h"
 #include "platform/log/SystemLog.h"
+#include "support/X11TestUtil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,20 +22,8 @@ using namespace penwick;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-int xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
-    return process.exitCode();
-}
+using test::waitUntil;
+using test::xdotool;
 
 // A real editor window with the full preset, drawing its blocks and attachments.
 struct Editor {

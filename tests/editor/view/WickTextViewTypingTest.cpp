@@ -3,6 +3,7 @@
 #include "editor/view/WickTextView.h"
 #include "foundation/QtScheduler.h"
 #include "platform/log/SystemLog.h"
+#include "support/X11TestUtil.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -15,22 +16,8 @@ using namespace penwick;
 
 namespace {
 
-// Runs the event loop until `done` or the deadline; a real window needs real input to arrive.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-int xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    // Keep the event loop turning while xdotool types, so the window receives every key.
-    waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000);
-    return process.exitCode();
-}
+using test::waitUntil;
+using test::xdotool;
 
 TEST(WickTextViewTyping, TypedArrowBecomesRuleAndUndoTakesItBack) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

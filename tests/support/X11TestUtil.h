@@ -1,0 +1,32 @@
+#pragma once
+
+// Helpers for tests that drive a real window under Xvfb: real input arrives through the X server,
+// so these turn the event loop while they wait instead of sleeping.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+
+#include <functional>
+
+namespace penwick::test {
+
+// Runs the event loop until `done` or the deadline; returns whether `done` came true.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Runs xdotool, keeping the event loop turning while it types so the window receives every key.
+inline int xdotool(const QStringList& arguments, int timeoutMs = 30000) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    return process.exitCode();
+}
+
+} // namespace penwick::test
