@@ -3,15 +3,18 @@
 #include "platform/text/TextAttachmentObject.h"
 #include "platform/text/TextStorageSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QMutex>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 
 namespace penwick {
 
 namespace {
+
+// The generic family fontconfig resolves to the desktop's monospaced font.
+const QString kSystemMonospaceFamily = QStringLiteral("monospace");
 
 // Keys without a native char format property live in user properties; each key gets a stable
 // property id for the life of the process.
@@ -72,8 +75,7 @@ DocumentTextStorage::DocumentTextStorage(QTextDocument* document, QObject* paren
     if (!layout->handlerForObject(AttachmentObjectType)) {
         layout->registerHandler(AttachmentObjectType, new TextAttachmentObject(document));
     }
-    connect(document, &QTextDocument::contentsChange, this,
-            &DocumentTextStorage::onContentsChange);
+    connect(document, &QTextDocument::contentsChange, this, &DocumentTextStorage::onContentsChange);
 }
 
 DocumentTextStorage::~DocumentTextStorage() = default;
@@ -111,8 +113,7 @@ AttributedText DocumentTextStorage::read(qsizetype from, qsizetype to) const {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const qsizetype start = std::max<qsizetype>(fragment.position(), from);
-            const qsizetype end =
-                std::min<qsizetype>(fragment.position() + fragment.length(), to);
+            const qsizetype end = std::min<qsizetype>(fragment.position() + fragment.length(), to);
             if (start < end) {
                 text.append(fragment.text().mid(start - fragment.position(), end - start),
                             withStyle(attributes(fragment.charFormat())));
@@ -140,8 +141,7 @@ void DocumentTextStorage::refreshCache(qsizetype position, qsizetype added) {
     // to the end of the last touched block (its separator carries the next one's).
     const QTextBlock first = m_document->findBlock(int(position));
     const QTextBlock last = m_document->findBlock(int(changeEnd));
-    const qsizetype from =
-        first.isValid() ? std::max<qsizetype>(first.position() - 1, 0) : 0;
+    const qsizetype from = first.isValid() ? std::max<qsizetype>(first.position() - 1, 0) : 0;
     const qsizetype to = last.isValid()
                              ? std::min<qsizetype>(last.position() + last.length(), newLength)
                              : newLength;
@@ -164,6 +164,10 @@ QTextCharFormat DocumentTextStorage::charFormat(const TextAttributes& attributes
     if (const auto font = TextAttr::font(attributes)) {
         if (!font->family.isEmpty()) {
             format.setFontFamilies(QStringList{font->family});
+        } else if (font->monospace) {
+            // Fixed pitch alone is only a matching hint, which the default family always wins;
+            // the generic name makes fontconfig pick the desktop's monospaced font.
+            format.setFontFamilies(QStringList{kSystemMonospaceFamily});
         }
         if (font->pointSize > 0) {
             format.setFontPointSize(font->pointSize);
@@ -219,13 +223,16 @@ TextAttributes DocumentTextStorage::attributes(const QTextCharFormat& format) {
         format.hasProperty(QTextFormat::FontFixedPitch)) {
         TextFont font;
         const QStringList families = format.fontFamilies().toStringList();
+        font.monospace = format.fontFixedPitch();
         font.family = families.value(0);
-        font.pointSize = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
-                                                                         : 0;
+        if (font.monospace && families == QStringList{kSystemMonospaceFamily}) {
+            font.family.clear(); // the system monospaced font, as charFormat wrote it
+        }
+        font.pointSize =
+            format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : 0;
         font.weight = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight()
                                                                   : int(TextFont::Regular);
         font.italic = format.fontItalic();
-        font.monospace = format.fontFixedPitch();
         result.insert(TextKey::Font, QVariant::fromValue(font));
     }
     if (format.hasProperty(QTextFormat::ForegroundBrush)) {

@@ -1,10 +1,11 @@
 // What only the live-document adapter has to get right; shared behaviour is in TextStorageTest.
 #include "platform/text/DocumentTextStorage.h"
-#include "platform/text/TextStorageSupport.h"
 #include "TextTestSupport.h"
+#include "platform/text/TextStorageSupport.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -75,10 +76,25 @@ TEST_F(DocumentTextStorageTest, StandardAttributesBecomeDrawableFormats) {
     EXPECT_EQ(document.begin().textList(), nullptr);
 }
 
+TEST_F(DocumentTextStorageTest, SystemMonospacedTextIsDrawnInAMonospacedFontAndReadsBack) {
+    const TextFont code{QString(), 13, TextFont::Regular, false, true};
+    storage.setAttributedText(
+        AttributedText(QStringLiteral("let x = 1"), {{TextKey::Font, QVariant::fromValue(code)}}));
+    // Measured rather than asked: some monospaced fonts do not report themselves as fixed pitch.
+    const QFontMetricsF metrics(formatAt(2).font());
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')),
+              metrics.horizontalAdvance(QLatin1Char('W')))
+        << "code must not be drawn in the proportional default font";
+    const auto read = TextAttr::font(storage.attributesAt(2));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->family.isEmpty());
+    EXPECT_TRUE(read->monospace);
+}
+
 TEST_F(DocumentTextStorageTest, AttachmentsAreTextObjects) {
     TextAttachment rule{TextKey::HorizontalRuleNode, {}, {}, {}, {}};
-    storage.setAttributedText(AttributedText(
-        QString(AttachmentCharacter), {{TextKey::Attachment, QVariant::fromValue(rule)}}));
+    storage.setAttributedText(AttributedText(QString(AttachmentCharacter),
+                                             {{TextKey::Attachment, QVariant::fromValue(rule)}}));
     EXPECT_EQ(formatAt(0).objectType(), DocumentTextStorage::AttachmentObjectType);
     EXPECT_EQ(document.characterAt(0), QChar(QChar::ObjectReplacementCharacter));
     EXPECT_EQ(TextAttr::attachment(storage.attributesAt(0)), rule);
@@ -180,8 +196,8 @@ TEST_F(DocumentTextStorageTest, AKeystrokeReadsOnlyTheParagraphItTouches) {
 // Whatever the view does to its document, the text kept between edits is what reading the
 // whole document gives.
 TEST_F(DocumentTextStorageTest, KeptTextFollowsEveryKindOfDocumentChange) {
-    storage.setAttributedText(AttributedText(QStringLiteral("one\ntwo\nthree"),
-                                             {{TextKey::Heading, 1}}));
+    storage.setAttributedText(
+        AttributedText(QStringLiteral("one\ntwo\nthree"), {{TextKey::Heading, 1}}));
     QTextCharFormat red;
     red.setForeground(QColor(Qt::red));
     QTextBlockFormat indented = DocumentTextStorage::blockFormat(ParagraphStyle{});
@@ -195,17 +211,32 @@ TEST_F(DocumentTextStorageTest, KeptTextFollowsEveryKindOfDocumentChange) {
         const int length = document.characterCount() - 1;
         QTextCursor cursor(&document);
         cursor.setPosition(next(length + 1));
-        cursor.setPosition(std::min(cursor.position() + next(4), length),
-                           QTextCursor::KeepAnchor);
+        cursor.setPosition(std::min(cursor.position() + next(4), length), QTextCursor::KeepAnchor);
         switch (next(8)) {
-        case 0: cursor.insertText(QStringLiteral("ab")); break;
-        case 1: cursor.insertBlock(); break;
-        case 2: cursor.removeSelectedText(); break;
-        case 3: cursor.mergeCharFormat(red); break;
-        case 4: cursor.setBlockFormat(next(2) ? indented : QTextBlockFormat()); break;
-        case 5: cursor.setBlockCharFormat(red); break;
-        case 6: document.undo(); break;
-        default: cursor.insertText(QStringLiteral("c\nd"), red); break;
+        case 0:
+            cursor.insertText(QStringLiteral("ab"));
+            break;
+        case 1:
+            cursor.insertBlock();
+            break;
+        case 2:
+            cursor.removeSelectedText();
+            break;
+        case 3:
+            cursor.mergeCharFormat(red);
+            break;
+        case 4:
+            cursor.setBlockFormat(next(2) ? indented : QTextBlockFormat());
+            break;
+        case 5:
+            cursor.setBlockCharFormat(red);
+            break;
+        case 6:
+            document.undo();
+            break;
+        default:
+            cursor.insertText(QStringLiteral("c\nd"), red);
+            break;
         }
         const DocumentTextStorage fresh(&document);
         ASSERT_EQ(storage.attributedText(), fresh.attributedText()) << "step " << step;
@@ -216,13 +247,12 @@ TEST(DocumentTextStorageInView, FollowsTypingAndUndoInAQTextEdit) {
     QTextEdit edit;
     DocumentTextStorage storage(edit.document());
     QList<TextRange> edits;
-    QObject::connect(&storage, &TextStorage::edited,
-                     [&](TextStorage::EditMask, TextRange range, qsizetype) {
-                         edits.append(range);
-                     });
+    QObject::connect(
+        &storage, &TextStorage::edited,
+        [&](TextStorage::EditMask, TextRange range, qsizetype) { edits.append(range); });
     storage.setAttributedText(
-        AttributedText(QStringLiteral("Title"), {{TextKey::Heading, 1},
-                                                 {TextKey::ForegroundColor, QColor(Qt::red)}}));
+        AttributedText(QStringLiteral("Title"),
+                       {{TextKey::Heading, 1}, {TextKey::ForegroundColor, QColor(Qt::red)}}));
     QTextCursor cursor = edit.textCursor();
     cursor.movePosition(QTextCursor::End);
     edit.setTextCursor(cursor);
