@@ -607,9 +607,15 @@ void LocalAuthClient::setPassword(const QString& uid, const QString& password) {
 }
 
 void LocalAuthClient::deleteUser(const QString& uid) {
-    auto erase = m_state->db.prepare("DELETE FROM users WHERE uid = ?");
-    erase.bind(1, uid);
-    erase.run();
+    // Outstanding verify and reset codes go with the account, or they would still name its uid.
+    Transaction transaction(m_state->db);
+    for (const char* sql :
+         {"DELETE FROM action_codes WHERE uid = ?", "DELETE FROM users WHERE uid = ?"}) {
+        auto erase = m_state->db.prepare(sql);
+        erase.bind(1, uid);
+        erase.run();
+    }
+    transaction.commit();
     if (m_state->current && m_state->current->uid() == uid) {
         m_state->setCurrent(nullptr);
     }

@@ -3,6 +3,7 @@
 #include "platform/cloud/LocalDocumentDatabase.h"
 #include "platform/cloud/LocalGoogleSignInClient.h"
 #include "platform/cloud/LocalIdentity.h"
+#include "platform/cloud/LocalSqlite.h"
 
 #include "foundation/VirtualScheduler.h"
 #include "support/TaskTestUtil.h"
@@ -212,6 +213,27 @@ TEST_F(LocalAuthTest, PasswordResetMailSetsANewPasswordAndExpires) {
     scheduler.advanceSeconds(3601);
     EXPECT_THROW(auth->confirmPasswordReset(codeIn(lastMail()), QStringLiteral("late")),
                  AuthClientError);
+}
+
+TEST_F(LocalAuthTest, DeletingAUserVoidsItsOutstandingVerifyAndResetCodes) {
+    auto auth = open();
+    const auto ann = auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    const auto user =
+        run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
+    run(user->sendEmailVerification());
+    const QString verifyCode = codeIn(lastMail());
+    run(auth->sendPasswordReset(QStringLiteral("ann@example.com")));
+    const QString resetCode = codeIn(lastMail());
+    ASSERT_NE(verifyCode, resetCode);
+
+    auth->deleteUser(ann->uid());
+    EXPECT_THROW(auth->applyActionCode(verifyCode), AuthClientError);
+    EXPECT_THROW(auth->confirmPasswordReset(resetCode, QStringLiteral("new")), AuthClientError);
+
+    localsqlite::Connection db(options().databasePath);
+    auto left = db.prepare("SELECT count(*) FROM action_codes");
+    ASSERT_TRUE(left.step());
+    EXPECT_EQ(left.integer(0), 0);
 }
 
 TEST_F(LocalAuthTest, GoogleCredentialCreatesOnceThenSignsInAndCollidesWithAPasswordAccount) {
