@@ -81,7 +81,54 @@ Task<QString> GoogleKeychainHelper::readText(QString service) {
     co_return text;
 }
 
+GoogleKeychainHelper::WriteTurn::~WriteTurn() {
+    if (m_waiting) {
+        // The waiting coroutine was destroyed before its turn came.
+        m_helper.m_waiting.remove(this);
+        return;
+    }
+    if (!m_holding) {
+        return;
+    }
+    if (m_helper.m_waiting.empty()) {
+        m_helper.m_writing = false;
+        return;
+    }
+    WriteTurn* next = m_helper.m_waiting.front();
+    m_helper.m_waiting.pop_front();
+    next->m_waiting = false;
+    next->m_holding = true;
+    next->m_handle.resume();
+}
+
+bool GoogleKeychainHelper::WriteTurn::tryTake() {
+    if (m_helper.m_writing) {
+        return false;
+    }
+    m_helper.m_writing = true;
+    m_holding = true;
+    return true;
+}
+
+void GoogleKeychainHelper::WriteTurn::enqueue(std::coroutine_handle<> handle) {
+    m_handle = handle;
+    m_waiting = true;
+    m_helper.m_waiting.push_back(this);
+}
+
 Task<void> GoogleKeychainHelper::remove(QString service) {
+    WriteTurn turn(*this);
+    co_await turn.wait();
+    co_await removeItem(std::move(service));
+}
+
+Task<void> GoogleKeychainHelper::saveData(QByteArray data, QString service) {
+    WriteTurn turn(*this);
+    co_await turn.wait();
+    co_await writeData(std::move(data), std::move(service));
+}
+
+Task<void> GoogleKeychainHelper::removeItem(QString service) {
     if (service.isEmpty()) {
         throw GoogleKeychainError(GoogleKeychainError::noService, service);
     }
@@ -98,14 +145,14 @@ Task<void> GoogleKeychainHelper::remove(QString service) {
     }
 }
 
-Task<void> GoogleKeychainHelper::saveData(QByteArray data, QString service) {
+Task<void> GoogleKeychainHelper::writeData(QByteArray data, QString service) {
     if (service.isEmpty()) {
         throw GoogleKeychainError(GoogleKeychainError::noService, service);
     }
     if (data.isEmpty()) {
         // Saving nothing means "no session": remove what is stored.
         try {
-            co_await remove(service);
+            co_await removeItem(service);
         } catch (const GoogleKeychainError& error) {
             if (error.kind() != GoogleKeychainError::failedToDeletePasswordItemNotFound) {
                 Log::warning(Cat::auth,

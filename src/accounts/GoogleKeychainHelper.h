@@ -8,6 +8,9 @@
 #include <QSet>
 #include <QString>
 
+#include <coroutine>
+#include <list>
+
 namespace penwick {
 
 // The failures of the Google session store, one kind per role.
@@ -34,7 +37,8 @@ private:
 
 // Keeps the Google sign-in session as one keychain item (account "OAuth") per service. Saving
 // replaces the stored session only once the new one is in place, so a failed save keeps the
-// previous session usable.
+// previous session usable. Saves and removals run one at a time in the order they were asked
+// for: a slow removal started at sign-out can never delete a session saved after it.
 class GoogleKeychainHelper {
 public:
     static inline const QString kAccountName = QStringLiteral("OAuth");
@@ -51,8 +55,44 @@ public:
     Task<void> saveText(QString text, QString service);
 
 private:
+    // Hands the right to write to one caller at a time, first come first served.
+    class WriteTurn {
+    public:
+        explicit WriteTurn(GoogleKeychainHelper& helper) : m_helper(helper) {}
+        ~WriteTurn();
+        WriteTurn(const WriteTurn&) = delete;
+        WriteTurn& operator=(const WriteTurn&) = delete;
+
+        // What the caller awaits; it resumes once the turn is this caller's.
+        class Waiter {
+        public:
+            explicit Waiter(WriteTurn& turn) : m_turn(&turn) {}
+            bool await_ready() { return m_turn->tryTake(); }
+            void await_suspend(std::coroutine_handle<> handle) { m_turn->enqueue(handle); }
+            void await_resume() {}
+
+        private:
+            WriteTurn* m_turn;
+        };
+        Waiter wait() { return Waiter(*this); }
+
+    private:
+        bool tryTake();
+        void enqueue(std::coroutine_handle<> handle);
+
+        GoogleKeychainHelper& m_helper;
+        std::coroutine_handle<> m_handle;
+        bool m_holding = false;
+        bool m_waiting = false;
+    };
+
+    Task<void> removeItem(QString service);
+    Task<void> writeData(QByteArray data, QString service);
+
     Keychain& m_keychain;
     QSet<QString> m_attributes;
+    bool m_writing = false;
+    std::list<WriteTurn*> m_waiting;
 };
 
 // The Google client's token store over the helper, under one item name.

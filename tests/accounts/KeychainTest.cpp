@@ -2,6 +2,7 @@
 #include "accounts/KeychainService.h"
 
 #include "AccountsTestUtil.h"
+#include "foundation/VirtualScheduler.h"
 #include "platform/keychain/InMemoryKeychain.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,58 @@ TEST_F(GoogleKeychainTest, SavingEmptyDataRemovesTheSession) {
     run(helper.saveData(QByteArray(), service));
     EXPECT_FALSE(keychain.item(service, QStringLiteral("OAuth")).has_value());
     run(helper.saveData(QByteArray(), service));
+}
+
+// A keychain whose deletions take effect only when they complete, some seconds after the call.
+class SlowDeleteKeychain final : public Keychain {
+public:
+    explicit SlowDeleteKeychain(Scheduler& scheduler) : m_scheduler(scheduler) {}
+    InMemoryKeychain inner;
+
+    Task<KeychainReadResult> read(QString service, QString account) override {
+        return inner.read(std::move(service), std::move(account));
+    }
+    Task<KeychainResult> add(QString service, QString account, QByteArray data) override {
+        return inner.add(std::move(service), std::move(account), std::move(data));
+    }
+    Task<KeychainResult> update(QString service, QString account, QByteArray data) override {
+        return inner.update(std::move(service), std::move(account), std::move(data));
+    }
+    Task<KeychainResult> remove(QString service, QString account) override {
+        co_await m_scheduler.sleep(seconds(5));
+        co_return co_await inner.remove(std::move(service), std::move(account));
+    }
+
+private:
+    Scheduler& m_scheduler;
+};
+
+TEST(GoogleKeychainOrderTest, ASlowSignOutRemovalNeverDeletesASessionSavedAfterIt) {
+    VirtualScheduler scheduler;
+    SlowDeleteKeychain keychain(scheduler);
+    GoogleKeychainHelper helper(keychain);
+    GoogleKeychainTokenStore store(helper);
+    const QString item = GoogleKeychainTokenStore::kItemName;
+    keychain.inner.setItem(item, GoogleKeychainHelper::kAccountName, "old session");
+
+    auto removal = test::start(store.remove());
+    auto save = test::start(store.save("new session"));
+    EXPECT_FALSE(save->finished) << "the save waits for the removal before it";
+    scheduler.advanceSeconds(5);
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(removal->finished && !removal->error);
+    ASSERT_TRUE(save->finished && !save->error);
+    EXPECT_EQ(keychain.inner.item(item, GoogleKeychainHelper::kAccountName),
+              QByteArray("new session"));
+
+    // A removal asked for after the save still wins, and the queue keeps working afterwards.
+    auto secondRemoval = test::start(store.remove());
+    scheduler.advanceSeconds(5);
+    ASSERT_TRUE(secondRemoval->finished && !secondRemoval->error);
+    EXPECT_FALSE(keychain.inner.item(item, GoogleKeychainHelper::kAccountName).has_value());
+    run(store.save("third session"));
+    EXPECT_EQ(keychain.inner.item(item, GoogleKeychainHelper::kAccountName),
+              QByteArray("third session"));
 }
 
 TEST_F(GoogleKeychainTest, TheTokenStoreUsesItsItemNameAndTreatsAMissingItemAsRemoved) {
