@@ -573,9 +573,13 @@ AuthUserPtr LocalAuthClient::createUser(const QString& email, const QString& pas
 }
 
 void LocalAuthClient::setDisabled(const QString& uid, bool disabled) {
-    auto update = m_state->db.prepare("UPDATE users SET disabled = ? WHERE uid = ?");
-    update.bind(1, qint64(disabled ? 1 : 0)).bind(2, uid);
-    update.run();
+    try {
+        auto update = m_state->db.prepare("UPDATE users SET disabled = ? WHERE uid = ?");
+        update.bind(1, qint64(disabled ? 1 : 0)).bind(2, uid);
+        update.run();
+    } catch (const SqliteError& error) {
+        throw internal(error);
+    }
 }
 
 void LocalAuthClient::setPassword(const QString& uid, const QString& password) {
@@ -607,17 +611,22 @@ void LocalAuthClient::setPassword(const QString& uid, const QString& password) {
 }
 
 void LocalAuthClient::deleteUser(const QString& uid) {
-    // Outstanding verify and reset codes go with the account, or they would still name its uid.
-    Transaction transaction(m_state->db);
-    for (const char* sql :
-         {"DELETE FROM action_codes WHERE uid = ?", "DELETE FROM users WHERE uid = ?"}) {
-        auto erase = m_state->db.prepare(sql);
-        erase.bind(1, uid);
-        erase.run();
-    }
-    transaction.commit();
-    if (m_state->current && m_state->current->uid() == uid) {
-        m_state->setCurrent(nullptr);
+    try {
+        // Outstanding verify and reset codes go with the account, or they would still name its
+        // uid.
+        Transaction transaction(m_state->db);
+        for (const char* sql :
+             {"DELETE FROM action_codes WHERE uid = ?", "DELETE FROM users WHERE uid = ?"}) {
+            auto erase = m_state->db.prepare(sql);
+            erase.bind(1, uid);
+            erase.run();
+        }
+        transaction.commit();
+        if (m_state->current && m_state->current->uid() == uid) {
+            m_state->setCurrent(nullptr);
+        }
+    } catch (const SqliteError& error) {
+        throw internal(error);
     }
 }
 

@@ -222,6 +222,7 @@ TEST_F(LocalAuthTest, DeletingAUserVoidsItsOutstandingVerifyAndResetCodes) {
         run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
     run(user->sendEmailVerification());
     const QString verifyCode = codeIn(lastMail());
+    scheduler.advanceSeconds(1); // outbox names sort by the time they were written
     run(auth->sendPasswordReset(QStringLiteral("ann@example.com")));
     const QString resetCode = codeIn(lastMail());
     ASSERT_NE(verifyCode, resetCode);
@@ -234,6 +235,29 @@ TEST_F(LocalAuthTest, DeletingAUserVoidsItsOutstandingVerifyAndResetCodes) {
     auto left = db.prepare("SELECT count(*) FROM action_codes");
     ASSERT_TRUE(left.step());
     EXPECT_EQ(left.integer(0), 0);
+}
+
+TEST_F(LocalAuthTest, AdminCallsReportAStoreFailureAsAnInternalError) {
+    auto auth = open();
+    const auto ann = auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    {
+        localsqlite::Connection other(options().databasePath);
+        other.exec("DROP TABLE users");
+    }
+    const QList<std::function<void()>> calls{
+        [&] { auth->setDisabled(ann->uid(), true); },
+        [&] { auth->deleteUser(ann->uid()); },
+    };
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "the broken store went unnoticed";
+        } catch (const AuthClientError& error) {
+            EXPECT_EQ(error.code(), AuthClientError::InternalError);
+        } catch (...) {
+            ADD_FAILURE() << "a raw store error escaped";
+        }
+    }
 }
 
 TEST_F(LocalAuthTest, GoogleCredentialCreatesOnceThenSignsInAndCollidesWithAPasswordAccount) {
