@@ -133,8 +133,37 @@ QList<QRectF> BlockBackgroundPainter::rectsFor(QTextDocument* document, TextRang
     return rects;
 }
 
+TextRange BlockBackgroundPainter::paragraphsIn(QTextDocument* document, const QRectF& area) {
+    auto* layout = document->documentLayout();
+    // Blocks lie top to bottom: search for the last one that starts at or above the area (the
+    // layout's own hit test walks every block before the point).
+    int low = 0;
+    int high = document->blockCount() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (layout->blockBoundingRect(document->findBlockByNumber(middle)).top() <= area.top())
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const QTextBlock first = document->findBlockByNumber(low);
+    QTextBlock last = first;
+    for (QTextBlock next = last.next();
+         next.isValid() && layout->blockBoundingRect(next).top() <= area.bottom();
+         next = next.next())
+        last = next;
+    return {first.position(), last.position() + last.length() - first.position()};
+}
+
 QList<std::pair<std::shared_ptr<BlockBackgroundRenderer>, QRectF>>
 BlockBackgroundPainter::plan(QTextDocument* document, EditorContext& context) {
+    auto* storage = context.textStorage();
+    return plan(document, context, {0, storage ? storage->length() : 0});
+}
+
+QList<std::pair<std::shared_ptr<BlockBackgroundRenderer>, QRectF>>
+BlockBackgroundPainter::plan(QTextDocument* document, EditorContext& context,
+                             TextRange paragraphs) {
     QList<std::pair<std::shared_ptr<BlockBackgroundRenderer>, QRectF>> planned;
     auto* storage = context.textStorage();
     if (!storage || !document)
@@ -142,14 +171,16 @@ BlockBackgroundPainter::plan(QTextDocument* document, EditorContext& context) {
     for (const auto& renderer : context.blockBackgroundRenderers()) {
         const QString key = renderer->attributeKey();
         const bool wholeBlocks = key == TextKey::BlockQuote || key == TextKey::CodeBlock;
-        storage->enumerateAttribute(
-            key, {0, storage->length()}, [&](const QVariant& value, TextRange range) {
-                if (value.isValid()) {
-                    for (const QRectF& rect : rectsFor(document, range, wholeBlocks))
-                        planned.append({renderer, rect});
-                }
-                return true;
-            });
+        storage->enumerateAttribute(key, paragraphs, [&](const QVariant& value, TextRange range) {
+            if (value.isValid()) {
+                // The whole stretch, also where it runs out of `paragraphs`, so that a block
+                // begun above the viewport keeps its shape.
+                storage->attribute(key, range.location, &range);
+                for (const QRectF& rect : rectsFor(document, range, wholeBlocks))
+                    planned.append({renderer, rect});
+            }
+            return true;
+        });
     }
     return planned;
 }
@@ -157,10 +188,14 @@ BlockBackgroundPainter::plan(QTextDocument* document, EditorContext& context) {
 bool BlockBackgroundPainter::eventFilter(QObject* watched, QEvent* event) {
     // Painted before the text view draws its text, over the viewport's own background.
     if (event->type() == QEvent::Paint && m_edit && m_context && watched == m_edit->viewport()) {
+        const QPoint scroll(m_edit->horizontalScrollBar()->value(),
+                            m_edit->verticalScrollBar()->value());
         QPainter painter(m_edit->viewport());
-        painter.translate(-m_edit->horizontalScrollBar()->value(),
-                          -m_edit->verticalScrollBar()->value());
-        for (const auto& [renderer, rect] : plan(m_edit->document(), *m_context))
+        painter.translate(-scroll);
+        // Only the paragraphs this paint shows: a long document costs what is on screen.
+        const QRectF area(static_cast<QPaintEvent*>(event)->rect().translated(scroll));
+        const TextRange paragraphs = paragraphsIn(m_edit->document(), area);
+        for (const auto& [renderer, rect] : plan(m_edit->document(), *m_context, paragraphs))
             renderer->draw(painter, rect);
     }
     return QObject::eventFilter(watched, event);

@@ -52,6 +52,11 @@ public:
     // Every renderer's rectangles for the context's current text, in document coordinates.
     static QList<std::pair<std::shared_ptr<BlockBackgroundRenderer>, QRectF>>
     plan(QTextDocument* document, EditorContext& context);
+    // The same for the stretches that touch `paragraphs`, each still planned whole.
+    static QList<std::pair<std::shared_ptr<BlockBackgroundRenderer>, QRectF>>
+    plan(QTextDocument* document, EditorContext& context, TextRange paragraphs);
+    // The paragraphs whose layout meets `area` (document coordinates).
+    static TextRange paragraphsIn(QTextDocument* document, const QRectF& area);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

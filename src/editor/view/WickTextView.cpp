@@ -9,6 +9,8 @@
 #include "infrastructure/Log.h"
 #include "platform/text/MemoryTextStorage.h"
 
+#include <bit>
+
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -636,40 +639,64 @@ QList<QRectF> WickTextView::lineRects(TextRange range, bool tight) const {
     return rects;
 }
 
-void WickTextView::paintBlockBackgrounds(QPainter& painter) {
-    const AttributedText text = m_storage->attributedText();
+TextRange WickTextView::paragraphsIn(const QRectF& area) const {
+    auto* layout = document()->documentLayout();
+    // Blocks lie top to bottom: the first one shown is the last that starts at or above the
+    // area (the layout's own hit test walks every block before the point).
+    int firstShown = 0;
+    for (int step = int(std::bit_floor(unsigned(document()->blockCount()))); step > 0; step /= 2) {
+        const QTextBlock probe = document()->findBlockByNumber(firstShown + step);
+        if (probe.isValid() && layout->blockBoundingRect(probe).top() <= area.top())
+            firstShown += step;
+    }
+    QTextBlock block = document()->findBlockByNumber(firstShown);
+    const qsizetype start = block.position();
+    while (block.next().isValid() && layout->blockBoundingRect(block.next()).top() <= area.bottom())
+        block = block.next();
+    return {start, block.position() + block.length() - start};
+}
+
+void WickTextView::enumerateRunsIn(const QString& key, TextRange paragraphs,
+                                   const std::function<void(const QVariant&, TextRange)>& visit) {
+    // Runs are reported whole, even where they reach past the area, so that a block that
+    // started above the viewport keeps its full shape.
+    m_storage->enumerateAttribute(key, paragraphs, [&](const QVariant& value, TextRange run) {
+        if (value.isValid()) {
+            TextRange whole = run;
+            const QVariant same = m_storage->attribute(key, run.location, &whole);
+            visit(same, whole);
+        }
+        return true;
+    });
+}
+
+void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs) {
     for (const auto& renderer : m_context->blockBackgroundRenderers()) {
         if (!renderer)
             continue;
-        text.enumerateAttribute(renderer->attributeKey(), text.fullRange(),
-                                [&](const QVariant& value, TextRange run) {
-                                    if (!value.isValid())
-                                        return true;
-                                    QRectF area;
-                                    for (const QRectF& rect : lineRects(run, false))
-                                        area = area.united(rect);
-                                    if (!area.isEmpty()) {
-                                        painter.save();
-                                        renderer->draw(painter, area);
-                                        painter.restore();
-                                    }
-                                    return true;
-                                });
+        enumerateRunsIn(renderer->attributeKey(), paragraphs, [&](const QVariant&, TextRange run) {
+            QRectF area;
+            for (const QRectF& rect : lineRects(run, false))
+                area = area.united(rect);
+            if (!area.isEmpty()) {
+                painter.save();
+                renderer->draw(painter, area);
+                painter.restore();
+            }
+        });
     }
 }
 
-void WickTextView::paintRoundedHighlights(QPainter& painter) {
-    const AttributedText text = m_storage->attributedText();
+void WickTextView::paintRoundedHighlights(QPainter& painter, TextRange paragraphs) {
     painter.setPen(Qt::NoPen);
     for (const QString& key : {TextKey::RoundedHighlight, TextKey::PiiHighlight}) {
-        text.enumerateAttribute(key, text.fullRange(), [&](const QVariant& value, TextRange run) {
+        enumerateRunsIn(key, paragraphs, [&](const QVariant& value, TextRange run) {
             const auto color = TextAttr::color({{key, value}}, key);
             if (!color)
-                return true;
+                return;
             painter.setBrush(*color);
             for (const QRectF& rect : lineRects(run, true))
                 painter.drawRoundedRect(rect.adjusted(-1, 0, 1, 0), 3, 3);
-            return true;
         });
     }
 }
@@ -678,9 +705,12 @@ void WickTextView::paintEvent(QPaintEvent* event) {
     if (m_context) {
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-        paintBlockBackgrounds(painter);
-        paintRoundedHighlights(painter);
+        const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        painter.translate(-scroll);
+        // Only the paragraphs this paint shows: a long document costs what is on screen.
+        const TextRange paragraphs = paragraphsIn(QRectF(event->rect().translated(scroll)));
+        paintBlockBackgrounds(painter, paragraphs);
+        paintRoundedHighlights(painter, paragraphs);
     }
     QTextEdit::paintEvent(event);
 }

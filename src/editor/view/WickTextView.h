@@ -87,6 +87,9 @@ public:
     // The area of `range` in document coordinates: the union of its line rectangles, or per
     // line the span the characters cover (`tight`).
     QList<QRectF> lineRects(TextRange range, bool tight) const;
+    // The paragraphs whose layout meets `area` (document coordinates), the ones a paint of
+    // that area draws behind.
+    TextRange paragraphsIn(const QRectF& area) const;
 
     // Every text view of the process shows its selection in #B3D4FC.
     static void installSelectionColorOverride();
@@ -119,8 +122,10 @@ private:
     void syncSelectionFromView();
     void syncSelectionToView(TextRange range);
     void syncTypingAttributesToView();
-    void paintBlockBackgrounds(QPainter& painter);
-    void paintRoundedHighlights(QPainter& painter);
+    void enumerateRunsIn(const QString& key, TextRange paragraphs,
+                         const std::function<void(const QVariant&, TextRange)>& visit);
+    void paintBlockBackgrounds(QPainter& painter, TextRange paragraphs);
+    void paintRoundedHighlights(QPainter& painter, TextRange paragraphs);
 
     std::unique_ptr<DocumentTextStorage> m_storage;
     QPointer<EditorContext> m_context;
