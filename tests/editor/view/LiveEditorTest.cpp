@@ -158,6 +158,17 @@ TEST_F(LiveEditor, ProgrammaticEditsFireNoRule) {
     }
 }
 
+TEST_F(LiveEditor, DroppedImageLandsAtTheDropPointInOneStep) {
+    setText("one two", {0, 3});
+    QMimeData image;
+    image.setData("image/png", test::pngOf(QSize(4, 4)));
+    ASSERT_TRUE(test::dropAt(view, image, 4));
+    EXPECT_EQ(text(), QString("one \n") + AttachmentCharacter + "\ntwo");
+    EXPECT_TRUE(view.storage().attribute(TextKey::Attachment, 5).isValid());
+    view.undo();
+    EXPECT_EQ(text(), "one two");
+}
+
 // The mention list and the link popover are anchored where the text is drawn.
 TEST_F(LiveEditor, MentionAndLinkAnchorsComeFromTheView) {
     QRectF mentionAnchor;

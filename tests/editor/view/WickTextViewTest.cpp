@@ -573,23 +573,6 @@ TEST_F(ViewFixture, LoadedDocumentHasNothingToUndo) {
 
 // ---- where programmatic edits land and what they report
 
-namespace {
-
-// Drags `data` in from outside the view and drops it on the place of character `at`.
-void dropAt(WickTextView& view, QMimeData& data, qsizetype at) {
-    QTextCursor place(view.document());
-    place.setPosition(int(at));
-    const QPoint point = view.cursorRect(place).center();
-    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(view.viewport(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(view.viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
-}
-
-} // namespace
-
 TEST_F(ViewFixture, DroppedTextLandsAtTheDropPoint) {
     install();
     view.resize(400, 200);
@@ -598,10 +581,15 @@ TEST_F(ViewFixture, DroppedTextLandsAtTheDropPoint) {
     select({0, 3});
     QMimeData data;
     data.setText("X");
-    dropAt(view, data, 8);
+    EXPECT_TRUE(test::dropAt(view, data, 8));
     EXPECT_EQ(text(), "one two Xthree") << "neither the selection nor the caret decides";
     EXPECT_EQ(view.storage().selectedRange(), (TextRange{9, 0}));
     view.undo();
+    EXPECT_EQ(text(), "one two three");
+
+    QMimeData image;
+    image.setData("image/png", test::pngOf(QSize(4, 4)));
+    EXPECT_FALSE(test::dropAt(view, image, 8)) << "an editor without images takes none";
     EXPECT_EQ(text(), "one two three");
 }
 
