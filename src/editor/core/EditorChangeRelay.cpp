@@ -31,8 +31,8 @@ void EditorChangeRelay::onEdited(TextStorage::EditMask mask, TextRange range, qs
     m_context->notifyUpdate();
     m_context->updateToolbarState();
     const auto* view = m_context->textView();
-    if (!mask.testFlag(TextStorage::EditedCharacters) || m_loading ||
-        m_context->isProcessingInputRule() || (view && view->isUndoing()))
+    if (!view || !mask.testFlag(TextStorage::EditedCharacters) || m_context->isLoading() ||
+        m_context->isProcessingInputRule() || view->isUndoing() || !view->isTyping())
         return;
     m_scheduler.post([context = m_context, range] {
         if (context)

@@ -11,8 +11,10 @@ class EditorContext;
 class Scheduler;
 
 // What an editor view does after each change: records the edit on the context, calls the
-// extensions' update hooks, refreshes the toolbar, and queues the input rules on the scheduler
-// for the next turn, never inside the storage's own edit processing.
+// extensions' update hooks, refreshes the toolbar, and, for characters the user typed, queues
+// the input rules on the scheduler for the next turn, never inside the storage's own edit
+// processing. Nothing else runs the rules: not a load, a paste, a command, a rule's own edit or
+// an undo.
 class EditorChangeRelay : public QObject {
     Q_OBJECT
 public:
@@ -20,8 +22,6 @@ public:
 
     // Follows the storage of the context's current view.
     void attach();
-    // While loading, edits run no input rules.
-    void setLoading(bool loading) { m_loading = loading; }
 
 private:
     void onEdited(TextStorage::EditMask mask, TextRange range, qsizetype delta);
@@ -31,7 +31,6 @@ private:
     Scheduler& m_scheduler;
     QPointer<TextStorage> m_storage;
     QList<QMetaObject::Connection> m_connections;
-    bool m_loading = false;
 };
 
 } // namespace penwick

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -187,6 +188,7 @@ bool EditorContext::executeCommand(const QString& name) {
     const auto command = m_commands.value(name);
     if (!command || !command->canExecute(*this))
         return false;
+    EditTransaction edit(*this);
     return command->execute(*this);
 }
 
@@ -250,7 +252,13 @@ void EditorContext::processInputRules(TextRange editedRange) {
         const QRegularExpressionMatch match = rule.pattern.match(paragraphText);
         if (!match.hasMatch() || !rule.handler)
             continue;
-        if (rule.handler(InputRuleMatch{match, paragraph.location, paragraphText}, *this)) {
+        bool fired = false;
+        {
+            // A rule's edits, however many, are one undo step.
+            EditTransaction edit(*this);
+            fired = rule.handler(InputRuleMatch{match, paragraph.location, paragraphText}, *this);
+        }
+        if (fired) {
             firedRule = rule.pattern.pattern();
             break;
         }
@@ -300,7 +308,10 @@ bool EditorContext::dispatchKey(int qtKey, Qt::KeyboardModifiers modifiers) {
     // A handler may reinstall the extensions; iterate over the bindings as they were.
     const QList<KeyBinding> bindings = m_keyBindings;
     for (const auto& binding : bindings) {
-        if (binding.handler && binding.matches(qtKey, modifiers) && binding.handler(*this))
+        if (!binding.handler || !binding.matches(qtKey, modifiers))
+            continue;
+        EditTransaction edit(*this);
+        if (binding.handler(*this))
             return true;
     }
     return false;
@@ -340,6 +351,7 @@ void EditorContext::loadRTF(const std::optional<QByteArray>& rtf,
     auto* storage = textStorage();
     if (!view || !storage)
         return;
+    const QScopedValueRollback loading(m_isLoading, true);
     view->setUndoRegistrationEnabled(false);
     {
         TextEditingScope batch(*storage);
@@ -400,6 +412,16 @@ void EditorContext::announce(const QString& message) {
 std::optional<QRectF> EditorContext::convertFromScreen(const QRectF& rect) const {
     auto* view = textView();
     return view ? view->convertFromScreen(rect) : std::nullopt;
+}
+
+std::optional<QRectF> EditorContext::firstRect(TextRange range) const {
+    auto* view = textView();
+    return view ? view->firstRect(range) : std::nullopt;
+}
+
+std::optional<QRectF> EditorContext::convertToWindow(const QRectF& screenRect) const {
+    auto* view = textView();
+    return view ? view->convertToWindow(screenRect) : std::nullopt;
 }
 
 void EditorContext::setLastEditedRange(const std::optional<TextRange>& range) {

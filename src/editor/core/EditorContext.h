@@ -89,6 +89,7 @@ public:
     ImageInsertion* imageExtension() const;
 
     // --- commands, toolbar and rules
+    // A command runs inside one edit transaction, so whatever it changes is one undo step.
     bool executeCommand(const QString& name);
     ToolbarState toolbarState() const { return m_toolbarState; }
     bool canUndo() const { return m_canUndo; }
@@ -97,7 +98,8 @@ public:
     bool isProcessingInputRule() const { return m_isProcessingInputRule; }
     void processInputRules(TextRange editedRange);
     AttributedText processPasteRules(const AttributedText& content);
-    // Tries the key bindings in order; true when a handler consumed the event.
+    // Tries the key bindings in order; true when a handler consumed the event. Each handler runs
+    // inside one edit transaction, as commands do.
     bool dispatchKeyEvent(const QKeyEvent& event);
     bool dispatchKey(int qtKey, Qt::KeyboardModifiers modifiers);
 
@@ -108,6 +110,8 @@ public:
     void notifyBlur();
 
     // --- document access
+    // Replaces the whole document, as one load: no input rule runs over the loaded text, and
+    // the loaded document has nothing to undo.
     void loadRTF(const std::optional<QByteArray>& rtf, const std::optional<QByteArray>& annotations,
                  const QString& plainText);
     std::optional<QByteArray> exportRichTextData() const;
@@ -119,6 +123,11 @@ public:
     bool insertText(const AttributedText& text, TextRange replacementRange);
     void announce(const QString& message);
     std::optional<QRectF> convertFromScreen(const QRectF& rect) const;
+    // The view's screen rectangle of the first line of `range` (see EditorTextView::firstRect).
+    std::optional<QRectF> firstRect(TextRange range) const;
+    std::optional<QRectF> convertToWindow(const QRectF& screenRect) const;
+    // True while loadRTF replaces the document.
+    bool isLoading() const { return m_isLoading; }
 
     // --- the record of the last edit, written by the editor views
     std::optional<TextRange> lastEditedRange() const { return m_lastEditedRange; }
@@ -157,6 +166,7 @@ private:
     QList<PasteRule> m_pasteRules;
 
     bool m_isProcessingInputRule = false;
+    bool m_isLoading = false;
     ToolbarState m_toolbarState;
     bool m_canUndo = false;
     bool m_canRedo = false;

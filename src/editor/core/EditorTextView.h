@@ -42,8 +42,16 @@ public:
     // True while an undo or redo is changing the text: such changes run no input rules, or the
     // rule just taken back would fire again at once.
     virtual bool isUndoing() const { return false; }
+    // True while the text changes from the user's own typing (keys, input method) and from
+    // nothing else: paste, drop, commands, rules and undo are not typing. Only typed text runs
+    // the input rules.
+    virtual bool isTyping() const { return false; }
     virtual void setUndoRegistrationEnabled(bool enabled) = 0;
     virtual void removeAllUndoActions() = 0;
+
+    // What the next typed character takes, in the view as in its storage, also where the storage
+    // holds these attributes already and the view's caret took others from an edit around it.
+    virtual void setTypingAttributes(const TextAttributes& attributes) = 0;
 
     // Replaces `replacementRange` with `text` as typing would: one undoable step, change
     // notifications run, and the caret ends after the inserted text.
@@ -60,6 +68,15 @@ public:
     // A screen rectangle in the coordinates of the view's scroll area; nothing without one.
     virtual std::optional<QRectF> convertFromScreen(const QRectF& rect) const {
         Q_UNUSED(rect)
+        return std::nullopt;
+    }
+    // The screen rectangle of the first line `range` covers, as the text-input first-rectangle
+    // query gives it: an empty range gives the caret's rectangle there (zero width, line height).
+    // Nothing when the range lies outside the text or the view cannot tell.
+    virtual std::optional<QRectF> firstRect(TextRange range) const = 0;
+    // A screen rectangle in the coordinates of the view's window; nothing outside a window.
+    virtual std::optional<QRectF> convertToWindow(const QRectF& screenRect) const {
+        Q_UNUSED(screenRect)
         return std::nullopt;
     }
 };

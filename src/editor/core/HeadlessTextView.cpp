@@ -2,6 +2,8 @@
 
 #include "editor/core/EditorContext.h"
 
+#include <QScopedValueRollback>
+
 namespace penwick {
 
 HeadlessTextView::HeadlessTextView(const AttributedText& text, QObject* parent)
@@ -58,6 +60,27 @@ void HeadlessTextView::removeAllUndoActions() {
     m_undo.clear();
     m_redo.clear();
     m_committed = m_storage.attributedText();
+}
+
+void HeadlessTextView::type(const QString& text) {
+    const QScopedValueRollback typing(m_typing, true);
+    m_storage.insertAsTyped(text);
+}
+
+std::optional<QRectF> HeadlessTextView::firstRect(TextRange range) const {
+    const QString text = m_storage.string();
+    if (range.location < 0 || range.length < 0 || range.end() > text.size())
+        return std::nullopt;
+    // lastIndexOf counts a negative start from the end, so the first line is taken apart.
+    const qsizetype lineStart =
+        range.location == 0 ? 0 : text.lastIndexOf(u'\n', range.location - 1) + 1;
+    qsizetype lineEnd = text.indexOf(u'\n', range.location);
+    if (lineEnd < 0)
+        lineEnd = text.size();
+    const qsizetype line = text.left(range.location).count(u'\n');
+    const qsizetype columns = std::min(range.end(), lineEnd) - range.location;
+    return QRectF((range.location - lineStart) * CharacterWidth, line * LineHeight,
+                  std::max<qsizetype>(columns, 0) * CharacterWidth, LineHeight);
 }
 
 void HeadlessTextView::insertText(const AttributedText& text, TextRange replacementRange) {

@@ -12,9 +12,15 @@ namespace penwick {
 // A text view without a window: an in-memory storage with an undo history in which every batch
 // of the storage (one `edited` report) is one step. What extensions are tested against, and what
 // headless code edits through an EditorContext.
+//
+// Its geometry is a grid without wrapping: every paragraph is one line `LineHeight` high and
+// every UTF-16 unit `CharacterWidth` wide, with the screen origin at the text's origin.
 class HeadlessTextView final : public QObject, public EditorTextView {
     Q_OBJECT
 public:
+    static constexpr double CharacterWidth = 8;
+    static constexpr double LineHeight = 16;
+
     explicit HeadlessTextView(const AttributedText& text = {}, QObject* parent = nullptr);
 
     QObject* viewObject() override { return this; }
@@ -40,14 +46,20 @@ public:
     bool canUndo() const override { return !m_undo.isEmpty(); }
     bool canRedo() const override { return !m_redo.isEmpty(); }
     bool isUndoing() const override { return m_undoing; }
+    bool isTyping() const override { return m_typing; }
     void undo() override;
     void redo() override;
     void setUndoRegistrationEnabled(bool enabled) override;
     void removeAllUndoActions() override;
 
+    void setTypingAttributes(const TextAttributes& attributes) override {
+        m_storage.setTypingAttributes(attributes);
+    }
     void insertText(const AttributedText& text, TextRange replacementRange) override;
     // Types `text` at the selection as a keyboard would, one undo step.
-    void type(const QString& text) { m_storage.insertAsTyped(text); }
+    void type(const QString& text);
+
+    std::optional<QRectF> firstRect(TextRange range) const override;
 
     void announce(const QString& message) override { m_announcements.append(message); }
     const QStringList& announcements() const { return m_announcements; }
@@ -70,6 +82,7 @@ private:
     QList<AttributedText> m_redo;
     bool m_recording = true;
     bool m_undoing = false;
+    bool m_typing = false;
 };
 
 } // namespace penwick

@@ -48,7 +48,7 @@ bool applyBlockRule(const InputRuleMatch& match, EditorContext& context,
         style(paragraph);
         typing.insert(TextKey::ParagraphStyle, QVariant::fromValue(paragraph));
     }
-    storage->setTypingAttributes(typing);
+    ext::setTypingAttributes(context, typing);
     return true;
 }
 
@@ -246,7 +246,7 @@ void CodeBlockExtension::toggleCodeBlock(EditorContext& context) {
                 typing.insert(TextKey::BackgroundColor, codeBg);
                 announcement = QStringLiteral("Code block on");
             }
-            storage->setTypingAttributes(typing);
+            ext::setTypingAttributes(context, typing);
         } else if (atStart && coversParagraph) {
             storage->addAttribute(TextKey::CodeBlock, true, paragraph);
             storage->addAttribute(TextKey::Font, code, paragraph);
@@ -415,7 +415,7 @@ bool HeadingExtension::prepareHeadingEnter(EditorContext& context) {
         typing.remove(TextKey::Heading);
         typing.insert(TextKey::Font, QVariant::fromValue(EditorContext::defaultFont()));
     }
-    storage->setTypingAttributes(typing);
+    ext::setTypingAttributes(context, typing);
     return true;
 }
 
@@ -448,10 +448,9 @@ QList<InputRule> HorizontalRuleExtension::inputRules() {
                             auto* storage = c.textStorage();
                             if (!storage)
                                 return false;
-                            {
-                                EditTransaction edit(c);
-                                storage->replace(m.range(0), QString());
-                            }
+                            // The dashes going and the rule coming are one step to undo.
+                            EditTransaction edit(c);
+                            storage->replace(m.range(0), QString());
                             insertRule(c);
                             return true;
                         }));

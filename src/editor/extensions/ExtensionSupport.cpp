@@ -20,8 +20,8 @@ TextAttributes typingAttributes(const EditorContext& context) {
 }
 
 void setTypingAttributes(EditorContext& context, const TextAttributes& attributes) {
-    if (auto* storage = context.textStorage())
-        storage->setTypingAttributes(attributes);
+    if (auto* view = context.textView())
+        view->setTypingAttributes(attributes);
 }
 
 void setCaret(EditorContext& context, qsizetype location) {
@@ -89,7 +89,7 @@ void replaceWithDefaultParagraph(EditorContext& context, TextRange range) {
                                                  EditorContext::defaultTypingAttributes()));
     }
     storage->setSelectedRange({at, 0});
-    storage->setTypingAttributes(EditorContext::defaultTypingAttributes());
+    setTypingAttributes(context, EditorContext::defaultTypingAttributes());
     context.updateToolbarState();
 }
 
@@ -109,7 +109,7 @@ void changeTypingParagraphStyle(EditorContext& context,
     ParagraphStyle style = paragraphStyleOf(typing);
     change(style);
     typing.insert(TextKey::ParagraphStyle, QVariant::fromValue(style));
-    storage->setTypingAttributes(typing);
+    setTypingAttributes(context, typing);
 }
 
 TextFont codeFont() {

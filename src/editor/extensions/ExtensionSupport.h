@@ -15,6 +15,7 @@ TextRange selection(const EditorContext& context);
 // The whole paragraphs the selection touches (the empty range without storage).
 TextRange selectedParagraphs(const EditorContext& context);
 TextAttributes typingAttributes(const EditorContext& context);
+// Through the view, so the live caret takes them even where the storage held them already.
 void setTypingAttributes(EditorContext& context, const TextAttributes& attributes);
 void setCaret(EditorContext& context, qsizetype location);
 

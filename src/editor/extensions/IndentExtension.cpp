@@ -55,6 +55,14 @@ void replaceMarker(EditorContext& context, TextStorage& storage, TextRange marke
     context.insertText(AttributedText(text, attributes), marker);
 }
 
+// The paragraph's real marker when it is an ordered label.
+std::optional<int> orderedMarkerAt(const TextStorage& storage, qsizetype location) {
+    const QString text = IndentExtension::paragraphText(storage, location);
+    if (IndentExtension::hasBulletMarker(text) || IndentExtension::checkboxMarkerLength(text))
+        return std::nullopt;
+    return IndentExtension::listMarkerLength(storage, location);
+}
+
 void setListAttributes(TextStorage& storage, TextRange paragraph, int level, const QString& type) {
     storage.addAttribute(TextKey::ListLevel, level, paragraph);
     storage.addAttribute(TextKey::ListType, type, paragraph);
@@ -147,6 +155,26 @@ std::optional<int> IndentExtension::markerLength(const QString& text) {
     return checkboxMarkerLength(text);
 }
 
+std::optional<int> IndentExtension::listMarkerLength(const TextStorage& storage,
+                                                     qsizetype location) {
+    const QString text = paragraphText(storage, location);
+    if (hasBulletMarker(text))
+        return 2;
+    if (const auto checkbox = checkboxMarkerLength(text))
+        return checkbox;
+    const auto ordered = orderedMarkerLength(text);
+    if (!ordered)
+        return std::nullopt;
+    static const QRegularExpression decimal(QStringLiteral("^\\d+\\. "));
+    if (decimal.match(text).hasMatch())
+        return ordered;
+    // A letter or roman label counts only on an ordered item, whose marker it is.
+    if (location < storage.length() &&
+        storage.attribute(TextKey::ListType, location).toString() == QLatin1String("ordered"))
+        return ordered;
+    return std::nullopt;
+}
+
 ParagraphStyle IndentExtension::listParagraphStyle(int level, bool quoted) {
     ParagraphStyle style;
     const double indent = (quoted ? 24.0 : 0.0) + (level - 1) * indentStep;
@@ -193,26 +221,28 @@ void IndentExtension::toggleList(const QString& prefix, DocumentAnnotations::Lis
     for (qsizetype at = covered.location; at < covered.end();) {
         const TextRange paragraph = AttributedText::paragraphRange(all, {at, 0});
         const QString text = paragraphText(*storage, paragraph.location);
-        const bool marked = !text.isEmpty() && (ordered ? orderedMarkerLength(text).has_value()
-                                                        : hasBulletMarker(text));
+        const bool marked = ordered ? orderedMarkerAt(*storage, paragraph.location).has_value()
+                                    : hasBulletMarker(text);
         items.append({paragraph.location, quotedAt(*storage, paragraph.location), marked});
         at = std::max(paragraph.end(), at + 1);
     }
     if (items.isEmpty())
         return;
+    // However many paragraphs change, the toggle is one step to undo.
+    EditTransaction edit(context);
     const bool allMarked =
         std::all_of(items.cbegin(), items.cend(), [](const Item& item) { return item.marked; });
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
         const Item& item = items.at(i);
         const QString text = paragraphText(*storage, item.start);
         if (allMarked) {
-            std::optional<int> length = ordered ? orderedMarkerLength(text) : std::optional<int>();
+            std::optional<int> length =
+                ordered ? orderedMarkerAt(*storage, item.start) : std::optional<int>();
             if (!length && hasBulletMarker(text))
                 length = 2;
             if (length)
                 editAsTyped(context, {item.start, *length}, QString());
             const TextRange paragraph = storage->paragraphRange({item.start, 0});
-            EditTransaction edit(context);
             storage->removeAttribute(TextKey::ListLevel, paragraph);
             storage->removeAttribute(TextKey::ListType, paragraph);
             if (item.quoted)
@@ -220,12 +250,11 @@ void IndentExtension::toggleList(const QString& prefix, DocumentAnnotations::Lis
             continue;
         }
         const int level = levelAt(*storage, item.start, 1);
-        if (const auto length = markerLength(text))
+        if (const auto length = listMarkerLength(*storage, item.start))
             editAsTyped(context, {item.start, *length}, QString());
         const QString marker = ordered ? orderedMarker(i + 1, level) : bulletMarker(level);
         editAsTyped(context, {item.start, 0}, marker);
         const TextRange paragraph = storage->paragraphRange({item.start, 0});
-        EditTransaction edit(context);
         setListAttributes(*storage, paragraph, level, kindName(kind));
         storage->addAttribute(TextKey::ParagraphStyle,
                               QVariant::fromValue(listParagraphStyle(level, item.quoted)),
@@ -296,7 +325,7 @@ bool IndentExtension::exitListAtMarker(EditorContext& context) {
     const TextRange paragraph = storage->paragraphRange({caret, 0});
     if (levelAt(*storage, paragraph.location, -1) == -1)
         return false;
-    const auto length = markerLength(paragraphText(*storage, paragraph.location));
+    const auto length = listMarkerLength(*storage, paragraph.location);
     if (!length || caret > paragraph.location + *length)
         return false;
     {
@@ -313,7 +342,7 @@ bool IndentExtension::exitListAtMarker(EditorContext& context) {
         }
     }
     storage->setSelectedRange({paragraph.location, 0});
-    storage->setTypingAttributes(EditorContext::defaultTypingAttributes());
+    ext::setTypingAttributes(context, EditorContext::defaultTypingAttributes());
     return true;
 }
 
@@ -326,7 +355,7 @@ void IndentExtension::setListMarkerLevel(EditorContext& context, qsizetype locat
     if (type == QLatin1String("bullet") && hasBulletMarker(text)) {
         replaceMarker(context, *storage, {location, 2}, bulletMarker(newLevel));
     } else if (type == QLatin1String("ordered")) {
-        if (const auto length = orderedMarkerLength(text))
+        if (const auto length = orderedMarkerAt(*storage, location))
             replaceMarker(context, *storage, {location, *length}, orderedMarker(1, newLevel));
     }
 }
@@ -335,7 +364,7 @@ void IndentExtension::removeListMarker(EditorContext& context, qsizetype locatio
     auto* storage = context.textStorage();
     if (!storage)
         return;
-    if (const auto length = markerLength(paragraphText(*storage, location)))
+    if (const auto length = listMarkerLength(*storage, location))
         editAsTyped(context, {location, *length}, QString());
 }
 
@@ -376,7 +405,7 @@ void IndentExtension::renumberOrderedLists(TextStorage& storage, qsizetype locat
         if (item.type != QLatin1String("ordered"))
             continue;
         const QString text = paragraphText(storage, item.start);
-        const auto length = orderedMarkerLength(text);
+        const auto length = orderedMarkerAt(storage, item.start);
         if (!length)
             continue;
         qint64 number = 1;

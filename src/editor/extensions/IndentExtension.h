@@ -29,8 +29,13 @@ public:
     // The length of the ordered marker the text starts with: every label orderedMarker can
     // write is recognised (decimal, letters, roman numerals).
     static std::optional<int> orderedMarkerLength(const QString& text);
-    // Bullet, ordered or checkbox marker, in that order.
+    // Bullet, ordered or checkbox marker, in that order, by the text alone.
     static std::optional<int> markerLength(const QString& text);
+    // The marker the paragraph starting at `location` really has, which list operations may
+    // remove or replace: a bullet or a checkbox, a decimal label, or a letter or roman label
+    // where the paragraph is an ordered item. Elsewhere a word that merely looks like a label
+    // ("etc. and so on", "i. e.") is no marker.
+    static std::optional<int> listMarkerLength(const TextStorage& storage, qsizetype location);
     static ParagraphStyle listParagraphStyle(int level, bool quoted);
 
     // --- list operations

@@ -103,11 +103,10 @@ void LinkExtension::openLinkEditor(EditorContext& context) {
     const QString text = selected.length >= 1
                              ? storage->string().mid(selected.location, selected.length)
                              : QString();
-    // The view offers no text geometry through the context yet, so the host receives an empty
-    // anchor and positions the popover at its own selection rectangle.
-    Q_UNUSED(anchorRange(selected, storage->length()))
+    const QRectF anchor =
+        context.firstRect(anchorRange(selected, storage->length())).value_or(QRectF());
     if (onShowLinkPopover)
-        onShowLinkPopover(text, QRectF());
+        onShowLinkPopover(text, anchor);
 }
 
 EditorCommandMap LinkExtension::commands() {

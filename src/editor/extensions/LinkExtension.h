@@ -46,7 +46,8 @@ public:
     // The text range the link editor is anchored on for a selection in a text of `length`.
     static TextRange anchorRange(TextRange selection, qsizetype length);
 
-    // Selected text and the anchor's rectangle; set by the host.
+    // Selected text and the rectangle of the anchor range in screen coordinates (the host maps
+    // it with EditorContext::convertFromScreen); set by the host.
     std::function<void(const QString& selectedText, const QRectF& anchor)> onShowLinkPopover;
     std::function<void()> onHideLinkPopover;
 

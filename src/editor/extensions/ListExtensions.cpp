@@ -250,6 +250,8 @@ void TaskListExtension::toggleTaskList(EditorContext& context) {
     auto* storage = context.textStorage();
     if (!storage)
         return;
+    // The marker and the attributes change as one step to undo.
+    EditTransaction step(context);
     const qsizetype start = storage->paragraphRange(storage->selectedRange()).location;
     const bool quoted =
         start < storage->length() && storage->attribute(TextKey::BlockQuote, start).isValid();

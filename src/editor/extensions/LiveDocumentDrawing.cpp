@@ -8,7 +8,9 @@
 #include "platform/text/DocumentTextStorage.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -26,6 +28,22 @@ std::optional<TextAttachment> attachmentOf(const QTextFormat& format) {
     return TextAttr::attachment(DocumentTextStorage::attributes(format.toCharFormat()));
 }
 
+// The pixel size an image's header claims, when its bytes and that size are within the limits
+// images enter the document under; read without decoding the pixels.
+std::optional<QSize> acceptedImageSize(const QByteArray& contents) {
+    if (contents.isEmpty() || contents.size() > ImageValidationResult::maxFileBytes)
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(contents);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > ImageValidationResult::maxPixels ||
+        size.height() > ImageValidationResult::maxPixels)
+        return std::nullopt;
+    return size;
+}
+
 double usableWidth(QTextDocument* document) {
     const double width = document->textWidth() - 2 * document->documentMargin();
     return width > 0 ? width : 400;
@@ -33,7 +51,8 @@ double usableWidth(QTextDocument* document) {
 
 } // namespace
 
-EditorAttachmentObject::EditorAttachmentObject(QObject* parent) : QObject(parent) {}
+EditorAttachmentObject::EditorAttachmentObject(QObject* parent, qsizetype imageCacheBytes)
+    : QObject(parent), m_images(imageCacheBytes) {}
 
 void EditorAttachmentObject::install(QTextDocument* document) {
     if (!document)
@@ -53,13 +72,28 @@ QSizeF EditorAttachmentObject::sizeFor(const TextAttachment& attachment, double 
     return attachment.displaySize.isValid() ? attachment.displaySize : QSizeF();
 }
 
-QImage EditorAttachmentObject::imageOf(const TextAttachment& attachment) {
-    const QByteArray key = QCryptographicHash::hash(attachment.contents, QCryptographicHash::Sha1);
+QImage EditorAttachmentObject::imageOf(const TextAttachment& attachment, const QSize& pixels) {
+    // Loaded documents and pasted packages bring attachments that no insertion checked.
+    const auto size = acceptedImageSize(attachment.contents);
+    if (!size)
+        return {};
+    const QSize target = pixels.isEmpty() ? *size : pixels.boundedTo(*size);
+    const QByteArray key = QCryptographicHash::hash(attachment.contents, QCryptographicHash::Sha1) +
+                           QByteArray::number(target.width()) + 'x' +
+                           QByteArray::number(target.height());
     if (const QImage* cached = m_images.object(key))
         return *cached;
-    // Images reach the document only after their header was checked.
-    QImage image = QImage::fromData(attachment.contents);
-    m_images.insert(key, new QImage(image));
+    QBuffer buffer;
+    buffer.setData(attachment.contents);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (target != *size)
+        reader.setScaledSize(target);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    // One image above the whole allowance is drawn and not kept.
+    m_images.insert(key, new QImage(image), std::max<qsizetype>(image.sizeInBytes(), 1));
     return image;
 }
 
@@ -69,8 +103,10 @@ QSizeF EditorAttachmentObject::intrinsicSize(QTextDocument* document, int,
     if (!attachment)
         return {};
     QSizeF size = sizeFor(*attachment, usableWidth(document));
-    if (size.isEmpty() && attachment->isImage())
-        size = ImageAttachmentCell::displaySize(imageOf(*attachment).size());
+    if (size.isEmpty() && attachment->isImage()) {
+        if (const auto pixels = acceptedImageSize(attachment->contents))
+            size = ImageAttachmentCell::displaySize(QSizeF(*pixels));
+    }
     return size;
 }
 
@@ -91,7 +127,9 @@ void EditorAttachmentObject::drawObject(QPainter* painter, const QRectF& rect, Q
             TableAttachmentView::paintPlaceholder(*painter);
         painter->restore();
     } else if (attachment->isImage()) {
-        ImageAttachmentCell::draw(*painter, rect, imageOf(*attachment));
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSize pixels = (rect.size() * ratio).toSize();
+        ImageAttachmentCell::draw(*painter, rect, imageOf(*attachment, pixels));
     }
 }
 

@@ -34,7 +34,7 @@ wrappingRule(std::function<TextAttributes(const TextAttributes&)> extra) {
             EditTransaction edit(context);
             storage->replace(match.range(0), AttributedText(inner, attributes));
         }
-        storage->setTypingAttributes(typing);
+        ext::setTypingAttributes(context, typing);
         return true;
     };
 }
@@ -59,7 +59,7 @@ void SimpleMarkExtension::toggleMark(TextRange range, EditorContext& context) {
             const TextFont font = typingFont(typing);
             typing.insert(TextKey::Font, QVariant::fromValue(fontWithTraits(
                                              font, flipped(fontTraits(font), type.traits))));
-            storage->setTypingAttributes(typing);
+            ext::setTypingAttributes(context, typing);
         } else {
             toggleFontTrait(*storage, range, type.traits);
         }
@@ -69,7 +69,7 @@ void SimpleMarkExtension::toggleMark(TextRange range, EditorContext& context) {
             TextAttributes typing = storage->typingAttributes();
             const bool on = isOn(typing.value(type.attributeKey), type.offValue);
             typing.insert(type.attributeKey, on ? type.offValue : type.onValue);
-            storage->setTypingAttributes(typing);
+            ext::setTypingAttributes(context, typing);
         } else {
             EditTransaction edit(context);
             const bool on =
@@ -256,7 +256,7 @@ void HighlightExtension::toggleHighlight(TextRange range, EditorContext& context
             typing.remove(TextKey::BackgroundColor);
         else
             typing.insert(TextKey::BackgroundColor, highlight);
-        storage->setTypingAttributes(typing);
+        ext::setTypingAttributes(context, typing);
         return;
     }
     EditTransaction edit(context);
@@ -302,7 +302,7 @@ void InlineCodeExtension::toggleInlineCode(TextRange range, EditorContext& conte
             typing.insert(TextKey::Font, QVariant::fromValue(codeFont()));
             typing.insert(TextKey::BackgroundColor, QVariant::fromValue(codeBackground()));
         }
-        storage->setTypingAttributes(typing);
+        ext::setTypingAttributes(context, typing);
         return;
     }
     const QVariant font = context.attribute(TextKey::Font, range.location);
@@ -354,7 +354,7 @@ void TextColorExtension::applyTextColor(const QColor& color, EditorContext& cont
     if (selected.isEmpty()) {
         TextAttributes typing = storage->typingAttributes();
         typing.insert(TextKey::ForegroundColor, QVariant::fromValue(color));
-        storage->setTypingAttributes(typing);
+        ext::setTypingAttributes(context, typing);
         return;
     }
     EditTransaction edit(context);

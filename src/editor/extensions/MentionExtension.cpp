@@ -59,7 +59,7 @@ void MentionExtension::open(TriggerType type, qsizetype location, EditorContext&
     m_triggerType = type;
     m_triggerLocation = location;
     if (onTrigger)
-        onTrigger(QString(), caretRect(context));
+        onTrigger(QString(), windowRect(context, {location, 0}));
 }
 
 void MentionExtension::close() {
@@ -68,11 +68,9 @@ void MentionExtension::close() {
         onDismiss();
 }
 
-QRectF MentionExtension::caretRect(EditorContext& context) const {
-    // The view reports no caret geometry through the editing context yet; the host positions
-    // its list at the caret itself when the rectangle is empty.
-    Q_UNUSED(context)
-    return {};
+QRectF MentionExtension::windowRect(EditorContext& context, TextRange range) const {
+    const QRectF screen = context.firstRect(range).value_or(QRectF());
+    return context.convertToWindow(screen).value_or(screen);
 }
 
 void MentionExtension::onUpdate(EditorContext& context) {
@@ -104,7 +102,7 @@ void MentionExtension::onUpdate(EditorContext& context) {
         if (query.contains(u' ') || query.contains(u'\n'))
             close();
         else if (onTrigger)
-            onTrigger(query, caretRect(context));
+            onTrigger(query, windowRect(context, storage->selectedRange()));
         return;
     }
     if (m_triggerLocation >= caret)

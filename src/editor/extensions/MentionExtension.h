@@ -31,15 +31,16 @@ public:
     qsizetype triggerLocation() const { return m_triggerLocation; }
     TriggerType triggerType() const { return m_triggerType; }
 
-    // The query and the caret's rectangle in the view's coordinates (empty when the view cannot
-    // tell where the caret is drawn).
+    // The query and the rectangle of the trigger (when it opens) or of the selection (as the
+    // query grows), in the coordinates of the view's window, or of the screen outside a window;
+    // empty when the view cannot tell where the text is drawn.
     std::function<void(const QString& query, const QRectF& anchor)> onTrigger;
     std::function<void()> onDismiss;
 
 private:
     void open(TriggerType type, qsizetype location, EditorContext& context);
     void close();
-    QRectF caretRect(EditorContext& context) const;
+    QRectF windowRect(EditorContext& context, TextRange range) const;
 
     bool m_isTracking = false;
     qsizetype m_triggerLocation = 0;

@@ -22,10 +22,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -115,6 +117,11 @@ WickTextView::WickTextView(QWidget* parent)
     connect(m_storage.get(), &TextStorage::typingAttributesChanged, this,
             &WickTextView::syncTypingAttributesToView);
     connect(this, &QTextEdit::textChanged, this, &WickTextView::scheduleCaretScroll);
+    connect(m_storage.get(), &TextStorage::edited, this, [this] {
+        if (m_transactionDepth > 0)
+            m_changedInTransaction = true;
+    });
+    installSelectionColorOverride();
 }
 
 WickTextView::~WickTextView() = default;
@@ -183,23 +190,27 @@ void WickTextView::removeAllUndoActions() {
 
 void WickTextView::beginEditTransaction() {
     if (m_transactionDepth++ == 0)
-        m_revisionAtBegin = document()->revision();
+        m_changedInTransaction = false;
 }
 
 // QTextDocument merges an insertion into the previous undo command when it continues it, so a
 // character typed right after a programmatic insertion would join that step, and one undo would
 // take back both. Closing the step with a format command, inside the same edit block, leaves the
-// typing nothing to merge with.
+// typing nothing to merge with. The seal is made inside a batch of the storage, which keeps the
+// document's report of it to itself: it changes nothing, and reported it would read as an edit
+// of the last paragraph. The transaction stays open until then, so nothing takes it for typing.
 void WickTextView::endEditTransaction() {
-    if (m_transactionDepth == 0 || --m_transactionDepth > 0)
+    if (m_transactionDepth == 0)
         return;
-    if (document()->revision() == m_revisionAtBegin || !document()->isUndoRedoEnabled())
-        return;
-    QTextCursor seal(document());
-    seal.movePosition(QTextCursor::End);
-    seal.joinPreviousEditBlock();
-    seal.setBlockFormat(seal.blockFormat());
-    seal.endEditBlock();
+    if (m_transactionDepth == 1 && m_changedInTransaction && document()->isUndoRedoEnabled()) {
+        TextEditingScope quiet(*m_storage);
+        QTextCursor seal(document());
+        seal.movePosition(QTextCursor::End);
+        seal.joinPreviousEditBlock();
+        seal.setBlockFormat(seal.blockFormat());
+        seal.endEditBlock();
+    }
+    --m_transactionDepth;
 }
 
 void WickTextView::insertText(const AttributedText& text, TextRange replacementRange) {
@@ -228,6 +239,37 @@ std::optional<QRectF> WickTextView::convertFromScreen(const QRectF& rect) const 
         return std::nullopt;
     const QPointF origin = mapFromGlobal(rect.topLeft());
     return QRectF(origin, rect.size());
+}
+
+std::optional<QRectF> WickTextView::convertToWindow(const QRectF& screenRect) const {
+    const QWidget* top = window();
+    if (!top)
+        return std::nullopt;
+    return QRectF(top->mapFromGlobal(screenRect.topLeft()), screenRect.size());
+}
+
+std::optional<QRectF> WickTextView::firstRect(TextRange range) const {
+    if (range.location < 0 || range.length < 0 || range.end() > m_storage->length())
+        return std::nullopt;
+    const QTextBlock block = document()->findBlock(int(range.location));
+    if (!block.isValid())
+        return std::nullopt;
+    // Asking for the block's rectangle lays it out, so its lines exist below.
+    const QPointF origin = document()->documentLayout()->blockBoundingRect(block).topLeft();
+    const int inBlock = int(range.location - block.position());
+    const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+    if (!line.isValid())
+        return std::nullopt;
+    const qsizetype lineEnd = block.position() + line.textStart() + line.textLength();
+    const qreal left = line.cursorToX(inBlock);
+    const qreal right =
+        range.isEmpty() ? left
+                        : line.cursorToX(int(std::min(range.end(), lineEnd) - block.position()));
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF inViewport =
+        QRectF(left, line.y(), std::max<qreal>(right - left, 0), line.height())
+            .translated(origin - scroll);
+    return QRectF(viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
 }
 
 // ---- keys and focus
@@ -275,7 +317,42 @@ void WickTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    ++m_typingDepth;
     QTextEdit::keyPressEvent(event);
+    --m_typingDepth;
+}
+
+void WickTextView::inputMethodEvent(QInputMethodEvent* event) {
+    ++m_typingDepth;
+    QTextEdit::inputMethodEvent(event);
+    --m_typingDepth;
+}
+
+// The standard menu, with Undo and Redo going through this view's own guarded operations.
+void WickTextView::contextMenuEvent(QContextMenuEvent* event) {
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QMenu* menu = createStandardContextMenu(event->pos() + scroll);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QPair<QString, void (WickTextView::*)()>> guarded{
+        {QStringLiteral("edit-undo"), &WickTextView::undo},
+        {QStringLiteral("edit-redo"), &WickTextView::redo}};
+    for (QAction* standard : menu->actions()) {
+        for (const auto& [name, operation] : guarded) {
+            if (standard->objectName() != name)
+                continue;
+            auto* action = new QAction(standard->icon(), standard->text(), menu);
+            action->setObjectName(name);
+            action->setEnabled(standard->isEnabled());
+            connect(action, &QAction::triggered, this, operation);
+            menu->insertAction(standard, action);
+            menu->removeAction(standard);
+            standard->deleteLater();
+        }
+    }
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void WickTextView::focusInEvent(QFocusEvent* event) {
@@ -325,6 +402,13 @@ TextAttributes WickTextView::typingAttributes() const {
     return attributes;
 }
 
+void WickTextView::setTypingAttributes(const TextAttributes& attributes) {
+    // The storage tells the view only of a change; the caret's own format may differ from an
+    // unchanged value, as after text inserted before the caret in other attributes.
+    m_storage->setTypingAttributes(attributes);
+    syncTypingAttributesToView();
+}
+
 void WickTextView::syncTypingAttributesToView() {
     const QSignalBlocker blocker(this);
     setCurrentCharFormat(DocumentTextStorage::charFormat(m_storage->typingAttributes()));
@@ -366,8 +450,13 @@ bool WickTextView::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void WickTextView::insertFromMimeData(const QMimeData* source) {
-    if (source)
-        runPastePipeline(*source);
+    if (!source)
+        return;
+    // Qt places its own cursor where the content belongs (the caret, a middle click) before
+    // asking for it without telling the storage: paste there.
+    if (!m_storage->isEditing())
+        syncSelectionFromView();
+    runPastePipeline(*source);
 }
 
 std::optional<QImage> WickTextView::imageFromMimeData(const QMimeData& data) {
@@ -390,6 +479,9 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
         QTextEdit::insertFromMimeData(&source);
         return;
     }
+    // However the content goes in, it is one programmatic step, never typing.
+    beginEditTransaction();
+    const auto closeTransaction = qScopeGuard([this] { endEditTransaction(); });
     if (source.hasFormat(ClipboardFormat::Own)) {
         pasteInternal(source, total);
         return;
@@ -404,7 +496,10 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
     reading.start();
     const auto [content, label] = readPasteboard(source, typingAttributes(), codecOf(m_context));
     if (!content) {
-        QTextEdit::insertFromMimeData(&source);
+        // Inside a batch of the storage (a drop) the standard insertion would change the
+        // document behind the storage's back; there nothing else is read.
+        if (!m_storage->isEditing())
+            QTextEdit::insertFromMimeData(&source);
         return;
     }
     debug(QStringLiteral("Paste readRichContent done"),
@@ -532,18 +627,62 @@ void WickTextView::dragMoveEvent(QDragMoveEvent* event) {
         QTextEdit::dragMoveEvent(event);
 }
 
+void WickTextView::endDragFeedback() {
+    QDragLeaveEvent leave;
+    QTextEdit::dragLeaveEvent(&leave);
+}
+
+// Content of ours lands at the drop point through the paste pipeline. A move from inside this
+// view takes the dragged text away in the same undo step; dropped on itself it stays put.
+// Anything the pipeline cannot read is left to the standard drop.
 void WickTextView::dropEvent(QDropEvent* event) {
-    const auto image = imageFromMimeData(*event->mimeData());
-    ImageInsertion* images = m_context ? m_context->imageExtension() : nullptr;
-    if (image && images) {
-        const QTextCursor at = cursorForPosition(event->position().toPoint());
-        m_storage->setSelectedRange({at.position(), 0});
-        images->insertImage(*image, *m_context);
-        event->setDropAction(Qt::CopyAction);
+    const QMimeData* data = event->mimeData();
+    if (!m_context || isReadOnly() || !data) {
+        QTextEdit::dropEvent(event);
+        return;
+    }
+    const auto image = imageFromMimeData(*data);
+    ImageInsertion* images = m_context->imageExtension();
+    if (image && !images) {
+        // An editor without images takes nothing, and a move must then delete nothing.
+        endDragFeedback();
+        event->ignore();
+        return;
+    }
+    const bool readable =
+        image || data->hasFormat(ClipboardFormat::Own) ||
+        data->hasFormat(ClipboardFormat::Package) || data->hasFormat(ClipboardFormat::Rtf) ||
+        data->hasFormat(ClipboardFormat::RtfAlternative) || data->hasHtml() || data->hasText();
+    if (!readable) {
+        QTextEdit::dropEvent(event);
+        return;
+    }
+    endDragFeedback();
+    qsizetype point = cursorForPosition(event->position().toPoint()).position();
+    const bool move = !image && event->dropAction() == Qt::MoveAction &&
+                      (event->source() == viewport() || event->source() == this);
+    const TextRange dragged = m_storage->selectedRange();
+    if (move && point >= dragged.location && point <= dragged.end()) {
+        event->setDropAction(Qt::MoveAction);
         event->accept();
         return;
     }
-    QTextEdit::dropEvent(event);
+    {
+        EditTransaction edit(*m_context);
+        if (move && !dragged.isEmpty()) {
+            m_storage->replace(dragged, QString());
+            if (point > dragged.location)
+                point -= dragged.length;
+        }
+        m_storage->setSelectedRange({point, 0});
+        if (image)
+            images->insertImage(*image, *m_context);
+        else
+            runPastePipeline(*data);
+    }
+    event->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+    ensureCursorVisible();
 }
 
 // ---- links
@@ -772,6 +911,10 @@ WickTextView::linkRotorResult(std::optional<qsizetype> current, bool forwards) c
 }
 
 void WickTextView::installSelectionColorOverride() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
     QPalette palette = QApplication::palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::Highlight, QColor(0xB3, 0xD4, 0xFC));

@@ -44,16 +44,23 @@ public:
     bool canUndo() const override;
     bool canRedo() const override;
     bool isUndoing() const override { return m_undoing; }
+    bool isTyping() const override { return m_typingDepth > 0 && m_transactionDepth == 0; }
+    // Undo and redo from every path (keys, context menu, the context's commands) run here, so
+    // what they change is never taken for typing. QTextEdit's own slots of these names are not
+    // virtual and bypass this; nothing in the editor calls them.
     void undo() override;
     void redo() override;
     void setUndoRegistrationEnabled(bool enabled) override;
     void removeAllUndoActions() override;
+    void setTypingAttributes(const TextAttributes& attributes) override;
     void insertText(const AttributedText& text, TextRange replacementRange) override;
     void beginEditTransaction() override;
     void endEditTransaction() override;
     void setNeedsDisplay() override { viewport()->update(); }
     void announce(const QString& message) override;
     std::optional<QRectF> convertFromScreen(const QRectF& rect) const override;
+    std::optional<QRectF> firstRect(TextRange range) const override;
+    std::optional<QRectF> convertToWindow(const QRectF& screenRect) const override;
 
     // The accessible name is always "Template editor", whatever label is set.
     static QString accessibleNameText() { return QStringLiteral("Template editor"); }
@@ -91,7 +98,8 @@ public:
     // that area draws behind.
     TextRange paragraphsIn(const QRectF& area) const;
 
-    // Every text view of the process shows its selection in #B3D4FC.
+    // Every text view of the process shows its selection in #B3D4FC. Installed once per
+    // process, by the first editor view made; later calls do nothing.
     static void installSelectionColorOverride();
 
     // The image a clipboard or drag offers within the size cap, if any.
@@ -101,6 +109,8 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -119,6 +129,7 @@ private:
     void pasteInternal(const QMimeData& source, const QElapsedTimer& total);
     void pasteContent(const AttributedText& content, const QString& source,
                       const QElapsedTimer& total);
+    void endDragFeedback();
     void syncSelectionFromView();
     void syncSelectionToView(TextRange range);
     void syncTypingAttributesToView();
@@ -133,8 +144,9 @@ private:
     std::function<bool(const QUrl&)> m_openLink;
     bool m_syncing = false;
     bool m_undoing = false;
+    int m_typingDepth = 0;
     int m_transactionDepth = 0;
-    int m_revisionAtBegin = 0;
+    bool m_changedInTransaction = false;
 };
 
 } // namespace penwick

@@ -204,14 +204,104 @@ TEST_F(ContextFixture, ChangeRelayRecordsEditsAndQueuesRulesForTheNextTurn) {
     scheduler.runUntilIdle();
     EXPECT_EQ(view->storage().string(), "a->") << "undo does not fire the rule again";
 
-    relay.setLoading(true);
-    view->storage().setAttributedText(AttributedText("x->"));
-    scheduler.runUntilIdle();
-    EXPECT_EQ(fired, 1);
-
     journal.clear();
     view->storage().setSelectedRange({1, 0});
     EXPECT_EQ(journal, QStringList({"rules.selection"}));
+}
+
+// The same "->" reaching the end of a paragraph fires the rule only when the user typed it.
+TEST_F(ContextFixture, OnlyTypedTextRunsTheInputRules) {
+    VirtualScheduler scheduler;
+    EditorChangeRelay relay(context, scheduler);
+    const auto append = [](EditorContext& ctx) {
+        EditTransaction edit(ctx);
+        edit.storage()->replace({edit.storage()->length(), 0}, QStringLiteral("->"));
+        return true;
+    };
+    auto extension = probe("rules");
+    extension->inputRule("->$", [](const InputRuleMatch& match, EditorContext& ctx) {
+        EditTransaction edit(ctx);
+        edit.storage()->replace(match.range(), QStringLiteral("→"));
+        return true;
+    });
+    extension->command("append", append);
+    context.setExtensions({extension});
+
+    const struct {
+        const char* source;
+        std::function<void()> edit;
+        QString result;
+    } cases[] = {
+        {"typing", [&] { view->type("->"); }, "a→"},
+        {"an insertion",
+         [&] {
+             context.insertText(AttributedText("->"), {1, 0});
+         },
+         "a->"},
+        {"a command", [&] { context.executeCommand("append"); }, "a->"},
+        {"a transaction", [&] { append(context); }, "a->"},
+        {"a load", [&] { context.loadRTF(std::nullopt, std::nullopt, "a->"); }, "a->"},
+    };
+    for (const auto& c : cases) {
+        view->storage().setAttributedText(AttributedText("a"));
+        view->storage().setSelectedRange({1, 0});
+        view->removeAllUndoActions();
+        c.edit();
+        scheduler.runUntilIdle();
+        EXPECT_EQ(view->storage().string(), c.result) << c.source;
+    }
+    context.updateToolbarState();
+    EXPECT_FALSE(context.canUndo()) << "a load with the relay attached leaves nothing to undo";
+}
+
+// However many transactions a command, a key binding or an input rule opens, undo takes all of
+// its edits back at once.
+TEST_F(ContextFixture, CommandsBindingsAndRulesAreOneUndoStepEach) {
+    const auto threeEdits = [](EditorContext& ctx) {
+        for (int i = 0; i < 3; ++i) {
+            EditTransaction edit(ctx);
+            edit.storage()->replace({0, 0}, QStringLiteral("x"));
+        }
+        return true;
+    };
+    auto extension = probe("steps");
+    extension->command("three", threeEdits);
+    extension->binding("j", KeyModifier::Command, threeEdits);
+    extension->inputRule(
+        "!$", [=](const InputRuleMatch&, EditorContext& ctx) { return threeEdits(ctx); });
+    context.setExtensions({extension});
+
+    const struct {
+        const char* source;
+        std::function<void()> run;
+    } cases[] = {
+        {"command", [&] { context.executeCommand("three"); }},
+        {"key binding", [&] { context.dispatchKey(Qt::Key_J, Qt::ControlModifier); }},
+        {"input rule",
+         [&] {
+             context.processInputRules({2, 1});
+         }},
+    };
+    for (const auto& c : cases) {
+        view->storage().setAttributedText(AttributedText("go!"));
+        view->removeAllUndoActions();
+        c.run();
+        EXPECT_EQ(view->storage().string(), "xxxgo!") << c.source;
+        view->undo();
+        EXPECT_EQ(view->storage().string(), "go!") << c.source;
+        EXPECT_FALSE(view->canUndo()) << c.source;
+    }
+}
+
+TEST(HeadlessGeometry, FirstRectIsTheRangesPartOfItsFirstLine) {
+    HeadlessTextView view(AttributedText("ab\ncdef"));
+    const double w = HeadlessTextView::CharacterWidth;
+    const double h = HeadlessTextView::LineHeight;
+    EXPECT_EQ(view.firstRect({1, 1}), QRectF(w, 0, w, h));
+    EXPECT_EQ(view.firstRect({1, 4}), QRectF(w, 0, w, h)) << "the first line only";
+    EXPECT_EQ(view.firstRect({5, 0}), QRectF(2 * w, h, 0, h)) << "a caret";
+    EXPECT_EQ(view.firstRect({0, 0}), QRectF(0, 0, 0, h));
+    EXPECT_FALSE(view.firstRect({7, 1}));
 }
 
 } // namespace

@@ -60,6 +60,8 @@ TEST_F(BlockTest, ThreeDashesMakeARuleNotADash) {
     type("---");
     EXPECT_EQ(text(), QString("\n") + AttachmentCharacter + "\n");
     EXPECT_TRUE(isRuleAttachment(at(TextKey::Attachment, 1)));
+    view->undo();
+    EXPECT_EQ(text(), "---") << "the dashes going and the rule coming are one step";
     load(QString("word"), {4, 0});
     type("--");
     EXPECT_EQ(text(), "word\u2014") << "after text the dash still converts";

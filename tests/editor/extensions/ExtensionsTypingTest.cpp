@@ -103,6 +103,22 @@ TEST_F(ExtensionsTyping, TypedMarkersBecomeBlocks) {
     }
 }
 
+TEST_F(ExtensionsTyping, TextTypedAfterABoldRuleIsPlain) {
+    Editor editor;
+    ASSERT_TRUE(editor.focus());
+    ASSERT_EQ(editor.type("**word**"), 0);
+    ASSERT_TRUE(waitUntil([&] { return editor.text() == "word"; })) << editor.text().toStdString();
+    ASSERT_EQ(editor.type(" x"), 0);
+    ASSERT_TRUE(waitUntil([&] { return editor.text() == "word x"; }))
+        << editor.text().toStdString();
+    const auto bold = [&](qsizetype index) {
+        const auto font = TextAttr::font(editor.view.storage().attributesAt(index));
+        return font && font->isBold();
+    };
+    EXPECT_TRUE(bold(0));
+    EXPECT_FALSE(bold(5)) << "the bold ends with its closing asterisks";
+}
+
 TEST_F(ExtensionsTyping, ScreenshotShowsTheBlocksDrawn) {
     Editor editor;
     ASSERT_TRUE(editor.focus());

@@ -75,16 +75,23 @@ TEST_F(LinkTest, InsertLinkReplacesTheSelection) {
     EXPECT_EQ(LinkExtension::insertLink("example.com", "x", bare).kind, Kind::invalidURL);
 }
 
-TEST_F(LinkTest, CommandKOpensTheEditor) {
+// The popover is anchored on the view's rectangle of the anchor range (a grid of 8 by 16 here).
+TEST_F(LinkTest, CommandKOpensTheEditorAtTheAnchor) {
     load(QString("hello"), {1, 3});
     QString shown = "unset";
-    context.extension<LinkExtension>()->onShowLinkPopover =
-        [&](const QString& selected, const QRectF&) { shown = selected; };
+    QRectF anchor;
+    context.extension<LinkExtension>()->onShowLinkPopover = [&](const QString& selected,
+                                                                const QRectF& rect) {
+        shown = selected;
+        anchor = rect;
+    };
     EXPECT_TRUE(context.dispatchKey(Qt::Key_K, Qt::ControlModifier));
     EXPECT_EQ(shown, "ell");
+    EXPECT_EQ(anchor, QRectF(8, 0, 24, 16));
     select(5, 0);
     EXPECT_TRUE(run("insertLink"));
     EXPECT_EQ(shown, "");
+    EXPECT_EQ(anchor, QRectF(32, 0, 8, 16)) << "at the end, on the last character";
 }
 
 using CommentTest = EditorHarness;
@@ -139,8 +146,12 @@ using MentionTest = EditorHarness;
 TEST_F(MentionTest, TriggersFollowTyping) {
     auto mentions = context.extension<MentionExtension>();
     QStringList queries;
+    QList<QRectF> rects;
     int dismissed = 0;
-    mentions->onTrigger = [&](const QString& query, const QRectF&) { queries.append(query); };
+    mentions->onTrigger = [&](const QString& query, const QRectF& rect) {
+        queries.append(query);
+        rects.append(rect);
+    };
     mentions->onDismiss = [&] { ++dismissed; };
     load(QString(), {0, 0});
     type("@");
@@ -148,6 +159,8 @@ TEST_F(MentionTest, TriggersFollowTyping) {
     EXPECT_EQ(mentions->triggerLocation(), 0);
     type("ab");
     EXPECT_EQ(queries, QStringList({"", "a", "ab"}));
+    EXPECT_EQ(rects, QList<QRectF>({{0, 0, 0, 16}, {16, 0, 0, 16}, {24, 0, 0, 16}}))
+        << "the trigger's place, then the caret's";
     type("@");
     EXPECT_EQ(mentions->triggerLocation(), 0) << "a second @ keeps the open trigger";
     type(" ");

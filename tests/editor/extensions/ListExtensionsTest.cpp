@@ -117,6 +117,59 @@ TEST_F(ListTest, ToggleBulletListOnAndOff) {
     EXPECT_EQ(styleAt(0).minimumLineHeight, 19) << "the list style stays";
 }
 
+// A first word that only looks like a label is text, not a marker to take away.
+TEST_F(ListTest, TogglingReplacesOnlyRealMarkers) {
+    const struct {
+        AttributedText content;
+        const char* command;
+        QString result;
+    } cases[] = {
+        {plain("etc. and so on"), "toggleBulletList", kBullet + "etc. and so on"},
+        {plain("etc. and so on"), "toggleOrderedList", "1. etc. and so on"},
+        {plain("i. e. this"), "toggleOrderedList", "1. i. e. this"},
+        {plain("iv. the rest"), "toggleTaskList", kUnchecked + "iv. the rest"},
+        {plain("12. item"), "toggleBulletList", kBullet + "item"},
+        {item("b. item", 2, "ordered"), "toggleBulletList", kWhiteBullet + "item"},
+        {item("iv. item", 3, "ordered"), "toggleOrderedList", "item"},
+    };
+    for (const auto& c : cases) {
+        load(c.content, {0, 0});
+        run(c.command);
+        EXPECT_EQ(text(), c.result) << c.content.string().toStdString() << " " << c.command;
+    }
+}
+
+// However many paragraphs and edits a toggle takes, undo takes it back at once, also where the
+// list operation is called directly rather than as a command.
+TEST_F(ListTest, EachToggleIsOneUndoStep) {
+    const struct {
+        const char* label;
+        std::function<void()> toggle;
+        QString result;
+    } cases[] = {
+        {"bullets", [&] { run("toggleBulletList"); },
+         kBullet + "one\n" + kBullet + "two\n" + kBullet + "three"},
+        {"numbers", [&] { run("toggleOrderedList"); }, "1. one\n2. two\n3. three"},
+        {"list operation",
+         [&] {
+             IndentExtension::toggleList(BulletListExtension::bulletPrefix(),
+                                         DocumentAnnotations::ListKind::bullet, context);
+         },
+         kBullet + "one\n" + kBullet + "two\n" + kBullet + "three"},
+        {"task", [&] { context.extension<TaskListExtension>()->toggleTaskList(context); },
+         kUnchecked + "one\ntwo\nthree"},
+    };
+    for (const auto& c : cases) {
+        load("one\ntwo\nthree", {0, 13});
+        view->removeAllUndoActions();
+        c.toggle();
+        EXPECT_EQ(text(), c.result) << c.label;
+        view->undo();
+        EXPECT_EQ(text(), "one\ntwo\nthree") << c.label;
+        EXPECT_FALSE(view->canUndo()) << c.label;
+    }
+}
+
 TEST_F(ListTest, ToggleReplacesMarkersAndKeepsQuotes) {
     AttributedText content = item(kBullet + "a\n", 2, "bullet");
     AttributedText quoted = plain("b");

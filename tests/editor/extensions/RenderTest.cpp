@@ -102,10 +102,75 @@ TEST(TableGridRender, DrawsHeaderRulesAndCells) {
 
 #include "editor/extensions/LiveDocumentDrawing.h"
 #include "editor/extensions/TableExtension.h"
+#include "platform/text/DocumentTextStorage.h"
 
+#include <QBuffer>
 #include <QTextDocument>
 
 namespace {
+
+QByteArray pngOf(QSize size, QColor fill) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(fill);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QTextCharFormat imageFormat(const QByteArray& contents, QSizeF displaySize) {
+    TextAttachment attachment{{}, contents, "image/png", {}, displaySize};
+    return DocumentTextStorage::charFormat(
+        {{TextKey::Attachment, QVariant::fromValue(attachment)}});
+}
+
+// Whether anything of the image shows in the middle of the 40 by 20 box it is drawn into.
+bool drawsImage(EditorAttachmentObject& drawing, const QByteArray& contents) {
+    QTextDocument document;
+    QImage canvas(60, 40, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    drawing.drawObject(&painter, QRectF(10, 10, 40, 20), &document, 0,
+                       imageFormat(contents, QSizeF(40, 20)));
+    painter.end();
+    return canvas.pixelColor(30, 20) != QColor(Qt::white);
+}
+
+// Attachments of a loaded document are checked as inserted images are, before anything decodes.
+TEST(LiveDocumentDrawing, ImagesBeyondTheLimitsAreNeitherDecodedNorDrawn) {
+    const int side = int(ImageValidationResult::maxPixels);
+    const struct {
+        QByteArray contents;
+        bool drawn;
+    } cases[] = {
+        {pngOf({side, 4}, Qt::black), true},
+        {pngOf({side + 1, 4}, Qt::black), false},
+        {pngOf({4, side + 1}, Qt::black), false},
+        {QByteArray("not an image"), false},
+    };
+    for (const auto& c : cases) {
+        EditorAttachmentObject drawing;
+        EXPECT_EQ(drawsImage(drawing, c.contents), c.drawn) << c.contents.size();
+        QTextDocument document;
+        EXPECT_EQ(drawing.intrinsicSize(&document, 0, imageFormat(c.contents, QSizeF())).isEmpty(),
+                  !c.drawn);
+    }
+}
+
+TEST(LiveDocumentDrawing, DecodedImagesAreKeptWithinTheirAllowance) {
+    EditorAttachmentObject large;
+    ASSERT_TRUE(drawsImage(large, pngOf({2000, 1000}, Qt::blue)));
+    EXPECT_EQ(large.cachedImageBytes(), 40 * 20 * 4) << "decoded at the size it is drawn";
+
+    const qsizetype allowance = 8 * 1024;
+    EditorAttachmentObject bounded(nullptr, allowance);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(drawsImage(bounded, pngOf({40, 20}, QColor(i * 40, 0, 0))));
+        EXPECT_LE(bounded.cachedImageBytes(), allowance);
+        EXPECT_GT(bounded.cachedImageBytes(), 0);
+    }
+}
 
 TEST(LiveDocumentDrawing, AttachmentSizes) {
     TableModel model;

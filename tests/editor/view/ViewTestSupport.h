@@ -2,8 +2,14 @@
 
 #include "editor/core/EditorContext.h"
 #include "editor/core/EditorExtension.h"
+#include "editor/view/WickTextView.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QDropEvent>
+#include <QImage>
 #include <QString>
+#include <QTextCursor>
 
 #include <functional>
 
@@ -47,6 +53,31 @@ inline InputRule arrowRule() {
                 edit.storage()->replace(match.range(), QStringLiteral("→"));
                 return true;
             }};
+}
+
+// Drags `data` into the view from outside and drops it on the place of character `at`; true
+// when the view took the drop.
+inline bool dropAt(WickTextView& view, QMimeData& data, qsizetype at) {
+    QTextCursor place(view.document());
+    place.setPosition(int(at));
+    const QPoint point = view.cursorRect(place).center();
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(view.viewport(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(view.viewport(), &drop);
+    return drop.isAccepted();
+}
+
+inline QByteArray pngOf(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 } // namespace penwick::test

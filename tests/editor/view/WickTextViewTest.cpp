@@ -12,7 +12,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -398,11 +401,28 @@ INSTANTIATE_TEST_SUITE_P(
                     FileCase{"one byte over", "c.png", MaxPasteImageBytes + 1, false},
                     FileCase{"not an image type", "d.txt", 0, false}));
 
-TEST(SelectionColor, EveryTextViewSelectsInLightBlue) {
-    WickTextView::installSelectionColorOverride();
+// Making an editor installs the override; from then on every text view of the process, the
+// editor itself included, draws its selection in light blue.
+TEST(SelectionColor, EveryTextViewSelectsInLightBlueOnceAnEditorIsMade) {
+    const QColor blue("#B3D4FC");
+    WickTextView view;
     QTextEdit plain;
-    EXPECT_EQ(plain.palette().color(QPalette::Active, QPalette::Highlight), QColor("#B3D4FC"));
-    EXPECT_EQ(plain.palette().color(QPalette::Inactive, QPalette::Highlight), QColor("#B3D4FC"));
+    QLineEdit field;
+    for (const QWidget* widget : std::initializer_list<const QWidget*>{&plain, &field}) {
+        EXPECT_EQ(widget->palette().color(QPalette::Active, QPalette::Highlight), blue);
+        EXPECT_EQ(widget->palette().color(QPalette::Inactive, QPalette::Highlight), blue);
+    }
+    view.resize(300, 100);
+    view.storage().setAttributedText(AttributedText("selected words"));
+    view.storage().setSelectedRange({0, 14});
+    view.show();
+    const QImage shot = view.viewport()->grab().toImage();
+    bool found = false;
+    for (int y = 0; y < shot.height() && !found; ++y) {
+        for (int x = 0; x < shot.width() && !found; ++x)
+            found = shot.pixelColor(x, y) == blue;
+    }
+    EXPECT_TRUE(found) << "the editor's own selection";
 }
 
 // ---- links, rotors, caret
@@ -549,6 +569,104 @@ TEST_F(ViewFixture, LoadedDocumentHasNothingToUndo) {
     QTest::keyClicks(&view, "x");
     context.updateToolbarState();
     EXPECT_TRUE(context.canUndo());
+}
+
+// ---- where programmatic edits land and what they report
+
+TEST_F(ViewFixture, DroppedTextLandsAtTheDropPoint) {
+    install();
+    view.resize(400, 200);
+    view.show();
+    setText(AttributedText("one two three"));
+    select({0, 3});
+    QMimeData data;
+    data.setText("X");
+    EXPECT_TRUE(test::dropAt(view, data, 8));
+    EXPECT_EQ(text(), "one two Xthree") << "neither the selection nor the caret decides";
+    EXPECT_EQ(view.storage().selectedRange(), (TextRange{9, 0}));
+    view.undo();
+    EXPECT_EQ(text(), "one two three");
+
+    QMimeData image;
+    image.setData("image/png", test::pngOf(QSize(4, 4)));
+    EXPECT_FALSE(test::dropAt(view, image, 8)) << "an editor without images takes none";
+    EXPECT_EQ(text(), "one two three");
+}
+
+// The step that closes a programmatic edit off from typing is not itself reported: reported, it
+// read as an edit of the last paragraph and ran the input rules there.
+TEST_F(ViewFixture, APasteReportsOnlyWhatItInserted) {
+    VirtualScheduler scheduler;
+    EditorChangeRelay relay(context, scheduler);
+    extension->rules = {test::arrowRule()};
+    install();
+    setText(AttributedText("top\nsee ->"));
+    select({0, 0});
+    QList<TextRange> reported;
+    QObject::connect(
+        &view.storage(), &TextStorage::edited,
+        [&](TextStorage::EditMask, TextRange range, qsizetype) { reported.append(range); });
+    auto* data = new QMimeData;
+    data->setText("x");
+    paste(data);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(reported, QList<TextRange>({{0, 1}}));
+    EXPECT_EQ(text(), "xtop\nsee ->");
+}
+
+TEST_F(ViewFixture, ContextMenuUndoAndRedoDoNotFireTheRuleAgain) {
+    VirtualScheduler scheduler;
+    EditorChangeRelay relay(context, scheduler);
+    extension->rules = {test::arrowRule()};
+    install();
+    view.resize(300, 200);
+    view.show();
+    QTest::keyClicks(&view, "a->");
+    scheduler.runUntilIdle();
+    ASSERT_EQ(text(), "a→");
+    const auto fromMenu = [&](const QString& name) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                view.viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(view.viewport(), &event);
+        std::unique_ptr<QMenu> menu(view.findChild<QMenu*>());
+        ASSERT_TRUE(menu);
+        auto* action = menu->findChild<QAction*>(name);
+        ASSERT_TRUE(action && action->isEnabled()) << name.toStdString();
+        action->trigger();
+        scheduler.runUntilIdle();
+    };
+    fromMenu("edit-undo");
+    EXPECT_EQ(text(), "a->");
+    fromMenu("edit-redo");
+    EXPECT_EQ(text(), "a→");
+    fromMenu("edit-undo");
+    EXPECT_EQ(text(), "a->");
+}
+
+TEST_F(ViewFixture, FirstRectIsWhereTheRangeIsDrawnOnScreen) {
+    view.resize(300, 200);
+    view.show();
+    setText(AttributedText("hello world\nnext"));
+    const auto caretOnScreen = [&](qsizetype at) {
+        QTextCursor place(view.document());
+        place.setPosition(int(at));
+        const QRect caret = view.cursorRect(place);
+        return QRectF(view.viewport()->mapToGlobal(caret.topLeft()), caret.size());
+    };
+    const auto word = view.firstRect({6, 5});
+    ASSERT_TRUE(word);
+    EXPECT_NEAR(word->left(), caretOnScreen(6).left(), 1);
+    EXPECT_NEAR(word->right(), caretOnScreen(11).left(), 1);
+    EXPECT_NEAR(word->top(), caretOnScreen(6).top(), 1);
+    EXPECT_NEAR(word->height(), caretOnScreen(6).height(), 1);
+    EXPECT_EQ(view.firstRect({6, 10})->right(), word->right()) << "the first line only";
+    const auto caret = view.firstRect({12, 0});
+    ASSERT_TRUE(caret);
+    EXPECT_EQ(caret->width(), 0);
+    EXPECT_NEAR(caret->top(), caretOnScreen(12).top(), 1);
+    EXPECT_FALSE(view.firstRect({16, 1}));
+    EXPECT_EQ(view.convertToWindow(*caret)->topLeft(), view.mapFromGlobal(caret->topLeft()))
+        << "the view is its own window here";
 }
 
 } // namespace

@@ -49,4 +49,50 @@ TEST(WickTextViewTyping, TypedArrowBecomesRuleAndUndoTakesItBack) {
         << view.storage().string().toStdString();
 }
 
+// Selected text dragged with the mouse to the end of the line moves there, and one undo puts it
+// back: the drop lands at the drop point and takes the dragged text with it in the same step.
+TEST(WickTextViewTyping, DraggedTextMovesToTheDropPointInOneUndoStep) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    SystemLog::shared().setEchoEnabled(false);
+
+    WickTextView view;
+    EditorContext context;
+    context.setTextView(&view);
+    context.setExtensions({std::make_shared<test::LambdaExtension>("plain")});
+    view.resize(500, 300);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return view.hasFocus(); }));
+    view.storage().setAttributedText(AttributedText("one two three"));
+    view.removeAllUndoActions();
+    view.storage().setSelectedRange({4, 3});
+
+    const auto onScreen = [&](qsizetype at, int dx) {
+        QTextCursor place(view.document());
+        place.setPosition(int(at));
+        return view.viewport()->mapToGlobal(view.cursorRect(place).center() + QPoint(dx, 0));
+    };
+    const QPoint grab = onScreen(5, 0);
+    const QPoint drop = onScreen(13, 6);
+    const auto at = [](const QPoint& p) {
+        return QStringList{"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())};
+    };
+    QStringList steps = at(grab);
+    steps << "mousedown"
+          << "1";
+    for (int i = 1; i <= 4; ++i)
+        steps << at(grab + (drop - grab) * i / 4);
+    steps << "mouseup"
+          << "1";
+    ASSERT_EQ(xdotool(steps), 0);
+    ASSERT_TRUE(waitUntil([&] { return view.storage().string() == "one  threetwo"; }))
+        << view.storage().string().toStdString();
+
+    view.undo();
+    EXPECT_EQ(view.storage().string(), "one two three");
+}
+
 } // namespace

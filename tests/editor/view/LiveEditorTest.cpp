@@ -1,0 +1,194 @@
+// The template editor as the user meets it, without a window system: the full preset in a live
+// view, keys sent to the view one at a time, and the change relay running the input rules on
+// the turn after each.
+#include "ViewTestSupport.h"
+#include "editor/core/EditorChangeRelay.h"
+#include "editor/extensions/BlockExtensions.h"
+#include "editor/extensions/EditorExtensions.h"
+#include "editor/extensions/LinkExtension.h"
+#include "editor/extensions/MentionExtension.h"
+#include "editor/view/WickTextView.h"
+#include "foundation/VirtualScheduler.h"
+#include "platform/log/SystemLog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace penwick;
+
+namespace {
+
+struct LiveEditor : testing::Test {
+    WickTextView view;
+    EditorContext context;
+    VirtualScheduler scheduler;
+    std::unique_ptr<EditorChangeRelay> relay;
+
+    void SetUp() override {
+        SystemLog::shared().setEchoEnabled(false);
+        context.setTextView(&view);
+        context.setExtensions(editorExtensionCatalogue().fullPreset());
+        relay = std::make_unique<EditorChangeRelay>(context, scheduler);
+        view.resize(500, 300);
+        view.show();
+    }
+    void type(const QString& keys) {
+        for (const QChar key : keys) {
+            QTest::keyClicks(&view, QString(key));
+            scheduler.runUntilIdle();
+        }
+    }
+    void setText(const QString& content, TextRange selection) {
+        view.storage().setAttributedText(
+            AttributedText(content, EditorContext::defaultTypingAttributes()));
+        view.storage().setSelectedRange(selection);
+        view.removeAllUndoActions();
+    }
+    QString text() { return view.storage().string(); }
+    TextFont fontAt(qsizetype index) {
+        return TextAttr::font(view.storage().attributesAt(index)).value_or(TextFont());
+    }
+};
+
+// What a wrapping rule marks ends with its closing markers: the next character typed is plain.
+TEST_F(LiveEditor, TextTypedAfterAMarkRuleIsNotMarked) {
+    const struct {
+        QString typed;
+        std::function<bool(LiveEditor&, qsizetype)> marked;
+    } cases[] = {
+        {"**word**", [](LiveEditor& e, qsizetype i) { return e.fontAt(i).isBold(); }},
+        {"_word_", [](LiveEditor& e, qsizetype i) { return e.fontAt(i).italic; }},
+        {"`word`", [](LiveEditor& e, qsizetype i) { return e.fontAt(i).monospace; }},
+        {"~~word~~",
+         [](LiveEditor& e, qsizetype i) {
+             return e.view.storage().attribute(TextKey::StrikethroughStyle, i).toInt() != 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        setText(QString(), {0, 0});
+        type(c.typed);
+        ASSERT_EQ(text(), "word") << c.typed.toStdString();
+        EXPECT_TRUE(c.marked(*this, 0)) << c.typed.toStdString();
+        type(" x");
+        EXPECT_EQ(text(), "word x");
+        EXPECT_FALSE(c.marked(*this, 5)) << c.typed.toStdString() << " carried on";
+    }
+}
+
+// One command, one step on the document's own undo stack.
+TEST_F(LiveEditor, EachCommandAndRuleIsOneUndoStep) {
+    const QString bullet = QStringLiteral("\u2022 ");
+    const struct {
+        const char* label;
+        QString content;
+        std::function<void(LiveEditor&)> act;
+        QString result;
+    } cases[] = {
+        {"bullets", "one\ntwo\nthree",
+         [](LiveEditor& e) { e.context.executeCommand("toggleBulletList"); },
+         bullet + "one\n" + bullet + "two\n" + bullet + "three"},
+        {"numbers", "one\ntwo\nthree",
+         [](LiveEditor& e) { e.context.executeCommand("toggleOrderedList"); },
+         "1. one\n2. two\n3. three"},
+        {"task", "one\ntwo\nthree",
+         [](LiveEditor& e) { e.context.executeCommand("toggleTaskList"); },
+         "\u2610 one\ntwo\nthree"},
+        {"rule typed", "---",
+         [](LiveEditor& e) {
+             e.context.processInputRules({2, 1});
+         },
+         QString("\n") + AttachmentCharacter + "\n"},
+    };
+    for (const auto& c : cases) {
+        setText(c.content, {0, c.content.size()});
+        c.act(*this);
+        scheduler.runUntilIdle();
+        EXPECT_EQ(text(), c.result) << c.label;
+        view.undo();
+        EXPECT_EQ(text(), c.content) << c.label;
+        EXPECT_FALSE(view.canUndo()) << c.label;
+    }
+}
+
+TEST_F(LiveEditor, TypedDashesAreUndoneToDashes) {
+    setText(QString(), {0, 0});
+    type("---");
+    ASSERT_EQ(text(), QString("\n") + AttachmentCharacter + "\n");
+    view.undo();
+    EXPECT_EQ(text(), "---");
+}
+
+TEST_F(LiveEditor, LoadingRunsNoRuleAndLeavesNothingToUndo) {
+    for (const QString content : {"Wait...", "|a|b|", "go ->", "- item", "**bold**"}) {
+        context.loadRTF(std::nullopt, std::nullopt, content);
+        scheduler.runUntilIdle();
+        EXPECT_EQ(text(), content);
+        context.updateToolbarState();
+        EXPECT_FALSE(context.canUndo()) << content.toStdString();
+    }
+}
+
+// Commands, links and pastes elsewhere leave a last paragraph ending in "->" as it is.
+TEST_F(LiveEditor, ProgrammaticEditsFireNoRule) {
+    const struct {
+        const char* label;
+        std::function<void(LiveEditor&)> act;
+    } cases[] = {
+        {"heading", [](LiveEditor& e) { e.context.executeCommand("setHeading1"); }},
+        {"link", [](LiveEditor& e) { LinkExtension::insertLink("example.com", "x", e.context); }},
+        {"paste",
+         [](LiveEditor& e) {
+             auto* data = new QMimeData;
+             data->setText("x");
+             QApplication::clipboard()->setMimeData(data);
+             e.view.paste();
+         }},
+    };
+    for (const auto& c : cases) {
+        setText("top\nsee ->", {0, 0});
+        c.act(*this);
+        scheduler.runUntilIdle();
+        EXPECT_TRUE(text().endsWith("\nsee ->")) << c.label << ": " << text().toStdString();
+    }
+}
+
+TEST_F(LiveEditor, DroppedImageLandsAtTheDropPointInOneStep) {
+    setText("one two", {0, 3});
+    QMimeData image;
+    image.setData("image/png", test::pngOf(QSize(4, 4)));
+    ASSERT_TRUE(test::dropAt(view, image, 4));
+    EXPECT_EQ(text(), QString("one \n") + AttachmentCharacter + "\ntwo");
+    EXPECT_TRUE(view.storage().attribute(TextKey::Attachment, 5).isValid());
+    view.undo();
+    EXPECT_EQ(text(), "one two");
+}
+
+// The mention list and the link popover are anchored where the text is drawn.
+TEST_F(LiveEditor, MentionAndLinkAnchorsComeFromTheView) {
+    QRectF mentionAnchor;
+    context.extension<MentionExtension>()->onTrigger = [&](const QString&, const QRectF& rect) {
+        mentionAnchor = rect;
+    };
+    QRectF linkAnchor;
+    context.extension<LinkExtension>()->onShowLinkPopover =
+        [&](const QString&, const QRectF& rect) { linkAnchor = rect; };
+    setText("see ", {4, 0});
+    type("@");
+    const auto trigger = view.firstRect({4, 0});
+    ASSERT_TRUE(trigger);
+    EXPECT_GT(mentionAnchor.height(), 0);
+    EXPECT_EQ(mentionAnchor, *view.convertToWindow(*trigger)) << "in window coordinates";
+
+    setText("hello", {1, 3});
+    QTest::keyClick(&view, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_GT(linkAnchor.width(), 0);
+    EXPECT_EQ(linkAnchor, *view.firstRect({1, 3})) << "in screen coordinates";
+}
+
+} // namespace
