@@ -4,9 +4,21 @@
 # Included from a CMakeLists.txt it defines the interface target `penwick_emoji_shortcodes`;
 # linking it makes "infrastructure/EmojiShortcodeTable.inc" (under the generated include folder)
 # exist before the consumer compiles. Run with `cmake -DINPUT=... -DOUTPUT=... -P` it writes that
-# file: one `{"name", "emoji"},` row a line, in the order of the source list.
+# file: one `{"name", "emoji"},` row a line, in the order of the source list, then the rows
+# added below.
+
+# Rows the source list lacks or gets wrong, checked against the Unicode emoji names; each value is
+# written as C++ universal character names. A name here replaces the list's row in place, or is
+# added at the end when the list has none.
+set(_penwick_emoji_overrides
+    # ROLLING ON THE FLOOR LAUGHING, under its common short name.
+    "rofl" "\\U0001F923"
+    # MAN IN TUXEDO: PERSON IN TUXEDO + ZWJ + MALE SIGN + VS16. Older lists give the bare
+    # PERSON IN TUXEDO, the character's name before Emoji 13.
+    "man_in_tuxedo" "\\U0001F935\\u200D\\u2642\\uFE0F")
 
 if(CMAKE_SCRIPT_MODE_FILE)
+    set(overrides ${_penwick_emoji_overrides})
     file(READ "${INPUT}" json)
     if(json MATCHES "\\\\")
         message(FATAL_ERROR "${INPUT}: escaped characters are not expected in the shortcode list")
@@ -18,13 +30,27 @@ if(CMAKE_SCRIPT_MODE_FILE)
         if(NOT pair MATCHES "^\"([a-z0-9_+-]+)\":\"([^\"]+)\"$")
             message(FATAL_ERROR "${INPUT}: unexpected entry ${pair}")
         endif()
-        string(LENGTH "${CMAKE_MATCH_1}" length)
+        set(name "${CMAKE_MATCH_1}")
+        set(value "${CMAKE_MATCH_2}")
+        string(LENGTH "${name}" length)
         if(length GREATER 64)
             continue()
         endif()
-        string(APPEND rows "{\"${CMAKE_MATCH_1}\", \"${CMAKE_MATCH_2}\"},\n")
+        list(FIND overrides "${name}" at)
+        if(NOT at EQUAL -1)
+            math(EXPR at "${at} + 1")
+            list(GET overrides ${at} value)
+            list(REMOVE_AT overrides ${at})
+            math(EXPR at "${at} - 1")
+            list(REMOVE_AT overrides ${at})
+        endif()
+        string(APPEND rows "{\"${name}\", \"${value}\"},\n")
         math(EXPR count "${count} + 1")
     endforeach()
+    while(overrides)
+        list(POP_FRONT overrides name value)
+        string(APPEND rows "{\"${name}\", \"${value}\"},\n")
+    endwhile()
     if(count LESS 1500)
         message(FATAL_ERROR "${INPUT}: only ${count} shortcodes found")
     endif()

@@ -1,9 +1,21 @@
 #include "foundation/QtScheduler.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+
 namespace penwick {
+
+namespace {
+
+// Static initialisation runs on the thread that goes on to run main(), before any other thread
+// of ours exists. Asking here also makes Qt adopt this thread as its main thread, so a worker
+// that touches Qt first cannot take that place.
+QThread* const g_mainThread = QThread::currentThread();
+
+} // namespace
 
 QtScheduler::QtScheduler(QObject* parent) : QObject(parent) {}
 
@@ -17,44 +29,71 @@ QtScheduler::~QtScheduler() {
 QtScheduler& QtScheduler::main() {
     static QtScheduler* scheduler = [] {
         auto* s = new QtScheduler();
-        if (auto* app = QCoreApplication::instance()) {
-            s->moveToThread(app->thread());
+        const QCoreApplication* app = QCoreApplication::instance();
+        QThread* home = app ? app->thread() : g_mainThread;
+        if (home && s->thread() != home) {
+            // Allowed from here: the new object still belongs to the calling thread.
+            s->moveToThread(home);
         }
         return s;
     }();
     return *scheduler;
 }
 
-MonoTime QtScheduler::now() const { return std::chrono::steady_clock::now(); }
+MonoTime QtScheduler::now() const {
+    return std::chrono::steady_clock::now();
+}
+
+std::chrono::milliseconds QtScheduler::armInterval(Duration remaining) {
+    if (remaining <= Duration::zero()) {
+        return std::chrono::milliseconds::zero();
+    }
+    if (remaining >= kLongestArm) {
+        return kLongestArm;
+    }
+    return std::chrono::ceil<std::chrono::milliseconds>(remaining);
+}
 
 TimerId QtScheduler::post(std::function<void()> callback) {
     return postAfter(Duration::zero(), std::move(callback));
 }
 
 TimerId QtScheduler::postAfter(Duration delay, std::function<void()> callback) {
+    // The deadline is fixed now, however late the timer gets started.
+    const MonoTime deadline = deadlineAfter(now(), std::max(delay, Duration::zero()));
     TimerId id;
     {
         std::lock_guard lock(m_mutex);
         id = m_nextId++;
     }
-    if (QThread::currentThread() == thread()) {
-        startTimer(id, delay, std::move(callback));
+    // Timers belong to the scheduler's thread and need its event dispatcher, which the main
+    // thread only has once the application object exists.
+    if (QThread::currentThread() == thread() && QAbstractEventDispatcher::instance(thread())) {
+        startTimer(id, deadline, std::move(callback));
     } else {
         {
             std::lock_guard lock(m_mutex);
             m_pendingStart.emplace(id, false);
         }
-        // Timers belong to the scheduler's thread; hand the start over to it.
         QMetaObject::invokeMethod(
-            this, [this, id, delay, cb = std::move(callback)]() mutable {
-                startTimer(id, delay, std::move(cb));
+            this,
+            [this, id, deadline, cb = std::move(callback)]() mutable {
+                startTimer(id, deadline, std::move(cb));
             },
             Qt::QueuedConnection);
     }
     return id;
 }
 
-void QtScheduler::startTimer(TimerId id, Duration delay, std::function<void()> callback) {
+void QtScheduler::arm(QTimer* timer, MonoTime deadline) {
+    const Duration remaining = deadline - now();
+    const std::chrono::milliseconds interval = remaining <= Duration::zero()
+                                                   ? std::chrono::milliseconds::zero()
+                                                   : std::min(armInterval(remaining), m_longestArm);
+    timer->start(interval);
+}
+
+void QtScheduler::startTimer(TimerId id, MonoTime deadline, std::function<void()> callback) {
     std::lock_guard lock(m_mutex);
     if (auto pending = m_pendingStart.find(id); pending != m_pendingStart.end()) {
         const bool cancelled = pending->second;
@@ -66,9 +105,11 @@ void QtScheduler::startTimer(TimerId id, Duration delay, std::function<void()> c
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, Duration::zero()));
-    timer->setInterval(ms);
-    connect(timer, &QTimer::timeout, this, [this, id, timer, cb = std::move(callback)] {
+    connect(timer, &QTimer::timeout, this, [this, id, timer, deadline, cb = std::move(callback)] {
+        if (now() < deadline) {
+            arm(timer, deadline); // one leg of a long delay
+            return;
+        }
         {
             std::lock_guard inner(m_mutex);
             m_timers.erase(id);
@@ -77,7 +118,7 @@ void QtScheduler::startTimer(TimerId id, Duration delay, std::function<void()> c
         cb();
     });
     m_timers.emplace(id, timer);
-    timer->start();
+    arm(timer, deadline);
 }
 
 void QtScheduler::cancel(TimerId id) {

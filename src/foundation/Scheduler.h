@@ -14,8 +14,34 @@ namespace penwick {
 using Duration = std::chrono::nanoseconds;
 using MonoTime = std::chrono::steady_clock::time_point;
 
+// `value` seconds as a Duration. Beyond what a Duration holds (about 292 years either way) it
+// saturates at Duration::max() or min(); NaN is no time at all.
 inline constexpr Duration seconds(double value) {
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(value));
+    // Compared in the unit of the conversion itself, whose product is what must fit.
+    const double nanoseconds = value * 1e9;
+    if (!(nanoseconds == nanoseconds)) {
+        return Duration::zero();
+    }
+    if (nanoseconds >= 0x1p63) {
+        return Duration::max();
+    }
+    if (nanoseconds <= -0x1p63) {
+        return Duration::min();
+    }
+    return Duration(static_cast<Duration::rep>(nanoseconds));
+}
+
+// `start` + `delay`, saturating at the ends of the clock instead of overflowing, so a delay
+// of Duration::max() means "never" rather than undefined behaviour.
+inline constexpr MonoTime deadlineAfter(MonoTime start, Duration delay) {
+    const Duration since = start.time_since_epoch();
+    if (delay > Duration::zero() && since > Duration::max() - delay) {
+        return MonoTime(Duration::max());
+    }
+    if (delay < Duration::zero() && since < Duration::min() - delay) {
+        return MonoTime(Duration::min());
+    }
+    return start + delay;
 }
 
 using TimerId = std::uint64_t;

@@ -31,7 +31,7 @@ TimerId VirtualScheduler::post(std::function<void()> callback) {
 TimerId VirtualScheduler::postAfter(Duration delay, std::function<void()> callback) {
     std::lock_guard lock(m_mutex);
     const TimerId id = m_nextId++;
-    const MonoTime due = m_now + std::max(delay, Duration::zero());
+    const MonoTime due = deadlineAfter(m_now, std::max(delay, Duration::zero()));
     m_queue.emplace(std::make_pair(due, id), std::move(callback));
     m_dueById.emplace(id, due);
     return id;
@@ -67,7 +67,7 @@ void VirtualScheduler::advance(Duration delta) {
     MonoTime target;
     {
         std::lock_guard lock(m_mutex);
-        target = m_now + std::max(delta, Duration::zero());
+        target = deadlineAfter(m_now, std::max(delta, Duration::zero()));
     }
     while (runOneDue(target)) {
     }

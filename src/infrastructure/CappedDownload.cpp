@@ -29,4 +29,22 @@ Task<QByteArray> readCappedBody(QNetworkReply* reply, qint64 limit, qint64 reser
     co_return result;
 }
 
+std::optional<QString> incompleteTransfer(const QNetworkReply* reply, qint64 received) {
+    if (reply->error() != QNetworkReply::NoError) {
+        return reply->errorString();
+    }
+    // A compressed body is counted after decompression, so its announced length says nothing
+    // about what arrived.
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        return std::nullopt;
+    }
+    bool known = false;
+    const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&known);
+    if (known && announced != received) {
+        return QStringLiteral("Transfer ended after %1 of %2 bytes").arg(received).arg(announced);
+    }
+    return std::nullopt;
+}
+
 } // namespace penwick

@@ -14,13 +14,18 @@ QString storageKey() {
     return QString::fromLatin1(DailyActivityTracker::kStorageKey);
 }
 
-// Integral JSON numbers only: a count written as 2.5 or "2" is not a record of ours.
+// Integral JSON numbers that fit a qint64 only: a count written as 2.5, "2" or 1e300 is not a
+// record of ours.
 std::optional<qint64> integerMember(const QJsonObject& object, const char* name) {
     const QJsonValue value = object.value(QLatin1String(name));
     if (!value.isDouble()) {
         return std::nullopt;
     }
     const double d = value.toDouble();
+    // Beyond what a qint64 holds, the conversion itself would be undefined.
+    if (!(d >= -0x1p63 && d < 0x1p63)) {
+        return std::nullopt;
+    }
     const auto n = static_cast<qint64>(d);
     if (static_cast<double>(n) != d) {
         return std::nullopt;

@@ -314,6 +314,12 @@ Task<ImageFetchService::Response> ImageFetchService::downloadLimited(const QUrl&
     if (raw->error() != QNetworkReply::NoError && response.status == 0) {
         throw FetchError(FetchError::Kind::network, 0, raw->errorString());
     }
+    // A picture cut short can still decode to its first half; only a whole one is embedded.
+    if (response.status >= 200 && response.status <= 299) {
+        if (const auto incomplete = incompleteTransfer(raw, response.body.size())) {
+            throw FetchError(FetchError::Kind::network, 0, *incomplete);
+        }
+    }
     response.mimeType = raw->header(QNetworkRequest::ContentTypeHeader).toString();
     co_return response;
 }

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace penwick {
 
 LogExporter::LogExporter(Environment environment) : m_env(std::move(environment)) {}
@@ -25,6 +27,15 @@ QString LogExporter::levelLabel(LogType type) {
     return QStringLiteral("OTHER");
 }
 
+QString LogExporter::leftOutLine(std::size_t count) {
+    if (count == 1)
+        return QStringLiteral("… 1 earlier entry was left out to keep the log within its size "
+                              "limit.");
+    return QStringLiteral("… %1 earlier entries were left out to keep the log within its size "
+                          "limit.")
+        .arg(count);
+}
+
 QString LogExporter::tipLine() {
     return QStringLiteral("Tip: Only lines from the current session are kept here, debug lines "
                           "only when PENWICK_LOG_LEVEL=debug is set. Every line also goes to the "
@@ -34,13 +45,42 @@ QString LogExporter::tipLine() {
 
 namespace {
 // An entry is one line of the export whatever its message holds, so a message cannot pass
-// itself off as further entries.
+// itself off as further entries: every character that some reader takes for a line break is
+// written as an escape.
 QString asOneLine(const QString& message) {
-    if (!message.contains(QLatin1Char('\n')) && !message.contains(QLatin1Char('\r')))
+    static const QString breaks = QStringLiteral("\r\n\v\f\u0085\u2028\u2029");
+    const auto isBreak = [](QChar c) { return breaks.contains(c); };
+    if (std::none_of(message.begin(), message.end(), isBreak))
         return message;
-    QString line = message;
-    line.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    line.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    QString line;
+    line.reserve(message.size() + 8);
+    for (const QChar c : message) {
+        switch (c.unicode()) {
+        case u'\r':
+            line += QStringLiteral("\\r");
+            break;
+        case u'\n':
+            line += QStringLiteral("\\n");
+            break;
+        case u'\v':
+            line += QStringLiteral("\\v");
+            break;
+        case u'\f':
+            line += QStringLiteral("\\f");
+            break;
+        case 0x0085:
+            line += QStringLiteral("\\u0085");
+            break;
+        case 0x2028:
+            line += QStringLiteral("\\u2028");
+            break;
+        case 0x2029:
+            line += QStringLiteral("\\u2029");
+            break;
+        default:
+            line += c;
+        }
+    }
     return line;
 }
 } // namespace
@@ -54,20 +94,24 @@ QString LogExporter::timestamp(const QDateTime& date) const {
 QString LogExporter::exportText() const {
     const QDateTime now = m_env.clock->currentDateTime();
     const qint64 since = now.toMSecsSinceEpoch() - kWindowSeconds * 1000;
-    const auto entries = m_env.store->entriesSince(since);
+    LogExcerpt excerpt = m_env.store->excerpt(Log::subsystem(), since);
+    // Threads can write out of step; the export reads in time order, and equal times keep the
+    // order they were written in.
+    std::stable_sort(
+        excerpt.entries.begin(), excerpt.entries.end(),
+        [](const LogEntry& a, const LogEntry& b) { return a.msecsSinceEpoch < b.msecsSinceEpoch; });
 
     QStringList lines;
-    lines.reserve(static_cast<qsizetype>(entries.size()) + 8);
+    lines.reserve(static_cast<qsizetype>(excerpt.entries.size()) + 9);
     lines << QStringLiteral("Penwick Logs") << QStringLiteral("Exported: ") + timestamp(now)
           << QStringLiteral("App Version: ") + m_env.version.display()
           << QStringLiteral("Linux: ") + m_env.operatingSystem << QString(80, QLatin1Char('='))
           << QString();
     const qsizetype headerLines = lines.size();
 
-    const QString subsystem = Log::subsystem();
-    for (const LogEntry& entry : entries) {
-        if (entry.subsystem != subsystem)
-            continue;
+    if (excerpt.leftOut > 0)
+        lines << leftOutLine(excerpt.leftOut);
+    for (const LogEntry& entry : excerpt.entries) {
         lines << QLatin1Char('[') + timestamp(entry.date()) + QStringLiteral("] [") +
                      levelLabel(entry.type) + QStringLiteral("] [") + entry.category +
                      QStringLiteral("] ") + asOneLine(entry.message);

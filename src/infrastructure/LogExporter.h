@@ -36,6 +36,8 @@ public:
         return QStringLiteral("No log entries found for the last 24 hours.");
     }
     static QString tipLine();
+    // Opens the entries when the log had to shed some of the last 24 hours.
+    static QString leftOutLine(std::size_t count);
 
 private:
     QString timestamp(const QDateTime& date) const;

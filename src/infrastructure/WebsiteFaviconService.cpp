@@ -197,6 +197,16 @@ Task<std::optional<QByteArray>> WebsiteFaviconService::fetchCandidate(QString ca
         Log::debug(Log::Category::network, QStringLiteral("Favicon non-200"), candidateOnly);
         co_return std::nullopt;
     }
+    // Past the cap the transfer was aborted here on purpose; below it, a body cut short can still
+    // decode and must never be kept.
+    if (body.size() <= kMaxIconBytes) {
+        if (const auto incomplete = incompleteTransfer(raw, body.size())) {
+            Log::warning(
+                Log::Category::network, QStringLiteral("Favicon fetch failed"),
+                {{QStringLiteral("candidate"), candidate}, {QStringLiteral("error"), *incomplete}});
+            co_return std::nullopt;
+        }
+    }
     if (body.isEmpty() || body.size() > kMaxIconBytes) {
         Log::debug(Log::Category::network, QStringLiteral("Favicon byte-size out of range"),
                    {{QStringLiteral("candidate"), candidate},

@@ -3,9 +3,14 @@
 #include "support/TaskTestUtil.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace penwick;
@@ -49,6 +54,36 @@ TEST(VirtualScheduler, CancelledCallbackNeverRunsAndWallClockFollowsTime) {
     s.advance(90s);
     EXPECT_FALSE(ran);
     EXPECT_EQ(wallBefore.secsTo(s.currentDateTime()), 90);
+}
+
+TEST(SchedulerSeconds, ConvertsAndSaturatesInsteadOfOverflowing) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, Duration>> table = {
+        {1.5, 1500ms},
+        {-2, -2s},
+        {9.2e9, Duration(9'200'000'000'000'000'000)},
+        {9.3e9, Duration::max()},
+        {1e300, Duration::max()},
+        {inf, Duration::max()},
+        {-9.3e9, Duration::min()},
+        {-inf, Duration::min()},
+        {std::nan(""), Duration::zero()},
+    };
+    for (const auto& [value, expected] : table) {
+        EXPECT_EQ(seconds(value), expected) << value;
+    }
+}
+
+TEST(VirtualScheduler, DelaysBeyondTheClockNeverComeDue) {
+    VirtualScheduler s;
+    std::vector<std::string> ran;
+    s.postAfter(seconds(1e10), [&] { ran.push_back("1e10 s"); });
+    s.postAfter(Duration::max(), [&] { ran.push_back("max"); });
+    s.postAfter(seconds(3e9), [&] { ran.push_back("3e9 s"); });
+    s.advance(std::chrono::hours(24 * 365 * 50));
+    EXPECT_TRUE(ran.empty());
+    s.advance(Duration::max());
+    EXPECT_EQ(ran, (std::vector<std::string>{"3e9 s", "1e10 s", "max"}));
 }
 
 TEST(VirtualScheduler, RunUntilIdleStopsASelfReschedulingTimer) {
@@ -108,9 +143,8 @@ TEST(QtScheduler, RunsPostedWorkOnTheEventLoopAndHonoursCancel) {
 
     // Work posted from another thread still runs on the scheduler's thread.
     Qt::HANDLE ranOn = nullptr;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        s.post([&] { ranOn = QThread::currentThreadId(); });
-    }));
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { s.post([&] { ranOn = QThread::currentThreadId(); }); }));
     worker->start();
     worker->wait();
 
@@ -119,4 +153,65 @@ TEST(QtScheduler, RunsPostedWorkOnTheEventLoopAndHonoursCancel) {
     }
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(ranOn, QThread::currentThreadId());
+}
+
+TEST(QtScheduler, ArmsLongDelaysInLegsThatQTimerCanHold) {
+    using std::chrono::milliseconds;
+    const std::vector<std::pair<Duration, milliseconds>> table = {
+        {Duration::zero(), 0ms},
+        {-5s, 0ms},
+        {1ns, 1ms},
+        {1500us, 2ms},
+        {QtScheduler::kLongestArm - 1ms, QtScheduler::kLongestArm - 1ms},
+        {std::chrono::hours(24 * 30), QtScheduler::kLongestArm},
+        {Duration::max(), QtScheduler::kLongestArm},
+    };
+    for (const auto& [remaining, expected] : table) {
+        EXPECT_EQ(QtScheduler::armInterval(remaining), expected) << remaining.count();
+    }
+
+    // 30 days does not fit an int of milliseconds; 2^32 + 1 ms wraps to 1 ms.
+    QtScheduler s;
+    bool ran = false;
+    const auto month = s.postAfter(std::chrono::hours(24 * 30), [&] { ran = true; });
+    const auto wrapping = s.postAfter(milliseconds((1LL << 32) + 1), [&] { ran = true; });
+    const auto never = s.postAfter(Duration::max(), [&] { ran = true; });
+    const QList<QTimer*> timers = s.findChildren<QTimer*>();
+    ASSERT_EQ(timers.size(), 3);
+    for (const QTimer* timer : timers) {
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_GT(timer->remainingTime(), 23 * 3600 * 1000);
+    }
+    for (const auto id : {month, wrapping, never}) {
+        s.cancel(id);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
+
+TEST(QtScheduler, ALongDelayRunsOnlyOnceAllItsLegsHavePassed) {
+    QtScheduler s;
+    s.setLongestArmForTesting(2ms);
+    const MonoTime start = s.now();
+    const Duration delay = 12ms;
+    QEventLoop loop;
+    std::optional<Duration> ranAfter;
+    s.postAfter(delay, [&] {
+        ranAfter = s.now() - start;
+        loop.quit();
+    });
+    QTimer::singleShot(10s, &loop, &QEventLoop::quit); // only a failure waits this long
+    loop.exec();
+    ASSERT_TRUE(ranAfter.has_value());
+    EXPECT_GE(*ranAfter, delay);
+}
+
+TEST(QtScheduler, MainSchedulerBelongsToTheMainThreadWhoeverAsksFirst) {
+    QProcess probe;
+    probe.start(QStringLiteral(PENWICK_MAIN_SCHEDULER_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QByteArray out = probe.readAllStandardOutput();
+    EXPECT_EQ(out.trimmed(), "ran on the main thread 4, elsewhere 0")
+        << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(probe.exitCode(), 0);
 }

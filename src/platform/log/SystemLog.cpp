@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace penwick {
@@ -44,6 +45,11 @@ int syslogPriority(LogType type) {
     return 6;
 }
 
+// The second an instant falls in, rounding down also before 1970.
+qint64 secondOf(qint64 msecsSinceEpoch) {
+    return msecsSinceEpoch >= 0 ? msecsSinceEpoch / 1000 : (msecsSinceEpoch - 999) / 1000;
+}
+
 std::size_t weight(const LogEntry& entry) {
     return static_cast<std::size_t>(entry.message.size() + entry.category.size() +
                                     entry.subsystem.size());
@@ -71,7 +77,7 @@ void LogEntryStore::append(LogEntry entry) {
         m_ring.push_back(std::move(entry));
     } else {
         if (m_count == m_ring.size()) { // full: the newest replaces the oldest
-            m_chars -= weight(m_ring[m_head]);
+            shedLocked(m_ring[m_head]);
             m_head = (m_head + 1) % m_ring.size();
             --m_count;
         }
@@ -85,11 +91,25 @@ void LogEntryStore::append(LogEntry entry) {
 void LogEntryStore::evictLocked() {
     while (m_chars > m_maxChars && m_count > 1) {
         LogEntry& oldest = m_ring[m_head];
-        m_chars -= weight(oldest);
+        shedLocked(oldest);
         oldest = LogEntry{};
         m_head = (m_head + 1) % m_ring.size();
         --m_count;
     }
+}
+
+void LogEntryStore::shedLocked(const LogEntry& entry) {
+    m_chars -= weight(entry);
+    const qint64 second = secondOf(entry.msecsSinceEpoch);
+    std::map<qint64, std::size_t>& counts = m_shed[entry.subsystem];
+    // Entries leave roughly in time order, so the newest second is nearly always the one.
+    if (!counts.empty() && std::prev(counts.end())->first == second) {
+        ++std::prev(counts.end())->second;
+        return;
+    }
+    ++counts[second];
+    const qint64 forgetBefore = std::prev(counts.end())->first - kShedMemorySeconds;
+    counts.erase(counts.begin(), counts.lower_bound(forgetBefore));
 }
 
 std::vector<LogEntry> LogEntryStore::entriesSince(qint64 sinceMsecsSinceEpoch) const {
@@ -99,6 +119,22 @@ std::vector<LogEntry> LogEntryStore::entriesSince(qint64 sinceMsecsSinceEpoch) c
         const LogEntry& entry = at(i);
         if (entry.msecsSinceEpoch >= sinceMsecsSinceEpoch)
             result.push_back(entry);
+    }
+    return result;
+}
+
+LogExcerpt LogEntryStore::excerpt(const QString& subsystem, qint64 sinceMsecsSinceEpoch) const {
+    std::lock_guard lock(m_mutex);
+    LogExcerpt result;
+    for (std::size_t i = 0; i < m_count; ++i) {
+        const LogEntry& entry = at(i);
+        if (entry.msecsSinceEpoch >= sinceMsecsSinceEpoch && entry.subsystem == subsystem)
+            result.entries.push_back(entry);
+    }
+    if (const auto shed = m_shed.constFind(subsystem); shed != m_shed.constEnd()) {
+        // A second counts when any part of it falls at or after `since`.
+        for (auto it = shed->lower_bound(secondOf(sinceMsecsSinceEpoch)); it != shed->end(); ++it)
+            result.leftOut += it->second;
     }
     return result;
 }
@@ -119,13 +155,14 @@ void LogEntryStore::clear() {
     m_head = 0;
     m_count = 0;
     m_chars = 0;
+    m_shed.clear();
 }
 
 SystemLog::SystemLog() : m_minimum(minimumFromEnvironment()), m_toJournal(stderrIsJournal()) {}
 
 SystemLog& SystemLog::shared() {
-    static SystemLog instance;
-    return instance;
+    static SystemLog* const instance = new SystemLog();
+    return *instance;
 }
 
 QString SystemLog::typeName(LogType type) {
@@ -143,19 +180,29 @@ void SystemLog::write(const QString& subsystem, const QString& category, LogType
                       const QString& text) {
     if (!isEnabled(type))
         return;
-    m_store.append(LogEntry{QDateTime::currentMSecsSinceEpoch(), type, subsystem, category, text});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_store.append(LogEntry{now, type, subsystem, category, text});
     if (isEchoEnabled())
-        echo(category, type, text);
+        echo(now, category, type, text);
 }
 
-void SystemLog::echo(const QString& category, LogType type, const QString& text) const {
+// Writing goes on while the process exits, after Qt's own global objects (locales, calendars,
+// time zones) may be gone, so the echo uses none of them: the C library formats the time.
+void SystemLog::echo(qint64 msecsSinceEpoch, const QString& category, LogType type,
+                     const QString& text) const {
     QByteArray line;
     if (m_toJournal) {
         line = '<' + QByteArray::number(syslogPriority(type)) + '>';
     } else {
-        line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz "))
-                   .toUtf8();
-        line += typeName(type).toUtf8().leftJustified(7, ' ');
+        const std::time_t seconds = static_cast<std::time_t>(msecsSinceEpoch / 1000);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        char stamp[96];
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d ",
+                      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min, local.tm_sec, static_cast<int>(msecsSinceEpoch % 1000));
+        line = stamp;
+        line += typeName(type).toLatin1().leftJustified(7, ' ');
     }
     line += '[' + category.toUtf8() + "] ";
     // One entry is one line, whatever the message holds.

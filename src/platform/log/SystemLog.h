@@ -3,9 +3,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QHash>
+
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <algorithm>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -28,10 +31,21 @@ struct LogEntry {
     QDateTime date() const { return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC); }
 };
 
+// Entries of one subsystem from some time on, and how many more there were.
+struct LogExcerpt {
+    // In the order they were written, which threads can make differ slightly from time order.
+    std::vector<LogEntry> entries;
+    // Entries from that time on (to the second) that the store shed to stay within its limits.
+    std::size_t leftOut = 0;
+};
+
 // A ring of the most recent entries, bounded both in count and in the characters it holds, so a
-// process that runs for days keeps a steady footprint. Safe from any thread.
+// process that runs for days keeps a steady footprint. What it sheds it still counts, per second
+// of their time, for the last kShedMemorySeconds. Safe from any thread.
 class LogEntryStore {
 public:
+    static constexpr qint64 kShedMemorySeconds = 2 * 86400;
+
     static constexpr std::size_t kDefaultMaxEntries = 50000;
     static constexpr std::size_t kDefaultMaxChars = 16 * 1024 * 1024;
     // A single entry never keeps more than this many characters of its message.
@@ -43,12 +57,15 @@ public:
     void append(LogEntry entry);
     // Entries at or after `since`, oldest first.
     std::vector<LogEntry> entriesSince(qint64 sinceMsecsSinceEpoch) const;
+    // The entries of `subsystem` at or after `since`, with the count of those shed.
+    LogExcerpt excerpt(const QString& subsystem, qint64 sinceMsecsSinceEpoch) const;
     std::size_t size() const;
     std::size_t characterCount() const;
     void clear();
 
 private:
     void evictLocked();
+    void shedLocked(const LogEntry& entry);
 
     const std::size_t m_maxEntries;
     const std::size_t m_maxChars;
@@ -62,12 +79,16 @@ private:
     std::size_t m_head = 0;
     std::size_t m_count = 0;
     std::size_t m_chars = 0;
+    // Per subsystem: second of an entry's time → entries of that second that were shed.
+    QHash<QString, std::map<qint64, std::size_t>> m_shed;
 };
 
 // The process-wide log back end. Writing never fails and never blocks on more than a short lock.
 class SystemLog {
 public:
     SystemLog();
+    // Never destroyed: threads may still write while the process exits, after static
+    // destructors have begun to run.
     static SystemLog& shared();
 
     // Types below the minimum are neither echoed nor stored. The default is info, or debug when
@@ -88,7 +109,8 @@ public:
     static QString typeName(LogType type);
 
 private:
-    void echo(const QString& category, LogType type, const QString& text) const;
+    void echo(qint64 msecsSinceEpoch, const QString& category, LogType type,
+              const QString& text) const;
 
     std::atomic<LogType> m_minimum;
     std::atomic<bool> m_echo{true};

@@ -267,6 +267,32 @@ TEST_F(ImageFetchServiceTest, DownloadStopsOneBytePastTheLimit) {
     EXPECT_EQ(over->errorAs<FetchError>()->payload(), 1001);
 }
 
+TEST_F(ImageFetchServiceTest, ATransferCutShortIsANetworkFailureNotAPicture) {
+    QImage gradient(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y) {
+        for (int x = 0; x < gradient.width(); ++x) {
+            gradient.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        }
+    }
+    const QByteArray jpeg = encode(gradient, "jpeg");
+    const QByteArray half = jpeg.left(jpeg.size() / 2);
+    // The first half alone still decodes: only the transfer itself tells that it is not whole.
+    ASSERT_NO_THROW(ImageFetchService::normalizeForEmbedding(half, {}));
+    server.route("/short.jpg", {200, "image/jpeg", half, {}, true});
+    // A compressed body is whole although its announced length is not what it inflates to.
+    server.route("/deflated.jpg",
+                 {200, "image/jpeg", qCompress(jpeg, 9).mid(4), {{"Content-Encoding", "deflate"}}});
+    ImageFetchService service(options(loopbackOnly()));
+    auto cut = test::runEventLoopUntilDone(service.fetchDataURL(server.base() + "/short.jpg"));
+    ASSERT_TRUE(cut->finished);
+    EXPECT_EQ(failureKind(*cut), Kind::network);
+    auto deflated =
+        test::runEventLoopUntilDone(service.fetchDataURL(server.base() + "/deflated.jpg"));
+    ASSERT_TRUE(deflated->value.has_value());
+    QString mime;
+    EXPECT_EQ(decodeDataUrl(*deflated->value, &mime).size(), QSize(400, 300));
+}
+
 TEST(ImageNormalizeTest, PixelLimitIsReadFromTheHeaderBeforeDecoding) {
     const ImageFetchService::Limits limits;
     // 8001 × 5000 one-bit pixels compress to a few kilobytes: a decompression bomb.

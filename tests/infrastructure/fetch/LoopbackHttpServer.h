@@ -24,6 +24,8 @@ public:
         QByteArray contentType = "image/png";
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
+        // The connection is closed after the body although Content-Length announced more.
+        bool cutShort = false;
     };
     struct Request {
         QByteArray path;
@@ -87,7 +89,8 @@ private:
         for (const auto& [k, v] : reply.headers) {
             out += k + ": " + v + "\r\n";
         }
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        const qsizetype announced = reply.cutShort ? reply.body.size() * 2 + 1 : reply.body.size();
+        out += "Content-Length: " + QByteArray::number(announced) + "\r\n";
         out += "Connection: close\r\n\r\n";
         socket->write(out);
         socket->write(reply.body);

@@ -134,6 +134,27 @@ TEST_F(WebsiteFaviconServiceTest, SizeBoundsAndDecoding) {
     EXPECT_EQ(server.requests().size(), before + 1);
 }
 
+TEST_F(WebsiteFaviconServiceTest, ATransferCutShortIsNeitherReturnedNorCached) {
+    QByteArray whole;
+    QBuffer buffer(&whole);
+    buffer.open(QIODevice::WriteOnly);
+    QImage::fromData(pngOf(64, 64)).save(&buffer, "JPEG");
+    const QByteArray cut = whole.left(whole.size() / 2);
+    // The cut file still decodes: only the transfer itself tells that it is not whole.
+    ASSERT_FALSE(QImage::fromData(cut).isNull());
+    server.route(iconPath("short.com"), {200, "image/jpeg", cut, {}, true});
+    WebsiteFaviconService service(options());
+    EXPECT_EQ(fetch(service, "short.com"), std::nullopt);
+    EXPECT_FALSE(QFile::exists(cache.filePath("short.com.png")));
+    EXPECT_TRUE(log.lines("network").last().startsWith(
+        QStringLiteral("Favicon fetch failed {candidate=short.com, error=")))
+        << log.lines("network").last().toStdString();
+    // Nothing was kept in memory either: the next request asks the server again.
+    const qsizetype before = server.requests().size();
+    EXPECT_EQ(fetch(service, "short.com"), std::nullopt);
+    EXPECT_EQ(server.requests().size(), before + 1);
+}
+
 TEST_F(WebsiteFaviconServiceTest, HostileHostsSendNothingAndWriteNothing) {
     WebsiteFaviconService service(options());
     for (const char* host : {"", "../../outside", "a/b", "..", "x y"}) {

@@ -83,6 +83,25 @@ TEST_F(AnalyticsServiceTest, ConfigureCreatesOneClientWithTheFixedSettings) {
     EXPECT_FALSE(settings.optOut);
 }
 
+TEST_F(AnalyticsServiceTest, FlushAndResetReachTheClientOnceConfigured) {
+    service->flush();
+    service->reset();
+    service->configure();
+    EXPECT_EQ(calls.flushes, 0) << "nothing before configure is replayed";
+    EXPECT_EQ(calls.resets, 0);
+    service->flush();
+    EXPECT_EQ(calls.flushes, 1);
+    EXPECT_EQ(calls.resets, 0);
+    service->reset();
+    service->reset();
+    EXPECT_EQ(calls.flushes, 1);
+    EXPECT_EQ(calls.resets, 2);
+    EXPECT_EQ(analyticsLines().mid(analyticsLines().size() - 3),
+              QStringList({"debug Flushing event queue",
+                           "info User reset — userId cleared, new deviceId generated",
+                           "info User reset — userId cleared, new deviceId generated"}));
+}
+
 TEST_F(AnalyticsServiceTest, TrackSendsNameAndPropertiesOrNoDictionaryAtAll) {
     service->configure();
     service->track(AnalyticsEvent(analytics::screenViewed{.screenName = "auth"}));

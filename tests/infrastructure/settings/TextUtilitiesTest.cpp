@@ -16,11 +16,12 @@ using namespace penwick;
 TEST(TextUtilitiesTest, Sha256HexIsTheStandardDigest) {
     EXPECT_EQ(sha256Hex(u"abc"),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    const QString id = QStringLiteral("x-coredata://A1B2/Template/p42");
-    EXPECT_EQ(sha256Hex(id), sha256Hex(id));
-    EXPECT_EQ(sha256Hex(id).size(), 64);
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(sha256Hex(id)).hasMatch());
+    EXPECT_EQ(sha256Hex(u""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex(u"x-coredata://A1B2/Template/p42"),
+              "71debc3a85970e5637f0737db3d5a9d41d05344766aaa8189ea0a1eaa22095a2");
+    // Of the UTF-8 bytes, not the UTF-16 code units or Latin-1.
+    EXPECT_EQ(sha256Hex(QStringLiteral("caf\u00e9 \U0001F600")),
+              "043764df773ac7ceea6175e1498893e6ee33e79885288417cc1d75cba6094827");
 }
 
 TEST(TextUtilitiesTest, ConstantTimeEquals) {
@@ -53,6 +54,11 @@ TEST(EmojiShortcodesTest, TableHoldsTheTellingRows) {
         {"satisfied", QStringLiteral("\U0001F606")},
         {"flag-ac", QStringLiteral("\U0001F1E6\U0001F1E8")},
         {"flag-zw", QStringLiteral("\U0001F1FF\U0001F1FC")},
+        {"rofl", QStringLiteral("\U0001F923")},
+        {"rolling_on_the_floor_laughing", QStringLiteral("\U0001F923")},
+        {"man_in_tuxedo", QStringLiteral("\U0001F935\u200D\u2642\uFE0F")},
+        {"woman_in_tuxedo", QStringLiteral("\U0001F935\u200D\u2640\uFE0F")},
+        {"person_in_tuxedo", QStringLiteral("\U0001F935")},
     };
     for (const auto& [name, emoji] : rows) {
         EXPECT_EQ(emojiForShortcode(name), emoji) << name.toStdString();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace penwick;
 
 namespace {
@@ -46,9 +48,18 @@ TEST(ThemeColorsTest, StyleAccentIndexIsStable) {
     EXPECT_EQ(styleAccentIndex(u"abc"), 3u);
     EXPECT_EQ(styleAccentIndex(QStringLiteral("\u00e9")), 1u);
     EXPECT_EQ(styleAccentColors()[3], colorFromHex(u"E74C3C"));
-    for (int i = 0; i < 50; ++i) {
-        EXPECT_LT(styleAccentIndex(QString::number(i)), 8u);
+    // Over the UTF-8 bytes (not UTF-16 units or Latin-1), so these stay put across platforms.
+    const std::vector<std::pair<QString, std::size_t>> seeds = {
+        {QStringLiteral("\U0001F600"), 4u}, {"Formal", 6u}, {"style-42", 1u}, {"B", 7u}};
+    for (const auto& [seed, index] : seeds) {
+        EXPECT_EQ(styleAccentIndex(seed), index) << seed.toStdString();
     }
+    // Styles named "0" to "799" use all eight accents equally.
+    std::array<int, 8> uses{};
+    for (int i = 0; i < 800; ++i) {
+        ++uses.at(styleAccentIndex(QString::number(i)));
+    }
+    EXPECT_EQ(uses, (std::array<int, 8>{100, 100, 100, 100, 100, 100, 100, 100}));
 }
 
 TEST(ThemeColorsTest, PaletteValuesAliasesAndOpacities) {

@@ -1,5 +1,7 @@
 #include "platform/log/SystemLog.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -70,6 +72,44 @@ TEST(LogEntryStore, MatchesASimpleModelThroughGrowthWrapAndEviction) {
     }
 }
 
+TEST(LogEntryStore, CountsWhatItShedsBySubsystemAndSecond) {
+    // Two entries fit by count; the character budget sheds a long one early as well.
+    LogEntryStore store(2, 100);
+    const QString ours = QStringLiteral("com.vantu.penwick");
+    auto append = [&](qint64 at, const QString& subsystem, int length = 1) {
+        store.append(LogEntry{at, LogType::info, subsystem, QStringLiteral("app"),
+                              QString(length, QLatin1Char('x'))});
+    };
+    append(-1500, ours); // before 1970: second -2
+    append(1000, ours);
+    append(1999, QStringLiteral("other"));
+    append(5000, ours, 90); // over the budget with either neighbour
+    append(7000, ours);
+    append(8000, ours);
+    // Held: 7000 and 8000. Shed: -1500, 1000, 1999 (other), 5000.
+    struct Case {
+        qint64 since;
+        std::size_t entries;
+        std::size_t leftOut;
+    };
+    for (const Case& c : {Case{-5000, 2, 3}, Case{-1001, 2, 3}, Case{-999, 2, 2}, Case{1999, 2, 2},
+                          Case{2000, 2, 1}, Case{7500, 1, 0}}) {
+        const LogExcerpt excerpt = store.excerpt(ours, c.since);
+        EXPECT_EQ(excerpt.entries.size(), c.entries) << c.since;
+        EXPECT_EQ(excerpt.leftOut, c.leftOut) << c.since;
+    }
+    EXPECT_EQ(store.excerpt(QStringLiteral("other"), 0).leftOut, 1u);
+    EXPECT_TRUE(store.excerpt(QStringLiteral("other"), 0).entries.empty());
+
+    // Shed entries are remembered for a while only, and not at all after clear().
+    const qint64 later = (LogEntryStore::kShedMemorySeconds + 9) * 1000;
+    for (qint64 at : {later, later + 1000, later + 2000})
+        append(at, ours);
+    EXPECT_EQ(store.excerpt(ours, -5000).leftOut, 1u) << "7000 and 8000 are forgotten";
+    store.clear();
+    EXPECT_EQ(store.excerpt(ours, -5000).leftOut, 0u);
+}
+
 TEST(SystemLog, StoresOnlyEnabledTypesAndRedactsPrivateDetails) {
     SystemLog log;
     log.setEchoEnabled(false);
@@ -102,6 +142,25 @@ TEST(SystemLog, ManyThreadsWriteWithoutLosingEntries) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(log.store().size(), std::size_t(kThreads * kLines));
+}
+
+// The shared log outlives every thread that may still write while the process exits, and its
+// echo needs nothing that exit tears down.
+TEST(SystemLog, ThreadsWritingDuringExitBreakNothing) {
+    for (const bool echo : {false, true}) {
+        for (int run = 0; run < 5; ++run) {
+            QProcess probe;
+            if (echo) // thousands of lines; a failure shows in the exit status
+                probe.setStandardErrorFile(QProcess::nullDevice());
+            probe.start(QStringLiteral(PENWICK_LOG_EXIT_PROBE),
+                        echo ? QStringList{"--echo"} : QStringList{});
+            ASSERT_TRUE(probe.waitForFinished(30000));
+            const std::string errors = probe.readAllStandardError().toStdString();
+            EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << "echo " << echo << errors;
+            EXPECT_EQ(probe.exitCode(), 0) << "echo " << echo << errors;
+            EXPECT_EQ(probe.readAllStandardOutput(), "exiting while threads write\n");
+        }
+    }
 }
 
 } // namespace
