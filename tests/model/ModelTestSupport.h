@@ -6,6 +6,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
+#include "platform/store/SqliteDatabase.h"
 #include "platform/store/Schema.h"
 
 #include <QStringList>
