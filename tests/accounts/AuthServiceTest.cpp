@@ -1,4 +1,5 @@
 #include "AccountsFixture.h"
+#include "DelayingKeychain.h"
 
 #include "accounts/AuthProfileManager.h"
 #include "accounts/ModelUserProfileStore.h"
@@ -364,6 +365,25 @@ TEST_F(AuthServiceDetailTest, APasswordSignInOutlivingTheServiceLeavesItAlone) {
     scheduler.advanceSeconds(5);
     EXPECT_TRUE(pending->finished);
     EXPECT_NE(stack.auth.currentUser(), nullptr) << "the service's own sign-in still happened";
+}
+
+TEST_F(AuthServiceDetailTest, ASignOutRemovalOutlivingTheServiceStillRemovesTheSession) {
+    DelayingKeychain slowKeychain(scheduler);
+    slowKeychain.delays[DelayingKeychain::Op::Remove] = seconds(5);
+    AuthService::Dependencies deps{&stack.slowAuth,  &stack.google,    &slowKeychain, nullptr,
+                                   &stack.firestore, &stack.keyBackup, &defaults};
+    auto other = std::make_unique<AuthService>(deps);
+    other->setCurrentUser(run(other->providerManager().google().signIn()));
+    const QString item = GoogleKeychainTokenStore::kItemName;
+    ASSERT_TRUE(slowKeychain.inner.item(item, GoogleKeychainHelper::kAccountName));
+
+    other->signOut(); // the keychain removal now waits on the slow keychain
+    other.reset();
+    scheduler.advanceSeconds(5);
+    scheduler.runUntilIdle();
+    EXPECT_FALSE(slowKeychain.inner.item(item, GoogleKeychainHelper::kAccountName))
+        << "the session outlived the sign-out";
+    EXPECT_TRUE(log.contains(QStringLiteral("[Google] Session removed at sign-out")));
 }
 
 } // namespace
