@@ -181,6 +181,37 @@ TEST_F(AuthServiceDetailTest, AFailedProfileStepLeavesTheUserAtTheServiceWithAMe
         << "no metadata write without a profile";
 }
 
+// The save that should store a new profile fails because of another unsaved change in the store.
+// The next sign-in must create the profile again, not find the one that was never stored.
+TEST_F(AuthServiceDetailTest, AProfileWhoseSaveFailedIsCreatedAgainAtTheNextSignIn) {
+    ModelContext& context = stack.models.mainContext();
+    context.insert(UserProfile::create(QStringLiteral("uid-x"), {}, QStringLiteral("X"), {}, {}));
+    auto other = context.insert(
+        UserProfile::create(QStringLiteral("uid-y"), {}, QStringLiteral("Y"), {}, {}));
+    context.save();
+    other->setFirebaseUID(QStringLiteral("uid-x")); // can never be saved
+
+    service.startListening(context);
+    scheduler.runPending();
+    stack.signInWithGoogle();
+    scheduler.runPending();
+    ASSERT_EQ(service.authState(), AuthState::unauthenticated);
+    EXPECT_EQ(service.errorMessage(), AuthProfileManager::kProfileFailureMessage);
+
+    service.signOut();
+    scheduler.runPending();
+    stack.signInWithGoogle();
+    scheduler.runPending();
+    EXPECT_EQ(service.authState(), AuthState::authenticated);
+    EXPECT_TRUE(service.isNewAccount()) << "the unsaved profile passed for an existing one";
+    ModelContext stored(stack.models);
+    EXPECT_EQ(stored
+                  .fetch<UserProfile>(FetchDescriptor().where(Predicate::equal(
+                      QStringLiteral("firebaseUID"), service.currentUser()->uid())))
+                  .size(),
+              1u);
+}
+
 TEST_F(AuthServiceDetailTest, EqualWritesNotifyNobody) {
     QSignalSpy state(&service, &AuthService::authStateChanged);
     QSignalSpy user(&service, &AuthService::currentUserChanged);
