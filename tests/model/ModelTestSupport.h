@@ -6,8 +6,8 @@
 #include "platform/log/SystemLog.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
-#include "platform/store/SqliteDatabase.h"
 #include "platform/store/Schema.h"
+#include "platform/store/SqliteDatabase.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
