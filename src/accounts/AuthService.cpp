@@ -18,10 +18,10 @@ AuthService::AuthService(Dependencies deps, QObject* parent)
       m_keychainService(deps.keychainService), m_firestore(deps.firestore),
       m_defaults(deps.defaults ? deps.defaults : &UserDefaults::standard()) {
     Q_ASSERT(m_client && m_googleClient && deps.keychain && m_firestore);
-    m_googleKeychain = std::make_unique<GoogleKeychainHelper>(*deps.keychain);
+    m_googleKeychain = std::make_shared<GoogleKeychainHelper>(*deps.keychain);
     m_providers = std::make_unique<AuthProviderManager>(
         std::make_unique<AppleAuthProvider>(deps.appleStateQuery),
-        std::make_unique<GoogleAuthProvider>(*m_googleClient, *m_client, *m_googleKeychain,
+        std::make_unique<GoogleAuthProvider>(*m_googleClient, *m_client, m_googleKeychain,
                                              deps.hasWindow),
         std::make_unique<EmailAuthProvider>(*m_client));
     m_profileManager = std::make_shared<AuthProfileManager>(*m_firestore, *m_client);
@@ -254,9 +254,9 @@ void AuthService::signOut() {
     setAuthState(AuthState::unauthenticated);
     Log::info(Cat::auth, QStringLiteral("User signed out, session state cleared"));
     // The Google session must not outlive the app's own: the next user of this computer would
-    // otherwise be signed back in silently.
-    GoogleAuthProvider* google = &m_providers->google();
-    spawn([google] { return google->signOut(); });
+    // otherwise be signed back in silently. The removal finishes on its own, after this service
+    // if need be.
+    spawn([google = &m_providers->google()] { return google->signOut(); });
 }
 
 Task<void> AuthService::createInitialKeyBackup(QString orgId, qint64 keyVersion) {

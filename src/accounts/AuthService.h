@@ -109,7 +109,9 @@ private:
     KeychainServiceProtocol* m_keychainService;
     FirestoreServiceProtocol* m_firestore;
     UserDefaults* m_defaults;
-    std::unique_ptr<GoogleKeychainHelper> m_googleKeychain;
+    // Shared with the token store it installs into the Google client, whose removal of the
+    // session at sign-out may end after this service.
+    std::shared_ptr<GoogleKeychainHelper> m_googleKeychain;
     std::unique_ptr<AuthProviderManager> m_providers;
     // Shared with a running profile step, which may outlive the service.
     std::shared_ptr<AuthProfileManager> m_profileManager;

@@ -10,8 +10,10 @@ namespace penwick {
 using Cat = Log::Category;
 
 GoogleAuthProvider::GoogleAuthProvider(GoogleSignInClient& client, AuthClient& auth,
-                                       GoogleKeychainHelper& helper, WindowCheck hasWindow)
-    : m_client(client), m_auth(auth), m_helper(helper), m_hasWindow(std::move(hasWindow)) {}
+                                       std::shared_ptr<GoogleKeychainHelper> helper,
+                                       WindowCheck hasWindow)
+    : m_client(client), m_auth(auth), m_helper(std::move(helper)),
+      m_hasWindow(std::move(hasWindow)) {}
 
 GoogleAuthProvider::~GoogleAuthProvider() {
     if (m_installedStore && m_client.tokenStore() == m_installedStore) {
@@ -182,15 +184,23 @@ Task<AuthUserPtr> GoogleAuthProvider::signInToIdentityProvider(QString idToken, 
     co_return result.user;
 }
 
-Task<void> GoogleAuthProvider::signOut() {
-    configureKeychainHelper();
+namespace {
+// Holds only the client, which outlives every provider, so it may finish after the provider that
+// started it is gone.
+Task<void> forgetGoogleSession(GoogleSignInClient& client) {
     try {
-        co_await m_client.signOut();
+        co_await client.signOut();
         Log::info(Cat::auth, QStringLiteral("[Google] Session removed at sign-out"));
     } catch (const std::exception& error) {
         Log::error(Cat::auth, QStringLiteral("[Google] Failed to remove session at sign-out"),
                    LogError(error), {{QStringLiteral("error"), QString::fromUtf8(error.what())}});
     }
+}
+} // namespace
+
+Task<void> GoogleAuthProvider::signOut() {
+    configureKeychainHelper();
+    return forgetGoogleSession(m_client);
 }
 
 } // namespace penwick

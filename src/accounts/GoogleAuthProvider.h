@@ -18,9 +18,10 @@ public:
     // Whether a window exists to present the interactive step from.
     using WindowCheck = std::function<bool()>;
 
-    GoogleAuthProvider(GoogleSignInClient& client, AuthClient& auth, GoogleKeychainHelper& helper,
-                       WindowCheck hasWindow = {});
-    // Takes back the token store it installed: the client outlives us, the helper does not.
+    GoogleAuthProvider(GoogleSignInClient& client, AuthClient& auth,
+                       std::shared_ptr<GoogleKeychainHelper> helper, WindowCheck hasWindow = {});
+    // Takes back the token store it installed: the client outlives us, and the next provider
+    // installs its own.
     ~GoogleAuthProvider();
     GoogleAuthProvider(const GoogleAuthProvider&) = delete;
     GoogleAuthProvider& operator=(const GoogleAuthProvider&) = delete;
@@ -32,13 +33,14 @@ public:
     // Throws AuthError (signInFailed or accountCollision).
     Task<AuthUserPtr> signIn();
     Task<AuthUserPtr> signInToIdentityProvider(QString idToken, QString accessToken, QString flow);
-    // Forgets the Google session in memory and in the keychain. Never throws.
+    // Forgets the Google session in memory and in the keychain. Never throws. Once started, the
+    // removal runs to its end even if this provider is destroyed meanwhile.
     Task<void> signOut();
 
 private:
     GoogleSignInClient& m_client;
     AuthClient& m_auth;
-    GoogleKeychainHelper& m_helper;
+    std::shared_ptr<GoogleKeychainHelper> m_helper;
     WindowCheck m_hasWindow;
     std::shared_ptr<GoogleTokenStore> m_installedStore;
 };

@@ -81,50 +81,15 @@ Task<QString> GoogleKeychainHelper::readText(QString service) {
     co_return text;
 }
 
-GoogleKeychainHelper::WriteTurn::~WriteTurn() {
-    if (m_waiting) {
-        // The waiting coroutine was destroyed before its turn came.
-        m_helper.m_waiting.remove(this);
-        return;
-    }
-    if (!m_holding) {
-        return;
-    }
-    if (m_helper.m_waiting.empty()) {
-        m_helper.m_writing = false;
-        return;
-    }
-    WriteTurn* next = m_helper.m_waiting.front();
-    m_helper.m_waiting.pop_front();
-    next->m_waiting = false;
-    next->m_holding = true;
-    next->m_handle.resume();
-}
-
-bool GoogleKeychainHelper::WriteTurn::tryTake() {
-    if (m_helper.m_writing) {
-        return false;
-    }
-    m_helper.m_writing = true;
-    m_holding = true;
-    return true;
-}
-
-void GoogleKeychainHelper::WriteTurn::enqueue(std::coroutine_handle<> handle) {
-    m_handle = handle;
-    m_waiting = true;
-    m_helper.m_waiting.push_back(this);
-}
-
 Task<void> GoogleKeychainHelper::remove(QString service) {
-    WriteTurn turn(*this);
-    co_await turn.wait();
+    TurnQueue::Ticket ticket(m_writes);
+    co_await ticket.turn();
     co_await removeItem(std::move(service));
 }
 
 Task<void> GoogleKeychainHelper::saveData(QByteArray data, QString service) {
-    WriteTurn turn(*this);
-    co_await turn.wait();
+    TurnQueue::Ticket ticket(m_writes);
+    co_await ticket.turn();
     co_await writeData(std::move(data), std::move(service));
 }
 
@@ -196,17 +161,22 @@ Task<void> GoogleKeychainHelper::saveText(QString text, QString service) {
     co_await saveData(text.toUtf8(), service);
 }
 
-GoogleKeychainTokenStore::GoogleKeychainTokenStore(GoogleKeychainHelper& helper, QString itemName)
-    : m_helper(helper), m_itemName(std::move(itemName)) {}
+GoogleKeychainTokenStore::GoogleKeychainTokenStore(std::shared_ptr<GoogleKeychainHelper> helper,
+                                                   QString itemName)
+    : m_helper(std::move(helper)), m_itemName(std::move(itemName)) {}
 
+// Each operation holds the helper in its own frame and reads no member once it has waited: the
+// store may be gone by then.
 Task<void> GoogleKeychainTokenStore::save(QByteArray session) {
-    co_await m_helper.saveData(std::move(session), m_itemName);
+    const std::shared_ptr<GoogleKeychainHelper> helper = m_helper;
+    co_await helper->saveData(std::move(session), m_itemName);
 }
 
 Task<std::optional<QByteArray>> GoogleKeychainTokenStore::read() {
+    const std::shared_ptr<GoogleKeychainHelper> helper = m_helper;
     std::optional<QByteArray> session;
     try {
-        session = co_await m_helper.readData(m_itemName);
+        session = co_await helper->readData(m_itemName);
     } catch (const GoogleKeychainError& error) {
         if (error.kind() != GoogleKeychainError::passwordNotFound) {
             throw;
@@ -216,8 +186,9 @@ Task<std::optional<QByteArray>> GoogleKeychainTokenStore::read() {
 }
 
 Task<void> GoogleKeychainTokenStore::remove() {
+    const std::shared_ptr<GoogleKeychainHelper> helper = m_helper;
     try {
-        co_await m_helper.remove(m_itemName);
+        co_await helper->remove(m_itemName);
     } catch (const GoogleKeychainError& error) {
         if (error.kind() != GoogleKeychainError::failedToDeletePasswordItemNotFound) {
             throw;

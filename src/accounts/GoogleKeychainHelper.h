@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/TurnQueue.h"
 #include "foundation/Error.h"
 #include "foundation/Task.h"
 #include "platform/cloud/GoogleSignInClient.h"
@@ -8,8 +9,7 @@
 #include <QSet>
 #include <QString>
 
-#include <coroutine>
-#include <list>
+#include <memory>
 
 namespace penwick {
 
@@ -55,58 +55,29 @@ public:
     Task<void> saveText(QString text, QString service);
 
 private:
-    // Hands the right to write to one caller at a time, first come first served.
-    class WriteTurn {
-    public:
-        explicit WriteTurn(GoogleKeychainHelper& helper) : m_helper(helper) {}
-        ~WriteTurn();
-        WriteTurn(const WriteTurn&) = delete;
-        WriteTurn& operator=(const WriteTurn&) = delete;
-
-        // What the caller awaits; it resumes once the turn is this caller's.
-        class Waiter {
-        public:
-            explicit Waiter(WriteTurn& turn) : m_turn(&turn) {}
-            bool await_ready() { return m_turn->tryTake(); }
-            void await_suspend(std::coroutine_handle<> handle) { m_turn->enqueue(handle); }
-            void await_resume() {}
-
-        private:
-            WriteTurn* m_turn;
-        };
-        Waiter wait() { return Waiter(*this); }
-
-    private:
-        bool tryTake();
-        void enqueue(std::coroutine_handle<> handle);
-
-        GoogleKeychainHelper& m_helper;
-        std::coroutine_handle<> m_handle;
-        bool m_holding = false;
-        bool m_waiting = false;
-    };
-
     Task<void> removeItem(QString service);
     Task<void> writeData(QByteArray data, QString service);
 
     Keychain& m_keychain;
     QSet<QString> m_attributes;
-    bool m_writing = false;
-    std::list<WriteTurn*> m_waiting;
+    TurnQueue m_writes;
 };
 
-// The Google client's token store over the helper, under one item name.
+// The Google client's token store over the helper, under one item name. It shares the helper:
+// the client may still be saving or removing the session through it after whoever installed the
+// store is gone, and each operation keeps the helper alive until it ends.
 class GoogleKeychainTokenStore final : public GoogleTokenStore {
 public:
     static inline const QString kItemName = QStringLiteral("com.vantu.penwick.google-auth");
 
-    explicit GoogleKeychainTokenStore(GoogleKeychainHelper& helper, QString itemName = kItemName);
+    explicit GoogleKeychainTokenStore(std::shared_ptr<GoogleKeychainHelper> helper,
+                                      QString itemName = kItemName);
     Task<void> save(QByteArray session) override;
     Task<std::optional<QByteArray>> read() override;
     Task<void> remove() override;
 
 private:
-    GoogleKeychainHelper& m_helper;
+    std::shared_ptr<GoogleKeychainHelper> m_helper;
     QString m_itemName;
 };
 

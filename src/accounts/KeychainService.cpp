@@ -49,6 +49,8 @@ QString sizeText(qsizetype bytes) {
 } // namespace
 
 Task<void> KeychainService::save(QByteArray data, QString service, QString account) {
+    TurnQueue::Ticket ticket(m_turns);
+    co_await ticket.turn();
     auto meta = where(service, account);
     meta.insert(QStringLiteral("dataSize"), sizeText(data.size()));
     Log::debug(Cat::keychain, QStringLiteral("Saving item"), meta);
@@ -78,6 +80,8 @@ Task<void> KeychainService::save(QByteArray data, QString service, QString accou
 }
 
 Task<QByteArray> KeychainService::load(QString service, QString account) {
+    TurnQueue::Ticket ticket(m_turns);
+    co_await ticket.turn();
     Log::debug(Cat::keychain, QStringLiteral("Loading item"), where(service, account));
     const KeychainReadResult result = co_await m_keychain.read(service, account);
     if (result.status == kItemNotFound) {
@@ -103,6 +107,8 @@ Task<QByteArray> KeychainService::load(QString service, QString account) {
 }
 
 Task<void> KeychainService::remove(QString service, QString account) {
+    TurnQueue::Ticket ticket(m_turns);
+    co_await ticket.turn();
     Log::debug(Cat::keychain, QStringLiteral("Deleting item"), where(service, account));
     const KeychainResult result = co_await m_keychain.remove(service, account);
     if (result.ok()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/TurnQueue.h"
 #include "foundation/Error.h"
 #include "foundation/Task.h"
 #include "platform/keychain/Keychain.h"
@@ -32,6 +33,10 @@ public:
 
 // Secrets of the app (organization keys, sign-in sessions) as generic items addressed by service
 // and account, over the keychain seam. Logs names and sizes, never the stored bytes.
+//
+// Operations run one at a time, in the order they were asked for, each to its end: the secret
+// store's calls are round trips that finish in any order, and a save that overlapped a removal
+// of the same item could otherwise lose the saved key.
 class KeychainService final : public KeychainServiceProtocol {
 public:
     explicit KeychainService(Keychain& keychain);
@@ -45,6 +50,7 @@ public:
 
 private:
     Keychain& m_keychain;
+    TurnQueue m_turns;
 };
 
 } // namespace penwick

@@ -18,6 +18,8 @@ public:
 
 private:
     ModelContext& m_context;
+    // Profiles this store inserted that no save has stored yet.
+    std::vector<std::shared_ptr<UserProfile>> m_unsaved;
 };
 
 } // namespace penwick

@@ -19,7 +19,8 @@ public:
     // Inserts a new profile (no avatar, no active organization) into the context, unsaved.
     virtual std::shared_ptr<UserProfile> insertProfile(const QString& uid, const QString& email,
                                                        const QString& displayName) = 0;
-    // Throws when the save fails.
+    // Throws when the save fails; the profiles inserted since the last save are then taken out
+    // again, so none of them is found as if it had been stored.
     virtual void save() = 0;
 };
 

@@ -48,7 +48,10 @@ void BasicTemplateStore::fetchCategories() {
                 .where(Predicate::equal(QStringLiteral("orgId"),
                                         m_orgId ? QVariant(*m_orgId) : QVariant()))
                 .sortedBy(QStringLiteral("sortOrder")));
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
+        Log::error(Log::Category::app,
+                   QStringLiteral("Fetching the collections failed — the list stays empty"), error,
+                   {{QStringLiteral("error"), error.detail()}});
         m_categories.clear();
     }
 }

@@ -210,8 +210,12 @@ Task<void> WorkspaceManager::deleteKeys(QString userId) {
         for (const auto& membership : memberships) {
             orgIds.push_back(membership->orgId());
         }
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
         // Counts as no memberships: the personal key is still removed.
+        Log::error(kCategory,
+                   QStringLiteral("Reading the memberships failed — only the personal key is "
+                                  "deleted"),
+                   error, {{QStringLiteral("error"), error.detail()}});
     }
     // Held for the awaits, in case the dependency is replaced meanwhile.
     auto encryption = m_encryptionService;
@@ -245,8 +249,12 @@ void WorkspaceManager::deleteSignedOutRecords() {
             for (const auto& record : context.fetchRecords(entity, descriptor)) {
                 context.remove(record);
             }
-        } catch (const StoreError&) {
+        } catch (const StoreError& error) {
             // That type is skipped; the others are still deleted.
+            Log::error(kCategory,
+                       QStringLiteral("Reading %1 records failed — they stay in the store")
+                           .arg(entity.name()),
+                       error, {{QStringLiteral("error"), error.detail()}});
         }
     };
     const FetchDescriptor everything;

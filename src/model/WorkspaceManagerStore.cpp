@@ -21,6 +21,8 @@
 #include "platform/store/StoreError.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace penwick {
@@ -56,8 +58,18 @@ QString WorkspaceManager::storeDirectory() {
         base = QDir::tempPath();
     }
     const QString directory = QDir(base).filePath(QStringLiteral("Penwick"));
-    // A failure shows when the store file cannot be opened, which falls back to memory.
-    QDir().mkpath(directory);
+    // The folder holds the library and the account files: it is the owner's alone, also when an
+    // earlier version made it readable by others. A failure shows when the store file cannot be
+    // opened, which falls back to memory.
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    if (!QFileInfo(directory).isDir()) {
+        QDir().mkpath(base);
+        QDir().mkdir(directory, ownerOnly);
+    } else if (QFile::permissions(directory) & others) {
+        QFile::setPermissions(directory, ownerOnly);
+    }
     return directory;
 }
 

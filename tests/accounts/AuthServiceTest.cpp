@@ -1,4 +1,5 @@
 #include "AccountsFixture.h"
+#include "DelayingKeychain.h"
 
 #include "accounts/AuthProfileManager.h"
 #include "accounts/ModelUserProfileStore.h"
@@ -178,6 +179,37 @@ TEST_F(AuthServiceDetailTest, AFailedProfileStepLeavesTheUserAtTheServiceWithAMe
                   .exists,
               false)
         << "no metadata write without a profile";
+}
+
+// The save that should store a new profile fails because of another unsaved change in the store.
+// The next sign-in must create the profile again, not find the one that was never stored.
+TEST_F(AuthServiceDetailTest, AProfileWhoseSaveFailedIsCreatedAgainAtTheNextSignIn) {
+    ModelContext& context = stack.models.mainContext();
+    context.insert(UserProfile::create(QStringLiteral("uid-x"), {}, QStringLiteral("X"), {}, {}));
+    auto other = context.insert(
+        UserProfile::create(QStringLiteral("uid-y"), {}, QStringLiteral("Y"), {}, {}));
+    context.save();
+    other->setFirebaseUID(QStringLiteral("uid-x")); // can never be saved
+
+    service.startListening(context);
+    scheduler.runPending();
+    stack.signInWithGoogle();
+    scheduler.runPending();
+    ASSERT_EQ(service.authState(), AuthState::unauthenticated);
+    EXPECT_EQ(service.errorMessage(), AuthProfileManager::kProfileFailureMessage);
+
+    service.signOut();
+    scheduler.runPending();
+    stack.signInWithGoogle();
+    scheduler.runPending();
+    EXPECT_EQ(service.authState(), AuthState::authenticated);
+    EXPECT_TRUE(service.isNewAccount()) << "the unsaved profile passed for an existing one";
+    ModelContext stored(stack.models);
+    EXPECT_EQ(stored
+                  .fetch<UserProfile>(FetchDescriptor().where(Predicate::equal(
+                      QStringLiteral("firebaseUID"), service.currentUser()->uid())))
+                  .size(),
+              1u);
 }
 
 TEST_F(AuthServiceDetailTest, EqualWritesNotifyNobody) {
@@ -364,6 +396,25 @@ TEST_F(AuthServiceDetailTest, APasswordSignInOutlivingTheServiceLeavesItAlone) {
     scheduler.advanceSeconds(5);
     EXPECT_TRUE(pending->finished);
     EXPECT_NE(stack.auth.currentUser(), nullptr) << "the service's own sign-in still happened";
+}
+
+TEST_F(AuthServiceDetailTest, ASignOutRemovalOutlivingTheServiceStillRemovesTheSession) {
+    DelayingKeychain slowKeychain(scheduler);
+    slowKeychain.delays[DelayingKeychain::Op::Remove] = seconds(5);
+    AuthService::Dependencies deps{&stack.slowAuth,  &stack.google,    &slowKeychain, nullptr,
+                                   &stack.firestore, &stack.keyBackup, &defaults};
+    auto other = std::make_unique<AuthService>(deps);
+    other->setCurrentUser(run(other->providerManager().google().signIn()));
+    const QString item = GoogleKeychainTokenStore::kItemName;
+    ASSERT_TRUE(slowKeychain.inner.item(item, GoogleKeychainHelper::kAccountName));
+
+    other->signOut(); // the keychain removal now waits on the slow keychain
+    other.reset();
+    scheduler.advanceSeconds(5);
+    scheduler.runUntilIdle();
+    EXPECT_FALSE(slowKeychain.inner.item(item, GoogleKeychainHelper::kAccountName))
+        << "the session outlived the sign-out";
+    EXPECT_TRUE(log.contains(QStringLiteral("[Google] Session removed at sign-out")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "accounts/KeychainService.h"
 
 #include "AccountsTestUtil.h"
+#include "DelayingKeychain.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/keychain/InMemoryKeychain.h"
 
@@ -57,11 +58,60 @@ TEST(KeychainServiceTest, StatusNames) {
     EXPECT_EQ(KeychainService::statusName(12345), QStringLiteral("unknown"));
 }
 
+// Operations asked for one after another, without waiting, over a keychain whose calls finish
+// late and out of order: each must see the effect of those asked for before it.
+TEST(KeychainServiceTest, OperationsRunOneAtATimeInTheOrderTheyWereAsked) {
+    struct Case {
+        const char* name;
+        std::map<Op, Duration> delays;
+        bool removeFirst; // remove then save, or save then remove
+        std::optional<QByteArray> stored;
+    };
+    const QList<Case> cases{
+        {"a slow removal before a save", {{Op::Remove, seconds(5)}}, true, QByteArray("new")},
+        {"a slow save before a removal",
+         {{Op::Add, seconds(5)}, {Op::Update, seconds(5)}},
+         false,
+         std::nullopt},
+        {"every call slow",
+         {{Op::Remove, seconds(3)}, {Op::Add, seconds(1)}, {Op::Update, seconds(2)}},
+         true,
+         QByteArray("new")},
+    };
+    const QString account = QStringLiteral("org:user");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualScheduler scheduler;
+        test::DelayingKeychain keychain(scheduler);
+        keychain.delays = c.delays;
+        keychain.inner.setItem(kService, account, "old");
+        KeychainService service(keychain);
+
+        auto first = c.removeFirst ? test::start(service.remove(kService, account))
+                                   : test::start(service.save("new", kService, account));
+        auto second = c.removeFirst ? test::start(service.save("new", kService, account))
+                                    : test::start(service.remove(kService, account));
+        auto loaded = test::start(service.load(kService, account));
+        scheduler.advanceSeconds(60);
+        ASSERT_TRUE(first->finished && !first->error);
+        ASSERT_TRUE(second->finished && !second->error);
+        ASSERT_TRUE(loaded->finished);
+        EXPECT_EQ(keychain.inner.item(kService, account), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(loaded->value, c.stored) << "the load came after both";
+        } else {
+            EXPECT_TRUE(loaded->failedWith<KeychainError>()) << "the load came after both";
+        }
+    }
+}
+
 class GoogleKeychainTest : public ::testing::Test {
 protected:
     test::LogCapture log;
     InMemoryKeychain keychain;
-    GoogleKeychainHelper helper{keychain, {QStringLiteral("group.example")}};
+    std::shared_ptr<GoogleKeychainHelper> shared =
+        std::make_shared<GoogleKeychainHelper>(keychain, QSet{QStringLiteral("group.example")});
+    GoogleKeychainHelper& helper = *shared;
     const QString service = GoogleKeychainTokenStore::kItemName;
 };
 
@@ -129,35 +179,11 @@ TEST_F(GoogleKeychainTest, SavingEmptyDataRemovesTheSession) {
     run(helper.saveData(QByteArray(), service));
 }
 
-// A keychain whose deletions take effect only when they complete, some seconds after the call.
-class SlowDeleteKeychain final : public Keychain {
-public:
-    explicit SlowDeleteKeychain(Scheduler& scheduler) : m_scheduler(scheduler) {}
-    InMemoryKeychain inner;
-
-    Task<KeychainReadResult> read(QString service, QString account) override {
-        return inner.read(std::move(service), std::move(account));
-    }
-    Task<KeychainResult> add(QString service, QString account, QByteArray data) override {
-        return inner.add(std::move(service), std::move(account), std::move(data));
-    }
-    Task<KeychainResult> update(QString service, QString account, QByteArray data) override {
-        return inner.update(std::move(service), std::move(account), std::move(data));
-    }
-    Task<KeychainResult> remove(QString service, QString account) override {
-        co_await m_scheduler.sleep(seconds(5));
-        co_return co_await inner.remove(std::move(service), std::move(account));
-    }
-
-private:
-    Scheduler& m_scheduler;
-};
-
 TEST(GoogleKeychainOrderTest, ASlowSignOutRemovalNeverDeletesASessionSavedAfterIt) {
     VirtualScheduler scheduler;
-    SlowDeleteKeychain keychain(scheduler);
-    GoogleKeychainHelper helper(keychain);
-    GoogleKeychainTokenStore store(helper);
+    test::DelayingKeychain keychain(scheduler);
+    keychain.delays[Op::Remove] = seconds(5);
+    GoogleKeychainTokenStore store(std::make_shared<GoogleKeychainHelper>(keychain));
     const QString item = GoogleKeychainTokenStore::kItemName;
     keychain.inner.setItem(item, GoogleKeychainHelper::kAccountName, "old session");
 
@@ -182,7 +208,7 @@ TEST(GoogleKeychainOrderTest, ASlowSignOutRemovalNeverDeletesASessionSavedAfterI
 }
 
 TEST_F(GoogleKeychainTest, TheTokenStoreUsesItsItemNameAndTreatsAMissingItemAsRemoved) {
-    GoogleKeychainTokenStore store(helper);
+    GoogleKeychainTokenStore store(shared);
     run(store.save(QByteArray(1024, 'a')));
     EXPECT_TRUE(log.contains(QStringLiteral("dataSize=1024 bytes")));
     EXPECT_EQ(run(store.read())->size(), 1024);

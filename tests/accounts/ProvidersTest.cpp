@@ -27,7 +27,7 @@ protected:
     test::LogCapture log;
     std::unique_ptr<LocalAuthClient> auth = makeAuth();
     InMemoryKeychain keychain;
-    GoogleKeychainHelper helper{keychain};
+    std::shared_ptr<GoogleKeychainHelper> helper = std::make_shared<GoogleKeychainHelper>(keychain);
     test::FakeGoogleSignInClient google;
     bool windowAvailable = true;
     GoogleAuthProvider provider{google, *auth, helper, [this] { return windowAvailable; }};

@@ -71,6 +71,23 @@ TEST_F(BasicTemplateStoreTest, ListsOnlyItsWorkspaceAndLogsAFailedSave) {
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Failed to save templates {error=")));
 }
 
+TEST_F(BasicTemplateStoreTest, ACollectionListThatCannotBeReadIsEmptyAndReported) {
+    context().insert(TemplateCategory::create(QStringLiteral("Mine"), QString(), QString(), false,
+                                              1, std::nullopt));
+    context().save();
+    m_container->database().exec(
+        QStringLiteral("ALTER TABLE \"TemplateCategory\" RENAME TO \"away\""));
+    BasicTemplateStore store(context(), std::nullopt);
+    EXPECT_TRUE(store.categories().empty());
+    const auto entries = SystemLog::shared().store().entriesSince(0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, LogType::error);
+    EXPECT_EQ(entries[0].category, QStringLiteral("app"));
+    EXPECT_TRUE(entries[0].message.startsWith(
+        QStringLiteral("Fetching the collections failed — the list stays empty {error=")))
+        << entries[0].message.toStdString();
+}
+
 TEST_F(BasicTemplateStoreTest, ManagerRunsOnItWithoutAStyleStore) {
     struct Factory final : WorkspaceStoreFactory {
         std::shared_ptr<WorkspaceTemplateStore>

@@ -7,6 +7,7 @@
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
 #include "platform/store/Schema.h"
+#include "platform/store/SqliteDatabase.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace penwick;
 using namespace penwick::test;
 
@@ -78,6 +80,32 @@ TEST_F(StoreContainer, FirstStartCreatesTheFolderAndTheStoreFile) {
     EXPECT_TRUE(QFile::exists(path));
     OpenedStore again = WorkspaceManager::makeModelContainer(path);
     EXPECT_EQ(again.container->mainContext().fetch<Template>().size(), 1u);
+}
+
+TEST_F(StoreContainer, TheStoreFolderAndFileAreTheOwnersAlone) {
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+            .filePath(QStringLiteral("Penwick"));
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const mode_t previousMask = umask(022);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "left open by an earlier version" : "new");
+        QDir(folder).removeRecursively();
+        if (existing) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::setPermissions(folder, owner | QFile::ReadGroup | QFile::ExeGroup |
+                                                          QFile::ReadOther | QFile::ExeOther));
+        }
+        EXPECT_EQ(WorkspaceManager::storeDirectory(), folder);
+        EXPECT_EQ(QFile::permissions(folder) & (owner | others), owner);
+        OpenedStore opened = WorkspaceManager::makeModelContainer();
+        ASSERT_FALSE(opened.isTemporary);
+        EXPECT_EQ(QFile::permissions(WorkspaceManager::storeFilePath()) & others,
+                  QFileDevice::Permissions());
+    }
+    umask(previousMask);
 }
 
 TEST_F(StoreContainer, UnreadableFileFallsBackToMemoryAndIsLeftAlone) {

@@ -451,4 +451,32 @@ TEST_F(SignOut, WithoutEncryptionServiceOrUserTheRecordsStillGo) {
                         "Skipping Keychain cleanup — no encryption service or userId")));
 }
 
+TEST_F(SignOut, RecordsThatCannotBeReadAreReportedAndTheRestStillGo) {
+    for (const char* table : {"Organization", "OrganizationMember"}) {
+        manager->container().database().exec(
+            QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%1_away\"").arg(QLatin1String(table)));
+    }
+    signOut(QStringLiteral("u1"));
+    EXPECT_EQ(encryption->calls, QStringList{QStringLiteral("personal:u1")});
+    EXPECT_EQ(count(Invitation::entityDescription()), 0);
+    EXPECT_EQ(count(UserProfile::entityDescription()), 0);
+
+    QStringList failures;
+    for (const LogEntry& entry : SystemLog::shared().store().entriesSince(0)) {
+        if (entry.category == QStringLiteral("workspace") && entry.type == LogType::error) {
+            failures << entry.message.section(QStringLiteral(" {"), 0, 0);
+            EXPECT_TRUE(entry.message.contains(QStringLiteral("{error=")))
+                << entry.message.toStdString();
+        }
+    }
+    EXPECT_EQ(
+        failures,
+        (QStringList{
+            QStringLiteral("Reading the memberships failed — only the personal key is deleted"),
+            QStringLiteral("Reading Organization records failed — they stay in the store"),
+            QStringLiteral("Reading OrganizationMember records failed — they stay in the store")}));
+    EXPECT_TRUE(logLines(QStringLiteral("workspace"))
+                    .contains(QStringLiteral("Keychain cleanup complete {orgKeys=0}")));
+}
+
 } // namespace

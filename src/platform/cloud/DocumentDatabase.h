@@ -64,7 +64,8 @@ using CollectionListener =
 // The hosted document database as the app sees it. The embedded implementation keeps it on
 // SQLite; a remote implementation can fill the same interface. Operations that touch the store are
 // tasks so either kind fits; listeners fire after every commit that changes what they watch, and
-// once with the present state soon after registration.
+// once with the present state soon after registration. A listener called with an error is
+// stopped: that call is its last.
 class DocumentDatabase {
 public:
     virtual ~DocumentDatabase() = default;

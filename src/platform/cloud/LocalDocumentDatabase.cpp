@@ -145,6 +145,9 @@ struct LocalDocumentDatabase::State {
                 listener.onDocument(snap.exists ? std::optional(snap) : std::nullopt, nullptr);
             }
         } catch (const SqliteError& error) {
+            // As with the hosted database, an error ends the listener: it is told once and
+            // hears nothing more, whatever deliveries were already on their way.
+            listeners.erase(id);
             const auto failure = wrap(error);
             if (listener.collection) {
                 listener.onCollection({}, &failure);

@@ -80,15 +80,18 @@ std::optional<GoogleUser> LocalGoogleSignInClient::decodeSession(const QByteArra
     return user;
 }
 
+// Each operation keeps the token store it started with: the store may be replaced or taken out
+// while the operation waits on it.
 Task<void> LocalGoogleSignInClient::restorePreviousSignIn() {
-    if (!m_store) {
+    const std::shared_ptr<GoogleTokenStore> store = m_store;
+    if (!store) {
         throw GoogleSignInError(GoogleSignInError::HasNoAuthInKeychain,
                                 QStringLiteral("No saved Google session."));
     }
     std::optional<QByteArray> data;
     std::optional<QString> failure;
     try {
-        data = co_await m_store->read();
+        data = co_await store->read();
     } catch (const Error& error) {
         failure = error.userMessage();
     }
@@ -129,9 +132,9 @@ Task<GoogleUser> LocalGoogleSignInClient::signIn() {
     user.idToken = identity->toIdToken();
     user.accessToken = QString::number(QRandomGenerator::system()->generate64(), 16);
     m_user = user;
-    if (m_store) {
+    if (const std::shared_ptr<GoogleTokenStore> store = m_store) {
         try {
-            co_await m_store->save(encodeSession(user));
+            co_await store->save(encodeSession(user));
         } catch (const Error& error) {
             throw GoogleSignInError(GoogleSignInError::Keychain,
                                     QStringLiteral("The Google session could not be saved: %1")
@@ -147,8 +150,8 @@ std::optional<GoogleUser> LocalGoogleSignInClient::currentUser() const {
 
 Task<void> LocalGoogleSignInClient::signOut() {
     m_user.reset();
-    if (m_store) {
-        co_await m_store->remove();
+    if (const std::shared_ptr<GoogleTokenStore> store = m_store) {
+        co_await store->remove();
     }
 }
 

@@ -388,21 +388,35 @@ qint64 ModelContext::fetchCount(const EntityDescription& entity,
     return descriptor.fetchLimit ? std::clamp<qint64>(*descriptor.fetchLimit, 0, count) : count;
 }
 
+bool ModelContext::sameKey(const PersistentModel& a, const PersistentModel& b,
+                           const std::vector<int>& key) {
+    return std::all_of(key.begin(), key.end(), [&](int index) {
+        return StoreValue::equal(a.entity().property(index).type, a.m_values[index],
+                                 b.m_values[index]);
+    });
+}
+
+bool ModelContext::keyIsComplete(const PersistentModel& record, const std::vector<int>& key) {
+    // A key with a part that is none holds nothing: the store tells such keys apart.
+    return std::all_of(key.begin(), key.end(),
+                       [&](int index) { return record.m_values[index].isValid(); });
+}
+
 std::shared_ptr<PersistentModel> ModelContext::findByUniqueKey(const PersistentModel& record,
                                                                const std::vector<int>& key) {
-    const EntityDescription& entity = record.entity();
-    const auto sameKey = [&](const PersistentModel& other) {
-        return std::all_of(key.begin(), key.end(), [&](int index) {
-            return StoreValue::equal(entity.property(index).type, other.m_values[index],
-                                     record.m_values[index]);
-        });
-    };
-    Registry& registry = m_registry[&entity];
-    for (const auto& [row, candidate] : registry) {
-        if (candidate.get() != &record && !candidate->isDeleted() && sameKey(*candidate)) {
+    for (const auto& [row, candidate] : m_registry[&record.entity()]) {
+        if (candidate.get() != &record && !candidate->isDeleted() &&
+            sameKey(*candidate, record, key)) {
             return candidate;
         }
     }
+    return storedHolderOfKey(record, key);
+}
+
+std::shared_ptr<PersistentModel> ModelContext::storedHolderOfKey(const PersistentModel& record,
+                                                                 const std::vector<int>& key) {
+    const EntityDescription& entity = record.entity();
+    const Registry& registry = m_registry[&entity];
     QStringList conditions;
     for (int index : key) {
         conditions << ModelContainer::columnName(entity.property(index)) + QStringLiteral(" IS ?");
@@ -417,7 +431,7 @@ std::shared_ptr<PersistentModel> ModelContext::findByUniqueKey(const PersistentM
                              record.m_values[index]);
         }
         while (stmt.step()) {
-            // Rows already in memory were judged above by their current values.
+            // Rows already in memory are judged by their current values instead.
             if (registry.count(stmt.columnInt(0)) == 0) {
                 return materialize(entity, stmt);
             }
@@ -426,6 +440,93 @@ std::shared_ptr<PersistentModel> ModelContext::findByUniqueKey(const PersistentM
         throw StoreError(StoreError::FetchFailed, error.detail());
     }
     return nullptr;
+}
+
+std::vector<std::shared_ptr<PersistentModel>> ModelContext::keyChangedRecords() const {
+    std::vector<std::shared_ptr<PersistentModel>> out;
+    for (const auto* list : {&m_changed, &m_inserted}) {
+        for (const auto& record : *list) {
+            if (record->m_keyChanged && !record->isDeleted() &&
+                std::find(out.begin(), out.end(), record) == out.end()) {
+                out.push_back(record);
+            }
+        }
+    }
+    return out;
+}
+
+bool ModelContext::holdsTakenKey(const PersistentModel& record,
+                                 const std::unordered_set<const PersistentModel*>& accepted) {
+    const Registry& registry = m_registry[&record.entity()];
+    for (const std::vector<int>& key : record.entity().uniqueKeys()) {
+        if (!keyIsComplete(record, key)) {
+            continue;
+        }
+        for (const auto& [row, other] : registry) {
+            // A key that changed too counts only once it has been accepted: the first change to
+            // take a key keeps it.
+            const bool counts = other.get() != &record && !other->isDeleted() &&
+                                (!other->m_keyChanged || accepted.count(other.get()) > 0);
+            if (counts && sameKey(*other, record, key)) {
+                return true;
+            }
+        }
+        if (storedHolderOfKey(record, key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList ModelContext::undoKeyConflicts() {
+    QStringList undone;
+    for (bool again = true; again;) {
+        again = false;
+        std::unordered_set<const PersistentModel*> accepted;
+        for (const auto& record : keyChangedRecords()) {
+            if (holdsTakenKey(*record, accepted)) {
+                undone << record->entity().name();
+                undoKeyChange(record);
+                // Its old key is back in play: judge the others again.
+                again = true;
+                break;
+            }
+            accepted.insert(record.get());
+        }
+    }
+    return undone;
+}
+
+void ModelContext::undoKeyChange(const std::shared_ptr<PersistentModel>& record) {
+    if (record->m_state == PersistentModel::State::Inserted) {
+        record->m_keyChanged = false;
+        remove(record);
+        return;
+    }
+    const EntityDescription& entity = record->entity();
+    SqliteStatement stmt = m_container.database().prepare(
+        sqlFor(entity).select + QStringLiteral(" WHERE %1 = ?").arg(ModelContainer::rowColumn()));
+    stmt.bindInt(1, record->m_rowId);
+    if (!stmt.step()) {
+        return;
+    }
+    int column = 1;
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (!p.hasColumn()) {
+            continue;
+        }
+        const int current = column++;
+        if (!entity.isKeyPart(i)) {
+            continue;
+        }
+        QVariant stored = StoreValue::read(stmt, current, p.type);
+        if (stored.isValid() || p.isOptional) {
+            record->setValue(i, stored);
+        }
+    }
+    // Set again by the writes above; the keys are the stored ones now.
+    record->m_keyChanged = false;
 }
 
 void ModelContext::adoptValues(PersistentModel& target, const PersistentModel& source) {
@@ -458,9 +559,7 @@ ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record) {
     const EntityDescription& entity = record->entity();
     checkEntity(entity);
     for (const std::vector<int>& key : entity.uniqueKeys()) {
-        const bool complete = std::all_of(
-            key.begin(), key.end(), [&](int index) { return record->m_values[index].isValid(); });
-        if (!complete) {
+        if (!keyIsComplete(*record, key)) {
             continue;
         }
         if (auto existing = findByUniqueKey(*record, key)) {
@@ -574,6 +673,23 @@ void ModelContext::writeRecord(PersistentModel& record, bool isInsert) {
     stmt.run();
 }
 
+void ModelContext::releaseStoredKeys(const PersistentModel& record) {
+    const EntityDescription& entity = record.entity();
+    QStringList assignments;
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        if (entity.property(i).isAttribute() && entity.isKeyPart(i)) {
+            assignments << ModelContainer::columnName(entity.property(i)) +
+                               QStringLiteral(" = NULL");
+        }
+    }
+    SqliteStatement stmt = m_container.database().prepare(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+            .arg(ModelContainer::tableName(entity), assignments.join(QStringLiteral(", ")),
+                 ModelContainer::rowColumn()));
+    stmt.bindInt(1, record.m_rowId);
+    stmt.run();
+}
+
 void ModelContext::save() {
     if (!hasChanges()) {
         return;
@@ -582,6 +698,18 @@ void ModelContext::save() {
         throw StoreError(StoreError::ReadOnly, QStringLiteral("this store does not allow saving"));
     }
     SqliteDatabase& db = m_container.database();
+    QStringList conflicts;
+    try {
+        conflicts = undoKeyConflicts();
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::SaveFailed, error.detail());
+    }
+    if (!conflicts.isEmpty()) {
+        // Failing this save alone: left pending, such a change would fail every later one.
+        throw StoreError(StoreError::SaveFailed,
+                         QStringLiteral("a unique key is already held; the change was undone (%1)")
+                             .arg(conflicts.join(QStringLiteral(", "))));
+    }
     try {
         SqliteTransaction transaction(db);
         for (const auto& record : m_deleted) {
@@ -590,6 +718,13 @@ void ModelContext::save() {
                     .arg(ModelContainer::tableName(record->entity()), ModelContainer::rowColumn()));
             stmt.bindInt(1, record->m_rowId);
             stmt.run();
+        }
+        // Changed keys let go of their stored values first, so records may trade keys within
+        // one save: the store checks each row as it is written, and none stands in for a key.
+        for (const auto& record : m_changed) {
+            if (record->m_changed && record->m_keyChanged && !record->isDeleted()) {
+                releaseStoredKeys(*record);
+            }
         }
         for (const auto& record : m_changed) {
             if (record->m_changed && !record->isDeleted()) {
@@ -601,14 +736,27 @@ void ModelContext::save() {
         }
         transaction.commit();
     } catch (const StoreError& error) {
+        if (error.code() == StoreError::KeyConflict) {
+            // The check above should have caught it; undo every key change rather than fail
+            // each later save.
+            try {
+                for (const auto& record : keyChangedRecords()) {
+                    undoKeyChange(record);
+                }
+            } catch (const StoreError&) {
+                // The failure below is the one to report.
+            }
+        }
         throw StoreError(StoreError::SaveFailed, error.detail());
     }
     for (const auto& record : m_inserted) {
         record->m_state = PersistentModel::State::Persisted;
         record->m_changed = false;
+        record->m_keyChanged = false;
     }
     for (const auto& record : m_changed) {
         record->m_changed = false;
+        record->m_keyChanged = false;
     }
     for (const auto& record : m_deleted) {
         m_registry[&record->entity()].erase(record->m_rowId);

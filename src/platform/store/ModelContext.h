@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace penwick {
@@ -54,7 +55,10 @@ public:
 
     bool hasChanges() const;
     // Writes every change in one transaction. On failure nothing is written, the changes stay
-    // pending and StoreError is thrown.
+    // pending and StoreError is thrown, with one exception: a change that gives a record a
+    // unique key another record holds could never be written, so that change is undone (a
+    // stored record takes back its stored key, a new record is taken out of the context), and
+    // the next save goes through. Where two changes take the same key, the first one keeps it.
     void save();
 
 private:
@@ -75,11 +79,23 @@ private:
                                                               int index);
     std::shared_ptr<PersistentModel> materialize(const EntityDescription& entity,
                                                  class SqliteStatement& row);
+    static bool sameKey(const PersistentModel& a, const PersistentModel& b,
+                        const std::vector<int>& key);
+    static bool keyIsComplete(const PersistentModel& record, const std::vector<int>& key);
     std::shared_ptr<PersistentModel> findByUniqueKey(const PersistentModel& record,
                                                      const std::vector<int>& key);
+    // A stored row not yet in memory that holds `record`'s values of `key`.
+    std::shared_ptr<PersistentModel> storedHolderOfKey(const PersistentModel& record,
+                                                       const std::vector<int>& key);
+    std::vector<std::shared_ptr<PersistentModel>> keyChangedRecords() const;
+    bool holdsTakenKey(const PersistentModel& record,
+                       const std::unordered_set<const PersistentModel*>& accepted);
+    QStringList undoKeyConflicts();
+    void undoKeyChange(const std::shared_ptr<PersistentModel>& record);
     void adoptValues(PersistentModel& target, const PersistentModel& source);
     bool hasPendingChanges(const EntityDescription& entity) const;
     void writeRecord(PersistentModel& record, bool isInsert);
+    void releaseStoredKeys(const PersistentModel& record);
     void detachAll();
 
     ModelContainer& m_container;

@@ -58,6 +58,9 @@ void PersistentModel::setValue(int index, const QVariant& value) {
         return;
     }
     m_values[index] = std::move(next);
+    if (m_state != State::Detached && m_entity->isKeyPart(index)) {
+        m_keyChanged = true;
+    }
     markChanged();
     notify(index);
 }

@@ -115,6 +115,8 @@ private:
     qint64 m_rowId = 0;
     State m_state = State::Detached;
     bool m_changed = false;
+    // A unique key changed since the record was inserted or last saved: the save checks it.
+    bool m_keyChanged = false;
     mutable std::vector<Observer> m_observers;
     mutable quint64 m_nextObserverId = 1;
 };

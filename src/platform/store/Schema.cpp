@@ -111,6 +111,12 @@ EntityDescription::EntityDescription(QString name, std::vector<PropertyDescripti
         }
         m_uniqueKeys.push_back(std::move(indices));
     }
+    m_keyParts.assign(m_properties.size(), false);
+    for (const std::vector<int>& key : m_uniqueKeys) {
+        for (int index : key) {
+            m_keyParts[index] = true;
+        }
+    }
 }
 
 int EntityDescription::indexOf(const QString& name) const {

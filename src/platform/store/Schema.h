@@ -93,6 +93,8 @@ public:
     int indexOf(const QString& name) const;
     // Every unique key as property indices: single unique attributes first, then compound keys.
     const std::vector<std::vector<int>>& uniqueKeys() const { return m_uniqueKeys; }
+    // Whether property `index` is part of any unique key.
+    bool isKeyPart(int index) const { return m_keyParts.at(index); }
     // The index of the inverse property on the target type of relation `index`.
     int inverseIndex(int index) const;
     std::shared_ptr<PersistentModel> make() const { return m_factory(); }
@@ -102,6 +104,7 @@ private:
     std::vector<PropertyDescription> m_properties;
     Factory m_factory;
     std::vector<std::vector<int>> m_uniqueKeys;
+    std::vector<bool> m_keyParts;
     mutable std::vector<int> m_inverseIndices;
 };
 

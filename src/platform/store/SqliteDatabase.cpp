@@ -2,7 +2,13 @@
 
 #include "platform/store/StoreError.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -16,6 +22,9 @@ QString describe(sqlite3* db, int rc) {
 }
 
 StoreError::Code codeFor(int rc) {
+    if (rc == SQLITE_CONSTRAINT_UNIQUE) {
+        return StoreError::KeyConflict;
+    }
     switch (rc & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
@@ -24,6 +33,25 @@ StoreError::Code codeFor(int rc) {
         return StoreError::ReadOnly;
     default:
         return StoreError::InvalidOperation;
+    }
+}
+
+// The store holds the user's templates and e-mail address: nobody else on the computer may read
+// it. SQLite gives its write-ahead log and shared-memory files the main file's mode, so the main
+// file is created owner-only before SQLite first opens it. Files that an earlier version left
+// readable by others are tightened; where that fails the store still opens.
+void restrictToOwner(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QByteArray file = native + suffix;
+        struct stat info {};
+        if (::stat(file.constData(), &info) == 0 && (info.st_mode & 0077) != 0) {
+            ::chmod(file.constData(), info.st_mode & 0700);
+        }
     }
 }
 
@@ -115,6 +143,9 @@ QByteArray SqliteStatement::columnBlob(int column) const {
 }
 
 SqliteDatabase::SqliteDatabase(const QString& path) {
+    if (!path.isEmpty()) {
+        restrictToOwner(path);
+    }
     const QByteArray name = path.isEmpty() ? QByteArray(":memory:") : path.toUtf8();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);

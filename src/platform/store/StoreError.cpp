@@ -17,6 +17,7 @@ QString messageFor(StoreError::Code code) {
     case StoreError::FetchFailed:
         return QStringLiteral("Penwick could not read your library. Try again.");
     case StoreError::SaveFailed:
+    case StoreError::KeyConflict:
         return QStringLiteral("Your changes could not be saved. Try again.");
     case StoreError::InvalidOperation:
         return QStringLiteral("Something went wrong with your library. Try again.");

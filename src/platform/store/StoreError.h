@@ -15,6 +15,8 @@ public:
         FetchFailed,
         SaveFailed,
         InvalidOperation,
+        // A write would give a record a unique key another record holds.
+        KeyConflict,
     };
 
     StoreError(Code code, QString detail);

@@ -1,4 +1,5 @@
 #include "platform/cloud/LocalDocumentDatabase.h"
+#include "platform/cloud/LocalSqlite.h"
 
 #include "foundation/VirtualScheduler.h"
 #include "support/TaskTestUtil.h"
@@ -170,6 +171,47 @@ TEST_F(DocumentDatabaseTest, ListenersFireAfterEachCommitOnTheSchedulerUntilRemo
     scheduler.runPending();
     EXPECT_EQ(seen.size(), 2);
     EXPECT_EQ(collectionCalls, 3);
+}
+
+// A listener told of an error hears nothing more, as with the hosted database: it has to listen
+// again. Listeners that never failed go on.
+TEST_F(DocumentDatabaseTest, AListenerHearsNothingAfterItsError) {
+    auto db = open();
+    localsqlite::Connection other(path());
+    other.exec("ALTER TABLE documents RENAME TO documents_away");
+    int documentCalls = 0;
+    int documentErrors = 0;
+    auto document = db->listenToDocument(
+        QStringLiteral("k/r"), [&](const std::optional<DocumentSnapshot>&, const Error* error) {
+            ++documentCalls;
+            documentErrors += error ? 1 : 0;
+        });
+    int collectionCalls = 0;
+    int collectionErrors = 0;
+    auto collection = db->listenToCollection(
+        QStringLiteral("k"), [&](const QList<DocumentSnapshot>&, const Error* error) {
+            ++collectionCalls;
+            collectionErrors += error ? 1 : 0;
+        });
+    scheduler.runPending();
+    ASSERT_EQ(documentErrors, 1);
+    ASSERT_EQ(collectionErrors, 1);
+
+    other.exec("ALTER TABLE documents_away RENAME TO documents");
+    int healthyCalls = 0;
+    auto healthy = db->listenToDocument(
+        QStringLiteral("k/r"), [&](const std::optional<DocumentSnapshot>&, const Error* error) {
+            EXPECT_EQ(error, nullptr);
+            ++healthyCalls;
+        });
+    scheduler.runPending();
+    db->commitWrites({DocumentWrite::set(QStringLiteral("k/r"), {{QStringLiteral("v"), 1}})});
+    db->commitWrites({DocumentWrite::set(QStringLiteral("k/s"), {{QStringLiteral("v"), 2}})});
+    scheduler.runPending();
+    EXPECT_EQ(documentCalls, 1);
+    EXPECT_EQ(collectionCalls, 1);
+    EXPECT_EQ(healthyCalls, 2);
+    document->remove(); // removing a stopped registration is harmless
 }
 
 TEST_F(DocumentDatabaseTest, AddedDocumentsGetDistinctGeneratedIds) {

@@ -367,6 +367,112 @@ TEST_P(ModelStoreContract, FailingSaveWritesNothingAndKeepsTheChanges) {
     EXPECT_EQ(first->uid(), QStringLiteral("u1"));
 }
 
+// A change that takes a unique key another record holds can never be written. It fails its own
+// save and is undone there, so the saves after it, which know nothing of it, succeed.
+TEST_P(ModelStoreContract, AChangeOntoAHeldUniqueKeyIsUndoneAndLaterSavesSucceed) {
+    using Accounts = std::vector<std::pair<QString, QString>>; // uid and name, by uid
+    const Accounts unchanged{{QStringLiteral("u1"), QStringLiteral("One")},
+                             {QStringLiteral("u2"), QStringLiteral("Two")}};
+    struct Case {
+        const char* name;
+        std::function<void(ModelContext&)> conflict;
+        Accounts stored;
+    };
+    const QList<Case> cases{
+        {"a stored record takes a stored key",
+         [](ModelContext& c) {
+             c.fetch<Account>(FetchDescriptor().where(
+                                  Predicate::equal(QStringLiteral("uid"), QStringLiteral("u2"))))
+                 .front()
+                 ->setUid(QStringLiteral("u1"));
+         },
+         unchanged},
+        {"a stored record takes the key of another unsaved change",
+         [](ModelContext& c) {
+             auto accounts = c.fetch<Account>(FetchDescriptor().sortedBy(QStringLiteral("uid")));
+             accounts[0]->setUid(QStringLiteral("u9"));
+             accounts[1]->setUid(QStringLiteral("u9"));
+         },
+         // The first change to take the key keeps it.
+         {{QStringLiteral("u2"), QStringLiteral("Two")},
+          {QStringLiteral("u9"), QStringLiteral("One")}}},
+        {"a new record takes a stored key after its insertion",
+         [](ModelContext& c) {
+             c.insert(Account::make(QStringLiteral("u3"), QStringLiteral("New")))
+                 ->setUid(QStringLiteral("u2"));
+         },
+         unchanged},
+        {"two keys of a compound key",
+         [](ModelContext& c) {
+             c.fetch<Membership>(FetchDescriptor().where(
+                                     Predicate::equal(QStringLiteral("org"), QStringLiteral("o2"))))
+                 .front()
+                 ->setValue(Membership::Org, QStringLiteral("o1"));
+         },
+         unchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        for (auto& account : context().fetch<Account>()) {
+            context().remove(account);
+        }
+        for (auto& membership : context().fetch<Membership>()) {
+            context().remove(membership);
+        }
+        context().insert(Account::make(QStringLiteral("u1"), QStringLiteral("One")));
+        context().insert(Account::make(QStringLiteral("u2"), QStringLiteral("Two")));
+        context().insert(
+            Membership::make(QStringLiteral("o1"), QStringLiteral("u"), QStringLiteral("a")));
+        context().insert(
+            Membership::make(QStringLiteral("o2"), QStringLiteral("u"), QStringLiteral("b")));
+        context().save();
+        const qint64 items = freshContext()->fetchCount(Item::entityDescription());
+
+        c.conflict(context());
+        context().insert(Item::make(QStringLiteral("unrelated, saved with the failing save")));
+        EXPECT_THROW(context().save(), StoreError);
+        EXPECT_EQ(freshContext()->fetchCount(Item::entityDescription()), items)
+            << "a failed save writes nothing";
+
+        context().insert(Item::make(QStringLiteral("unrelated, saved later")));
+        ASSERT_NO_THROW(context().save()) << "a failed save left the context unusable";
+        EXPECT_FALSE(context().hasChanges());
+        auto check = freshContext();
+        EXPECT_EQ(check->fetchCount(Item::entityDescription()), items + 2);
+        const auto accountsOf = [](ModelContext& from) {
+            Accounts out;
+            for (const auto& a :
+                 from.fetch<Account>(FetchDescriptor().sortedBy(QStringLiteral("uid")))) {
+                out.emplace_back(a->uid(), a->name());
+            }
+            return out;
+        };
+        EXPECT_EQ(accountsOf(*check), c.stored) << "the conflicting change was undone";
+        EXPECT_EQ(accountsOf(context()), c.stored) << "the context agrees with the store";
+        EXPECT_EQ(check->fetchCount(Membership::entityDescription()), 2);
+        EXPECT_EQ(check
+                      ->fetch<Membership>(FetchDescriptor().where(
+                          Predicate::equal(QStringLiteral("org"), QStringLiteral("o2"))))
+                      .size(),
+                  1u);
+    }
+}
+
+TEST_P(ModelStoreContract, RecordsTradeTheirUniqueKeysInOneSave) {
+    auto first = context().insert(Account::make(QStringLiteral("u1"), QStringLiteral("One")));
+    auto second = context().insert(Account::make(QStringLiteral("u2"), QStringLiteral("Two")));
+    context().save();
+    first->setUid(QStringLiteral("u2"));
+    second->setUid(QStringLiteral("u1"));
+    context().save();
+    auto check = freshContext();
+    auto accounts = check->fetch<Account>(FetchDescriptor().sortedBy(QStringLiteral("uid")));
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0]->name(), QStringLiteral("Two"));
+    EXPECT_EQ(accounts[1]->name(), QStringLiteral("One"));
+}
+
 TEST_P(ModelStoreContract, StoreThatForbidsSavingFailsToSave) {
     open(false);
     context().insert(Item::make());

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace penwick;
 using namespace penwick::test;
 
@@ -190,6 +192,44 @@ TEST_F(StoreFile, AFailedMigrationLeavesTheOlderFileAsItWas) {
     EXPECT_EQ(reopened.database().scalarInt(QStringLiteral("PRAGMA user_version")),
               SchemaVersion({1, 0, 0}).storedValue());
     EXPECT_EQ(reopened.mainContext().fetchCount(LegacyAccount::entityDescription()), 1);
+}
+
+// The store holds the user's templates and e-mail address: nobody else on the computer may read
+// it, whether it is new or was left readable by an earlier version.
+TEST_F(StoreFile, TheFileAndItsCompanionsAreReadableByTheOwnerOnly) {
+    const auto loose = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    const QStringList companions{QStringLiteral("-wal"), QStringLiteral("-shm")};
+    const mode_t previousMask = umask(022); // what most desktops use
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "left readable by an earlier version" : "new");
+        QFile::remove(path());
+        for (const QString& suffix : companions) {
+            QFile::remove(path() + suffix);
+        }
+        if (existing) {
+            { ModelContainer container(testSchema(), ModelConfiguration::file(path())); }
+            for (const QString& suffix : QStringList{QString()} + companions) {
+                QFile file(path() + suffix);
+                ASSERT_TRUE(file.open(QIODevice::Append));
+                file.close();
+                ASSERT_TRUE(QFile::setPermissions(path() + suffix, loose));
+            }
+        }
+        ModelContainer container(testSchema(), ModelConfiguration::file(path()));
+        container.mainContext().insert(Item::make(QStringLiteral("private")));
+        container.mainContext().save();
+        ASSERT_TRUE(QFile::exists(path() + QStringLiteral("-wal")));
+        for (const QString& suffix : QStringList{QString()} + companions) {
+            if (!QFile::exists(path() + suffix)) {
+                continue; // a store that holds its lock alone keeps no shared-memory file
+            }
+            EXPECT_EQ(QFile::permissions(path() + suffix) & others, QFileDevice::Permissions())
+                << suffix.toStdString();
+        }
+    }
+    umask(previousMask);
 }
 
 TEST_F(StoreFile, MissingFolderFailsToOpen) {
