@@ -20,8 +20,7 @@ public:
     static std::optional<AttributedText> read(const QByteArray& data, QString* error = nullptr);
 
     // What callers that accept "RTFD or RTF" use: a package, else plain RTF.
-    static std::optional<AttributedText> readAny(const QByteArray& data,
-                                                 QString* error = nullptr);
+    static std::optional<AttributedText> readAny(const QByteArray& data, QString* error = nullptr);
     // Whether `text` needs the package form to keep everything.
     static bool needsPackage(const AttributedText& text);
 };

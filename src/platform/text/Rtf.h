@@ -39,9 +39,8 @@ public:
     using Options = RtfReadOptions;
 
     // nullopt when the data is not RTF or breaks a limit; `error` then says why (for logs).
-    static std::optional<AttributedText> read(const QByteArray& rtf,
-                                              const RtfReadOptions& options = {},
-                                              QString* error = nullptr);
+    static std::optional<AttributedText>
+    read(const QByteArray& rtf, const RtfReadOptions& options = {}, QString* error = nullptr);
     static bool looksLikeRtf(const QByteArray& data);
 };
 

@@ -27,24 +27,42 @@ QString decodeWindows1252(const QByteArray& bytes) {
 
 const char* decoderName(int codePage) {
     switch (codePage) {
-    case 437: return "IBM437";
-    case 850: return "IBM850";
-    case 874: return "windows-874";
-    case 932: return "Shift_JIS";
-    case 936: return "GBK";
-    case 949: return "windows-949";
-    case 950: return "Big5";
-    case 1250: return "windows-1250";
-    case 1251: return "windows-1251";
-    case 1253: return "windows-1253";
-    case 1254: return "windows-1254";
-    case 1255: return "windows-1255";
-    case 1256: return "windows-1256";
-    case 1257: return "windows-1257";
-    case 1258: return "windows-1258";
-    case 10000: return "macintosh";
-    case 65001: return "UTF-8";
-    default: return nullptr;
+    case 437:
+        return "IBM437";
+    case 850:
+        return "IBM850";
+    case 874:
+        return "windows-874";
+    case 932:
+        return "Shift_JIS";
+    case 936:
+        return "GBK";
+    case 949:
+        return "windows-949";
+    case 950:
+        return "Big5";
+    case 1250:
+        return "windows-1250";
+    case 1251:
+        return "windows-1251";
+    case 1253:
+        return "windows-1253";
+    case 1254:
+        return "windows-1254";
+    case 1255:
+        return "windows-1255";
+    case 1256:
+        return "windows-1256";
+    case 1257:
+        return "windows-1257";
+    case 1258:
+        return "windows-1258";
+    case 10000:
+        return "macintosh";
+    case 65001:
+        return "UTF-8";
+    default:
+        return nullptr;
     }
 }
 
@@ -52,22 +70,38 @@ const char* decoderName(int codePage) {
 
 int codePageForCharset(int charset, int documentCodePage) {
     switch (charset) {
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return documentCodePage;
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 255:
+        return 437;
+    default:
+        return documentCodePage;
     }
 }
 
@@ -82,8 +116,8 @@ QString decode(const QByteArray& bytes, int codePage) {
     std::lock_guard lock(mutex);
     auto it = decoders.find(codePage);
     if (it == decoders.end()) {
-        it = decoders.emplace(codePage, QStringDecoder(name, QStringDecoder::Flag::Stateless))
-                 .first;
+        it =
+            decoders.emplace(codePage, QStringDecoder(name, QStringDecoder::Flag::Stateless)).first;
     }
     if (!it->second.isValid()) {
         return decodeWindows1252(bytes);
@@ -97,9 +131,9 @@ void mapSymbolFontBullets(QString& text, const QString& family) {
         {0xA7, 0x25AA}, {0x76, 0x2756}, {0xD8, 0x27A2}, {0xFC, 0x2713},
         {0x71, 0x2751}, {0x6C, 0x25CF}, {0x6E, 0x25A0}};
     const std::map<char16_t, char16_t>* table =
-        family.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0 ? &symbol
+        family.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0    ? &symbol
         : family.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive) ? &wingdings
-                                                                              : nullptr;
+                                                                             : nullptr;
     if (!table) {
         return;
     }

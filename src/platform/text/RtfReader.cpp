@@ -48,7 +48,7 @@ struct Group {
     int field = -1;   // index into fields of the innermost field around this group
     int picture = -1; // index into pictures when this group is (inside) a picture
     QString link;
-    bool starred = false; // a \* introduced this group's destination
+    bool starred = false;      // a \* introduced this group's destination
     bool pictureOwner = false; // this group's \pict made `picture`
     bool fieldOwner = false;   // this group's \field made `field`
     bool dropNextAttachmentMark = false;
@@ -94,22 +94,74 @@ struct Picture {
 
 enum class Word {
     // Destinations and groups
-    FontTable, ColorTable, FieldInstruction, FieldResult, Field, Picture, AttachmentReference,
-    KeepGroup, UnsavedAttachment, SkipGroup,
+    FontTable,
+    ColorTable,
+    FieldInstruction,
+    FieldResult,
+    Field,
+    Picture,
+    AttachmentReference,
+    KeepGroup,
+    UnsavedAttachment,
+    SkipGroup,
     // Font and colour tables
-    FontNumber, FontCharset, FontMonospace, FontPitch, Red, Green, Blue,
+    FontNumber,
+    FontCharset,
+    FontMonospace,
+    FontPitch,
+    Red,
+    Green,
+    Blue,
     // Pictures
-    PngBlip, JpegBlip, PictureWidthGoal, PictureHeightGoal, PictureScaleX, PictureScaleY,
+    PngBlip,
+    JpegBlip,
+    PictureWidthGoal,
+    PictureHeightGoal,
+    PictureScaleX,
+    PictureScaleY,
     // Document
-    AnsiCodePage, Mac, Pc, Pca, DefaultFont, UnicodeSkip, Unicode,
+    AnsiCodePage,
+    Mac,
+    Pc,
+    Pca,
+    DefaultFont,
+    UnicodeSkip,
+    Unicode,
     // Characters
-    Paragraph, PageBreak, LineBreak, Tab, Special,
+    Paragraph,
+    PageBreak,
+    LineBreak,
+    Tab,
+    Special,
     // Character properties
-    Plain, Font, FontSize, Bold, Italic, Underline, UnderlineNone, Strike, StrikeDouble,
-    Superscript, Subscript, NoSuperSub, Foreground, Background, Hidden,
+    Plain,
+    Font,
+    FontSize,
+    Bold,
+    Italic,
+    Underline,
+    UnderlineNone,
+    Strike,
+    StrikeDouble,
+    Superscript,
+    Subscript,
+    NoSuperSub,
+    Foreground,
+    Background,
+    Hidden,
     // Paragraph properties
-    ParagraphDefault, Align, LeftIndent, FirstIndent, RightIndent, SpaceBefore, SpaceAfter,
-    LineSpacing, LineSpacingMultiple, LineLeading, TabAlignment, TabPosition,
+    ParagraphDefault,
+    Align,
+    LeftIndent,
+    FirstIndent,
+    RightIndent,
+    SpaceBefore,
+    SpaceAfter,
+    LineSpacing,
+    LineSpacingMultiple,
+    LineLeading,
+    TabAlignment,
+    TabPosition,
 };
 
 struct WordEntry {
@@ -331,15 +383,18 @@ private:
     std::vector<CachedAttributes> m_attributeCache;
 };
 
-template <typename T>
-void dropLast(std::vector<T>& items, int index) {
+template <typename T> void dropLast(std::vector<T>& items, int index) {
     if (index == int(items.size()) - 1) {
         items.pop_back();
     }
 }
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -556,8 +611,7 @@ void Parser::textByte(char byte) {
             if (m_colors.size() < 4096) {
                 m_colors.append(m_red < 0 && m_green < 0 && m_blue < 0
                                     ? QColor()
-                                    : QColor(std::clamp(m_red, 0, 255),
-                                             std::clamp(m_green, 0, 255),
+                                    : QColor(std::clamp(m_red, 0, 255), std::clamp(m_green, 0, 255),
                                              std::clamp(m_blue, 0, 255)));
             }
             m_red = m_green = m_blue = -1;
@@ -599,8 +653,8 @@ void Parser::flushBytes() {
     }
     const bool ascii = std::all_of(m_pendingBytes.cbegin(), m_pendingBytes.cend(),
                                    [](char c) { return uchar(c) < 0x80; });
-    QString text = ascii ? QString::fromLatin1(m_pendingBytes)
-                         : rtf::decode(m_pendingBytes, codePage());
+    QString text =
+        ascii ? QString::fromLatin1(m_pendingBytes) : rtf::decode(m_pendingBytes, codePage());
     m_pendingBytes.clear();
     if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
         rtf::mapSymbolFontBullets(text, font->name);
@@ -892,10 +946,18 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
 
     ParagraphState& paragraph = top().paragraph;
     switch (entry->word) {
-    case Word::AnsiCodePage: m_documentCodePage = parameter; break;
-    case Word::Mac: m_documentCodePage = 10000; break;
-    case Word::Pc: m_documentCodePage = 437; break;
-    case Word::Pca: m_documentCodePage = 850; break;
+    case Word::AnsiCodePage:
+        m_documentCodePage = parameter;
+        break;
+    case Word::Mac:
+        m_documentCodePage = 10000;
+        break;
+    case Word::Pc:
+        m_documentCodePage = 437;
+        break;
+    case Word::Pca:
+        m_documentCodePage = 850;
+        break;
     case Word::DefaultFont:
         m_defaultFont = parameter;
         m_attributeCache.clear();
@@ -925,30 +987,53 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         flushBytes();
         emitText(QString(QChar(char16_t(entry->argument))));
         break;
-    case Word::Plain: characters([](CharState& c) { c = CharState{}; }); break;
-    case Word::Font: break; // "f" is FontNumber
-    case Word::FontNumber: characters([&](CharState& c) { c.font = parameter; }); break;
+    case Word::Plain:
+        characters([](CharState& c) { c = CharState{}; });
+        break;
+    case Word::Font:
+        break; // "f" is FontNumber
+    case Word::FontNumber:
+        characters([&](CharState& c) { c.font = parameter; });
+        break;
     case Word::FontSize:
         characters([&](CharState& c) { c.halfPoints = std::clamp(value, 1, 3276); });
         break;
-    case Word::Bold: characters([&](CharState& c) { c.bold = value != 0; }); break;
-    case Word::Italic: characters([&](CharState& c) { c.italic = value != 0; }); break;
+    case Word::Bold:
+        characters([&](CharState& c) { c.bold = value != 0; });
+        break;
+    case Word::Italic:
+        characters([&](CharState& c) { c.italic = value != 0; });
+        break;
     case Word::Underline:
         characters([&](CharState& c) { c.underline = value != 0 ? entry->argument : 0; });
         break;
-    case Word::UnderlineNone: characters([](CharState& c) { c.underline = 0; }); break;
+    case Word::UnderlineNone:
+        characters([](CharState& c) { c.underline = 0; });
+        break;
     case Word::Strike:
         characters([&](CharState& c) { c.strikethrough = value != 0 ? 1 : 0; });
         break;
     case Word::StrikeDouble:
         characters([&](CharState& c) { c.strikethrough = value != 0 ? 9 : 0; });
         break;
-    case Word::Superscript: characters([](CharState& c) { c.superscript = 1; }); break;
-    case Word::Subscript: characters([](CharState& c) { c.superscript = -1; }); break;
-    case Word::NoSuperSub: characters([](CharState& c) { c.superscript = 0; }); break;
-    case Word::Foreground: characters([&](CharState& c) { c.foreground = parameter; }); break;
-    case Word::Background: characters([&](CharState& c) { c.background = parameter; }); break;
-    case Word::Hidden: characters([&](CharState& c) { c.hidden = value != 0; }); break;
+    case Word::Superscript:
+        characters([](CharState& c) { c.superscript = 1; });
+        break;
+    case Word::Subscript:
+        characters([](CharState& c) { c.superscript = -1; });
+        break;
+    case Word::NoSuperSub:
+        characters([](CharState& c) { c.superscript = 0; });
+        break;
+    case Word::Foreground:
+        characters([&](CharState& c) { c.foreground = parameter; });
+        break;
+    case Word::Background:
+        characters([&](CharState& c) { c.background = parameter; });
+        break;
+    case Word::Hidden:
+        characters([&](CharState& c) { c.hidden = value != 0; });
+        break;
     case Word::ParagraphDefault:
         flushBytes();
         paragraph = ParagraphState{};
@@ -966,13 +1051,27 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::FirstIndent:
         paragraph.style.firstLineHeadIndent = paragraph.style.headIndent + parameter / 20.0;
         break;
-    case Word::RightIndent: paragraph.style.tailIndent = parameter / 20.0; break;
-    case Word::SpaceBefore: paragraph.style.paragraphSpacingBefore = parameter / 20.0; break;
-    case Word::SpaceAfter: paragraph.style.paragraphSpacing = parameter / 20.0; break;
-    case Word::LineSpacing: paragraph.lineSpacingTwips = hasParameter ? parameter : 0; break;
-    case Word::LineSpacingMultiple: paragraph.lineSpacingMultiple = value != 0; break;
-    case Word::LineLeading: paragraph.style.lineSpacing = parameter / 20.0; break;
-    case Word::TabAlignment: paragraph.pendingTab = TabStop::Alignment(entry->argument); break;
+    case Word::RightIndent:
+        paragraph.style.tailIndent = parameter / 20.0;
+        break;
+    case Word::SpaceBefore:
+        paragraph.style.paragraphSpacingBefore = parameter / 20.0;
+        break;
+    case Word::SpaceAfter:
+        paragraph.style.paragraphSpacing = parameter / 20.0;
+        break;
+    case Word::LineSpacing:
+        paragraph.lineSpacingTwips = hasParameter ? parameter : 0;
+        break;
+    case Word::LineSpacingMultiple:
+        paragraph.lineSpacingMultiple = value != 0;
+        break;
+    case Word::LineLeading:
+        paragraph.style.lineSpacing = parameter / 20.0;
+        break;
+    case Word::TabAlignment:
+        paragraph.pendingTab = TabStop::Alignment(entry->argument);
+        break;
     case Word::TabPosition:
         if (paragraph.style.tabStops.size() < 256) {
             paragraph.style.tabStops.append({parameter / 20.0, paragraph.pendingTab});
@@ -1023,8 +1122,8 @@ void Parser::finishFontName() {
         if (rtf::isSystemFontName(name)) {
             // The names the writer gives the system font.
             font->second.monospace =
-                font->second.monospace || name.compare(rtf::SystemMonospaceFontName,
-                                                       Qt::CaseInsensitive) == 0;
+                font->second.monospace ||
+                name.compare(rtf::SystemMonospaceFontName, Qt::CaseInsensitive) == 0;
         } else {
             font->second.name = name;
         }
@@ -1060,13 +1159,26 @@ void Parser::pictureWord(Word word, int parameter) {
     }
     Picture& picture = m_pictures[top().picture];
     switch (word) {
-    case Word::PngBlip: picture.format = Picture::Png; break;
-    case Word::JpegBlip: picture.format = Picture::Jpeg; break;
-    case Word::PictureWidthGoal: picture.widthGoal = std::max(parameter, 0); break;
-    case Word::PictureHeightGoal: picture.heightGoal = std::max(parameter, 0); break;
-    case Word::PictureScaleX: picture.scaleX = std::clamp(parameter, 1, 10000); break;
-    case Word::PictureScaleY: picture.scaleY = std::clamp(parameter, 1, 10000); break;
-    default: break;
+    case Word::PngBlip:
+        picture.format = Picture::Png;
+        break;
+    case Word::JpegBlip:
+        picture.format = Picture::Jpeg;
+        break;
+    case Word::PictureWidthGoal:
+        picture.widthGoal = std::max(parameter, 0);
+        break;
+    case Word::PictureHeightGoal:
+        picture.heightGoal = std::max(parameter, 0);
+        break;
+    case Word::PictureScaleX:
+        picture.scaleX = std::clamp(parameter, 1, 10000);
+        break;
+    case Word::PictureScaleY:
+        picture.scaleY = std::clamp(parameter, 1, 10000);
+        break;
+    default:
+        break;
     }
 }
 
@@ -1129,8 +1241,8 @@ void Parser::appendReferencedAttachment(int index) {
 
 bool RtfReader::looksLikeRtf(const QByteArray& data) {
     qsizetype i = 0;
-    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' ||
-                               data[i] == '\n')) {
+    while (i < data.size() &&
+           (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
         ++i;
     }
     return data.mid(i, 5) == "{\\rtf";

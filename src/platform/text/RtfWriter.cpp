@@ -12,7 +12,9 @@ namespace penwick {
 
 namespace {
 
-int twips(double points) { return int(std::lround(points * 20)); }
+int twips(double points) {
+    return int(std::lround(points * 20));
+}
 
 // LibreOffice holds superscript text back until its group ends and loses it at a paragraph
 // end or after \plain, so raised text goes in a group of its own.
@@ -48,7 +50,10 @@ private:
     void writeAttachment(const TextAttachment& attachment);
     void openLink(const QString& link);
     void closeLink();
-    void word(const char* name) { m_out += '\\'; m_out += name; }
+    void word(const char* name) {
+        m_out += '\\';
+        m_out += name;
+    }
     void word(const char* name, int parameter) {
         m_out += '\\';
         m_out += name;
@@ -60,7 +65,7 @@ private:
     QList<TextAttachment>* m_referenced;
     QByteArray m_out;
     QList<FontKey> m_fonts;
-    QList<QColor> m_colors;         // the colour table, in order
+    QList<QColor> m_colors;          // the colour table, in order
     QHash<QRgb, int> m_colorNumbers; // its numbers, for documents of many colours
     QString m_openLink;
     int m_nextReference = 0;
@@ -138,8 +143,8 @@ void Writer::writeHeader() {
         if (family.isEmpty()) {
             family = font.monospace ? rtf::SystemMonospaceFontName : rtf::SystemFontName;
         }
-        m_out += font.monospace ? "\\fmodern\\fprq1"
-                                : (font.family.isEmpty() ? "\\fswiss" : "\\fnil");
+        m_out +=
+            font.monospace ? "\\fmodern\\fprq1" : (font.family.isEmpty() ? "\\fswiss" : "\\fnil");
         m_out += "\\fcharset0 " + escapedAscii(family) + ";}";
     }
     m_out += "}\n";
@@ -161,11 +166,20 @@ void Writer::writeParagraphProperties(const std::optional<ParagraphStyle>& style
         return;
     }
     switch (style->alignment) {
-    case ParagraphStyle::Left: word("ql"); break;
-    case ParagraphStyle::Center: word("qc"); break;
-    case ParagraphStyle::Right: word("qr"); break;
-    case ParagraphStyle::Justified: word("qj"); break;
-    case ParagraphStyle::Natural: break;
+    case ParagraphStyle::Left:
+        word("ql");
+        break;
+    case ParagraphStyle::Center:
+        word("qc");
+        break;
+    case ParagraphStyle::Right:
+        word("qr");
+        break;
+    case ParagraphStyle::Justified:
+        word("qj");
+        break;
+    case ParagraphStyle::Natural:
+        break;
     }
     for (const TabStop& stop : style->tabStops) {
         if (stop.alignment == TabStop::Right) {
@@ -233,15 +247,27 @@ void Writer::encodeCharacterProperties(const TextAttributes& attributes) {
         }
     }
     switch (TextAttr::intValue(attributes, TextKey::UnderlineStyle)) {
-    case 0: break;
-    case 2: word("ulth"); break;
-    case 9: word("uldb"); break;
-    default: word("ul"); break;
+    case 0:
+        break;
+    case 2:
+        word("ulth");
+        break;
+    case 9:
+        word("uldb");
+        break;
+    default:
+        word("ul");
+        break;
     }
     switch (TextAttr::intValue(attributes, TextKey::StrikethroughStyle)) {
-    case 0: break;
-    case 9: word("striked", 1); break;
-    default: word("strike"); break;
+    case 0:
+        break;
+    case 9:
+        word("striked", 1);
+        break;
+    default:
+        word("strike");
+        break;
     }
     const int superscript = TextAttr::intValue(attributes, TextKey::Superscript);
     if (superscript > 0) {
@@ -377,8 +403,7 @@ void Writer::writeRun(QStringView chars, const TextAttributes& attributes) {
 }
 
 void Writer::writeParagraph(TextRange paragraph) {
-    writeParagraphProperties(
-        TextAttr::paragraphStyle(m_text.attributesAt(paragraph.location)));
+    writeParagraphProperties(TextAttr::paragraphStyle(m_text.attributesAt(paragraph.location)));
     const QString& string = m_text.string();
     qsizetype contentEnd = paragraph.end();
     while (contentEnd > paragraph.location &&

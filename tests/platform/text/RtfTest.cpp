@@ -1,6 +1,6 @@
+#include "TextTestSupport.h"
 #include "platform/text/RichTextPackage.h"
 #include "platform/text/Rtf.h"
-#include "TextTestSupport.h"
 
 #include <QBuffer>
 #include <QCborArray>
@@ -18,10 +18,10 @@ namespace {
 const TextFont kBody{QStringLiteral("Helvetica"), 12};
 
 TextAttributes body(TextAttributes extra = {}) {
-    extra.insert(TextKey::Font, QVariant::fromValue(extra.contains(TextKey::Font)
-                                                        ? extra.value(TextKey::Font)
-                                                              .value<TextFont>()
-                                                        : kBody));
+    extra.insert(TextKey::Font,
+                 QVariant::fromValue(extra.contains(TextKey::Font)
+                                         ? extra.value(TextKey::Font).value<TextFont>()
+                                         : kBody));
     return extra;
 }
 
@@ -69,8 +69,8 @@ ParagraphStyle fullParagraphStyle() {
 
 // The terminator shares the link's other attributes: it must keep them once the link closes.
 AttributedText linkThenParagraphEnd() {
-    AttributedText text("link\nnext", body({{TextKey::Font,
-                                             QVariant::fromValue(kBody.withBold(true))}}));
+    AttributedText text("link\nnext",
+                        body({{TextKey::Font, QVariant::fromValue(kBody.withBold(true))}}));
     text.addAttribute(TextKey::Link, QUrl("https://example.com/"), {0, 4});
     return text;
 }
@@ -81,7 +81,9 @@ AttributedText roundTrip(const AttributedText& text) {
     return read.value_or(AttributedText());
 }
 
-std::optional<AttributedText> readRtf(const char* rtf) { return RtfReader::read(QByteArray(rtf)); }
+std::optional<AttributedText> readRtf(const char* rtf) {
+    return RtfReader::read(QByteArray(rtf));
+}
 
 } // namespace
 
@@ -100,40 +102,45 @@ TEST(Rtf, RoundTripsWhatRtfCarries) {
     };
     const QList<Case> cases{
         {"plain", AttributedText("Just text.", body())},
-        {"bold", AttributedText("b", body({{TextKey::Font, QVariant::fromValue(
-                                                                kBody.withBold(true))}}))},
-        {"italic", AttributedText("i", body({{TextKey::Font, QVariant::fromValue(
-                                                                  kBody.withItalic(true))}}))},
-        {"size and family", AttributedText("s", body({{TextKey::Font, QVariant::fromValue(
-                                                        TextFont{"Georgia", 17.5})}}))},
-        {"monospace", AttributedText("m", body({{TextKey::Font, QVariant::fromValue(
-                                                    TextFont{"Menlo", 11, 400, false, true})}}))},
+        {"bold",
+         AttributedText("b", body({{TextKey::Font, QVariant::fromValue(kBody.withBold(true))}}))},
+        {"italic",
+         AttributedText("i", body({{TextKey::Font, QVariant::fromValue(kBody.withItalic(true))}}))},
+        {"size and family",
+         AttributedText("s",
+                        body({{TextKey::Font, QVariant::fromValue(TextFont{"Georgia", 17.5})}}))},
+        {"monospace",
+         AttributedText("m", body({{TextKey::Font, QVariant::fromValue(TextFont{"Menlo", 11, 400,
+                                                                                false, true})}}))},
         {"underline", AttributedText("u", body({{TextKey::UnderlineStyle, 1}}))},
         {"double underline", AttributedText("u", body({{TextKey::UnderlineStyle, 9}}))},
         {"strikethrough", AttributedText("s", body({{TextKey::StrikethroughStyle, 1}}))},
         {"superscript", AttributedText("2", body({{TextKey::Superscript, 1}}))},
         {"subscript", AttributedText("2", body({{TextKey::Superscript, -1}}))},
-        {"foreground", AttributedText("c", body({{TextKey::ForegroundColor, QColor(200, 10, 30)}}))},
-        {"background", AttributedText("c", body({{TextKey::BackgroundColor, QColor(255, 240, 0)}}))},
-        {"link", AttributedText("site", body({{TextKey::Link,
-                                                QUrl("https://example.com/a?b=c&d=%7Be%7D")}}))},
-        {"paragraph style", AttributedText("para\n", body({{TextKey::ParagraphStyle,
-                                                             QVariant::fromValue(
-                                                                 fullParagraphStyle())}}))},
-        {"line height multiple", AttributedText("x", body({{TextKey::ParagraphStyle,
-                                                             QVariant::fromValue(multiple)}}))},
-        {"line height minimum", AttributedText("x", body({{TextKey::ParagraphStyle,
-                                                            QVariant::fromValue(atLeast)}}))},
-        {"beyond the BMP", AttributedText(QString::fromUtf8("smile 😀, clef 𝄞, 漢字, é€™ \\{}"),
-                                          body())},
+        {"foreground",
+         AttributedText("c", body({{TextKey::ForegroundColor, QColor(200, 10, 30)}}))},
+        {"background",
+         AttributedText("c", body({{TextKey::BackgroundColor, QColor(255, 240, 0)}}))},
+        {"link", AttributedText(
+                     "site", body({{TextKey::Link, QUrl("https://example.com/a?b=c&d=%7Be%7D")}}))},
+        {"paragraph style",
+         AttributedText("para\n", body({{TextKey::ParagraphStyle,
+                                         QVariant::fromValue(fullParagraphStyle())}}))},
+        {"line height multiple",
+         AttributedText("x", body({{TextKey::ParagraphStyle, QVariant::fromValue(multiple)}}))},
+        {"line height minimum",
+         AttributedText("x", body({{TextKey::ParagraphStyle, QVariant::fromValue(atLeast)}}))},
+        {"beyond the BMP",
+         AttributedText(QString::fromUtf8("smile 😀, clef 𝄞, 漢字, é€™ \\{}"), body())},
         {"line break and tab", AttributedText(QString::fromUtf8("a\u2028b\tc"), body())},
-        {"non-Latin font family", AttributedText("f", body({{TextKey::Font, QVariant::fromValue(
-                                                          TextFont{"微软雅黑", 12})}}))},
+        {"non-Latin font family",
+         AttributedText("f",
+                        body({{TextKey::Font, QVariant::fromValue(TextFont{"微软雅黑", 12})}}))},
         {"paragraph end after a link", linkThenParagraphEnd()},
-        {"png image", attachmentText(imageAttachment(pngBytes(4, 3), "image/png", "image.png",
-                                                     QSizeF(40, 30)))},
-        {"jpeg image", attachmentText(imageAttachment(jpegBytes(), "image/jpeg", "image.jpg",
-                                                      QSizeF(8, 6)))},
+        {"png image",
+         attachmentText(imageAttachment(pngBytes(4, 3), "image/png", "image.png", QSizeF(40, 30)))},
+        {"jpeg image",
+         attachmentText(imageAttachment(jpegBytes(), "image/jpeg", "image.jpg", QSizeF(8, 6)))},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(roundTrip(c.text), c.text) << c.name;
@@ -142,8 +149,8 @@ TEST(Rtf, RoundTripsWhatRtfCarries) {
 
 TEST(Rtf, RoundTripsMixedRunsAndParagraphs) {
     AttributedText text;
-    text.append("Title\n", body({{TextKey::Font, QVariant::fromValue(TextFont{"Helvetica", 28,
-                                                                              700})}}));
+    text.append("Title\n",
+                body({{TextKey::Font, QVariant::fromValue(TextFont{"Helvetica", 28, 700})}}));
     text.append("Some ", body());
     text.append("bold red", body({{TextKey::Font, QVariant::fromValue(kBody.withBold(true))},
                                   {TextKey::ForegroundColor, QColor(Qt::red)}}));
@@ -152,8 +159,8 @@ TEST(Rtf, RoundTripsMixedRunsAndParagraphs) {
                               {TextKey::UnderlineStyle, 1}}));
     text.append(" that ", body({{TextKey::Link, QUrl("mailto:someone@example.com")}}));
     text.append("ends.\n\n", body());
-    text.append("• item\n", body({{TextKey::ParagraphStyle,
-                                   QVariant::fromValue(fullParagraphStyle())}}));
+    text.append("• item\n",
+                body({{TextKey::ParagraphStyle, QVariant::fromValue(fullParagraphStyle())}}));
     text.append("last", body());
     EXPECT_EQ(roundTrip(text), text);
 }
@@ -188,10 +195,10 @@ TEST(Rtf, KeepsOnlyWhatRtfCanCarry) {
 
     // An attachment key on ordinary characters does not turn them into pictures.
     const TextAttachment image = imageAttachment(pngBytes(2, 2), "image/png", "a.png", {});
-    EXPECT_EQ(roundTrip(AttributedText("ab", body({{TextKey::Attachment,
-                                                     QVariant::fromValue(image)}})))
-                  .string(),
-              "ab");
+    EXPECT_EQ(
+        roundTrip(AttributedText("ab", body({{TextKey::Attachment, QVariant::fromValue(image)}})))
+            .string(),
+        "ab");
 }
 
 TEST(Rtf, ReadsProducerQuirks) {
@@ -201,18 +208,20 @@ TEST(Rtf, ReadsProducerQuirks) {
         QString expected;
     };
     const Case cases[] = {
-        {"\\uc skips the fallback", R"({\rtf1\ansi\uc1\u8364?\uc2\u8364\'80\'80 x\u-10179?\u-8704?})",
+        {"\\uc skips the fallback",
+         R"({\rtf1\ansi\uc1\u8364?\uc2\u8364\'80\'80 x\u-10179?\u-8704?})",
          QString::fromUtf8("€€ x😀")},
         {"\\uc0 skips nothing", R"({\rtf1\uc0\u8232 a})", QString::fromUtf8("\u2028a")},
-        {"fallback is scoped to the group", R"({\rtf1{\uc3\u233 ab}cd})",
-         QString::fromUtf8("écd")},
+        {"fallback is scoped to the group", R"({\rtf1{\uc3\u233 ab}cd})", QString::fromUtf8("écd")},
         {"code page of the document", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8})",
          QString::fromUtf8("При")},
-        {"code page of the font", R"({\rtf1{\fonttbl{\f1\fcharset128 MS Mincho;}}\f1 \'83\'65\'83\'58})",
+        {"code page of the font",
+         R"({\rtf1{\fonttbl{\f1\fcharset128 MS Mincho;}}\f1 \'83\'65\'83\'58})",
          QString::fromUtf8("テス")},
         {"windows-1252 by default", R"({\rtf1 \'93q\'94 \'80})", QString::fromUtf8("“q” €")},
         {"mac roman", R"({\rtf1\mac \'8e})", QString::fromUtf8("é")},
-        {"unknown destinations", R"({\rtf1{\*\generator Me;}{\*\unknown {nested} text}{\stylesheet{\s1 Heading;}}{\info{\title T}}ok})",
+        {"unknown destinations",
+         R"({\rtf1{\*\generator Me;}{\*\unknown {nested} text}{\stylesheet{\s1 Heading;}}{\info{\title T}}ok})",
          "ok"},
         {"hidden text", R"({\rtf1 a{\v hidden}b})", "ab"},
         {"special characters", R"({\rtf1 a\tab b\line c\emdash\~d\par e})",
@@ -320,9 +329,9 @@ TEST(Rtf, KeepsEveryLinkOfALongDocument) {
 }
 
 TEST(Rtf, ReadsFontNamesInTheirCharset) {
-    const auto text = readRtf(
-        R"({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'96\'be\'92\'a9;})"
-        R"({\f1\fnil\fcharset0 \uc1\u24494?\u-28817?\u-26939?\u-24879?;}}\f0 a\f1 b})");
+    const auto text =
+        readRtf(R"({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'96\'be\'92\'a9;})"
+                R"({\f1\fnil\fcharset0 \uc1\u24494?\u-28817?\u-26939?\u-24879?;}}\f0 a\f1 b})");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->string(), "ab");
     EXPECT_EQ(TextAttr::font(text->attributesAt(0))->family, QString::fromUtf8("ＭＳ 明朝"));
@@ -378,8 +387,8 @@ TEST(Rtf, RejectsWhatIsNotRtfOrBreaksALimit) {
 TEST(Rtf, DropsPicturesThatAreTooLargeOrNotImages) {
     const QByteArray png = pngBytes(2, 2);
     const QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + png.toHex() + "}b" +
-                           "{\\pict\\pngblip 0102030405}c" +
-                           "{\\pict\\wmetafile8 " + png.toHex() + "}d}";
+                           "{\\pict\\pngblip 0102030405}c" + "{\\pict\\wmetafile8 " + png.toHex() +
+                           "}d}";
     RtfReadOptions options;
     const auto kept = RtfReader::read(rtf, options);
     ASSERT_TRUE(kept);
@@ -393,8 +402,8 @@ TEST(Rtf, DropsPicturesThatAreTooLargeOrNotImages) {
 
 TEST(Rtf, ReadsBinaryPictureData) {
     const QByteArray png = pngBytes(3, 3);
-    const QByteArray rtf = "{\\rtf1 {\\pict\\pngblip\\bin" + QByteArray::number(png.size()) +
-                           " " + png + "}}";
+    const QByteArray rtf =
+        "{\\rtf1 {\\pict\\pngblip\\bin" + QByteArray::number(png.size()) + " " + png + "}}";
     const auto text = RtfReader::read(rtf);
     ASSERT_TRUE(text);
     ASSERT_EQ(text->length(), 1);
@@ -403,8 +412,8 @@ TEST(Rtf, ReadsBinaryPictureData) {
 
 TEST(RichTextPackage, KeepsEveryAttachment) {
     AttributedText text("Before ", body());
-    text.append(attachmentText(
-        imageAttachment(pngBytes(5, 5), "image/png", "photo.png", QSizeF(50, 50))));
+    text.append(
+        attachmentText(imageAttachment(pngBytes(5, 5), "image/png", "photo.png", QSizeF(50, 50))));
     text.append(" between\n", body());
     text.append(attachmentText(TextAttachment{TextKey::TableNode, "{\"rows\":2}", {}, {}, {}}));
     text.append("\nafter", body());
@@ -462,12 +471,12 @@ qsizetype at(const AttributedText& text, const char* needle) {
 
 TEST(RtfProducers, LibreOfficeDocument) {
     const AttributedText text = readFixture("libreoffice-7.4.rtf");
-    EXPECT_EQ(text.string(), QString::fromUtf8(
-                                 "Centred bold and italic and underlined and struck.\n"
-                                 "Colour: red text and a link here.\n"
-                                 "Unicode: café, Привет, 漢字, emoji 😀 and € sign.\n"
-                                 "Indented paragraph.\n"
-                                 "Image: \uFFFC end.\n"));
+    EXPECT_EQ(text.string(),
+              QString::fromUtf8("Centred bold and italic and underlined and struck.\n"
+                                "Colour: red text and a link here.\n"
+                                "Unicode: café, Привет, 漢字, emoji 😀 and € sign.\n"
+                                "Indented paragraph.\n"
+                                "Image: \uFFFC end.\n"));
     EXPECT_TRUE(TextAttr::font(text.attributesAt(at(text, "bold")))->isBold());
     EXPECT_TRUE(TextAttr::font(text.attributesAt(at(text, "italic")))->italic);
     EXPECT_EQ(text.attribute(TextKey::UnderlineStyle, at(text, "underlined")).toInt(), 1);
