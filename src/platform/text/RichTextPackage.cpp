@@ -89,6 +89,11 @@ std::optional<AttributedText> RichTextPackage::read(const QByteArray& data, QStr
         std::optional<TextAttachment>& attachment = decoded[size_t(index)];
         if (!attachment) {
             attachment = decode(list.at(index).toMap());
+            // An image beyond the limits keeps its place (and anything anchored after it) as
+            // a placeholder that nothing decodes.
+            if (attachment->isImage() && !ImageLimits().allow(attachment->contents)) {
+                attachment = refusedImage(*attachment);
+            }
         }
         return attachment;
     };
