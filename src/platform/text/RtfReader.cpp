@@ -1108,6 +1108,7 @@ void Parser::startListItem() {
         if (!number) {
             number = numbers[size_t(levelIndex)] > 0 ? numbers[size_t(levelIndex)] + 1 : startAt;
         }
+        number = std::min(*number, TextList::MaxNumber);
         numbers[size_t(levelIndex)] = *number;
         std::fill(numbers.begin() + levelIndex + 1, numbers.end(), 0);
         marker = TextList::orderedMarker(*number, level);

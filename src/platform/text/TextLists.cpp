@@ -11,8 +11,6 @@ namespace penwick::TextList {
 namespace {
 
 constexpr std::array<char16_t, 3> kBullets = {u'\u2022', u'\u25E6', u'\u25AA'};
-// Labels beyond this are clamped: they come from outside and must stay cheap to write.
-constexpr qint64 kMaxNumber = 1'000'000'000;
 
 constexpr std::pair<int, const char*> kRoman[] = {
     {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
@@ -102,7 +100,7 @@ std::optional<qint64> labelValue(QStringView label, NumberStyle style) {
             if (c < u'0' || c > u'9') {
                 return std::nullopt;
             }
-            value = std::min(value * 10 + (c.unicode() - u'0'), kMaxNumber);
+            value = std::min(value * 10 + (c.unicode() - u'0'), MaxNumber);
         }
         return std::max<qint64>(value, 0);
     case NumberStyle::Letters:
@@ -110,7 +108,7 @@ std::optional<qint64> labelValue(QStringView label, NumberStyle style) {
             if (c < u'a' || c > u'z') {
                 return std::nullopt;
             }
-            value = std::min(value * 26 + (c.unicode() - u'a' + 1), kMaxNumber);
+            value = std::min(value * 26 + (c.unicode() - u'a' + 1), MaxNumber);
         }
         return value;
     case NumberStyle::Roman: {

@@ -12,6 +12,8 @@ namespace penwick::TextList {
 // (1 outermost) and "penwick.listType". By level, bullets cycle "•", "◦", "▪" and numbers
 // cycle decimal, letters and roman numerals, each followed by ". ".
 inline constexpr int MaxLevel = 5;
+// Numbers come from outside; beyond this they are clamped, so they stay cheap to write.
+inline constexpr qint64 MaxNumber = 1'000'000'000;
 inline const QString BulletType = QStringLiteral("bullet");
 inline const QString OrderedType = QStringLiteral("ordered");
 
