@@ -41,8 +41,7 @@ TextAttachment decode(const QCborMap& map) {
 
 QByteArray RichTextPackage::write(const AttributedText& text) {
     QList<TextAttachment> attachments;
-    const QByteArray rtf =
-        RtfWriter::write(text, {RtfAttachmentMode::References}, &attachments);
+    const QByteArray rtf = RtfWriter::write(text, {RtfAttachmentMode::References}, &attachments);
     QCborArray list;
     for (const TextAttachment& attachment : attachments) {
         list.append(encode(attachment));
@@ -53,7 +52,9 @@ QByteArray RichTextPackage::write(const AttributedText& text) {
     return kMagic + root.toCborValue().toCbor();
 }
 
-bool RichTextPackage::isPackage(const QByteArray& data) { return data.startsWith(kMagic); }
+bool RichTextPackage::isPackage(const QByteArray& data) {
+    return data.startsWith(kMagic);
+}
 
 std::optional<AttributedText> RichTextPackage::read(const QByteArray& data, QString* error) {
     const auto failed = [&](const QString& why) -> std::optional<AttributedText> {
@@ -88,6 +89,11 @@ std::optional<AttributedText> RichTextPackage::read(const QByteArray& data, QStr
         std::optional<TextAttachment>& attachment = decoded[size_t(index)];
         if (!attachment) {
             attachment = decode(list.at(index).toMap());
+            // An image beyond the limits keeps its place (and anything anchored after it) as
+            // a placeholder that nothing decodes.
+            if (attachment->isImage() && !ImageLimits().allow(attachment->contents)) {
+                attachment = refusedImage(*attachment);
+            }
         }
         return attachment;
     };

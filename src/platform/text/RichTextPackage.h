@@ -9,7 +9,9 @@ namespace penwick {
 // carry. Layout: the 8-byte magic "PWRTFD\0\1", then a CBOR map
 //   {"rtf": bytes, "attachments": [{"kind", "mimeType", "fileName", "width", "height",
 //                                   "contents"}, …]}
-// where attachment n is the one the RTF's reference n names.
+// where attachment n is the one the RTF's reference n names. An image attachment beyond
+// ImageLimits reads as a refusedImage placeholder: it keeps its place and bytes, and is never
+// decoded.
 class RichTextPackage {
 public:
     static constexpr qsizetype MaxPackageBytes = 256 * 1024 * 1024;
@@ -20,8 +22,7 @@ public:
     static std::optional<AttributedText> read(const QByteArray& data, QString* error = nullptr);
 
     // What callers that accept "RTFD or RTF" use: a package, else plain RTF.
-    static std::optional<AttributedText> readAny(const QByteArray& data,
-                                                 QString* error = nullptr);
+    static std::optional<AttributedText> readAny(const QByteArray& data, QString* error = nullptr);
     // Whether `text` needs the package form to keep everything.
     static bool needsPackage(const AttributedText& text);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/text/AttributedText.h"
+#include "platform/text/ImageLimits.h"
 
 #include <QByteArray>
 
@@ -13,7 +14,10 @@ namespace penwick {
 struct RtfLimits {
     qsizetype maxInputBytes = 64 * 1024 * 1024;
     int maxGroupDepth = 128;
-    qsizetype maxImageBytes = 16 * 1024 * 1024; // per picture, decoded
+    // Per picture: its bytes (after hex decoding), and its pixel size a side as its header
+    // declares it. A picture beyond either is never decoded.
+    qsizetype maxImageBytes = ImageLimits::DefaultMaxBytes;
+    int maxImagePixels = ImageLimits::DefaultMaxPixels;
 };
 
 struct RtfReadOptions {
@@ -33,18 +37,24 @@ struct RtfWriteOptions {
 
 // Reads RTF as word processors, browsers and text tools write it. What AttributedText can
 // carry is kept (fonts, colours, underline, strikethrough, super/subscript, links, paragraph
-// layout, PNG and JPEG pictures); unknown destinations are skipped.
+// layout, PNG and JPEG pictures within the image limits); unknown destinations are skipped.
+// Lists come in the editor's list form (see TextLists.h): a marker in place of the producer's
+// label, and the list level and type on the paragraph. The words of footnotes and endnotes
+// follow the document as paragraphs of their own, each starting with its mark; the words of a
+// text box follow the paragraph that anchors the box. Every character that reads as a
+// paragraph end in the text is a real paragraph end, and the text is valid UTF-16.
 class RtfReader {
 public:
     using Options = RtfReadOptions;
 
     // nullopt when the data is not RTF or breaks a limit; `error` then says why (for logs).
-    static std::optional<AttributedText> read(const QByteArray& rtf,
-                                              const RtfReadOptions& options = {},
-                                              QString* error = nullptr);
+    static std::optional<AttributedText>
+    read(const QByteArray& rtf, const RtfReadOptions& options = {}, QString* error = nullptr);
     static bool looksLikeRtf(const QByteArray& data);
 };
 
+// Writes RTF that word processors and text tools read. List items in the editor's form go
+// out as the word processors' lists, their markers as the label for readers without lists.
 class RtfWriter {
 public:
     using Options = RtfWriteOptions;

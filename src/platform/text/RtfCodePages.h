@@ -9,9 +9,15 @@ namespace penwick::rtf {
 int codePageForCharset(int charset, int documentCodePage);
 // Decodes bytes of a Windows/Mac code page; unknown pages read as Windows-1252.
 QString decode(const QByteArray& bytes, int codePage);
-// The Unicode form of the list bullets Word writes as glyph numbers of the Symbol and Wingdings
-// fonts (charset 2), e.g. Symbol's 0xB7 for "•"; other characters come back unchanged.
-void mapSymbolFontBullets(QString& text, const QString& family);
+// Text in a font of the symbol charset (2), whose bytes are glyph numbers: the Symbol font's
+// glyphs in Unicode (0x61 "α", 0xB7 "•"), and Wingdings' list bullets; other bytes decode in
+// `codePage`.
+QString decodeSymbolFont(const QByteArray& bytes, const QString& family, int codePage);
+// The same for a character of such a font that came as Unicode: Word writes the glyphs as
+// U+F020–U+F0FF. Other characters come back unchanged.
+QChar mapSymbolFontCharacter(QChar c, const QString& family);
+// The private-use character Word's Symbol bullet comes as when its font is lost.
+inline constexpr char16_t SymbolBulletPrivateUse = 0xF0B7;
 // The Windows-1252 byte for `c`, or -1 when it has none.
 int windows1252Byte(QChar c);
 

@@ -1,10 +1,12 @@
 #include "platform/text/Rtf.h"
 
 #include "platform/text/RtfCodePages.h"
+#include "platform/text/TextLists.h"
 
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -16,7 +18,23 @@ namespace penwick {
 
 namespace {
 
-enum class Destination { Text, FontTable, ColorTable, FieldInstruction, Picture, Skip };
+enum class Destination {
+    Text,
+    FontTable,
+    ColorTable,
+    FieldInstruction,
+    Picture,
+    Skip,
+    ListTable,
+    ListOverrideTable,
+    ParagraphNumbering, // Word 6's \pn: how the paragraph is numbered
+    ListLabel,          // \listtext, \pntext: the label as the producer drew it
+    Shape,              // a drawing: only the text of a text box inside it is read
+};
+
+// Text that does not flow with the body: it is read into an output of its own and placed
+// when its group ends.
+enum class SideText { None, Note, TextBox };
 
 struct CharState {
     int font = -1; // -1: the document's default font
@@ -29,8 +47,22 @@ struct CharState {
     int foreground = 0;
     int background = 0;
     bool hidden = false;
+    bool caps = false;
 
     friend bool operator==(const CharState&, const CharState&) = default;
+};
+
+// A \listlevel's \levelnfc values that matter here.
+constexpr int BulletFormat = 23;
+constexpr int NoLabelFormat = 255;
+constexpr int UnknownFormat = -1;
+
+// Word 6's numbering of a paragraph (\pn).
+struct Numbering {
+    int level = 1;
+    bool bullet = false;
+    bool continuation = false; // a paragraph inside an item, without a label of its own
+    int format = UnknownFormat;
 };
 
 struct ParagraphState {
@@ -38,6 +70,9 @@ struct ParagraphState {
     int lineSpacingTwips = 0;
     bool lineSpacingMultiple = false;
     TabStop::Alignment pendingTab = TabStop::Left;
+    int listOverride = 0; // \ls: the list override, 0 for none
+    int listLevel = 0;    // \ilvl, 0 outermost
+    std::optional<Numbering> numbering;
 };
 
 struct Group {
@@ -48,10 +83,12 @@ struct Group {
     int field = -1;   // index into fields of the innermost field around this group
     int picture = -1; // index into pictures when this group is (inside) a picture
     QString link;
-    bool starred = false; // a \* introduced this group's destination
+    bool starred = false;      // a \* introduced this group's destination
     bool pictureOwner = false; // this group's \pict made `picture`
     bool fieldOwner = false;   // this group's \field made `field`
     bool dropNextAttachmentMark = false;
+    SideText side = SideText::None; // this group's destination opened an output of its own
+    bool inNote = false;
 };
 
 // The text of a font name or field instruction: bytes wait until a \u character or the end
@@ -78,7 +115,42 @@ constexpr int SymbolCharset = 2;
 struct FontEntry {
     QString name;
     int charset = 0;
+    int codePage = 0; // \cpg; 0 when the charset decides
     bool monospace = false;
+};
+
+struct ListLevelFormat {
+    int format = 0; // \levelnfc
+    int startAt = 1;
+};
+
+// A list of the list table: its levels' formats, by \ilvl.
+struct ListDefinition {
+    int id = 0;
+    std::vector<ListLevelFormat> levels;
+};
+
+// The label of the paragraph being read, from its \listtext or \pntext.
+struct ListLabel {
+    QString text;
+    CharState chars;
+    bool seen = false;
+};
+
+struct ListItem {
+    int level = 1;
+    bool bullet = true;
+};
+
+// Where text goes: the body, or a note or text box being read.
+struct Output {
+    AttributedText text;
+    qsizetype paragraphStart = 0;
+    ParagraphState lastParagraph; // of the text emitted last, for a final paragraph
+    char16_t highSurrogate = 0;   // the first half of a \u pair, waiting for the second
+    ListLabel label;
+    std::optional<ListItem> item;    // the open paragraph is this list item
+    QList<AttributedText> textBoxes; // anchored in the open paragraph, placed after it
 };
 
 struct Picture {
@@ -94,22 +166,98 @@ struct Picture {
 
 enum class Word {
     // Destinations and groups
-    FontTable, ColorTable, FieldInstruction, FieldResult, Field, Picture, AttachmentReference,
-    KeepGroup, UnsavedAttachment, SkipGroup,
+    FontTable,
+    ColorTable,
+    FieldInstruction,
+    FieldResult,
+    Field,
+    Picture,
+    AttachmentReference,
+    KeepGroup,
+    UnsavedAttachment,
+    SkipGroup,
+    ListTableGroup,
+    ListOverrideTableGroup,
+    ListLabelGroup,
+    NumberingGroup,
+    Footnote,
+    ShapeGroup,
+    TextBox,
     // Font and colour tables
-    FontNumber, FontCharset, FontMonospace, FontPitch, Red, Green, Blue,
+    FontNumber,
+    FontCharset,
+    FontCodePage,
+    FontMonospace,
+    FontPitch,
+    Red,
+    Green,
+    Blue,
+    // List tables and list paragraphs
+    List,
+    ListLevel,
+    LevelFormat,
+    LevelStartAt,
+    ListId,
+    ListOverride,
+    ListOverrideNumber,
+    ListLevelNumber,
+    NumberingBullet,
+    NumberingBody,
+    NumberingContinue,
+    NumberingLevel,
+    NumberingFormat,
     // Pictures
-    PngBlip, JpegBlip, PictureWidthGoal, PictureHeightGoal, PictureScaleX, PictureScaleY,
+    PngBlip,
+    JpegBlip,
+    PictureWidthGoal,
+    PictureHeightGoal,
+    PictureScaleX,
+    PictureScaleY,
     // Document
-    AnsiCodePage, Mac, Pc, Pca, DefaultFont, UnicodeSkip, Unicode,
+    AnsiCodePage,
+    Mac,
+    Pc,
+    Pca,
+    DefaultFont,
+    UnicodeSkip,
+    Unicode,
     // Characters
-    Paragraph, PageBreak, LineBreak, Tab, Special,
+    Paragraph,
+    PageBreak,
+    LineBreak,
+    Tab,
+    Special,
+    FootnoteMark,
     // Character properties
-    Plain, Font, FontSize, Bold, Italic, Underline, UnderlineNone, Strike, StrikeDouble,
-    Superscript, Subscript, NoSuperSub, Foreground, Background, Hidden,
+    Plain,
+    Font,
+    FontSize,
+    Bold,
+    Italic,
+    Underline,
+    UnderlineNone,
+    Strike,
+    StrikeDouble,
+    Superscript,
+    Subscript,
+    NoSuperSub,
+    Foreground,
+    Background,
+    Hidden,
+    Caps,
     // Paragraph properties
-    ParagraphDefault, Align, LeftIndent, FirstIndent, RightIndent, SpaceBefore, SpaceAfter,
-    LineSpacing, LineSpacingMultiple, LineLeading, TabAlignment, TabPosition,
+    ParagraphDefault,
+    Align,
+    LeftIndent,
+    FirstIndent,
+    RightIndent,
+    SpaceBefore,
+    SpaceAfter,
+    LineSpacing,
+    LineSpacingMultiple,
+    LineLeading,
+    TabAlignment,
+    TabPosition,
 };
 
 struct WordEntry {
@@ -128,8 +276,42 @@ const WordEntry* lookUp(std::string_view name) {
         {"pwattachment", {Word::AttachmentReference}},
         // Fallback content other readers show: kept.
         {"shppict", {Word::KeepGroup}},
-        {"listtext", {Word::KeepGroup}},
-        {"pntext", {Word::KeepGroup}},
+        {"listtext", {Word::ListLabelGroup}},
+        {"pntext", {Word::ListLabelGroup}},
+        {"listtable", {Word::ListTableGroup}},
+        {"listoverridetable", {Word::ListOverrideTableGroup}},
+        {"pn", {Word::NumberingGroup}},
+        {"footnote", {Word::Footnote}},
+        {"chftn", {Word::FootnoteMark}},
+        // Drawings: read for the text of their text boxes. \shprslt is the same drawing again
+        // for readers that do not know \shp.
+        {"shp", {Word::ShapeGroup}},
+        {"shpgrp", {Word::ShapeGroup}},
+        {"shpinst", {Word::ShapeGroup}},
+        {"do", {Word::ShapeGroup}},
+        {"shptxt", {Word::TextBox}},
+        {"dptxbxtext", {Word::TextBox}},
+        {"shprslt", {Word::SkipGroup}},
+        {"pntxtb", {Word::SkipGroup}},
+        {"pntxta", {Word::SkipGroup}},
+        {"list", {Word::List}},
+        {"listlevel", {Word::ListLevel}},
+        {"levelnfc", {Word::LevelFormat}},
+        {"levelnfcn", {Word::LevelFormat}},
+        {"levelstartat", {Word::LevelStartAt}},
+        {"listid", {Word::ListId}},
+        {"listoverride", {Word::ListOverride}},
+        {"ls", {Word::ListOverrideNumber}},
+        {"ilvl", {Word::ListLevelNumber}},
+        {"pnlvlblt", {Word::NumberingBullet}},
+        {"pnlvlbody", {Word::NumberingBody}},
+        {"pnlvlcont", {Word::NumberingContinue}},
+        {"pnlvl", {Word::NumberingLevel}},
+        {"pndec", {Word::NumberingFormat, 0}},
+        {"pnucrm", {Word::NumberingFormat, 1}},
+        {"pnlcrm", {Word::NumberingFormat, 2}},
+        {"pnucltr", {Word::NumberingFormat, 3}},
+        {"pnlcltr", {Word::NumberingFormat, 4}},
         {"NeXTGraphic", {Word::UnsavedAttachment}},
         {"stylesheet", {Word::SkipGroup}},
         {"info", {Word::SkipGroup}},
@@ -141,12 +323,8 @@ const WordEntry* lookUp(std::string_view name) {
         {"footerl", {Word::SkipGroup}},
         {"footerr", {Word::SkipGroup}},
         {"footerf", {Word::SkipGroup}},
-        {"footnote", {Word::SkipGroup}},
         {"annotation", {Word::SkipGroup}},
         {"nonshppict", {Word::SkipGroup}},
-        {"pn", {Word::SkipGroup}},
-        {"listtable", {Word::SkipGroup}},
-        {"listoverridetable", {Word::SkipGroup}},
         {"rsidtbl", {Word::SkipGroup}},
         {"xmlnstbl", {Word::SkipGroup}},
         {"themedata", {Word::SkipGroup}},
@@ -173,11 +351,11 @@ const WordEntry* lookUp(std::string_view name) {
         {"txe", {Word::SkipGroup}},
         {"xe", {Word::SkipGroup}},
         {"tc", {Word::SkipGroup}},
-        {"shpinst", {Word::SkipGroup}},
         {"fldtype", {Word::SkipGroup}},
         {"formfield", {Word::SkipGroup}},
         {"f", {Word::FontNumber}},
         {"fcharset", {Word::FontCharset}},
+        {"cpg", {Word::FontCodePage}},
         {"fmodern", {Word::FontMonospace}},
         {"fprq", {Word::FontPitch}},
         {"red", {Word::Red}},
@@ -242,6 +420,7 @@ const WordEntry* lookUp(std::string_view name) {
         {"highlight", {Word::Background}},
         {"chcbpat", {Word::Background}},
         {"v", {Word::Hidden}},
+        {"caps", {Word::Caps}},
         {"pard", {Word::ParagraphDefault}},
         {"ql", {Word::Align, ParagraphStyle::Left}},
         {"qc", {Word::Align, ParagraphStyle::Center}},
@@ -284,6 +463,8 @@ private:
     void controlWord(std::string_view name, bool hasParameter, int parameter);
     void fontTableWord(Word word, int parameter);
     void pictureWord(Word word, int parameter);
+    void listTableWord(Word word, int parameter);
+    void numberingWord(const WordEntry& entry, int parameter);
     void appendReferencedAttachment(int index);
     static QString hyperlinkTarget(const QString& instruction);
     void unicodeCharacter(int parameter);
@@ -292,23 +473,33 @@ private:
     void controlSymbol(char symbol);
     void textByte(char byte);
     void emitText(const QString& text);
+    void emitPiece(QString text);
+    void append(const QString& text, const TextAttributes& attributes);
     void flushBytes();
     void endParagraph(bool appendTerminator);
+    void startListItem();
+    const ListLevelFormat* listLevelFormat(int listOverride, int level) const;
+    void openSideText(SideText kind);
+    void closeSideText(SideText kind);
     void finishPicture(const Picture& picture);
     TextAttributes currentAttributes();
-    const FontEntry* currentFont() const;
+    TextAttributes attributesFor(const CharState& chars, const QString& link);
+    const FontEntry* fontOf(const CharState& chars) const;
+    const FontEntry* currentFont() const { return fontOf(m_groups.back().chars); }
     int codePage() const;
     bool consumeSkip();
+    bool paragraphStarted() const { return m_output.text.length() > m_output.paragraphStart; }
     void setDestination(Destination destination) { top().destination = destination; }
 
     const QByteArray& m_input;
     const RtfReader::Options& m_options;
     QString m_error;
     std::vector<Group> m_groups;
-    AttributedText m_out;
-    qsizetype m_paragraphStart = 0;
+    Output m_output;
+    std::vector<Output> m_suspended; // the outputs around the note or text box being read
+    QList<AttributedText> m_notes;
+    int m_footnotes = 0;
     QByteArray m_pendingBytes;
-    ParagraphState m_lastParagraph; // of the text emitted last, for a final paragraph
     int m_skipRemaining = 0;
     int m_documentCodePage = 1252;
     int m_defaultFont = 0;
@@ -319,6 +510,11 @@ private:
     int m_red = -1, m_green = -1, m_blue = -1;
     std::vector<DestinationText> m_fieldInstructions;
     std::vector<Picture> m_pictures;
+    std::vector<ListDefinition> m_lists;
+    std::map<int, int> m_listOverrides; // \ls → \listid
+    int m_readingOverride = -1;         // \listid of the \listoverride being read
+    // The last number given at each level, by list override (-1: labels without a list).
+    std::map<int, std::array<qint64, 9>> m_listNumbers;
     bool m_nextIsStarred = false;
     bool m_done = false;
     // Attributes of the character states seen so far: documents use few distinct states, and
@@ -331,15 +527,50 @@ private:
     std::vector<CachedAttributes> m_attributeCache;
 };
 
-template <typename T>
-void dropLast(std::vector<T>& items, int index) {
+// `text` with every half of a surrogate pair that lacks its partner made U+FFFD.
+QString validUtf16(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            text[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return text;
+}
+
+// Gives `text` a paragraph end when its last paragraph has none, so that what is appended
+// after it starts a paragraph of its own.
+void endWithParagraphEnd(AttributedText& text) {
+    if (text.isEmpty() || AttributedText::isParagraphSeparator(text.string().back())) {
+        return;
+    }
+    TextAttributes attributes = text.attributesAt(text.length() - 1);
+    attributes.remove(TextKey::Attachment);
+    attributes.remove(TextKey::Link);
+    text.append(QStringLiteral("\n"), attributes);
+}
+
+// A prefix that was cut must not end inside a pair.
+QString withoutSplitPair(QString text) {
+    if (!text.isEmpty() && text.back().isHighSurrogate()) {
+        text.chop(1);
+    }
+    return text;
+}
+
+template <typename T> void dropLast(std::vector<T>& items, int index) {
     if (index == int(items.size()) - 1) {
         items.pop_back();
     }
 }
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -385,9 +616,30 @@ std::optional<AttributedText> Parser::run(QString* error) {
             textByte(c);
         }
     }
+    // A document cut short inside a note or text box still keeps its words.
+    for (size_t i = m_groups.size(); i-- > 0;) {
+        if (m_groups[i].side != SideText::None) {
+            m_groups.resize(i + 1);
+            const SideText kind = m_groups.back().side;
+            closeSideText(kind);
+            m_groups.pop_back();
+        }
+    }
     flushBytes();
+    if (m_output.highSurrogate && !m_output.text.isEmpty()) {
+        TextAttributes attributes = m_output.text.attributesAt(m_output.text.length() - 1);
+        attributes.remove(TextKey::Attachment);
+        m_output.text.append(QString(QChar(QChar::ReplacementCharacter)), attributes);
+    } else if (m_output.highSurrogate) {
+        m_output.text.append(QString(QChar(QChar::ReplacementCharacter)));
+    }
     endParagraph(false);
-    return m_out;
+    AttributedText text = std::move(m_output.text);
+    for (const AttributedText& side : m_output.textBoxes + m_notes) {
+        endWithParagraphEnd(text);
+        text.append(side);
+    }
+    return text;
 }
 
 // Reads what follows a backslash; returns where reading goes on.
@@ -478,6 +730,7 @@ bool Parser::pushGroup() {
     group.pictureOwner = false;
     group.fieldOwner = false;
     group.dropNextAttachmentMark = false;
+    group.side = SideText::None;
     m_groups.push_back(std::move(group));
     return true;
 }
@@ -493,6 +746,9 @@ void Parser::popGroup() {
     if (top().destination == Destination::FieldInstruction && top().field >= 0) {
         // Decoded in the font of the group the bytes came in.
         m_fieldInstructions[top().field].flush(codePage());
+    }
+    if (top().side != SideText::None) {
+        closeSideText(top().side);
     }
     const Group closed = m_groups.back();
     m_groups.pop_back();
@@ -518,14 +774,16 @@ void Parser::popGroup() {
     }
 }
 
-const FontEntry* Parser::currentFont() const {
-    const int font = m_groups.back().chars.font >= 0 ? m_groups.back().chars.font : m_defaultFont;
-    const auto it = m_fonts.find(font);
+const FontEntry* Parser::fontOf(const CharState& chars) const {
+    const auto it = m_fonts.find(chars.font >= 0 ? chars.font : m_defaultFont);
     return it != m_fonts.end() ? &it->second : nullptr;
 }
 
 int Parser::codePage() const {
     const FontEntry* font = currentFont();
+    if (font && font->codePage > 0) {
+        return font->codePage;
+    }
     return rtf::codePageForCharset(font ? font->charset : 0, m_documentCodePage);
 }
 
@@ -543,6 +801,11 @@ void Parser::textByte(char byte) {
             m_pendingBytes.append(byte);
         }
         break;
+    case Destination::ListLabel:
+        if (!group.chars.hidden) {
+            m_pendingBytes.append(byte);
+        }
+        break;
     case Destination::FontTable:
         if (byte == ';') {
             finishFontName();
@@ -556,8 +819,7 @@ void Parser::textByte(char byte) {
             if (m_colors.size() < 4096) {
                 m_colors.append(m_red < 0 && m_green < 0 && m_blue < 0
                                     ? QColor()
-                                    : QColor(std::clamp(m_red, 0, 255),
-                                             std::clamp(m_green, 0, 255),
+                                    : QColor(std::clamp(m_red, 0, 255), std::clamp(m_green, 0, 255),
                                              std::clamp(m_blue, 0, 255)));
             }
             m_red = m_green = m_blue = -1;
@@ -589,6 +851,10 @@ void Parser::textByte(char byte) {
         }
         break;
     case Destination::Skip:
+    case Destination::ListTable:
+    case Destination::ListOverrideTable:
+    case Destination::ParagraphNumbering:
+    case Destination::Shape:
         break;
     }
 }
@@ -597,25 +863,30 @@ void Parser::flushBytes() {
     if (m_pendingBytes.isEmpty()) {
         return;
     }
-    const bool ascii = std::all_of(m_pendingBytes.cbegin(), m_pendingBytes.cend(),
-                                   [](char c) { return uchar(c) < 0x80; });
-    QString text = ascii ? QString::fromLatin1(m_pendingBytes)
-                         : rtf::decode(m_pendingBytes, codePage());
-    m_pendingBytes.clear();
-    if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
-        rtf::mapSymbolFontBullets(text, font->name);
+    const FontEntry* font = currentFont();
+    QString text;
+    if (font && font->charset == SymbolCharset) {
+        text = rtf::decodeSymbolFont(m_pendingBytes, font->name, codePage());
+    } else if (std::all_of(m_pendingBytes.cbegin(), m_pendingBytes.cend(),
+                           [](char c) { return uchar(c) < 0x80; })) {
+        text = QString::fromLatin1(m_pendingBytes);
+    } else {
+        text = rtf::decode(m_pendingBytes, codePage());
     }
+    m_pendingBytes.clear();
     emitText(text);
 }
 
 TextAttributes Parser::currentAttributes() {
-    const Group& group = top();
+    return attributesFor(top().chars, top().link);
+}
+
+TextAttributes Parser::attributesFor(const CharState& chars, const QString& link) {
     for (const CachedAttributes& cached : m_attributeCache) {
-        if (cached.chars == group.chars && cached.link == group.link) {
+        if (cached.chars == chars && cached.link == link) {
             return cached.attributes;
         }
     }
-    const CharState& chars = group.chars;
     TextAttributes attributes;
     TextFont font;
     const auto entry = m_fonts.find(chars.font >= 0 ? chars.font : m_defaultFont);
@@ -645,33 +916,224 @@ TextAttributes Parser::currentAttributes() {
     if (chars.superscript != 0) {
         attributes.insert(TextKey::Superscript, chars.superscript);
     }
-    if (!group.link.isEmpty()) {
-        attributes.insert(TextKey::Link, QUrl(group.link));
+    if (!link.isEmpty()) {
+        attributes.insert(TextKey::Link, QUrl(link));
     }
     if (m_attributeCache.size() >= 64) {
         m_attributeCache.clear();
     }
-    m_attributeCache.push_back({chars, group.link, attributes});
+    m_attributeCache.push_back({chars, link, attributes});
     return attributes;
 }
 
 void Parser::emitText(const QString& text) {
-    if (text.isEmpty() || top().destination != Destination::Text || top().chars.hidden) {
+    if (text.isEmpty() || top().chars.hidden) {
         return;
     }
+    const Destination destination = top().destination;
+    if (destination == Destination::ListLabel && !paragraphStarted()) {
+        ListLabel& label = m_output.label;
+        if (!label.seen) {
+            label.seen = true;
+            label.chars = top().chars;
+        }
+        if (label.text.size() < 64) {
+            // It may end up as text: no paragraph end hides in it.
+            QString piece = withoutSplitPair(text.left(64));
+            for (QChar& c : piece) {
+                if (AttributedText::isParagraphSeparator(c)) {
+                    c = QChar::LineSeparator;
+                }
+            }
+            label.text += piece;
+        }
+        return;
+    }
+    if (destination != Destination::Text && destination != Destination::ListLabel) {
+        return;
+    }
+    const bool breaks = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator;
+    });
+    if (!breaks) {
+        emitPiece(text);
+        return;
+    }
+    // A paragraph end in the text is one: it ends the paragraph with its style, so what is
+    // read is what a writer writes back. Carriage returns and line feeds that come as
+    // characters (\'0d, \u10) are line breaks: writers use them for one, and a raw one would
+    // read as a paragraph end that no paragraph properties go with.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    lines.replace(u'\r', QChar::LineSeparator);
+    lines.replace(u'\n', QChar::LineSeparator);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == QChar::ParagraphSeparator) {
+            emitPiece(lines.mid(from, i - from));
+            endParagraph(true);
+            from = i + 1;
+        }
+    }
+    emitPiece(lines.mid(from));
+}
+
+// Text of the document without paragraph ends.
+void Parser::emitPiece(QString text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    if (top().chars.caps) {
+        text = text.toUpper();
+    }
     top().dropNextAttachmentMark = false;
-    m_out.append(text, currentAttributes());
-    m_lastParagraph = top().paragraph;
+    append(text, currentAttributes());
+}
+
+// Everything reaches the output here: a list item gets its marker before its first
+// character, and a half of a \u pair that found no partner becomes U+FFFD.
+void Parser::append(const QString& text, const TextAttributes& attributes) {
+    startListItem();
+    if (m_output.highSurrogate) {
+        m_output.highSurrogate = 0;
+        m_output.text.append(QString(QChar(QChar::ReplacementCharacter)), attributes);
+    }
+    m_output.text.append(text, attributes);
+    m_output.lastParagraph = top().paragraph;
+}
+
+const ListLevelFormat* Parser::listLevelFormat(int listOverride, int level) const {
+    const auto override = m_listOverrides.find(listOverride);
+    if (override == m_listOverrides.end()) {
+        return nullptr;
+    }
+    for (const ListDefinition& list : m_lists) {
+        if (list.id == override->second) {
+            return level >= 0 && level < int(list.levels.size()) ? &list.levels[size_t(level)]
+                                                                 : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// Decides, before the first character of a paragraph, whether it is a list item, and if so
+// writes the editor's marker in place of the producer's label: a bullet stays the bullet
+// drawn when it is one of the editor's, a number keeps its value in the editor's style for
+// the level. The producer's indents stay.
+void Parser::startListItem() {
+    Output& out = m_output;
+    if (paragraphStarted() || out.item) {
+        return;
+    }
+    const ParagraphState& paragraph = top().paragraph;
+    const ListLabel& label = out.label;
+    int format = UnknownFormat;
+    int startAt = 1;
+    int counter = -1; // which numbering the item continues
+    int levelIndex = 0;
+    bool item = false;
+    if (paragraph.listOverride > 0) {
+        item = true;
+        counter = paragraph.listOverride;
+        levelIndex = std::clamp(paragraph.listLevel, 0, 8);
+        if (const ListLevelFormat* level = listLevelFormat(counter, levelIndex)) {
+            format = level->format;
+            startAt = level->startAt;
+        }
+        item = format != NoLabelFormat;
+    } else if (paragraph.numbering && !paragraph.numbering->continuation) {
+        item = true;
+        levelIndex = std::clamp(paragraph.numbering->level - 1, 0, 8);
+        format = paragraph.numbering->bullet ? BulletFormat : paragraph.numbering->format;
+    } else {
+        item = label.seen;
+    }
+    const QString labelText = label.text.trimmed();
+    if (!item) {
+        if (!labelText.isEmpty()) { // the words of a label without a list stay
+            out.text.append(label.text, attributesFor(label.chars, {}));
+        }
+        if (counter < 0) {
+            m_listNumbers.erase(-1);
+        }
+        return;
+    }
+    bool bullet = format == BulletFormat;
+    if (format == UnknownFormat) {
+        bullet = std::none_of(labelText.cbegin(), labelText.cend(),
+                              [](QChar c) { return c.isLetterOrNumber(); });
+    }
+    const int level = std::clamp(levelIndex + 1, 1, TextList::MaxLevel);
+    QString marker;
+    if (bullet) {
+        marker = !labelText.isEmpty() && TextList::isBulletGlyph(labelText.front())
+                     ? QString(labelText.front()) + u' '
+                     : TextList::bulletMarker(level);
+    } else {
+        // The number the label shows, read in the style its level declares: "1.2." is item
+        // 2, "(c)" item 3. Without a readable label the items are counted.
+        qsizetype end = labelText.size();
+        while (end > 0 && !labelText[end - 1].isLetterOrNumber()) {
+            --end;
+        }
+        qsizetype start = end;
+        while (start > 0 && labelText[start - 1].isLetterOrNumber()) {
+            --start;
+        }
+        const QStringView token = QStringView(labelText).mid(start, end - start);
+        std::optional<qint64> number;
+        switch (format) {
+        case 0:
+        case 22:
+            number = TextList::labelValue(token, TextList::NumberStyle::Decimal);
+            break;
+        case 1:
+        case 2:
+            number = TextList::labelValue(token, TextList::NumberStyle::Roman);
+            break;
+        case 3:
+        case 4:
+            number = TextList::labelValue(token, TextList::NumberStyle::Letters);
+            break;
+        case UnknownFormat:
+            number = TextList::labelValue(token, TextList::NumberStyle::Decimal);
+            break;
+        default:
+            break;
+        }
+        if (m_listNumbers.size() >= 4096) {
+            m_listNumbers.clear();
+        }
+        auto& numbers = m_listNumbers.try_emplace(counter).first->second;
+        if (!number) {
+            number = numbers[size_t(levelIndex)] > 0 ? numbers[size_t(levelIndex)] + 1 : startAt;
+        }
+        number = std::min(*number, TextList::MaxNumber);
+        numbers[size_t(levelIndex)] = *number;
+        std::fill(numbers.begin() + levelIndex + 1, numbers.end(), 0);
+        marker = TextList::orderedMarker(*number, level);
+    }
+    // The marker looks like the text, unless the label was drawn in a symbol font.
+    CharState chars = label.seen ? label.chars : top().chars;
+    chars.hidden = false;
+    chars.caps = false;
+    if (const FontEntry* font = fontOf(chars); font && font->charset == SymbolCharset) {
+        chars.font = top().chars.font;
+    }
+    out.text.append(marker, attributesFor(chars, {}));
+    out.item = ListItem{level, bullet};
 }
 
 void Parser::endParagraph(bool appendTerminator) {
-    if (appendTerminator) {
-        emitText(QStringLiteral("\n"));
+    if (appendTerminator && top().destination == Destination::Text && !top().chars.hidden) {
+        top().dropNextAttachmentMark = false;
+        append(QStringLiteral("\n"), currentAttributes());
     }
-    const TextRange paragraph{m_paragraphStart, m_out.length() - m_paragraphStart};
+    Output& out = m_output;
+    const TextRange paragraph{out.paragraphStart, out.text.length() - out.paragraphStart};
     if (!paragraph.isEmpty()) {
         const ParagraphState& state =
-            appendTerminator && !m_groups.empty() ? top().paragraph : m_lastParagraph;
+            appendTerminator && !m_groups.empty() ? top().paragraph : out.lastParagraph;
         ParagraphStyle style = state.style;
         if (state.lineSpacingTwips > 0 && state.lineSpacingMultiple) {
             style.lineHeightMultiple = state.lineSpacingTwips / 240.0;
@@ -681,10 +1143,62 @@ void Parser::endParagraph(bool appendTerminator) {
             style.minimumLineHeight = style.maximumLineHeight = -state.lineSpacingTwips / 20.0;
         }
         if (style != ParagraphStyle{}) {
-            m_out.addAttribute(TextKey::ParagraphStyle, QVariant::fromValue(style), paragraph);
+            out.text.addAttribute(TextKey::ParagraphStyle, QVariant::fromValue(style), paragraph);
+        }
+        if (out.item) {
+            out.text.addAttribute(TextKey::ListLevel, out.item->level, paragraph);
+            out.text.addAttribute(TextKey::ListType,
+                                  out.item->bullet ? TextList::BulletType : TextList::OrderedType,
+                                  paragraph);
         }
     }
-    m_paragraphStart = m_out.length();
+    if (appendTerminator && !out.textBoxes.isEmpty()) {
+        for (const AttributedText& box : std::as_const(out.textBoxes)) {
+            endWithParagraphEnd(out.text);
+            out.text.append(box);
+        }
+        out.textBoxes.clear();
+    }
+    out.paragraphStart = out.text.length();
+    out.label = {};
+    out.item.reset();
+}
+
+// Notes and text boxes are read into an output of their own, starting with paragraph
+// properties of their own.
+void Parser::openSideText(SideText kind) {
+    flushBytes();
+    m_suspended.push_back(std::move(m_output));
+    m_output = Output{};
+    Group& group = top();
+    group.side = kind;
+    group.destination = Destination::Text;
+    group.paragraph = ParagraphState{};
+    group.link.clear();
+    group.inNote = group.inNote || kind == SideText::Note;
+}
+
+// Footnotes and endnotes go to the end of the document, the way they print, so the body's
+// paragraphs stay whole; each keeps its own mark. A text box's paragraphs follow the
+// paragraph that anchors the box, close to where it was drawn.
+void Parser::closeSideText(SideText kind) {
+    flushBytes();
+    if (paragraphStarted() || m_output.label.seen || m_output.highSurrogate) {
+        endParagraph(true);
+    }
+    AttributedText text = std::move(m_output.text);
+    endWithParagraphEnd(text); // when its paragraph end was hidden
+    m_output = std::move(m_suspended.back());
+    m_suspended.pop_back();
+    top().side = SideText::None;
+    if (text.isEmpty()) {
+        return;
+    }
+    if (kind == SideText::Note) {
+        m_notes.append(text);
+    } else {
+        m_output.textBoxes.append(text);
+    }
 }
 
 void Parser::finishPicture(const Picture& picture) {
@@ -704,6 +1218,12 @@ void Parser::finishPicture(const Picture& picture) {
     } else {
         return;
     }
+    // Its pixel size is read from the header: a picture that would decode beyond the limits
+    // is dropped like the pictures the text cannot show, before anything decodes it.
+    const ImageLimits limits{m_options.limits.maxImageBytes, m_options.limits.maxImagePixels};
+    if (!limits.allow(picture.data)) {
+        return;
+    }
     TextAttachment attachment;
     attachment.contents = picture.data;
     attachment.mimeType = mimeType;
@@ -718,8 +1238,7 @@ void Parser::finishPicture(const Picture& picture) {
     }
     TextAttributes attributes = currentAttributes();
     attributes.insert(TextKey::Attachment, QVariant::fromValue(attachment));
-    m_out.append(QString(AttachmentCharacter), attributes);
-    m_lastParagraph = top().paragraph;
+    append(QString(AttachmentCharacter), attributes);
 }
 
 void Parser::controlSymbol(char symbol) {
@@ -771,10 +1290,33 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         }
         return;
     }
-    if (starred && entry->word != Word::FieldInstruction && entry->word != Word::KeepGroup &&
-        entry->word != Word::AttachmentReference) {
+    switch (starred ? entry->word : Word::KeepGroup) {
+    case Word::FieldInstruction:
+    case Word::KeepGroup:
+    case Word::AttachmentReference:
+    case Word::ListTableGroup:
+    case Word::ListOverrideTableGroup:
+    case Word::NumberingGroup:
+    case Word::Footnote:
+    case Word::ShapeGroup:
+        break;
+    default: // a destination we do not read
         flushBytes();
         top().destination = Destination::Skip;
+        return;
+    }
+    // Inside a drawing only the groups that lead to a text box count.
+    if (top().destination == Destination::Shape && entry->word != Word::ShapeGroup &&
+        entry->word != Word::TextBox && entry->word != Word::SkipGroup) {
+        return;
+    }
+    if (top().destination == Destination::ListTable ||
+        top().destination == Destination::ListOverrideTable) {
+        listTableWord(entry->word, hasParameter ? parameter : 0);
+        return;
+    }
+    if (top().destination == Destination::ParagraphNumbering) {
+        numberingWord(*entry, hasParameter ? parameter : 1);
         return;
     }
     const int value = hasParameter ? parameter : 1;
@@ -806,7 +1348,7 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         if (top().field >= 0) {
             DestinationText& instruction = m_fieldInstructions[top().field];
             instruction.flush(codePage());
-            top().link = hyperlinkTarget(instruction.text);
+            top().link = hyperlinkTarget(validUtf16(instruction.text));
         }
         top().destination = Destination::Text;
         return;
@@ -847,6 +1389,42 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::SkipGroup:
         destination(Destination::Skip);
         return;
+    case Word::ListTableGroup:
+        destination(Destination::ListTable);
+        return;
+    case Word::ListOverrideTableGroup:
+        destination(Destination::ListOverrideTable);
+        m_readingOverride = -1;
+        return;
+    case Word::NumberingGroup:
+        destination(Destination::ParagraphNumbering);
+        if (m_groups.size() >= 2) {
+            m_groups[m_groups.size() - 2].paragraph.numbering = Numbering{};
+        }
+        return;
+    case Word::ListLabelGroup:
+        if (top().destination == Destination::Text) {
+            destination(Destination::ListLabel);
+        }
+        return;
+    case Word::ShapeGroup:
+        destination(top().destination == Destination::Text ||
+                            top().destination == Destination::Shape
+                        ? Destination::Shape
+                        : Destination::Skip);
+        return;
+    case Word::Footnote:
+    case Word::TextBox:
+        if ((top().destination == Destination::Text && entry->word == Word::Footnote) ||
+            (top().destination == Destination::Shape && entry->word == Word::TextBox)) {
+            if (entry->word == Word::Footnote) {
+                ++m_footnotes;
+            }
+            openSideText(entry->word == Word::Footnote ? SideText::Note : SideText::TextBox);
+        } else {
+            destination(Destination::Skip);
+        }
+        return;
     default:
         break;
     }
@@ -884,7 +1462,16 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
             top().chars.font = parameter;
         }
         return;
+    case Destination::ListLabel:
+        if (entry->word == Word::Paragraph || entry->word == Word::PageBreak) {
+            return;
+        }
+        break;
     case Destination::Skip:
+    case Destination::ListTable:
+    case Destination::ListOverrideTable:
+    case Destination::ParagraphNumbering:
+    case Destination::Shape:
         return;
     case Destination::Text:
         break;
@@ -892,10 +1479,18 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
 
     ParagraphState& paragraph = top().paragraph;
     switch (entry->word) {
-    case Word::AnsiCodePage: m_documentCodePage = parameter; break;
-    case Word::Mac: m_documentCodePage = 10000; break;
-    case Word::Pc: m_documentCodePage = 437; break;
-    case Word::Pca: m_documentCodePage = 850; break;
+    case Word::AnsiCodePage:
+        m_documentCodePage = parameter;
+        break;
+    case Word::Mac:
+        m_documentCodePage = 10000;
+        break;
+    case Word::Pc:
+        m_documentCodePage = 437;
+        break;
+    case Word::Pca:
+        m_documentCodePage = 850;
+        break;
     case Word::DefaultFont:
         m_defaultFont = parameter;
         m_attributeCache.clear();
@@ -909,7 +1504,7 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         // paragraph only when one is open, so the words around it stay apart without adding
         // an empty paragraph.
         flushBytes();
-        if (top().destination == Destination::Text && m_out.length() > m_paragraphStart) {
+        if (top().destination == Destination::Text && paragraphStarted()) {
             endParagraph(true);
         }
         break;
@@ -925,30 +1520,68 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         flushBytes();
         emitText(QString(QChar(char16_t(entry->argument))));
         break;
-    case Word::Plain: characters([](CharState& c) { c = CharState{}; }); break;
-    case Word::Font: break; // "f" is FontNumber
-    case Word::FontNumber: characters([&](CharState& c) { c.font = parameter; }); break;
+    case Word::FootnoteMark:
+        // The automatic number of the note: in the text before the note it refers to, and
+        // inside that note.
+        flushBytes();
+        emitText(QString::number(top().inNote ? m_footnotes : m_footnotes + 1));
+        break;
+    case Word::ListOverrideNumber:
+        paragraph.listOverride = std::max(parameter, 0);
+        break;
+    case Word::ListLevelNumber:
+        paragraph.listLevel = std::clamp(parameter, 0, 8);
+        break;
+    case Word::Plain:
+        characters([](CharState& c) { c = CharState{}; });
+        break;
+    case Word::Font:
+        break; // "f" is FontNumber
+    case Word::FontNumber:
+        characters([&](CharState& c) { c.font = parameter; });
+        break;
     case Word::FontSize:
         characters([&](CharState& c) { c.halfPoints = std::clamp(value, 1, 3276); });
         break;
-    case Word::Bold: characters([&](CharState& c) { c.bold = value != 0; }); break;
-    case Word::Italic: characters([&](CharState& c) { c.italic = value != 0; }); break;
+    case Word::Bold:
+        characters([&](CharState& c) { c.bold = value != 0; });
+        break;
+    case Word::Italic:
+        characters([&](CharState& c) { c.italic = value != 0; });
+        break;
     case Word::Underline:
         characters([&](CharState& c) { c.underline = value != 0 ? entry->argument : 0; });
         break;
-    case Word::UnderlineNone: characters([](CharState& c) { c.underline = 0; }); break;
+    case Word::UnderlineNone:
+        characters([](CharState& c) { c.underline = 0; });
+        break;
     case Word::Strike:
         characters([&](CharState& c) { c.strikethrough = value != 0 ? 1 : 0; });
         break;
     case Word::StrikeDouble:
         characters([&](CharState& c) { c.strikethrough = value != 0 ? 9 : 0; });
         break;
-    case Word::Superscript: characters([](CharState& c) { c.superscript = 1; }); break;
-    case Word::Subscript: characters([](CharState& c) { c.superscript = -1; }); break;
-    case Word::NoSuperSub: characters([](CharState& c) { c.superscript = 0; }); break;
-    case Word::Foreground: characters([&](CharState& c) { c.foreground = parameter; }); break;
-    case Word::Background: characters([&](CharState& c) { c.background = parameter; }); break;
-    case Word::Hidden: characters([&](CharState& c) { c.hidden = value != 0; }); break;
+    case Word::Superscript:
+        characters([](CharState& c) { c.superscript = 1; });
+        break;
+    case Word::Subscript:
+        characters([](CharState& c) { c.superscript = -1; });
+        break;
+    case Word::NoSuperSub:
+        characters([](CharState& c) { c.superscript = 0; });
+        break;
+    case Word::Foreground:
+        characters([&](CharState& c) { c.foreground = parameter; });
+        break;
+    case Word::Background:
+        characters([&](CharState& c) { c.background = parameter; });
+        break;
+    case Word::Hidden:
+        characters([&](CharState& c) { c.hidden = value != 0; });
+        break;
+    case Word::Caps:
+        characters([&](CharState& c) { c.caps = value != 0; });
+        break;
     case Word::ParagraphDefault:
         flushBytes();
         paragraph = ParagraphState{};
@@ -966,13 +1599,27 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::FirstIndent:
         paragraph.style.firstLineHeadIndent = paragraph.style.headIndent + parameter / 20.0;
         break;
-    case Word::RightIndent: paragraph.style.tailIndent = parameter / 20.0; break;
-    case Word::SpaceBefore: paragraph.style.paragraphSpacingBefore = parameter / 20.0; break;
-    case Word::SpaceAfter: paragraph.style.paragraphSpacing = parameter / 20.0; break;
-    case Word::LineSpacing: paragraph.lineSpacingTwips = hasParameter ? parameter : 0; break;
-    case Word::LineSpacingMultiple: paragraph.lineSpacingMultiple = value != 0; break;
-    case Word::LineLeading: paragraph.style.lineSpacing = parameter / 20.0; break;
-    case Word::TabAlignment: paragraph.pendingTab = TabStop::Alignment(entry->argument); break;
+    case Word::RightIndent:
+        paragraph.style.tailIndent = parameter / 20.0;
+        break;
+    case Word::SpaceBefore:
+        paragraph.style.paragraphSpacingBefore = parameter / 20.0;
+        break;
+    case Word::SpaceAfter:
+        paragraph.style.paragraphSpacing = parameter / 20.0;
+        break;
+    case Word::LineSpacing:
+        paragraph.lineSpacingTwips = hasParameter ? parameter : 0;
+        break;
+    case Word::LineSpacingMultiple:
+        paragraph.lineSpacingMultiple = value != 0;
+        break;
+    case Word::LineLeading:
+        paragraph.style.lineSpacing = parameter / 20.0;
+        break;
+    case Word::TabAlignment:
+        paragraph.pendingTab = TabStop::Alignment(entry->argument);
+        break;
     case Word::TabPosition:
         if (paragraph.style.tabStops.size() < 256) {
             paragraph.style.tabStops.append({parameter / 20.0, paragraph.pendingTab});
@@ -985,13 +1632,35 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
 }
 
 void Parser::unicodeCharacter(int parameter) {
-    const QChar c(char16_t(parameter < 0 ? parameter + 65536 : parameter));
+    QChar c(char16_t(parameter < 0 ? parameter + 65536 : parameter));
     Group& group = top();
     switch (group.destination) {
     case Destination::Text:
+    case Destination::ListLabel: {
         flushBytes();
-        emitText(QString(c));
+        if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
+            c = rtf::mapSymbolFontCharacter(c, font->name);
+        }
+        if (c == QChar(rtf::SymbolBulletPrivateUse)) {
+            c = QChar(0x2022); // Word's Symbol bullet whose font is not in force here
+        }
+        // A character beyond the BMP comes as two \u words; a half without its partner
+        // becomes U+FFFD.
+        Output& out = m_output;
+        if (c.isHighSurrogate()) {
+            if (std::exchange(out.highSurrogate, c.unicode())) {
+                out.highSurrogate = 0;
+                emitText(QString(QChar(QChar::ReplacementCharacter)));
+                out.highSurrogate = c.unicode();
+            }
+        } else if (c.isLowSurrogate() && out.highSurrogate) {
+            const QChar pair[] = {QChar(std::exchange(out.highSurrogate, 0)), c};
+            emitText(QString(pair, 2));
+        } else {
+            emitText(QString(c.isLowSurrogate() ? QChar(QChar::ReplacementCharacter) : c));
+        }
         break;
+    }
     case Destination::FontTable:
         if (m_fontName.size() < 256) {
             m_fontName.flush(fontNameCodePage());
@@ -1012,19 +1681,22 @@ void Parser::unicodeCharacter(int parameter) {
 
 int Parser::fontNameCodePage() const {
     const auto font = m_fonts.find(m_currentFontEntry);
+    if (font != m_fonts.end() && font->second.codePage > 0) {
+        return font->second.codePage;
+    }
     return rtf::codePageForCharset(font != m_fonts.end() ? font->second.charset : 0,
                                    m_documentCodePage);
 }
 
 void Parser::finishFontName() {
-    const QString name = m_fontName.take(fontNameCodePage()).trimmed();
+    const QString name = validUtf16(m_fontName.take(fontNameCodePage()).trimmed());
     m_attributeCache.clear();
     if (const auto font = m_fonts.find(m_currentFontEntry); font != m_fonts.end()) {
         if (rtf::isSystemFontName(name)) {
             // The names the writer gives the system font.
             font->second.monospace =
-                font->second.monospace || name.compare(rtf::SystemMonospaceFontName,
-                                                       Qt::CaseInsensitive) == 0;
+                font->second.monospace ||
+                name.compare(rtf::SystemMonospaceFontName, Qt::CaseInsensitive) == 0;
         } else {
             font->second.name = name;
         }
@@ -1049,8 +1721,81 @@ void Parser::fontTableWord(Word word, int parameter) {
     }
     if (word == Word::FontCharset) {
         font->second.charset = parameter;
+    } else if (word == Word::FontCodePage) {
+        font->second.codePage = std::max(parameter, 0);
     } else if (word == Word::FontMonospace || (word == Word::FontPitch && parameter == 1)) {
         font->second.monospace = true;
+    }
+}
+
+void Parser::listTableWord(Word word, int parameter) {
+    constexpr size_t MaxLists = 4096;
+    if (top().destination == Destination::ListOverrideTable) {
+        if (word == Word::ListOverride) {
+            m_readingOverride = -1;
+        } else if (word == Word::ListId) {
+            m_readingOverride = parameter;
+        } else if (word == Word::ListOverrideNumber && m_readingOverride >= 0 &&
+                   m_listOverrides.size() < MaxLists) {
+            m_listOverrides[parameter] = m_readingOverride;
+        }
+        return;
+    }
+    switch (word) {
+    case Word::List:
+        if (m_lists.size() < MaxLists) {
+            m_lists.emplace_back();
+        }
+        return;
+    case Word::ListId:
+        if (!m_lists.empty()) {
+            m_lists.back().id = parameter;
+        }
+        return;
+    case Word::ListLevel:
+        if (!m_lists.empty() && m_lists.back().levels.size() < 9) {
+            m_lists.back().levels.emplace_back();
+        }
+        return;
+    case Word::LevelFormat:
+    case Word::LevelStartAt:
+        if (!m_lists.empty() && !m_lists.back().levels.empty()) {
+            ListLevelFormat& level = m_lists.back().levels.back();
+            (word == Word::LevelFormat ? level.format : level.startAt) = std::max(parameter, 0);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+// Word 6's numbering belongs to the paragraph around its group.
+void Parser::numberingWord(const WordEntry& entry, int parameter) {
+    if (m_groups.size() < 2) {
+        return;
+    }
+    std::optional<Numbering>& numbering = m_groups[m_groups.size() - 2].paragraph.numbering;
+    if (!numbering) {
+        return;
+    }
+    switch (entry.word) {
+    case Word::NumberingBullet:
+        numbering->bullet = true;
+        break;
+    case Word::NumberingBody:
+        numbering->level = 1;
+        break;
+    case Word::NumberingContinue:
+        numbering->continuation = true;
+        break;
+    case Word::NumberingLevel:
+        numbering->level = std::clamp(parameter, 1, 9);
+        break;
+    case Word::NumberingFormat:
+        numbering->format = entry.argument;
+        break;
+    default:
+        break;
     }
 }
 
@@ -1060,13 +1805,26 @@ void Parser::pictureWord(Word word, int parameter) {
     }
     Picture& picture = m_pictures[top().picture];
     switch (word) {
-    case Word::PngBlip: picture.format = Picture::Png; break;
-    case Word::JpegBlip: picture.format = Picture::Jpeg; break;
-    case Word::PictureWidthGoal: picture.widthGoal = std::max(parameter, 0); break;
-    case Word::PictureHeightGoal: picture.heightGoal = std::max(parameter, 0); break;
-    case Word::PictureScaleX: picture.scaleX = std::clamp(parameter, 1, 10000); break;
-    case Word::PictureScaleY: picture.scaleY = std::clamp(parameter, 1, 10000); break;
-    default: break;
+    case Word::PngBlip:
+        picture.format = Picture::Png;
+        break;
+    case Word::JpegBlip:
+        picture.format = Picture::Jpeg;
+        break;
+    case Word::PictureWidthGoal:
+        picture.widthGoal = std::max(parameter, 0);
+        break;
+    case Word::PictureHeightGoal:
+        picture.heightGoal = std::max(parameter, 0);
+        break;
+    case Word::PictureScaleX:
+        picture.scaleX = std::clamp(parameter, 1, 10000);
+        break;
+    case Word::PictureScaleY:
+        picture.scaleY = std::clamp(parameter, 1, 10000);
+        break;
+    default:
+        break;
     }
 }
 
@@ -1121,16 +1879,15 @@ void Parser::appendReferencedAttachment(int index) {
     TextAttributes attributes = currentAttributes();
     std::swap(m_groups.back(), parent);
     attributes.insert(TextKey::Attachment, QVariant::fromValue(*attachment));
-    m_out.append(QString(AttachmentCharacter), attributes);
-    m_lastParagraph = parent.paragraph;
+    append(QString(AttachmentCharacter), attributes);
 }
 
 } // namespace
 
 bool RtfReader::looksLikeRtf(const QByteArray& data) {
     qsizetype i = 0;
-    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' ||
-                               data[i] == '\n')) {
+    while (i < data.size() &&
+           (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
         ++i;
     }
     return data.mid(i, 5) == "{\\rtf";

@@ -1,6 +1,7 @@
 #include "platform/text/Rtf.h"
 
 #include "platform/text/RtfCodePages.h"
+#include "platform/text/TextLists.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -12,7 +13,9 @@ namespace penwick {
 
 namespace {
 
-int twips(double points) { return int(std::lround(points * 20)); }
+int twips(double points) {
+    return int(std::lround(points * 20));
+}
 
 // LibreOffice holds superscript text back until its group ends and loses it at a paragraph
 // end or after \plain, so raised text goes in a group of its own.
@@ -36,10 +39,12 @@ public:
 
 private:
     void collectTables();
+    void collectLists();
+    void writeListTables();
     int fontIndex(const TextAttributes& attributes) const;
     int colorIndex(const QColor& color) const;
     void writeHeader();
-    void writeParagraph(TextRange paragraph);
+    void writeParagraph(TextRange paragraph, int paragraphIndex);
     void writeParagraphProperties(const std::optional<ParagraphStyle>& style);
     void writeCharacterProperties(const TextAttributes& attributes);
     void encodeCharacterProperties(const TextAttributes& attributes);
@@ -48,7 +53,10 @@ private:
     void writeAttachment(const TextAttachment& attachment);
     void openLink(const QString& link);
     void closeLink();
-    void word(const char* name) { m_out += '\\'; m_out += name; }
+    void word(const char* name) {
+        m_out += '\\';
+        m_out += name;
+    }
     void word(const char* name, int parameter) {
         m_out += '\\';
         m_out += name;
@@ -60,8 +68,16 @@ private:
     QList<TextAttachment>* m_referenced;
     QByteArray m_out;
     QList<FontKey> m_fonts;
-    QList<QColor> m_colors;         // the colour table, in order
+    QList<QColor> m_colors;          // the colour table, in order
     QHash<QRgb, int> m_colorNumbers; // its numbers, for documents of many colours
+    // For each paragraph that is a list item: its list override and marker length.
+    struct ListParagraph {
+        int listOverride = 0;
+        int level = 1;
+        qsizetype markerLength = 0;
+    };
+    std::vector<std::optional<ListParagraph>> m_listParagraphs;
+    int m_orderedLists = 0;
     QString m_openLink;
     int m_nextReference = 0;
     std::optional<TextAttributes> m_written; // character properties in force
@@ -70,15 +86,106 @@ private:
 
 QByteArray Writer::write() {
     collectTables();
+    collectLists();
     writeHeader();
     qsizetype position = 0;
-    while (position < m_text.length()) {
+    for (int index = 0; position < m_text.length(); ++index) {
         const TextRange paragraph = m_text.paragraphRange({position, 0});
-        writeParagraph(paragraph);
+        writeParagraph(paragraph, index);
         position = paragraph.end();
     }
     m_out += "}\n";
     return m_out;
+}
+
+// List items in the editor's form (a marker, and the list level and type on the paragraph)
+// go out as the word processors' lists, with the marker as the label readers without lists
+// show. Bullets share one list; each run of items holding numbers gets a list of its own, so
+// other applications number it from its start.
+void Writer::collectLists() {
+    constexpr int MaxOrderedLists = 1000;
+    const QString& string = m_text.string();
+    bool previousWasItem = false;
+    qsizetype position = 0;
+    while (position < m_text.length()) {
+        const TextRange paragraph = m_text.paragraphRange({position, 0});
+        position = paragraph.end();
+        const TextAttributes attributes = m_text.attributesAt(paragraph.location);
+        const QString type = attributes.value(TextKey::ListType).toString();
+        const QVariant level = attributes.value(TextKey::ListLevel);
+        const bool ordered = type == TextList::OrderedType;
+        const qsizetype marker =
+            (ordered || type == TextList::BulletType) && level.canConvert<int>()
+                ? TextList::markerLength(
+                      QStringView(string).mid(paragraph.location, paragraph.length), ordered)
+                : 0;
+        if (marker == 0) {
+            m_listParagraphs.emplace_back();
+            previousWasItem = false;
+            continue;
+        }
+        if (ordered && (!previousWasItem || m_orderedLists == 0) &&
+            m_orderedLists < MaxOrderedLists) {
+            ++m_orderedLists;
+        }
+        m_listParagraphs.push_back(ListParagraph{ordered ? 1 + m_orderedLists : 1,
+                                                 std::clamp(level.toInt(), 1, 9), marker});
+        previousWasItem = true;
+    }
+}
+
+void Writer::writeListTables() {
+    bool anyBullets = false;
+    for (const auto& item : m_listParagraphs) {
+        anyBullets = anyBullets || (item && item->listOverride == 1);
+    }
+    if (!anyBullets && m_orderedLists == 0) {
+        return;
+    }
+    // List 1 holds the bullets, lists 2… the numbers, with the editor's marker for each level.
+    const auto list = [&](int id, bool ordered) {
+        m_out += "{\\list\\listtemplateid" + QByteArray::number(id) + "\\listhybrid";
+        for (int index = 0; index < 9; ++index) {
+            const int level = index + 1;
+            int format = 23;
+            if (ordered) {
+                switch (TextList::numberStyle(level)) {
+                case TextList::NumberStyle::Decimal:
+                    format = 0;
+                    break;
+                case TextList::NumberStyle::Letters:
+                    format = 4;
+                    break;
+                case TextList::NumberStyle::Roman:
+                    format = 2;
+                    break;
+                }
+            }
+            m_out += "{\\listlevel\\levelnfc" + QByteArray::number(format) + "\\levelnfcn" +
+                     QByteArray::number(format) +
+                     "\\leveljc0\\leveljcn0\\levelfollow1\\levelstartat1{\\leveltext";
+            if (ordered) {
+                m_out += "\\'02\\'0" + QByteArray::number(index) + ".;}{\\levelnumbers\\'01;}";
+            } else {
+                m_out += "\\'01\\u" +
+                         QByteArray::number(int(TextList::bulletMarker(level).front().unicode())) +
+                         " ?;}{\\levelnumbers;}";
+            }
+            m_out += "\\fi0\\li0}";
+        }
+        m_out += "\\listid" + QByteArray::number(id) + "}\n";
+    };
+    m_out += "{\\*\\listtable\n";
+    list(1, false);
+    for (int i = 0; i < m_orderedLists; ++i) {
+        list(2 + i, true);
+    }
+    m_out += "}\n{\\*\\listoverridetable";
+    for (int id = 1; id <= 1 + m_orderedLists; ++id) {
+        m_out += "{\\listoverride\\listid" + QByteArray::number(id) + "\\listoverridecount0\\ls" +
+                 QByteArray::number(id) + "}";
+    }
+    m_out += "}\n";
 }
 
 FontKey fontKeyOf(const TextAttributes& attributes) {
@@ -138,8 +245,8 @@ void Writer::writeHeader() {
         if (family.isEmpty()) {
             family = font.monospace ? rtf::SystemMonospaceFontName : rtf::SystemFontName;
         }
-        m_out += font.monospace ? "\\fmodern\\fprq1"
-                                : (font.family.isEmpty() ? "\\fswiss" : "\\fnil");
+        m_out +=
+            font.monospace ? "\\fmodern\\fprq1" : (font.family.isEmpty() ? "\\fswiss" : "\\fnil");
         m_out += "\\fcharset0 " + escapedAscii(family) + ";}";
     }
     m_out += "}\n";
@@ -153,6 +260,7 @@ void Writer::writeHeader() {
         }
         m_out += "}\n";
     }
+    writeListTables();
 }
 
 void Writer::writeParagraphProperties(const std::optional<ParagraphStyle>& style) {
@@ -161,11 +269,20 @@ void Writer::writeParagraphProperties(const std::optional<ParagraphStyle>& style
         return;
     }
     switch (style->alignment) {
-    case ParagraphStyle::Left: word("ql"); break;
-    case ParagraphStyle::Center: word("qc"); break;
-    case ParagraphStyle::Right: word("qr"); break;
-    case ParagraphStyle::Justified: word("qj"); break;
-    case ParagraphStyle::Natural: break;
+    case ParagraphStyle::Left:
+        word("ql");
+        break;
+    case ParagraphStyle::Center:
+        word("qc");
+        break;
+    case ParagraphStyle::Right:
+        word("qr");
+        break;
+    case ParagraphStyle::Justified:
+        word("qj");
+        break;
+    case ParagraphStyle::Natural:
+        break;
     }
     for (const TabStop& stop : style->tabStops) {
         if (stop.alignment == TabStop::Right) {
@@ -233,15 +350,27 @@ void Writer::encodeCharacterProperties(const TextAttributes& attributes) {
         }
     }
     switch (TextAttr::intValue(attributes, TextKey::UnderlineStyle)) {
-    case 0: break;
-    case 2: word("ulth"); break;
-    case 9: word("uldb"); break;
-    default: word("ul"); break;
+    case 0:
+        break;
+    case 2:
+        word("ulth");
+        break;
+    case 9:
+        word("uldb");
+        break;
+    default:
+        word("ul");
+        break;
     }
     switch (TextAttr::intValue(attributes, TextKey::StrikethroughStyle)) {
-    case 0: break;
-    case 9: word("striked", 1); break;
-    default: word("strike"); break;
+    case 0:
+        break;
+    case 9:
+        word("striked", 1);
+        break;
+    default:
+        word("strike");
+        break;
     }
     const int superscript = TextAttr::intValue(attributes, TextKey::Superscript);
     if (superscript > 0) {
@@ -290,6 +419,9 @@ void Writer::writeRunText(QStringView text) {
             m_out += "\\tab ";
         } else if (u == QChar::LineSeparator) {
             m_out += "\\line ";
+        } else if (u == rtf::SymbolBulletPrivateUse) {
+            // Word's Symbol bullet, whose font is not written: the bullet it stands for.
+            m_out += "\\'95";
         } else if (u >= 0x20 && u < 0x7F) {
             m_out += char(u);
         } else if (const int byte = rtf::windows1252Byte(c); byte >= 0xA0) {
@@ -376,16 +508,29 @@ void Writer::writeRun(QStringView chars, const TextAttributes& attributes) {
     }
 }
 
-void Writer::writeParagraph(TextRange paragraph) {
-    writeParagraphProperties(
-        TextAttr::paragraphStyle(m_text.attributesAt(paragraph.location)));
+void Writer::writeParagraph(TextRange paragraph, int paragraphIndex) {
+    writeParagraphProperties(TextAttr::paragraphStyle(m_text.attributesAt(paragraph.location)));
     const QString& string = m_text.string();
     qsizetype contentEnd = paragraph.end();
     while (contentEnd > paragraph.location &&
            AttributedText::isParagraphSeparator(string.at(contentEnd - 1))) {
         --contentEnd;
     }
-    m_text.enumerateRuns({paragraph.location, contentEnd - paragraph.location},
+    qsizetype contentStart = paragraph.location;
+    if (const auto& item = m_listParagraphs.at(size_t(paragraphIndex))) {
+        word("ls", item->listOverride);
+        word("ilvl", item->level - 1);
+        m_out += "{\\listtext";
+        TextAttributes marker = m_text.attributesAt(paragraph.location);
+        marker.remove(TextKey::Link);
+        marker.remove(TextKey::Attachment);
+        writeCharacterProperties(marker);
+        writeRunText(QStringView(string).mid(paragraph.location, item->markerLength));
+        m_out += '}';
+        m_written.reset(); // the group's end brought back the properties from before it
+        contentStart += item->markerLength;
+    }
+    m_text.enumerateRuns({contentStart, contentEnd - contentStart},
                          [&](TextRange run, const TextAttributes& attributes) {
                              const QString link = TextAttr::linkString(attributes);
                              if (link != m_openLink) {
