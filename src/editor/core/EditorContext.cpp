@@ -4,8 +4,8 @@
 #include "editor/core/EditorServices.h"
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
-#include "infrastructure/Log.h"
-#include "infrastructure/ThemeColors.h"
+#include "logging/Log.h"
+#include "palette/ThemeColors.h"
 #include "platform/text/TextStorage.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "editor/extensions/ExtensionSupport.h"
 
-#include "infrastructure/ThemeColors.h"
+#include "palette/ThemeColors.h"
 
 namespace penwick::ext {
 

@@ -4,7 +4,7 @@
 #include "editor/extensions/ImageExtension.h"
 #include "editor/extensions/TableAttachmentView.h"
 #include "editor/extensions/TableExtension.h"
-#include "infrastructure/ThemeColors.h"
+#include "palette/ThemeColors.h"
 #include "platform/text/DocumentTextStorage.h"
 
 #include <QAbstractTextDocumentLayout>

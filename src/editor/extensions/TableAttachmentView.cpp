@@ -1,6 +1,6 @@
 #include "editor/extensions/TableAttachmentView.h"
 
-#include "infrastructure/ThemeColors.h"
+#include "palette/ThemeColors.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>

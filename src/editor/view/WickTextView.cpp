@@ -6,7 +6,7 @@
 #include "editor/core/EditorServices.h"
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 #include "platform/text/MemoryTextStorage.h"
 
 #include <bit>
