@@ -6,6 +6,7 @@
 #include "editor/core/EditorServices.h"
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
+#include "editor/extensions/EditorAttachmentObject.h"
 #include "logging/Log.h"
 #include "platform/text/MemoryTextStorage.h"
 
@@ -102,10 +103,17 @@ const RichTextCodec* codecOf(const EditorContext* context) {
     return PlatformRichTextCodec::shared().get();
 }
 
+// The editor's own attachment drawing (rules, tables, checked images) goes on the document
+// before the storage, which would otherwise install the plain one.
+std::unique_ptr<DocumentTextStorage> storageWithEditorAttachments(QTextDocument* document) {
+    EditorAttachmentObject::install(document);
+    return std::make_unique<DocumentTextStorage>(document);
+}
+
 } // namespace
 
 WickTextView::WickTextView(QWidget* parent)
-    : QTextEdit(parent), m_storage(std::make_unique<DocumentTextStorage>(document())),
+    : QTextEdit(parent), m_storage(storageWithEditorAttachments(document())),
       m_openLink([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setAcceptRichText(true);
     setAccessibleName(accessibleNameText());
@@ -795,8 +803,9 @@ TextRange WickTextView::paragraphsIn(const QRectF& area) const {
     return {start, block.position() + block.length() - start};
 }
 
-void WickTextView::enumerateRunsIn(const QString& key, TextRange paragraphs,
-                                   const std::function<void(const QVariant&, TextRange)>& visit) {
+void WickTextView::enumerateRunsIn(
+    const QString& key, TextRange paragraphs,
+    const std::function<void(const QVariant&, TextRange)>& visit) const {
     // Runs are reported whole, even where they reach past the area, so that a block that
     // started above the viewport keeps its full shape.
     m_storage->enumerateAttribute(key, paragraphs, [&](const QVariant& value, TextRange run) {
@@ -809,7 +818,10 @@ void WickTextView::enumerateRunsIn(const QString& key, TextRange paragraphs,
     });
 }
 
-void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs) {
+QList<WickTextView::BackgroundBox> WickTextView::blockBackgroundPlan(TextRange paragraphs) const {
+    QList<BackgroundBox> plan;
+    if (!m_context)
+        return plan;
     for (const auto& renderer : m_context->blockBackgroundRenderers()) {
         if (!renderer)
             continue;
@@ -817,12 +829,18 @@ void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs
             QRectF area;
             for (const QRectF& rect : lineRects(run, false))
                 area = area.united(rect);
-            if (!area.isEmpty()) {
-                painter.save();
-                renderer->draw(painter, area);
-                painter.restore();
-            }
+            if (!area.isEmpty())
+                plan.append({renderer, area});
         });
+    }
+    return plan;
+}
+
+void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs) {
+    for (const auto& [renderer, rect] : blockBackgroundPlan(paragraphs)) {
+        painter.save();
+        renderer->draw(painter, rect);
+        painter.restore();
     }
 }
 

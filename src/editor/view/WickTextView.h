@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/core/EditorRules.h"
 #include "editor/core/EditorTextView.h"
 #include "platform/text/DocumentTextStorage.h"
 
@@ -98,6 +99,16 @@ public:
     // that area draws behind.
     TextRange paragraphsIn(const QRectF& area) const;
 
+    // What a paint draws behind the text of `paragraphs`: for each of the context's block
+    // background renderers, one box (document coordinates) per stretch that carries its
+    // attribute and touches `paragraphs`. A stretch is boxed whole, also where it runs out of
+    // `paragraphs`, so a block begun above the viewport keeps its shape.
+    struct BackgroundBox {
+        std::shared_ptr<BlockBackgroundRenderer> renderer;
+        QRectF rect;
+    };
+    QList<BackgroundBox> blockBackgroundPlan(TextRange paragraphs) const;
+
     // Every text view of the process shows its selection in #B3D4FC. Installed once per
     // process, by the first editor view made; later calls do nothing.
     static void installSelectionColorOverride();
@@ -134,7 +145,7 @@ private:
     void syncSelectionToView(TextRange range);
     void syncTypingAttributesToView();
     void enumerateRunsIn(const QString& key, TextRange paragraphs,
-                         const std::function<void(const QVariant&, TextRange)>& visit);
+                         const std::function<void(const QVariant&, TextRange)>& visit) const;
     void paintBlockBackgrounds(QPainter& painter, TextRange paragraphs);
     void paintRoundedHighlights(QPainter& painter, TextRange paragraphs);
 

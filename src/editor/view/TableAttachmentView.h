@@ -1,39 +1,18 @@
 #pragma once
 
+#include "editor/extensions/TableGridPainter.h"
 #include "editor/extensions/TableModel.h"
 #include "platform/text/TextAttributes.h"
 
+#include <QLineEdit>
 #include <QPointer>
-#include <QRectF>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include <QLineEdit>
-
-class QPainter;
-
 namespace penwick {
-
-// Where the parts of a table grid lie, in the grid's own coordinates.
-struct TableGridGeometry {
-    static constexpr double width = 600;
-    static constexpr double headerHeight = 43;
-    static constexpr double headerRule = 1;
-    static constexpr double rowHeight = 30;
-    static constexpr double hairline = 0.5;
-
-    QSizeF size;
-    QList<QRectF> headerCells;
-    QList<QList<QRectF>> bodyCells;
-    QList<QRectF> rules; // header divider, column and row separators
-
-    static TableGridGeometry of(const TableModel& model);
-    // The body cell under `point`, as (row, column).
-    std::optional<std::pair<int, int>> cellAt(const QPointF& point) const;
-};
 
 // The grid of one table attachment: header titles and body cells, a click on a body cell edits
 // it in place. Every change is handed to `onCellEdited`, which writes it into the document
@@ -56,12 +35,6 @@ public:
     void beginEditing(int row, int column);
     void endEditing();
     QLineEdit* editor() const { return m_editor; }
-
-    // Draws a grid at the painter's origin; the cell being edited is left to its field.
-    static void paintGrid(QPainter& painter, const TableModel& model,
-                          const std::optional<std::pair<int, int>>& editing = std::nullopt);
-    // The placeholder's drawing, at the painter's origin.
-    static void paintPlaceholder(QPainter& painter);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

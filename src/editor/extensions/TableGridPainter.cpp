@@ -1,9 +1,8 @@
-#include "editor/extensions/TableAttachmentView.h"
+#include "editor/extensions/TableGridPainter.h"
 
 #include "palette/ThemeColors.h"
 
-#include <QLineEdit>
-#include <QMouseEvent>
+#include <QObject>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -75,68 +74,12 @@ std::optional<std::pair<int, int>> TableGridGeometry::cellAt(const QPointF& poin
     return std::nullopt;
 }
 
-TableAttachmentView::TableAttachmentView(TableModel model, CellWriter onCellEdited, QWidget* parent)
-    : QWidget(parent), m_model(std::move(model)), m_geometry(TableGridGeometry::of(m_model)),
-      m_write(std::move(onCellEdited)) {
-    // The frame is set once, as the attachment is laid out around it.
-    setFixedSize(m_geometry.size.toSize());
+QFont TableGridPainter::cellFont() {
+    return systemFont(12, QFont::Normal);
 }
 
-std::unique_ptr<QWidget> TableAttachmentView::create(const TextAttachment& attachment,
-                                                     CellWriter onCellEdited, QWidget* parent) {
-    if (auto model = TableModel::decode(attachment.contents))
-        return std::make_unique<TableAttachmentView>(*model, std::move(onCellEdited), parent);
-    return std::make_unique<EmptyTablePlaceholder>(parent);
-}
-
-void TableAttachmentView::setCellText(const QString& text, int row, int column) {
-    if (!m_model.setCellText(row, column, text))
-        return;
-    if (m_write)
-        m_write(row, column, text);
-    update();
-}
-
-void TableAttachmentView::beginEditing(int row, int column) {
-    if (row < 0 || row >= m_geometry.bodyCells.size() || column < 0 ||
-        column >= m_geometry.bodyCells.at(row).size())
-        return;
-    endEditing();
-    m_editing = std::pair<int, int>(row, column);
-    auto* field = new QLineEdit(this);
-    field->setFrame(false);
-    field->setFont(systemFont(12, QFont::Normal));
-    field->setText(cellText(row, column));
-    field->setGeometry(m_geometry.bodyCells.at(row).at(column).adjusted(8, 5, -8, -5).toRect());
-    connect(field, &QLineEdit::textEdited, this,
-            [this, row, column](const QString& text) { setCellText(text, row, column); });
-    connect(field, &QLineEdit::returnPressed, this, &TableAttachmentView::endEditing);
-    field->show();
-    m_editor = field;
-    update();
-}
-
-void TableAttachmentView::endEditing() {
-    if (m_editor)
-        m_editor->deleteLater();
-    m_editor = nullptr;
-    m_editing.reset();
-    update();
-}
-
-void TableAttachmentView::mousePressEvent(QMouseEvent* event) {
-    if (const auto cell = m_geometry.cellAt(event->position()))
-        beginEditing(cell->first, cell->second);
-    QWidget::mousePressEvent(event);
-}
-
-void TableAttachmentView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paintGrid(painter, m_model, m_editing);
-}
-
-void TableAttachmentView::paintGrid(QPainter& painter, const TableModel& model,
-                                    const std::optional<std::pair<int, int>>& editing) {
+void TableGridPainter::paintGrid(QPainter& painter, const TableModel& model,
+                                 const std::optional<std::pair<int, int>>& editing) {
     const TableGridGeometry geometry = TableGridGeometry::of(model);
     const QRectF bounds(QPointF(0, 0), geometry.size);
     painter.save();
@@ -156,7 +99,7 @@ void TableAttachmentView::paintGrid(QPainter& painter, const TableModel& model,
                          Qt::AlignLeft | Qt::AlignVCenter, model.columns.at(c).title);
     }
     painter.setPen(colorFromHex(u"1D1D1F"));
-    painter.setFont(systemFont(12, QFont::Normal));
+    painter.setFont(cellFont());
     for (qsizetype r = 0; r < geometry.bodyCells.size(); ++r) {
         for (qsizetype c = 0; c < geometry.bodyCells.at(r).size(); ++c) {
             if (editing == std::pair<int, int>(int(r), int(c)))
@@ -169,26 +112,17 @@ void TableAttachmentView::paintGrid(QPainter& painter, const TableModel& model,
     painter.restore();
 }
 
-void TableAttachmentView::paintPlaceholder(QPainter& painter) {
+void TableGridPainter::paintPlaceholder(QPainter& painter) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 20, 400, 60);
+    const QRectF box(0, 20, placeholderSize.width(), 60);
     QPainterPath shape;
     shape.addRoundedRect(box, 6, 6);
     painter.fillPath(shape, colorFromHex(u"F5F5F7"));
     painter.setPen(colorFromHex(u"AEAEB2"));
-    painter.setFont(systemFont(12, QFont::Normal));
+    painter.setFont(cellFont());
     painter.drawText(box, Qt::AlignCenter, QObject::tr("Empty table"));
     painter.restore();
-}
-
-EmptyTablePlaceholder::EmptyTablePlaceholder(QWidget* parent) : QWidget(parent) {
-    setFixedSize(400, 100);
-}
-
-void EmptyTablePlaceholder::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    TableAttachmentView::paintPlaceholder(painter);
 }
 
 } // namespace penwick
