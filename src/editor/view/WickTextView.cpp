@@ -126,8 +126,8 @@ WickTextView::WickTextView(QWidget* parent)
             &WickTextView::syncTypingAttributesToView);
     connect(this, &QTextEdit::textChanged, this, &WickTextView::scheduleCaretScroll);
     connect(m_storage.get(), &TextStorage::edited, this, [this] {
-        if (m_transactionDepth > 0)
-            m_changedInTransaction = true;
+        if (m_undoStepDepth > 0)
+            m_changedInUndoStep = true;
     });
     installSelectionColorOverride();
 }
@@ -196,9 +196,9 @@ void WickTextView::removeAllUndoActions() {
     document()->clearUndoRedoStacks();
 }
 
-void WickTextView::beginEditTransaction() {
-    if (m_transactionDepth++ == 0)
-        m_changedInTransaction = false;
+void WickTextView::beginUndoStep() {
+    if (m_undoStepDepth++ == 0)
+        m_changedInUndoStep = false;
 }
 
 // QTextDocument merges an insertion into the previous undo command when it continues it, so a
@@ -206,11 +206,11 @@ void WickTextView::beginEditTransaction() {
 // take back both. Closing the step with a format command, inside the same edit block, leaves the
 // typing nothing to merge with. The seal is made inside a batch of the storage, which keeps the
 // document's report of it to itself: it changes nothing, and reported it would read as an edit
-// of the last paragraph. The transaction stays open until then, so nothing takes it for typing.
-void WickTextView::endEditTransaction() {
-    if (m_transactionDepth == 0)
+// of the last paragraph. The step stays open until then, so nothing takes it for typing.
+void WickTextView::endUndoStep() {
+    if (m_undoStepDepth == 0)
         return;
-    if (m_transactionDepth == 1 && m_changedInTransaction && document()->isUndoRedoEnabled()) {
+    if (m_undoStepDepth == 1 && m_changedInUndoStep && document()->isUndoRedoEnabled()) {
         TextEditingScope quiet(*m_storage);
         QTextCursor seal(document());
         seal.movePosition(QTextCursor::End);
@@ -218,18 +218,18 @@ void WickTextView::endEditTransaction() {
         seal.setBlockFormat(seal.blockFormat());
         seal.endEditBlock();
     }
-    --m_transactionDepth;
+    --m_undoStepDepth;
 }
 
 void WickTextView::insertText(const AttributedText& text, TextRange replacementRange) {
     const TextRange range = replacementRange.clampedTo(m_storage->length());
     const qsizetype before = m_storage->length();
     {
-        beginEditTransaction();
+        beginUndoStep();
         TextEditingScope batch(*m_storage);
         m_storage->replace(range, text);
     }
-    endEditTransaction();
+    endUndoStep();
     const qsizetype inserted = m_storage->length() - (before - range.length);
     m_storage->setSelectedRange({range.location + inserted, 0});
 }
@@ -488,8 +488,8 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
         return;
     }
     // However the content goes in, it is one programmatic step, never typing.
-    beginEditTransaction();
-    const auto closeTransaction = qScopeGuard([this] { endEditTransaction(); });
+    beginUndoStep();
+    const auto closeStep = qScopeGuard([this] { endUndoStep(); });
     if (source.hasFormat(ClipboardFormat::Own)) {
         pasteInternal(source, total);
         return;
@@ -676,7 +676,7 @@ void WickTextView::dropEvent(QDropEvent* event) {
         return;
     }
     {
-        EditTransaction edit(*m_context);
+        UndoStep edit(*m_context);
         if (move && !dragged.isEmpty()) {
             m_storage->replace(dragged, QString());
             if (point > dragged.location)

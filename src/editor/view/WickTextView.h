@@ -45,7 +45,7 @@ public:
     bool canUndo() const override;
     bool canRedo() const override;
     bool isUndoing() const override { return m_undoing; }
-    bool isTyping() const override { return m_typingDepth > 0 && m_transactionDepth == 0; }
+    bool isTyping() const override { return m_typingDepth > 0 && m_undoStepDepth == 0; }
     // Undo and redo from every path (keys, context menu, the context's commands) run here, so
     // what they change is never taken for typing. QTextEdit's own slots of these names are not
     // virtual and bypass this; nothing in the editor calls them.
@@ -55,8 +55,8 @@ public:
     void removeAllUndoActions() override;
     void setTypingAttributes(const TextAttributes& attributes) override;
     void insertText(const AttributedText& text, TextRange replacementRange) override;
-    void beginEditTransaction() override;
-    void endEditTransaction() override;
+    void beginUndoStep() override;
+    void endUndoStep() override;
     void setNeedsDisplay() override { viewport()->update(); }
     void announce(const QString& message) override;
     std::optional<QRectF> convertFromScreen(const QRectF& rect) const override;
@@ -156,8 +156,8 @@ private:
     bool m_syncing = false;
     bool m_undoing = false;
     int m_typingDepth = 0;
-    int m_transactionDepth = 0;
-    bool m_changedInTransaction = false;
+    int m_undoStepDepth = 0;
+    bool m_changedInUndoStep = false;
 };
 
 } // namespace penwick
