@@ -1,8 +1,8 @@
 # The emoji shortcode table ("smile" -> 😄) is built from the shortcode list that Debian ships
-# with node-emoji (scripts/deps/infrastructure.txt; Expat licence) instead of being typed in.
+# with node-emoji (scripts/deps/settings.txt; Expat licence) instead of being typed in.
 #
 # Included from a CMakeLists.txt it defines the interface target `penwick_emoji_shortcodes`;
-# linking it makes "infrastructure/EmojiShortcodeTable.inc" (under the generated include folder)
+# linking it makes "settings/EmojiShortcodeTable.inc" (under the generated include folder)
 # exist before the consumer compiles. Run with `cmake -DINPUT=... -DOUTPUT=... -P` it writes that
 # file: one `{"name", "emoji"},` row a line, in the order of the source list, then the rows
 # added below.
@@ -71,10 +71,10 @@ if(NOT PENWICK_EMOJI_JSON)
                         "(scripts/install-deps.sh).")
 endif()
 
-set(_penwick_emoji_out ${PROJECT_BINARY_DIR}/generated/infrastructure/EmojiShortcodeTable.inc)
+set(_penwick_emoji_out ${PROJECT_BINARY_DIR}/generated/settings/EmojiShortcodeTable.inc)
 add_custom_command(
     OUTPUT ${_penwick_emoji_out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/infrastructure
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/settings
     COMMAND ${CMAKE_COMMAND} -DINPUT=${PENWICK_EMOJI_JSON} -DOUTPUT=${_penwick_emoji_out}
             -P ${CMAKE_CURRENT_LIST_FILE}
     DEPENDS ${PENWICK_EMOJI_JSON} ${CMAKE_CURRENT_LIST_FILE}

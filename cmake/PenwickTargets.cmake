@@ -18,7 +18,12 @@ endfunction()
 
 # penwick_library(<name> [SOURCES ...] [DEPS ...] [QT ...])
 # A static library of one src/ folder. Sources default to every .cpp/.h in the folder.
-# Include paths are rooted at src/, so code includes "foundation/Scheduler.h".
+#
+# Code includes by path from src/ ("foundation/Scheduler.h"), but a library exports only its own
+# folder: its include root under the build tree holds one link, <folder path> -> the folder, so
+# "platform/text/..." resolves for penwick_platform_text and for what links it, and for nothing
+# else. An include of a library that is not on the link line fails to build, which keeps the
+# dependencies pointing one way. The generated headers stay visible to every library.
 function(penwick_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;QT;RESOURCES" ${ARGN})
     if(NOT ARG_SOURCES)
@@ -26,14 +31,36 @@ function(penwick_library name)
              ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     endif()
     add_library(${name} STATIC ${ARG_SOURCES} ${ARG_RESOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src
-                                              ${PROJECT_BINARY_DIR}/generated)
+    penwick_export_folder(${name} ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${PROJECT_BINARY_DIR}/generated)
     target_compile_options(${name} PRIVATE ${PENWICK_WARNINGS})
     set(qtlibs Qt6::Core)
     foreach(q IN LISTS ARG_QT)
         list(APPEND qtlibs Qt6::${q})
     endforeach()
     target_link_libraries(${name} PUBLIC ${qtlibs} QCoro6::Core ${ARG_DEPS})
+endfunction()
+
+# Makes `folder` (under src/) includable by its path from src/ for `target` and its dependents
+# only, through a link in the target's own include root.
+function(penwick_export_folder target folder)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR}/src ${folder})
+    if(path STREQUAL "" OR path MATCHES "^\\.\\.")
+        message(FATAL_ERROR "${target}: ${folder} is not a folder under src/")
+    endif()
+    set(root ${PROJECT_BINARY_DIR}/include/${target})
+    set(link ${root}/${path})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    set(current "")
+    if(IS_SYMLINK ${link})
+        file(READ_SYMLINK ${link} current)
+    endif()
+    if(NOT current STREQUAL folder)
+        file(REMOVE ${link})
+        file(CREATE_LINK ${folder} ${link} SYMBOLIC)
+    endif()
+    target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
 # penwick_test(<name> LABEL <unit|x11|keychain|web> SOURCES ... DEPS ...)

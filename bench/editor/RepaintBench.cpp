@@ -2,14 +2,12 @@
 // screen, not the length of the document.
 #include "editor/core/EditorContext.h"
 #include "editor/core/EditorExtension.h"
-#include "editor/extensions/LiveDocumentDrawing.h"
 #include "editor/view/WickTextView.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextDocument>
 #include <QTextEdit>
 
 #include <benchmark/benchmark.h>
@@ -85,31 +83,17 @@ void BM_RepaintLargeDocumentView(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintLargeDocumentView)->Unit(benchmark::kMicrosecond);
 
-// The same through the painter a plain QTextEdit uses.
-void BM_RepaintLargeDocumentPainter(benchmark::State& state) {
-    LongEditor editor;
-    QTextEdit edit;
-    edit.setDocument(editor.view.document());
-    new BlockBackgroundPainter(&edit, &editor.context);
-    scrollToMiddle(edit);
-    repaint(state, edit);
-}
-BENCHMARK(BM_RepaintLargeDocumentPainter)->Unit(benchmark::kMicrosecond);
-
 // The background pass alone: the stretches a paint used to plan (the whole document) against
 // those of the paragraphs on screen.
 void BM_PlanBackgrounds(benchmark::State& state) {
     LongEditor editor;
-    QTextDocument* document = editor.view.document();
     const bool onScreen = state.range(0) != 0;
     const QRectF area(
         editor.view.viewport()->rect().translated(0, editor.view.verticalScrollBar()->value()));
+    const TextRange everything{0, editor.view.storage().length()};
     for (auto _ : state) {
         const auto planned =
-            onScreen
-                ? BlockBackgroundPainter::plan(document, editor.context,
-                                               BlockBackgroundPainter::paragraphsIn(document, area))
-                : BlockBackgroundPainter::plan(document, editor.context);
+            editor.view.blockBackgroundPlan(onScreen ? editor.view.paragraphsIn(area) : everything);
         benchmark::DoNotOptimize(planned.size());
     }
     state.SetLabel(onScreen ? "paragraphs on screen" : "whole document");

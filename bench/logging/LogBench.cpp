@@ -1,5 +1,5 @@
-#include "infrastructure/BreadcrumbService.h"
-#include "infrastructure/Log.h"
+#include "logging/BreadcrumbService.h"
+#include "logging/Log.h"
 #include "platform/log/SystemLog.h"
 
 #include <benchmark/benchmark.h>

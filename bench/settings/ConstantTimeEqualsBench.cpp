@@ -1,6 +1,6 @@
 // The comparison of secrets must take the same time wherever two byte strings first differ.
-#include "infrastructure/EmojiShortcodes.h"
-#include "infrastructure/TextUtilities.h"
+#include "settings/EmojiShortcodes.h"
+#include "settings/TextUtilities.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 #include "accounts/FirestoreService.h"
 #include "accounts/UserProfileStore.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 namespace penwick {
 

@@ -5,7 +5,7 @@
 #include "accounts/ModelUserProfileStore.h"
 #include "accounts/UserProfileStore.h"
 #include "foundation/UserDefaults.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 #include <QPointer>
 

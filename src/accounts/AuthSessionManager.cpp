@@ -3,7 +3,7 @@
 #include "accounts/FirestoreService.h"
 #include "accounts/KeyBackupEncryption.h"
 #include "accounts/SecretText.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "accounts/EmailAuthProvider.h"
 
 #include "accounts/AuthTypes.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 namespace penwick {
 

@@ -1,6 +1,6 @@
 #include "accounts/FirestoreService.h"
 
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 namespace penwick {
 

@@ -3,7 +3,7 @@
 #include "accounts/AuthProviderManager.h"
 #include "accounts/AuthTypes.h"
 #include "accounts/GoogleKeychainHelper.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 namespace penwick {
 

@@ -1,7 +1,7 @@
 #include "accounts/GoogleKeychainHelper.h"
 
 #include "accounts/KeychainService.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
 #include "accounts/KeychainService.h"
 
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 namespace penwick {
 

@@ -1,7 +1,7 @@
 #include "accounts/NetworkMonitor.h"
 
 #include "foundation/Scheduler.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 #include <QPointer>
 

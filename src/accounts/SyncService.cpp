@@ -1,7 +1,7 @@
 #include "accounts/SyncService.h"
 
 #include "accounts/FirestoreService.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 #include "model/Template.h"
 #include "platform/store/FetchDescriptor.h"
 #include "platform/store/ModelContext.h"

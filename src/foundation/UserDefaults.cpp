@@ -258,6 +258,40 @@ QStringList UserDefaults::keys() const {
     return m_values.keys();
 }
 
+bool UserDefaults::readAsBoolean(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong() != 0;
+    case QMetaType::Double:
+        return value.toDouble() != 0.0;
+    case QMetaType::QString: {
+        const QString s = value.toString();
+        qsizetype i = 0;
+        while (i < s.size() && s.at(i).isSpace()) {
+            ++i;
+        }
+        if (i < s.size() && (s.at(i) == u'+' || s.at(i) == u'-')) {
+            ++i;
+        }
+        while (i < s.size() && s.at(i) == u'0') {
+            ++i;
+        }
+        if (i >= s.size()) {
+            return false;
+        }
+        const QChar c = s.at(i);
+        return c == u'y' || c == u'Y' || c == u't' || c == u'T' || (c >= u'1' && c <= u'9');
+    }
+    default:
+        return false;
+    }
+}
+
 std::optional<bool> UserDefaults::boolValue(const QString& key) const {
     return exact<bool>(value(key), QMetaType::Bool);
 }

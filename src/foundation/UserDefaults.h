@@ -46,6 +46,11 @@ public:
     std::optional<QVariantList> arrayValue(const QString& key) const;
     std::optional<QVariantMap> mapValue(const QString& key) const;
 
+    // How a Boolean preference reads any stored value: numbers are true unless zero, strings are
+    // true when they start (after blanks, a sign and zeros) with y, t or a digit 1-9, anything
+    // else is false.
+    static bool readAsBoolean(const QVariant& value);
+
     // Stores `value` (normalised to the kinds above). An equal write changes nothing and notifies
     // nobody. Throws std::invalid_argument for a kind the store cannot keep.
     void setValue(const QString& key, const QVariant& value);

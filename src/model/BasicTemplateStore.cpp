@@ -1,6 +1,6 @@
 #include "model/BasicTemplateStore.h"
 
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
 #include "platform/store/ModelContext.h"

@@ -1,6 +1,6 @@
 #include "model/Workspace.h"
 
-#include "infrastructure/ThemeColors.h"
+#include "palette/ThemeColors.h"
 
 namespace penwick {
 

@@ -1,7 +1,7 @@
 #include "model/WorkspaceManager.h"
 
 #include "foundation/UserDefaults.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 #include "model/Invitation.h"
 #include "model/Organization.h"
 #include "model/OrganizationMember.h"

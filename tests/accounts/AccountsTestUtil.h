@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "support/TaskTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/VirtualScheduler.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 #include "model/WorkspaceManager.h"
 #include "platform/log/SystemLog.h"
 #include "platform/store/ModelContainer.h"

@@ -1,6 +1,6 @@
 #include "editor/core/DocumentAnnotations.h"
 
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 #include "platform/text/TextStorage.h"
 
 #include <QJsonArray>

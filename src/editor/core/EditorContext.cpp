@@ -4,8 +4,8 @@
 #include "editor/core/EditorServices.h"
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
-#include "infrastructure/Log.h"
-#include "infrastructure/ThemeColors.h"
+#include "logging/Log.h"
+#include "palette/ThemeColors.h"
 #include "platform/text/TextStorage.h"
 
 #include <QElapsedTimer>
@@ -188,7 +188,7 @@ bool EditorContext::executeCommand(const QString& name) {
     const auto command = m_commands.value(name);
     if (!command || !command->canExecute(*this))
         return false;
-    EditTransaction edit(*this);
+    UndoStep edit(*this);
     return command->execute(*this);
 }
 
@@ -255,7 +255,7 @@ void EditorContext::processInputRules(TextRange editedRange) {
         bool fired = false;
         {
             // A rule's edits, however many, are one undo step.
-            EditTransaction edit(*this);
+            UndoStep edit(*this);
             fired = rule.handler(InputRuleMatch{match, paragraph.location, paragraphText}, *this);
         }
         if (fired) {
@@ -310,7 +310,7 @@ bool EditorContext::dispatchKey(int qtKey, Qt::KeyboardModifiers modifiers) {
     for (const auto& binding : bindings) {
         if (!binding.handler || !binding.matches(qtKey, modifiers))
             continue;
-        EditTransaction edit(*this);
+        UndoStep edit(*this);
         if (binding.handler(*this))
             return true;
     }
@@ -432,21 +432,21 @@ void EditorContext::setLastEditDelta(qsizetype delta) {
     store(this, m_lastEditDelta, delta, &EditorContext::lastEditChanged);
 }
 
-EditTransaction::EditTransaction(EditorContext& context) : m_storage(context.textStorage()) {
+UndoStep::UndoStep(EditorContext& context) : m_storage(context.textStorage()) {
     if (!m_storage)
         return;
     m_view = context.textView();
     m_viewObject = m_view ? m_view->viewObject() : nullptr;
     if (m_view)
-        m_view->beginEditTransaction();
+        m_view->beginUndoStep();
     m_storage->beginEditing();
 }
 
-EditTransaction::~EditTransaction() {
+UndoStep::~UndoStep() {
     if (m_storage)
         m_storage->endEditing();
     if (m_viewObject)
-        m_view->endEditTransaction();
+        m_view->endUndoStep();
 }
 
 } // namespace penwick

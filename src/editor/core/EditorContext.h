@@ -89,7 +89,7 @@ public:
     ImageInsertion* imageExtension() const;
 
     // --- commands, toolbar and rules
-    // A command runs inside one edit transaction, so whatever it changes is one undo step.
+    // A command runs inside one UndoStep, so whatever it changes is one undo step.
     bool executeCommand(const QString& name);
     ToolbarState toolbarState() const { return m_toolbarState; }
     bool canUndo() const { return m_canUndo; }
@@ -99,7 +99,7 @@ public:
     void processInputRules(TextRange editedRange);
     AttributedText processPasteRules(const AttributedText& content);
     // Tries the key bindings in order; true when a handler consumed the event. Each handler runs
-    // inside one edit transaction, as commands do.
+    // inside one UndoStep, as commands do.
     bool dispatchKeyEvent(const QKeyEvent& event);
     bool dispatchKey(int qtKey, Qt::KeyboardModifiers modifiers);
 
@@ -177,12 +177,12 @@ private:
 // Every programmatic edit of the document goes through one of these: one batch on the text
 // storage, which the live document records as one undo step beside the user's typing. Without
 // a storage it is inert and `storage()` is null.
-class EditTransaction {
+class UndoStep {
 public:
-    explicit EditTransaction(EditorContext& context);
-    ~EditTransaction();
-    EditTransaction(const EditTransaction&) = delete;
-    EditTransaction& operator=(const EditTransaction&) = delete;
+    explicit UndoStep(EditorContext& context);
+    ~UndoStep();
+    UndoStep(const UndoStep&) = delete;
+    UndoStep& operator=(const UndoStep&) = delete;
 
     TextStorage* storage() const { return m_storage; }
     explicit operator bool() const { return m_storage != nullptr; }

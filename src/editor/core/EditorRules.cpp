@@ -1,6 +1,6 @@
 #include "editor/core/EditorRules.h"
 
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 namespace penwick {
 

@@ -57,10 +57,10 @@ public:
     // notifications run, and the caret ends after the inserted text.
     virtual void insertText(const AttributedText& text, TextRange replacementRange) = 0;
 
-    // Bracket one programmatic edit step (EditTransaction calls them, nested calls allowed), so
+    // Bracket one programmatic edit step (UndoStep calls them, nested calls allowed), so
     // the view can keep the step apart from typing that follows it in its undo history.
-    virtual void beginEditTransaction() {}
-    virtual void endEditTransaction() {}
+    virtual void beginUndoStep() {}
+    virtual void endUndoStep() {}
 
     virtual void setNeedsDisplay() {}
     // Reads `message` out to assistive technologies at high priority.

@@ -2,7 +2,7 @@
 
 #include "editor/extensions/BlockRenderers.h"
 #include "editor/extensions/ExtensionSupport.h"
-#include "infrastructure/ThemeColors.h"
+#include "palette/ThemeColors.h"
 
 namespace penwick {
 
@@ -21,7 +21,7 @@ bool applyBlockRule(const InputRuleMatch& match, EditorContext& context,
     const TextRange typed = match.range(0);
     const qsizetype start = typed.location;
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         storage->replace(typed, QString());
         if (start >= storage->length()) {
             TextAttributes attributes = blockAttributes;
@@ -130,7 +130,7 @@ void BlockQuoteExtension::toggleBlockQuote(EditorContext& context) {
         return;
     const bool quoted = ext::hasAttribute(context, TextKey::BlockQuote, paragraphs.location);
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         if (quoted) {
             storage->removeAttribute(TextKey::BlockQuote, paragraphs);
             storage->addAttribute(TextKey::ForegroundColor,
@@ -221,7 +221,7 @@ void CodeBlockExtension::toggleCodeBlock(EditorContext& context) {
     const QVariant plain = QVariant::fromValue(EditorContext::defaultFont());
     QString announcement;
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         if (monospaced && (!selected.isEmpty() || inBlock)) {
             // A caret inside a code block takes the whole block off: a removal over the empty
             // range would change nothing while announcing that it had.
@@ -361,7 +361,7 @@ void HeadingExtension::toggleHeading(std::optional<int> level, EditorContext& co
         return;
     const int wanted = level.value_or(1);
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         if (ext::intAttribute(context, TextKey::Heading, paragraphs.location) == wanted) {
             storage->removeAttribute(TextKey::Heading, paragraphs);
             storage->addAttribute(TextKey::Font, QVariant::fromValue(EditorContext::defaultFont()),
@@ -449,7 +449,7 @@ QList<InputRule> HorizontalRuleExtension::inputRules() {
                             if (!storage)
                                 return false;
                             // The dashes going and the rule coming are one step to undo.
-                            EditTransaction edit(c);
+                            UndoStep edit(c);
                             storage->replace(m.range(0), QString());
                             insertRule(c);
                             return true;
@@ -465,7 +465,7 @@ void ParagraphExtension::setAlignment(ParagraphStyle::Alignment alignment, Edito
         return;
     const auto align = [alignment](ParagraphStyle& style) { style.alignment = alignment; };
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         ext::changeParagraphStyles(*storage, storage->paragraphRange(storage->selectedRange()),
                                    align);
     }

@@ -60,7 +60,7 @@ void CommentExtension::addComment(EditorContext& context) {
                                    clock.currentDateTime(), false});
     m_threads.append(thread);
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         storage->addAttribute(TextKey::Comment, threadKey(thread.id), selected);
     }
     select(thread);
@@ -82,7 +82,7 @@ void CommentExtension::resolveComment(EditorContext& context) {
                                             marked.append(range);
                                         return true;
                                     });
-        EditTransaction edit(context);
+        UndoStep edit(context);
         for (const TextRange& range : marked)
             storage->removeAttribute(TextKey::Comment, range);
     }

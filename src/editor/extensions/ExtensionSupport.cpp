@@ -1,6 +1,6 @@
 #include "editor/extensions/ExtensionSupport.h"
 
-#include "infrastructure/ThemeColors.h"
+#include "palette/ThemeColors.h"
 
 namespace penwick::ext {
 
@@ -82,7 +82,7 @@ void replaceWithDefaultParagraph(EditorContext& context, TextRange range) {
         return;
     qsizetype at = 0;
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         storage->replace(range, QString());
         at = std::min(range.location, storage->length());
         storage->replace({at, 0}, AttributedText(QStringLiteral("\n"),

@@ -1,7 +1,7 @@
 #include "editor/extensions/ImageExtension.h"
 
 #include "editor/extensions/ExtensionSupport.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 #include <QBuffer>
 #include <QFileInfo>

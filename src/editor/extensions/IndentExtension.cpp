@@ -229,7 +229,7 @@ void IndentExtension::toggleList(const QString& prefix, DocumentAnnotations::Lis
     if (items.isEmpty())
         return;
     // However many paragraphs change, the toggle is one step to undo.
-    EditTransaction edit(context);
+    UndoStep edit(context);
     const bool allMarked =
         std::all_of(items.cbegin(), items.cend(), [](const Item& item) { return item.marked; });
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
@@ -282,7 +282,7 @@ void IndentExtension::indentListItem(EditorContext& context) {
     const bool quoted = quotedAt(*storage, start);
     setListMarkerLevel(context, start, newLevel);
     const TextRange paragraph = storage->paragraphRange({start, 0});
-    EditTransaction edit(context);
+    UndoStep edit(context);
     storage->addAttribute(TextKey::ListLevel, newLevel, paragraph);
     storage->addAttribute(TextKey::ParagraphStyle,
                           QVariant::fromValue(listParagraphStyle(newLevel, quoted)), paragraph);
@@ -301,7 +301,7 @@ void IndentExtension::outdentListItem(EditorContext& context) {
     if (level >= 2) {
         setListMarkerLevel(context, start, level - 1);
         const TextRange paragraph = storage->paragraphRange({start, 0});
-        EditTransaction edit(context);
+        UndoStep edit(context);
         storage->addAttribute(TextKey::ListLevel, level - 1, paragraph);
         storage->addAttribute(TextKey::ParagraphStyle,
                               QVariant::fromValue(listParagraphStyle(level - 1, quoted)),
@@ -310,7 +310,7 @@ void IndentExtension::outdentListItem(EditorContext& context) {
             restyleQuoted(*storage, paragraph);
         return;
     }
-    EditTransaction edit(context);
+    UndoStep edit(context);
     ext::changeParagraphStyles(*storage, covered, [](ParagraphStyle& style) {
         style.headIndent = std::max(0.0, style.headIndent - indentStep);
         style.firstLineHeadIndent = std::max(0.0, style.firstLineHeadIndent - indentStep);
@@ -329,7 +329,7 @@ bool IndentExtension::exitListAtMarker(EditorContext& context) {
     if (!length || caret > paragraph.location + *length)
         return false;
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         storage->replace({paragraph.location, *length}, QString());
         const TextRange rest = storage->paragraphRange({paragraph.location, 0});
         storage->removeAttribute(TextKey::ListLevel, rest);
@@ -433,7 +433,7 @@ void IndentExtension::adjustIndent(EditorContext& context, double delta) {
         style.firstLineHeadIndent = std::max(0.0, style.firstLineHeadIndent + delta);
     };
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         ext::changeParagraphStyles(*storage, storage->paragraphRange(storage->selectedRange()),
                                    shift);
     }

@@ -2,7 +2,7 @@
 
 #include "editor/core/LinkSafety.h"
 #include "editor/extensions/ExtensionSupport.h"
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 #include <QRegularExpression>
 

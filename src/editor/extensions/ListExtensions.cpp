@@ -83,7 +83,7 @@ bool BulletListExtension::applyBulletRule(const InputRuleMatch& match, EditorCon
     if (!storage)
         return false;
     const TextRange typed = match.range(0);
-    EditTransaction edit(context);
+    UndoStep edit(context);
     storage->replace(typed, AttributedText(bulletPrefix(), storage->typingAttributes()));
     const TextRange paragraph = storage->paragraphRange({typed.location, 0});
     storage->addAttribute(TextKey::ListLevel, 1, paragraph);
@@ -133,7 +133,7 @@ bool OrderedListExtension::applyOrderedRule(const InputRuleMatch& match, EditorC
     bool fits = false;
     const qlonglong parsed = match.result.captured(1).toLongLong(&fits);
     const qint64 number = fits && parsed <= std::numeric_limits<int>::max() ? parsed : 1;
-    EditTransaction edit(context);
+    UndoStep edit(context);
     storage->replace(typed, AttributedText(IndentExtension::orderedMarker(number, level),
                                            storage->typingAttributes()));
     const TextRange paragraph = storage->paragraphRange({typed.location, 0});
@@ -207,7 +207,7 @@ bool TaskListExtension::applyTaskRule(bool checked, const InputRuleMatch& match,
     const TextRange typed = match.range(0);
     TextAttributes attributes = storage->typingAttributes();
     attributes.insert(TextKey::TaskItem, checked);
-    EditTransaction edit(context);
+    UndoStep edit(context);
     storage->replace(typed,
                      AttributedText(checked ? checkedPrefix() : uncheckedPrefix(), attributes));
     const TextRange paragraph = storage->paragraphRange({typed.location, 0});
@@ -236,7 +236,7 @@ void TaskListExtension::toggleTaskCheck(EditorContext& context) {
         paragraphs.append(paragraph);
         at = std::max(paragraph.end(), at + 1);
     }
-    EditTransaction edit(context);
+    UndoStep edit(context);
     for (const TextRange& paragraph : paragraphs) {
         const QString text = all.mid(paragraph.location, paragraph.length);
         if (!IndentExtension::checkboxMarkerLength(text))
@@ -251,7 +251,7 @@ void TaskListExtension::toggleTaskList(EditorContext& context) {
     if (!storage)
         return;
     // The marker and the attributes change as one step to undo.
-    EditTransaction step(context);
+    UndoStep step(context);
     const qsizetype start = storage->paragraphRange(storage->selectedRange()).location;
     const bool quoted =
         start < storage->length() && storage->attribute(TextKey::BlockQuote, start).isValid();
@@ -259,7 +259,7 @@ void TaskListExtension::toggleTaskList(EditorContext& context) {
     if (text.startsWith(uncheckedPrefix()) || text.startsWith(checkedPrefix())) {
         context.insertText(AttributedText(), {start, 2});
         const TextRange paragraph = storage->paragraphRange({start, 0});
-        EditTransaction edit(context);
+        UndoStep edit(context);
         storage->removeAttribute(TextKey::TaskItem, paragraph);
         storage->removeAttribute(TextKey::ListLevel, paragraph);
         storage->removeAttribute(TextKey::ListType, paragraph);
@@ -273,7 +273,7 @@ void TaskListExtension::toggleTaskList(EditorContext& context) {
     attributes.insert(TextKey::TaskItem, false);
     context.insertText(AttributedText(uncheckedPrefix(), attributes), {start, 0});
     const TextRange paragraph = storage->paragraphRange({start, 0});
-    EditTransaction edit(context);
+    UndoStep edit(context);
     storage->addAttribute(TextKey::ListLevel, level, paragraph);
     storage->addAttribute(TextKey::ListType, QStringLiteral("task"), paragraph);
     if (quoted) {

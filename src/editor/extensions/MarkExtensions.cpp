@@ -2,7 +2,7 @@
 
 #include "editor/core/ExtensionCatalogue.h"
 #include "editor/extensions/ExtensionSupport.h"
-#include "infrastructure/ThemeColors.h"
+#include "palette/ThemeColors.h"
 
 namespace penwick {
 
@@ -31,7 +31,7 @@ wrappingRule(std::function<TextAttributes(const TextAttributes&)> extra) {
             attributes.insert(it.key(), it.value());
         const TextAttributes typing = storage->typingAttributes();
         {
-            EditTransaction edit(context);
+            UndoStep edit(context);
             storage->replace(match.range(0), AttributedText(inner, attributes));
         }
         ext::setTypingAttributes(context, typing);
@@ -71,7 +71,7 @@ void SimpleMarkExtension::toggleMark(TextRange range, EditorContext& context) {
             typing.insert(type.attributeKey, on ? type.offValue : type.onValue);
             ext::setTypingAttributes(context, typing);
         } else {
-            EditTransaction edit(context);
+            UndoStep edit(context);
             const bool on =
                 isOn(context.attribute(type.attributeKey, range.location), type.offValue);
             storage->addAttribute(type.attributeKey, on ? type.offValue : type.onValue, range);
@@ -259,7 +259,7 @@ void HighlightExtension::toggleHighlight(TextRange range, EditorContext& context
         ext::setTypingAttributes(context, typing);
         return;
     }
-    EditTransaction edit(context);
+    UndoStep edit(context);
     if (context.attribute(TextKey::BackgroundColor, range.location) == highlight)
         storage->removeAttribute(TextKey::BackgroundColor, range);
     else
@@ -307,7 +307,7 @@ void InlineCodeExtension::toggleInlineCode(TextRange range, EditorContext& conte
     }
     const QVariant font = context.attribute(TextKey::Font, range.location);
     const bool isCode = font.canConvert<TextFont>() && font.value<TextFont>().monospace;
-    EditTransaction edit(context);
+    UndoStep edit(context);
     if (isCode) {
         storage->addAttribute(TextKey::Font, QVariant::fromValue(EditorContext::defaultFont()),
                               range);
@@ -357,7 +357,7 @@ void TextColorExtension::applyTextColor(const QColor& color, EditorContext& cont
         ext::setTypingAttributes(context, typing);
         return;
     }
-    EditTransaction edit(context);
+    UndoStep edit(context);
     storage->addAttribute(TextKey::ForegroundColor, QVariant::fromValue(color), selected);
 }
 
@@ -405,7 +405,7 @@ QList<InputRule> TypographyExtension::inputRules() {
                             auto* storage = context.textStorage();
                             if (!storage)
                                 return false;
-                            EditTransaction edit(context);
+                            UndoStep edit(context);
                             storage->replace(match.range(0),
                                              AttributedText(text, ext::typingAttributes(context)));
                             return true;

@@ -2,7 +2,7 @@
 
 #include "editor/core/ExtensionCatalogue.h"
 #include "editor/extensions/ExtensionSupport.h"
-#include "infrastructure/ThemeColors.h"
+#include "palette/ThemeColors.h"
 
 namespace penwick {
 

@@ -3,7 +3,7 @@
 #include "editor/core/EditorContext.h"
 #include "editor/core/ExtensionCatalogue.h"
 #include "foundation/QtScheduler.h"
-#include "infrastructure/ThemeColors.h"
+#include "palette/ThemeColors.h"
 
 #include <QRegularExpression>
 #include <QTextDocument>

@@ -60,7 +60,7 @@ bool TableExtension::handleTableRowInput(const InputRuleMatch& match, EditorCont
     if (titles.size() < 2)
         return false;
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         storage->replace(match.range(0), QString());
     }
     insertTable(titles, 2, context);
@@ -88,7 +88,7 @@ bool TableExtension::writeCell(EditorContext& context, qsizetype location, int r
     attributes.insert(TextKey::Attachment, QVariant::fromValue(attachmentFor(*model)));
     // The attachment character is replaced, not just re-attributed, so the edit counts as a
     // change of the text for undo and for the document's changed state.
-    EditTransaction edit(context);
+    UndoStep edit(context);
     storage->replace({location, 1}, AttributedText(QString(AttachmentCharacter), attributes));
     return true;
 }

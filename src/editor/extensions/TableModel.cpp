@@ -1,6 +1,6 @@
 #include "editor/extensions/TableModel.h"
 
-#include "infrastructure/Log.h"
+#include "logging/Log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

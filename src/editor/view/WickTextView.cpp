@@ -6,7 +6,8 @@
 #include "editor/core/EditorServices.h"
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
-#include "infrastructure/Log.h"
+#include "editor/extensions/EditorAttachmentObject.h"
+#include "logging/Log.h"
 #include "platform/text/MemoryTextStorage.h"
 
 #include <bit>
@@ -102,10 +103,17 @@ const RichTextCodec* codecOf(const EditorContext* context) {
     return PlatformRichTextCodec::shared().get();
 }
 
+// The editor's own attachment drawing (rules, tables, checked images) goes on the document
+// before the storage, which would otherwise install the plain one.
+std::unique_ptr<DocumentTextStorage> storageWithEditorAttachments(QTextDocument* document) {
+    EditorAttachmentObject::install(document);
+    return std::make_unique<DocumentTextStorage>(document);
+}
+
 } // namespace
 
 WickTextView::WickTextView(QWidget* parent)
-    : QTextEdit(parent), m_storage(std::make_unique<DocumentTextStorage>(document())),
+    : QTextEdit(parent), m_storage(storageWithEditorAttachments(document())),
       m_openLink([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setAcceptRichText(true);
     setAccessibleName(accessibleNameText());
@@ -118,8 +126,8 @@ WickTextView::WickTextView(QWidget* parent)
             &WickTextView::syncTypingAttributesToView);
     connect(this, &QTextEdit::textChanged, this, &WickTextView::scheduleCaretScroll);
     connect(m_storage.get(), &TextStorage::edited, this, [this] {
-        if (m_transactionDepth > 0)
-            m_changedInTransaction = true;
+        if (m_undoStepDepth > 0)
+            m_changedInUndoStep = true;
     });
     installSelectionColorOverride();
 }
@@ -188,9 +196,9 @@ void WickTextView::removeAllUndoActions() {
     document()->clearUndoRedoStacks();
 }
 
-void WickTextView::beginEditTransaction() {
-    if (m_transactionDepth++ == 0)
-        m_changedInTransaction = false;
+void WickTextView::beginUndoStep() {
+    if (m_undoStepDepth++ == 0)
+        m_changedInUndoStep = false;
 }
 
 // QTextDocument merges an insertion into the previous undo command when it continues it, so a
@@ -198,11 +206,11 @@ void WickTextView::beginEditTransaction() {
 // take back both. Closing the step with a format command, inside the same edit block, leaves the
 // typing nothing to merge with. The seal is made inside a batch of the storage, which keeps the
 // document's report of it to itself: it changes nothing, and reported it would read as an edit
-// of the last paragraph. The transaction stays open until then, so nothing takes it for typing.
-void WickTextView::endEditTransaction() {
-    if (m_transactionDepth == 0)
+// of the last paragraph. The step stays open until then, so nothing takes it for typing.
+void WickTextView::endUndoStep() {
+    if (m_undoStepDepth == 0)
         return;
-    if (m_transactionDepth == 1 && m_changedInTransaction && document()->isUndoRedoEnabled()) {
+    if (m_undoStepDepth == 1 && m_changedInUndoStep && document()->isUndoRedoEnabled()) {
         TextEditingScope quiet(*m_storage);
         QTextCursor seal(document());
         seal.movePosition(QTextCursor::End);
@@ -210,18 +218,18 @@ void WickTextView::endEditTransaction() {
         seal.setBlockFormat(seal.blockFormat());
         seal.endEditBlock();
     }
-    --m_transactionDepth;
+    --m_undoStepDepth;
 }
 
 void WickTextView::insertText(const AttributedText& text, TextRange replacementRange) {
     const TextRange range = replacementRange.clampedTo(m_storage->length());
     const qsizetype before = m_storage->length();
     {
-        beginEditTransaction();
+        beginUndoStep();
         TextEditingScope batch(*m_storage);
         m_storage->replace(range, text);
     }
-    endEditTransaction();
+    endUndoStep();
     const qsizetype inserted = m_storage->length() - (before - range.length);
     m_storage->setSelectedRange({range.location + inserted, 0});
 }
@@ -480,8 +488,8 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
         return;
     }
     // However the content goes in, it is one programmatic step, never typing.
-    beginEditTransaction();
-    const auto closeTransaction = qScopeGuard([this] { endEditTransaction(); });
+    beginUndoStep();
+    const auto closeStep = qScopeGuard([this] { endUndoStep(); });
     if (source.hasFormat(ClipboardFormat::Own)) {
         pasteInternal(source, total);
         return;
@@ -668,7 +676,7 @@ void WickTextView::dropEvent(QDropEvent* event) {
         return;
     }
     {
-        EditTransaction edit(*m_context);
+        UndoStep edit(*m_context);
         if (move && !dragged.isEmpty()) {
             m_storage->replace(dragged, QString());
             if (point > dragged.location)
@@ -795,8 +803,9 @@ TextRange WickTextView::paragraphsIn(const QRectF& area) const {
     return {start, block.position() + block.length() - start};
 }
 
-void WickTextView::enumerateRunsIn(const QString& key, TextRange paragraphs,
-                                   const std::function<void(const QVariant&, TextRange)>& visit) {
+void WickTextView::enumerateRunsIn(
+    const QString& key, TextRange paragraphs,
+    const std::function<void(const QVariant&, TextRange)>& visit) const {
     // Runs are reported whole, even where they reach past the area, so that a block that
     // started above the viewport keeps its full shape.
     m_storage->enumerateAttribute(key, paragraphs, [&](const QVariant& value, TextRange run) {
@@ -809,7 +818,10 @@ void WickTextView::enumerateRunsIn(const QString& key, TextRange paragraphs,
     });
 }
 
-void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs) {
+QList<WickTextView::BackgroundBox> WickTextView::blockBackgroundPlan(TextRange paragraphs) const {
+    QList<BackgroundBox> plan;
+    if (!m_context)
+        return plan;
     for (const auto& renderer : m_context->blockBackgroundRenderers()) {
         if (!renderer)
             continue;
@@ -817,12 +829,18 @@ void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs
             QRectF area;
             for (const QRectF& rect : lineRects(run, false))
                 area = area.united(rect);
-            if (!area.isEmpty()) {
-                painter.save();
-                renderer->draw(painter, area);
-                painter.restore();
-            }
+            if (!area.isEmpty())
+                plan.append({renderer, area});
         });
+    }
+    return plan;
+}
+
+void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs) {
+    for (const auto& [renderer, rect] : blockBackgroundPlan(paragraphs)) {
+        painter.save();
+        renderer->draw(painter, rect);
+        painter.restore();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/core/EditorRules.h"
 #include "editor/core/EditorTextView.h"
 #include "platform/text/DocumentTextStorage.h"
 
@@ -44,7 +45,7 @@ public:
     bool canUndo() const override;
     bool canRedo() const override;
     bool isUndoing() const override { return m_undoing; }
-    bool isTyping() const override { return m_typingDepth > 0 && m_transactionDepth == 0; }
+    bool isTyping() const override { return m_typingDepth > 0 && m_undoStepDepth == 0; }
     // Undo and redo from every path (keys, context menu, the context's commands) run here, so
     // what they change is never taken for typing. QTextEdit's own slots of these names are not
     // virtual and bypass this; nothing in the editor calls them.
@@ -54,8 +55,8 @@ public:
     void removeAllUndoActions() override;
     void setTypingAttributes(const TextAttributes& attributes) override;
     void insertText(const AttributedText& text, TextRange replacementRange) override;
-    void beginEditTransaction() override;
-    void endEditTransaction() override;
+    void beginUndoStep() override;
+    void endUndoStep() override;
     void setNeedsDisplay() override { viewport()->update(); }
     void announce(const QString& message) override;
     std::optional<QRectF> convertFromScreen(const QRectF& rect) const override;
@@ -98,6 +99,16 @@ public:
     // that area draws behind.
     TextRange paragraphsIn(const QRectF& area) const;
 
+    // What a paint draws behind the text of `paragraphs`: for each of the context's block
+    // background renderers, one box (document coordinates) per stretch that carries its
+    // attribute and touches `paragraphs`. A stretch is boxed whole, also where it runs out of
+    // `paragraphs`, so a block begun above the viewport keeps its shape.
+    struct BackgroundBox {
+        std::shared_ptr<BlockBackgroundRenderer> renderer;
+        QRectF rect;
+    };
+    QList<BackgroundBox> blockBackgroundPlan(TextRange paragraphs) const;
+
     // Every text view of the process shows its selection in #B3D4FC. Installed once per
     // process, by the first editor view made; later calls do nothing.
     static void installSelectionColorOverride();
@@ -134,7 +145,7 @@ private:
     void syncSelectionToView(TextRange range);
     void syncTypingAttributesToView();
     void enumerateRunsIn(const QString& key, TextRange paragraphs,
-                         const std::function<void(const QVariant&, TextRange)>& visit);
+                         const std::function<void(const QVariant&, TextRange)>& visit) const;
     void paintBlockBackgrounds(QPainter& painter, TextRange paragraphs);
     void paintRoundedHighlights(QPainter& painter, TextRange paragraphs);
 
@@ -145,8 +156,8 @@ private:
     bool m_syncing = false;
     bool m_undoing = false;
     int m_typingDepth = 0;
-    int m_transactionDepth = 0;
-    bool m_changedInTransaction = false;
+    int m_undoStepDepth = 0;
+    bool m_changedInUndoStep = false;
 };
 
 } // namespace penwick

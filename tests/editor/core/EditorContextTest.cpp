@@ -48,7 +48,7 @@ TEST(EditorContextWithoutView, EverythingDegradesQuietly) {
     context.announce("Bold on");
     context.updateToolbarState();
     EXPECT_FALSE(context.canUndo());
-    EditTransaction edit(context);
+    UndoStep edit(context);
     EXPECT_FALSE(edit);
 }
 
@@ -130,10 +130,10 @@ TEST_F(ContextFixture, ExportPrefersTheImageCarryingForm) {
 }
 
 // Edits of extensions and typing share one history, so undo takes back exactly the last step.
-TEST_F(ContextFixture, TransactionIsOneUndoStepBesideTyping) {
+TEST_F(ContextFixture, ProgrammaticEditIsOneUndoStepBesideTyping) {
     view->type("a->");
     {
-        EditTransaction edit(context);
+        UndoStep edit(context);
         ASSERT_TRUE(edit);
         edit.storage()->replace({1, 2}, QStringLiteral("→"));
         edit.storage()->addAttribute(TextKey::Heading, 1, {0, 2});
@@ -183,7 +183,7 @@ TEST_F(ContextFixture, ChangeRelayRecordsEditsAndQueuesRulesForTheNextTurn) {
     int fired = 0;
     extension->inputRule("->$", [&](const InputRuleMatch& match, EditorContext& ctx) {
         ++fired;
-        EditTransaction edit(ctx);
+        UndoStep edit(ctx);
         edit.storage()->replace(match.range(), QStringLiteral("→"));
         return true;
     });
@@ -214,13 +214,13 @@ TEST_F(ContextFixture, OnlyTypedTextRunsTheInputRules) {
     VirtualScheduler scheduler;
     EditorChangeRelay relay(context, scheduler);
     const auto append = [](EditorContext& ctx) {
-        EditTransaction edit(ctx);
+        UndoStep edit(ctx);
         edit.storage()->replace({edit.storage()->length(), 0}, QStringLiteral("->"));
         return true;
     };
     auto extension = probe("rules");
     extension->inputRule("->$", [](const InputRuleMatch& match, EditorContext& ctx) {
-        EditTransaction edit(ctx);
+        UndoStep edit(ctx);
         edit.storage()->replace(match.range(), QStringLiteral("→"));
         return true;
     });
@@ -239,7 +239,7 @@ TEST_F(ContextFixture, OnlyTypedTextRunsTheInputRules) {
          },
          "a->"},
         {"a command", [&] { context.executeCommand("append"); }, "a->"},
-        {"a transaction", [&] { append(context); }, "a->"},
+        {"an undo step", [&] { append(context); }, "a->"},
         {"a load", [&] { context.loadRTF(std::nullopt, std::nullopt, "a->"); }, "a->"},
     };
     for (const auto& c : cases) {
@@ -254,12 +254,12 @@ TEST_F(ContextFixture, OnlyTypedTextRunsTheInputRules) {
     EXPECT_FALSE(context.canUndo()) << "a load with the relay attached leaves nothing to undo";
 }
 
-// However many transactions a command, a key binding or an input rule opens, undo takes all of
+// However many undo steps a command, a key binding or an input rule opens, undo takes all of
 // its edits back at once.
 TEST_F(ContextFixture, CommandsBindingsAndRulesAreOneUndoStepEach) {
     const auto threeEdits = [](EditorContext& ctx) {
         for (int i = 0; i < 3; ++i) {
-            EditTransaction edit(ctx);
+            UndoStep edit(ctx);
             edit.storage()->replace({0, 0}, QStringLiteral("x"));
         }
         return true;

@@ -248,7 +248,7 @@ TEST_F(RuleFixture, RuleEditsDoNotRestartTheRules) {
         ++runs;
         EXPECT_TRUE(ctx.isProcessingInputRule());
         ctx.processInputRules({0, 1}); // what an edit's own notification would start
-        EditTransaction edit(ctx);
+        UndoStep edit(ctx);
         edit.storage()->replace(match.range(), QStringLiteral("→"));
         return true;
     });

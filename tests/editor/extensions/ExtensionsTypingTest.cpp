@@ -1,10 +1,10 @@
 #include "editor/core/EditorChangeRelay.h"
 #include "editor/extensions/BlockExtensions.h"
 #include "editor/extensions/EditorExtensions.h"
-#include "editor/extensions/LiveDocumentDrawing.h"
 #include "editor/extensions/SyntaxHighlightExtension.h"
-#include "editor/extensions/TableAttachmentView.h"
 #include "editor/extensions/TableExtension.h"
+#include "editor/view/TableAttachmentView.h"
+#include "editor/view/TableEditingHost.h"
 #include "editor/view/WickTextView.h"
 #include "foundation/QtScheduler.h"
 #include "platform/log/SystemLog.h"
@@ -25,7 +25,7 @@ namespace {
 using test::waitUntil;
 using test::xdotool;
 
-// A real editor window with the full preset, drawing its blocks and attachments.
+// A real editor window with the full preset; the view draws blocks and attachments itself.
 struct Editor {
     WickTextView view;
     EditorContext context;
@@ -35,8 +35,6 @@ struct Editor {
         context.setTextView(&view);
         context.setExtensions(editorExtensionCatalogue().fullPreset());
         relay.attach();
-        EditorAttachmentObject::install(view.document());
-        new BlockBackgroundPainter(&view, &context);
         context.extension<SyntaxHighlightExtension>()->attach(view.document());
         view.resize(700, 520);
         view.show();

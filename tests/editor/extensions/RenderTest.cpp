@@ -3,7 +3,6 @@
 #include "editor/extensions/CommentExtension.h"
 #include "editor/extensions/ImageExtension.h"
 #include "editor/extensions/ListExtensions.h"
-#include "editor/extensions/TableAttachmentView.h"
 
 #include <QPainter>
 
@@ -86,21 +85,9 @@ TEST(ImageCellRender, ClipsTheImageIntoItsFrame) {
     EXPECT_EQ(image.pixelColor(200, 60), QColor(Qt::white)) << "a missing image draws nothing";
 }
 
-TEST(TableGridRender, DrawsHeaderRulesAndCells) {
-    TableModel model;
-    model.columns = {TableModel::Column::titled("Name"), TableModel::Column::titled("Role")};
-    model.rows = {{TableModel::Cell::withText("Ada"), TableModel::Cell::withText("")}};
-    TableAttachmentView grid(model, {});
-    const QImage image = grid.grab().toImage();
-    ASSERT_EQ(image.size(), QSize(600, 74));
-    EXPECT_EQ(image.pixelColor(150, 5), QColor(0xF5, 0xF5, 0xF7)) << "header strip";
-    EXPECT_EQ(image.pixelColor(150, 43), QColor(0xE5, 0xE5, 0xEA)) << "header rule";
-    EXPECT_EQ(image.pixelColor(500, 60), QColor(Qt::white)) << "empty body cell";
-}
-
 } // namespace
 
-#include "editor/extensions/LiveDocumentDrawing.h"
+#include "editor/extensions/EditorAttachmentObject.h"
 #include "editor/extensions/TableExtension.h"
 #include "platform/text/DocumentTextStorage.h"
 
@@ -138,7 +125,7 @@ bool drawsImage(EditorAttachmentObject& drawing, const QByteArray& contents) {
 }
 
 // Attachments of a loaded document are checked as inserted images are, before anything decodes.
-TEST(LiveDocumentDrawing, ImagesBeyondTheLimitsAreNeitherDecodedNorDrawn) {
+TEST(EditorAttachmentObject, ImagesBeyondTheLimitsAreNeitherDecodedNorDrawn) {
     const int side = int(ImageValidationResult::maxPixels);
     const struct {
         QByteArray contents;
@@ -158,7 +145,7 @@ TEST(LiveDocumentDrawing, ImagesBeyondTheLimitsAreNeitherDecodedNorDrawn) {
     }
 }
 
-TEST(LiveDocumentDrawing, DecodedImagesAreKeptWithinTheirAllowance) {
+TEST(EditorAttachmentObject, DecodedImagesAreKeptWithinTheirAllowance) {
     EditorAttachmentObject large;
     ASSERT_TRUE(drawsImage(large, pngOf({2000, 1000}, Qt::blue)));
     EXPECT_EQ(large.cachedImageBytes(), 40 * 20 * 4) << "decoded at the size it is drawn";
@@ -172,7 +159,7 @@ TEST(LiveDocumentDrawing, DecodedImagesAreKeptWithinTheirAllowance) {
     }
 }
 
-TEST(LiveDocumentDrawing, AttachmentSizes) {
+TEST(EditorAttachmentObject, AttachmentSizes) {
     TableModel model;
     model.columns = {TableModel::Column::titled("a")};
     model.rows = {{TableModel::Cell::withText("x")}, {TableModel::Cell::withText("y")}};
@@ -188,19 +175,6 @@ TEST(LiveDocumentDrawing, AttachmentSizes) {
     for (const auto& [attachment, size] : cases)
         EXPECT_EQ(EditorAttachmentObject::sizeFor(attachment, 500), size)
             << attachment.kind.toStdString();
-}
-
-TEST(LiveDocumentDrawing, BlockRectsMergeAdjacentParagraphs) {
-    QTextDocument document;
-    document.setTextWidth(400);
-    document.setPlainText("first\nsecond\nthird");
-    const QList<QRectF> blocks = BlockBackgroundPainter::rectsFor(&document, {0, 13}, true);
-    ASSERT_EQ(blocks.size(), 1) << "two touching paragraphs form one box";
-    EXPECT_DOUBLE_EQ(blocks.first().width(), 400 - 2 * document.documentMargin());
-    const QList<QRectF> lines = BlockBackgroundPainter::rectsFor(&document, {1, 3}, false);
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_GT(lines.first().left(), document.documentMargin());
-    EXPECT_LT(lines.first().width(), blocks.first().width());
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "editor/core/EditorClipboard.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/extensions/BlockExtensions.h"
-#include "editor/extensions/TableAttachmentView.h"
 #include "editor/extensions/TableExtension.h"
+#include "editor/extensions/TableGridPainter.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -118,35 +118,6 @@ TEST_F(TableTest, TypedRowBecomesATable) {
     EXPECT_EQ(text(), "|a|b|\n") << "code blocks never become tables";
 }
 
-TEST_F(TableTest, CellEditsAreDocumentEdits) {
-    load(QString(), {0, 0});
-    run("insertTable");
-    view->removeAllUndoActions();
-    int edits = 0;
-    QObject::connect(&storage(), &TextStorage::edited, [&] { ++edits; });
-    const QUuid oldId = TableExtension::tableAt(storage(), 1)->rows[0][1].id;
-    TableAttachmentView grid(*TableExtension::tableAt(storage(), 1),
-                             [&](int row, int column, const QString& cellText) {
-                                 TableExtension::writeCell(context, 1, row, column, cellText);
-                             });
-    grid.beginEditing(0, 1);
-    ASSERT_TRUE(grid.editor());
-    grid.editor()->setText("hi");
-    emit grid.editor()->textEdited("hi");
-    EXPECT_EQ(edits, 1) << "the document hears of the edit";
-    EXPECT_TRUE(view->canUndo());
-    const auto stored = TableExtension::tableAt(storage(), 1);
-    EXPECT_EQ(stored->cellText(0, 1), "hi");
-    EXPECT_NE(stored->rows[0][1].id, oldId) << "a written cell is a new cell";
-    emit grid.editor()->returnPressed();
-    EXPECT_FALSE(grid.editingCell());
-    view->undo();
-    EXPECT_EQ(TableExtension::tableAt(storage(), 1)->cellText(0, 1), "");
-
-    EXPECT_FALSE(TableExtension::writeCell(context, 1, 7, 0, "x")) << "outside the table";
-    EXPECT_FALSE(TableExtension::writeCell(context, 0, 0, 0, "x")) << "no table there";
-}
-
 TEST_F(TableTest, TablesAndRulesSurviveSaving) {
     load(QString("top\n"), {4, 0});
     run("insertTable");
@@ -217,15 +188,6 @@ TEST(TableGrid, GeometryTable) {
     EXPECT_DOUBLE_EQ(grid.bodyCells.at(0).at(1).left(), 300.25);
     EXPECT_EQ(grid.cellAt({450, 44 + 10}), std::make_pair(0, 1));
     EXPECT_FALSE(grid.cellAt({10, 10})) << "titles are not editable";
-}
-
-TEST(TableGrid, PlaceholderForUnreadableAttachments) {
-    TextAttachment attachment;
-    attachment.kind = TableExtension::attachmentKind;
-    attachment.contents = "not json";
-    const auto widget = TableAttachmentView::create(attachment, {});
-    EXPECT_NE(dynamic_cast<EmptyTablePlaceholder*>(widget.get()), nullptr);
-    EXPECT_EQ(widget->size(), QSize(400, 100));
 }
 
 } // namespace

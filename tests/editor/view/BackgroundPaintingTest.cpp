@@ -1,7 +1,6 @@
 // Painting behind the text of a long document: only the stretches on screen are drawn, each
-// still whole, in the view and in the painter a plain QTextEdit uses.
+// still whole.
 #include "ViewTestSupport.h"
-#include "editor/extensions/LiveDocumentDrawing.h"
 #include "editor/view/WickTextView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -102,21 +101,21 @@ TEST_F(LongDocument, ViewFindsTheParagraphsOfAnArea) {
     EXPECT_EQ(view.paragraphsIn(QRectF(0, 0, 400, 1)).location, 0);
 }
 
-// The painter's plan for the paragraphs on screen is exactly the whole plan's boxes there.
-TEST_F(LongDocument, PainterPlansOnlyTheBoxesOnScreen) {
+// The plan for the paragraphs on screen is exactly the whole document's plan's boxes there.
+TEST_F(LongDocument, ViewPlansOnlyTheBoxesOnScreen) {
+    const TextRange everything{0, view.storage().length()};
     for (const int paragraph : {0, 150, 250, 390}) {
         scrollToParagraph(paragraph);
         const QRectF area = shown();
         QList<QRectF> expected;
-        for (const auto& [renderer, rect] : BlockBackgroundPainter::plan(view.document(), context))
+        for (const auto& [renderer, rect] : view.blockBackgroundPlan(everything))
             if (rect.intersects(area))
                 expected.append(rect);
         QList<QRectF> planned;
-        const TextRange paragraphs = BlockBackgroundPainter::paragraphsIn(view.document(), area);
-        for (const auto& [renderer, rect] :
-             BlockBackgroundPainter::plan(view.document(), context, paragraphs))
+        for (const auto& [renderer, rect] : view.blockBackgroundPlan(view.paragraphsIn(area)))
             planned.append(rect);
         EXPECT_EQ(planned, expected) << "scrolled to paragraph " << paragraph;
+        EXPECT_EQ(planned, paint()) << "a paint draws the plan";
     }
 }
 

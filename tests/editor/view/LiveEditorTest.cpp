@@ -12,7 +12,9 @@
 #include "platform/log/SystemLog.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 #include <QTest>
 
@@ -189,6 +191,43 @@ TEST_F(LiveEditor, MentionAndLinkAnchorsComeFromTheView) {
     QTest::keyClick(&view, Qt::Key_K, Qt::ControlModifier);
     EXPECT_GT(linkAnchor.width(), 0);
     EXPECT_EQ(linkAnchor, *view.firstRect({1, 3})) << "in screen coordinates";
+}
+
+// The view lays out and draws the editor's attachments itself: a table shows its grid and a rule
+// its line, and an image whose header claims more pixels than images are inserted under is not
+// decoded or drawn.
+TEST_F(LiveEditor, TablesRulesAndImagesAreDrawnByTheView) {
+    setText(QStringLiteral("above\n"), {6, 0});
+    ASSERT_TRUE(context.executeCommand(QStringLiteral("insertTable")));
+    view.storage().setSelectedRange({view.storage().length(), 0});
+    ASSERT_TRUE(context.executeCommand(QStringLiteral("insertHorizontalRule")));
+    const QImage shot = view.viewport()->grab().toImage();
+    const auto shows = [&](const QColor& color) {
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) == color)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(QColor(0xE5, 0xE5, 0xEA))) << "table rules";
+    EXPECT_TRUE(shows(QColor(0xF5, 0xF5, 0xF7))) << "table header";
+    EXPECT_TRUE(shows(QColor(0xD1, 0xD1, 0xD6))) << "horizontal rule";
+
+    QImage huge(4, 9000, QImage::Format_RGB32);
+    huge.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    huge.save(&buffer, "PNG");
+    AttributedText picture(QString(QChar(0xFFFC)));
+    picture.addAttribute(TextKey::Attachment,
+                         QVariant::fromValue(TextAttachment{{}, png, "image/png", {}, {40, 40}}),
+                         {0, 1});
+    view.storage().setAttributedText(picture);
+    const QImage pictureShot = view.viewport()->grab().toImage();
+    for (int y = 0; y < pictureShot.height(); ++y)
+        for (int x = 0; x < pictureShot.width(); ++x)
+            ASSERT_NE(pictureShot.pixelColor(x, y), QColor(Qt::red)) << x << "," << y;
 }
 
 } // namespace

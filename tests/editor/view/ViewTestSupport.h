@@ -43,11 +43,11 @@ private:
     int m_priority;
 };
 
-// The arrow rule: "->" just typed at the paragraph's end becomes "→", in one edit transaction.
+// The arrow rule: "->" just typed at the paragraph's end becomes "→", in one undo step.
 inline InputRule arrowRule() {
     return {*InputRule::compile(QStringLiteral("->$")),
             [](const InputRuleMatch& match, EditorContext& context) {
-                EditTransaction edit(context);
+                UndoStep edit(context);
                 if (!edit)
                     return false;
                 edit.storage()->replace(match.range(), QStringLiteral("→"));

@@ -1,0 +1,29 @@
+#include "logging/AppVersion.h"
+
+#include "PenwickVersion.h"
+
+#include <QSysInfo>
+
+namespace penwick {
+
+namespace {
+QString partOrUnknown(const std::optional<QString>& part) {
+    return part && !part->isEmpty() ? *part : QStringLiteral("unknown");
+}
+} // namespace
+
+QString AppVersion::display() const {
+    return partOrUnknown(shortVersion) + QStringLiteral(" (") + partOrUnknown(build) +
+           QLatin1Char(')');
+}
+
+AppVersion AppVersion::current() {
+    return AppVersion{QString::fromLatin1(kVersion), QString::fromLatin1(kBuild)};
+}
+
+QString operatingSystemDescription() {
+    return QSysInfo::prettyProductName() + QStringLiteral(", kernel ") +
+           QSysInfo::kernelVersion();
+}
+
+} // namespace penwick

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "logging/CrashlyticsProtocol.h"
+#include "platform/cloud/LocalCrashReporter.h"
+
+namespace penwick {
+
+// The local crash reporter seen through the program's crash-reporter interface.
+class LocalCrashlytics final : public CrashlyticsProtocol {
+public:
+    explicit LocalCrashlytics(LocalCrashReporter& reporter) : m_reporter(reporter) {}
+
+    void setCrashlyticsCollectionEnabled(bool enabled) override {
+        m_reporter.setCollectionEnabled(enabled);
+    }
+    void setUserID(const std::optional<QString>& userId) override { m_reporter.setUserId(userId); }
+    void setCustomValue(const std::optional<QVariant>& value, const QString& key) override {
+        m_reporter.setCustomValue(value, key);
+    }
+    void log(const QString& line) override { m_reporter.log(line); }
+    void record(const LogError& error) override {
+        m_reporter.recordNonFatal(error.domain(), error.code(), error.description());
+    }
+
+    LocalCrashReporter& reporter() { return m_reporter; }
+
+    // The process-wide reporter, writing under the app's data folder; created on first use and
+    // never destroyed, since its fatal-signal handler may run while the process exits.
+    static LocalCrashlytics& shared() {
+        static auto* reporter = new LocalCrashReporter();
+        static auto* instance = new LocalCrashlytics(*reporter);
+        return *instance;
+    }
+
+private:
+    LocalCrashReporter& m_reporter;
+};
+
+} // namespace penwick

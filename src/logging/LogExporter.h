@@ -1,0 +1,48 @@
+#pragma once
+
+#include "foundation/Clock.h"
+#include "logging/AppVersion.h"
+#include "platform/log/SystemLog.h"
+
+#include <QString>
+#include <QTimeZone>
+
+namespace penwick {
+
+// Builds the plain-text export of the program's own log lines of the last 24 hours, as the
+// "Download Logs…" command saves it.
+class LogExporter {
+public:
+    struct Environment {
+        const LogEntryStore* store = nullptr;
+        const Clock* clock = nullptr;
+        AppVersion version;
+        QString operatingSystem;
+        // Where timestamps are shown; the computer's own zone by default.
+        QTimeZone timeZone = QTimeZone::systemTimeZone();
+    };
+
+    static constexpr qint64 kWindowSeconds = 86400;
+
+    explicit LogExporter(Environment environment);
+
+    // The export of the shared system log, as of now.
+    static LogExporter forCurrentProcess();
+
+    QString exportText() const;
+
+    static QString levelLabel(LogType type);
+    static QString noEntriesLine() {
+        return QStringLiteral("No log entries found for the last 24 hours.");
+    }
+    static QString tipLine();
+    // Opens the entries when the log had to shed some of the last 24 hours.
+    static QString leftOutLine(std::size_t count);
+
+private:
+    QString timestamp(const QDateTime& date) const;
+
+    Environment m_env;
+};
+
+} // namespace penwick

@@ -1,0 +1,164 @@
+#include "LogFixture.h"
+
+#include "logging/CrashReportingService.h"
+
+#include <QRegularExpression>
+
+namespace penwick::test {
+namespace {
+
+// Records every call the service makes, in order, as readable text.
+class RecordingCrashlytics final : public CrashlyticsProtocol {
+public:
+    void setCrashlyticsCollectionEnabled(bool enabled) override {
+        calls << QStringLiteral("collection=%1").arg(enabled);
+    }
+    void setUserID(const std::optional<QString>& userId) override {
+        calls << QStringLiteral("user=") + userId.value_or(QStringLiteral("<none>"));
+    }
+    void setCustomValue(const std::optional<QVariant>& value, const QString& key) override {
+        if (value)
+            keys[key] = value->toString();
+        else
+            keys.remove(key);
+        calls << QStringLiteral("key ") + key + QLatin1Char('=') +
+                     (value ? value->toString() : QStringLiteral("<removed>"));
+    }
+    void log(const QString& line) override { calls << QStringLiteral("log ") + line; }
+    void record(const LogError& error) override {
+        recorded.push_back(error);
+        calls << QStringLiteral("record ") + error.domain();
+    }
+
+    QStringList calls;
+    QMap<QString, QString> keys;
+    std::vector<LogError> recorded;
+};
+
+class CrashReportingTest : public LogFixture {
+protected:
+    CrashReportingService::Environment environment{
+        AppVersion{QStringLiteral("2.4.1"), QStringLiteral("87")}, QStringLiteral("6.1.0"), false};
+    UserDefaults defaults;
+    RecordingCrashlytics crashlytics;
+    CrashReportingService service{defaults, [this] { return &crashlytics; }, environment};
+
+    void configureWithHooks() {
+        service.configure();
+        service.installLogHooks(scheduler);
+        // The configured line's own breadcrumb reaches the reporter once the hooks are in.
+        scheduler.runUntilIdle();
+        crashlytics.calls.clear();
+    }
+};
+
+TEST_F(CrashReportingTest, ConfigureWithThePreferenceNeverSetTurnsCollectionOn) {
+    int notified = 0;
+    QObject::connect(&service, &CrashReportingService::isConfiguredChanged, [&] { ++notified; });
+    service.configure();
+    EXPECT_EQ(crashlytics.calls,
+              QStringList({"collection=1", "key app_version=2.4.1 (87)", "key macos_version=6.1.0",
+                           "key distribution=dmg", "key build_config=release"}));
+    EXPECT_TRUE(service.isConfigured());
+    service.configure();
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(systemLogTexts().contains(QStringLiteral("Crashlytics configured {enabled=true}")));
+}
+
+TEST_F(CrashReportingTest, WithThePreferenceOffNothingIsSent) {
+    defaults.setValue(CrashReportingService::preferenceKey(), false);
+    configureWithHooks();
+    Log::error(Log::Category::sync, QStringLiteral("Upload failed"), {{"stage", "upload"}});
+    Log::info(Log::Category::sync, QStringLiteral("Retrying"));
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(crashlytics.calls.isEmpty());
+    EXPECT_TRUE(systemLogTexts().contains(QStringLiteral("Crashlytics configured {enabled=false}")));
+}
+
+TEST_F(CrashReportingTest, AnOptOutStoredAsNumberOrTextIsHonoured) {
+    for (const QVariant& off : {QVariant(qint64(0)), QVariant(QStringLiteral("NO"))}) {
+        SCOPED_TRACE(off.toString().toStdString());
+        defaults.setValue(CrashReportingService::preferenceKey(), off);
+        EXPECT_FALSE(service.isCollectionEnabled());
+    }
+    defaults.setValue(CrashReportingService::preferenceKey(), QStringLiteral("YES"));
+    EXPECT_TRUE(service.isCollectionEnabled());
+}
+
+TEST_F(CrashReportingTest, ErrorLineWithAnErrorRecordsThatErrorAfterItsKeys) {
+    configureWithHooks();
+    const LogError error(QStringLiteral("SyncError"), 7, QStringLiteral("Server refused"));
+    Log::error(Log::Category::sync, QStringLiteral("Push failed"), error);
+    EXPECT_TRUE(crashlytics.calls.isEmpty()) << "the hook must hand over to the main thread";
+    scheduler.runUntilIdle();
+    EXPECT_EQ(crashlytics.calls,
+              QStringList({"log [sync] Push failed", "key last_error_category=sync",
+                           "key last_error_message=Push failed", "record SyncError"}));
+    ASSERT_EQ(crashlytics.recorded.size(), 1u);
+    EXPECT_EQ(crashlytics.recorded[0], error);
+}
+
+TEST_F(CrashReportingTest, ErrorLineWithoutAnErrorRecordsOneOfItsOwn) {
+    configureWithHooks();
+    Log::error(Log::Category::auth, QStringLiteral("Token refresh failed"),
+               {{"stage", "upload"}, {"feature", "x"}});
+    scheduler.runUntilIdle();
+    ASSERT_EQ(crashlytics.recorded.size(), 1u);
+    EXPECT_EQ(crashlytics.recorded[0],
+              LogError(QStringLiteral("com.vantu.penwick.auth"), 1,
+                       QStringLiteral("Token refresh failed")));
+    EXPECT_EQ(crashlytics.keys.value("meta_stage"), QStringLiteral("upload"));
+    EXPECT_EQ(crashlytics.keys.value("meta_feature"), QStringLiteral("x"));
+}
+
+// A later report must not carry an earlier error's context as its own.
+TEST_F(CrashReportingTest, MetadataKeysOfAnEarlierErrorAreClearedByTheNext) {
+    configureWithHooks();
+    Log::error(Log::Category::sync, QStringLiteral("first"), {{"stage", "upload"}, {"doc", "a"}});
+    Log::error(Log::Category::sync, QStringLiteral("second"), {{"stage", "download"}});
+    Log::error(Log::Category::sync, QStringLiteral("third"));
+    scheduler.runPending();
+    EXPECT_FALSE(crashlytics.keys.contains("meta_stage"));
+    EXPECT_FALSE(crashlytics.keys.contains("meta_doc"));
+    const QString record = QStringLiteral("record com.vantu.penwick.sync");
+    const qsizetype firstEnd = crashlytics.calls.indexOf(record);
+    const qsizetype secondEnd = crashlytics.calls.indexOf(record, firstEnd + 1);
+    const QStringList second = crashlytics.calls.mid(firstEnd + 1, secondEnd - firstEnd);
+    EXPECT_TRUE(second.contains("key meta_stage=download"));
+    EXPECT_TRUE(second.contains("key meta_doc=<removed>"));
+}
+
+TEST_F(CrashReportingTest, HooksFeedTheReporterLogAndKeysAndStopWhenTheServiceIsGone) {
+    auto owned = std::make_unique<CrashReportingService>(
+        defaults, [this] { return &crashlytics; }, environment);
+    owned->configure();
+    owned->installLogHooks(scheduler);
+    scheduler.runUntilIdle();
+    crashlytics.calls.clear();
+    Log::info(Log::Category::workspace, QStringLiteral("Workspace restored"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(crashlytics.calls.mid(0, 2),
+              QStringList({"log [workspace] Workspace restored",
+                           "log [state:workspace] Workspace restored"}));
+    EXPECT_EQ(crashlytics.keys.value("breadcrumb_count"), QStringLiteral("2"));
+    EXPECT_TRUE(crashlytics.keys.value("recent_trail")
+                    .endsWith(" -> [state:workspace] Workspace restored"));
+
+    owned.reset();
+    crashlytics.calls.clear();
+    Log::error(Log::Category::workspace, QStringLiteral("after"));
+    Log::info(Log::Category::workspace, QStringLiteral("after info"));
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(crashlytics.calls.isEmpty());
+}
+
+TEST(CrashReportingVersion, MissingVersionPartsReadUnknownAndSystemVersionHasThreeNumbers) {
+    EXPECT_EQ((AppVersion{std::nullopt, QStringLiteral("87")}.display()),
+              QStringLiteral("unknown (87)"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))
+                    .match(CrashReportingService::currentSystemVersion())
+                    .hasMatch());
+}
+
+} // namespace
+} // namespace penwick::test
