@@ -80,10 +80,24 @@ struct AccountsStack {
     AuthService service;
 
     // What the sign-in form does for the Google button.
-    void signInWithGoogle() {
-        service.setCurrentUser(run(service.providerManager().google().signIn()));
-    }
+    void signInWithGoogle() { run(service.signInWithGoogle()); }
     int profileCount() { return int(models.mainContext().fetch<UserProfile>().size()); }
 };
 
 } // namespace penwick::test
+
+namespace penwick {
+
+// The states no flow of this release reaches: onboarding, and a user of a provider this platform
+// cannot sign in with.
+class AuthServiceTestAccess {
+public:
+    static void enterOnboarding(AuthService& service) {
+        service.m_authState = AuthState::onboarding;
+    }
+    static void adoptUser(AuthService& service, AuthUserPtr user) {
+        service.m_currentUser = std::move(user);
+    }
+};
+
+} // namespace penwick
