@@ -16,8 +16,8 @@ using Cat = Log::Category;
 AuthService::AuthService(Dependencies deps, QObject* parent)
     : QObject(parent), m_client(deps.authClient), m_googleClient(deps.googleClient),
       m_keychainService(deps.keychainService), m_firestore(deps.firestore),
-      m_defaults(deps.defaults ? deps.defaults : &UserDefaults::standard()) {
-    Q_ASSERT(m_client && m_googleClient && deps.keychain && m_firestore);
+      m_defaults(deps.defaults) {
+    Q_ASSERT(m_client && m_googleClient && deps.keychain && m_firestore && m_defaults);
     m_googleKeychain = std::make_shared<GoogleKeychainHelper>(*deps.keychain);
     m_providers = std::make_unique<AuthProviderManager>(
         std::make_unique<AppleAuthProvider>(deps.appleStateQuery),

@@ -53,7 +53,7 @@ public:
         KeychainServiceProtocol* keychainService = nullptr;
         FirestoreServiceProtocol* firestore = nullptr;
         KeyBackupEncryption* encryption = nullptr;
-        UserDefaults* defaults = nullptr;
+        UserDefaults* defaults = nullptr; // required
         AppleAuthProvider::StateQuery appleStateQuery;
         GoogleAuthProvider::WindowCheck hasWindow;
     };
