@@ -24,8 +24,7 @@ QString milliseconds(const QElapsedTimer& timer, int decimals) {
 
 } // namespace
 
-EditorContext::EditorContext(QObject* parent)
-    : QObject(parent), m_codec(PlatformRichTextCodec::shared()) {}
+EditorContext::EditorContext(QObject* parent) : QObject(parent) {}
 
 EditorContext::~EditorContext() {
     if (auto* view = textView(); view && view->editorContext() == this)

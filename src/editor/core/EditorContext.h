@@ -99,8 +99,9 @@ public:
     TextStorage* textStorage() const;
     void configureTextView();
 
-    // The RTF reader and writer of loadRTF/exportRichTextData: the text layer's codec unless
-    // replaced; with none the context reads plain text only and exports nothing.
+    // The RTF reader and writer of loadRTF/exportRichTextData and of the view's clipboard, as the
+    // editor's assembly gives it; with none the context reads plain text only and exports
+    // nothing.
     void setRichTextCodec(std::shared_ptr<const RichTextCodec> codec);
     const RichTextCodec* richTextCodec() const { return m_codec.get(); }
 
