@@ -1,4 +1,5 @@
 #include "accounts/AuthViewModel.h"
+#include "accounts/AccountsAssembly.h"
 #include "accounts/AuthRateLimiter.h"
 #include "accounts/AuthService.h"
 #include "accounts/FirestoreService.h"
@@ -79,11 +80,10 @@ protected:
         return std::make_unique<LocalAuthClient>(o, scheduler, scheduler);
     }();
     LocalDocumentDatabase db{QString(), scheduler, scheduler};
-    FirestoreService firestore{db};
     InMemoryKeychain keychain;
     test::FakeGoogleSignInClient google;
-    AuthService service{AuthService::Dependencies{
-        auth.get(), &google, &keychain, nullptr, &firestore, nullptr, &defaults, {}, {}}};
+    AccountsAssembly accounts{{*auth, google, db, keychain, defaults, scheduler}};
+    AuthService& service = *accounts.auth;
     AuthViewModel model{service, defaults, scheduler};
 
     QString resetWith(const QString& email) {
