@@ -31,8 +31,8 @@ class RichTextCodec;
 // nothing and answers false or nothing.
 //
 // Its state is observable per property. Observers bind through the bindables, which are read
-// only: the four view settings are written through their setters (which also push them into the
-// view), everything else changes only as the editor works. An equal write notifies nobody.
+// only: the four view settings are written through their setters, everything else changes only
+// as the editor works. An equal write notifies nobody.
 class EditorContext : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isEditable READ isEditable WRITE setEditable NOTIFY isEditableChanged BINDABLE
