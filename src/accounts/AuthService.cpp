@@ -16,8 +16,8 @@ using Cat = Log::Category;
 AuthService::AuthService(Dependencies deps, QObject* parent)
     : QObject(parent), m_client(deps.authClient), m_googleClient(deps.googleClient),
       m_keychainService(deps.keychainService), m_firestore(deps.firestore),
-      m_defaults(deps.defaults ? deps.defaults : &UserDefaults::standard()) {
-    Q_ASSERT(m_client && m_googleClient && deps.keychain && m_firestore);
+      m_defaults(deps.defaults) {
+    Q_ASSERT(m_client && m_googleClient && deps.keychain && m_firestore && m_defaults);
     m_googleKeychain = std::make_shared<GoogleKeychainHelper>(*deps.keychain);
     m_providers = std::make_unique<AuthProviderManager>(
         std::make_unique<AppleAuthProvider>(deps.appleStateQuery),
@@ -35,52 +35,12 @@ AuthService::~AuthService() {
     }
 }
 
-void AuthService::setAuthState(AuthState state) {
-    if (m_authState == state) {
-        return;
-    }
-    m_authState = state;
-    Q_EMIT authStateChanged(state);
-}
-
-void AuthService::setCurrentUser(const AuthUserPtr& user) {
-    if (m_currentUser == user) {
-        return;
-    }
-    m_currentUser = user;
-    Q_EMIT currentUserChanged();
-}
-
-void AuthService::setUserProfile(const std::shared_ptr<UserProfile>& profile) {
-    if (m_userProfile == profile) {
-        return;
-    }
-    m_userProfile = profile;
-    Q_EMIT userProfileChanged();
-}
-
-void AuthService::setErrorMessage(const std::optional<QString>& message) {
-    if (m_errorMessage == message) {
-        return;
-    }
-    m_errorMessage = message;
-    Q_EMIT errorMessageChanged();
-}
-
-void AuthService::setIsNewAccount(bool value) {
-    if (m_isNewAccount == value) {
-        return;
-    }
-    m_isNewAccount = value;
-    Q_EMIT isNewAccountChanged();
-}
-
 void AuthService::startListening(ModelContext& context) {
     startListening(std::make_shared<ModelUserProfileStore>(context));
 }
 
 std::optional<QString> AuthService::currentUserId() const {
-    return m_currentUser ? std::optional(m_currentUser->uid()) : std::nullopt;
+    return currentUser() ? std::optional(currentUser()->uid()) : std::nullopt;
 }
 
 void AuthService::startListening(std::shared_ptr<UserProfileStore> profiles) {
@@ -110,13 +70,13 @@ Task<void> AuthService::runListenerStep(AuthUserPtr user, quint64 generation) {
     QPointer<AuthService> self(this);
     // The password belongs to the sign-in that gave it: when the service ends that session or
     // moves to another account, it must not seal the next user's keys.
-    if (!user || (m_currentUser && m_currentUser->uid() != user->uid())) {
+    if (!user || (currentUser() && currentUser()->uid() != user->uid())) {
         m_sessionPassword.clear();
     }
-    setCurrentUser(user);
+    m_currentUser = user;
     if (!user) {
-        setUserProfile(nullptr);
-        setAuthState(AuthState::unauthenticated);
+        m_userProfile = nullptr;
+        m_authState = AuthState::unauthenticated;
         co_return;
     }
     std::shared_ptr<UserProfileStore> profiles = m_profiles;
@@ -126,7 +86,7 @@ Task<void> AuthService::runListenerStep(AuthUserPtr user, quint64 generation) {
     if (!self) {
         co_return;
     }
-    if (generation != m_generation || m_currentUser != user) {
+    if (generation != m_generation || currentUser() != user) {
         Log::debug(Cat::auth, QStringLiteral("Dropping a profile result of an earlier sign-in"),
                    {{QStringLiteral("userId"), user->uid()}});
         co_return;
@@ -137,16 +97,16 @@ Task<void> AuthService::runListenerStep(AuthUserPtr user, quint64 generation) {
 void AuthService::applyProfileResult(const ProfileProcessingResult& result) {
     switch (result.kind) {
     case ProfileProcessingResult::Kind::authenticated:
-        setUserProfile(result.profile);
-        setIsNewAccount(result.isNewAccount);
-        setAuthState(AuthState::authenticated);
+        m_userProfile = result.profile;
+        m_isNewAccount = result.isNewAccount;
+        m_authState = AuthState::authenticated;
         break;
     case ProfileProcessingResult::Kind::failed:
-        setErrorMessage(result.message);
-        setAuthState(AuthState::unauthenticated);
+        m_errorMessage = result.message;
+        m_authState = AuthState::unauthenticated;
         break;
     case ProfileProcessingResult::Kind::emailVerificationRequired:
-        setAuthState(AuthState::emailVerification);
+        m_authState = AuthState::emailVerification;
         break;
     }
 }
@@ -189,10 +149,10 @@ void AuthService::clearStoredAppleUserID() {
 
 QList<AuthProvider> AuthService::linkedProviders() const {
     QList<AuthProvider> out;
-    if (!m_currentUser) {
+    if (!currentUser()) {
         return out;
     }
-    for (const auto& entry : m_currentUser->providerData()) {
+    for (const auto& entry : currentUser()->providerData()) {
         if (const auto provider = authprovider::fromRawValue(entry.providerId)) {
             out.append(*provider);
         }
@@ -229,29 +189,38 @@ Task<void> AuthService::signIn(QString email, QString password) {
     if (!self) {
         co_return;
     }
-    setCurrentUser(user);
+    m_currentUser = user;
     m_sessionPassword.set(password);
 }
 
+Task<void> AuthService::signInWithGoogle() {
+    QPointer<AuthService> self(this);
+    const AuthUserPtr user = co_await m_providers->google().signIn();
+    if (!self) {
+        co_return;
+    }
+    m_currentUser = user;
+}
+
 void AuthService::completeOnboarding() {
-    if (m_authState != AuthState::onboarding || !m_currentUser ||
-        !m_currentUser->isEmailVerified() || !m_userProfile) {
+    if (m_authState != AuthState::onboarding || !currentUser() ||
+        !currentUser()->isEmailVerified() || !userProfile()) {
         return;
     }
-    setAuthState(AuthState::authenticated);
+    m_authState = AuthState::authenticated;
     Log::info(Cat::auth, QStringLiteral("Onboarding completed"),
-              {{QStringLiteral("userId"), m_currentUser->uid()}});
+              {{QStringLiteral("userId"), currentUser()->uid()}});
 }
 
 void AuthService::signOut() {
     m_client->signOut();
     ++m_generation;
-    setCurrentUser(nullptr);
-    setUserProfile(nullptr);
-    setErrorMessage(std::nullopt);
+    m_currentUser = nullptr;
+    m_userProfile = nullptr;
+    m_errorMessage = std::nullopt;
     m_sessionPassword.clear();
     clearStoredAppleUserID();
-    setAuthState(AuthState::unauthenticated);
+    m_authState = AuthState::unauthenticated;
     Log::info(Cat::auth, QStringLiteral("User signed out, session state cleared"));
     // The Google session must not outlive the app's own: the next user of this computer would
     // otherwise be signed back in silently. The removal finishes on its own, after this service
@@ -260,7 +229,7 @@ void AuthService::signOut() {
 }
 
 Task<void> AuthService::createInitialKeyBackup(QString orgId, qint64 keyVersion) {
-    if (!m_currentUser) {
+    if (!currentUser()) {
         Log::warning(Cat::encryption,
                      QStringLiteral("No current user — skipping initial key backup"),
                      {{QStringLiteral("orgId"), orgId}});
@@ -271,10 +240,10 @@ Task<void> AuthService::createInitialKeyBackup(QString orgId, qint64 keyVersion)
         Log::warning(
             Cat::encryption,
             QStringLiteral("No session password cached — skipping initial key backup"),
-            {{QStringLiteral("orgId"), orgId}, {QStringLiteral("userId"), m_currentUser->uid()}});
+            {{QStringLiteral("orgId"), orgId}, {QStringLiteral("userId"), currentUser()->uid()}});
         co_return;
     }
-    const QString uid = m_currentUser->uid();
+    const QString uid = currentUser()->uid();
     QString copy = std::move(*password);
     password.reset();
     co_await m_sessionManager->createKeyBackupOnInitialKeyReceipt(uid, std::move(copy), orgId,

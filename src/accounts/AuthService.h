@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QProperty>
 
 #include <memory>
 #include <optional>
@@ -30,9 +31,20 @@ class UserProfileStore;
 
 // The one place that keeps the signed-in account: it turns every change of the service's user
 // into an authentication state, holds the user's local profile and offers the operations around
-// an account. Main thread only. Property writes notify only when the value changes.
+// an account. Main thread only. Its state is observable and changes only through its own flow
+// (the listener, sign-in and sign-out); a write of the value a property holds notifies nobody.
 class AuthService : public QObject, public CurrentUserSource {
     Q_OBJECT
+    Q_PROPERTY(penwick::AuthState authState READ authState NOTIFY authStateChanged BINDABLE
+                   bindableAuthState)
+    Q_PROPERTY(penwick::AuthUserPtr currentUser READ currentUser NOTIFY currentUserChanged BINDABLE
+                   bindableCurrentUser)
+    Q_PROPERTY(std::shared_ptr<penwick::UserProfile> userProfile READ userProfile NOTIFY
+                   userProfileChanged BINDABLE bindableUserProfile)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged
+                   BINDABLE bindableErrorMessage)
+    Q_PROPERTY(bool isNewAccount READ isNewAccount NOTIFY isNewAccountChanged BINDABLE
+                   bindableIsNewAccount)
 public:
     struct Dependencies {
         AuthClient* authClient = nullptr;
@@ -41,7 +53,7 @@ public:
         KeychainServiceProtocol* keychainService = nullptr;
         FirestoreServiceProtocol* firestore = nullptr;
         KeyBackupEncryption* encryption = nullptr;
-        UserDefaults* defaults = nullptr;
+        UserDefaults* defaults = nullptr; // required
         AppleAuthProvider::StateQuery appleStateQuery;
         GoogleAuthProvider::WindowCheck hasWindow;
     };
@@ -52,20 +64,19 @@ public:
     ~AuthService() override;
 
     AuthState authState() const { return m_authState; }
-    const AuthUserPtr& currentUser() const { return m_currentUser; }
-    const std::shared_ptr<UserProfile>& userProfile() const { return m_userProfile; }
-    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    QBindable<AuthState> bindableAuthState() const { return &m_authState; }
+    const AuthUserPtr& currentUser() const { return m_currentUser.value(); }
+    QBindable<AuthUserPtr> bindableCurrentUser() const { return &m_currentUser; }
+    const std::shared_ptr<UserProfile>& userProfile() const { return m_userProfile.value(); }
+    QBindable<std::shared_ptr<UserProfile>> bindableUserProfile() const { return &m_userProfile; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage.value(); }
+    QBindable<std::optional<QString>> bindableErrorMessage() const { return &m_errorMessage; }
     bool isNewAccount() const { return m_isNewAccount; }
+    QBindable<bool> bindableIsNewAccount() const { return &m_isNewAccount; }
     bool isListening() const { return m_listener != nullptr; }
     // Whether a password of this session is held for the key backup. The password itself is
     // never exposed as state.
     bool hasSessionPassword() const { return m_sessionPassword.has(); }
-
-    void setAuthState(AuthState state);
-    void setCurrentUser(const AuthUserPtr& user);
-    void setUserProfile(const std::shared_ptr<UserProfile>& profile);
-    void setErrorMessage(const std::optional<QString>& message);
-    void setIsNewAccount(bool value);
 
     // Starts following the service's user; profiles are found and created in `context`.
     void startListening(ModelContext& context);
@@ -78,6 +89,9 @@ public:
     bool hasPasswordProvider() const;
     Task<void> restoreGoogleSession();
     Task<void> signIn(QString email, QString password);
+    // The Google button: runs the browser flow and takes the user it signs in. Throws the
+    // provider's error, and then nothing changes.
+    Task<void> signInWithGoogle();
     void completeOnboarding();
     // Throws the service's error, and then nothing changes.
     void signOut();
@@ -100,6 +114,10 @@ Q_SIGNALS:
     void listenerRegistered();
 
 private:
+    // Reaches the state no flow of this release enters (onboarding) and users of other
+    // platforms' providers; for tests only.
+    friend class AuthServiceTestAccess;
+
     void handleAuthStateChange(const AuthUserPtr& user);
     Task<void> runListenerStep(AuthUserPtr user, quint64 generation);
     void clearStoredAppleUserID();
@@ -117,11 +135,16 @@ private:
     std::shared_ptr<AuthProfileManager> m_profileManager;
     std::unique_ptr<AuthSessionManager> m_sessionManager;
 
-    AuthState m_authState = AuthState::loading;
-    AuthUserPtr m_currentUser;
-    std::shared_ptr<UserProfile> m_userProfile;
-    std::optional<QString> m_errorMessage;
-    bool m_isNewAccount = false;
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(AuthService, AuthState, m_authState, AuthState::loading,
+                                         &AuthService::authStateChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(AuthService, AuthUserPtr, m_currentUser,
+                               &AuthService::currentUserChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(AuthService, std::shared_ptr<UserProfile>, m_userProfile,
+                               &AuthService::userProfileChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(AuthService, std::optional<QString>, m_errorMessage,
+                               &AuthService::errorMessageChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(AuthService, bool, m_isNewAccount, false,
+                                         &AuthService::isNewAccountChanged)
     SecretText m_sessionPassword;
     std::shared_ptr<ListenerRegistration> m_listener;
     std::shared_ptr<UserProfileStore> m_profiles;

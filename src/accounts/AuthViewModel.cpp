@@ -33,46 +33,30 @@ AuthViewModel::AuthViewModel(AuthService& authService, UserDefaults& defaults, c
                              QObject* parent)
     : QObject(parent), m_authService(authService), m_clock(clock), m_rateLimiter(defaults, clock) {}
 
-template <typename T> void AuthViewModel::assign(T& field, const T& value) {
-    if (field == value) {
-        return;
-    }
-    field = value;
-    Q_EMIT changed();
-}
-
-void AuthViewModel::setEmail(const QString& value) {
-    assign(m_email, value);
-}
-
-void AuthViewModel::setShowForgotPassword(bool value) {
-    assign(m_showForgotPassword, value);
-}
-
 void AuthViewModel::applyInitialMode(InitialMode mode) {
     switch (mode) {
     case InitialMode::signIn:
         break;
     case InitialMode::signUp:
-        assign(m_isSignUp, true);
+        m_isSignUp.setValue(true);
         break;
     case InitialMode::forgotPassword:
-        assign(m_showForgotPassword, true);
+        m_showForgotPassword.setValue(true);
         break;
     }
 }
 
 void AuthViewModel::toggleMode() {
-    assign(m_isSignUp, !m_isSignUp);
-    assign(m_errorMessage, std::optional<QString>());
-    assign(m_successMessage, std::optional<QString>());
+    m_isSignUp.setValue(!m_isSignUp.value());
+    m_errorMessage.setValue(std::optional<QString>());
+    m_successMessage.setValue(std::optional<QString>());
 }
 
 void AuthViewModel::backToSignIn() {
-    assign(m_showForgotPassword, false);
-    assign(m_resetSent, false);
-    assign(m_errorMessage, std::optional<QString>());
-    assign(m_successMessage, std::optional<QString>());
+    m_showForgotPassword.setValue(false);
+    m_resetSent.setValue(false);
+    m_errorMessage.setValue(std::optional<QString>());
+    m_successMessage.setValue(std::optional<QString>());
 }
 
 bool AuthViewModel::isValidEmail(const QString& text) {
@@ -91,44 +75,43 @@ QString AuthViewModel::resetKey(const QString& email) {
 }
 
 Task<void> AuthViewModel::sendPasswordReset() {
-    assign(m_errorMessage, std::optional<QString>());
-    assign(m_successMessage, std::optional<QString>());
-    if (m_email.isEmpty()) {
-        assign(m_errorMessage, std::optional(QStringLiteral("Please enter your email address")));
+    m_errorMessage.setValue(std::optional<QString>());
+    m_successMessage.setValue(std::optional<QString>());
+    if (m_email.value().isEmpty()) {
+        m_errorMessage.setValue(std::optional(QStringLiteral("Please enter your email address")));
         co_return;
     }
     if (!isValidEmail(m_email)) {
-        assign(m_errorMessage, std::optional(QStringLiteral("Please enter a valid email address")));
+        m_errorMessage.setValue(
+            std::optional(QStringLiteral("Please enter a valid email address")));
         co_return;
     }
     if (const auto end = m_rateLimiter.lockoutEnd(resetKey(m_email))) {
         const double remaining = double(m_clock.currentDateTime().msecsTo(*end)) / 1000.0;
         const auto seconds = qint64(std::ceil(remaining));
-        assign(m_errorMessage,
-               std::optional(
-                   QStringLiteral("Too many reset requests. Try again in %1s.").arg(seconds)));
+        m_errorMessage.setValue(std::optional(
+            QStringLiteral("Too many reset requests. Try again in %1s.").arg(seconds)));
         co_return;
     }
     QPointer<AuthViewModel> self(this);
-    assign(m_isLoading, true);
+    m_isLoading.setValue(true);
     const QString typed = m_email;
     co_await m_authService.providerManager().email().sendPasswordReset(typed);
     if (!self) {
         co_return;
     }
     m_rateLimiter.recordAttempt(resetKey(m_email), kResetRequestLimit, kResetLockoutCapSeconds);
-    assign(m_resetSent, true);
-    assign(m_isLoading, false);
+    m_resetSent.setValue(true);
+    m_isLoading.setValue(false);
 }
 
 Task<void> AuthViewModel::signInWithGoogle() {
     QPointer<AuthViewModel> self(this);
-    assign(m_isGoogleLoading, true);
-    assign(m_errorMessage, std::optional<QString>());
+    m_isGoogleLoading.setValue(true);
+    m_errorMessage.setValue(std::optional<QString>());
     std::optional<QString> failure;
-    AuthUserPtr user;
     try {
-        user = co_await m_authService.providerManager().google().signIn();
+        co_await m_authService.signInWithGoogle();
     } catch (const AuthError& error) {
         failure = error.userMessage();
     } catch (const Error& error) {
@@ -140,11 +123,9 @@ Task<void> AuthViewModel::signInWithGoogle() {
         co_return;
     }
     if (failure) {
-        assign(m_errorMessage, failure);
-    } else {
-        m_authService.setCurrentUser(user);
+        m_errorMessage.setValue(failure);
     }
-    assign(m_isGoogleLoading, false);
+    m_isGoogleLoading.setValue(false);
 }
 
 } // namespace penwick

@@ -1,4 +1,5 @@
 #include "PenwickVersion.h"
+#include "app/AppServices.h"
 #include "app/AppShell.h"
 #include "app/UnixSignalQuit.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     penwick::UnixSignalQuit signalQuit;
+    const penwick::AppServices services(penwick::AppEnvironment::process());
     penwick::AppShell shell;
     shell.show();
     // Without a tray item nothing could bring a closed window back, so closing it quits.

@@ -1,6 +1,5 @@
 #include "logging/AnalyticsService.h"
 
-#include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
 #include "logging/AppVersion.h"
 
@@ -55,19 +54,21 @@ QVariant typedValue(const QVariant& value, UserPropertyOperation::Kind kind) {
 
 } // namespace
 
-AnalyticsService::AnalyticsService(QObject* parent)
-    : AnalyticsService(
-          [](const AnalyticsClientSettings& settings) -> std::unique_ptr<AnalyticsClientProtocol> {
-              return std::make_unique<AnalyticsClient>(settings, makeDefaultAnalyticsSink(),
-                                                       QtScheduler::main(), SystemClock::instance(),
-                                                       &UserDefaults::standard());
-          },
-          parent) {}
-
 AnalyticsService::AnalyticsService(ClientFactory factory, QObject* parent)
     : QObject(parent), m_factory(std::move(factory)) {}
 
 AnalyticsService::~AnalyticsService() = default;
+
+AnalyticsService::ClientFactory AnalyticsService::localClientFactory(Scheduler& mainThread,
+                                                                     const Clock& clock,
+                                                                     UserDefaults& storage) {
+    return
+        [&mainThread, &clock, &storage](
+            const AnalyticsClientSettings& settings) -> std::unique_ptr<AnalyticsClientProtocol> {
+            return std::make_unique<AnalyticsClient>(settings, makeDefaultAnalyticsSink(),
+                                                     mainThread, clock, &storage);
+        };
+}
 
 AnalyticsClientSettings AnalyticsService::clientSettings() {
     AnalyticsClientSettings settings;
@@ -146,8 +147,8 @@ void AnalyticsService::installErrorHook(std::shared_ptr<AnalyticsService> servic
                                         Scheduler& mainThread) {
     Scheduler* main = &mainThread;
     Log::setAnalyticsErrorHook([service, main](const QString& category, const QString& message,
-                                                const std::optional<LogError>& error,
-                                                const std::optional<Log::Metadata>& metadata) {
+                                               const std::optional<LogError>& error,
+                                               const std::optional<Log::Metadata>& metadata) {
         auto event = std::make_shared<AnalyticsEvent>(
             AnalyticsEvent::errorOccurred(category, message, error, metadata));
         main->post([service, event] { service->track(*event); });

@@ -12,6 +12,8 @@
 
 namespace penwick {
 
+class UserDefaults;
+
 // The one gate to product analytics. Every operation is safe before configure() (it then only
 // logs) and none fails or blocks. Main thread only: callers elsewhere hop to the main thread.
 class AnalyticsService : public QObject {
@@ -22,14 +24,18 @@ public:
     using ClientFactory =
         std::function<std::unique_ptr<AnalyticsClientProtocol>(const AnalyticsClientSettings&)>;
 
-    // The app's service: its client batches to the default sink on the main thread's scheduler.
-    explicit AnalyticsService(QObject* parent = nullptr);
+    // `factory` makes the client at configure().
     explicit AnalyticsService(ClientFactory factory, QObject* parent = nullptr);
     ~AnalyticsService() override;
 
     bool isConfigured() const { return m_isConfigured; }
     QBindable<bool> bindableIsConfigured() { return &m_isConfigured; }
     AnalyticsClientProtocol* client() const { return m_client.get(); }
+
+    // The app's client: it batches to the default sink on `mainThread`, stamps events with
+    // `clock` and keeps its device and session state in `storage`.
+    static ClientFactory localClientFactory(Scheduler& mainThread, const Clock& clock,
+                                            UserDefaults& storage);
 
     // The settings the client is created with; the project key comes from
     // PENWICK_ANALYTICS_KEY, never from the program.
@@ -45,8 +51,7 @@ public:
 
     // Fills Log::analyticsErrorHook with a callable that holds `service`: each error or fault
     // line builds its error event on the logging thread and sends it from `mainThread`.
-    static void installErrorHook(std::shared_ptr<AnalyticsService> service,
-                                 Scheduler& mainThread);
+    static void installErrorHook(std::shared_ptr<AnalyticsService> service, Scheduler& mainThread);
 
 Q_SIGNALS:
     void isConfiguredChanged();

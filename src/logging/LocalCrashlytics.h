@@ -24,10 +24,15 @@ public:
 
     LocalCrashReporter& reporter() { return m_reporter; }
 
-    // The process-wide reporter, writing under the app's data folder; created on first use and
-    // never destroyed, since its fatal-signal handler may run while the process exits.
+    // The process-wide reporter, writing under the app's data folder and stamping reports with
+    // the system clock; created on first use and never destroyed, since its fatal-signal handler
+    // may run while the process exits.
     static LocalCrashlytics& shared() {
-        static auto* reporter = new LocalCrashReporter();
+        static auto* reporter = new LocalCrashReporter([] {
+            LocalCrashReporter::Options options;
+            options.clock = &SystemClock::instance();
+            return options;
+        }());
         static auto* instance = new LocalCrashlytics(*reporter);
         return *instance;
     }

@@ -12,6 +12,8 @@
 
 namespace penwick {
 
+class Clock;
+
 // The error carried by a log line: what the crash reporter records and what the analytics error
 // event describes. Built implicitly from any exception, so callers can pass what they caught.
 class LogError {
@@ -91,8 +93,7 @@ public:
     // Shorthands; an empty metadata map counts as none.
     static void debug(Category category, const QString& message, const Metadata& metadata = {});
     static void info(Category category, const QString& message, const Metadata& metadata = {});
-    static void warning(Category category, const QString& message,
-                        const Metadata& metadata = {});
+    static void warning(Category category, const QString& message, const Metadata& metadata = {});
     static void error(Category category, const QString& message, const Metadata& metadata = {});
     static void error(Category category, const QString& message, const LogError& error,
                       const Metadata& metadata = {});
@@ -110,16 +111,16 @@ public:
     // The system-log text of a line: the message plus the metadata suffix.
     static QString composeText(const QString& message, const std::optional<Metadata>& metadata);
 
-    // The export of the last 24 hours of this process's lines (see LogExporter).
-    static QString exportRecentLogs();
+    // The export of the last 24 hours before `clock`'s now of this process's lines (see
+    // LogExporter).
+    static QString exportRecentLogs(const Clock& clock);
 
     // Hook slots: empty until the telemetry start-up fills them. Each can be read, replaced or
     // emptied at any time from any thread; replacing releases the previous callable.
     using CrashLogHook = std::function<void(const QString& line)>;
-    using ErrorHook =
-        std::function<void(const QString& category, const QString& message,
-                           const std::optional<LogError>& error,
-                           const std::optional<Metadata>& metadata)>;
+    using ErrorHook = std::function<void(const QString& category, const QString& message,
+                                         const std::optional<LogError>& error,
+                                         const std::optional<Metadata>& metadata)>;
 
     static void setCrashLogHook(CrashLogHook hook);
     static CrashLogHook crashLogHook();

@@ -10,19 +10,23 @@ namespace penwick {
 
 LogExporter::LogExporter(Environment environment) : m_env(std::move(environment)) {}
 
-LogExporter LogExporter::forCurrentProcess() {
-    return LogExporter(Environment{&SystemLog::shared().store(), &SystemClock::instance(),
-                                   AppVersion::current(), operatingSystemDescription(),
-                                   QTimeZone::systemTimeZone()});
+LogExporter LogExporter::forCurrentProcess(const Clock& clock) {
+    return LogExporter(Environment{&SystemLog::shared().store(), &clock, AppVersion::current(),
+                                   operatingSystemDescription(), QTimeZone::systemTimeZone()});
 }
 
 QString LogExporter::levelLabel(LogType type) {
     switch (type) {
-    case LogType::debug: return QStringLiteral("DEBUG");
-    case LogType::info: return QStringLiteral("INFO ");
-    case LogType::notice: return QStringLiteral("NOTE ");
-    case LogType::error: return QStringLiteral("ERROR");
-    case LogType::fault: return QStringLiteral("FAULT");
+    case LogType::debug:
+        return QStringLiteral("DEBUG");
+    case LogType::info:
+        return QStringLiteral("INFO ");
+    case LogType::notice:
+        return QStringLiteral("NOTE ");
+    case LogType::error:
+        return QStringLiteral("ERROR");
+    case LogType::fault:
+        return QStringLiteral("FAULT");
     }
     return QStringLiteral("OTHER");
 }
@@ -121,6 +125,8 @@ QString LogExporter::exportText() const {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString Log::exportRecentLogs() { return LogExporter::forCurrentProcess().exportText(); }
+QString Log::exportRecentLogs(const Clock& clock) {
+    return LogExporter::forCurrentProcess(clock).exportText();
+}
 
 } // namespace penwick

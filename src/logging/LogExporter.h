@@ -26,8 +26,8 @@ public:
 
     explicit LogExporter(Environment environment);
 
-    // The export of the shared system log, as of now.
-    static LogExporter forCurrentProcess();
+    // The export of the shared system log, as of `clock`'s now.
+    static LogExporter forCurrentProcess(const Clock& clock);
 
     QString exportText() const;
 

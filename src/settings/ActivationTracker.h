@@ -41,8 +41,7 @@ class ActivationTracker : public QObject {
 public:
     static constexpr int kMilestoneTotal = 6;
 
-    explicit ActivationTracker(UserDefaults& defaults = UserDefaults::standard(),
-                               QObject* parent = nullptr);
+    explicit ActivationTracker(UserDefaults& defaults, QObject* parent = nullptr);
 
     void setAnalyticsService(AnalyticsService* service) { m_analytics = service; }
     AnalyticsService* analyticsService() const { return m_analytics; }

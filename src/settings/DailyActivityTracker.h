@@ -23,8 +23,7 @@ class DailyActivityTracker : public QObject {
 public:
     static constexpr const char* kStorageKey = "com.vantu.penwick.dailyActivity";
 
-    explicit DailyActivityTracker(UserDefaults& defaults = UserDefaults::standard(),
-                                  const Clock& clock = SystemClock::instance(),
+    explicit DailyActivityTracker(UserDefaults& defaults, const Clock& clock,
                                   QObject* parent = nullptr);
 
     qint64 templatesUsedToday() const { return m_templatesUsedToday; }

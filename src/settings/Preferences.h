@@ -139,56 +139,44 @@ size_t qHash(const PWSupportedLanguage& language, size_t seed = 0);
 // Static accessors over the user defaults. Each reads afresh on every call and never fails.
 class Preferences {
 public:
-    static bool crashReportingEnabled(const UserDefaults& d = UserDefaults::standard());
-    static bool helperWickEnabled(const UserDefaults& d = UserDefaults::standard());
-    static bool snippetExpansionEnabled(const UserDefaults& d = UserDefaults::standard());
-    static bool snippetShowSuggestionPanel(const UserDefaults& d = UserDefaults::standard());
-    static bool transcriptionStyledModeEnabled(const UserDefaults& d = UserDefaults::standard());
-    static bool transcriptionReplyModeEnabled(const UserDefaults& d = UserDefaults::standard());
-    static bool soundFeedbackEnabled(const UserDefaults& d = UserDefaults::standard());
+    static bool crashReportingEnabled(const UserDefaults& d);
+    static bool helperWickEnabled(const UserDefaults& d);
+    static bool snippetExpansionEnabled(const UserDefaults& d);
+    static bool snippetShowSuggestionPanel(const UserDefaults& d);
+    static bool transcriptionStyledModeEnabled(const UserDefaults& d);
+    static bool transcriptionReplyModeEnabled(const UserDefaults& d);
+    static bool soundFeedbackEnabled(const UserDefaults& d);
     // A tool follows the global switch until its own switch has been set.
-    static bool soundFeedbackEnabledFor(SoundFeedbackTool tool,
-                                        const UserDefaults& d = UserDefaults::standard());
+    static bool soundFeedbackEnabledFor(SoundFeedbackTool tool, const UserDefaults& d);
     // The template editor switch: true (the web editor) unless the key holds a Boolean false.
-    static bool useWebTemplateEditor(const UserDefaults& d = UserDefaults::standard());
+    static bool useWebTemplateEditor(const UserDefaults& d);
     // The stored "capsLockDictationEnabled", false when absent.
-    static bool keyDictationEnabled(const UserDefaults& d = UserDefaults::standard());
+    static bool keyDictationEnabled(const UserDefaults& d);
 
-    static DraftReplyLanguageMode
-    draftReplyLanguageMode(const UserDefaults& d = UserDefaults::standard());
+    static DraftReplyLanguageMode draftReplyLanguageMode(const UserDefaults& d);
     // Trimmed of spaces and tabs; "en" when absent or blank.
-    static QString draftReplySecondLanguageCode(const UserDefaults& d = UserDefaults::standard());
-    static GrammarFixPasteBehavior
-    grammarFixPasteBehavior(const UserDefaults& d = UserDefaults::standard());
-    static QuickPasteBehavior quickPasteBehavior(const UserDefaults& d = UserDefaults::standard());
-    static SnippetExpansionMode
-    snippetExpansionMode(const UserDefaults& d = UserDefaults::standard());
-    static SnippetTriggerMode snippetTriggerMode(const UserDefaults& d = UserDefaults::standard());
+    static QString draftReplySecondLanguageCode(const UserDefaults& d);
+    static GrammarFixPasteBehavior grammarFixPasteBehavior(const UserDefaults& d);
+    static QuickPasteBehavior quickPasteBehavior(const UserDefaults& d);
+    static SnippetExpansionMode snippetExpansionMode(const UserDefaults& d);
+    static SnippetTriggerMode snippetTriggerMode(const UserDefaults& d);
     // Logs a warning when the stored string is none of the prefixes.
-    static SnippetTriggerPrefix
-    snippetTriggerPrefix(const UserDefaults& d = UserDefaults::standard());
-    static HelperWickSearchScope
-    helperWickSearchScope(const UserDefaults& d = UserDefaults::standard());
-    static void setHelperWickSearchScope(HelperWickSearchScope scope,
-                                         UserDefaults& d = UserDefaults::standard());
-    static PWDictationActivationKey
-    dictationActivationKey(const UserDefaults& d = UserDefaults::standard());
-    static PWDictationPasteMode
-    dictationPasteMode(const UserDefaults& d = UserDefaults::standard());
-    static TemplateSortMode templateSortMode(const UserDefaults& d = UserDefaults::standard());
-    static void setTemplateSortMode(TemplateSortMode mode,
-                                    UserDefaults& d = UserDefaults::standard());
-    static TemplateFilterMode templateFilterMode(const UserDefaults& d = UserDefaults::standard());
+    static SnippetTriggerPrefix snippetTriggerPrefix(const UserDefaults& d);
+    static HelperWickSearchScope helperWickSearchScope(const UserDefaults& d);
+    static void setHelperWickSearchScope(HelperWickSearchScope scope, UserDefaults& d);
+    static PWDictationActivationKey dictationActivationKey(const UserDefaults& d);
+    static PWDictationPasteMode dictationPasteMode(const UserDefaults& d);
+    static TemplateSortMode templateSortMode(const UserDefaults& d);
+    static void setTemplateSortMode(TemplateSortMode mode, UserDefaults& d);
+    static TemplateFilterMode templateFilterMode(const UserDefaults& d);
 
     // Most recent first, at most three entries.
-    static void recordRecentTranslateLanguage(const QString& code,
-                                              UserDefaults& d = UserDefaults::standard());
-    static void togglePinnedTranslateLanguage(const QString& code,
-                                              UserDefaults& d = UserDefaults::standard());
-    static QStringList recentTranslateLanguages(const UserDefaults& d = UserDefaults::standard());
-    static QStringList pinnedTranslateLanguages(const UserDefaults& d = UserDefaults::standard());
+    static void recordRecentTranslateLanguage(const QString& code, UserDefaults& d);
+    static void togglePinnedTranslateLanguage(const QString& code, UserDefaults& d);
+    static QStringList recentTranslateLanguages(const UserDefaults& d);
+    static QStringList pinnedTranslateLanguages(const UserDefaults& d);
     // Removes the per-user dictation keys at sign-out.
-    static void clearPerUserDictationSettings(UserDefaults& d = UserDefaults::standard());
+    static void clearPerUserDictationSettings(UserDefaults& d);
 };
 
 namespace PreferenceKeys {

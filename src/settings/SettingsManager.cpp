@@ -1,6 +1,5 @@
 #include "settings/SettingsManager.h"
 
-#include "foundation/QtScheduler.h"
 #include "logging/AnalyticsService.h"
 #include "logging/Log.h"
 
@@ -14,7 +13,7 @@ Log::Metadata enabledMetadata(bool value) {
 
 } // namespace
 
-SettingsManager::SettingsManager(UserDefaults& defaults, Scheduler* mainThread, QObject* parent)
+SettingsManager::SettingsManager(UserDefaults& defaults, Scheduler& mainThread, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_mainThread(mainThread),
       m_helperWickEnabled(Preferences::helperWickEnabled(defaults)),
       m_snippetExpansionEnabled(Preferences::snippetExpansionEnabled(defaults)),
@@ -51,8 +50,8 @@ void SettingsManager::setSnippetExpansionEnabled(bool value) {
     m_defaults.setValue(PreferenceKeys::snippetExpansionEnabled.toString(), value);
     reportChange(QStringLiteral("snippet_expansion_enabled"), booleanText(value),
                  booleanText(previous));
-    if (m_snippets) {
-        value ? m_snippets->start() : m_snippets->pause();
+    if (const auto snippets = m_snippets.lock()) {
+        value ? snippets->start() : snippets->pause();
     }
     Log::info(Log::Category::settings, QStringLiteral("Text Expansion toggled"),
               enabledMetadata(value));
@@ -68,13 +67,14 @@ void SettingsManager::setKeyDictationEnabled(bool value) {
     m_defaults.setValue(PreferenceKeys::keyDictationEnabled.toString(), value);
     reportChange(QStringLiteral("key_dictation_enabled"), booleanText(value),
                  booleanText(previous));
+    const auto dictation = m_keyDictation.lock();
     if (value) {
-        if (m_keyDictation) {
-            m_keyDictation->start();
+        if (dictation) {
+            dictation->start();
         }
         requestMicrophoneAccess();
-    } else if (m_keyDictation) {
-        m_keyDictation->stop();
+    } else if (dictation) {
+        dictation->stop();
     }
     Log::info(Log::Category::settings, QStringLiteral("Key dictation toggled"),
               enabledMetadata(value));
@@ -89,8 +89,8 @@ void SettingsManager::setDictationActivationKey(PWDictationActivationKey key) {
     Q_EMIT dictationActivationKeyChanged();
     m_defaults.setValue(PreferenceKeys::dictationActivationKey.toString(), rawValue(key));
     // The service learns the key before anyone is told about it.
-    if (m_keyDictation) {
-        m_keyDictation->updateActivationKey(key);
+    if (const auto dictation = m_keyDictation.lock()) {
+        dictation->updateActivationKey(key);
     }
     reportChange(QStringLiteral("dictation_activation_key"), rawValue(key), rawValue(previous));
     Log::info(Log::Category::settings, QStringLiteral("Dictation activation key changed"),
@@ -102,8 +102,7 @@ void SettingsManager::requestMicrophoneAccess() {
         return;
     }
     // Runs after the change handling returns; the answer is not used further.
-    Scheduler& scheduler = m_mainThread ? *m_mainThread : QtScheduler::main();
-    scheduler.post([factory = m_microphone] {
+    m_mainThread.post([factory = m_microphone] {
         spawn([factory]() -> Task<void> {
             std::unique_ptr<MicrophonePermission> permission = factory();
             if (!permission) {

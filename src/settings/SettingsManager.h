@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 namespace penwick {
 
 // The four preferences whose change takes effect outside the settings screens: the helper panel,
@@ -26,16 +28,21 @@ class SettingsManager : public QObject {
                    keyDictationEnabledChanged)
 public:
     // Construction only reads the user defaults: it writes, sends and starts nothing.
-    explicit SettingsManager(UserDefaults& defaults = UserDefaults::standard(),
-                             Scheduler* mainThread = nullptr, QObject* parent = nullptr);
+    // `mainThread` runs the microphone request after a change has been handled.
+    SettingsManager(UserDefaults& defaults, Scheduler& mainThread, QObject* parent = nullptr);
 
     // Attached at first appearance; until then changes are not reported to analytics.
     void setAnalyticsService(AnalyticsService* service) { m_analytics = service; }
     AnalyticsService* analyticsService() const { return m_analytics; }
 
-    // The services a change is passed on to; a service not attached yet is not called.
-    void setSnippetService(SnippetExpansionControl* service) { m_snippets = service; }
-    void setKeyDictationService(KeyDictationControl* service) { m_keyDictation = service; }
+    // The services a change is passed on to, held weakly: a service not attached yet, or gone
+    // since, is not called.
+    void setSnippetService(std::weak_ptr<SnippetExpansionControl> service) {
+        m_snippets = std::move(service);
+    }
+    void setKeyDictationService(std::weak_ptr<KeyDictationControl> service) {
+        m_keyDictation = std::move(service);
+    }
     void setMicrophonePermissionFactory(MicrophonePermissionFactory factory) {
         m_microphone = std::move(factory);
     }
@@ -67,10 +74,10 @@ private:
     void requestMicrophoneAccess();
 
     UserDefaults& m_defaults;
-    Scheduler* m_mainThread;
+    Scheduler& m_mainThread;
     QPointer<AnalyticsService> m_analytics;
-    SnippetExpansionControl* m_snippets = nullptr;
-    KeyDictationControl* m_keyDictation = nullptr;
+    std::weak_ptr<SnippetExpansionControl> m_snippets;
+    std::weak_ptr<KeyDictationControl> m_keyDictation;
     MicrophonePermissionFactory m_microphone;
 
     bool m_helperWickEnabled;

@@ -42,7 +42,7 @@ public:
     // The release's entries: none at present, so nothing is offered.
     static const std::vector<WhatsNewEntry>& builtInEntries();
 
-    explicit WhatsNewService(UserDefaults& defaults = UserDefaults::standard(),
+    explicit WhatsNewService(UserDefaults& defaults,
                              std::optional<QString> bundleVersion = currentBundleVersion(),
                              std::vector<WhatsNewEntry> entries = builtInEntries(),
                              QObject* parent = nullptr);

@@ -16,8 +16,7 @@ public:
     static constexpr const char* kAutomaticDownloadsKey = "updaterAutomaticallyDownloads";
     static constexpr const char* kLastCheckKey = "updaterLastCheckDate";
 
-    explicit SystemPackageUpdater(UserDefaults& defaults = UserDefaults::standard(),
-                                  const Clock& clock = SystemClock::instance(),
+    explicit SystemPackageUpdater(UserDefaults& defaults, const Clock& clock,
                                   QObject* parent = nullptr);
 
     void start(UpdaterCallbacks* callbacks) override;

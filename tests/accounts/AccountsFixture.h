@@ -1,11 +1,12 @@
 #pragma once
 
-// The accounts subsystem wired on the embedded backends, as the app wires it, with no network:
-// local accounts, the local document database, the local Google identity, an in-memory keychain
-// standing in for the desktop's, and the model store.
+// The accounts subsystem built by its assembly on the embedded backends, as the app builds it,
+// with no network: local accounts, the local document database, the local Google identity, an
+// in-memory keychain standing in for the desktop's, and the model store.
 
 #include "AccountsTestUtil.h"
 #include "DelayingAuthClient.h"
+#include "accounts/AccountsAssembly.h"
 #include "accounts/AuthService.h"
 #include "accounts/FirestoreService.h"
 #include "accounts/KeyBackupEncryption.h"
@@ -64,26 +65,40 @@ struct AccountsStack {
               scheduler, scheduler),
           slowAuth(auth, scheduler),
           documents(dir + QStringLiteral("/documents.sqlite"), scheduler, scheduler),
-          firestore(documents), google([] { return chooseIdentity(kGail); }),
+          google([] { return chooseIdentity(kGail); }),
           models(WorkspaceManager::modelSchema(),
                  ModelConfiguration::file(dir + QStringLiteral("/penwick.store"))),
-          service(AuthService::Dependencies{
-              &slowAuth, &google, &keychain, nullptr, &firestore, &keyBackup, &defaults, {}, {}}) {}
+          accounts({slowAuth, google, documents, keychain, defaults, scheduler, &keyBackup}) {}
 
     LocalAuthClient auth;
     DelayingAuthClient slowAuth;
     LocalDocumentDatabase documents;
-    FirestoreService firestore;
     LocalGoogleSignInClient google;
     RecordingKeyBackup keyBackup;
     ModelContainer models;
-    AuthService service;
+    AccountsAssembly accounts;
+    FirestoreService& firestore = *accounts.firestore;
+    AuthService& service = *accounts.auth;
 
     // What the sign-in form does for the Google button.
-    void signInWithGoogle() {
-        service.setCurrentUser(run(service.providerManager().google().signIn()));
-    }
+    void signInWithGoogle() { run(service.signInWithGoogle()); }
     int profileCount() { return int(models.mainContext().fetch<UserProfile>().size()); }
 };
 
 } // namespace penwick::test
+
+namespace penwick {
+
+// The states no flow of this release reaches: onboarding, and a user of a provider this platform
+// cannot sign in with.
+class AuthServiceTestAccess {
+public:
+    static void enterOnboarding(AuthService& service) {
+        service.m_authState = AuthState::onboarding;
+    }
+    static void adoptUser(AuthService& service, AuthUserPtr user) {
+        service.m_currentUser = std::move(user);
+    }
+};
+
+} // namespace penwick

@@ -212,20 +212,55 @@ TEST_F(AuthServiceDetailTest, AProfileWhoseSaveFailedIsCreatedAgainAtTheNextSign
               1u);
 }
 
-TEST_F(AuthServiceDetailTest, EqualWritesNotifyNobody) {
+// The state the shell and the screens observe: each property notifies once per real change and
+// not at all for a write of the value it holds, and a binding follows it.
+TEST_F(AuthServiceDetailTest, ObservableStateNotifiesRealChangesOnce) {
     QSignalSpy state(&service, &AuthService::authStateChanged);
     QSignalSpy user(&service, &AuthService::currentUserChanged);
-    service.setAuthState(AuthState::loading);
-    service.setCurrentUser(nullptr);
-    EXPECT_EQ(state.count(), 0);
-    EXPECT_EQ(user.count(), 0);
+    QSignalSpy profile(&service, &AuthService::userProfileChanged);
+    QSignalSpy error(&service, &AuthService::errorMessageChanged);
+    QSignalSpy isNew(&service, &AuthService::isNewAccountChanged);
+    const auto counts = [&] {
+        return QList<qsizetype>{state.count(), user.count(), profile.count(), error.count(),
+                                isNew.count()};
+    };
+    QProperty<AuthState> shownState;
+    shownState.setBinding(service.bindableAuthState().makeBinding());
+    QProperty<bool> signedIn([&] { return service.bindableCurrentUser().value() != nullptr; });
+    QProperty<bool> hasProfile([&] { return service.bindableUserProfile().value() != nullptr; });
+
     service.startListening(stack.models.mainContext());
     scheduler.runPending();
+    ASSERT_EQ(counts(), (QList<qsizetype>{1, 0, 0, 0, 0})) << "loading to unauthenticated";
+    EXPECT_EQ(state.takeFirst().at(0).value<AuthState>(), AuthState::unauthenticated);
+    EXPECT_EQ(shownState.value(), AuthState::unauthenticated);
+
+    service.signOut(); // every value it writes is already held
+    scheduler.runPending();
+    EXPECT_EQ(counts(), (QList<qsizetype>{0, 0, 0, 0, 0}));
+
     stack.signInWithGoogle();
     scheduler.runPending();
-    const int userChanges = user.count();
-    service.setCurrentUser(stack.slowAuth.currentUser());
-    EXPECT_EQ(user.count(), userChanges) << "the same user object again";
+    EXPECT_EQ(counts(), (QList<qsizetype>{1, 1, 1, 0, 1}))
+        << "the listener's report of the user the sign-in took changes nothing";
+    EXPECT_EQ(shownState.value(), AuthState::authenticated);
+    EXPECT_TRUE(signedIn.value());
+    EXPECT_TRUE(hasProfile.value());
+
+    service.signOut();
+    scheduler.runPending();
+    EXPECT_EQ(counts(), (QList<qsizetype>{2, 2, 2, 0, 1}));
+    EXPECT_EQ(shownState.value(), AuthState::unauthenticated);
+    EXPECT_FALSE(signedIn.value());
+    EXPECT_FALSE(hasProfile.value());
+}
+
+TEST_F(AuthServiceDetailTest, StateCannotBeWrittenThroughItsBindables) {
+    EXPECT_TRUE(service.bindableAuthState().isReadOnly());
+    EXPECT_TRUE(service.bindableCurrentUser().isReadOnly());
+    EXPECT_TRUE(service.bindableUserProfile().isReadOnly());
+    EXPECT_TRUE(service.bindableErrorMessage().isReadOnly());
+    EXPECT_TRUE(service.bindableIsNewAccount().isReadOnly());
 }
 
 TEST_F(AuthServiceDetailTest, ProvidersOfTheUser) {
@@ -295,7 +330,7 @@ TEST(AuthServiceAppleTest, OnlyARevokedOrMissingCredentialSignsTheAppleUserOut) 
                              &defaults,
                              [&](QString) { return appleSays(c.status); },
                              {}});
-        service.setCurrentUser(std::make_shared<AppleUser>());
+        AuthServiceTestAccess::adoptUser(service, std::make_shared<AppleUser>());
         EXPECT_EQ(service.currentProvider(), AuthProvider::apple);
         defaults.setValue(AuthService::kAppleUserIdKey, QStringLiteral("001234.abcd"));
         service.verifyStoredAppleCredential();
@@ -315,7 +350,7 @@ TEST_F(AuthServiceDetailTest, OnboardingCompletesOnlyFromOnboardingWithAVerified
     ASSERT_EQ(service.authState(), AuthState::authenticated);
     service.completeOnboarding();
     EXPECT_FALSE(log.contains(QStringLiteral("Onboarding completed")));
-    service.setAuthState(AuthState::onboarding);
+    AuthServiceTestAccess::enterOnboarding(service);
     service.completeOnboarding();
     EXPECT_EQ(service.authState(), AuthState::authenticated);
     EXPECT_TRUE(log.contains(QStringLiteral("Onboarding completed {userId=")));
@@ -404,7 +439,7 @@ TEST_F(AuthServiceDetailTest, ASignOutRemovalOutlivingTheServiceStillRemovesTheS
     AuthService::Dependencies deps{&stack.slowAuth,  &stack.google,    &slowKeychain, nullptr,
                                    &stack.firestore, &stack.keyBackup, &defaults};
     auto other = std::make_unique<AuthService>(deps);
-    other->setCurrentUser(run(other->providerManager().google().signIn()));
+    run(other->signInWithGoogle());
     const QString item = GoogleKeychainTokenStore::kItemName;
     ASSERT_TRUE(slowKeychain.inner.item(item, GoogleKeychainHelper::kAccountName));
 

@@ -1,4 +1,5 @@
 #include "accounts/AuthViewModel.h"
+#include "accounts/AccountsAssembly.h"
 #include "accounts/AuthRateLimiter.h"
 #include "accounts/AuthService.h"
 #include "accounts/FirestoreService.h"
@@ -12,6 +13,8 @@
 #include "platform/cloud/LocalIdentity.h"
 #include "platform/keychain/InMemoryKeychain.h"
 
+#include <QProperty>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,11 +80,10 @@ protected:
         return std::make_unique<LocalAuthClient>(o, scheduler, scheduler);
     }();
     LocalDocumentDatabase db{QString(), scheduler, scheduler};
-    FirestoreService firestore{db};
     InMemoryKeychain keychain;
     test::FakeGoogleSignInClient google;
-    AuthService service{AuthService::Dependencies{
-        auth.get(), &google, &keychain, nullptr, &firestore, nullptr, &defaults, {}, {}}};
+    AccountsAssembly accounts{{*auth, google, db, keychain, defaults, scheduler}};
+    AuthService& service = *accounts.auth;
     AuthViewModel model{service, defaults, scheduler};
 
     QString resetWith(const QString& email) {
@@ -164,6 +166,59 @@ TEST_F(AuthViewModelTest, ModesAndToggles) {
     EXPECT_FALSE(model.errorMessage().has_value());
     model.backToSignIn();
     EXPECT_FALSE(model.showForgotPassword());
+}
+
+// Each property notifies once per real change and nobody for an equal write; bindings follow it,
+// and only the form's two fields can be written from outside.
+TEST_F(AuthViewModelTest, ObservableStateNotifiesRealChangesOnce) {
+    QSignalSpy email(&model, &AuthViewModel::emailChanged);
+    QSignalSpy signUp(&model, &AuthViewModel::isSignUpChanged);
+    QSignalSpy forgot(&model, &AuthViewModel::showForgotPasswordChanged);
+    QSignalSpy loading(&model, &AuthViewModel::isLoadingChanged);
+    QSignalSpy googleLoading(&model, &AuthViewModel::isGoogleLoadingChanged);
+    QSignalSpy error(&model, &AuthViewModel::errorMessageChanged);
+    QSignalSpy success(&model, &AuthViewModel::successMessageChanged);
+    QSignalSpy sent(&model, &AuthViewModel::resetSentChanged);
+    const auto counts = [&] {
+        return QList<qsizetype>{email.count(),   signUp.count(),        forgot.count(),
+                                loading.count(), googleLoading.count(), error.count(),
+                                success.count(), sent.count()};
+    };
+    QProperty<QString> shownError(
+        [&] { return model.bindableErrorMessage().value().value_or(QString()); });
+    QProperty<bool> signUpShown;
+    signUpShown.setBinding(model.bindableIsSignUp().makeBinding());
+
+    model.backToSignIn(); // writes only what is already held
+    model.setEmail(QString());
+    model.applyInitialMode(AuthViewModel::InitialMode::signIn);
+    EXPECT_EQ(counts(), (QList<qsizetype>{0, 0, 0, 0, 0, 0, 0, 0}));
+
+    model.setEmail(QStringLiteral("ann"));
+    model.setEmail(QStringLiteral("ann"));
+    model.toggleMode();
+    EXPECT_EQ(counts(), (QList<qsizetype>{1, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(signUpShown.value());
+
+    run(model.sendPasswordReset());
+    EXPECT_EQ(shownError.value(), QStringLiteral("Please enter a valid email address"));
+    run(model.sendPasswordReset()); // the same message again
+    EXPECT_EQ(error.count(), 3) << "shown, cleared and shown again";
+
+    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    model.setEmail(QStringLiteral("ann@example.com"));
+    run(model.sendPasswordReset());
+    EXPECT_EQ(shownError.value(), QString());
+    EXPECT_EQ(loading.count(), 2) << "on and off";
+    EXPECT_EQ(sent.count(), 1);
+
+    model.bindableIsLoading().setValue(true);
+    model.bindableErrorMessage().setValue(QStringLiteral("written from outside"));
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(shownError.value(), QString());
+    EXPECT_TRUE(model.bindableIsSignUp().isReadOnly());
+    EXPECT_TRUE(model.bindableResetSent().isReadOnly());
+    EXPECT_FALSE(model.bindableEmail().isReadOnly());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "LogFixture.h"
 
 #include "logging/AnalyticsService.h"
+#include "logging/LoggingAssembly.h"
 
 namespace penwick::test {
 namespace {
@@ -32,12 +33,16 @@ private:
 
 class AnalyticsServiceTest : public LogFixture {
 protected:
-    std::shared_ptr<AnalyticsService> service = std::make_shared<AnalyticsService>(
-        [this](const AnalyticsClientSettings& s) -> std::unique_ptr<AnalyticsClientProtocol> {
-            settings = s;
-            ++clientsCreated;
-            return std::make_unique<RecordingClient>(calls);
-        });
+    UserDefaults defaults;
+    LoggingAssembly telemetry{
+        {defaults,
+         [this](const AnalyticsClientSettings& s) -> std::unique_ptr<AnalyticsClientProtocol> {
+             settings = s;
+             ++clientsCreated;
+             return std::make_unique<RecordingClient>(calls);
+         },
+         {}}};
+    std::shared_ptr<AnalyticsService> service = telemetry.analytics;
     ClientCalls calls;
     AnalyticsClientSettings settings;
     int clientsCreated = 0;
@@ -54,7 +59,8 @@ protected:
 };
 
 TEST_F(AnalyticsServiceTest, BeforeConfigureEventsOnlyLeaveTheirDebugLine) {
-    service->track(AnalyticsEvent(analytics::snippetExpanded{.templateId = "h", .keywordLength = 3}));
+    service->track(
+        AnalyticsEvent(analytics::snippetExpanded{.templateId = "h", .keywordLength = 3}));
     service->flush();
     service->setUserProperties({{"a", 1}});
     service->reset();
@@ -73,7 +79,8 @@ TEST_F(AnalyticsServiceTest, ConfigureCreatesOneClientWithTheFixedSettings) {
     EXPECT_EQ(clientsCreated, 1);
     EXPECT_EQ(notified, 1);
     EXPECT_TRUE(service->isConfigured());
-    EXPECT_EQ(analyticsLines().count("info Analytics client configured {environment=production}"), 2);
+    EXPECT_EQ(analyticsLines().count("info Analytics client configured {environment=production}"),
+              2);
     EXPECT_EQ(settings.flushQueueSize, 30);
     EXPECT_EQ(settings.flushIntervalMillis, 30000);
     EXPECT_EQ(settings.flushMaxRetries, 6);
@@ -172,10 +179,12 @@ TEST_F(AnalyticsServiceTest, ErrorHookBuildsTheEventAndSendsItFromTheMainThread)
     scheduler.runUntilIdle();
     ASSERT_EQ(calls.tracked.size(), 1u);
     EXPECT_EQ(calls.tracked[0].first, QStringLiteral("Error Occurred"));
-    EXPECT_EQ(calls.tracked[0].second,
-              (QVariantMap{{"error_domain", "sync"}, {"error_message", "Push failed"},
-                           {"is_user_facing", false}, {"error_type", "SyncError#2"},
-                           {"error_description", "Refused"}, {"stage", "upload"}}));
+    EXPECT_EQ(calls.tracked[0].second, (QVariantMap{{"error_domain", "sync"},
+                                                    {"error_message", "Push failed"},
+                                                    {"is_user_facing", false},
+                                                    {"error_type", "SyncError#2"},
+                                                    {"error_description", "Refused"},
+                                                    {"stage", "upload"}}));
 }
 
 // The whole path from an error line to the event: cuts made on the logging thread never split a
@@ -183,7 +192,8 @@ TEST_F(AnalyticsServiceTest, ErrorHookBuildsTheEventAndSendsItFromTheMainThread)
 TEST_F(AnalyticsServiceTest, ErrorEventFromALongLineIsCutBetweenCharacters) {
     service->configure();
     AnalyticsService::installErrorHook(service, scheduler);
-    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"); // two code points, one character
+    const QString flag =
+        QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"); // two code points, one character
     Log::fault(Log::Category::app, QString(199, 'x') + flag + QStringLiteral("overflow"));
     scheduler.runUntilIdle();
     ASSERT_EQ(calls.tracked.size(), 1u);

@@ -1,6 +1,7 @@
 #include "LogFixture.h"
 
 #include "logging/CrashReportingService.h"
+#include "logging/LoggingAssembly.h"
 
 #include <QRegularExpression>
 
@@ -41,7 +42,8 @@ protected:
         AppVersion{QStringLiteral("2.4.1"), QStringLiteral("87")}, QStringLiteral("6.1.0"), false};
     UserDefaults defaults;
     RecordingCrashlytics crashlytics;
-    CrashReportingService service{defaults, [this] { return &crashlytics; }, environment};
+    LoggingAssembly telemetry{{defaults, {}, [this] { return &crashlytics; }, environment}};
+    CrashReportingService& service = *telemetry.crashReporting;
 
     void configureWithHooks() {
         service.configure();
@@ -72,7 +74,8 @@ TEST_F(CrashReportingTest, WithThePreferenceOffNothingIsSent) {
     Log::info(Log::Category::sync, QStringLiteral("Retrying"));
     scheduler.runUntilIdle();
     EXPECT_TRUE(crashlytics.calls.isEmpty());
-    EXPECT_TRUE(systemLogTexts().contains(QStringLiteral("Crashlytics configured {enabled=false}")));
+    EXPECT_TRUE(
+        systemLogTexts().contains(QStringLiteral("Crashlytics configured {enabled=false}")));
 }
 
 TEST_F(CrashReportingTest, AnOptOutStoredAsNumberOrTextIsHonoured) {
@@ -104,9 +107,8 @@ TEST_F(CrashReportingTest, ErrorLineWithoutAnErrorRecordsOneOfItsOwn) {
                {{"stage", "upload"}, {"feature", "x"}});
     scheduler.runUntilIdle();
     ASSERT_EQ(crashlytics.recorded.size(), 1u);
-    EXPECT_EQ(crashlytics.recorded[0],
-              LogError(QStringLiteral("com.vantu.penwick.auth"), 1,
-                       QStringLiteral("Token refresh failed")));
+    EXPECT_EQ(crashlytics.recorded[0], LogError(QStringLiteral("com.vantu.penwick.auth"), 1,
+                                                QStringLiteral("Token refresh failed")));
     EXPECT_EQ(crashlytics.keys.value("meta_stage"), QStringLiteral("upload"));
     EXPECT_EQ(crashlytics.keys.value("meta_feature"), QStringLiteral("x"));
 }
@@ -158,6 +160,22 @@ TEST(CrashReportingVersion, MissingVersionPartsReadUnknownAndSystemVersionHasThr
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))
                     .match(CrashReportingService::currentSystemVersion())
                     .hasMatch());
+}
+
+// The telemetry assembly builds both services unconfigured: nothing is resolved, made or sent
+// until the start-up configures them, and then over the pieces it was given.
+TEST_F(CrashReportingTest, TheAssemblyBuildsBothServicesUnconfigured) {
+    EXPECT_FALSE(service.isConfigured());
+    EXPECT_EQ(service.crashlytics(), nullptr);
+    EXPECT_FALSE(telemetry.analytics->isConfigured());
+    EXPECT_EQ(telemetry.analytics->client(), nullptr);
+    telemetry.analytics->configure();
+    EXPECT_EQ(telemetry.analytics->client(), nullptr) << "the assembly was given no client";
+
+    defaults.setValue(CrashReportingService::preferenceKey(), false);
+    service.configure();
+    EXPECT_EQ(service.crashlytics(), &crashlytics);
+    EXPECT_EQ(crashlytics.calls, QStringList({"collection=0"})) << "the given defaults decide";
 }
 
 } // namespace

@@ -16,8 +16,8 @@ protected:
     }
     void addEntry(double hoursAgo, LogType type, const QString& category, const QString& message,
                   const QString& subsystem = QStringLiteral("com.vantu.penwick")) {
-        const qint64 at = scheduler.currentDateTime().toMSecsSinceEpoch() -
-                          qint64(hoursAgo * 3600 * 1000);
+        const qint64 at =
+            scheduler.currentDateTime().toMSecsSinceEpoch() - qint64(hoursAgo * 3600 * 1000);
         current->append(LogEntry{at, type, subsystem, category, message});
     }
     QStringList exportedLines() { return exporter().exportText().split(QLatin1Char('\n')); }
@@ -55,13 +55,14 @@ TEST_F(LogExporterTest, EntriesOfTheLastDayAreListedWithTheirLabels) {
     addEntry(0.5, LogType::error, "sync", "Upload failed {stage=upload}");
     addEntry(0, LogType::fault, "audit", "Skipping audit entry");
     const QStringList lines = exportedLines();
-    EXPECT_EQ(lines.mid(6), QStringList({
-                                "[2026-03-01 10:15:02.123] [INFO ] [auth] Sign-in succeeded",
-                                "[2026-03-02 07:15:02.123] [NOTE ] [editor] Link insertion blocked",
-                                "[2026-03-02 08:15:02.123] [DEBUG] [ai] interpretMarkdown done",
-                                "[2026-03-02 08:45:02.123] [ERROR] [sync] Upload failed {stage=upload}",
-                                "[2026-03-02 09:15:02.123] [FAULT] [audit] Skipping audit entry",
-                            }));
+    EXPECT_EQ(lines.mid(6),
+              QStringList({
+                  "[2026-03-01 10:15:02.123] [INFO ] [auth] Sign-in succeeded",
+                  "[2026-03-02 07:15:02.123] [NOTE ] [editor] Link insertion blocked",
+                  "[2026-03-02 08:15:02.123] [DEBUG] [ai] interpretMarkdown done",
+                  "[2026-03-02 08:45:02.123] [ERROR] [sync] Upload failed {stage=upload}",
+                  "[2026-03-02 09:15:02.123] [FAULT] [audit] Skipping audit entry",
+              }));
 }
 
 TEST_F(LogExporterTest, EntriesComeOutInTimeOrderWhateverOrderTheyWereWrittenIn) {
@@ -137,9 +138,11 @@ TEST_F(LogFixture, ExportHoldsLinesOfLogWithTheirSuffix) {
     Log::warning(Log::Category::settings, QStringLiteral("Unknown trigger prefix"),
                  {{"value", "?"}});
     Log::info(Log::Category::auth, QStringLiteral("Signed in"));
-    const QStringList lines = Log::exportRecentLogs().split(QLatin1Char('\n'));
+    const QStringList lines =
+        Log::exportRecentLogs(SystemClock::instance()).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 8);
-    EXPECT_TRUE(lines[6].endsWith(QStringLiteral("] [NOTE ] [settings] Unknown trigger prefix {value=?}")));
+    EXPECT_TRUE(
+        lines[6].endsWith(QStringLiteral("] [NOTE ] [settings] Unknown trigger prefix {value=?}")));
     EXPECT_TRUE(lines[7].endsWith(QStringLiteral("] [INFO ] [auth] Signed in")));
 }
 

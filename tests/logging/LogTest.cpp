@@ -21,8 +21,10 @@ TEST(LogText, MetadataSuffixIsSortedByCodePointAndOnlyWhenPresent) {
     const std::vector<Case> cases = {
         {std::nullopt, QStringLiteral("Crashlytics configured")},
         {Log::Metadata{}, QStringLiteral("Crashlytics configured")},
-        {Log::Metadata{{"enabled", "true"}}, QStringLiteral("Crashlytics configured {enabled=true}")},
-        {Log::Metadata{{"b", "2"}, {"a", "1"}}, QStringLiteral("Crashlytics configured {a=1, b=2}")},
+        {Log::Metadata{{"enabled", "true"}},
+         QStringLiteral("Crashlytics configured {enabled=true}")},
+        {Log::Metadata{{"b", "2"}, {"a", "1"}},
+         QStringLiteral("Crashlytics configured {a=1, b=2}")},
         {Log::Metadata{{"k", ""}}, QStringLiteral("Crashlytics configured {k=}")},
         // UTF-16 order would put the astral character first; code-point order does not.
         {Log::Metadata{{emoji, "x"}, {fullwidthTilde, "y"}},
@@ -30,7 +32,8 @@ TEST(LogText, MetadataSuffixIsSortedByCodePointAndOnlyWhenPresent) {
              emoji + QStringLiteral("=x}")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Log::composeText(QStringLiteral("Crashlytics configured"), c.metadata), c.expected);
+        EXPECT_EQ(Log::composeText(QStringLiteral("Crashlytics configured"), c.metadata),
+                  c.expected);
 }
 
 TEST(LogCategories, NamesRoundTripAndUnknownNamesGiveNothing) {
@@ -56,10 +59,8 @@ TEST_F(LogFixture, EachLevelReachesItsOwnHooks) {
         bool errorHooks;
     };
     const std::vector<Case> cases = {
-        {Level::debug, LogType::debug, false, false},
-        {Level::info, LogType::info, true, false},
-        {Level::warning, LogType::notice, true, false},
-        {Level::error, LogType::error, false, true},
+        {Level::debug, LogType::debug, false, false},   {Level::info, LogType::info, true, false},
+        {Level::warning, LogType::notice, true, false}, {Level::error, LogType::error, false, true},
         {Level::fault, LogType::fault, false, true},
     };
     int n = 0;
@@ -154,7 +155,7 @@ TEST_F(LogFixture, PrivateDetailNeverReachesTheLog) {
                                 QStringLiteral("alice@example.com"));
     scheduler.runUntilIdle();
     EXPECT_EQ(systemLogTexts(), QStringList{QStringLiteral("Sign-in attempt [<private>]")});
-    EXPECT_FALSE(Log::exportRecentLogs().contains(QStringLiteral("alice")));
+    EXPECT_FALSE(Log::exportRecentLogs(SystemClock::instance()).contains(QStringLiteral("alice")));
     EXPECT_TRUE(crashLog.isEmpty());
     EXPECT_EQ(BreadcrumbService::shared().count(), 0);
 }

@@ -6,6 +6,7 @@
 #include "model/BasicTemplateStore.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
+#include "model/WorkspaceAssembly.h"
 
 using namespace penwick;
 using namespace penwick::test;
@@ -89,19 +90,10 @@ TEST_F(BasicTemplateStoreTest, ACollectionListThatCannotBeReadIsEmptyAndReported
 }
 
 TEST_F(BasicTemplateStoreTest, ManagerRunsOnItWithoutAStyleStore) {
-    struct Factory final : WorkspaceStoreFactory {
-        std::shared_ptr<WorkspaceTemplateStore>
-        makeTemplateStore(ModelContext& context, const std::optional<QString>& orgId) override {
-            return std::make_shared<BasicTemplateStore>(context, orgId);
-        }
-        std::shared_ptr<WorkspaceStyleStore>
-        makeStyleStore(ModelContext&, const std::optional<QString>&) override {
-            return nullptr;
-        }
-    };
     UserDefaults defaults;
-    WorkspaceManager manager({std::move(m_container), false}, std::make_shared<Factory>(),
-                             defaults);
+    const WorkspaceAssembly workspace({std::move(m_container), false},
+                                      WorkspaceAssembly::basicStoreFactory(), defaults);
+    WorkspaceManager& manager = *workspace.manager;
     EXPECT_EQ(manager.currentStore()->categories().size(), 4u);
     EXPECT_EQ(manager.currentStyleStore(), nullptr);
     manager.switchWorkspace(Workspace::teamPlaceholder());

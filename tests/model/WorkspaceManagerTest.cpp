@@ -16,6 +16,7 @@
 #include "model/TemplateTranslation.h"
 #include "model/TemplateVersion.h"
 #include "model/UserProfile.h"
+#include "model/WorkspaceAssembly.h"
 #include "platform/store/StoreError.h"
 #include "support/TaskTestUtil.h"
 
@@ -247,6 +248,35 @@ TEST_F(WorkspaceManagerTest, PlaceholderThroughEitherSwitch) {
     manager->switchWorkspace(Workspace::teamPlaceholder());
     EXPECT_EQ(manager->currentWorkspace(), Workspace::teamPlaceholder());
     EXPECT_EQ(m_defaults.stringValue(QStringLiteral("lastWorkspaceOrgId_u1")), QString());
+}
+
+// The assembly hands every connected service to the manager, which passes them on to the stores
+// it builds and asks them at sign-out.
+TEST_F(WorkspaceManagerTest, TheAssemblyConnectsTheOtherSubsystemsServices) {
+    const WorkspaceAssembly workspace({std::move(m_container), false}, m_factory, m_defaults);
+    int notified = 0;
+    QObject::connect(workspace.manager.get(), &WorkspaceManager::dependenciesChanged,
+                     [&] { ++notified; });
+    auto auth = std::make_shared<FakeAuth>();
+    auth->userId = QStringLiteral("u1");
+    auto sync = std::make_shared<FakeSync>();
+    auto encryption = std::make_shared<FakeEncryption>();
+    auto activity = opaque<DailyActivityTracker>();
+    auto activation = opaque<ActivationTracker>();
+    auto analytics = opaque<AnalyticsService>();
+    workspace.connect({auth, sync, encryption, activity, activation, analytics});
+    EXPECT_EQ(notified, 6);
+
+    workspace.manager->switchToPlaceholderWorkspace(Workspace::teamPlaceholder());
+    workspace.manager->switchWorkspace(Workspace::personal());
+    EXPECT_EQ(store(*workspace.manager).activity.lock(), activity);
+    EXPECT_EQ(store(*workspace.manager).activation.lock(), activation);
+    EXPECT_EQ(store(*workspace.manager).analytics, analytics);
+
+    ASSERT_TRUE(
+        penwick::test::start(workspace.manager->handleSignOut(QStringLiteral("u1")))->finished);
+    EXPECT_EQ(sync->cancels, 1);
+    EXPECT_EQ(encryption->calls, QStringList{QStringLiteral("personal:u1")});
 }
 
 TEST_F(WorkspaceManagerTest, RestoreLooksUpTheSavedOrganization) {

@@ -54,12 +54,10 @@ private:
 
 class SettingsManagerTest : public ::testing::Test {
 protected:
-    SettingsManagerTest() : snippets(journal), dictation(journal) {}
-
     std::unique_ptr<SettingsManager> makeManager() {
-        auto m = std::make_unique<SettingsManager>(defaults, &scheduler);
-        m->setSnippetService(&snippets);
-        m->setKeyDictationService(&dictation);
+        auto m = std::make_unique<SettingsManager>(defaults, scheduler);
+        m->setSnippetService(snippets);
+        m->setKeyDictationService(dictation);
         m->setMicrophonePermissionFactory(
             [this] { return std::make_unique<FakeMicrophone>(journal); });
         return m;
@@ -75,8 +73,8 @@ protected:
     UserDefaults defaults;
     VirtualScheduler scheduler;
     Journal journal;
-    FakeSnippets snippets;
-    FakeDictation dictation;
+    std::shared_ptr<FakeSnippets> snippets = std::make_shared<FakeSnippets>(journal);
+    std::shared_ptr<FakeDictation> dictation = std::make_shared<FakeDictation>(journal);
     test::RecordingAnalytics analytics;
 };
 
@@ -151,6 +149,22 @@ TEST_F(SettingsManagerTest, ServicesAreStartedPausedAndToldTheKey) {
     manager->setSnippetExpansionEnabled(true);
     EXPECT_EQ(journal.calls,
               QStringList({"dictation.key capsLock", "dictation.stop", "snippets.start"}));
+}
+
+// The manager does not own the services it passes changes to: one that has gone is not called,
+// and the change itself still takes effect.
+TEST_F(SettingsManagerTest, AServiceThatIsGoneIsNotCalled) {
+    auto manager = makeManager();
+    snippets.reset();
+    dictation.reset();
+    manager->setSnippetExpansionEnabled(false);
+    manager->setKeyDictationEnabled(true);
+    manager->setDictationActivationKey(PWDictationActivationKey::capsLock);
+    manager->setKeyDictationEnabled(false);
+    scheduler.runPending();
+    EXPECT_EQ(journal.calls, QStringList({"mic.refresh", "mic.request"}));
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("snippetExpansionEnabled")).value_or(true));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("dictationActivationKey")), "capsLock");
 }
 
 TEST_F(SettingsManagerTest, ReloadAppliesOnlyWhatAnotherWriterChanged) {

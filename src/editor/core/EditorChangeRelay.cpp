@@ -26,8 +26,7 @@ void EditorChangeRelay::attach() {
 void EditorChangeRelay::onEdited(TextStorage::EditMask mask, TextRange range, qsizetype delta) {
     if (!m_context)
         return;
-    m_context->setLastEditedRange(range);
-    m_context->setLastEditDelta(delta);
+    m_context->recordEdit(range, delta);
     m_context->notifyUpdate();
     m_context->updateToolbarState();
     const auto* view = m_context->textView();

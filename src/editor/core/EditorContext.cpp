@@ -10,7 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QScopedValueRollback>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -22,19 +22,9 @@ QString milliseconds(const QElapsedTimer& timer, int decimals) {
     return QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', decimals);
 }
 
-// Stores `value` and notifies only when it differs: an equal write notifies nobody.
-template <class T>
-void store(EditorContext* context, T& field, const T& value, void (EditorContext::*changed)()) {
-    if (field == value)
-        return;
-    field = value;
-    emit(context->*changed)();
-}
-
 } // namespace
 
-EditorContext::EditorContext(QObject* parent)
-    : QObject(parent), m_codec(PlatformRichTextCodec::shared()) {}
+EditorContext::EditorContext(QObject* parent) : QObject(parent) {}
 
 EditorContext::~EditorContext() {
     if (auto* view = textView(); view && view->editorContext() == this)
@@ -75,19 +65,7 @@ void EditorContext::setEditable(bool editable) {
         view->setEditable(editable);
         view->setSelectable(true);
     }
-    store(this, m_isEditable, editable, &EditorContext::isEditableChanged);
-}
-
-void EditorContext::setTextViewBackgroundColor(const QColor& color) {
-    store(this, m_backgroundColor, color, &EditorContext::textViewBackgroundColorChanged);
-}
-
-void EditorContext::setTextViewAccessibilityIdentifier(const std::optional<QString>& identifier) {
-    store(this, m_accessibilityId, identifier, &EditorContext::textViewAccessibilityChanged);
-}
-
-void EditorContext::setTextViewAccessibilityLabel(const std::optional<QString>& label) {
-    store(this, m_accessibilityLabel, label, &EditorContext::textViewAccessibilityChanged);
+    m_isEditable = editable;
 }
 
 EditorTextView* EditorContext::textView() const {
@@ -115,10 +93,10 @@ void EditorContext::configureTextView() {
     view->setEditorContext(this);
     view->setEditable(m_isEditable);
     view->setBackgroundColor(m_backgroundColor);
-    if (m_accessibilityId)
-        view->setAccessibilityIdentifier(*m_accessibilityId);
-    if (m_accessibilityLabel)
-        view->setAccessibilityLabel(*m_accessibilityLabel);
+    if (const auto& identifier = m_accessibilityId.value())
+        view->setAccessibilityIdentifier(*identifier);
+    if (const auto& label = m_accessibilityLabel.value())
+        view->setAccessibilityLabel(*label);
 }
 
 void EditorContext::setRichTextCodec(std::shared_ptr<const RichTextCodec> codec) {
@@ -200,22 +178,10 @@ void EditorContext::updateToolbarState() {
         for (auto it = state.cbegin(); it != state.cend(); ++it)
             merged.insert(it.key(), it.value());
     }
-    if (merged != m_toolbarState) {
-        m_toolbarState = merged;
-        emit toolbarStateChanged();
-    }
+    m_toolbarState = merged;
     auto* view = textView();
-    const bool canUndo = view && view->canUndo();
-    const bool canRedo = view && view->canRedo();
-    if (canUndo != m_canUndo || canRedo != m_canRedo) {
-        m_canUndo = canUndo;
-        m_canRedo = canRedo;
-        emit undoStateChanged();
-    }
-}
-
-void EditorContext::setProcessingInputRule(bool processing) {
-    store(this, m_isProcessingInputRule, processing, &EditorContext::isProcessingInputRuleChanged);
+    m_canUndo = view && view->canUndo();
+    m_canRedo = view && view->canRedo();
 }
 
 void EditorContext::processInputRules(TextRange editedRange) {
@@ -228,11 +194,11 @@ void EditorContext::processInputRules(TextRange editedRange) {
     if (location < 0 || location >= storage->length())
         return;
     // Every rule edits the text; the flag keeps those edits from starting the rules again.
-    setProcessingInputRule(true);
+    m_isProcessingInputRule = true;
     const qsizetype length =
         std::clamp<qsizetype>(editedRange.length, 0, storage->length() - location);
     if (attribute(TextKey::CodeBlock, location).isValid()) {
-        setProcessingInputRule(false);
+        m_isProcessingInputRule = false;
         return;
     }
     QElapsedTimer timer;
@@ -272,7 +238,7 @@ void EditorContext::processInputRules(TextRange editedRange) {
              {QStringLiteral("firedRule"), firedRule.isNull() ? QStringLiteral("none") : firedRule},
              {QStringLiteral("rulesCount"), QString::number(rules.size())}});
     }
-    setProcessingInputRule(false);
+    m_isProcessingInputRule = false;
 }
 
 AttributedText EditorContext::processPasteRules(const AttributedText& content) {
@@ -351,7 +317,8 @@ void EditorContext::loadRTF(const std::optional<QByteArray>& rtf,
     auto* storage = textStorage();
     if (!view || !storage)
         return;
-    const QScopedValueRollback loading(m_isLoading, true);
+    m_isLoading = true;
+    const auto loaded = qScopeGuard([this] { m_isLoading = false; });
     view->setUndoRegistrationEnabled(false);
     {
         TextEditingScope batch(*storage);
@@ -424,12 +391,9 @@ std::optional<QRectF> EditorContext::convertToWindow(const QRectF& screenRect) c
     return view ? view->convertToWindow(screenRect) : std::nullopt;
 }
 
-void EditorContext::setLastEditedRange(const std::optional<TextRange>& range) {
-    store(this, m_lastEditedRange, range, &EditorContext::lastEditChanged);
-}
-
-void EditorContext::setLastEditDelta(qsizetype delta) {
-    store(this, m_lastEditDelta, delta, &EditorContext::lastEditChanged);
+void EditorContext::recordEdit(TextRange range, qsizetype delta) {
+    m_lastEditedRange = range;
+    m_lastEditDelta = delta;
 }
 
 UndoStep::UndoStep(EditorContext& context) : m_storage(context.textStorage()) {

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QProperty>
 
 #include <memory>
 #include <optional>
@@ -28,8 +29,35 @@ class RichTextCodec;
 // It holds its extensions strongly and its text view weakly; it never owns the document, which
 // is the view's text storage. No operation throws: without a view, storage or command it does
 // nothing and answers false or nothing.
+//
+// Its state is observable per property. Observers bind through the bindables, which are read
+// only: the four view settings are written through their setters, everything else changes only
+// as the editor works. An equal write notifies nobody.
 class EditorContext : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isEditable READ isEditable WRITE setEditable NOTIFY isEditableChanged BINDABLE
+                   bindableIsEditable)
+    Q_PROPERTY(
+        QColor textViewBackgroundColor READ textViewBackgroundColor WRITE setTextViewBackgroundColor
+            NOTIFY textViewBackgroundColorChanged BINDABLE bindableTextViewBackgroundColor)
+    Q_PROPERTY(
+        std::optional<QString> textViewAccessibilityIdentifier READ textViewAccessibilityIdentifier
+            WRITE setTextViewAccessibilityIdentifier NOTIFY textViewAccessibilityIdentifierChanged
+                BINDABLE bindableTextViewAccessibilityIdentifier)
+    Q_PROPERTY(std::optional<QString> textViewAccessibilityLabel READ textViewAccessibilityLabel
+                   WRITE setTextViewAccessibilityLabel NOTIFY textViewAccessibilityLabelChanged
+                       BINDABLE bindableTextViewAccessibilityLabel)
+    Q_PROPERTY(penwick::ToolbarState toolbarState READ toolbarState NOTIFY toolbarStateChanged
+                   BINDABLE bindableToolbarState)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged BINDABLE bindableCanUndo)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY canRedoChanged BINDABLE bindableCanRedo)
+    Q_PROPERTY(bool isProcessingInputRule READ isProcessingInputRule NOTIFY
+                   isProcessingInputRuleChanged BINDABLE bindableIsProcessingInputRule)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged BINDABLE bindableIsLoading)
+    Q_PROPERTY(std::optional<penwick::TextRange> lastEditedRange READ lastEditedRange NOTIFY
+                   lastEditedRangeChanged BINDABLE bindableLastEditedRange)
+    Q_PROPERTY(qsizetype lastEditDelta READ lastEditDelta NOTIFY lastEditDeltaChanged BINDABLE
+                   bindableLastEditDelta)
 public:
     explicit EditorContext(QObject* parent = nullptr);
     ~EditorContext() override;
@@ -44,13 +72,26 @@ public:
 
     // --- settings pushed into the view (equal writes notify nobody)
     bool isEditable() const { return m_isEditable; }
+    // Reaches the view at once (also when equal); the other settings at configureTextView().
     void setEditable(bool editable);
+    QBindable<bool> bindableIsEditable() const { return &m_isEditable; }
     QColor textViewBackgroundColor() const { return m_backgroundColor; }
-    void setTextViewBackgroundColor(const QColor& color);
+    void setTextViewBackgroundColor(const QColor& color) { m_backgroundColor = color; }
+    QBindable<QColor> bindableTextViewBackgroundColor() const { return &m_backgroundColor; }
     std::optional<QString> textViewAccessibilityIdentifier() const { return m_accessibilityId; }
-    void setTextViewAccessibilityIdentifier(const std::optional<QString>& identifier);
+    void setTextViewAccessibilityIdentifier(const std::optional<QString>& identifier) {
+        m_accessibilityId = identifier;
+    }
+    QBindable<std::optional<QString>> bindableTextViewAccessibilityIdentifier() const {
+        return &m_accessibilityId;
+    }
     std::optional<QString> textViewAccessibilityLabel() const { return m_accessibilityLabel; }
-    void setTextViewAccessibilityLabel(const std::optional<QString>& label);
+    void setTextViewAccessibilityLabel(const std::optional<QString>& label) {
+        m_accessibilityLabel = label;
+    }
+    QBindable<std::optional<QString>> bindableTextViewAccessibilityLabel() const {
+        return &m_accessibilityLabel;
+    }
 
     // The view, or null once it is gone. Setting it always runs configureTextView().
     EditorTextView* textView() const;
@@ -58,8 +99,9 @@ public:
     TextStorage* textStorage() const;
     void configureTextView();
 
-    // The RTF reader and writer of loadRTF/exportRichTextData: the text layer's codec unless
-    // replaced; with none the context reads plain text only and exports nothing.
+    // The RTF reader and writer of loadRTF/exportRichTextData and of the view's clipboard, as the
+    // editor's assembly gives it; with none the context reads plain text only and exports
+    // nothing.
     void setRichTextCodec(std::shared_ptr<const RichTextCodec> codec);
     const RichTextCodec* richTextCodec() const { return m_codec.get(); }
 
@@ -92,10 +134,14 @@ public:
     // A command runs inside one UndoStep, so whatever it changes is one undo step.
     bool executeCommand(const QString& name);
     ToolbarState toolbarState() const { return m_toolbarState; }
+    QBindable<ToolbarState> bindableToolbarState() const { return &m_toolbarState; }
     bool canUndo() const { return m_canUndo; }
+    QBindable<bool> bindableCanUndo() const { return &m_canUndo; }
     bool canRedo() const { return m_canRedo; }
+    QBindable<bool> bindableCanRedo() const { return &m_canRedo; }
     void updateToolbarState();
     bool isProcessingInputRule() const { return m_isProcessingInputRule; }
+    QBindable<bool> bindableIsProcessingInputRule() const { return &m_isProcessingInputRule; }
     void processInputRules(TextRange editedRange);
     AttributedText processPasteRules(const AttributedText& content);
     // Tries the key bindings in order; true when a handler consumed the event. Each handler runs
@@ -128,33 +174,48 @@ public:
     std::optional<QRectF> convertToWindow(const QRectF& screenRect) const;
     // True while loadRTF replaces the document.
     bool isLoading() const { return m_isLoading; }
+    QBindable<bool> bindableIsLoading() const { return &m_isLoading; }
 
-    // --- the record of the last edit, written by the editor views
+    // --- the record of the last edit, written by the change relay after each storage edit
     std::optional<TextRange> lastEditedRange() const { return m_lastEditedRange; }
-    void setLastEditedRange(const std::optional<TextRange>& range);
+    QBindable<std::optional<TextRange>> bindableLastEditedRange() const {
+        return &m_lastEditedRange;
+    }
     qsizetype lastEditDelta() const { return m_lastEditDelta; }
-    void setLastEditDelta(qsizetype delta);
+    QBindable<qsizetype> bindableLastEditDelta() const { return &m_lastEditDelta; }
 
 signals:
     void isEditableChanged();
     void textViewBackgroundColorChanged();
-    void textViewAccessibilityChanged();
+    void textViewAccessibilityIdentifierChanged();
+    void textViewAccessibilityLabelChanged();
     void textViewChanged();
     void extensionsChanged();
     void toolbarStateChanged();
-    void undoStateChanged();
+    void canUndoChanged();
+    void canRedoChanged();
     void isProcessingInputRuleChanged();
-    void lastEditChanged();
+    void isLoadingChanged();
+    void lastEditedRangeChanged();
+    void lastEditDeltaChanged();
 
 private:
-    void setProcessingInputRule(bool processing);
+    // The relay is this context's own change handling: it alone records the last edit.
+    friend class EditorChangeRelay;
+    void recordEdit(TextRange range, qsizetype delta);
+
     void clearContributions();
     void callHook(void (EditorExtension::*hook)(EditorContext&));
 
-    bool m_isEditable = true;
-    QColor m_backgroundColor = Qt::white;
-    std::optional<QString> m_accessibilityId;
-    std::optional<QString> m_accessibilityLabel;
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(EditorContext, bool, m_isEditable, true,
+                                         &EditorContext::isEditableChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(EditorContext, QColor, m_backgroundColor,
+                                         QColor(Qt::white),
+                                         &EditorContext::textViewBackgroundColorChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(EditorContext, std::optional<QString>, m_accessibilityId,
+                               &EditorContext::textViewAccessibilityIdentifierChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(EditorContext, std::optional<QString>, m_accessibilityLabel,
+                               &EditorContext::textViewAccessibilityLabelChanged)
     QPointer<QObject> m_viewObject;
     EditorTextView* m_view = nullptr;
     std::shared_ptr<const RichTextCodec> m_codec;
@@ -165,13 +226,20 @@ private:
     QList<InputRule> m_inputRules;
     QList<PasteRule> m_pasteRules;
 
-    bool m_isProcessingInputRule = false;
-    bool m_isLoading = false;
-    ToolbarState m_toolbarState;
-    bool m_canUndo = false;
-    bool m_canRedo = false;
-    std::optional<TextRange> m_lastEditedRange;
-    qsizetype m_lastEditDelta = 0;
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(EditorContext, bool, m_isProcessingInputRule, false,
+                                         &EditorContext::isProcessingInputRuleChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(EditorContext, bool, m_isLoading, false,
+                                         &EditorContext::isLoadingChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(EditorContext, ToolbarState, m_toolbarState,
+                               &EditorContext::toolbarStateChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(EditorContext, bool, m_canUndo, false,
+                                         &EditorContext::canUndoChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(EditorContext, bool, m_canRedo, false,
+                                         &EditorContext::canRedoChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(EditorContext, std::optional<TextRange>, m_lastEditedRange,
+                               &EditorContext::lastEditedRangeChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(EditorContext, qsizetype, m_lastEditDelta, 0,
+                                         &EditorContext::lastEditDeltaChanged)
 };
 
 // Every programmatic edit of the document goes through one of these: one batch on the text

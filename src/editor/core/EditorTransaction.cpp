@@ -4,8 +4,8 @@
 
 namespace penwick {
 
-EditorTransaction::EditorTransaction(Clock* clock, QObject* parent)
-    : QObject(parent), m_clock(clock ? clock : &SystemClock::instance()) {}
+EditorTransaction::EditorTransaction(const Clock& clock, QObject* parent)
+    : QObject(parent), m_clock(clock) {}
 
 void EditorTransaction::attach(TextStorage* storage) {
     disconnect(m_connection);
@@ -21,7 +21,7 @@ void EditorTransaction::didProcessEditing(TextStorage::EditMask mask, TextRange 
         return;
     ChangeSet change;
     change.id = QUuid::createUuid();
-    change.timestamp = m_clock->currentDateTime();
+    change.timestamp = m_clock.currentDateTime();
     change.location = editedRange.location;
     if (changeInLength > 0) {
         change.type = ChangeSet::ChangeType::Insert;

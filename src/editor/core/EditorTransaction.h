@@ -17,8 +17,8 @@ class Clock;
 class EditorTransaction : public QObject {
     Q_OBJECT
 public:
-    // `clock` stamps the records (the system clock when null).
-    explicit EditorTransaction(Clock* clock = nullptr, QObject* parent = nullptr);
+    // `clock` stamps the records.
+    explicit EditorTransaction(const Clock& clock, QObject* parent = nullptr);
 
     // Follows `storage`'s edit reports; null detaches.
     void attach(TextStorage* storage);
@@ -32,7 +32,7 @@ public:
                            qsizetype changeInLength);
 
 private:
-    Clock* m_clock;
+    const Clock& m_clock;
     QPointer<TextStorage> m_storage;
     QMetaObject::Connection m_connection;
     QList<ChangeSet> m_changeSets;

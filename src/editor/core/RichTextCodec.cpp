@@ -5,11 +5,6 @@
 
 namespace penwick {
 
-std::shared_ptr<const PlatformRichTextCodec> PlatformRichTextCodec::shared() {
-    static const auto codec = std::make_shared<const PlatformRichTextCodec>();
-    return codec;
-}
-
 std::optional<AttributedText> PlatformRichTextCodec::readRtf(const QByteArray& data) const {
     return RtfReader::read(data);
 }

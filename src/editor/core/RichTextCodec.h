@@ -27,11 +27,10 @@ public:
     }
 };
 
-// The codec of the text layer: RTF, and its flat package as the image-carrying form.
+// The codec of the text layer: RTF, and its flat package as the image-carrying form. It holds no
+// state, so one instance serves every editor.
 class PlatformRichTextCodec final : public RichTextCodec {
 public:
-    static std::shared_ptr<const PlatformRichTextCodec> shared();
-
     std::optional<AttributedText> readRtf(const QByteArray& data) const override;
     std::optional<AttributedText> readRtfd(const QByteArray& data) const override;
     std::optional<QByteArray> writeRtf(const AttributedText& text) const override;

@@ -52,12 +52,11 @@ void CommentExtension::addComment(EditorContext& context) {
     if (!storage || storage->selectedRange().isEmpty())
         return;
     const TextRange selected = storage->selectedRange();
-    Clock& clock = m_clock ? *m_clock : SystemClock::instance();
     CommentThread thread;
     thread.id = QUuid::createUuid();
     thread.anchorRange = {selected.location, selected.length};
     thread.comments.append(Comment{QUuid::createUuid(), QStringLiteral("Me"), QString(),
-                                   clock.currentDateTime(), false});
+                                   m_clock.currentDateTime(), false});
     m_threads.append(thread);
     {
         UndoStep edit(context);

@@ -16,8 +16,8 @@ class Clock;
 // Threads live in memory for the open document; their ranges are saved by the annotations.
 class CommentExtension final : public MarkExtension {
 public:
-    // `clock` stamps new comments (the system clock when null).
-    explicit CommentExtension(Clock* clock = nullptr) : m_clock(clock) {}
+    // `clock` stamps new comments.
+    explicit CommentExtension(const Clock& clock) : m_clock(clock) {}
 
     QString name() const override { return QStringLiteral("comment"); }
     MarkType markType() const override { return MarkType::custom(); }
@@ -41,7 +41,7 @@ public:
 private:
     void select(const std::optional<CommentThread>& thread);
 
-    Clock* m_clock;
+    const Clock& m_clock;
     QList<CommentThread> m_threads;
 };
 

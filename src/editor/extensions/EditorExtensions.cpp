@@ -15,14 +15,19 @@ namespace penwick {
 
 namespace {
 
-template <class T> void add(ExtensionCatalogue& catalogue) {
-    const auto probe = std::make_shared<T>();
-    catalogue.registerFactory(probe->name(), [] { return std::make_shared<T>(); });
+// Registers T under its own name; each instance is made from `arguments`, which are references
+// to collaborators that outlive the catalogue.
+template <class T, class... Arguments>
+void add(ExtensionCatalogue& catalogue, Arguments&... arguments) {
+    const auto probe = std::make_shared<T>(arguments...);
+    catalogue.registerFactory(
+        probe->name(), [&... arguments = arguments] { return std::make_shared<T>(arguments...); });
 }
 
 } // namespace
 
-void registerEditorExtensions(ExtensionCatalogue& catalogue) {
+void registerEditorExtensions(ExtensionCatalogue& catalogue,
+                              const EditorCollaborators& collaborators) {
     add<BoldExtension>(catalogue);
     add<ItalicExtension>(catalogue);
     add<UnderlineExtension>(catalogue);
@@ -31,7 +36,7 @@ void registerEditorExtensions(ExtensionCatalogue& catalogue) {
     add<InlineCodeExtension>(catalogue);
     add<LinkExtension>(catalogue);
     add<MentionExtension>(catalogue);
-    add<CommentExtension>(catalogue);
+    add<CommentExtension>(catalogue, collaborators.clock);
     add<SubscriptExtension>(catalogue);
     add<SuperscriptExtension>(catalogue);
     add<TextColorExtension>(catalogue);
@@ -48,12 +53,12 @@ void registerEditorExtensions(ExtensionCatalogue& catalogue) {
     add<ImageExtension>(catalogue);
     add<TaskListExtension>(catalogue);
     add<IndentExtension>(catalogue);
-    add<SyntaxHighlightExtension>(catalogue);
+    add<SyntaxHighlightExtension>(catalogue, collaborators.scheduler);
 }
 
-ExtensionCatalogue editorExtensionCatalogue() {
+ExtensionCatalogue editorExtensionCatalogue(const EditorCollaborators& collaborators) {
     ExtensionCatalogue catalogue = ExtensionCatalogue::withCoreExtensions();
-    registerEditorExtensions(catalogue);
+    registerEditorExtensions(catalogue, collaborators);
     return catalogue;
 }
 

@@ -2,7 +2,6 @@
 
 #include "editor/core/EditorContext.h"
 #include "editor/core/ExtensionCatalogue.h"
-#include "foundation/QtScheduler.h"
 #include "palette/ThemeColors.h"
 
 #include <QRegularExpression>
@@ -16,8 +15,8 @@ constexpr auto kDelay = std::chrono::milliseconds(200);
 
 } // namespace
 
-SyntaxHighlightExtension::SyntaxHighlightExtension(Scheduler* scheduler)
-    : m_scheduler(scheduler ? scheduler : &QtScheduler::main()) {}
+SyntaxHighlightExtension::SyntaxHighlightExtension(Scheduler& scheduler)
+    : m_scheduler(&scheduler) {}
 
 SyntaxHighlightExtension::~SyntaxHighlightExtension() {
     if (m_pending)

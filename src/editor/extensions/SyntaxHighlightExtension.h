@@ -26,8 +26,8 @@ struct HighlightSpan {
 // saving code carries none of them. A pass runs 0.2 s after the last edit.
 class SyntaxHighlightExtension final : public EditorExtension {
 public:
-    // `scheduler` runs the delayed pass (the main-thread scheduler when null).
-    explicit SyntaxHighlightExtension(Scheduler* scheduler = nullptr);
+    // `scheduler` runs the delayed pass.
+    explicit SyntaxHighlightExtension(Scheduler& scheduler);
     ~SyntaxHighlightExtension() override;
 
     QString name() const override { return QStringLiteral("syntaxHighlight"); }

@@ -98,9 +98,7 @@ AttributedText withoutDisallowedLinks(const AttributedText& text, const QString&
 }
 
 const RichTextCodec* codecOf(const EditorContext* context) {
-    if (context && context->richTextCodec())
-        return context->richTextCodec();
-    return PlatformRichTextCodec::shared().get();
+    return context ? context->richTextCodec() : nullptr;
 }
 
 // The editor's own attachment drawing (rules, tables, checked images) goes on the document

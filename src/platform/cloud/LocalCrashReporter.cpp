@@ -30,9 +30,9 @@ bool ensurePrivateDirectory(const QString& path) {
 }
 } // namespace
 
-LocalCrashReporter::LocalCrashReporter() : LocalCrashReporter(Options{}) {}
-
-LocalCrashReporter::LocalCrashReporter(Options options) : m_options(std::move(options)) {}
+LocalCrashReporter::LocalCrashReporter(Options options) : m_options(std::move(options)) {
+    Q_ASSERT(m_options.clock);
+}
 
 QString LocalCrashReporter::defaultReportsDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

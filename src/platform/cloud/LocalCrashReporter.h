@@ -21,14 +21,14 @@ class LocalCrashReporter {
 public:
     struct Options {
         QString reportsDirectory = defaultReportsDirectory();
-        const Clock* clock = &SystemClock::instance();
+        // Stamps the reports; required.
+        const Clock* clock = nullptr;
         qsizetype maxLogChars = 64 * 1024;
         int maxCustomKeys = 64;
         qsizetype maxValueChars = 1024;
         int maxReports = 100;
     };
 
-    LocalCrashReporter();
     explicit LocalCrashReporter(Options options);
 
     // "$XDG_DATA_HOME/Penwick/CrashReports".

@@ -7,6 +7,8 @@
 #include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
 
+#include <QProperty>
+
 #include <gtest/gtest.h>
 
 using namespace penwick;
@@ -164,15 +166,87 @@ TEST_F(ContextFixture, AnnounceReachesTheView) {
     EXPECT_EQ(view->announcements(), QStringList({"Bold on"}));
 }
 
-TEST_F(ContextFixture, LastEditRecordNotifiesOnChangeOnly) {
-    int notified = 0;
-    QObject::connect(&context, &EditorContext::lastEditChanged, [&] { ++notified; });
-    context.setLastEditedRange(TextRange{3, 1});
-    context.setLastEditedRange(TextRange{3, 1});
-    context.setLastEditDelta(1);
-    context.setLastEditDelta(1);
-    EXPECT_EQ(notified, 2);
-    EXPECT_EQ(context.lastEditedRange(), (TextRange{3, 1}));
+// What views bind to: each property notifies once per real change and nobody for an equal
+// write, and a binding follows it through typing, rules and loads.
+TEST_F(ContextFixture, ObservableStateNotifiesRealChangesOnce) {
+    VirtualScheduler scheduler;
+    EditorChangeRelay relay(context, scheduler);
+    QList<bool> processingSeen;
+    auto extension = probe("rules");
+    extension->toolbar("isBold", true);
+    extension->inputRule("->$", [&](const InputRuleMatch& match, EditorContext& ctx) {
+        processingSeen << ctx.isProcessingInputRule();
+        UndoStep edit(ctx);
+        edit.storage()->replace(match.range(), QStringLiteral("→"));
+        return true;
+    });
+    context.setExtensions({extension});
+
+    QMap<QString, int> notified;
+    const auto count = [&](const char* name, auto signal) {
+        QObject::connect(&context, signal, [&notified, name] { ++notified[name]; });
+    };
+    count("editable", &EditorContext::isEditableChanged);
+    count("background", &EditorContext::textViewBackgroundColorChanged);
+    count("identifier", &EditorContext::textViewAccessibilityIdentifierChanged);
+    count("label", &EditorContext::textViewAccessibilityLabelChanged);
+    count("toolbar", &EditorContext::toolbarStateChanged);
+    count("canUndo", &EditorContext::canUndoChanged);
+    count("canRedo", &EditorContext::canRedoChanged);
+    count("processing", &EditorContext::isProcessingInputRuleChanged);
+    count("loading", &EditorContext::isLoadingChanged);
+    count("range", &EditorContext::lastEditedRangeChanged);
+    count("delta", &EditorContext::lastEditDeltaChanged);
+    QProperty<bool> undoable;
+    undoable.setBinding(context.bindableCanUndo().makeBinding());
+    QProperty<qsizetype> editEnd([&] {
+        const auto range = context.bindableLastEditedRange().value();
+        return range ? range->end() : qsizetype(-1);
+    });
+    QList<bool> loadingSeen;
+    const QPropertyNotifier loadingNotifier =
+        context.bindableIsLoading().addNotifier([&] { loadingSeen << context.isLoading(); });
+
+    context.setEditable(true);
+    context.setTextViewBackgroundColor(Qt::white);
+    context.setTextViewAccessibilityIdentifier(std::nullopt);
+    context.setTextViewAccessibilityLabel(std::nullopt);
+    EXPECT_TRUE(notified.isEmpty()) << "every value was already held";
+
+    context.setTextViewAccessibilityLabel(QStringLiteral("Body"));
+    context.setTextViewAccessibilityLabel(QStringLiteral("Body"));
+    EXPECT_EQ(notified.value("label"), 1);
+    EXPECT_EQ(notified.value("identifier"), 0) << "each setting has its own signal";
+
+    view->type("a");
+    scheduler.runUntilIdle();
+    EXPECT_EQ(notified.value("processing"), 2) << "on for the rules, then off";
+    view->type("-");
+    scheduler.runUntilIdle();
+    EXPECT_EQ(notified.value("range"), 2);
+    EXPECT_EQ(notified.value("delta"), 1) << "both edits added one character";
+    EXPECT_EQ(notified.value("canUndo"), 1);
+    EXPECT_EQ(notified.value("toolbar"), 1);
+    EXPECT_TRUE(undoable.value());
+    EXPECT_EQ(editEnd.value(), 2);
+
+    view->type(">");
+    scheduler.runUntilIdle();
+    EXPECT_EQ(view->storage().string(), "a→");
+    EXPECT_EQ(processingSeen, QList<bool>{true});
+    EXPECT_EQ(notified.value("processing"), 6);
+    EXPECT_EQ(context.lastEditDelta(), -1) << "the rule's own edit is the last one";
+
+    context.loadRTF(QByteArray("{\\rtf1 loaded}"), std::nullopt, QString());
+    EXPECT_EQ(loadingSeen, (QList<bool>{true, false}));
+    context.updateToolbarState();
+    EXPECT_FALSE(undoable.value()) << "a load leaves nothing to undo";
+    EXPECT_EQ(notified.value("canUndo"), 2);
+    EXPECT_EQ(notified.value("canRedo"), 0);
+
+    EXPECT_TRUE(context.bindableCanUndo().isReadOnly());
+    EXPECT_TRUE(context.bindableLastEditedRange().isReadOnly());
+    EXPECT_TRUE(context.bindableIsEditable().isReadOnly()) << "written through setEditable only";
 }
 
 TEST_F(ContextFixture, ChangeRelayRecordsEditsAndQueuesRulesForTheNextTurn) {

@@ -115,7 +115,7 @@ TEST(CommentJson, IsEditedIsRequired) {
 struct RecorderFixture : testing::Test {
     VirtualScheduler clock;
     MemoryTextStorage storage{AttributedText("0123456789")};
-    EditorTransaction recorder{&clock};
+    EditorTransaction recorder{clock};
     void SetUp() override {
         recorder.attach(&storage);
         recorder.setRecording(true);

@@ -247,7 +247,7 @@ TEST(SyntaxHighlight, OnePassAfterABurstAndNothingInTheDocument) {
     HeadlessTextView view;
     EditorContext context;
     context.setTextView(&view);
-    auto highlighter = std::make_shared<SyntaxHighlightExtension>(&scheduler);
+    auto highlighter = std::make_shared<SyntaxHighlightExtension>(scheduler);
     context.setExtensions({highlighter});
     AttributedText content("plain\nlet x\n", EditorContext::defaultTypingAttributes());
     content.addAttribute(TextKey::CodeBlock, true, {6, 6});
@@ -287,7 +287,7 @@ TEST(SyntaxHighlight, ColoursReachTheLiveDocumentAsAnOverlay) {
     EditorContext context;
     HeadlessTextView view(content);
     context.setTextView(&view);
-    auto highlighter = std::make_shared<SyntaxHighlightExtension>(&scheduler);
+    auto highlighter = std::make_shared<SyntaxHighlightExtension>(scheduler);
     context.setExtensions({highlighter});
     highlighter->attach(&document);
     highlighter->highlightCodeBlocks(context);

@@ -2,7 +2,9 @@
 
 #include "editor/core/EditorContext.h"
 #include "editor/core/HeadlessTextView.h"
+#include "editor/extensions/EditorAssembly.h"
 #include "editor/extensions/EditorExtensions.h"
+#include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +18,18 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace penwick::test {
 
-// A headless editor with the full preset installed, typed into as the editor views do: each
-// keystroke goes into the storage, then the input rules run over the edited paragraph.
+// A headless editor with the full preset installed, built by the editor assembly and typed into
+// as the editor views do: each keystroke goes into the storage, the change relay runs the hooks
+// and queues the input rules, and the scheduler's next turn runs them.
 struct EditorHarness : testing::Test {
-    std::unique_ptr<HeadlessTextView> view = std::make_unique<HeadlessTextView>();
-    EditorContext context;
+    VirtualScheduler scheduler;
+    EditorCollaborators collaborators{scheduler, scheduler,
+                                      std::make_shared<PlatformRichTextCodec>()};
+    HeadlessEditorAssembly editor{collaborators};
+    HeadlessTextView* view = &editor.view();
+    EditorContext& context = editor.context();
 
-    void SetUp() override {
-        SystemLog::shared().setEchoEnabled(false);
-        context.setTextView(view.get());
-        context.setExtensions(editorExtensionCatalogue().fullPreset());
-    }
+    void SetUp() override { SystemLog::shared().setEchoEnabled(false); }
 
     TextStorage& storage() { return view->storage(); }
     QString text() { return storage().string(); }
@@ -45,10 +48,8 @@ struct EditorHarness : testing::Test {
 
     void type(const QString& keys) {
         for (const QChar key : keys) {
-            const qsizetype at = storage().selectedRange().location;
             view->type(QString(key));
-            context.processInputRules({at, 1});
-            context.notifyUpdate();
+            scheduler.runPending();
         }
     }
 

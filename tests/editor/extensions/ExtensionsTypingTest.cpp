@@ -1,11 +1,10 @@
-#include "editor/core/EditorChangeRelay.h"
 #include "editor/extensions/BlockExtensions.h"
-#include "editor/extensions/EditorExtensions.h"
-#include "editor/extensions/SyntaxHighlightExtension.h"
 #include "editor/extensions/TableExtension.h"
+#include "editor/view/EditorViewAssembly.h"
 #include "editor/view/TableAttachmentView.h"
 #include "editor/view/TableEditingHost.h"
 #include "editor/view/WickTextView.h"
+#include "foundation/Clock.h"
 #include "foundation/QtScheduler.h"
 #include "platform/log/SystemLog.h"
 #include "support/X11TestUtil.h"
@@ -25,17 +24,16 @@ namespace {
 using test::waitUntil;
 using test::xdotool;
 
-// A real editor window with the full preset; the view draws blocks and attachments itself.
+// A real editor window with the full preset, as the app builds it, running on the event loop; the
+// view draws blocks and attachments itself.
 struct Editor {
-    WickTextView view;
-    EditorContext context;
-    EditorChangeRelay relay{context, QtScheduler::main()};
+    EditorViewAssembly assembly{
+        {QtScheduler::main(), SystemClock::instance(), std::make_shared<PlatformRichTextCodec>()},
+        ExtensionCatalogue::Preset::full};
+    WickTextView& view = assembly.view();
+    EditorContext& context = assembly.context();
 
     Editor() {
-        context.setTextView(&view);
-        context.setExtensions(editorExtensionCatalogue().fullPreset());
-        relay.attach();
-        context.extension<SyntaxHighlightExtension>()->attach(view.document());
         view.resize(700, 520);
         view.show();
         view.activateWindow();
@@ -158,7 +156,7 @@ TEST_F(ExtensionsTyping, ScreenshotShowsTheBlocksDrawn) {
 
 TEST_F(ExtensionsTyping, TableCellsAreEditedInPlaceAsDocumentEdits) {
     Editor editor;
-    auto* host = new TableEditingHost(&editor.view, &editor.context);
+    TableEditingHost* host = &editor.assembly.tableEditing();
     ASSERT_TRUE(editor.focus());
     ASSERT_EQ(editor.type("|a|b|"), 0);
     ASSERT_TRUE(waitUntil([&] { return hasAttachment(editor, TableExtension::attachmentKind); }));

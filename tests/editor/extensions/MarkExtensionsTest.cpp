@@ -159,8 +159,9 @@ TEST_F(MarkTest, ThreeBackticksStayForTheCodeBlockRule) {
 }
 
 TEST(MarkWithoutView, CommandsSucceedAndChangeNothing) {
+    VirtualScheduler scheduler;
     EditorContext context;
-    context.setExtensions(editorExtensionCatalogue().fullPreset());
+    context.setExtensions(editorExtensionCatalogue({scheduler, scheduler, nullptr}).fullPreset());
     for (const char* name : {"toggleBold", "toggleItalic", "toggleUnderline", "toggleHighlight",
                              "toggleInlineCode", "resetTextColor", "setFontSize"})
         EXPECT_TRUE(context.executeCommand(name)) << name;
@@ -194,7 +195,8 @@ TEST(Presets, EveryExtensionOfThisLibraryJoinsItsPresets) {
                            "blockQuote",     "codeBlock",      "bulletList",  "orderedList",
                            "horizontalRule", "table",          "image",       "taskList",
                            "indent",         "syntaxHighlight"};
-    const ExtensionCatalogue catalogue = editorExtensionCatalogue();
+    VirtualScheduler scheduler;
+    const ExtensionCatalogue catalogue = editorExtensionCatalogue({scheduler, scheduler, nullptr});
     for (const auto preset :
          {ExtensionCatalogue::Preset::full, ExtensionCatalogue::Preset::standard,
           ExtensionCatalogue::Preset::minimal}) {

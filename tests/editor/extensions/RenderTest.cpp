@@ -3,6 +3,7 @@
 #include "editor/extensions/CommentExtension.h"
 #include "editor/extensions/ImageExtension.h"
 #include "editor/extensions/ListExtensions.h"
+#include "foundation/Clock.h"
 
 #include <QPainter>
 
@@ -50,9 +51,10 @@ QImage canvas(QSize size = {300, 120}) {
 
 // One offscreen render per renderer: the colours land where the geometry says.
 TEST(BlockRenderers, DrawOffscreen) {
+    const SystemClock clock;
     const auto extensions = std::make_tuple(
         std::make_shared<BlockQuoteExtension>(), std::make_shared<CodeBlockExtension>(),
-        std::make_shared<TaskListExtension>(), std::make_shared<CommentExtension>());
+        std::make_shared<TaskListExtension>(), std::make_shared<CommentExtension>(clock));
     const QList<std::tuple<BlockBackgroundRendererList, QPoint, QPoint>> cases{
         {std::get<0>(extensions)->blockBackgroundRenderers(), {25, 50}, {100, 50}},
         {std::get<1>(extensions)->blockBackgroundRenderers(), {100, 50}, {16, 50}},

@@ -90,7 +90,7 @@ TEST_F(TableTest, InsertTableCommand) {
     run("insertTable");
     EXPECT_EQ(text(), QString("a\n") + AttachmentCharacter + "\nd");
     EditorContext bare;
-    bare.setExtensions(editorExtensionCatalogue().fullPreset());
+    bare.setExtensions(editorExtensionCatalogue(collaborators).fullPreset());
     EXPECT_TRUE(bare.executeCommand("insertTable"));
 }
 
@@ -128,6 +128,7 @@ TEST_F(TableTest, TablesAndRulesSurviveSaving) {
     ASSERT_TRUE(saved);
     HeadlessTextView reopened;
     EditorContext other;
+    other.setRichTextCodec(collaborators.codec);
     other.setTextView(&reopened);
     other.loadRTF(saved, std::nullopt, QString());
     const auto model = TableExtension::tableAt(reopened.storage(), 5);
@@ -145,9 +146,9 @@ TEST_F(TableTest, TablesAndRulesSurviveCopyAndPaste) {
     select(text().size(), 0);
     run("insertHorizontalRule");
     const std::unique_ptr<QMimeData> data(
-        makeClipboardData(storage().attributedText(), PlatformRichTextCodec::shared().get()));
-    const auto [pasted, flavour] = readPasteboard(*data, EditorContext::defaultTypingAttributes(),
-                                                  PlatformRichTextCodec::shared().get());
+        makeClipboardData(storage().attributedText(), collaborators.codec.get()));
+    const auto [pasted, flavour] =
+        readPasteboard(*data, EditorContext::defaultTypingAttributes(), collaborators.codec.get());
     ASSERT_TRUE(pasted) << flavour.toStdString();
     HeadlessTextView target(*pasted);
     EXPECT_EQ(TableExtension::tableAt(target.storage(), 1)->cellText(0, 0), "copied");

@@ -2,11 +2,10 @@
 // view, keys sent to the view one at a time, and the change relay running the input rules on
 // the turn after each.
 #include "ViewTestSupport.h"
-#include "editor/core/EditorChangeRelay.h"
 #include "editor/extensions/BlockExtensions.h"
-#include "editor/extensions/EditorExtensions.h"
 #include "editor/extensions/LinkExtension.h"
 #include "editor/extensions/MentionExtension.h"
+#include "editor/view/EditorViewAssembly.h"
 #include "editor/view/WickTextView.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
@@ -16,6 +15,8 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
+#include <QSyntaxHighlighter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,16 +28,14 @@ using namespace penwick;
 namespace {
 
 struct LiveEditor : testing::Test {
-    WickTextView view;
-    EditorContext context;
     VirtualScheduler scheduler;
-    std::unique_ptr<EditorChangeRelay> relay;
+    EditorViewAssembly editor{{scheduler, scheduler, std::make_shared<PlatformRichTextCodec>()},
+                              ExtensionCatalogue::Preset::full};
+    WickTextView& view = editor.view();
+    EditorContext& context = editor.context();
 
     void SetUp() override {
         SystemLog::shared().setEchoEnabled(false);
-        context.setTextView(&view);
-        context.setExtensions(editorExtensionCatalogue().fullPreset());
-        relay = std::make_unique<EditorChangeRelay>(context, scheduler);
         view.resize(500, 300);
         view.show();
     }
@@ -228,6 +227,34 @@ TEST_F(LiveEditor, TablesRulesAndImagesAreDrawnByTheView) {
     for (int y = 0; y < pictureShot.height(); ++y)
         for (int x = 0; x < pictureShot.width(); ++x)
             ASSERT_NE(pictureShot.pixelColor(x, y), QColor(Qt::red)) << x << "," << y;
+}
+
+} // namespace
+
+namespace {
+
+// The live editor's parts and who deletes the view: its parent or the assembly, once.
+TEST(EditorViewAssembly, OwnsItsViewUnlessAParentTookIt) {
+    VirtualScheduler scheduler;
+    const EditorCollaborators collaborators{scheduler, scheduler,
+                                            std::make_shared<PlatformRichTextCodec>()};
+    QPointer<WickTextView> view;
+    {
+        EditorViewAssembly editor(collaborators, ExtensionCatalogue::Preset::full);
+        view = &editor.view();
+        EXPECT_EQ(editor.context().textView(), view.data());
+        EXPECT_TRUE(view->document()->findChild<QSyntaxHighlighter*>())
+            << "code colours are drawn over the document";
+        EXPECT_EQ(editor.tableEditing().parent(), view.data());
+    }
+    EXPECT_FALSE(view) << "the assembly deleted the view it made";
+
+    auto parent = std::make_unique<QWidget>();
+    EditorViewAssembly editor(collaborators, ExtensionCatalogue::Preset::minimal, parent.get());
+    view = &editor.view();
+    parent.reset();
+    EXPECT_FALSE(view);
+    EXPECT_EQ(editor.context().textView(), nullptr) << "the context holds its view weakly";
 }
 
 } // namespace

@@ -42,10 +42,12 @@ struct ViewFixture : testing::Test {
     WickTextView view;
     EditorContext context;
     std::shared_ptr<LambdaExtension> extension = std::make_shared<LambdaExtension>("probe");
+    std::shared_ptr<const RichTextCodec> codec = std::make_shared<PlatformRichTextCodec>();
 
     void SetUp() override {
         SystemLog::shared().setEchoEnabled(false);
         SystemLog::shared().setMinimumType(LogType::debug);
+        context.setRichTextCodec(codec);
         context.setTextView(&view);
     }
     void install() { context.setExtensions({extension}); }
@@ -145,6 +147,7 @@ TEST_F(ViewFixture, OwnTypeRoundTripRestoresStructureMidParagraphAndStripsLinks)
 
     WickTextView target;
     EditorContext targetContext;
+    targetContext.setRichTextCodec(codec);
     targetContext.setTextView(&target);
     target.storage().setAttributedText(AttributedText("[]"));
     target.storage().setSelectedRange({1, 0});

@@ -1,6 +1,7 @@
 #include "ViewTestSupport.h"
-#include "editor/core/EditorChangeRelay.h"
+#include "editor/view/EditorViewAssembly.h"
 #include "editor/view/WickTextView.h"
+#include "foundation/Clock.h"
 #include "foundation/QtScheduler.h"
 #include "platform/log/SystemLog.h"
 #include "support/X11TestUtil.h"
@@ -24,13 +25,10 @@ TEST(WickTextViewTyping, TypedArrowBecomesRuleAndUndoTakesItBack) {
         GTEST_SKIP() << "needs an X display";
     SystemLog::shared().setEchoEnabled(false);
 
-    WickTextView view;
-    EditorContext context;
-    context.setTextView(&view);
     auto extension = std::make_shared<test::LambdaExtension>("arrows");
     extension->rules = {test::arrowRule()};
-    context.setExtensions({extension});
-    EditorChangeRelay relay(context, QtScheduler::main());
+    EditorViewAssembly editor({QtScheduler::main(), SystemClock::instance(), nullptr}, {extension});
+    WickTextView& view = editor.view();
 
     view.resize(500, 300);
     view.show();
@@ -56,10 +54,9 @@ TEST(WickTextViewTyping, DraggedTextMovesToTheDropPointInOneUndoStep) {
         GTEST_SKIP() << "needs an X display";
     SystemLog::shared().setEchoEnabled(false);
 
-    WickTextView view;
-    EditorContext context;
-    context.setTextView(&view);
-    context.setExtensions({std::make_shared<test::LambdaExtension>("plain")});
+    EditorViewAssembly editor({QtScheduler::main(), SystemClock::instance(), nullptr},
+                              {std::make_shared<test::LambdaExtension>("plain")});
+    WickTextView& view = editor.view();
     view.resize(500, 300);
     view.show();
     view.activateWindow();

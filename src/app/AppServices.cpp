@@ -1,0 +1,20 @@
+#include "app/AppServices.h"
+
+#include "foundation/Clock.h"
+#include "foundation/QtScheduler.h"
+#include "foundation/UserDefaults.h"
+
+namespace penwick {
+
+AppEnvironment AppEnvironment::process() {
+    return {UserDefaults::standard(), SystemClock::instance(), QtScheduler::main()};
+}
+
+AppServices::AppServices(const AppEnvironment& environment)
+    : telemetry(
+          LoggingAssembly::local(environment.mainThread, environment.clock, environment.defaults)),
+      settings({environment.defaults, environment.clock, environment.mainThread}) {}
+
+AppServices::~AppServices() = default;
+
+} // namespace penwick

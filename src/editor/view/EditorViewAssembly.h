@@ -1,0 +1,40 @@
+#pragma once
+
+#include "editor/extensions/EditorAssembly.h"
+#include "editor/view/TableEditingHost.h"
+#include "editor/view/WickTextView.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace penwick {
+
+// The live editor as the user meets it: a WickTextView with the editor assembly over it, the
+// syntax colours drawn over its document when the extensions colour code, and tables edited in
+// place. The view may be placed in a layout; whoever deletes it first (its parent or this
+// assembly) deletes it once.
+class EditorViewAssembly {
+public:
+    using Preset = ExtensionCatalogue::Preset;
+
+    EditorViewAssembly(const EditorCollaborators& collaborators, Preset preset,
+                       QWidget* parent = nullptr);
+    EditorViewAssembly(const EditorCollaborators& collaborators,
+                       const EditorExtensionList& extensions, QWidget* parent = nullptr);
+    ~EditorViewAssembly();
+    EditorViewAssembly(const EditorViewAssembly&) = delete;
+    EditorViewAssembly& operator=(const EditorViewAssembly&) = delete;
+
+    // Valid while the view lives.
+    WickTextView& view() const { return *m_view; }
+    EditorContext& context() const { return m_editor->context(); }
+    TableEditingHost& tableEditing() const { return *m_tableEditing; }
+
+private:
+    QPointer<WickTextView> m_view;
+    QPointer<TableEditingHost> m_tableEditing;
+    std::unique_ptr<EditorAssembly> m_editor;
+};
+
+} // namespace penwick
