@@ -1,0 +1,8 @@
+#include "editor/interchange/InterchangeLimits.h"
+
+namespace penwick {
+
+const qsizetype InterchangeLimits::maxInputBytes = 64 * 1024 * 1024;
+const int InterchangeLimits::maxNestingDepth = 128;
+
+} // namespace penwick
