@@ -8,11 +8,13 @@ namespace penwick::rtf {
 
 int codePageForCharset(int charset, int documentCodePage);
 // Decodes bytes of a Windows/Mac code page; unknown pages read as Windows-1252.
-QString decode(const QByteArray& bytes, int codePage);
+QString decode(QByteArrayView bytes, int codePage);
+// The same, appended to `out`.
+void decodeAppend(QByteArrayView bytes, int codePage, QString& out);
 // Text in a font of the symbol charset (2), whose bytes are glyph numbers: the Symbol font's
 // glyphs in Unicode (0x61 "α", 0xB7 "•"), and Wingdings' list bullets; other bytes decode in
 // `codePage`.
-QString decodeSymbolFont(const QByteArray& bytes, const QString& family, int codePage);
+QString decodeSymbolFont(QByteArrayView bytes, const QString& family, int codePage);
 // The same for a character of such a font that came as Unicode: Word writes the glyphs as
 // U+F020–U+F0FF. Other characters come back unchanged.
 QChar mapSymbolFontCharacter(QChar c, const QString& family);
