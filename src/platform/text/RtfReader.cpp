@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -462,7 +463,8 @@ public:
         }
         for (size_t i = 0; i < std::size(kWords); ++i) {
             size_t slot = hash(kWords[i].name) & Mask;
-            while (m_slots[slot] >= 0 && kWords[size_t(m_slots[slot])].name != kWords[i].name) {
+            while (m_slots[slot] >= 0 &&
+                   !equal(kWords[size_t(m_slots[slot])].name, kWords[i].name)) {
                 slot = (slot + 1) & Mask;
             }
             if (m_slots[slot] < 0) { // a name listed twice keeps its first meaning
@@ -477,7 +479,7 @@ public:
             if (index < 0) {
                 return nullptr;
             }
-            if (kWords[size_t(index)].name == name) {
+            if (equal(kWords[size_t(index)].name, name)) {
                 return &kWords[size_t(index)].entry;
             }
         }
@@ -488,12 +490,27 @@ private:
     static constexpr size_t Mask = Slots - 1;
     static_assert(std::size(kWords) < Slots / 2);
 
+    // The length and the letters at both ends, which tell nearly all words apart; names are
+    // never empty.
     static constexpr size_t hash(std::string_view name) {
-        quint32 h = 2166136261u; // FNV-1a
-        for (const char c : name) {
-            h = (h ^ quint8(c)) * 16777619u;
+        const size_t n = name.size();
+        const quint32 h = quint32(n) * 0x9E3779B1u ^ quint32(quint8(name[0])) * 0x85EBCA77u ^
+                          quint32(quint8(name[n > 1 ? 1 : 0])) * 0xC2B2AE3Du ^
+                          quint32(quint8(name[n - 1])) * 0x27D4EB2Fu ^
+                          quint32(quint8(name[n > 2 ? n - 2 : 0])) * 0x165667B1u;
+        return h ^ (h >> 16);
+    }
+
+    static constexpr bool equal(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) {
+            return false;
         }
-        return h ^ (h >> 15);
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
     }
 
     std::array<qint16, Slots> m_slots{};
@@ -513,8 +530,11 @@ struct AttributeKey {
     friend bool operator==(const AttributeKey&, const AttributeKey&) = default;
 };
 
-size_t qHash(const AttributeKey& key, size_t seed = 0) {
-    const CharState& c = key.chars;
+bool sameString(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.isEmpty() || a == b);
+}
+
+size_t attributeHash(const CharState& c, const QString& link, size_t seed = 0) {
     const int fields[] = {
         c.font,
         c.halfPoints,
@@ -529,7 +549,11 @@ size_t qHash(const AttributeKey& key, size_t seed = 0) {
         h = (h ^ quint32(field)) * 0x100000001B3ull;
     }
     h ^= h >> 29;
-    return size_t(key.link.isEmpty() ? h : h ^ qHash(key.link));
+    return size_t(link.isEmpty() ? h : h ^ qHash(link));
+}
+
+size_t qHash(const AttributeKey& key, size_t seed = 0) {
+    return attributeHash(key.chars, key.link, seed);
 }
 
 class Parser {
@@ -580,7 +604,7 @@ private:
     void closeSideText(SideText kind);
     void finishPicture(const Picture& picture);
     const TextAttributes& currentAttributes();
-    TextAttributes attributesFor(const CharState& chars, const QString& link);
+    const TextAttributes& attributesFor(const CharState& chars, const QString& link);
     void forgetAttributes();
     const FontEntry* fontOf(const CharState& chars) const;
     const FontEntry* currentFont() const { return fontOf(m_groups.back().chars); }
@@ -619,10 +643,17 @@ private:
     // Attributes of the character states seen so far: documents use few distinct states, and
     // sharing one map per state keeps run comparison in AttributedText a pointer check. What
     // the text in force has is kept aside, as it is asked for with every piece of text.
-    QHash<AttributeKey, TextAttributes> m_attributeCache;
-    AttributeKey m_currentKey;
-    TextAttributes m_currentAttributes;
-    bool m_currentKnown = false;
+    // Each state's attributes are made once and kept where they stay put, so the states met
+    // lately can point at them.
+    QHash<AttributeKey, qsizetype> m_attributeIndex;
+    std::deque<TextAttributes> m_attributeStore;
+    struct RecentAttributes {
+        size_t hash = 0;
+        AttributeKey key;
+        const TextAttributes* attributes = nullptr;
+    };
+    std::array<RecentAttributes, 16> m_recentAttributes;
+    RecentAttributes* m_lastAttributes = nullptr;
     // The font entry of the font number looked up last; entries are never removed, so it
     // stays valid while no entry is added.
     mutable int m_fontLookupNumber = -1;
@@ -1213,25 +1244,39 @@ ParagraphState& Parser::changeParagraph(Group& group) {
 
 const TextAttributes& Parser::currentAttributes() {
     const Group& group = top();
-    if (!m_currentKnown || !(m_currentKey.chars == group.chars) ||
-        m_currentKey.link != group.link) {
-        m_currentAttributes = attributesFor(group.chars, group.link);
-        m_currentKey = {group.chars, group.link};
-        m_currentKnown = true;
+    const auto matches = [&](const RecentAttributes* recent) {
+        return recent && recent->attributes && recent->key.chars == group.chars &&
+               sameString(recent->key.link, group.link);
+    };
+    if (matches(m_lastAttributes)) {
+        return *m_lastAttributes->attributes;
     }
-    return m_currentAttributes;
+    const size_t hash = attributeHash(group.chars, group.link);
+    RecentAttributes& recent = m_recentAttributes[hash % m_recentAttributes.size()];
+    if (recent.hash != hash || !matches(&recent)) {
+        // No attributes are referred to here but the recent ones, which are forgotten too.
+        if (m_attributeStore.size() >= 4096) {
+            forgetAttributes();
+        }
+        const TextAttributes& attributes = attributesFor(group.chars, group.link);
+        recent = {hash, {group.chars, group.link}, &attributes};
+    }
+    m_lastAttributes = &recent;
+    return *recent.attributes;
 }
 
 // After a font or colour table changes, what a state's attributes are changes with it.
 void Parser::forgetAttributes() {
-    m_attributeCache.clear();
-    m_currentKnown = false;
+    m_attributeIndex.clear();
+    m_attributeStore.clear();
+    m_recentAttributes.fill({});
+    m_lastAttributes = nullptr;
 }
 
-TextAttributes Parser::attributesFor(const CharState& chars, const QString& link) {
+const TextAttributes& Parser::attributesFor(const CharState& chars, const QString& link) {
     AttributeKey key{chars, link};
-    if (const auto cached = m_attributeCache.constFind(key); cached != m_attributeCache.cend()) {
-        return *cached;
+    if (const auto known = m_attributeIndex.constFind(key); known != m_attributeIndex.cend()) {
+        return m_attributeStore[size_t(*known)];
     }
     TextAttributes attributes;
     TextFont font;
@@ -1265,11 +1310,9 @@ TextAttributes Parser::attributesFor(const CharState& chars, const QString& link
     if (!link.isEmpty()) {
         attributes.insert(TextKey::Link, QUrl(link));
     }
-    if (m_attributeCache.size() >= 4096) {
-        m_attributeCache.clear();
-    }
-    m_attributeCache.insert(std::move(key), attributes);
-    return attributes;
+    m_attributeIndex.insert(std::move(key), qsizetype(m_attributeStore.size()));
+    m_attributeStore.push_back(std::move(attributes));
+    return m_attributeStore.back();
 }
 
 void Parser::emitText(QStringView text) {
