@@ -453,73 +453,97 @@ constexpr NamedWord kWords[] = {
     {"tx", {Word::TabPosition}},
 };
 
+// The first eight bytes of a name, the first in the lowest byte, zero beyond its end.
+constexpr quint64 namePrefix(std::string_view name) {
+    quint64 prefix = 0;
+    for (size_t i = 0; i < name.size() && i < 8; ++i) {
+        prefix |= quint64(quint8(name[i])) << (8 * i);
+    }
+    return prefix;
+}
+
 // The control words by name: open addressing over a table a few times larger than the words,
-// so a look-up is a short hash of the name and, mostly, one comparison.
+// keyed by the first eight bytes and the length, so a look-up is a multiplication, a load and
+// mostly one comparison.
 class WordTable {
 public:
     constexpr WordTable() {
-        for (qint16& slot : m_slots) {
-            slot = -1;
-        }
         for (size_t i = 0; i < std::size(kWords); ++i) {
-            size_t slot = hash(kWords[i].name) & Mask;
-            while (m_slots[slot] >= 0 &&
-                   !equal(kWords[size_t(m_slots[slot])].name, kWords[i].name)) {
+            const std::string_view name = kWords[i].name;
+            const quint64 prefix = namePrefix(name);
+            size_t slot = hash(prefix, name.size());
+            while (m_slots[slot].index >= 0 && !matches(m_slots[slot], prefix, name)) {
                 slot = (slot + 1) & Mask;
             }
-            if (m_slots[slot] < 0) { // a name listed twice keeps its first meaning
-                m_slots[slot] = qint16(i);
+            if (m_slots[slot].index < 0) { // a name listed twice keeps its first meaning
+                m_slots[slot] = {prefix, qint16(i)};
             }
         }
     }
 
-    constexpr const WordEntry* find(std::string_view name) const {
-        for (size_t slot = hash(name) & Mask;; slot = (slot + 1) & Mask) {
-            const int index = m_slots[slot];
-            if (index < 0) {
+    // `prefix` is namePrefix(name).
+    constexpr const WordEntry* find(std::string_view name, quint64 prefix) const {
+        for (size_t slot = hash(prefix, name.size());; slot = (slot + 1) & Mask) {
+            if (m_slots[slot].index < 0) {
                 return nullptr;
             }
-            if (equal(kWords[size_t(index)].name, name)) {
-                return &kWords[size_t(index)].entry;
+            if (matches(m_slots[slot], prefix, name)) {
+                return &kWords[size_t(m_slots[slot].index)].entry;
             }
         }
     }
 
 private:
-    static constexpr size_t Slots = 1024;
+    struct Slot {
+        quint64 prefix = 0;
+        qint16 index = -1; // into kWords
+    };
+    static constexpr size_t Slots = 512;
     static constexpr size_t Mask = Slots - 1;
     static_assert(std::size(kWords) < Slots / 2);
 
-    // The length and the letters at both ends, which tell nearly all words apart; names are
-    // never empty.
-    static constexpr size_t hash(std::string_view name) {
-        const size_t n = name.size();
-        const quint32 h = quint32(n) * 0x9E3779B1u ^ quint32(quint8(name[0])) * 0x85EBCA77u ^
-                          quint32(quint8(name[n > 1 ? 1 : 0])) * 0xC2B2AE3Du ^
-                          quint32(quint8(name[n - 1])) * 0x27D4EB2Fu ^
-                          quint32(quint8(name[n > 2 ? n - 2 : 0])) * 0x165667B1u;
-        return h ^ (h >> 16);
+    static constexpr size_t hash(quint64 prefix, size_t length) {
+        return size_t(((prefix ^ (quint64(length) << 58)) * 0x9E3779B97F4A7C15ull) >> 55);
     }
 
-    static constexpr bool equal(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) {
+    static constexpr bool matches(const Slot& slot, quint64 prefix, std::string_view name) {
+        if (slot.prefix != prefix) {
             return false;
         }
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (a[i] != b[i]) {
+        const std::string_view known = kWords[size_t(slot.index)].name;
+        if (known.size() != name.size()) {
+            return false;
+        }
+        for (size_t i = 8; i < name.size(); ++i) {
+            if (known[i] != name[i]) {
                 return false;
             }
         }
         return true;
     }
 
-    std::array<qint16, Slots> m_slots{};
+    std::array<Slot, Slots> m_slots{};
 };
 
 constexpr WordTable kWordTable;
 
+// `name` is never empty.
 const WordEntry* lookUp(std::string_view name) {
-    return kWordTable.find(name);
+    return kWordTable.find(name, namePrefix(name));
+}
+
+// The same for a name read from a buffer that goes on to at least `end`.
+const WordEntry* lookUp(std::string_view name, const char* end) {
+    quint64 prefix;
+    if (std::endian::native == std::endian::little && end - name.data() >= 8) {
+        std::memcpy(&prefix, name.data(), 8);
+        if (name.size() < 8) {
+            prefix &= (quint64(1) << (8 * name.size())) - 1;
+        }
+    } else {
+        prefix = namePrefix(name);
+    }
+    return kWordTable.find(name, prefix);
 }
 
 // A character state and the link around it: what a text's attributes follow from.
@@ -535,19 +559,14 @@ bool sameString(const QString& a, const QString& b) {
 }
 
 size_t attributeHash(const CharState& c, const QString& link, size_t seed = 0) {
-    const int fields[] = {
-        c.font,
-        c.halfPoints,
-        c.underline,
-        c.superscript,
-        c.foreground,
-        c.background,
-        c.strikethrough,
-        (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.hidden ? 4 : 0) | (c.caps ? 8 : 0)};
-    quint64 h = seed;
-    for (const int field : fields) {
-        h = (h ^ quint32(field)) * 0x100000001B3ull;
-    }
+    // Four independent products of two fields each.
+    const auto pair = [](int a, int b) { return quint64(quint32(a)) << 32 | quint32(b); };
+    const int flags = (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.hidden ? 4 : 0) |
+                      (c.caps ? 8 : 0) | c.strikethrough << 4;
+    quint64 h = seed ^ pair(c.font, c.halfPoints) * 0x9E3779B97F4A7C15ull ^
+                pair(c.underline, c.superscript) * 0xC2B2AE3D27D4EB4Full ^
+                pair(c.foreground, c.background) * 0x165667B19E3779F9ull ^
+                quint64(quint32(flags)) * 0x27D4EB2F165667C5ull;
     h ^= h >> 29;
     return size_t(link.isEmpty() ? h : h ^ qHash(link));
 }
@@ -573,7 +592,7 @@ private:
     void popGroup();
     const char* control(const char* p, const char* end);
     qsizetype binaryData(const char* p, const char* end, qint64 declared);
-    void controlWord(std::string_view name, bool hasParameter, int parameter);
+    void controlWord(const WordEntry* entry, bool hasParameter, int parameter);
     void fontTableWord(Word word, int parameter);
     void pictureWord(Word word, int parameter);
     void listTableWord(Word word, int parameter);
@@ -713,6 +732,38 @@ bool isLetter(char c) {
 bool isDigit(char c) {
     return uchar(c - '0') < 10;
 }
+
+// How many of the bytes from `p` are letters, or digits; counts to 16 at most, and to none
+// where the bytes left are fewer (the caller goes on byte by byte).
+#if defined(__SSE2__)
+// Bit i tells whether byte i from `p` is in [first, first + count): an unsigned comparison,
+// made signed by shifting both sides by 128.
+unsigned inRange(__m128i bytes, quint8 first, quint8 count) {
+    const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(char(quint8(first + 128))));
+    return unsigned(
+        _mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(char(quint8(count - 128))))));
+}
+qsizetype leadingLetters(const char* p, const char* end) {
+    if (end - p < 16) {
+        return 0;
+    }
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return std::countr_one(inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26));
+}
+qsizetype leadingDigits(const char* p, const char* end) {
+    if (end - p < 16) {
+        return 0;
+    }
+    return std::countr_one(inRange(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), '0', 10));
+}
+#else
+qsizetype leadingLetters(const char*, const char*) {
+    return 0;
+}
+qsizetype leadingDigits(const char*, const char*) {
+    return 0;
+}
+#endif
 // What decoding a byte of text needs to know, by byte, and the bytes that end a run of text.
 enum ByteKind : int { EndsText = 1, NonAscii = 2, Control = 4 };
 
@@ -867,6 +918,7 @@ const char* Parser::control(const char* p, const char* end) {
     }
     const char* start = p;
     const char* const nameLimit = end - p > 32 ? p + 32 : end;
+    p += leadingLetters(p, end);
     while (p < nameLimit && isLetter(*p)) {
         ++p;
     }
@@ -881,12 +933,12 @@ const char* Parser::control(const char* p, const char* end) {
         ++p;
     }
     const char* const digits = p;
-    const char* const digitLimit = end - p > 10 ? p + 10 : end;
-    while (p < digitLimit && isDigit(*p)) {
-        value = value * 10 + (*p++ - '0');
-    }
-    while (p < end && isDigit(*p)) { // beyond ten digits they only lengthen the word
+    p += leadingDigits(p, end);
+    while (p < end && isDigit(*p)) {
         ++p;
+    }
+    for (const char* digit = digits; digit < p && digit < digits + 10; ++digit) {
+        value = value * 10 + (*digit - '0'); // beyond ten digits they only lengthen the word
     }
     const bool hasParameter = p > digits;
     // Far beyond any real measure, and safe to negate or scale.
@@ -898,7 +950,7 @@ const char* Parser::control(const char* p, const char* end) {
     if (name == "bin" && hasParameter) {
         return p + binaryData(p, end, value);
     }
-    controlWord(name, hasParameter, int(value));
+    controlWord(lookUp(name, end), hasParameter, int(value));
     return p;
 }
 
@@ -1170,15 +1222,19 @@ void Parser::decodeBytes() {
     }
     const QByteArrayView bytes(m_pendingBytes.data(), qsizetype(m_pendingBytes.size()));
     const qsizetype at = m_pendingText.size();
+    bool nonAscii = m_pendingKinds & NonAscii;
     if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
         m_pendingText.append(rtf::decodeSymbolFont(bytes, font->name, codePage()));
     } else if (!(m_pendingKinds & NonAscii)) {
         m_pendingText.append(QLatin1StringView(bytes)); // ASCII reads the same in every page
     } else {
-        rtf::decodeAppend(bytes, codePage(), m_pendingText);
+        const int page = codePage();
+        rtf::decodeAppend(bytes, page, m_pendingText);
+        // Windows-1252 has no paragraph ends beyond the control bytes.
+        nonAscii = !rtf::isWindows1252(page);
     }
     // Only control bytes, or a page's own characters, can be paragraph ends.
-    const bool plain = !(m_pendingKinds & (Control | NonAscii));
+    const bool plain = !(m_pendingKinds & Control) && !nonAscii;
     m_pendingBytes.clear();
     m_pendingKinds = 0;
     const QStringView decoded = QStringView(m_pendingText).mid(at);
@@ -1656,20 +1712,19 @@ void Parser::controlSymbol(char symbol) {
         break;
     case '\n':
     case '\r':
-        controlWord("par", false, 0);
+        controlWord(lookUp("par"), false, 0);
         break;
     default: // \- optional hyphen, \: index entries and the rest carry nothing we keep
         break;
     }
 }
 
-void Parser::controlWord(std::string_view name, bool hasParameter, int parameter) {
+void Parser::controlWord(const WordEntry* entry, bool hasParameter, int parameter) {
     const bool starred = m_nextIsStarred;
     m_nextIsStarred = false;
     if (top().destination == Destination::Skip) {
         return;
     }
-    const WordEntry* entry = lookUp(name);
     if (m_skipRemaining > 0 && !(entry && entry->word == Word::Unicode)) {
         --m_skipRemaining;
         return;
