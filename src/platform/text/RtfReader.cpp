@@ -873,6 +873,7 @@ std::optional<AttributedText> Parser::run(QString* error) {
     // A document cut short inside a note or text box still keeps its words.
     for (size_t i = m_groups.size(); i-- > 0;) {
         if (m_groups[i].side != SideText::None) {
+            flushText(); // in the state of the groups it was read in
             m_groups.resize(i + 1);
             const SideText kind = m_groups.back().side;
             closeSideText(kind);
