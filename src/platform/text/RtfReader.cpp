@@ -660,11 +660,10 @@ private:
     bool m_nextIsStarred = false;
     bool m_done = false;
     // Attributes of the character states seen so far: documents use few distinct states, and
-    // sharing one map per state keeps run comparison in AttributedText a pointer check. What
-    // the text in force has is kept aside, as it is asked for with every piece of text.
-    // Each state's attributes are made once and kept where they stay put, so the states met
-    // lately can point at them.
-    QHash<AttributeKey, qsizetype> m_attributeIndex;
+    // sharing one map per state keeps run comparison in AttributedText a pointer check. Each
+    // is made once and kept where it stays put (until forgetAttributes), so the states met
+    // lately, asked for with every piece of text, are found by a short hash and a pointer.
+    QHash<AttributeKey, qsizetype> m_attributeIndex; // into m_attributeStore
     std::deque<TextAttributes> m_attributeStore;
     struct RecentAttributes {
         size_t hash = 0;
