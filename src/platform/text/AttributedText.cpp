@@ -324,6 +324,16 @@ void AttributedText::append(const QString& text, const TextAttributes& attribute
     d->text.append(text);
 }
 
+void AttributedText::append(QStringView text, const TextAttributes& attributes) {
+    if (text.isEmpty()) {
+        return;
+    }
+    if (d->spans.empty() || d->spans.back().attributes != attributes) {
+        d->spans.push_back({length(), attributes});
+    }
+    d->text.append(text);
+}
+
 void AttributedText::remove(TextRange range) { replace(range, AttributedText()); }
 
 bool AttributedText::isParagraphSeparator(QChar c) {

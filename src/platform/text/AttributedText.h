@@ -75,6 +75,7 @@ public:
     void insert(qsizetype position, const AttributedText& text);
     void append(const AttributedText& text);
     void append(const QString& text, const TextAttributes& attributes = {});
+    void append(QStringView text, const TextAttributes& attributes);
     void remove(TextRange range);
 
     // The paragraphs that `range` touches, each with its terminator. A paragraph ends after

@@ -16,12 +16,26 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
-QString decodeWindows1252(const QByteArray& bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = uchar(bytes[i]);
-        out[i] = b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+constexpr std::array<char16_t, 256> kCp1252 = [] {
+    std::array<char16_t, 256> table{};
+    for (size_t b = 0; b < table.size(); ++b) {
+        table[b] = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b);
     }
+    return table;
+}();
+
+void appendWindows1252(QByteArrayView bytes, QString& out) {
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    char16_t* chars = reinterpret_cast<char16_t*>(out.data()) + at;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        chars[i] = kCp1252[uchar(bytes[i])];
+    }
+}
+
+QString decodeWindows1252(QByteArrayView bytes) {
+    QString out;
+    appendWindows1252(bytes, out);
     return out;
 }
 
@@ -261,7 +275,7 @@ int codePageForCharset(int charset, int documentCodePage) {
     }
 }
 
-QString decode(const QByteArray& bytes, int codePage) {
+QString decode(QByteArrayView bytes, int codePage) {
     const char* name = decoderName(codePage);
     if (!name) {
         return decodeWindows1252(bytes);
@@ -281,7 +295,19 @@ QString decode(const QByteArray& bytes, int codePage) {
     return it->second.decode(bytes);
 }
 
-QString decodeSymbolFont(const QByteArray& bytes, const QString& family, int codePage) {
+bool isWindows1252(int codePage) {
+    return !decoderName(codePage);
+}
+
+void decodeAppend(QByteArrayView bytes, int codePage, QString& out) {
+    if (isWindows1252(codePage)) {
+        appendWindows1252(bytes, out);
+    } else {
+        out.append(decode(bytes, codePage));
+    }
+}
+
+QString decodeSymbolFont(QByteArrayView bytes, const QString& family, int codePage) {
     QString text = decode(bytes, codePage);
     if (text.size() != bytes.size()) {
         return text; // a multi-byte page: no glyph numbers to map
@@ -303,19 +329,6 @@ QChar mapSymbolFontCharacter(QChar c, const QString& family) {
         }
     }
     return c;
-}
-
-int windows1252Byte(QChar c) {
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-        return u;
-    }
-    for (size_t i = 0; i < kCp1252High.size(); ++i) {
-        if (kCp1252High[i] == u && u != 0xFFFD) {
-            return int(0x80 + i);
-        }
-    }
-    return -1;
 }
 
 } // namespace penwick::rtf

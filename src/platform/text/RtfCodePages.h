@@ -8,18 +8,20 @@ namespace penwick::rtf {
 
 int codePageForCharset(int charset, int documentCodePage);
 // Decodes bytes of a Windows/Mac code page; unknown pages read as Windows-1252.
-QString decode(const QByteArray& bytes, int codePage);
+QString decode(QByteArrayView bytes, int codePage);
+// Whether `codePage` reads as Windows-1252 (unknown pages do).
+bool isWindows1252(int codePage);
+// The same, appended to `out`.
+void decodeAppend(QByteArrayView bytes, int codePage, QString& out);
 // Text in a font of the symbol charset (2), whose bytes are glyph numbers: the Symbol font's
 // glyphs in Unicode (0x61 "α", 0xB7 "•"), and Wingdings' list bullets; other bytes decode in
 // `codePage`.
-QString decodeSymbolFont(const QByteArray& bytes, const QString& family, int codePage);
+QString decodeSymbolFont(QByteArrayView bytes, const QString& family, int codePage);
 // The same for a character of such a font that came as Unicode: Word writes the glyphs as
 // U+F020–U+F0FF. Other characters come back unchanged.
 QChar mapSymbolFontCharacter(QChar c, const QString& family);
 // The private-use character Word's Symbol bullet comes as when its font is lost.
 inline constexpr char16_t SymbolBulletPrivateUse = 0xF0B7;
-// The Windows-1252 byte for `c`, or -1 when it has none.
-int windows1252Byte(QChar c);
 
 // The system font has no family of its own (an empty one in TextFont); other applications need
 // a name, so it goes out as the generic family fontconfig resolves to the desktop's font, and

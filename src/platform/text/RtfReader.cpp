@@ -7,12 +7,18 @@
 #include <QSet>
 
 #include <array>
+#include <bit>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace penwick {
 
@@ -89,6 +95,8 @@ struct Group {
     bool dropNextAttachmentMark = false;
     SideText side = SideText::None; // this group's destination opened an output of its own
     bool inNote = false;
+    // Names `paragraph`'s value: it changes with every change to it (copies share it).
+    quint64 paragraphStamp = 0;
 };
 
 // The text of a font name or field instruction: bytes wait until a \u character or the end
@@ -147,7 +155,8 @@ struct Output {
     AttributedText text;
     qsizetype paragraphStart = 0;
     ParagraphState lastParagraph; // of the text emitted last, for a final paragraph
-    char16_t highSurrogate = 0;   // the first half of a \u pair, waiting for the second
+    quint64 lastParagraphStamp = 0;
+    char16_t highSurrogate = 0; // the first half of a \u pair, waiting for the second
     ListLabel label;
     std::optional<ListItem> item;    // the open paragraph is this list item
     QList<AttributedText> textBoxes; // anchored in the open paragraph, placed after it
@@ -265,182 +274,305 @@ struct WordEntry {
     int argument = 0;
 };
 
-const WordEntry* lookUp(std::string_view name) {
-    static const std::unordered_map<std::string_view, WordEntry> table{
-        {"fonttbl", {Word::FontTable}},
-        {"colortbl", {Word::ColorTable}},
-        {"fldinst", {Word::FieldInstruction}},
-        {"fldrslt", {Word::FieldResult}},
-        {"field", {Word::Field}},
-        {"pict", {Word::Picture}},
-        {"pwattachment", {Word::AttachmentReference}},
-        // Fallback content other readers show: kept.
-        {"shppict", {Word::KeepGroup}},
-        {"listtext", {Word::ListLabelGroup}},
-        {"pntext", {Word::ListLabelGroup}},
-        {"listtable", {Word::ListTableGroup}},
-        {"listoverridetable", {Word::ListOverrideTableGroup}},
-        {"pn", {Word::NumberingGroup}},
-        {"footnote", {Word::Footnote}},
-        {"chftn", {Word::FootnoteMark}},
-        // Drawings: read for the text of their text boxes. \shprslt is the same drawing again
-        // for readers that do not know \shp.
-        {"shp", {Word::ShapeGroup}},
-        {"shpgrp", {Word::ShapeGroup}},
-        {"shpinst", {Word::ShapeGroup}},
-        {"do", {Word::ShapeGroup}},
-        {"shptxt", {Word::TextBox}},
-        {"dptxbxtext", {Word::TextBox}},
-        {"shprslt", {Word::SkipGroup}},
-        {"pntxtb", {Word::SkipGroup}},
-        {"pntxta", {Word::SkipGroup}},
-        {"list", {Word::List}},
-        {"listlevel", {Word::ListLevel}},
-        {"levelnfc", {Word::LevelFormat}},
-        {"levelnfcn", {Word::LevelFormat}},
-        {"levelstartat", {Word::LevelStartAt}},
-        {"listid", {Word::ListId}},
-        {"listoverride", {Word::ListOverride}},
-        {"ls", {Word::ListOverrideNumber}},
-        {"ilvl", {Word::ListLevelNumber}},
-        {"pnlvlblt", {Word::NumberingBullet}},
-        {"pnlvlbody", {Word::NumberingBody}},
-        {"pnlvlcont", {Word::NumberingContinue}},
-        {"pnlvl", {Word::NumberingLevel}},
-        {"pndec", {Word::NumberingFormat, 0}},
-        {"pnucrm", {Word::NumberingFormat, 1}},
-        {"pnlcrm", {Word::NumberingFormat, 2}},
-        {"pnucltr", {Word::NumberingFormat, 3}},
-        {"pnlcltr", {Word::NumberingFormat, 4}},
-        {"NeXTGraphic", {Word::UnsavedAttachment}},
-        {"stylesheet", {Word::SkipGroup}},
-        {"info", {Word::SkipGroup}},
-        {"header", {Word::SkipGroup}},
-        {"headerl", {Word::SkipGroup}},
-        {"headerr", {Word::SkipGroup}},
-        {"headerf", {Word::SkipGroup}},
-        {"footer", {Word::SkipGroup}},
-        {"footerl", {Word::SkipGroup}},
-        {"footerr", {Word::SkipGroup}},
-        {"footerf", {Word::SkipGroup}},
-        {"annotation", {Word::SkipGroup}},
-        {"nonshppict", {Word::SkipGroup}},
-        {"rsidtbl", {Word::SkipGroup}},
-        {"xmlnstbl", {Word::SkipGroup}},
-        {"themedata", {Word::SkipGroup}},
-        {"colorschememapping", {Word::SkipGroup}},
-        {"latentstyles", {Word::SkipGroup}},
-        {"datastore", {Word::SkipGroup}},
-        {"generator", {Word::SkipGroup}},
-        {"pgdsctbl", {Word::SkipGroup}},
-        {"objdata", {Word::SkipGroup}},
-        {"bkmkstart", {Word::SkipGroup}},
-        {"bkmkend", {Word::SkipGroup}},
-        {"ftnsep", {Word::SkipGroup}},
-        {"ftnsepc", {Word::SkipGroup}},
-        {"aftnsep", {Word::SkipGroup}},
-        {"aftnsepc", {Word::SkipGroup}},
-        {"revtbl", {Word::SkipGroup}},
-        {"expandedcolortbl", {Word::SkipGroup}},
-        {"template", {Word::SkipGroup}},
-        {"docvar", {Word::SkipGroup}},
-        {"userprops", {Word::SkipGroup}},
-        {"mmathPr", {Word::SkipGroup}},
-        {"atnid", {Word::SkipGroup}},
-        {"atnauthor", {Word::SkipGroup}},
-        {"txe", {Word::SkipGroup}},
-        {"xe", {Word::SkipGroup}},
-        {"tc", {Word::SkipGroup}},
-        {"fldtype", {Word::SkipGroup}},
-        {"formfield", {Word::SkipGroup}},
-        {"f", {Word::FontNumber}},
-        {"fcharset", {Word::FontCharset}},
-        {"cpg", {Word::FontCodePage}},
-        {"fmodern", {Word::FontMonospace}},
-        {"fprq", {Word::FontPitch}},
-        {"red", {Word::Red}},
-        {"green", {Word::Green}},
-        {"blue", {Word::Blue}},
-        {"pngblip", {Word::PngBlip}},
-        {"jpegblip", {Word::JpegBlip}},
-        {"picwgoal", {Word::PictureWidthGoal}},
-        {"pichgoal", {Word::PictureHeightGoal}},
-        {"picscalex", {Word::PictureScaleX}},
-        {"picscaley", {Word::PictureScaleY}},
-        {"ansicpg", {Word::AnsiCodePage}},
-        {"mac", {Word::Mac}},
-        {"pc", {Word::Pc}},
-        {"pca", {Word::Pca}},
-        {"deff", {Word::DefaultFont}},
-        {"uc", {Word::UnicodeSkip}},
-        {"u", {Word::Unicode}},
-        {"par", {Word::Paragraph}},
-        {"row", {Word::Paragraph}},
-        {"page", {Word::PageBreak}},
-        {"sect", {Word::PageBreak}},
-        {"line", {Word::LineBreak}},
-        {"tab", {Word::Tab}},
-        {"cell", {Word::Tab}},
-        {"emdash", {Word::Special, 0x2014}},
-        {"endash", {Word::Special, 0x2013}},
-        {"bullet", {Word::Special, 0x2022}},
-        {"lquote", {Word::Special, 0x2018}},
-        {"rquote", {Word::Special, 0x2019}},
-        {"ldblquote", {Word::Special, 0x201C}},
-        {"rdblquote", {Word::Special, 0x201D}},
-        {"emspace", {Word::Special, 0x2003}},
-        {"enspace", {Word::Special, 0x2002}},
-        {"zwj", {Word::Special, 0x200D}},
-        {"zwnj", {Word::Special, 0x200C}},
-        {"plain", {Word::Plain}},
-        {"fs", {Word::FontSize}},
-        {"b", {Word::Bold}},
-        {"i", {Word::Italic}},
-        {"ul", {Word::Underline, 1}},
-        {"uld", {Word::Underline, 1}},
-        {"uldash", {Word::Underline, 1}},
-        {"uldashd", {Word::Underline, 1}},
-        {"uldashdd", {Word::Underline, 1}},
-        {"ulw", {Word::Underline, 1}},
-        {"ulwave", {Word::Underline, 1}},
-        {"ulhwave", {Word::Underline, 1}},
-        {"ulthd", {Word::Underline, 1}},
-        {"ulthdash", {Word::Underline, 1}},
-        {"uldb", {Word::Underline, 9}},
-        {"ululdbwave", {Word::Underline, 9}},
-        {"ulth", {Word::Underline, 2}},
-        {"ulnone", {Word::UnderlineNone}},
-        {"strike", {Word::Strike}},
-        {"striked", {Word::StrikeDouble}},
-        {"super", {Word::Superscript}},
-        {"sub", {Word::Subscript}},
-        {"nosupersub", {Word::NoSuperSub}},
-        {"cf", {Word::Foreground}},
-        {"cb", {Word::Background}},
-        {"highlight", {Word::Background}},
-        {"chcbpat", {Word::Background}},
-        {"v", {Word::Hidden}},
-        {"caps", {Word::Caps}},
-        {"pard", {Word::ParagraphDefault}},
-        {"ql", {Word::Align, ParagraphStyle::Left}},
-        {"qc", {Word::Align, ParagraphStyle::Center}},
-        {"qr", {Word::Align, ParagraphStyle::Right}},
-        {"qj", {Word::Align, ParagraphStyle::Justified}},
-        {"li", {Word::LeftIndent}},
-        {"fi", {Word::FirstIndent}},
-        {"ri", {Word::RightIndent}},
-        {"sb", {Word::SpaceBefore}},
-        {"sa", {Word::SpaceAfter}},
-        {"sl", {Word::LineSpacing}},
-        {"slmult", {Word::LineSpacingMultiple}},
-        {"slleading", {Word::LineLeading}},
-        {"tqr", {Word::TabAlignment, TabStop::Right}},
-        {"tqc", {Word::TabAlignment, TabStop::Center}},
-        {"tqdec", {Word::TabAlignment, TabStop::Decimal}},
-        {"tx", {Word::TabPosition}},
+struct NamedWord {
+    std::string_view name;
+    WordEntry entry;
+};
+
+constexpr NamedWord kWords[] = {
+    {"fonttbl", {Word::FontTable}},
+    {"colortbl", {Word::ColorTable}},
+    {"fldinst", {Word::FieldInstruction}},
+    {"fldrslt", {Word::FieldResult}},
+    {"field", {Word::Field}},
+    {"pict", {Word::Picture}},
+    {"pwattachment", {Word::AttachmentReference}},
+    // Fallback content other readers show: kept.
+    {"shppict", {Word::KeepGroup}},
+    {"listtext", {Word::ListLabelGroup}},
+    {"pntext", {Word::ListLabelGroup}},
+    {"listtable", {Word::ListTableGroup}},
+    {"listoverridetable", {Word::ListOverrideTableGroup}},
+    {"pn", {Word::NumberingGroup}},
+    {"footnote", {Word::Footnote}},
+    {"chftn", {Word::FootnoteMark}},
+    // Drawings: read for the text of their text boxes. \shprslt is the same drawing again
+    // for readers that do not know \shp.
+    {"shp", {Word::ShapeGroup}},
+    {"shpgrp", {Word::ShapeGroup}},
+    {"shpinst", {Word::ShapeGroup}},
+    {"do", {Word::ShapeGroup}},
+    {"shptxt", {Word::TextBox}},
+    {"dptxbxtext", {Word::TextBox}},
+    {"shprslt", {Word::SkipGroup}},
+    {"pntxtb", {Word::SkipGroup}},
+    {"pntxta", {Word::SkipGroup}},
+    {"list", {Word::List}},
+    {"listlevel", {Word::ListLevel}},
+    {"levelnfc", {Word::LevelFormat}},
+    {"levelnfcn", {Word::LevelFormat}},
+    {"levelstartat", {Word::LevelStartAt}},
+    {"listid", {Word::ListId}},
+    {"listoverride", {Word::ListOverride}},
+    {"ls", {Word::ListOverrideNumber}},
+    {"ilvl", {Word::ListLevelNumber}},
+    {"pnlvlblt", {Word::NumberingBullet}},
+    {"pnlvlbody", {Word::NumberingBody}},
+    {"pnlvlcont", {Word::NumberingContinue}},
+    {"pnlvl", {Word::NumberingLevel}},
+    {"pndec", {Word::NumberingFormat, 0}},
+    {"pnucrm", {Word::NumberingFormat, 1}},
+    {"pnlcrm", {Word::NumberingFormat, 2}},
+    {"pnucltr", {Word::NumberingFormat, 3}},
+    {"pnlcltr", {Word::NumberingFormat, 4}},
+    {"NeXTGraphic", {Word::UnsavedAttachment}},
+    {"stylesheet", {Word::SkipGroup}},
+    {"info", {Word::SkipGroup}},
+    {"header", {Word::SkipGroup}},
+    {"headerl", {Word::SkipGroup}},
+    {"headerr", {Word::SkipGroup}},
+    {"headerf", {Word::SkipGroup}},
+    {"footer", {Word::SkipGroup}},
+    {"footerl", {Word::SkipGroup}},
+    {"footerr", {Word::SkipGroup}},
+    {"footerf", {Word::SkipGroup}},
+    {"annotation", {Word::SkipGroup}},
+    {"nonshppict", {Word::SkipGroup}},
+    {"rsidtbl", {Word::SkipGroup}},
+    {"xmlnstbl", {Word::SkipGroup}},
+    {"themedata", {Word::SkipGroup}},
+    {"colorschememapping", {Word::SkipGroup}},
+    {"latentstyles", {Word::SkipGroup}},
+    {"datastore", {Word::SkipGroup}},
+    {"generator", {Word::SkipGroup}},
+    {"pgdsctbl", {Word::SkipGroup}},
+    {"objdata", {Word::SkipGroup}},
+    {"bkmkstart", {Word::SkipGroup}},
+    {"bkmkend", {Word::SkipGroup}},
+    {"ftnsep", {Word::SkipGroup}},
+    {"ftnsepc", {Word::SkipGroup}},
+    {"aftnsep", {Word::SkipGroup}},
+    {"aftnsepc", {Word::SkipGroup}},
+    {"revtbl", {Word::SkipGroup}},
+    {"expandedcolortbl", {Word::SkipGroup}},
+    {"template", {Word::SkipGroup}},
+    {"docvar", {Word::SkipGroup}},
+    {"userprops", {Word::SkipGroup}},
+    {"mmathPr", {Word::SkipGroup}},
+    {"atnid", {Word::SkipGroup}},
+    {"atnauthor", {Word::SkipGroup}},
+    {"txe", {Word::SkipGroup}},
+    {"xe", {Word::SkipGroup}},
+    {"tc", {Word::SkipGroup}},
+    {"fldtype", {Word::SkipGroup}},
+    {"formfield", {Word::SkipGroup}},
+    {"f", {Word::FontNumber}},
+    {"fcharset", {Word::FontCharset}},
+    {"cpg", {Word::FontCodePage}},
+    {"fmodern", {Word::FontMonospace}},
+    {"fprq", {Word::FontPitch}},
+    {"red", {Word::Red}},
+    {"green", {Word::Green}},
+    {"blue", {Word::Blue}},
+    {"pngblip", {Word::PngBlip}},
+    {"jpegblip", {Word::JpegBlip}},
+    {"picwgoal", {Word::PictureWidthGoal}},
+    {"pichgoal", {Word::PictureHeightGoal}},
+    {"picscalex", {Word::PictureScaleX}},
+    {"picscaley", {Word::PictureScaleY}},
+    {"ansicpg", {Word::AnsiCodePage}},
+    {"mac", {Word::Mac}},
+    {"pc", {Word::Pc}},
+    {"pca", {Word::Pca}},
+    {"deff", {Word::DefaultFont}},
+    {"uc", {Word::UnicodeSkip}},
+    {"u", {Word::Unicode}},
+    {"par", {Word::Paragraph}},
+    {"row", {Word::Paragraph}},
+    {"page", {Word::PageBreak}},
+    {"sect", {Word::PageBreak}},
+    {"line", {Word::LineBreak}},
+    {"tab", {Word::Tab}},
+    {"cell", {Word::Tab}},
+    {"emdash", {Word::Special, 0x2014}},
+    {"endash", {Word::Special, 0x2013}},
+    {"bullet", {Word::Special, 0x2022}},
+    {"lquote", {Word::Special, 0x2018}},
+    {"rquote", {Word::Special, 0x2019}},
+    {"ldblquote", {Word::Special, 0x201C}},
+    {"rdblquote", {Word::Special, 0x201D}},
+    {"emspace", {Word::Special, 0x2003}},
+    {"enspace", {Word::Special, 0x2002}},
+    {"zwj", {Word::Special, 0x200D}},
+    {"zwnj", {Word::Special, 0x200C}},
+    {"plain", {Word::Plain}},
+    {"fs", {Word::FontSize}},
+    {"b", {Word::Bold}},
+    {"i", {Word::Italic}},
+    {"ul", {Word::Underline, 1}},
+    {"uld", {Word::Underline, 1}},
+    {"uldash", {Word::Underline, 1}},
+    {"uldashd", {Word::Underline, 1}},
+    {"uldashdd", {Word::Underline, 1}},
+    {"ulw", {Word::Underline, 1}},
+    {"ulwave", {Word::Underline, 1}},
+    {"ulhwave", {Word::Underline, 1}},
+    {"ulthd", {Word::Underline, 1}},
+    {"ulthdash", {Word::Underline, 1}},
+    {"uldb", {Word::Underline, 9}},
+    {"ululdbwave", {Word::Underline, 9}},
+    {"ulth", {Word::Underline, 2}},
+    {"ulnone", {Word::UnderlineNone}},
+    {"strike", {Word::Strike}},
+    {"striked", {Word::StrikeDouble}},
+    {"super", {Word::Superscript}},
+    {"sub", {Word::Subscript}},
+    {"nosupersub", {Word::NoSuperSub}},
+    {"cf", {Word::Foreground}},
+    {"cb", {Word::Background}},
+    {"highlight", {Word::Background}},
+    {"chcbpat", {Word::Background}},
+    {"v", {Word::Hidden}},
+    {"caps", {Word::Caps}},
+    {"pard", {Word::ParagraphDefault}},
+    {"ql", {Word::Align, ParagraphStyle::Left}},
+    {"qc", {Word::Align, ParagraphStyle::Center}},
+    {"qr", {Word::Align, ParagraphStyle::Right}},
+    {"qj", {Word::Align, ParagraphStyle::Justified}},
+    {"li", {Word::LeftIndent}},
+    {"fi", {Word::FirstIndent}},
+    {"ri", {Word::RightIndent}},
+    {"sb", {Word::SpaceBefore}},
+    {"sa", {Word::SpaceAfter}},
+    {"sl", {Word::LineSpacing}},
+    {"slmult", {Word::LineSpacingMultiple}},
+    {"slleading", {Word::LineLeading}},
+    {"tqr", {Word::TabAlignment, TabStop::Right}},
+    {"tqc", {Word::TabAlignment, TabStop::Center}},
+    {"tqdec", {Word::TabAlignment, TabStop::Decimal}},
+    {"tx", {Word::TabPosition}},
+};
+
+// The first eight bytes of a name, the first in the lowest byte, zero beyond its end.
+constexpr quint64 namePrefix(std::string_view name) {
+    quint64 prefix = 0;
+    for (size_t i = 0; i < name.size() && i < 8; ++i) {
+        prefix |= quint64(quint8(name[i])) << (8 * i);
+    }
+    return prefix;
+}
+
+// The control words by name: open addressing over a table a few times larger than the words,
+// keyed by the first eight bytes and the length, so a look-up is a multiplication, a load and
+// mostly one comparison.
+class WordTable {
+public:
+    constexpr WordTable() {
+        for (size_t i = 0; i < std::size(kWords); ++i) {
+            const std::string_view name = kWords[i].name;
+            const quint64 prefix = namePrefix(name);
+            size_t slot = hash(prefix, name.size());
+            while (m_slots[slot].index >= 0 && !matches(m_slots[slot], prefix, name)) {
+                slot = (slot + 1) & Mask;
+            }
+            if (m_slots[slot].index < 0) { // a name listed twice keeps its first meaning
+                m_slots[slot] = {prefix, qint16(i)};
+            }
+        }
+    }
+
+    // `prefix` is namePrefix(name).
+    constexpr const WordEntry* find(std::string_view name, quint64 prefix) const {
+        for (size_t slot = hash(prefix, name.size());; slot = (slot + 1) & Mask) {
+            if (m_slots[slot].index < 0) {
+                return nullptr;
+            }
+            if (matches(m_slots[slot], prefix, name)) {
+                return &kWords[size_t(m_slots[slot].index)].entry;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        quint64 prefix = 0;
+        qint16 index = -1; // into kWords
     };
-    const auto it = table.find(name);
-    return it == table.end() ? nullptr : &it->second;
+    static constexpr size_t Slots = 512;
+    static constexpr size_t Mask = Slots - 1;
+    static_assert(std::size(kWords) < Slots / 2);
+
+    static constexpr size_t hash(quint64 prefix, size_t length) {
+        return size_t(((prefix ^ (quint64(length) << 58)) * 0x9E3779B97F4A7C15ull) >> 55);
+    }
+
+    static constexpr bool matches(const Slot& slot, quint64 prefix, std::string_view name) {
+        if (slot.prefix != prefix) {
+            return false;
+        }
+        const std::string_view known = kWords[size_t(slot.index)].name;
+        if (known.size() != name.size()) {
+            return false;
+        }
+        for (size_t i = 8; i < name.size(); ++i) {
+            if (known[i] != name[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::array<Slot, Slots> m_slots{};
+};
+
+constexpr WordTable kWordTable;
+
+// `name` is never empty.
+const WordEntry* lookUp(std::string_view name) {
+    return kWordTable.find(name, namePrefix(name));
+}
+
+// The same for a name read from a buffer that goes on to at least `end`.
+const WordEntry* lookUp(std::string_view name, const char* end) {
+    quint64 prefix;
+    if (std::endian::native == std::endian::little && end - name.data() >= 8) {
+        std::memcpy(&prefix, name.data(), 8);
+        if (name.size() < 8) {
+            prefix &= (quint64(1) << (8 * name.size())) - 1;
+        }
+    } else {
+        prefix = namePrefix(name);
+    }
+    return kWordTable.find(name, prefix);
+}
+
+// A character state and the link around it: what a text's attributes follow from.
+struct AttributeKey {
+    CharState chars;
+    QString link;
+
+    friend bool operator==(const AttributeKey&, const AttributeKey&) = default;
+};
+
+bool sameString(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.isEmpty() || a == b);
+}
+
+size_t attributeHash(const CharState& c, const QString& link, size_t seed = 0) {
+    // Four independent products of two fields each.
+    const auto pair = [](int a, int b) { return quint64(quint32(a)) << 32 | quint32(b); };
+    const int flags = (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.hidden ? 4 : 0) |
+                      (c.caps ? 8 : 0) | c.strikethrough << 4;
+    quint64 h = seed ^ pair(c.font, c.halfPoints) * 0x9E3779B97F4A7C15ull ^
+                pair(c.underline, c.superscript) * 0xC2B2AE3D27D4EB4Full ^
+                pair(c.foreground, c.background) * 0x165667B19E3779F9ull ^
+                quint64(quint32(flags)) * 0x27D4EB2F165667C5ull;
+    h ^= h >> 29;
+    return size_t(link.isEmpty() ? h : h ^ qHash(link));
+}
+
+size_t qHash(const AttributeKey& key, size_t seed = 0) {
+    return attributeHash(key.chars, key.link, seed);
 }
 
 class Parser {
@@ -460,30 +592,39 @@ private:
     void popGroup();
     const char* control(const char* p, const char* end);
     qsizetype binaryData(const char* p, const char* end, qint64 declared);
-    void controlWord(std::string_view name, bool hasParameter, int parameter);
+    void controlWord(const WordEntry* entry, bool hasParameter, int parameter);
     void fontTableWord(Word word, int parameter);
     void pictureWord(Word word, int parameter);
     void listTableWord(Word word, int parameter);
     void numberingWord(const WordEntry& entry, int parameter);
     void appendReferencedAttachment(int index);
-    static QString hyperlinkTarget(const QString& instruction);
+    static QString hyperlinkTarget(QStringView instruction);
     void unicodeCharacter(int parameter);
     void finishFontName();
     int fontNameCodePage() const;
     void controlSymbol(char symbol);
     void textByte(char byte);
-    void emitText(const QString& text);
-    void emitPiece(QString text);
-    void append(const QString& text, const TextAttributes& attributes);
+    void textRun(const char* p, const char* end, int kinds);
+    void pictureHex(Picture& picture, const char* p, const char* end);
+    void emitText(QStringView text);
+    void emitPiece(QStringView text);
+    void emitCharacter(QChar c);
+    bool textWaits();
+    bool defersCharacter(QChar c);
+    void append(QStringView text, const TextAttributes& attributes);
+    void decodeBytes();
+    void flushText();
     void flushBytes();
+    ParagraphState& changeParagraph(Group& group);
     void endParagraph(bool appendTerminator);
     void startListItem();
     const ListLevelFormat* listLevelFormat(int listOverride, int level) const;
     void openSideText(SideText kind);
     void closeSideText(SideText kind);
     void finishPicture(const Picture& picture);
-    TextAttributes currentAttributes();
-    TextAttributes attributesFor(const CharState& chars, const QString& link);
+    const TextAttributes& currentAttributes();
+    const TextAttributes& attributesFor(const CharState& chars, const QString& link);
+    void forgetAttributes();
     const FontEntry* fontOf(const CharState& chars) const;
     const FontEntry* currentFont() const { return fontOf(m_groups.back().chars); }
     int codePage() const;
@@ -499,7 +640,8 @@ private:
     std::vector<Output> m_suspended; // the outputs around the note or text box being read
     QList<AttributedText> m_notes;
     int m_footnotes = 0;
-    QByteArray m_pendingBytes;
+    std::string m_pendingBytes; // text bytes not yet decoded
+    int m_pendingKinds = 0;     // the ByteKind bits of the bytes in m_pendingBytes
     int m_skipRemaining = 0;
     int m_documentCodePage = 1252;
     int m_defaultFont = 0;
@@ -518,22 +660,40 @@ private:
     bool m_nextIsStarred = false;
     bool m_done = false;
     // Attributes of the character states seen so far: documents use few distinct states, and
-    // sharing one map per state keeps run comparison in AttributedText a pointer check.
-    struct CachedAttributes {
-        CharState chars;
-        QString link;
-        TextAttributes attributes;
+    // sharing one map per state keeps run comparison in AttributedText a pointer check. Each
+    // is made once and kept where it stays put (until forgetAttributes), so the states met
+    // lately, asked for with every piece of text, are found by a short hash and a pointer.
+    QHash<AttributeKey, qsizetype> m_attributeIndex; // into m_attributeStore
+    std::deque<TextAttributes> m_attributeStore;
+    struct RecentAttributes {
+        size_t hash = 0;
+        AttributeKey key;
+        const TextAttributes* attributes = nullptr;
     };
-    std::vector<CachedAttributes> m_attributeCache;
+    std::array<RecentAttributes, 16> m_recentAttributes;
+    RecentAttributes* m_lastAttributes = nullptr;
+    // The font entry of the font number looked up last; entries are never removed, so it
+    // stays valid while no entry is added.
+    mutable int m_fontLookupNumber = -1;
+    mutable size_t m_fontLookupCount = 0;
+    mutable const FontEntry* m_fontLookup = nullptr;
+    // Text of the body read but not yet emitted, as one piece: the characters that come one
+    // by one (\u, \tab, …) and the bytes decoded before them. Only text that emits alike
+    // whether in pieces or whole waits here (no paragraph ends, no capitals, not hidden), and
+    // every change of what emitting it depends on emits it first.
+    QString m_pendingText;
+    quint64 m_paragraphStamps = 0;
 };
 
 // `text` with every half of a surrogate pair that lacks its partner made U+FFFD.
 QString validUtf16(QString text) {
+    const QChar* chars = text.constData(); // no copy unless a half needs replacing
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        if (chars[i].isHighSurrogate() && i + 1 < text.size() && chars[i + 1].isLowSurrogate()) {
             ++i;
-        } else if (text[i].isSurrogate()) {
+        } else if (chars[i].isSurrogate()) {
             text[i] = QChar(QChar::ReplacementCharacter);
+            chars = text.constData();
         }
     }
     return text;
@@ -566,22 +726,108 @@ template <typename T> void dropLast(std::vector<T>& items, int index) {
 }
 
 bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return uchar((c | 0x20) - 'a') < 26;
 }
 bool isDigit(char c) {
-    return c >= '0' && c <= '9';
+    return uchar(c - '0') < 10;
 }
+
+// How many of the bytes from `p` are letters, or digits; counts to 16 at most, and to none
+// where the bytes left are fewer (the caller goes on byte by byte).
+#if defined(__SSE2__)
+// Bit i tells whether byte i from `p` is in [first, first + count): an unsigned comparison,
+// made signed by shifting both sides by 128.
+unsigned inRange(__m128i bytes, quint8 first, quint8 count) {
+    const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(char(quint8(first + 128))));
+    return unsigned(
+        _mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(char(quint8(count - 128))))));
+}
+qsizetype leadingLetters(const char* p, const char* end) {
+    if (end - p < 16) {
+        return 0;
+    }
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return std::countr_one(inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26));
+}
+qsizetype leadingDigits(const char* p, const char* end) {
+    if (end - p < 16) {
+        return 0;
+    }
+    return std::countr_one(inRange(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), '0', 10));
+}
+#else
+qsizetype leadingLetters(const char*, const char*) {
+    return 0;
+}
+qsizetype leadingDigits(const char*, const char*) {
+    return 0;
+}
+#endif
+// What decoding a byte of text needs to know, by byte, and the bytes that end a run of text.
+enum ByteKind : int { EndsText = 1, NonAscii = 2, Control = 4 };
+
+constexpr std::array<quint8, 256> kByteKind = [] {
+    std::array<quint8, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[size_t(c)] = quint8(c >= 0x80 ? NonAscii : c < 0x20 ? Control : 0);
+    }
+    for (const char c : {'{', '}', '\\', '\r', '\n'}) {
+        table[size_t(quint8(c))] |= EndsText;
+    }
+    return table;
+}();
+
+// Where a run of text that starts at `p` ends (at a brace, backslash or line end); `kinds`
+// receives the ByteKind bits of its bytes.
+const char* scanText(const char* p, const char* end, int& kinds) {
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, open), _mm_cmpeq_epi8(x, close)),
+                         _mm_or_si128(_mm_cmpeq_epi8(x, backslash),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf))));
+        const unsigned stopMask = unsigned(_mm_movemask_epi8(stops));
+        const unsigned high = unsigned(_mm_movemask_epi8(x)); // signed: bytes from 0x80 are < 0
+        const unsigned low = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(x, space))) & ~high;
+        const unsigned taken = stopMask ? (1u << std::countr_zero(stopMask)) - 1 : 0xFFFFu;
+        kinds |= (high & taken ? NonAscii : 0) | (low & taken ? Control : 0);
+        if (stopMask) {
+            return p + std::countr_zero(stopMask);
+        }
+        p += 16;
+    }
+#endif
+    for (int kind; p < end && !((kind = kByteKind[uchar(*p)]) & EndsText); ++p) {
+        kinds |= kind;
+    }
+    return p;
+}
+
+// Per byte: its value as a hex digit (0–15), else -1.
+constexpr std::array<qint8, 256> kHexValue = [] {
+    std::array<qint8, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[size_t(c)] = -1;
+    }
+    for (int c = '0'; c <= '9'; ++c) {
+        table[size_t(c)] = qint8(c - '0');
+    }
+    for (int c = 'a'; c <= 'f'; ++c) {
+        table[size_t(c)] = qint8(c - 'a' + 10);
+        table[size_t(c - 'a' + 'A')] = qint8(c - 'a' + 10);
+    }
+    return table;
+}();
+
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return kHexValue[quint8(c)];
 }
 
 std::optional<AttributedText> Parser::run(QString* error) {
@@ -603,22 +849,30 @@ std::optional<AttributedText> Parser::run(QString* error) {
         ++p;
     }
     while (p < end && !m_done) {
-        const char c = *p++;
+        const char c = *p;
         if (c == '{') {
+            ++p;
             if (!pushGroup()) {
                 return failed(m_error);
             }
         } else if (c == '}') {
+            ++p;
             popGroup();
         } else if (c == '\\') {
-            p = control(p, end);
-        } else if (c != '\r' && c != '\n' && !consumeSkip()) {
-            textByte(c);
+            p = control(p + 1, end);
+        } else if (c == '\r' || c == '\n') {
+            ++p;
+        } else {
+            const char* const start = p;
+            int kinds = 0;
+            p = scanText(p, end, kinds);
+            textRun(start, p, kinds);
         }
     }
     // A document cut short inside a note or text box still keeps its words.
     for (size_t i = m_groups.size(); i-- > 0;) {
         if (m_groups[i].side != SideText::None) {
+            flushText(); // in the state of the groups it was read in
             m_groups.resize(i + 1);
             const SideText kind = m_groups.back().side;
             closeSideText(kind);
@@ -663,26 +917,30 @@ const char* Parser::control(const char* p, const char* end) {
         return p + 1;
     }
     const char* start = p;
-    while (p < end && isLetter(*p) && p - start < 32) {
+    const char* const nameLimit = end - p > 32 ? p + 32 : end;
+    p += leadingLetters(p, end);
+    while (p < nameLimit && isLetter(*p)) {
         ++p;
     }
     const std::string_view name(start, size_t(p - start));
     while (p < end && isLetter(*p)) { // overlong words are cut, not misread
         ++p;
     }
-    bool hasParameter = false;
     bool negative = false;
     qint64 value = 0;
     if (p < end && *p == '-' && p + 1 < end && isDigit(p[1])) {
         negative = true;
         ++p;
     }
-    for (int digits = 0; p < end && isDigit(*p); ++p, ++digits) {
-        if (digits < 10) {
-            value = value * 10 + (*p - '0');
-        }
-        hasParameter = true;
+    const char* const digits = p;
+    p += leadingDigits(p, end);
+    while (p < end && isDigit(*p)) {
+        ++p;
     }
+    for (const char* digit = digits; digit < p && digit < digits + 10; ++digit) {
+        value = value * 10 + (*digit - '0'); // beyond ten digits they only lengthen the word
+    }
+    const bool hasParameter = p > digits;
     // Far beyond any real measure, and safe to negate or scale.
     constexpr qint64 limit = 1 << 30;
     value = std::clamp<qint64>(negative ? -value : value, -limit, limit);
@@ -692,7 +950,7 @@ const char* Parser::control(const char* p, const char* end) {
     if (name == "bin" && hasParameter) {
         return p + binaryData(p, end, value);
     }
-    controlWord(name, hasParameter, int(value));
+    controlWord(lookUp(name, end), hasParameter, int(value));
     return p;
 }
 
@@ -750,7 +1008,7 @@ void Parser::popGroup() {
     if (top().side != SideText::None) {
         closeSideText(top().side);
     }
-    const Group closed = m_groups.back();
+    const Group closed = std::move(m_groups.back());
     m_groups.pop_back();
     if (closed.destination == Destination::FontTable && m_fontName.size() > 0) {
         finishFontName(); // a font entry whose ";" is missing still names its font
@@ -775,8 +1033,14 @@ void Parser::popGroup() {
 }
 
 const FontEntry* Parser::fontOf(const CharState& chars) const {
-    const auto it = m_fonts.find(chars.font >= 0 ? chars.font : m_defaultFont);
-    return it != m_fonts.end() ? &it->second : nullptr;
+    const int number = chars.font >= 0 ? chars.font : m_defaultFont;
+    if (number != m_fontLookupNumber || m_fonts.size() != m_fontLookupCount) {
+        const auto it = m_fonts.find(number);
+        m_fontLookup = it != m_fonts.end() ? &it->second : nullptr;
+        m_fontLookupNumber = number;
+        m_fontLookupCount = m_fonts.size();
+    }
+    return m_fontLookup;
 }
 
 int Parser::codePage() const {
@@ -797,13 +1061,11 @@ void Parser::textByte(char byte) {
                 return;
             }
         }
-        if (!group.chars.hidden) {
-            m_pendingBytes.append(byte);
-        }
-        break;
+        [[fallthrough]];
     case Destination::ListLabel:
         if (!group.chars.hidden) {
-            m_pendingBytes.append(byte);
+            m_pendingBytes += byte;
+            m_pendingKinds |= kByteKind[uchar(byte)];
         }
         break;
     case Destination::FontTable:
@@ -815,7 +1077,7 @@ void Parser::textByte(char byte) {
         break;
     case Destination::ColorTable:
         if (byte == ';') {
-            m_attributeCache.clear(); // a table after text changes what indices mean
+            forgetAttributes(); // a table after text changes what indices mean
             if (m_colors.size() < 4096) {
                 m_colors.append(m_red < 0 && m_green < 0 && m_blue < 0
                                     ? QColor()
@@ -859,33 +1121,218 @@ void Parser::textByte(char byte) {
     }
 }
 
-void Parser::flushBytes() {
-    if (m_pendingBytes.isEmpty()) {
+// Runs of text bytes reach the destination of their group in one piece.
+void Parser::textRun(const char* p, const char* end, int kinds) {
+    while (m_skipRemaining > 0 && p < end) {
+        --m_skipRemaining;
+        ++p;
+    }
+    if (p == end) {
         return;
     }
-    const FontEntry* font = currentFont();
-    QString text;
-    if (font && font->charset == SymbolCharset) {
-        text = rtf::decodeSymbolFont(m_pendingBytes, font->name, codePage());
-    } else if (std::all_of(m_pendingBytes.cbegin(), m_pendingBytes.cend(),
-                           [](char c) { return uchar(c) < 0x80; })) {
-        text = QString::fromLatin1(m_pendingBytes);
-    } else {
-        text = rtf::decode(m_pendingBytes, codePage());
+    Group& group = top();
+    switch (group.destination) {
+    case Destination::Text:
+        if (group.dropNextAttachmentMark) {
+            group.dropNextAttachmentMark = false;
+            if (uchar(*p) == 0xAC) { // the mark that stood for an unsaved attachment
+                ++p;
+            }
+        }
+        [[fallthrough]];
+    case Destination::ListLabel:
+        if (!group.chars.hidden) {
+            m_pendingBytes.append(p, size_t(end - p));
+            m_pendingKinds |= kinds;
+        }
+        return;
+    case Destination::FieldInstruction:
+        if (group.field >= 0) {
+            DestinationText& instruction = m_fieldInstructions[size_t(group.field)];
+            const qsizetype room = 8192 - instruction.size();
+            if (room > 0) {
+                instruction.bytes.append(p, std::min<qsizetype>(room, end - p));
+            }
+        }
+        return;
+    case Destination::Picture:
+        if (group.picture >= 0) {
+            pictureHex(m_pictures[size_t(group.picture)], p, end);
+        }
+        return;
+    case Destination::FontTable:
+    case Destination::ColorTable:
+        for (; p < end; ++p) {
+            textByte(*p);
+        }
+        return;
+    case Destination::Skip:
+    case Destination::ListTable:
+    case Destination::ListOverrideTable:
+    case Destination::ParagraphNumbering:
+    case Destination::Shape:
+        return;
     }
+}
+
+// A picture's hex digits; anything else among them is ignored.
+void Parser::pictureHex(Picture& picture, const char* p, const char* end) {
+    if (picture.tooLarge) {
+        return;
+    }
+    const qsizetype limit = m_options.limits.maxImageBytes;
+    std::array<char, 512> decoded;
+    size_t filled = 0;
+    int high = picture.highNibble;
+    for (; p < end; ++p) {
+        const int nibble = kHexValue[uchar(*p)];
+        if (nibble < 0) {
+            continue;
+        }
+        if (high < 0) {
+            high = nibble;
+            continue;
+        }
+        if (picture.data.size() + qsizetype(filled) >= limit) {
+            picture.tooLarge = true;
+            picture.data.clear();
+            picture.highNibble = -1;
+            return;
+        }
+        decoded[filled++] = char(high * 16 + nibble);
+        high = -1;
+        if (filled == decoded.size()) {
+            picture.data.append(decoded.data(), qsizetype(filled));
+            filled = 0;
+        }
+    }
+    picture.data.append(decoded.data(), qsizetype(filled));
+    picture.highNibble = high;
+}
+
+bool isParagraphEnd(QChar c) {
+    return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator;
+}
+
+// Decodes the pending bytes in the font in force. What can wait joins the pending text;
+// anything else is emitted at once, after the text pending before it.
+void Parser::decodeBytes() {
+    if (m_pendingBytes.empty()) {
+        return;
+    }
+    const QByteArrayView bytes(m_pendingBytes.data(), qsizetype(m_pendingBytes.size()));
+    const qsizetype at = m_pendingText.size();
+    bool nonAscii = m_pendingKinds & NonAscii;
+    if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
+        m_pendingText.append(rtf::decodeSymbolFont(bytes, font->name, codePage()));
+    } else if (!(m_pendingKinds & NonAscii)) {
+        m_pendingText.append(QLatin1StringView(bytes)); // ASCII reads the same in every page
+    } else {
+        const int page = codePage();
+        rtf::decodeAppend(bytes, page, m_pendingText);
+        // Windows-1252 has no paragraph ends beyond the control bytes.
+        nonAscii = !rtf::isWindows1252(page);
+    }
+    // Only control bytes, or a page's own characters, can be paragraph ends.
+    const bool plain = !(m_pendingKinds & Control) && !nonAscii;
     m_pendingBytes.clear();
+    m_pendingKinds = 0;
+    const QStringView decoded = QStringView(m_pendingText).mid(at);
+    if (textWaits() && (plain || std::none_of(decoded.begin(), decoded.end(), isParagraphEnd))) {
+        if (!decoded.isEmpty()) {
+            top().dropNextAttachmentMark = false; // as emitting it would
+        }
+        return;
+    }
+    const QString text = decoded.toString();
+    m_pendingText.truncate(at);
+    flushText();
     emitText(text);
 }
 
-TextAttributes Parser::currentAttributes() {
-    return attributesFor(top().chars, top().link);
+bool Parser::textWaits() {
+    const Group& group = top();
+    return group.destination == Destination::Text && !group.chars.hidden && !group.chars.caps;
 }
 
-TextAttributes Parser::attributesFor(const CharState& chars, const QString& link) {
-    for (const CachedAttributes& cached : m_attributeCache) {
-        if (cached.chars == chars && cached.link == link) {
-            return cached.attributes;
+// Adds `c` to the pending text when it can wait there; otherwise emits the pending text, so
+// that `c` can follow it, and returns false.
+bool Parser::defersCharacter(QChar c) {
+    if (textWaits() && !isParagraphEnd(c)) {
+        m_pendingText.append(c);
+        top().dropNextAttachmentMark = false; // as emitting it would
+        return true;
+    }
+    flushText();
+    return false;
+}
+
+// Pending text is body text without paragraph ends, read in the state still in force: no
+// check of emitText would stop it.
+void Parser::flushText() {
+    if (m_pendingText.isEmpty()) {
+        return;
+    }
+    emitPiece(m_pendingText);
+    m_pendingText.resize(0);
+}
+
+void Parser::flushBytes() {
+    decodeBytes();
+    flushText();
+}
+
+// A character that a control word stands for, after the bytes before it.
+void Parser::emitCharacter(QChar c) {
+    decodeBytes();
+    if (!defersCharacter(c)) {
+        emitText(QStringView(&c, 1));
+    }
+}
+
+// Every change to a group's paragraph properties goes through here, right before the change:
+// the text read before it is emitted with the properties it was read under.
+ParagraphState& Parser::changeParagraph(Group& group) {
+    flushText();
+    group.paragraphStamp = ++m_paragraphStamps;
+    return group.paragraph;
+}
+
+const TextAttributes& Parser::currentAttributes() {
+    const Group& group = top();
+    const auto matches = [&](const RecentAttributes* recent) {
+        return recent && recent->attributes && recent->key.chars == group.chars &&
+               sameString(recent->key.link, group.link);
+    };
+    if (matches(m_lastAttributes)) {
+        return *m_lastAttributes->attributes;
+    }
+    const size_t hash = attributeHash(group.chars, group.link);
+    RecentAttributes& recent = m_recentAttributes[hash % m_recentAttributes.size()];
+    if (recent.hash != hash || !matches(&recent)) {
+        // No attributes are referred to here but the recent ones, which are forgotten too.
+        if (m_attributeStore.size() >= 4096) {
+            forgetAttributes();
         }
+        const TextAttributes& attributes = attributesFor(group.chars, group.link);
+        recent = {hash, {group.chars, group.link}, &attributes};
+    }
+    m_lastAttributes = &recent;
+    return *recent.attributes;
+}
+
+// After a font or colour table changes, what a state's attributes are changes with it.
+void Parser::forgetAttributes() {
+    m_attributeIndex.clear();
+    m_attributeStore.clear();
+    m_recentAttributes.fill({});
+    m_lastAttributes = nullptr;
+}
+
+const TextAttributes& Parser::attributesFor(const CharState& chars, const QString& link) {
+    AttributeKey key{chars, link};
+    if (const auto known = m_attributeIndex.constFind(key); known != m_attributeIndex.cend()) {
+        return m_attributeStore[size_t(*known)];
     }
     TextAttributes attributes;
     TextFont font;
@@ -919,14 +1366,12 @@ TextAttributes Parser::attributesFor(const CharState& chars, const QString& link
     if (!link.isEmpty()) {
         attributes.insert(TextKey::Link, QUrl(link));
     }
-    if (m_attributeCache.size() >= 64) {
-        m_attributeCache.clear();
-    }
-    m_attributeCache.push_back({chars, link, attributes});
-    return attributes;
+    m_attributeIndex.insert(std::move(key), qsizetype(m_attributeStore.size()));
+    m_attributeStore.push_back(std::move(attributes));
+    return m_attributeStore.back();
 }
 
-void Parser::emitText(const QString& text) {
+void Parser::emitText(QStringView text) {
     if (text.isEmpty() || top().chars.hidden) {
         return;
     }
@@ -939,7 +1384,7 @@ void Parser::emitText(const QString& text) {
         }
         if (label.text.size() < 64) {
             // It may end up as text: no paragraph end hides in it.
-            QString piece = withoutSplitPair(text.left(64));
+            QString piece = withoutSplitPair(text.left(64).toString());
             for (QChar& c : piece) {
                 if (AttributedText::isParagraphSeparator(c)) {
                     c = QChar::LineSeparator;
@@ -963,7 +1408,7 @@ void Parser::emitText(const QString& text) {
     // read is what a writer writes back. Carriage returns and line feeds that come as
     // characters (\'0d, \u10) are line breaks: writers use them for one, and a raw one would
     // read as a paragraph end that no paragraph properties go with.
-    QString lines = text;
+    QString lines = text.toString();
     lines.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     lines.replace(u'\r', QChar::LineSeparator);
     lines.replace(u'\n', QChar::LineSeparator);
@@ -979,27 +1424,31 @@ void Parser::emitText(const QString& text) {
 }
 
 // Text of the document without paragraph ends.
-void Parser::emitPiece(QString text) {
+void Parser::emitPiece(QStringView text) {
     if (text.isEmpty()) {
         return;
     }
-    if (top().chars.caps) {
-        text = text.toUpper();
-    }
     top().dropNextAttachmentMark = false;
-    append(text, currentAttributes());
+    if (top().chars.caps) {
+        append(text.toString().toUpper(), currentAttributes());
+    } else {
+        append(text, currentAttributes());
+    }
 }
 
 // Everything reaches the output here: a list item gets its marker before its first
 // character, and a half of a \u pair that found no partner becomes U+FFFD.
-void Parser::append(const QString& text, const TextAttributes& attributes) {
+void Parser::append(QStringView text, const TextAttributes& attributes) {
     startListItem();
     if (m_output.highSurrogate) {
         m_output.highSurrogate = 0;
         m_output.text.append(QString(QChar(QChar::ReplacementCharacter)), attributes);
     }
     m_output.text.append(text, attributes);
-    m_output.lastParagraph = top().paragraph;
+    if (m_output.lastParagraphStamp != top().paragraphStamp) {
+        m_output.lastParagraph = top().paragraph;
+        m_output.lastParagraphStamp = top().paragraphStamp;
+    }
 }
 
 const ListLevelFormat* Parser::listLevelFormat(int listOverride, int level) const {
@@ -1173,7 +1622,7 @@ void Parser::openSideText(SideText kind) {
     Group& group = top();
     group.side = kind;
     group.destination = Destination::Text;
-    group.paragraph = ParagraphState{};
+    changeParagraph(group) = ParagraphState{};
     group.link.clear();
     group.inNote = group.inNote || kind == SideText::Note;
 }
@@ -1256,29 +1705,26 @@ void Parser::controlSymbol(char symbol) {
         textByte(symbol);
         break;
     case '~':
-        flushBytes();
-        emitText(QString(QChar(0x00A0)));
+        emitCharacter(QChar(0x00A0));
         break;
     case '_':
-        flushBytes();
-        emitText(QString(QChar(0x2011)));
+        emitCharacter(QChar(0x2011));
         break;
     case '\n':
     case '\r':
-        controlWord("par", false, 0);
+        controlWord(lookUp("par"), false, 0);
         break;
     default: // \- optional hyphen, \: index entries and the rest carry nothing we keep
         break;
     }
 }
 
-void Parser::controlWord(std::string_view name, bool hasParameter, int parameter) {
+void Parser::controlWord(const WordEntry* entry, bool hasParameter, int parameter) {
     const bool starred = m_nextIsStarred;
     m_nextIsStarred = false;
     if (top().destination == Destination::Skip) {
         return;
     }
-    const WordEntry* entry = lookUp(name);
     if (m_skipRemaining > 0 && !(entry && entry->word == Word::Unicode)) {
         --m_skipRemaining;
         return;
@@ -1399,7 +1845,7 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::NumberingGroup:
         destination(Destination::ParagraphNumbering);
         if (m_groups.size() >= 2) {
-            m_groups[m_groups.size() - 2].paragraph.numbering = Numbering{};
+            changeParagraph(m_groups[m_groups.size() - 2]).numbering = Numbering{};
         }
         return;
     case Word::ListLabelGroup:
@@ -1477,6 +1923,32 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         break;
     }
 
+    switch (entry->word) {
+    case Word::ParagraphDefault:
+        flushBytes(); // the bytes before it keep the paragraph's properties
+        changeParagraph(top());
+        break;
+    case Word::ListOverrideNumber:
+    case Word::ListLevelNumber:
+    case Word::Align:
+    case Word::LeftIndent:
+    case Word::FirstIndent:
+    case Word::RightIndent:
+    case Word::SpaceBefore:
+    case Word::SpaceAfter:
+    case Word::LineSpacing:
+    case Word::LineSpacingMultiple:
+    case Word::LineLeading:
+    case Word::TabAlignment:
+    case Word::TabPosition:
+        changeParagraph(top());
+        break;
+    case Word::DefaultFont:
+        flushText();
+        break;
+    default:
+        break;
+    }
     ParagraphState& paragraph = top().paragraph;
     switch (entry->word) {
     case Word::AnsiCodePage:
@@ -1493,7 +1965,7 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         break;
     case Word::DefaultFont:
         m_defaultFont = parameter;
-        m_attributeCache.clear();
+        forgetAttributes();
         break;
     case Word::Paragraph:
         flushBytes();
@@ -1509,16 +1981,13 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         }
         break;
     case Word::LineBreak:
-        flushBytes();
-        emitText(QString(QChar(QChar::LineSeparator)));
+        emitCharacter(QChar(QChar::LineSeparator));
         break;
     case Word::Tab:
-        flushBytes();
-        emitText(QStringLiteral("\t"));
+        emitCharacter(QChar(u'\t'));
         break;
     case Word::Special:
-        flushBytes();
-        emitText(QString(QChar(char16_t(entry->argument))));
+        emitCharacter(QChar(char16_t(entry->argument)));
         break;
     case Word::FootnoteMark:
         // The automatic number of the note: in the text before the note it refers to, and
@@ -1583,7 +2052,6 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         characters([&](CharState& c) { c.caps = value != 0; });
         break;
     case Word::ParagraphDefault:
-        flushBytes();
         paragraph = ParagraphState{};
         break;
     case Word::Align:
@@ -1637,7 +2105,7 @@ void Parser::unicodeCharacter(int parameter) {
     switch (group.destination) {
     case Destination::Text:
     case Destination::ListLabel: {
-        flushBytes();
+        decodeBytes();
         if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
             c = rtf::mapSymbolFontCharacter(c, font->name);
         }
@@ -1647,6 +2115,10 @@ void Parser::unicodeCharacter(int parameter) {
         // A character beyond the BMP comes as two \u words; a half without its partner
         // becomes U+FFFD.
         Output& out = m_output;
+        if (!c.isSurrogate() && !out.highSurrogate && defersCharacter(c)) {
+            break;
+        }
+        flushText();
         if (c.isHighSurrogate()) {
             if (std::exchange(out.highSurrogate, c.unicode())) {
                 out.highSurrogate = 0;
@@ -1655,9 +2127,10 @@ void Parser::unicodeCharacter(int parameter) {
             }
         } else if (c.isLowSurrogate() && out.highSurrogate) {
             const QChar pair[] = {QChar(std::exchange(out.highSurrogate, 0)), c};
-            emitText(QString(pair, 2));
+            emitText(QStringView(pair, 2));
         } else {
-            emitText(QString(c.isLowSurrogate() ? QChar(QChar::ReplacementCharacter) : c));
+            const QChar one = c.isLowSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+            emitText(QStringView(&one, 1));
         }
         break;
     }
@@ -1690,7 +2163,7 @@ int Parser::fontNameCodePage() const {
 
 void Parser::finishFontName() {
     const QString name = validUtf16(m_fontName.take(fontNameCodePage()).trimmed());
-    m_attributeCache.clear();
+    forgetAttributes();
     if (const auto font = m_fonts.find(m_currentFontEntry); font != m_fonts.end()) {
         if (rtf::isSystemFontName(name)) {
             // The names the writer gives the system font.
@@ -1704,7 +2177,7 @@ void Parser::finishFontName() {
 }
 
 void Parser::fontTableWord(Word word, int parameter) {
-    m_attributeCache.clear(); // a table after text changes what font numbers mean
+    forgetAttributes(); // a table after text changes what font numbers mean
     if (word == Word::FontNumber) {
         if (m_fontName.size() > 0) {
             finishFontName();
@@ -1774,10 +2247,11 @@ void Parser::numberingWord(const WordEntry& entry, int parameter) {
     if (m_groups.size() < 2) {
         return;
     }
-    std::optional<Numbering>& numbering = m_groups[m_groups.size() - 2].paragraph.numbering;
-    if (!numbering) {
+    Group& owner = m_groups[m_groups.size() - 2];
+    if (!owner.paragraph.numbering) {
         return;
     }
+    std::optional<Numbering>& numbering = changeParagraph(owner).numbering;
     switch (entry.word) {
     case Word::NumberingBullet:
         numbering->bullet = true;
@@ -1830,8 +2304,8 @@ void Parser::pictureWord(Word word, int parameter) {
 
 // The target of a HYPERLINK field: its address, with a \l bookmark as the fragment (Word's
 // links inside a document have only that); empty for other fields.
-QString Parser::hyperlinkTarget(const QString& instruction) {
-    const QString trimmed = instruction.trimmed();
+QString Parser::hyperlinkTarget(QStringView instruction) {
+    const QStringView trimmed = instruction.trimmed();
     qsizetype i = 9; // after the field's name
     if (!trimmed.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) ||
         (i < trimmed.size() && !trimmed.at(i).isSpace() && trimmed.at(i) != u'"')) {
@@ -1846,14 +2320,14 @@ QString Parser::hyperlinkTarget(const QString& instruction) {
         while (i < trimmed.size() && (quoted ? trimmed.at(i) != u'"' : !trimmed.at(i).isSpace())) {
             ++i;
         }
-        const QString argument = trimmed.mid(start, i - start);
+        const QStringView argument = trimmed.mid(start, i - start);
         i += quoted ? 1 : 0;
         return argument;
     };
-    QString address;
-    QString bookmark;
+    QStringView address;
+    QStringView bookmark;
     while (i < trimmed.size()) {
-        const QString argument = nextArgument();
+        const QStringView argument = nextArgument();
         if (argument == QLatin1String("\\l")) {
             bookmark = nextArgument();
         } else if (argument == QLatin1String("\\o") || argument == QLatin1String("\\t")) {
@@ -1862,7 +2336,12 @@ QString Parser::hyperlinkTarget(const QString& instruction) {
             address = argument;
         }
     }
-    return bookmark.isEmpty() ? address : address + u'#' + bookmark;
+    QString target = address.toString();
+    if (!bookmark.isEmpty()) {
+        target += u'#';
+        target += bookmark;
+    }
+    return target;
 }
 
 void Parser::appendReferencedAttachment(int index) {

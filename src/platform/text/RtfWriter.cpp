@@ -7,7 +7,10 @@
 #include <QHash>
 #include <QImageReader>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace penwick {
 
@@ -17,10 +20,171 @@ int twips(double points) {
     return int(std::lround(points * 20));
 }
 
+// The RTF being written: bytes go straight into the buffer, which grows by doubling.
+class RtfBytes {
+public:
+    explicit RtfBytes(qsizetype capacity) { grow(capacity); }
+
+    // Room for `count` more bytes, to be written through `cursor()` and `advance()`.
+    void reserve(qsizetype count) {
+        if (m_end - m_at < count) {
+            grow(count);
+        }
+    }
+    char* cursor() { return m_at; }
+    void advance(char* to) { m_at = to; }
+
+    RtfBytes& operator+=(char c) {
+        reserve(1);
+        *m_at++ = c;
+        return *this;
+    }
+    RtfBytes& operator+=(std::string_view text) {
+        append(text.data(), qsizetype(text.size()));
+        return *this;
+    }
+    void append(const char* data, qsizetype size) {
+        reserve(size);
+        std::memcpy(m_at, data, size_t(size));
+        m_at += size;
+    }
+    // In decimal, as QByteArray::number writes it.
+    void number(qint64 value) {
+        reserve(20);
+        m_at = writeNumber(m_at, value);
+    }
+    static char* writeNumber(char* out, qint64 value) {
+        quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+        if (value < 0) {
+            *out++ = '-';
+        }
+        char digits[20];
+        int count = 0;
+        do {
+            digits[count++] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude > 0);
+        while (count > 0) {
+            *out++ = digits[--count];
+        }
+        return out;
+    }
+
+    QByteArray take() {
+        m_bytes.truncate(m_at - m_bytes.constData());
+        m_at = m_end = nullptr;
+        return std::exchange(m_bytes, QByteArray());
+    }
+
+private:
+    void grow(qsizetype count) {
+        const qsizetype used = m_at ? m_at - m_bytes.constData() : 0;
+        m_bytes.resize(std::max(used + count, m_bytes.size() * 2));
+        m_at = m_bytes.data() + used;
+        m_end = m_bytes.data() + m_bytes.size();
+    }
+
+    QByteArray m_bytes;
+    char* m_at = nullptr;
+    char* m_end = nullptr;
+};
+
+// Keys made from the TextKey constants share their characters, so most keys match at a glance.
+bool isKey(const QString& key, const QString& known) {
+    return (key.constData() == known.constData() && key.size() == known.size()) || key == known;
+}
+
+// The attributes a run's character properties are written from, found in one pass over its
+// attributes (the pointers point into them).
+struct CharacterFormat {
+    const TextFont* font = nullptr;
+    int underline = 0;
+    int strikethrough = 0;
+    int superscript = 0;
+    const QColor* foreground = nullptr;
+    const QColor* background = nullptr;
+    const QVariant* link = nullptr;
+    const TextAttachment* attachment = nullptr;
+};
+
+template <typename T> const T* typed(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<T>() ? static_cast<const T*>(value.constData())
+                                                        : nullptr;
+}
+
+int intOf(const QVariant& value) {
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? number : 0;
+}
+
+CharacterFormat characterFormat(const TextAttributes& attributes) {
+    CharacterFormat format;
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        const QString& key = it.key();
+        if (isKey(key, TextKey::Font)) {
+            format.font = typed<TextFont>(*it);
+        } else if (isKey(key, TextKey::ForegroundColor)) {
+            format.foreground = typed<QColor>(*it);
+        } else if (isKey(key, TextKey::BackgroundColor)) {
+            format.background = typed<QColor>(*it);
+        } else if (isKey(key, TextKey::UnderlineStyle)) {
+            format.underline = intOf(*it);
+        } else if (isKey(key, TextKey::StrikethroughStyle)) {
+            format.strikethrough = intOf(*it);
+        } else if (isKey(key, TextKey::Superscript)) {
+            format.superscript = intOf(*it);
+        } else if (isKey(key, TextKey::Link)) {
+            format.link = &*it;
+        } else if (isKey(key, TextKey::Attachment)) {
+            format.attachment = typed<TextAttachment>(*it);
+        }
+    }
+    return format;
+}
+
 // LibreOffice holds superscript text back until its group ends and loses it at a paragraph
 // end or after \plain, so raised text goes in a group of its own.
-bool isRaised(const TextAttributes& attributes) {
-    return TextAttr::intValue(attributes, TextKey::Superscript) > 0;
+bool isRaised(const CharacterFormat& format) {
+    return format.superscript > 0;
+}
+
+// The link as text (see TextAttr::linkString).
+QString linkString(const QVariant* link) {
+    if (!link) {
+        return {};
+    }
+    if (const QUrl* url = typed<QUrl>(*link)) {
+        return url->toString(QUrl::FullyEncoded);
+    }
+    if (const QString* text = typed<QString>(*link)) {
+        return *text;
+    }
+    return {};
+}
+
+// Whether `a` without the keys `skipA` names equals `b` without the keys `skipB` names, as
+// comparing the maps after removing those keys would tell.
+template <typename SkipA, typename SkipB>
+bool equalWithout(const TextAttributes& a, SkipA skipA, const TextAttributes& b, SkipB skipB) {
+    auto i = a.cbegin();
+    auto j = b.cbegin();
+    for (;;) {
+        while (i != a.cend() && skipA(i.key())) {
+            ++i;
+        }
+        while (j != b.cend() && skipB(j.key())) {
+            ++j;
+        }
+        if (i == a.cend() || j == b.cend()) {
+            return i == a.cend() && j == b.cend();
+        }
+        if (i.key() != j.key() || i.value() != j.value()) {
+            return false;
+        }
+        ++i;
+        ++j;
+    }
 }
 
 struct FontKey {
@@ -29,45 +193,65 @@ struct FontKey {
     friend bool operator==(const FontKey&, const FontKey&) = default;
 };
 
+size_t qHash(const FontKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.family, key.monospace);
+}
+
+// Per UTF-16 unit below 0x80: whether it goes out as itself.
+constexpr std::array<bool, 128> kPlainAscii = [] {
+    std::array<bool, 128> table{};
+    for (int c = 0x20; c < 0x7F; ++c) {
+        table[size_t(c)] = c != '\\' && c != '{' && c != '}';
+    }
+    return table;
+}();
+
 class Writer {
 public:
     Writer(const AttributedText& text, const RtfWriter::Options& options,
            QList<TextAttachment>* referenced)
-        : m_text(text), m_options(options), m_referenced(referenced) {}
+        : m_text(text), m_options(options), m_referenced(referenced),
+          m_out(text.length() + text.length() / 4 + 4096) {}
 
     QByteArray write();
 
 private:
+    TextRange paragraphAt(qsizetype position) const;
     void collectTables();
     void collectLists();
     void writeListTables();
-    int fontIndex(const TextAttributes& attributes) const;
+    int fontIndex(const TextFont* font);
     int colorIndex(const QColor& color) const;
     void writeHeader();
     void writeParagraph(TextRange paragraph, int paragraphIndex);
     void writeParagraphProperties(const std::optional<ParagraphStyle>& style);
-    void writeCharacterProperties(const TextAttributes& attributes);
-    void encodeCharacterProperties(const TextAttributes& attributes);
-    void writeRun(QStringView chars, const TextAttributes& attributes);
+    void writeCharacterProperties(const TextAttributes& attributes, const CharacterFormat& format);
+    void writeRun(QStringView chars, const TextAttributes& attributes,
+                  const CharacterFormat& format);
     void writeRunText(QStringView text);
     void writeAttachment(const TextAttachment& attachment);
     void openLink(const QString& link);
     void closeLink();
-    void word(const char* name) {
+    void escapedAscii(const QString& text);
+    void word(std::string_view name) {
         m_out += '\\';
         m_out += name;
     }
-    void word(const char* name, int parameter) {
+    void word(std::string_view name, qint64 parameter) {
         m_out += '\\';
         m_out += name;
-        m_out += QByteArray::number(parameter);
+        m_out.number(parameter);
     }
 
     const AttributedText& m_text;
     const RtfWriter::Options& m_options;
     QList<TextAttachment>* m_referenced;
-    QByteArray m_out;
-    QList<FontKey> m_fonts;
+    RtfBytes m_out;
+    QList<FontKey> m_fonts;            // the font table, in order
+    QHash<FontKey, int> m_fontNumbers; // its numbers
+    // The font whose number was looked up last: runs mostly share their font's family.
+    FontKey m_lastFont;
+    int m_lastFontNumber = -1;
     QList<QColor> m_colors;          // the colour table, in order
     QHash<QRgb, int> m_colorNumbers; // its numbers, for documents of many colours
     // For each paragraph that is a list item: its list override and marker length.
@@ -77,25 +261,43 @@ private:
         qsizetype markerLength = 0;
     };
     std::vector<std::optional<ListParagraph>> m_listParagraphs;
+    std::vector<TextRange> m_paragraphs;
     int m_orderedLists = 0;
     QString m_openLink;
     int m_nextReference = 0;
     std::optional<TextAttributes> m_written; // character properties in force
-    std::vector<std::pair<TextAttributes, QByteArray>> m_propertyCache;
 };
 
 QByteArray Writer::write() {
+    for (qsizetype position = 0; position < m_text.length();) {
+        m_paragraphs.push_back(paragraphAt(position));
+        position = m_paragraphs.back().end();
+    }
     collectTables();
     collectLists();
     writeHeader();
-    qsizetype position = 0;
-    for (int index = 0; position < m_text.length(); ++index) {
-        const TextRange paragraph = m_text.paragraphRange({position, 0});
-        writeParagraph(paragraph, index);
-        position = paragraph.end();
+    for (size_t index = 0; index < m_paragraphs.size(); ++index) {
+        writeParagraph(m_paragraphs[index], int(index));
     }
     m_out += "}\n";
-    return m_out;
+    return m_out.take();
+}
+
+// The paragraph that starts at `position`, as AttributedText::paragraphRange gives it: up to
+// and with the next "\n", "\r", "\r\n" or U+2029.
+TextRange Writer::paragraphAt(qsizetype position) const {
+    const QString& string = m_text.string();
+    const char16_t* chars = reinterpret_cast<const char16_t*>(string.constData());
+    const qsizetype length = string.size();
+    qsizetype stop = position;
+    while (stop < length && chars[stop] != u'\n' && chars[stop] != u'\r' &&
+           chars[stop] != QChar::ParagraphSeparator) {
+        ++stop;
+    }
+    if (stop < length) {
+        stop += chars[stop] == u'\r' && stop + 1 < length && chars[stop + 1] == u'\n' ? 2 : 1;
+    }
+    return {position, stop - position};
 }
 
 // List items in the editor's form (a marker, and the list level and type on the paragraph)
@@ -106,10 +308,7 @@ void Writer::collectLists() {
     constexpr int MaxOrderedLists = 1000;
     const QString& string = m_text.string();
     bool previousWasItem = false;
-    qsizetype position = 0;
-    while (position < m_text.length()) {
-        const TextRange paragraph = m_text.paragraphRange({position, 0});
-        position = paragraph.end();
+    for (const TextRange& paragraph : m_paragraphs) {
         const TextAttributes attributes = m_text.attributesAt(paragraph.location);
         const QString type = attributes.value(TextKey::ListType).toString();
         const QVariant level = attributes.value(TextKey::ListLevel);
@@ -144,7 +343,9 @@ void Writer::writeListTables() {
     }
     // List 1 holds the bullets, lists 2… the numbers, with the editor's marker for each level.
     const auto list = [&](int id, bool ordered) {
-        m_out += "{\\list\\listtemplateid" + QByteArray::number(id) + "\\listhybrid";
+        m_out += "{\\list\\listtemplateid";
+        m_out.number(id);
+        m_out += "\\listhybrid";
         for (int index = 0; index < 9; ++index) {
             const int level = index + 1;
             int format = 23;
@@ -161,19 +362,25 @@ void Writer::writeListTables() {
                     break;
                 }
             }
-            m_out += "{\\listlevel\\levelnfc" + QByteArray::number(format) + "\\levelnfcn" +
-                     QByteArray::number(format) +
-                     "\\leveljc0\\leveljcn0\\levelfollow1\\levelstartat1{\\leveltext";
+            m_out += "{\\listlevel\\levelnfc";
+            m_out.number(format);
+            m_out += "\\levelnfcn";
+            m_out.number(format);
+            m_out += "\\leveljc0\\leveljcn0\\levelfollow1\\levelstartat1{\\leveltext";
             if (ordered) {
-                m_out += "\\'02\\'0" + QByteArray::number(index) + ".;}{\\levelnumbers\\'01;}";
+                m_out += "\\'02\\'0";
+                m_out.number(index);
+                m_out += ".;}{\\levelnumbers\\'01;}";
             } else {
-                m_out += "\\'01\\u" +
-                         QByteArray::number(int(TextList::bulletMarker(level).front().unicode())) +
-                         " ?;}{\\levelnumbers;}";
+                m_out += "\\'01\\u";
+                m_out.number(int(TextList::bulletMarker(level).front().unicode()));
+                m_out += " ?;}{\\levelnumbers;}";
             }
             m_out += "\\fi0\\li0}";
         }
-        m_out += "\\listid" + QByteArray::number(id) + "}\n";
+        m_out += "\\listid";
+        m_out.number(id);
+        m_out += "}\n";
     };
     m_out += "{\\*\\listtable\n";
     list(1, false);
@@ -182,64 +389,76 @@ void Writer::writeListTables() {
     }
     m_out += "}\n{\\*\\listoverridetable";
     for (int id = 1; id <= 1 + m_orderedLists; ++id) {
-        m_out += "{\\listoverride\\listid" + QByteArray::number(id) + "\\listoverridecount0\\ls" +
-                 QByteArray::number(id) + "}";
+        m_out += "{\\listoverride\\listid";
+        m_out.number(id);
+        m_out += "\\listoverridecount0\\ls";
+        m_out.number(id);
+        m_out += '}';
     }
     m_out += "}\n";
 }
 
-FontKey fontKeyOf(const TextAttributes& attributes) {
-    const auto font = TextAttr::font(attributes);
-    return font ? FontKey{font->family, font->monospace} : FontKey{};
-}
-
 void Writer::collectTables() {
-    m_fonts.append(fontKeyOf({}));
+    fontIndex(nullptr);
     m_text.enumerateRuns(m_text.fullRange(), [&](TextRange, const TextAttributes& attributes) {
-        const FontKey font = fontKeyOf(attributes);
-        if (!m_fonts.contains(font)) {
-            m_fonts.append(font);
-        }
-        for (const QString& key : {TextKey::ForegroundColor, TextKey::BackgroundColor}) {
-            if (const auto color = TextAttr::color(attributes, key)) {
-                if (!m_colorNumbers.contains(color->rgb())) {
-                    m_colors.append(color->toRgb());
-                    m_colorNumbers.insert(color->rgb(), int(m_colors.size()));
-                }
+        const CharacterFormat format = characterFormat(attributes);
+        fontIndex(format.font);
+        for (const QColor* color : {format.foreground, format.background}) {
+            if (color && !m_colorNumbers.contains(color->rgb())) {
+                m_colors.append(color->toRgb());
+                m_colorNumbers.insert(color->rgb(), int(m_colors.size()));
             }
         }
         return true;
     });
 }
 
-int Writer::fontIndex(const TextAttributes& attributes) const {
-    return int(m_fonts.indexOf(fontKeyOf(attributes)));
+// The number of the font in the font table, which gets the font when it lacks it.
+int Writer::fontIndex(const TextFont* font) {
+    static const QString systemFamily;
+    const QString& family = font ? font->family : systemFamily;
+    const bool monospace = font && font->monospace;
+    if (m_lastFontNumber >= 0 && m_lastFont.monospace == monospace &&
+        m_lastFont.family.size() == family.size() &&
+        (m_lastFont.family.constData() == family.constData() || m_lastFont.family == family)) {
+        return m_lastFontNumber;
+    }
+    FontKey key{family, monospace};
+    auto it = m_fontNumbers.constFind(key);
+    if (it == m_fontNumbers.cend()) {
+        m_fonts.append(key);
+        it = m_fontNumbers.insert(key, int(m_fonts.size()) - 1);
+    }
+    m_lastFontNumber = *it;
+    m_lastFont = std::move(key);
+    return m_lastFontNumber;
 }
 
 int Writer::colorIndex(const QColor& color) const {
     return m_colorNumbers.value(color.rgb()); // 0, the automatic colour, is never listed
 }
 
-QByteArray escapedAscii(const QString& text) {
-    QByteArray out;
+void Writer::escapedAscii(const QString& text) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == '\\' || u == '{' || u == '}') {
-            out += '\\';
-            out += char(u);
+            m_out += '\\';
+            m_out += char(u);
         } else if (u >= 0x20 && u < 0x7F) {
-            out += char(u);
+            m_out += char(u);
         } else {
-            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+            m_out += "\\u";
+            m_out.number(qint16(u));
+            m_out += '?';
         }
     }
-    return out;
 }
 
 void Writer::writeHeader() {
     m_out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
     for (qsizetype i = 0; i < m_fonts.size(); ++i) {
-        m_out += "{\\f" + QByteArray::number(i);
+        m_out += "{\\f";
+        m_out.number(i);
         const FontKey& font = m_fonts[i];
         QString family = font.family;
         if (family.isEmpty()) {
@@ -247,12 +466,14 @@ void Writer::writeHeader() {
         }
         m_out +=
             font.monospace ? "\\fmodern\\fprq1" : (font.family.isEmpty() ? "\\fswiss" : "\\fnil");
-        m_out += "\\fcharset0 " + escapedAscii(family) + ";}";
+        m_out += "\\fcharset0 ";
+        escapedAscii(family);
+        m_out += ";}";
     }
     m_out += "}\n";
     if (!m_colors.isEmpty()) {
         m_out += "{\\colortbl;";
-        for (const QColor& color : m_colors) {
+        for (const QColor& color : std::as_const(m_colors)) {
             word("red", color.red());
             word("green", color.green());
             word("blue", color.blue());
@@ -294,7 +515,7 @@ void Writer::writeParagraphProperties(const std::optional<ParagraphStyle>& style
         }
         word("tx", twips(stop.location));
     }
-    const auto nonZero = [&](const char* name, double points) {
+    const auto nonZero = [&](std::string_view name, double points) {
         if (twips(points) != 0) {
             word(name, twips(points));
         }
@@ -318,27 +539,12 @@ void Writer::writeParagraphProperties(const std::optional<ParagraphStyle>& style
     nonZero("slleading", style->lineSpacing);
 }
 
-void Writer::writeCharacterProperties(const TextAttributes& attributes) {
+void Writer::writeCharacterProperties(const TextAttributes& attributes,
+                                      const CharacterFormat& format) {
     m_written = attributes;
-    // Runs share attribute maps, so a few cached encodings serve a whole document.
-    for (const auto& [known, encoded] : m_propertyCache) {
-        if (known == attributes) {
-            m_out += encoded;
-            return;
-        }
-    }
-    const qsizetype start = m_out.size();
-    encodeCharacterProperties(attributes);
-    if (m_propertyCache.size() >= 64) {
-        m_propertyCache.clear();
-    }
-    m_propertyCache.push_back({attributes, m_out.mid(start)});
-}
-
-void Writer::encodeCharacterProperties(const TextAttributes& attributes) {
     word("plain");
-    word("f", fontIndex(attributes));
-    if (const auto font = TextAttr::font(attributes)) {
+    word("f", fontIndex(format.font));
+    if (const TextFont* font = format.font) {
         if (font->pointSize > 0) {
             word("fs", int(std::lround(font->pointSize * 2)));
         }
@@ -349,7 +555,7 @@ void Writer::encodeCharacterProperties(const TextAttributes& attributes) {
             word("i");
         }
     }
-    switch (TextAttr::intValue(attributes, TextKey::UnderlineStyle)) {
+    switch (format.underline) {
     case 0:
         break;
     case 2:
@@ -362,7 +568,7 @@ void Writer::encodeCharacterProperties(const TextAttributes& attributes) {
         word("ul");
         break;
     }
-    switch (TextAttr::intValue(attributes, TextKey::StrikethroughStyle)) {
+    switch (format.strikethrough) {
     case 0:
         break;
     case 9:
@@ -372,74 +578,74 @@ void Writer::encodeCharacterProperties(const TextAttributes& attributes) {
         word("strike");
         break;
     }
-    const int superscript = TextAttr::intValue(attributes, TextKey::Superscript);
-    if (superscript > 0) {
+    if (format.superscript > 0) {
         word("super");
-    } else if (superscript < 0) {
+    } else if (format.superscript < 0) {
         word("sub");
     }
-    if (const auto color = TextAttr::color(attributes, TextKey::ForegroundColor)) {
-        word("cf", colorIndex(*color));
+    if (format.foreground) {
+        word("cf", colorIndex(*format.foreground));
     }
-    if (const auto color = TextAttr::color(attributes, TextKey::BackgroundColor)) {
+    if (format.background) {
         // Text tools read \cb; word processors read only the shading colour.
-        word("cb", colorIndex(*color));
-        word("chcbpat", colorIndex(*color));
+        word("cb", colorIndex(*format.background));
+        word("chcbpat", colorIndex(*format.background));
     }
     m_out += ' ';
 }
 
 void Writer::writeRunText(QStringView text) {
-    qsizetype i = 0;
-    while (i < text.size()) {
-        // Plain ASCII goes out in one piece.
-        qsizetype plain = i;
-        while (plain < text.size()) {
-            const char16_t u = text[plain].unicode();
-            if (u < 0x20 || u >= 0x7F || u == '\\' || u == '{' || u == '}') {
-                break;
+    // The longest a unit can take is "\u-32768?"; the text goes in slices so the room asked for
+    // stays small.
+    constexpr qsizetype Slice = 4096;
+    constexpr qsizetype MaxBytesPerUnit = 9;
+    static const char hex[] = "0123456789abcdef";
+    const char16_t* chars = text.utf16();
+    for (qsizetype from = 0; from < text.size(); from += Slice) {
+        const qsizetype to = std::min(text.size(), from + Slice);
+        m_out.reserve((to - from) * MaxBytesPerUnit);
+        char* out = m_out.cursor();
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t u = chars[i];
+            if (u < 0x80 && kPlainAscii[u]) {
+                *out++ = char(u);
+            } else if (u == '\\' || u == '{' || u == '}') {
+                *out++ = '\\';
+                *out++ = char(u);
+            } else if (u == '\t') {
+                std::memcpy(out, "\\tab ", 5);
+                out += 5;
+            } else if (u == QChar::LineSeparator) {
+                std::memcpy(out, "\\line ", 6);
+                out += 6;
+            } else if (u == rtf::SymbolBulletPrivateUse) {
+                // Word's Symbol bullet, whose font is not written: the bullet it stands for.
+                std::memcpy(out, "\\'95", 4);
+                out += 4;
+            } else if (u >= 0xA0 && u <= 0xFF) {
+                // Windows-1252 agrees with Latin-1 here.
+                *out++ = '\\';
+                *out++ = '\'';
+                *out++ = hex[u >> 4];
+                *out++ = hex[u & 0xF];
+            } else {
+                // Every other UTF-16 unit, surrogate halves included, as \uN with a "?" fallback.
+                *out++ = '\\';
+                *out++ = 'u';
+                out = RtfBytes::writeNumber(out, qint16(u));
+                *out++ = '?';
             }
-            ++plain;
         }
-        if (plain > i) {
-            const qsizetype at = m_out.size();
-            m_out.resize(at + plain - i);
-            for (qsizetype j = i; j < plain; ++j) {
-                m_out[at + j - i] = char(text[j].unicode());
-            }
-            i = plain;
-            continue;
-        }
-        const QChar c = text[i++];
-        const char16_t u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
-            m_out += '\\';
-            m_out += char(u);
-        } else if (u == '\t') {
-            m_out += "\\tab ";
-        } else if (u == QChar::LineSeparator) {
-            m_out += "\\line ";
-        } else if (u == rtf::SymbolBulletPrivateUse) {
-            // Word's Symbol bullet, whose font is not written: the bullet it stands for.
-            m_out += "\\'95";
-        } else if (u >= 0x20 && u < 0x7F) {
-            m_out += char(u);
-        } else if (const int byte = rtf::windows1252Byte(c); byte >= 0xA0) {
-            static const char hex[] = "0123456789abcdef";
-            m_out += "\\'";
-            m_out += hex[byte >> 4];
-            m_out += hex[byte & 0xF];
-        } else {
-            // Every other UTF-16 unit, surrogate halves included, as \uN with a "?" fallback.
-            m_out += "\\u" + QByteArray::number(qint16(u)) + '?';
-        }
+        m_out.advance(out);
     }
 }
 
 void Writer::openLink(const QString& link) {
     QString target = link;
     target.replace(u'"', QStringLiteral("%22"));
-    m_out += "{\\field{\\*\\fldinst{HYPERLINK \"" + escapedAscii(target) + "\"}}{\\fldrslt ";
+    m_out += "{\\field{\\*\\fldinst{HYPERLINK \"";
+    escapedAscii(target);
+    m_out += "\"}}{\\fldrslt ";
     m_openLink = link;
 }
 
@@ -453,7 +659,9 @@ void Writer::closeLink() {
 
 void Writer::writeAttachment(const TextAttachment& attachment) {
     if (m_options.attachments == RtfAttachmentMode::References) {
-        m_out += "{\\*\\pwattachment" + QByteArray::number(m_nextReference++) + '}';
+        m_out += "{\\*\\pwattachment";
+        m_out.number(m_nextReference++);
+        m_out += '}';
         if (m_referenced) {
             m_referenced->append(attachment);
         }
@@ -481,16 +689,17 @@ void Writer::writeAttachment(const TextAttachment& attachment) {
         m_out += '\n';
         m_out.append(hex.constData() + i, std::min<qsizetype>(128, hex.size() - i));
     }
-    m_out += "}";
+    m_out += '}';
 }
 
-void Writer::writeRun(QStringView chars, const TextAttributes& attributes) {
-    const bool raised = isRaised(attributes);
+void Writer::writeRun(QStringView chars, const TextAttributes& attributes,
+                      const CharacterFormat& format) {
+    const bool raised = isRaised(format);
     if (raised) {
         m_out += '{';
     }
-    writeCharacterProperties(attributes);
-    if (const auto attachment = TextAttr::attachment(attributes)) {
+    writeCharacterProperties(attributes, format);
+    if (const TextAttachment* attachment = format.attachment) {
         // Only its own character stands for the attachment.
         for (qsizetype i = 0; i < chars.size(); ++i) {
             if (chars[i] == AttachmentCharacter) {
@@ -524,7 +733,7 @@ void Writer::writeParagraph(TextRange paragraph, int paragraphIndex) {
         TextAttributes marker = m_text.attributesAt(paragraph.location);
         marker.remove(TextKey::Link);
         marker.remove(TextKey::Attachment);
-        writeCharacterProperties(marker);
+        writeCharacterProperties(marker, characterFormat(marker));
         writeRunText(QStringView(string).mid(paragraph.location, item->markerLength));
         m_out += '}';
         m_written.reset(); // the group's end brought back the properties from before it
@@ -532,36 +741,44 @@ void Writer::writeParagraph(TextRange paragraph, int paragraphIndex) {
     }
     m_text.enumerateRuns({contentStart, contentEnd - contentStart},
                          [&](TextRange run, const TextAttributes& attributes) {
-                             const QString link = TextAttr::linkString(attributes);
+                             const CharacterFormat format = characterFormat(attributes);
+                             const QString link = linkString(format.link);
                              if (link != m_openLink) {
                                  closeLink();
                                  if (!link.isEmpty()) {
                                      openLink(link);
                                  }
                              }
-                             writeRun(QStringView(string).mid(run.location, run.length),
-                                      attributes);
+                             writeRun(QStringView(string).mid(run.location, run.length), attributes,
+                                      format);
                              return true;
                          });
     closeLink();
     if (contentEnd < paragraph.end()) {
         // The terminator keeps its own character attributes.
-        TextAttributes terminator = m_text.attributesAt(contentEnd);
-        terminator.remove(TextKey::ParagraphStyle);
-        terminator.remove(TextKey::Link);
-        TextAttributes written = m_written.value_or(TextAttributes{});
-        written.remove(TextKey::ParagraphStyle);
-        written.remove(TextKey::Attachment);
-        written.remove(TextKey::Link);
-        if (isRaised(terminator)) {
+        const TextAttributes terminator = m_text.attributesAt(contentEnd);
+        const auto terminatorSkips = [](const QString& key) {
+            return isKey(key, TextKey::ParagraphStyle) || isKey(key, TextKey::Link);
+        };
+        if (isRaised(characterFormat(terminator))) {
+            TextAttributes written = terminator;
+            written.remove(TextKey::ParagraphStyle);
+            written.remove(TextKey::Link);
             m_out += '{';
-            writeCharacterProperties(terminator);
+            writeCharacterProperties(written, characterFormat(written));
             m_out += "\\par}\n";
             m_written.reset();
             return;
         }
-        if (!m_written || terminator != written) {
-            writeCharacterProperties(terminator);
+        const auto writtenSkips = [](const QString& key) {
+            return isKey(key, TextKey::ParagraphStyle) || isKey(key, TextKey::Attachment) ||
+                   isKey(key, TextKey::Link);
+        };
+        if (!m_written || !equalWithout(terminator, terminatorSkips, *m_written, writtenSkips)) {
+            TextAttributes written = terminator;
+            written.remove(TextKey::ParagraphStyle);
+            written.remove(TextKey::Link);
+            writeCharacterProperties(written, characterFormat(written));
         }
         m_out += "\\par\n";
     }

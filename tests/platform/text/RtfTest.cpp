@@ -609,6 +609,42 @@ TEST(Rtf, CharactersThatEndLinesStayInTheirParagraph) {
               ParagraphStyle::Center);
 }
 
+// Characters that come one at a time (\uN, \tab, …) and the bytes before them are gathered
+// and emitted as one piece; each must still take the state it was read in.
+TEST(Rtf, TextGatheredIntoOnePieceKeepsTheStateItWasReadIn) {
+    // A text box cut short: its last characters keep the underline of their own group.
+    const auto box = readRtf(R"({\rtf1 a{\*\do{\dptxbxtext {\ul b\u233?)");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->string(), QString::fromUtf8("a\nbé\n"));
+    EXPECT_EQ(box->attribute(TextKey::UnderlineStyle, 2).toInt(), 1);
+    EXPECT_EQ(box->attribute(TextKey::UnderlineStyle, 3).toInt(), 1);
+
+    // The paragraph the document ends in has the properties in force at its last text.
+    const auto last = readRtf(R"({\rtf1\qc A\par B\pard C})");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->string(), "A\nBC");
+    EXPECT_EQ(TextAttr::paragraphStyle(last->attributesAt(0))->alignment, ParagraphStyle::Center);
+    EXPECT_FALSE(TextAttr::paragraphStyle(last->attributesAt(2)));
+
+    // Read text ends what an unsaved attachment left behind: the mark after it is text.
+    EXPECT_EQ(readRtf(R"({\rtf1 {\NeXTGraphic a.png}\u233?\'ac})")->string(),
+              QString::fromUtf8("é¬"));
+
+    // A line-end byte and a line-end character are a line break each.
+    const QString lineBreak(QChar::LineSeparator);
+    EXPECT_EQ(readRtf(R"({\rtf1 a\'0d\u10?b})")->string(), "a" + lineBreak + lineBreak + "b");
+
+    // Hidden characters stay out; bold ones stay bold; the lone half of a pair becomes U+FFFD
+    // in the state of the text that shows it was lone.
+    const auto mixed = readRtf(R"({\rtf1 a{\v \u233?}b\tab{\b c\u233?\u55357?}d})");
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->string(), QString::fromUtf8("ab\tcé\uFFFDd"));
+    EXPECT_FALSE(TextAttr::font(mixed->attributesAt(2))->isBold());
+    EXPECT_TRUE(TextAttr::font(mixed->attributesAt(3))->isBold());
+    EXPECT_TRUE(TextAttr::font(mixed->attributesAt(4))->isBold());
+    EXPECT_FALSE(TextAttr::font(mixed->attributesAt(5))->isBold());
+}
+
 TEST(Rtf, ReadsWordProcessorListsInTheEditorsForm) {
     // The list table as Word writes it: bullets in Symbol, Courier New and Wingdings, numbers
     // starting at 3 with letters below, and a level that shows no label.
