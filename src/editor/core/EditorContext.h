@@ -118,7 +118,10 @@ public:
     // The first installed extension whose class is exactly T.
     template <class T> std::shared_ptr<T> extension() const {
         for (const auto& installed : m_extensions) {
-            if (installed && typeid(*installed) == typeid(T))
+            if (!installed)
+                continue;
+            const EditorExtension& object = *installed;
+            if (typeid(object) == typeid(T))
                 return std::static_pointer_cast<T>(installed);
         }
         return nullptr;
