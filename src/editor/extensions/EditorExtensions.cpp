@@ -11,6 +11,8 @@
 #include "editor/extensions/SyntaxHighlightExtension.h"
 #include "editor/extensions/TableExtension.h"
 
+#include <tuple>
+
 namespace penwick {
 
 namespace {
@@ -20,8 +22,10 @@ namespace {
 template <class T, class... Arguments>
 void add(ExtensionCatalogue& catalogue, Arguments&... arguments) {
     const auto probe = std::make_shared<T>(arguments...);
-    catalogue.registerFactory(
-        probe->name(), [&... arguments = arguments] { return std::make_shared<T>(arguments...); });
+    // Pointers in a tuple rather than a reference capture pack, which clang 14 copies.
+    catalogue.registerFactory(probe->name(), [pointers = std::make_tuple(&arguments...)] {
+        return std::apply([](auto*... each) { return std::make_shared<T>(*each...); }, pointers);
+    });
 }
 
 } // namespace
