@@ -1,8 +1,10 @@
 #include "platform/cloud/LocalAuthClient.h"
 
+#include "platform/cloud/LocalDatabaseFile.h"
 #include "platform/cloud/LocalIdentity.h"
-#include "platform/cloud/LocalSqlite.h"
 #include "platform/log/SystemLog.h"
+#include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoreError.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -21,10 +23,6 @@
 #include <map>
 
 namespace penwick {
-
-using localsqlite::Connection;
-using localsqlite::SqliteError;
-using localsqlite::Transaction;
 
 namespace {
 
@@ -56,10 +54,10 @@ QByteArray hashPassword(const QString& password, const QByteArray& salt, int ite
     return out;
 }
 
-AuthClientError internal(const SqliteError& error) {
+AuthClientError internal(const StoreError& error) {
     return AuthClientError(
         AuthClientError::InternalError,
-        QStringLiteral("The local account store failed: %1").arg(error.message()));
+        QStringLiteral("The local account store failed: %1").arg(error.detail()));
 }
 
 } // namespace
@@ -68,7 +66,8 @@ class LocalAuthUser;
 
 struct LocalAuthClient::State {
     State(const Options& o, Scheduler& s, Clock& c)
-        : options(o), db(o.databasePath), scheduler(s), clock(c) {}
+        : options(o), database(openLocalDatabase(o.databasePath)), db(*database), scheduler(s),
+          clock(c) {}
 
     struct Row {
         QString uid;
@@ -80,7 +79,8 @@ struct LocalAuthClient::State {
     };
 
     Options options;
-    Connection db;
+    std::unique_ptr<SqliteDatabase> database;
+    SqliteDatabase& db;
     Scheduler& scheduler;
     Clock& clock;
     std::map<QString, std::shared_ptr<LocalAuthUser>> users;
@@ -150,25 +150,25 @@ QList<AuthProviderInfo> decodeProviders(const QString& text) {
 
 std::optional<LocalAuthClient::State::Row> LocalAuthClient::State::loadRow(const char* where,
                                                                            const QString& key) {
-    const QByteArray sql = QByteArray("SELECT uid, email, display_name, email_verified, disabled, "
-                                      "providers FROM users WHERE ") +
-                           where;
-    auto statement = db.prepare(sql.constData());
-    statement.bind(1, key);
+    SqliteStatement statement =
+        db.prepare(QStringLiteral("SELECT uid, email, display_name, email_verified, disabled, "
+                                  "providers FROM users WHERE ") +
+                   QLatin1String(where));
+    statement.bindText(1, key);
     if (!statement.step()) {
         return std::nullopt;
     }
     Row row;
-    row.uid = statement.text(0);
+    row.uid = statement.columnText(0);
     if (!statement.isNull(1)) {
-        row.email = statement.text(1);
+        row.email = statement.columnText(1);
     }
     if (!statement.isNull(2)) {
-        row.displayName = statement.text(2);
+        row.displayName = statement.columnText(2);
     }
-    row.emailVerified = statement.integer(3) != 0;
-    row.disabled = statement.integer(4) != 0;
-    row.providers = decodeProviders(statement.text(5));
+    row.emailVerified = statement.columnInt(3) != 0;
+    row.disabled = statement.columnInt(4) != 0;
+    row.providers = decodeProviders(statement.columnText(5));
     return row;
 }
 
@@ -219,11 +219,12 @@ void LocalAuthClient::State::notifyAll() {
 }
 
 void LocalAuthClient::State::setCurrent(const AuthUserPtr& user) {
-    Transaction transaction(db);
-    db.exec("DELETE FROM session");
+    SqliteWriteTransaction transaction(db);
+    db.exec(QStringLiteral("DELETE FROM session"));
     if (user) {
-        auto insert = db.prepare("INSERT INTO session(id, uid) VALUES(1, ?)");
-        insert.bind(1, user->uid());
+        SqliteStatement insert =
+            db.prepare(QStringLiteral("INSERT INTO session(id, uid) VALUES(1, ?)"));
+        insert.bindText(1, user->uid());
         insert.run();
     }
     transaction.commit();
@@ -237,9 +238,12 @@ void LocalAuthClient::State::setCurrent(const AuthUserPtr& user) {
 QString LocalAuthClient::State::issueCode(const QString& uid, const QString& kind) {
     const QString code = QString::fromLatin1(
         randomBytes(24).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    auto insert = db.prepare("INSERT INTO action_codes(code, uid, kind, expires) VALUES(?,?,?,?)");
-    insert.bind(1, code).bind(2, uid).bind(3, kind);
-    insert.bind(4, clock.currentDateTime().toSecsSinceEpoch() + kActionCodeLifetimeSecs);
+    SqliteStatement insert = db.prepare(
+        QStringLiteral("INSERT INTO action_codes(code, uid, kind, expires) VALUES(?,?,?,?)"));
+    insert.bindText(1, code);
+    insert.bindText(2, uid);
+    insert.bindText(3, kind);
+    insert.bindInt(4, clock.currentDateTime().toSecsSinceEpoch() + kActionCodeLifetimeSecs);
     insert.run();
     return code;
 }
@@ -322,7 +326,7 @@ Task<void> LocalAuthUser::sendEmailVerification() {
                          QStringLiteral("Follow this link to verify your e-mail address:\n"
                                         "penwick://auth/action?mode=verifyEmail&oobCode=%1")
                              .arg(code));
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
     co_return;
@@ -333,34 +337,41 @@ LocalAuthClient::LocalAuthClient(Options options, Scheduler& scheduler, Clock& c
         m_state = std::make_shared<State>(options, scheduler, clock);
         m_state->self = m_state;
         auto& db = m_state->db;
-        if (db.userVersion() < kSchemaVersion) {
-            db.exec("CREATE TABLE IF NOT EXISTS users ("
-                    " uid TEXT PRIMARY KEY NOT NULL,"
-                    " email TEXT UNIQUE COLLATE NOCASE,"
-                    " display_name TEXT,"
-                    " email_verified INTEGER NOT NULL DEFAULT 0,"
-                    " disabled INTEGER NOT NULL DEFAULT 0,"
-                    " password_hash BLOB, password_salt BLOB, password_iterations INTEGER,"
-                    " providers TEXT NOT NULL DEFAULT '',"
-                    " google_subject TEXT UNIQUE,"
-                    " created_at INTEGER NOT NULL)");
-            db.exec("CREATE TABLE IF NOT EXISTS session (id INTEGER PRIMARY KEY CHECK (id = 1),"
-                    " uid TEXT NOT NULL)");
-            db.exec("CREATE TABLE IF NOT EXISTS action_codes (code TEXT PRIMARY KEY NOT NULL,"
-                    " uid TEXT NOT NULL, kind TEXT NOT NULL, expires INTEGER NOT NULL)");
-            db.setUserVersion(kSchemaVersion);
+        if (db.scalarInt(QStringLiteral("PRAGMA user_version")) < kSchemaVersion) {
+            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS users ("
+                                   " uid TEXT PRIMARY KEY NOT NULL,"
+                                   " email TEXT UNIQUE COLLATE NOCASE,"
+                                   " display_name TEXT,"
+                                   " email_verified INTEGER NOT NULL DEFAULT 0,"
+                                   " disabled INTEGER NOT NULL DEFAULT 0,"
+                                   " password_hash BLOB, password_salt BLOB,"
+                                   " password_iterations INTEGER,"
+                                   " providers TEXT NOT NULL DEFAULT '',"
+                                   " google_subject TEXT UNIQUE,"
+                                   " created_at INTEGER NOT NULL)"));
+            db.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS session (id INTEGER PRIMARY KEY CHECK "
+                               "(id = 1), uid TEXT NOT NULL)"));
+            db.exec(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS action_codes (code TEXT PRIMARY KEY NOT NULL,"
+                " uid TEXT NOT NULL, kind TEXT NOT NULL, expires INTEGER NOT NULL)"));
+            db.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
         }
-        auto session = db.prepare("SELECT uid FROM session WHERE id = 1");
-        if (session.step()) {
-            const auto user = m_state->userById(session.text(0));
-            if (user && user->uid() == session.text(0)) {
+        const QString sessionUid = [&db] {
+            SqliteStatement session =
+                db.prepare(QStringLiteral("SELECT uid FROM session WHERE id = 1"));
+            return session.step() ? session.columnText(0) : QString();
+        }();
+        if (!sessionUid.isEmpty()) {
+            const auto user = m_state->userById(sessionUid);
+            if (user && user->uid() == sessionUid) {
                 const auto row = m_state->loadRow("uid = ?", user->uid());
                 if (row && !row->disabled) {
                     m_state->current = user;
                 }
             }
         }
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
 }
@@ -405,19 +416,26 @@ LocalAuthClient::addStateDidChangeListener(AuthStateListener listener) {
 
 Task<AuthResult> LocalAuthClient::signIn(QString email, QString password) {
     try {
-        auto statement = m_state->db.prepare(
-            "SELECT uid, password_hash, password_salt, password_iterations, disabled FROM users "
-            "WHERE email = ?");
-        statement.bind(1, email);
-        if (!statement.step()) {
-            throw AuthClientError(AuthClientError::UserNotFound,
-                                  QStringLiteral("There is no user record for this e-mail."));
+        QString uid;
+        QByteArray stored;
+        QByteArray salt;
+        int iterations = 0;
+        bool disabled = false;
+        {
+            SqliteStatement statement = m_state->db.prepare(
+                QStringLiteral("SELECT uid, password_hash, password_salt, password_iterations, "
+                               "disabled FROM users WHERE email = ?"));
+            statement.bindText(1, email);
+            if (!statement.step()) {
+                throw AuthClientError(AuthClientError::UserNotFound,
+                                      QStringLiteral("There is no user record for this e-mail."));
+            }
+            uid = statement.columnText(0);
+            stored = statement.columnBlob(1);
+            salt = statement.columnBlob(2);
+            iterations = int(statement.columnInt(3));
+            disabled = statement.columnInt(4) != 0;
         }
-        const QString uid = statement.text(0);
-        const QByteArray stored = statement.blob(1);
-        const QByteArray salt = statement.blob(2);
-        const int iterations = int(statement.integer(3));
-        const bool disabled = statement.integer(4) != 0;
         if (stored.isEmpty() || iterations <= 0) {
             throw AuthClientError(AuthClientError::WrongPassword,
                                   QStringLiteral("This account has no password."));
@@ -458,7 +476,7 @@ Task<AuthResult> LocalAuthClient::signIn(QString email, QString password) {
         auto user = state->userById(uid);
         state->setCurrent(user);
         co_return AuthResult{user, false};
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
 }
@@ -498,17 +516,22 @@ Task<AuthResult> LocalAuthClient::signIn(AuthCredential credential) {
             QString::fromLatin1(randomBytes(21).toBase64(QByteArray::Base64UrlEncoding).left(28));
         const QList<AuthProviderInfo> providers{
             {QStringLiteral("google.com"), identity->subject, identity->email}};
-        auto insert =
-            db.prepare("INSERT INTO users(uid, email, display_name, email_verified, providers, "
-                       "google_subject, created_at) VALUES(?,?,?,1,?,?,?)");
-        insert.bind(1, uid).bind(2, identity->email).bind(3, identity->displayName);
-        insert.bind(4, encodeProviders(providers)).bind(5, identity->subject);
-        insert.bind(6, m_state->clock.currentDateTime().toSecsSinceEpoch());
-        insert.run();
+        {
+            SqliteStatement insert = db.prepare(
+                QStringLiteral("INSERT INTO users(uid, email, display_name, email_verified, "
+                               "providers, google_subject, created_at) VALUES(?,?,?,1,?,?,?)"));
+            insert.bindText(1, uid);
+            insert.bindText(2, identity->email);
+            insert.bindText(3, identity->displayName);
+            insert.bindText(4, encodeProviders(providers));
+            insert.bindText(5, identity->subject);
+            insert.bindInt(6, m_state->clock.currentDateTime().toSecsSinceEpoch());
+            insert.run();
+        }
         auto user = m_state->userById(uid);
         m_state->setCurrent(user);
         co_return AuthResult{user, true};
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
 }
@@ -525,7 +548,7 @@ Task<void> LocalAuthClient::sendPasswordReset(QString email) {
                            QStringLiteral("Follow this link to choose a new password:\n"
                                           "penwick://auth/action?mode=resetPassword&oobCode=%1")
                                .arg(code));
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
     co_return;
@@ -534,7 +557,7 @@ Task<void> LocalAuthClient::sendPasswordReset(QString email) {
 void LocalAuthClient::signOut() {
     try {
         m_state->setCurrent(nullptr);
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
 }
@@ -555,29 +578,36 @@ AuthUserPtr LocalAuthClient::createUser(const QString& email, const QString& pas
         const QString uid =
             QString::fromLatin1(randomBytes(21).toBase64(QByteArray::Base64UrlEncoding).left(28));
         const QList<AuthProviderInfo> providers{{QStringLiteral("password"), email, email}};
-        auto insert = m_state->db.prepare(
-            "INSERT INTO users(uid, email, display_name, password_hash, password_salt, "
-            "password_iterations, providers, created_at) VALUES(?,?,?,?,?,?,?,?)");
-        insert.bind(1, uid).bind(2, email);
-        if (!displayName.isEmpty()) {
-            insert.bind(3, displayName);
+        {
+            SqliteStatement insert = m_state->db.prepare(QStringLiteral(
+                "INSERT INTO users(uid, email, display_name, password_hash, password_salt, "
+                "password_iterations, providers, created_at) VALUES(?,?,?,?,?,?,?,?)"));
+            insert.bindText(1, uid);
+            insert.bindText(2, email);
+            if (!displayName.isEmpty()) {
+                insert.bindText(3, displayName);
+            }
+            insert.bindBlob(4, hashPassword(password, salt, iterations));
+            insert.bindBlob(5, salt);
+            insert.bindInt(6, iterations);
+            insert.bindText(7, encodeProviders(providers));
+            insert.bindInt(8, m_state->clock.currentDateTime().toSecsSinceEpoch());
+            insert.run();
         }
-        insert.bind(4, hashPassword(password, salt, iterations)).bind(5, salt);
-        insert.bind(6, qint64(iterations)).bind(7, encodeProviders(providers));
-        insert.bind(8, m_state->clock.currentDateTime().toSecsSinceEpoch());
-        insert.run();
         return m_state->userById(uid);
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
 }
 
 void LocalAuthClient::setDisabled(const QString& uid, bool disabled) {
     try {
-        auto update = m_state->db.prepare("UPDATE users SET disabled = ? WHERE uid = ?");
-        update.bind(1, qint64(disabled ? 1 : 0)).bind(2, uid);
+        SqliteStatement update =
+            m_state->db.prepare(QStringLiteral("UPDATE users SET disabled = ? WHERE uid = ?"));
+        update.bindInt(1, disabled ? 1 : 0);
+        update.bindText(2, uid);
         update.run();
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
 }
@@ -599,13 +629,19 @@ void LocalAuthClient::setPassword(const QString& uid, const QString& password) {
         }
         const QByteArray salt = randomBytes(16);
         const int iterations = m_state->options.passwordIterations;
-        auto update = m_state->db.prepare("UPDATE users SET password_hash = ?, password_salt = ?, "
-                                          "password_iterations = ?, providers = ? WHERE uid = ?");
-        update.bind(1, hashPassword(password, salt, iterations)).bind(2, salt);
-        update.bind(3, qint64(iterations)).bind(4, encodeProviders(providers)).bind(5, uid);
-        update.run();
+        {
+            SqliteStatement update = m_state->db.prepare(
+                QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ?, "
+                               "password_iterations = ?, providers = ? WHERE uid = ?"));
+            update.bindBlob(1, hashPassword(password, salt, iterations));
+            update.bindBlob(2, salt);
+            update.bindInt(3, iterations);
+            update.bindText(4, encodeProviders(providers));
+            update.bindText(5, uid);
+            update.run();
+        }
         m_state->userById(uid);
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
 }
@@ -614,33 +650,37 @@ void LocalAuthClient::deleteUser(const QString& uid) {
     try {
         // Outstanding verify and reset codes go with the account, or they would still name its
         // uid.
-        Transaction transaction(m_state->db);
+        SqliteWriteTransaction transaction(m_state->db);
         for (const char* sql :
              {"DELETE FROM action_codes WHERE uid = ?", "DELETE FROM users WHERE uid = ?"}) {
-            auto erase = m_state->db.prepare(sql);
-            erase.bind(1, uid);
+            SqliteStatement erase = m_state->db.prepare(QLatin1String(sql));
+            erase.bindText(1, uid);
             erase.run();
         }
         transaction.commit();
         if (m_state->current && m_state->current->uid() == uid) {
             m_state->setCurrent(nullptr);
         }
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
 }
 
 namespace {
-QString takeCode(Connection& db, const QString& code, const QString& kind, qint64 now) {
-    auto select = db.prepare("SELECT uid, kind, expires FROM action_codes WHERE code = ?");
-    select.bind(1, code);
-    if (!select.step() || select.text(1) != kind || select.integer(2) < now) {
-        throw AuthClientError(AuthClientError::InvalidActionCode,
-                              QStringLiteral("The link is invalid or has expired."));
+QString takeCode(SqliteDatabase& db, const QString& code, const QString& kind, qint64 now) {
+    QString uid;
+    {
+        SqliteStatement select = db.prepare(
+            QStringLiteral("SELECT uid, kind, expires FROM action_codes WHERE code = ?"));
+        select.bindText(1, code);
+        if (!select.step() || select.columnText(1) != kind || select.columnInt(2) < now) {
+            throw AuthClientError(AuthClientError::InvalidActionCode,
+                                  QStringLiteral("The link is invalid or has expired."));
+        }
+        uid = select.columnText(0);
     }
-    const QString uid = select.text(0);
-    auto erase = db.prepare("DELETE FROM action_codes WHERE code = ?");
-    erase.bind(1, code);
+    SqliteStatement erase = db.prepare(QStringLiteral("DELETE FROM action_codes WHERE code = ?"));
+    erase.bindText(1, code);
     erase.run();
     return uid;
 }
@@ -648,32 +688,36 @@ QString takeCode(Connection& db, const QString& code, const QString& kind, qint6
 
 void LocalAuthClient::applyActionCode(const QString& code) {
     try {
-        Transaction transaction(m_state->db);
+        SqliteWriteTransaction transaction(m_state->db);
         const QString uid = takeCode(m_state->db, code, QStringLiteral("verifyEmail"),
                                      m_state->clock.currentDateTime().toSecsSinceEpoch());
-        auto update = m_state->db.prepare("UPDATE users SET email_verified = 1 WHERE uid = ?");
-        update.bind(1, uid);
+        SqliteStatement update = m_state->db.prepare(
+            QStringLiteral("UPDATE users SET email_verified = 1 WHERE uid = ?"));
+        update.bindText(1, uid);
         update.run();
         transaction.commit();
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
 }
 
 void LocalAuthClient::confirmPasswordReset(const QString& code, const QString& newPassword) {
     try {
-        Transaction transaction(m_state->db);
+        SqliteWriteTransaction transaction(m_state->db);
         const QString uid = takeCode(m_state->db, code, QStringLiteral("resetPassword"),
                                      m_state->clock.currentDateTime().toSecsSinceEpoch());
         const QByteArray salt = randomBytes(16);
         const int iterations = m_state->options.passwordIterations;
-        auto update = m_state->db.prepare("UPDATE users SET password_hash = ?, password_salt = ?, "
-                                          "password_iterations = ? WHERE uid = ?");
-        update.bind(1, hashPassword(newPassword, salt, iterations)).bind(2, salt);
-        update.bind(3, qint64(iterations)).bind(4, uid);
+        SqliteStatement update = m_state->db.prepare(
+            QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ?, "
+                           "password_iterations = ? WHERE uid = ?"));
+        update.bindBlob(1, hashPassword(newPassword, salt, iterations));
+        update.bindBlob(2, salt);
+        update.bindInt(3, iterations);
+        update.bindText(4, uid);
         update.run();
         transaction.commit();
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw internal(error);
     }
 }

@@ -1,6 +1,8 @@
 #include "platform/cloud/LocalDocumentDatabase.h"
 
-#include "platform/cloud/LocalSqlite.h"
+#include "platform/cloud/LocalDatabaseFile.h"
+#include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoreError.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -12,10 +14,6 @@
 #include <optional>
 
 namespace penwick {
-
-using localsqlite::Connection;
-using localsqlite::SqliteError;
-using localsqlite::Transaction;
 
 namespace {
 
@@ -69,16 +67,17 @@ void checkStorable(const FieldValue& value, const QString& path, bool topLevel) 
     }
 }
 
-DocumentDatabaseError wrap(const SqliteError& error) {
+DocumentDatabaseError wrap(const StoreError& error) {
     return DocumentDatabaseError(
         DocumentDatabaseError::Internal,
-        QStringLiteral("The local database failed: %1").arg(error.message()));
+        QStringLiteral("The local database failed: %1").arg(error.detail()));
 }
 
 } // namespace
 
 struct LocalDocumentDatabase::State {
-    State(const QString& path, Scheduler& s, Clock& c) : db(path), scheduler(s), clock(c) {}
+    State(const QString& path, Scheduler& s, Clock& c)
+        : database(openLocalDatabase(path)), db(*database), scheduler(s), clock(c) {}
 
     struct Listener {
         QString path;
@@ -87,19 +86,21 @@ struct LocalDocumentDatabase::State {
         CollectionListener onCollection;
     };
 
-    Connection db;
+    std::unique_ptr<SqliteDatabase> database;
+    SqliteDatabase& db;
     Scheduler& scheduler;
     Clock& clock;
     std::map<quint64, Listener> listeners;
     quint64 nextListener = 1;
 
     std::optional<DocumentFields> load(const QString& path) {
-        auto statement = db.prepare("SELECT data FROM documents WHERE path = ?");
-        statement.bind(1, path);
+        SqliteStatement statement =
+            db.prepare(QStringLiteral("SELECT data FROM documents WHERE path = ?"));
+        statement.bindText(1, path);
         if (!statement.step()) {
             return std::nullopt;
         }
-        return decode(statement.blob(0));
+        return decode(statement.columnBlob(0));
     }
 
     DocumentSnapshot snapshot(const QString& path) {
@@ -115,15 +116,15 @@ struct LocalDocumentDatabase::State {
 
     QList<DocumentSnapshot> collection(const QString& path) {
         QList<DocumentSnapshot> out;
-        auto statement =
-            db.prepare("SELECT path, data FROM documents WHERE parent = ? ORDER BY id");
-        statement.bind(1, path);
+        SqliteStatement statement = db.prepare(
+            QStringLiteral("SELECT path, data FROM documents WHERE parent = ? ORDER BY id"));
+        statement.bindText(1, path);
         while (statement.step()) {
             DocumentSnapshot snap;
-            snap.path = statement.text(0);
+            snap.path = statement.columnText(0);
             snap.id = lastSegment(snap.path);
             snap.exists = true;
-            snap.data = decode(statement.blob(1));
+            snap.data = decode(statement.columnBlob(1));
             out.append(std::move(snap));
         }
         return out;
@@ -144,7 +145,7 @@ struct LocalDocumentDatabase::State {
                 const auto snap = snapshot(listener.path);
                 listener.onDocument(snap.exists ? std::optional(snap) : std::nullopt, nullptr);
             }
-        } catch (const SqliteError& error) {
+        } catch (const StoreError& error) {
             // As with the hosted database, an error ends the listener: it is told once and
             // hears nothing more, whatever deliveries were already on their way.
             listeners.erase(id);
@@ -171,19 +172,20 @@ LocalDocumentDatabase::LocalDocumentDatabase(const QString& filePath, Scheduler&
     try {
         m_state = std::make_shared<State>(filePath, scheduler, clock);
         auto& db = m_state->db;
-        if (db.userVersion() < kSchemaVersion) {
-            db.exec("CREATE TABLE IF NOT EXISTS documents ("
-                    " path TEXT PRIMARY KEY NOT NULL,"
-                    " parent TEXT NOT NULL,"
-                    " id TEXT NOT NULL,"
-                    " data BLOB NOT NULL)");
-            db.exec("CREATE INDEX IF NOT EXISTS documents_parent ON documents(parent, id)");
-            db.setUserVersion(kSchemaVersion);
+        if (db.scalarInt(QStringLiteral("PRAGMA user_version")) < kSchemaVersion) {
+            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS documents ("
+                                   " path TEXT PRIMARY KEY NOT NULL,"
+                                   " parent TEXT NOT NULL,"
+                                   " id TEXT NOT NULL,"
+                                   " data BLOB NOT NULL)"));
+            db.exec(QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS documents_parent ON documents(parent, id)"));
+            db.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
         }
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw DocumentDatabaseError(
             DocumentDatabaseError::Unavailable,
-            QStringLiteral("The local database cannot be opened: %1").arg(error.message()));
+            QStringLiteral("The local database cannot be opened: %1").arg(error.detail()));
     }
 }
 
@@ -198,7 +200,7 @@ DocumentSnapshot LocalDocumentDatabase::readDocument(const QString& path) {
     documentpath::documentSegments(path);
     try {
         return m_state->snapshot(path);
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw wrap(error);
     }
 }
@@ -207,7 +209,7 @@ QList<DocumentSnapshot> LocalDocumentDatabase::readCollection(const QString& col
     documentpath::collectionSegments(collectionPath);
     try {
         return m_state->collection(collectionPath);
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw wrap(error);
     }
 }
@@ -283,24 +285,26 @@ void LocalDocumentDatabase::commitWrites(const QList<DocumentWrite>& writes) {
         }
 
         auto& db = m_state->db;
-        Transaction transaction(db);
-        auto upsert = db.prepare("INSERT INTO documents(path, parent, id, data) VALUES(?,?,?,?) "
-                                 "ON CONFLICT(path) DO UPDATE SET data = excluded.data");
-        auto erase = db.prepare("DELETE FROM documents WHERE path = ?");
+        SqliteWriteTransaction transaction(db);
         for (const auto& [path, doc] : pending) {
             if (doc) {
-                upsert.bind(1, path).bind(2, parentOf(path)).bind(3, lastSegment(path));
-                upsert.bind(4, encode(*doc));
+                SqliteStatement upsert = db.prepare(
+                    QStringLiteral("INSERT INTO documents(path, parent, id, data) VALUES(?,?,?,?) "
+                                   "ON CONFLICT(path) DO UPDATE SET data = excluded.data"));
+                upsert.bindText(1, path);
+                upsert.bindText(2, parentOf(path));
+                upsert.bindText(3, lastSegment(path));
+                upsert.bindBlob(4, encode(*doc));
                 upsert.run();
-                upsert.reset();
             } else {
-                erase.bind(1, path);
+                SqliteStatement erase =
+                    db.prepare(QStringLiteral("DELETE FROM documents WHERE path = ?"));
+                erase.bindText(1, path);
                 erase.run();
-                erase.reset();
             }
         }
         transaction.commit();
-    } catch (const SqliteError& error) {
+    } catch (const StoreError& error) {
         throw wrap(error);
     }
 

@@ -711,7 +711,7 @@ void ModelContext::save() {
                              .arg(conflicts.join(QStringLiteral(", "))));
     }
     try {
-        SqliteTransaction transaction(db);
+        SqliteWriteTransaction transaction(db);
         for (const auto& record : m_deleted) {
             SqliteStatement stmt = db.prepare(
                 QStringLiteral("DELETE FROM %1 WHERE %2 = ?")

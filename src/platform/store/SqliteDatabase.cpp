@@ -203,11 +203,11 @@ QString SqliteDatabase::lastErrorMessage() const {
     return QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
-SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : m_db(db) {
+SqliteWriteTransaction::SqliteWriteTransaction(SqliteDatabase& db) : m_db(db) {
     m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
-SqliteTransaction::~SqliteTransaction() {
+SqliteWriteTransaction::~SqliteWriteTransaction() {
     if (m_open) {
         try {
             m_db.exec(QStringLiteral("ROLLBACK"));
@@ -217,7 +217,7 @@ SqliteTransaction::~SqliteTransaction() {
     }
 }
 
-void SqliteTransaction::commit() {
+void SqliteWriteTransaction::commit() {
     m_db.exec(QStringLiteral("COMMIT"));
     m_open = false;
 }

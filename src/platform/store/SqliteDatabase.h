@@ -50,8 +50,10 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
-// A thin RAII owner of one SQLite connection with a cache of prepared statements. Failures are
-// thrown as StoreError with SQLite's own description as the detail.
+// A thin RAII owner of one SQLite connection with a cache of prepared statements: the one SQLite
+// wrapper of the program, for the model store and the embedded cloud backends alike. Failures are
+// thrown as StoreError with SQLite's own description as the detail. A connection is used by one
+// thread at a time.
 class SqliteDatabase {
 public:
     // `path` empty opens a private in-memory database.
@@ -72,12 +74,13 @@ private:
     QHash<QString, sqlite3_stmt*> m_statements;
 };
 
-// Opens a transaction and rolls it back unless commit() is called, so an exception on the way
-// leaves the store as it was.
-class SqliteTransaction {
+// A write transaction: takes the database's write lock at once (BEGIN IMMEDIATE, so it never
+// fails midway for want of it) and rolls back unless commit() is called, so an exception on the
+// way leaves the database as it was.
+class SqliteWriteTransaction {
 public:
-    explicit SqliteTransaction(SqliteDatabase& db);
-    ~SqliteTransaction();
+    explicit SqliteWriteTransaction(SqliteDatabase& db);
+    ~SqliteWriteTransaction();
     void commit();
 
 private:

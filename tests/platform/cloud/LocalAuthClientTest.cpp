@@ -3,9 +3,9 @@
 #include "platform/cloud/LocalDocumentDatabase.h"
 #include "platform/cloud/LocalGoogleSignInClient.h"
 #include "platform/cloud/LocalIdentity.h"
-#include "platform/cloud/LocalSqlite.h"
 
 #include "foundation/VirtualScheduler.h"
+#include "platform/store/SqliteDatabase.h"
 #include "support/TaskTestUtil.h"
 
 #include <QCoreApplication>
@@ -231,18 +231,16 @@ TEST_F(LocalAuthTest, DeletingAUserVoidsItsOutstandingVerifyAndResetCodes) {
     EXPECT_THROW(auth->applyActionCode(verifyCode), AuthClientError);
     EXPECT_THROW(auth->confirmPasswordReset(resetCode, QStringLiteral("new")), AuthClientError);
 
-    localsqlite::Connection db(options().databasePath);
-    auto left = db.prepare("SELECT count(*) FROM action_codes");
-    ASSERT_TRUE(left.step());
-    EXPECT_EQ(left.integer(0), 0);
+    SqliteDatabase db(options().databasePath);
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT count(*) FROM action_codes")), 0);
 }
 
 TEST_F(LocalAuthTest, AdminCallsReportAStoreFailureAsAnInternalError) {
     auto auth = open();
     const auto ann = auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
     {
-        localsqlite::Connection other(options().databasePath);
-        other.exec("DROP TABLE users");
+        SqliteDatabase other(options().databasePath);
+        other.exec(QStringLiteral("DROP TABLE users"));
     }
     const QList<std::function<void()>> calls{
         [&] { auth->setDisabled(ann->uid(), true); },

@@ -1,5 +1,5 @@
 #include "platform/cloud/LocalDocumentDatabase.h"
-#include "platform/cloud/LocalSqlite.h"
+#include "platform/store/SqliteDatabase.h"
 
 #include "foundation/VirtualScheduler.h"
 #include "support/TaskTestUtil.h"
@@ -177,8 +177,8 @@ TEST_F(DocumentDatabaseTest, ListenersFireAfterEachCommitOnTheSchedulerUntilRemo
 // again. Listeners that never failed go on.
 TEST_F(DocumentDatabaseTest, AListenerHearsNothingAfterItsError) {
     auto db = open();
-    localsqlite::Connection other(path());
-    other.exec("ALTER TABLE documents RENAME TO documents_away");
+    SqliteDatabase other(path());
+    other.exec(QStringLiteral("ALTER TABLE documents RENAME TO documents_away"));
     int documentCalls = 0;
     int documentErrors = 0;
     auto document = db->listenToDocument(
@@ -197,7 +197,7 @@ TEST_F(DocumentDatabaseTest, AListenerHearsNothingAfterItsError) {
     ASSERT_EQ(documentErrors, 1);
     ASSERT_EQ(collectionErrors, 1);
 
-    other.exec("ALTER TABLE documents_away RENAME TO documents");
+    other.exec(QStringLiteral("ALTER TABLE documents_away RENAME TO documents"));
     int healthyCalls = 0;
     auto healthy = db->listenToDocument(
         QStringLiteral("k/r"), [&](const std::optional<DocumentSnapshot>&, const Error* error) {
