@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,9 @@ namespace {
 
 constexpr int kTemplates = 10000;
 constexpr int kOrganizations = 5;
+// The compared runs are repeated and their medians compared, so one run disturbed by the rest of
+// the machine does not decide the ratio.
+constexpr int kRepetitions = 9;
 
 std::unique_ptr<ModelContainer> openStore(const QString& path) {
     return std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
@@ -45,6 +49,12 @@ void insertTemplates(ModelContext& context, int count) {
     }
 }
 
+// Not inlined, so a profiler can count it alone.
+[[gnu::noinline]] void insertAndSave(ModelContext& context, int count) {
+    insertTemplates(context, count);
+    context.save();
+}
+
 // 10,000 new templates inserted and written in one save.
 void BM_InsertTenThousandTemplates(benchmark::State& state) {
     for (auto _ : state) {
@@ -52,15 +62,24 @@ void BM_InsertTenThousandTemplates(benchmark::State& state) {
         QTemporaryDir dir;
         auto container = openStore(dir.filePath(QStringLiteral("penwick.store")));
         state.ResumeTiming();
-        insertTemplates(container->mainContext(), kTemplates);
-        container->mainContext().save();
+        insertAndSave(container->mainContext(), kTemplates);
         state.PauseTiming();
         container.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kTemplates);
 }
-BENCHMARK(BM_InsertTenThousandTemplates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertTenThousandTemplates)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+
+// Not inlined, so a profiler can count it alone.
+[[gnu::noinline]] std::size_t fetchWithNewContext(ModelContainer& container,
+                                                  const FetchDescriptor& descriptor) {
+    ModelContext context(container);
+    return context.fetch<Template>(descriptor).size();
+}
 
 // All templates of one organization (2,000 of 10,000), sorted by sortOrder, read by a context
 // that has none of them in memory yet.
@@ -75,13 +94,15 @@ void BM_FetchOneOrganizationSorted(benchmark::State& state) {
             .sortedBy(QStringLiteral("sortOrder"));
     std::size_t fetched = 0;
     for (auto _ : state) {
-        ModelContext context(*container);
-        fetched = context.fetch<Template>(descriptor).size();
+        fetched = fetchWithNewContext(*container, descriptor);
         benchmark::DoNotOptimize(fetched);
     }
     state.counters["records"] = double(fetched);
 }
-BENCHMARK(BM_FetchOneOrganizationSorted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchOneOrganizationSorted)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
 
 // One changed record saved into a store of 10,000 templates.
 void BM_SaveOneChangedRecord(benchmark::State& state) {
@@ -162,7 +183,7 @@ long long nowMsecs() {
     return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-void rawInsert(sqlite3* db, int count) {
+[[gnu::noinline]] void rawInsert(sqlite3* db, int count) {
     std::string sql = std::string("INSERT INTO \"Template\" (") + kColumns + ") VALUES (?";
     for (int i = 1; i < kColumnCount; ++i) {
         sql += ", ?";
@@ -229,7 +250,10 @@ void BM_RawSqliteInsertTenThousandTemplates(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kTemplates);
 }
-BENCHMARK(BM_RawSqliteInsertTenThousandTemplates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteInsertTenThousandTemplates)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
 
 // A fetched row as a plain C program keeps it: numbers by value, text and data copied.
 struct RawRecord {
@@ -251,6 +275,38 @@ char* copyColumn(sqlite3_stmt* stmt, int column) {
     return copy;
 }
 
+[[gnu::noinline]] std::size_t rawFetch(sqlite3* db, const std::string& sql) {
+    // Which columns hold text or data; the others are numbers or relations.
+    static const bool isText[kColumnCount] = {
+        false, true,  true,  true,  true,  true,  true,  true,  false, false,
+        false, false, false, false, false, false, false, false, true,  true,
+        true,  true,  true,  true,  true,  true,  false, false, true,  false};
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db);
+    sqlite3_bind_text(stmt, 1, "org-3", 5, SQLITE_STATIC);
+    std::vector<RawRecord*> records;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        auto* record = static_cast<RawRecord*>(std::calloc(1, sizeof(RawRecord)));
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (isText[c]) {
+                record->texts[c] = copyColumn(stmt, c);
+            } else {
+                record->values[c] = sqlite3_column_int64(stmt, c);
+            }
+        }
+        records.push_back(record);
+    }
+    sqlite3_finalize(stmt);
+    const std::size_t fetched = records.size();
+    for (RawRecord* record : records) {
+        for (char* text : record->texts) {
+            std::free(text);
+        }
+        std::free(record);
+    }
+    return fetched;
+}
+
 void BM_RawSqliteFetchOneOrganizationSorted(benchmark::State& state) {
     QTemporaryDir dir;
     sqlite3* db = openRaw(dir.filePath(QStringLiteral("raw.store")));
@@ -258,51 +314,30 @@ void BM_RawSqliteFetchOneOrganizationSorted(benchmark::State& state) {
     const std::string sql = std::string("SELECT ") + kColumns +
                             " FROM \"Template\" WHERE \"orgId\" IS ? ORDER BY \"sortOrder\" ASC, "
                             "\"_pk\"";
-    // Which columns hold text or data; the others are numbers or relations.
-    const bool isText[kColumnCount] = {false, true,  true,  true,  true,  true,  true,  true,
-                                       false, false, false, false, false, false, false, false,
-                                       false, false, true,  true,  true,  true,  true,  true,
-                                       true,  true,  false, false, true,  false};
     std::size_t fetched = 0;
     for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db);
-        sqlite3_bind_text(stmt, 1, "org-3", 5, SQLITE_STATIC);
-        std::vector<RawRecord*> records;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            auto* record = static_cast<RawRecord*>(std::calloc(1, sizeof(RawRecord)));
-            for (int c = 0; c < kColumnCount; ++c) {
-                if (isText[c]) {
-                    record->texts[c] = copyColumn(stmt, c);
-                } else {
-                    record->values[c] = sqlite3_column_int64(stmt, c);
-                }
-            }
-            records.push_back(record);
-        }
-        sqlite3_finalize(stmt);
-        fetched = records.size();
+        fetched = rawFetch(db, sql);
         benchmark::DoNotOptimize(fetched);
-        for (RawRecord* record : records) {
-            for (char* text : record->texts) {
-                std::free(text);
-            }
-            std::free(record);
-        }
     }
     sqlite3_close(db);
     state.counters["records"] = double(fetched);
 }
-BENCHMARK(BM_RawSqliteFetchOneOrganizationSorted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteFetchOneOrganizationSorted)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
 
-// Prints the usual table, then each store benchmark's time as a multiple of its plain run.
+// Prints the usual table, then each store benchmark's median time as a multiple of its plain
+// run's.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
     }
@@ -312,8 +347,8 @@ public:
             const auto store = m_times.find(std::string("BM_") + name);
             const auto raw = m_times.find(std::string("BM_RawSqlite") + name);
             if (store != m_times.end() && raw != m_times.end() && raw->second > 0) {
-                std::printf("%s: store %.2f ms, plain SQLite %.2f ms, ratio %.2fx\n", name,
-                            store->second, raw->second, store->second / raw->second);
+                std::printf("%s: store %.2f ms, plain SQLite %.2f ms (medians), ratio %.2fx\n",
+                            name, store->second, raw->second, store->second / raw->second);
             }
         }
     }
@@ -326,7 +361,13 @@ private:
 
 int main(int argc, char** argv) {
     SystemLog::shared().setEchoEnabled(false);
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the store and plain runs take turns, so a busy spell of the machine weighs
+    // on both sides of a ratio alike. Given flags still win.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
