@@ -24,9 +24,10 @@ WorkerError::WorkerError(Code code, QString worker)
     : Error(QStringLiteral("penwick.worker"), code, messageFor(code)), m_worker(std::move(worker)) {
 }
 
-SerialWorker::SerialWorker(QString name, Scheduler& home, std::size_t capacity)
-    : m_name(std::move(name)), m_home(home), m_capacity(capacity == 0 ? 1 : capacity),
-      m_inline(home.runsWorkersInline()) {
+SerialWorker::SerialWorker(QString name, Scheduler& home, Options options)
+    : m_name(std::move(name)), m_home(home),
+      m_capacity(options.capacity == 0 ? 1 : options.capacity),
+      m_gatheringDelay(options.gatheringDelay), m_inline(home.runsWorkersInline()) {
     if (!m_inline) {
         m_thread = std::thread([this] { loop(); });
         // Named for debuggers and `top`; the kernel keeps 15 bytes.
@@ -81,6 +82,13 @@ void SerialWorker::loop() {
         m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         if (m_queue.empty()) {
             return; // stopping, and everything handed over has run
+        }
+        if (m_gatheringDelay.count() > 0 && !m_stopping) {
+            // Busy meanwhile, so waitUntilIdle() waits for what is gathering.
+            m_busy = true;
+            lock.unlock();
+            std::this_thread::sleep_for(m_gatheringDelay);
+            lock.lock();
         }
         std::unique_ptr<Job> job = std::move(m_queue.front());
         m_queue.pop_front();

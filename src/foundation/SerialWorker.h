@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <coroutine>
 #include <cstddef>
@@ -50,7 +51,9 @@ private:
 //   tools and tests use, never on the event loop.
 //
 // At most `capacity` items wait to start. Handing over more throws WorkerError (from run(), the
-// task fails with it) instead of dropping work or making a caller on the event loop wait.
+// task fails with it) instead of dropping work or making a caller on the event loop wait. With a
+// gathering delay the worker, once woken, waits that long before it runs what has arrived, so a
+// burst of small items costs one wake-up instead of one each.
 // Destroying the worker first runs everything already handed over; work must not destroy its own
 // worker. The work's callable is destroyed on the worker's thread.
 //
@@ -58,9 +61,13 @@ private:
 // calling thread instead, so a test that drives time by hand sees one thread and one order.
 class SerialWorker {
 public:
-    static constexpr std::size_t kDefaultCapacity = 1024;
+    struct Options {
+        std::size_t capacity = 1024;
+        std::chrono::microseconds gatheringDelay{0};
+    };
 
-    SerialWorker(QString name, Scheduler& home, std::size_t capacity = kDefaultCapacity);
+    SerialWorker(QString name, Scheduler& home, Options options);
+    SerialWorker(QString name, Scheduler& home) : SerialWorker(std::move(name), home, Options()) {}
     ~SerialWorker();
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
@@ -178,6 +185,7 @@ private:
     const QString m_name;
     Scheduler& m_home;
     const std::size_t m_capacity;
+    const std::chrono::microseconds m_gatheringDelay;
     const bool m_inline;
     std::mutex m_mutex;
     std::condition_variable m_wake;

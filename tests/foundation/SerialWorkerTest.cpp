@@ -84,6 +84,21 @@ TEST_F(SerialWorkerTest, WorkRunsInOrderOnItsOwnThreadAndItsValueComesBackHome) 
     EXPECT_EQ(worker.runAndWait([] { return 7; }), 7);
 }
 
+// A worker that gathers a burst before running it still runs all of it, in order, and is not
+// idle while it gathers.
+TEST_F(SerialWorkerTest, AGatheringWorkerRunsTheWholeBurstInOrder) {
+    SerialWorker worker(QStringLiteral("test"), scheduler,
+                        {.gatheringDelay = std::chrono::milliseconds(2)});
+    QList<int> order;
+    QList<int> expected;
+    for (int i = 0; i < 100; ++i) {
+        worker.post([&order, i] { order << i; });
+        expected << i;
+    }
+    worker.waitUntilIdle();
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(SerialWorkerTest, AFailureReachesItsCallerAndLaterWorkStillRuns) {
     SerialWorker worker(QStringLiteral("test"), scheduler);
     auto failing = []() -> int {
@@ -110,7 +125,7 @@ TEST_F(SerialWorkerTest, AFailureReachesItsCallerAndLaterWorkStillRuns) {
 }
 
 TEST_F(SerialWorkerTest, AFullQueueRefusesMoreWorkAtOnceAndKeepsWhatItHolds) {
-    SerialWorker worker(QStringLiteral("test"), scheduler, 2);
+    SerialWorker worker(QStringLiteral("test"), scheduler, {.capacity = 2});
     Gate gate;
     gate.hold(worker);
     QList<int> ran;
