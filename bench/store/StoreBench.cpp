@@ -1,5 +1,7 @@
 // The library store's main costs on a file store: a large import, the fetch behind a workspace's
-// list, and the save after one edit.
+// list, and the save after one edit. The import and the fetch are also run as a plain C program on
+// SQLite would do them (same file layout and indices, same rows, prepared statements, one
+// transaction), and the store's cost is printed as a multiple of that.
 
 #include "model/Template.h"
 #include "model/WorkspaceManager.h"
@@ -9,6 +11,18 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace penwick;
 
@@ -16,11 +30,13 @@ namespace {
 
 constexpr int kTemplates = 10000;
 constexpr int kOrganizations = 5;
+// The compared runs are repeated and their medians compared, so one run disturbed by the rest of
+// the machine does not decide the ratio.
+constexpr int kRepetitions = 9;
 
-std::unique_ptr<ModelContainer> openStore(const QTemporaryDir& dir) {
-    return std::make_unique<ModelContainer>(
-        WorkspaceManager::modelSchema(),
-        ModelConfiguration::file(dir.filePath(QStringLiteral("penwick.store"))));
+std::unique_ptr<ModelContainer> openStore(const QString& path) {
+    return std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                            ModelConfiguration::file(path));
 }
 
 void insertTemplates(ModelContext& context, int count) {
@@ -33,28 +49,43 @@ void insertTemplates(ModelContext& context, int count) {
     }
 }
 
+// Not inlined, so a profiler can count it alone.
+[[gnu::noinline]] void insertAndSave(ModelContext& context, int count) {
+    insertTemplates(context, count);
+    context.save();
+}
+
 // 10,000 new templates inserted and written in one save.
 void BM_InsertTenThousandTemplates(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        auto container = openStore(dir);
+        auto container = openStore(dir.filePath(QStringLiteral("penwick.store")));
         state.ResumeTiming();
-        insertTemplates(container->mainContext(), kTemplates);
-        container->mainContext().save();
+        insertAndSave(container->mainContext(), kTemplates);
         state.PauseTiming();
         container.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kTemplates);
 }
-BENCHMARK(BM_InsertTenThousandTemplates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertTenThousandTemplates)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+
+// Not inlined, so a profiler can count it alone.
+[[gnu::noinline]] std::size_t fetchWithNewContext(ModelContainer& container,
+                                                  const FetchDescriptor& descriptor) {
+    ModelContext context(container);
+    return context.fetch<Template>(descriptor).size();
+}
 
 // All templates of one organization (2,000 of 10,000), sorted by sortOrder, read by a context
 // that has none of them in memory yet.
 void BM_FetchOneOrganizationSorted(benchmark::State& state) {
     QTemporaryDir dir;
-    auto container = openStore(dir);
+    auto container = openStore(dir.filePath(QStringLiteral("penwick.store")));
     insertTemplates(container->mainContext(), kTemplates);
     container->mainContext().save();
     const auto descriptor =
@@ -63,18 +94,20 @@ void BM_FetchOneOrganizationSorted(benchmark::State& state) {
             .sortedBy(QStringLiteral("sortOrder"));
     std::size_t fetched = 0;
     for (auto _ : state) {
-        ModelContext context(*container);
-        fetched = context.fetch<Template>(descriptor).size();
+        fetched = fetchWithNewContext(*container, descriptor);
         benchmark::DoNotOptimize(fetched);
     }
     state.counters["records"] = double(fetched);
 }
-BENCHMARK(BM_FetchOneOrganizationSorted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchOneOrganizationSorted)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
 
 // One changed record saved into a store of 10,000 templates.
 void BM_SaveOneChangedRecord(benchmark::State& state) {
     QTemporaryDir dir;
-    auto container = openStore(dir);
+    auto container = openStore(dir.filePath(QStringLiteral("penwick.store")));
     ModelContext& context = container->mainContext();
     insertTemplates(context, kTemplates);
     context.save();
@@ -87,12 +120,257 @@ void BM_SaveOneChangedRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveOneChangedRecord)->Unit(benchmark::kMicrosecond);
 
+// ---- The same work in plain C on SQLite ----------------------------------------------------
+
+// Every column of the template table, in the order the store lays them out.
+constexpr const char* kColumns =
+    "\"_pk\", \"title\", \"body\", \"richBody\", \"richBodyJSON\", \"richBodyHTML\", "
+    "\"richBodyOriginal\", \"annotationsData\", \"currentVersion\", \"wordCount\", \"charCount\", "
+    "\"usageCount\", \"lastUsed\", \"isFavorite\", \"isPinned\", \"sortOrder\", \"category\", "
+    "\"createdAt\", \"stableId\", \"snippetKeyword\", \"sourceLanguage\", \"firestoreId\", "
+    "\"orgId\", \"teamId\", \"createdBy\", \"lastEditedBy\", \"updatedAt\", \"syncVersion\", "
+    "\"syncState\", \"lastSyncedAt\"";
+constexpr int kColumnCount = 30;
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+// The file as the store leaves it: its tables and indices, written by the store itself, then
+// opened the way the store opens it.
+sqlite3* openRaw(const QString& path) {
+    openStore(path).reset();
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+          db);
+    check(sqlite3_exec(db,
+                       "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; "
+                       "PRAGMA synchronous=NORMAL",
+                       nullptr, nullptr, nullptr),
+          db);
+    return db;
+}
+
+// Version 4 UUIDs as lower-case text, from the system's random source read in batches.
+struct UuidSource {
+    unsigned char bytes[16 * 256];
+    int used = 256;
+
+    void next(char out[37]) {
+        if (used == 256) {
+            if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+                std::abort();
+            }
+            used = 0;
+        }
+        unsigned char* b = bytes + 16 * used++;
+        b[6] = (b[6] & 0x0f) | 0x40;
+        b[8] = (b[8] & 0x3f) | 0x80;
+        std::snprintf(out, 37,
+                      "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
+                      b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12],
+                      b[13], b[14], b[15]);
+    }
+};
+
+long long nowMsecs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+[[gnu::noinline]] void rawInsert(sqlite3* db, int count) {
+    std::string sql = std::string("INSERT INTO \"Template\" (") + kColumns + ") VALUES (?";
+    for (int i = 1; i < kColumnCount; ++i) {
+        sql += ", ?";
+    }
+    sql += ")";
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db);
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    UuidSource uuids;
+    char title[64];
+    char body[128];
+    char org[16];
+    char uuid[37];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(title, sizeof title, "Template %d", i);
+        std::snprintf(body, sizeof body, "Thanks for reaching out! Template body number %d.", i);
+        std::snprintf(org, sizeof org, "org-%d", i % kOrganizations);
+        uuids.next(uuid);
+        int p = 1;
+        sqlite3_bind_int64(stmt, p++, i + 1);
+        sqlite3_bind_text(stmt, p++, title, -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, p++, body, -1, SQLITE_STATIC);
+        for (int k = 0; k < 5; ++k) { // the rich forms and annotations
+            sqlite3_bind_null(stmt, p++);
+        }
+        sqlite3_bind_int64(stmt, p++, 0);  // currentVersion
+        sqlite3_bind_int64(stmt, p++, 7);  // wordCount
+        sqlite3_bind_int64(stmt, p++, 48); // charCount
+        sqlite3_bind_int64(stmt, p++, 0);  // usageCount
+        sqlite3_bind_null(stmt, p++);      // lastUsed
+        sqlite3_bind_int64(stmt, p++, 0);  // isFavorite
+        sqlite3_bind_int64(stmt, p++, 0);  // isPinned
+        sqlite3_bind_int64(stmt, p++, (i * 7919) % count);
+        sqlite3_bind_null(stmt, p++); // category
+        sqlite3_bind_int64(stmt, p++, nowMsecs());
+        sqlite3_bind_text(stmt, p++, uuid, 36, SQLITE_STATIC);
+        for (int k = 0; k < 3; ++k) { // snippetKeyword, sourceLanguage, firestoreId
+            sqlite3_bind_null(stmt, p++);
+        }
+        sqlite3_bind_text(stmt, p++, org, -1, SQLITE_STATIC);
+        for (int k = 0; k < 4; ++k) { // teamId, createdBy, lastEditedBy, updatedAt
+            sqlite3_bind_null(stmt, p++);
+        }
+        sqlite3_bind_int64(stmt, p++, 0); // syncVersion
+        sqlite3_bind_text(stmt, p++, "local", 5, SQLITE_STATIC);
+        sqlite3_bind_null(stmt, p++); // lastSyncedAt
+        check(sqlite3_step(stmt), db);
+        sqlite3_reset(stmt);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_finalize(stmt);
+}
+
+void BM_RawSqliteInsertTenThousandTemplates(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        sqlite3* db = openRaw(dir.filePath(QStringLiteral("raw.store")));
+        state.ResumeTiming();
+        rawInsert(db, kTemplates);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kTemplates);
+}
+BENCHMARK(BM_RawSqliteInsertTenThousandTemplates)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+
+// A fetched row as a plain C program keeps it: numbers by value, text and data copied.
+struct RawRecord {
+    long long values[kColumnCount];
+    char* texts[kColumnCount];
+};
+
+char* copyColumn(sqlite3_stmt* stmt, int column) {
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+        return nullptr;
+    }
+    const void* data = sqlite3_column_blob(stmt, column);
+    const int size = sqlite3_column_bytes(stmt, column);
+    char* copy = static_cast<char*>(std::malloc(size_t(size) + 1));
+    if (size > 0) {
+        std::memcpy(copy, data, size_t(size));
+    }
+    copy[size] = 0;
+    return copy;
+}
+
+[[gnu::noinline]] std::size_t rawFetch(sqlite3* db, const std::string& sql) {
+    // Which columns hold text or data; the others are numbers or relations.
+    static const bool isText[kColumnCount] = {
+        false, true,  true,  true,  true,  true,  true,  true,  false, false,
+        false, false, false, false, false, false, false, false, true,  true,
+        true,  true,  true,  true,  true,  true,  false, false, true,  false};
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db);
+    sqlite3_bind_text(stmt, 1, "org-3", 5, SQLITE_STATIC);
+    std::vector<RawRecord*> records;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        auto* record = static_cast<RawRecord*>(std::calloc(1, sizeof(RawRecord)));
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (isText[c]) {
+                record->texts[c] = copyColumn(stmt, c);
+            } else {
+                record->values[c] = sqlite3_column_int64(stmt, c);
+            }
+        }
+        records.push_back(record);
+    }
+    sqlite3_finalize(stmt);
+    const std::size_t fetched = records.size();
+    for (RawRecord* record : records) {
+        for (char* text : record->texts) {
+            std::free(text);
+        }
+        std::free(record);
+    }
+    return fetched;
+}
+
+void BM_RawSqliteFetchOneOrganizationSorted(benchmark::State& state) {
+    QTemporaryDir dir;
+    sqlite3* db = openRaw(dir.filePath(QStringLiteral("raw.store")));
+    rawInsert(db, kTemplates);
+    const std::string sql = std::string("SELECT ") + kColumns +
+                            " FROM \"Template\" WHERE \"orgId\" IS ? ORDER BY \"sortOrder\" ASC, "
+                            "\"_pk\"";
+    std::size_t fetched = 0;
+    for (auto _ : state) {
+        fetched = rawFetch(db, sql);
+        benchmark::DoNotOptimize(fetched);
+    }
+    sqlite3_close(db);
+    state.counters["records"] = double(fetched);
+}
+BENCHMARK(BM_RawSqliteFetchOneOrganizationSorted)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+
+// Prints the usual table, then each store benchmark's median time as a multiple of its plain
+// run's.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+
+    void printRatios() const {
+        for (const char* name : {"InsertTenThousandTemplates", "FetchOneOrganizationSorted"}) {
+            const auto store = m_times.find(std::string("BM_") + name);
+            const auto raw = m_times.find(std::string("BM_RawSqlite") + name);
+            if (store != m_times.end() && raw != m_times.end() && raw->second > 0) {
+                std::printf("%s: store %.2f ms, plain SQLite %.2f ms (medians), ratio %.2fx\n",
+                            name, store->second, raw->second, store->second / raw->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     SystemLog::shared().setEchoEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // Repetitions of the store and plain runs take turns, so a busy spell of the machine weighs
+    // on both sides of a ratio alike. Given flags still win.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "fetch/CappedDownload.h"
 
+#include "foundation/QtScheduler.h"
+
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QHostInfo>
@@ -12,8 +14,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
 #include <QSslConfiguration>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <variant>
 
@@ -78,8 +80,14 @@ QByteArray hostHeader(const QUrl& url) {
 }
 
 Task<QList<QHostAddress>> systemResolve(const QString& host) {
-    auto lookup = [host] { return QHostInfo::fromName(host).addresses(); };
-    QFuture<QList<QHostAddress>> future = QtConcurrent::run(lookup);
+    // Qt resolves on threads of its own and answers on this one.
+    auto promise = std::make_shared<QPromise<QList<QHostAddress>>>();
+    QFuture<QList<QHostAddress>> future = promise->future();
+    promise->start();
+    QHostInfo::lookupHost(host, [promise](const QHostInfo& info) {
+        promise->addResult(info.addresses());
+        promise->finish();
+    });
     QList<QHostAddress> addresses = co_await future;
     co_return addresses;
 }
@@ -132,19 +140,17 @@ struct ImageFetchService::Response {
 };
 
 ImageFetchService::ImageFetchService(Options options)
-    : m_options(std::move(options)), m_network(std::make_unique<QNetworkAccessManager>()) {
+    : m_options(std::move(options)), m_network(std::make_unique<QNetworkAccessManager>()),
+      m_codec(QStringLiteral("image codec"), QtScheduler::main()) {
     if (!m_options.resolver) {
         m_options.resolver = systemResolve;
     }
     // A proxy would make the connected address someone else's choice, and the check meaningless.
     m_network->setProxy(QNetworkProxy::NoProxy);
     m_network->setCookieJar(nullptr);
-    m_codecPool.setMaxThreadCount(1);
 }
 
-ImageFetchService::~ImageFetchService() {
-    m_codecPool.waitForDone();
-}
+ImageFetchService::~ImageFetchService() = default;
 
 ImageFetchService& ImageFetchService::shared() {
     static ImageFetchService* instance = new ImageFetchService();
@@ -358,8 +364,7 @@ Task<QString> ImageFetchService::fetchDataURL(QString address) {
     const QByteArray body = std::move(response.body);
     // Named, not temporaries in the co_await: g++ 12 destroys those twice.
     auto work = [body, limits] { return normalizeCatching(body, limits); };
-    QFuture<CodecResult> future = QtConcurrent::run(&m_codecPool, work);
-    const CodecResult result = co_await future;
+    const CodecResult result = co_await m_codec.run(work);
     if (const auto* error = std::get_if<FetchError>(&result)) {
         throw *error;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Error.h"
+#include "foundation/SerialWorker.h"
 #include "foundation/Task.h"
 
 #include <QByteArray>
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
@@ -129,7 +129,7 @@ private:
     Options m_options;
     std::unique_ptr<QNetworkAccessManager> m_network;
     // Decoding and encoding take turns on one worker, off the main thread.
-    QThreadPool m_codecPool;
+    SerialWorker m_codec;
 };
 
 } // namespace penwick

@@ -64,6 +64,10 @@ public:
     // Cancels a pending callback; a callback that has run or is unknown is ignored.
     virtual void cancel(TimerId id) = 0;
 
+    // Whether serial workers resuming on this scheduler run their work at once on the calling
+    // thread instead of on threads of their own (see SerialWorker).
+    virtual bool runsWorkersInline() const { return false; }
+
     class SleepAwaitable;
     // Suspends the awaiting coroutine for `delay`. When `token` is cancelled first the coroutine
     // resumes with CancelledError.

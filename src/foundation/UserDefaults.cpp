@@ -1,5 +1,8 @@
 #include "foundation/UserDefaults.h"
 
+#include "foundation/QtScheduler.h"
+#include "foundation/SerialWorker.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace penwick {
@@ -33,8 +37,8 @@ QJsonValue encode(const QVariant& value) {
         return QJsonObject{
             {QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64())}};
     case QMetaType::QDateTime:
-        return QJsonObject{{QStringLiteral("date"),
-                            value.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
+        return QJsonObject{
+            {QStringLiteral("date"), value.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
     case QMetaType::QVariantList: {
         QJsonArray array;
         for (const auto& item : value.toList()) {
@@ -120,9 +124,13 @@ template <typename T> std::optional<T> exact(const std::optional<QVariant>& v, i
 
 UserDefaults::UserDefaults() = default;
 
-UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath)) { load(); }
+UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath)) {
+    load();
+}
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults() {
+    m_writer.reset(); // runs a waiting write while the values still exist
+}
 
 QString UserDefaults::standardFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -130,7 +138,12 @@ QString UserDefaults::standardFilePath() {
 }
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults* instance = new UserDefaults(standardFilePath());
+    static UserDefaults* instance = [] {
+        auto* defaults = new UserDefaults(standardFilePath());
+        // Never destroyed: the last changes are written before the process ends.
+        std::atexit([] { standard().flush(); });
+        return defaults;
+    }();
     return *instance;
 }
 
@@ -219,24 +232,56 @@ void UserDefaults::load() {
     }
 }
 
-void UserDefaults::persistLocked() {
-    if (m_filePath.isEmpty()) {
-        return;
+void UserDefaults::scheduleWrite() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_filePath.isEmpty() || m_writeWaiting) {
+            return;
+        }
+        m_writeWaiting = true;
+        if (!m_writer) {
+            m_writer =
+                std::make_unique<SerialWorker>(QStringLiteral("preferences"), QtScheduler::main());
+        }
+    }
+    // At most one write waits, so the worker's queue never fills.
+    m_writer->post([this] { writeFile(); });
+}
+
+void UserDefaults::writeFile() {
+    QVariantMap values;
+    {
+        std::lock_guard lock(m_mutex);
+        // Changes from here on need a write of their own.
+        m_writeWaiting = false;
+        values = m_values;
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QJsonObject values;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
-        values.insert(it.key(), encode(it.value()));
+    QJsonObject encoded;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        encoded.insert(it.key(), encode(it.value()));
     }
-    QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("values"), values}};
+    QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("values"), encoded}};
     QSaveFile file(m_filePath);
+    QString error;
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        m_lastWriteError = file.errorString();
-        qWarning("Could not save preferences: %s", qPrintable(m_lastWriteError));
-        return;
+        error = file.errorString();
+        qWarning("Could not save preferences: %s", qPrintable(error));
     }
-    m_lastWriteError.clear();
+    std::lock_guard lock(m_mutex);
+    m_lastWriteError = error;
+}
+
+void UserDefaults::flush() {
+    SerialWorker* writer = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        writer = m_writer.get();
+    }
+    if (writer) {
+        writer->waitUntilIdle();
+    }
 }
 
 std::optional<QVariant> UserDefaults::value(const QString& key) const {
@@ -330,8 +375,8 @@ void UserDefaults::setValue(const QString& key, const QVariant& value) {
             return;
         }
         m_values.insert(key, normalised);
-        persistLocked();
     }
+    scheduleWrite();
     Q_EMIT valueChanged(key);
 }
 
@@ -341,8 +386,8 @@ void UserDefaults::remove(const QString& key) {
         if (m_values.remove(key) == 0) {
             return;
         }
-        persistLocked();
     }
+    scheduleWrite();
     Q_EMIT valueChanged(key);
 }
 

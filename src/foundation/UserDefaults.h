@@ -11,13 +11,17 @@
 
 namespace penwick {
 
+class SerialWorker;
+
 // A typed key–value store for preferences. Values keep the kind they were stored with: bool,
 // integer (qint64), double, string, data (QByteArray), date (QDateTime), arrays (QVariantList) and
 // maps (QVariantMap) of those. Readers decide how to coerce a value of another kind, so a string
 // stored under a Boolean key reads back as that string.
 //
-// A file-backed instance persists every change at once with an atomic replace, so a crash mid-write
-// leaves the previous file whole. Thread-safe; valueChanged is emitted on the writing thread.
+// A file-backed instance takes every change in memory at once and writes the file on a worker of
+// its own, with an atomic replace, so a crash mid-write leaves the previous file whole and the
+// caller never waits for the disk. Changes made while a write is pending go out together in the
+// next one. Thread-safe; valueChanged is emitted on the changing thread.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -56,7 +60,9 @@ public:
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
-    // Whether the last write reached the disk; empty when it did.
+    // Blocks until every change made so far has been written (or has failed to be).
+    void flush();
+    // Why the last finished write did not reach the disk; empty when it did.
     QString lastWriteError() const;
     const QString& filePath() const { return m_filePath; }
 
@@ -68,12 +74,17 @@ Q_SIGNALS:
 
 private:
     void load();
-    void persistLocked();
+    // Hands a write of the present values to the worker unless one is waiting already.
+    void scheduleWrite();
+    void writeFile();
 
     mutable std::mutex m_mutex;
     QString m_filePath;
     QVariantMap m_values;
     QString m_lastWriteError;
+    bool m_writeWaiting = false;
+    // Made with the first write; destroyed first, so a waiting write still lands.
+    std::unique_ptr<SerialWorker> m_writer;
 };
 
 } // namespace penwick

@@ -29,11 +29,15 @@ TimerId VirtualScheduler::post(std::function<void()> callback) {
 }
 
 TimerId VirtualScheduler::postAfter(Duration delay, std::function<void()> callback) {
-    std::lock_guard lock(m_mutex);
-    const TimerId id = m_nextId++;
-    const MonoTime due = deadlineAfter(m_now, std::max(delay, Duration::zero()));
-    m_queue.emplace(std::make_pair(due, id), std::move(callback));
-    m_dueById.emplace(id, due);
+    TimerId id;
+    {
+        std::lock_guard lock(m_mutex);
+        id = m_nextId++;
+        const MonoTime due = deadlineAfter(m_now, std::max(delay, Duration::zero()));
+        m_queue.emplace(std::make_pair(due, id), std::move(callback));
+        m_dueById.emplace(id, due);
+    }
+    m_posted.notify_all();
     return id;
 }
 
@@ -75,7 +79,9 @@ void VirtualScheduler::advance(Duration delta) {
     m_now = std::max(m_now, target);
 }
 
-void VirtualScheduler::runPending() { advance(Duration::zero()); }
+void VirtualScheduler::runPending() {
+    advance(Duration::zero());
+}
 
 void VirtualScheduler::runUntilIdle(int limit) {
     for (int i = 0; i < limit; ++i) {
@@ -88,6 +94,33 @@ void VirtualScheduler::runUntilIdle(int limit) {
             due = m_queue.begin()->first.first;
         }
         runOneDue(due);
+    }
+}
+
+bool VirtualScheduler::runsWorkersInline() const {
+    std::lock_guard lock(m_mutex);
+    return m_runsWorkersInline;
+}
+
+void VirtualScheduler::setRunsWorkersInline(bool value) {
+    std::lock_guard lock(m_mutex);
+    m_runsWorkersInline = value;
+}
+
+bool VirtualScheduler::runPendingUntil(const std::function<bool()>& done,
+                                       std::chrono::milliseconds patience) {
+    for (;;) {
+        runPending();
+        if (done()) {
+            return true;
+        }
+        std::unique_lock lock(m_mutex);
+        const bool posted = m_posted.wait_for(lock, patience, [this] {
+            return !m_queue.empty() && m_queue.begin()->first.first <= m_now;
+        });
+        if (!posted) {
+            return false;
+        }
     }
 }
 

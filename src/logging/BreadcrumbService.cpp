@@ -1,7 +1,7 @@
 #include "logging/BreadcrumbService.h"
 
 #include "foundation/QtScheduler.h"
-#include "foundation/SerialExecutor.h"
+#include "foundation/SerialWorker.h"
 #include "logging/Log.h"
 
 #include <algorithm>
@@ -49,7 +49,10 @@ void BreadcrumbService::setExecutors(const Clock& clock, Executor serial, Execut
     if (!serial) {
         std::lock_guard lock(m_executorsMutex);
         if (!m_background)
-            m_background = std::make_unique<SerialExecutor>(4096, std::chrono::milliseconds(1));
+            m_background = std::make_unique<SerialWorker>(
+                QStringLiteral("breadcrumbs"), QtScheduler::main(),
+                SerialWorker::Options{.capacity = 4096,
+                                      .gatheringDelay = std::chrono::milliseconds(1)});
         serial = [queue = m_background.get()](std::function<void()> work) {
             queue->post(std::move(work));
         };
@@ -69,13 +72,13 @@ std::shared_ptr<const BreadcrumbService::Executors> BreadcrumbService::executors
 }
 
 void BreadcrumbService::drainBackgroundQueue() {
-    SerialExecutor* queue = nullptr;
+    SerialWorker* queue = nullptr;
     {
         std::lock_guard lock(m_executorsMutex);
         queue = m_background.get();
     }
     if (queue)
-        queue->drain();
+        queue->waitUntilIdle();
 }
 
 void BreadcrumbService::resetForTesting() {

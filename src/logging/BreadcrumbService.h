@@ -15,7 +15,7 @@
 
 namespace penwick {
 
-class SerialExecutor;
+class SerialWorker;
 
 // Keeps the last 50 notable events so a crash or non-fatal report tells what the program was
 // doing just before. All ring state is touched only by the service's own serial executor; callers
@@ -93,7 +93,7 @@ private:
 
     mutable std::mutex m_executorsMutex;
     std::shared_ptr<const Executors> m_executors;
-    std::unique_ptr<SerialExecutor> m_background;
+    std::unique_ptr<SerialWorker> m_background;
 
     // Breadcrumbs handed over and not yet taken by the executor. One drain task runs for a
     // whole burst, so a log line costs a short lock and no allocation of its own.

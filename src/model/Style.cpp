@@ -41,6 +41,7 @@ std::shared_ptr<Style> Style::create(const QString& name, qint64 usageCount, boo
                                      const std::optional<QString>& cardColorHex,
                                      const std::optional<QString>& orgId,
                                      const std::optional<QString>& createdBy) {
+    // `stableId` and `createdAt` keep their defaults: a fresh random id and the present time.
     auto s = std::make_shared<Style>();
     s->setName(name);
     s->setUsageCount(usageCount);
@@ -50,8 +51,6 @@ std::shared_ptr<Style> Style::create(const QString& name, qint64 usageCount, boo
     s->setCardColorHex(cardColorHex);
     s->setOrgId(orgId);
     s->setCreatedBy(createdBy);
-    s->setStableId(QUuid::createUuid());
-    s->setCreatedAt(ModelClock::now());
     s->setSyncVersion(0);
     s->setSyncState(SyncState::local);
     return s;

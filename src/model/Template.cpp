@@ -66,6 +66,9 @@ std::shared_ptr<Template> Template::create(const QString& title, const TemplateC
                                            qint64 wordCount, qint64 charCount, qint64 sortOrder,
                                            const std::shared_ptr<TemplateCategory>& category,
                                            const std::optional<QString>& orgId) {
+    // Every other field keeps its declared default: version, usage and sync counters 0, not used,
+    // not favourite or pinned, no team or creator, sync state local, a fresh random `stableId`
+    // and `createdAt` the present time.
     auto t = std::make_shared<Template>();
     t->setTitle(title);
     t->setBody(content.body);
@@ -74,22 +77,11 @@ std::shared_ptr<Template> Template::create(const QString& title, const TemplateC
     t->setRichBodyHTML(content.richBodyHTML);
     t->setRichBodyOriginal(content.richBodyOriginal);
     t->setAnnotationsData(content.annotationsData);
-    t->setCurrentVersion(0);
     t->setWordCount(wordCount);
     t->setCharCount(charCount);
-    t->setUsageCount(0);
-    t->setLastUsed(std::nullopt);
-    t->setIsFavorite(false);
-    t->setIsPinned(false);
     t->setSortOrder(sortOrder);
     t->setCategory(category);
-    t->setCreatedAt(ModelClock::now());
     t->setOrgId(orgId);
-    t->setTeamId(std::nullopt);
-    t->setCreatedBy(std::nullopt);
-    t->setSyncVersion(0);
-    t->setSyncState(SyncState::local);
-    t->setStableId(QUuid::createUuid());
     return t;
 }
 

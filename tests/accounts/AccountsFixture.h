@@ -59,7 +59,6 @@ struct AccountsStack {
                   o.databasePath = dir + QStringLiteral("/auth.sqlite");
                   o.outboxDir = dir + QStringLiteral("/outbox");
                   o.passwordIterations = 1000;
-                  o.hashOffThread = false;
                   return o;
               }(),
               scheduler, scheduler),

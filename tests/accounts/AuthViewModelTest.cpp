@@ -76,7 +76,6 @@ protected:
         LocalAuthClient::Options o;
         o.outboxDir = dir.filePath(QStringLiteral("outbox"));
         o.passwordIterations = 1000;
-        o.hashOffThread = false;
         return std::make_unique<LocalAuthClient>(o, scheduler, scheduler);
     }();
     LocalDocumentDatabase db{QString(), scheduler, scheduler};

@@ -37,7 +37,6 @@ protected:
         LocalAuthClient::Options o;
         o.outboxDir = dir.filePath(QStringLiteral("outbox"));
         o.passwordIterations = 1000;
-        o.hashOffThread = false;
         o.googleClientId = clientId;
         return std::make_unique<LocalAuthClient>(o, scheduler, scheduler);
     }

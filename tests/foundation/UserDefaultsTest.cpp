@@ -2,21 +2,25 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSize>
+#include <QTemporaryDir>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
 
 using namespace penwick;
 
 namespace {
 
 QVariantMap sampleValues() {
-    QVariantMap nested{{QStringLiteral("n"), qint64(3)}, {QStringLiteral("d"), QByteArray("\x00\xff", 2)}};
+    QVariantMap nested{{QStringLiteral("n"), qint64(3)},
+                       {QStringLiteral("d"), QByteArray("\x00\xff", 2)}};
     return {
         {QStringLiteral("bool"), false},
         {QStringLiteral("int"), qint64(9007199254740993)}, // not representable as a double
@@ -41,6 +45,7 @@ TEST(UserDefaults, EveryKindRoundTripsThroughTheFileWithItsKindKept) {
         for (auto it = values.begin(); it != values.end(); ++it) {
             defaults.setValue(it.key(), it.value());
         }
+        defaults.flush();
         EXPECT_TRUE(defaults.lastWriteError().isEmpty());
     }
     UserDefaults reread(path);
@@ -95,12 +100,13 @@ TEST(UserDefaults, WritesAreAtomicAndAnUnreadableFileIsKeptAside) {
     {
         UserDefaults defaults(path);
         defaults.setValue(QStringLiteral("lost"), QStringLiteral("no"));
+        defaults.flush();
         if (::geteuid() != 0) { // root writes anyway
             EXPECT_FALSE(defaults.lastWriteError().isEmpty());
         }
     }
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("kept")), QStringLiteral("yes"));
 
     // A torn or foreign file is moved aside, never silently overwritten.
@@ -110,7 +116,8 @@ TEST(UserDefaults, WritesAreAtomicAndAnUnreadableFileIsKeptAside) {
     broken.close();
     UserDefaults afterCrash(path);
     EXPECT_FALSE(afterCrash.contains(QStringLiteral("kept")));
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("preferences.json.unreadable-*")}).size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("preferences.json.unreadable-*")}).size(),
+              1);
 }
 
 TEST(UserDefaults, KillingAWriterMidBurstLeavesAWholeFile) {
@@ -140,4 +147,51 @@ TEST(UserDefaults, KillingAWriterMidBurstLeavesAWholeFile) {
     UserDefaults reread(path);
     EXPECT_TRUE(reread.intValue(QStringLiteral("counter")).has_value());
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.unreadable-*")}).size(), 0);
+}
+
+namespace {
+std::mutex g_warningsMutex;
+QList<std::pair<QString, std::thread::id>> g_warnings;
+
+void recordWarning(QtMsgType, const QMessageLogContext&, const QString& message) {
+    std::lock_guard lock(g_warningsMutex);
+    g_warnings.append({message, std::this_thread::get_id()});
+}
+} // namespace
+
+// The caller has the value at once; the disk is written by the preferences' own worker, whose
+// failure is heard there and then read back here.
+TEST(UserDefaults, TheFileIsWrittenOffTheCallersThreadAndItsFailureIsKept) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // A folder that is a file: no write can land, whoever runs the test.
+    UserDefaults defaults(dir.filePath(QStringLiteral("file/preferences.json")));
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    defaults.setValue(QStringLiteral("k"), qint64(1));
+    EXPECT_EQ(defaults.intValue(QStringLiteral("k")), 1);
+    defaults.flush();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(defaults.lastWriteError().isEmpty());
+    std::lock_guard lock(g_warningsMutex);
+    ASSERT_EQ(g_warnings.size(), 1);
+    EXPECT_TRUE(g_warnings[0].first.startsWith(QStringLiteral("Could not save preferences")));
+    EXPECT_NE(g_warnings[0].second, std::this_thread::get_id());
+}
+
+TEST(UserDefaults, ABurstOfChangesEndsWithTheLastValuesOnDisk) {
+    QTemporaryDir dir;
+    const auto path = dir.filePath(QStringLiteral("preferences.json"));
+    UserDefaults defaults(path);
+    for (qint64 i = 0; i < 500; ++i) {
+        defaults.setValue(QStringLiteral("counter"), i);
+    }
+    defaults.remove(QStringLiteral("missing"));
+    defaults.setValue(QStringLiteral("last"), true);
+    defaults.flush();
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.intValue(QStringLiteral("counter")), 499);
+    EXPECT_EQ(reread.boolValue(QStringLiteral("last")), true);
 }

@@ -1,17 +1,19 @@
 #include "platform/cloud/LocalAuthClient.h"
 
-#include "platform/cloud/LocalIdentity.h"
-#include "platform/cloud/LocalSqlite.h"
-#include "platform/log/SystemLog.h"
+#include "foundation/SerialWorker.h"
 
-#include <QCoro/QCoroFuture>
+#include "platform/cloud/LocalDatabaseFile.h"
+#include "platform/cloud/LocalIdentity.h"
+#include "platform/log/SystemLog.h"
+#include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoreError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -21,10 +23,6 @@
 #include <map>
 
 namespace penwick {
-
-using localsqlite::Connection;
-using localsqlite::SqliteError;
-using localsqlite::Transaction;
 
 namespace {
 
@@ -56,76 +54,20 @@ QByteArray hashPassword(const QString& password, const QByteArray& salt, int ite
     return out;
 }
 
-AuthClientError internal(const SqliteError& error) {
+AuthClientError internal(const StoreError& error) {
     return AuthClientError(
         AuthClientError::InternalError,
-        QStringLiteral("The local account store failed: %1").arg(error.message()));
+        QStringLiteral("The local account store failed: %1").arg(error.detail()));
 }
 
-} // namespace
-
-class LocalAuthUser;
-
-struct LocalAuthClient::State {
-    State(const Options& o, Scheduler& s, Clock& c)
-        : options(o), db(o.databasePath), scheduler(s), clock(c) {}
-
-    struct Row {
-        QString uid;
-        std::optional<QString> email;
-        std::optional<QString> displayName;
-        bool emailVerified = false;
-        bool disabled = false;
-        QList<AuthProviderInfo> providers;
-    };
-
-    Options options;
-    Connection db;
-    Scheduler& scheduler;
-    Clock& clock;
-    std::map<QString, std::shared_ptr<LocalAuthUser>> users;
-    AuthUserPtr current;
-    std::map<quint64, AuthStateListener> listeners;
-    quint64 nextListener = 1;
-    std::weak_ptr<State> self;
-
-    std::optional<Row> loadRow(const char* where, const QString& key);
-    // The account's row; throws when it was deleted or disabled at the service.
-    Row activeRow(const QString& uid);
-    std::shared_ptr<LocalAuthUser> userFor(const Row& row);
-    std::shared_ptr<LocalAuthUser> userById(const QString& uid);
-    void setCurrent(const AuthUserPtr& user);
-    void notifyAll();
-    QString issueCode(const QString& uid, const QString& kind);
-    void writeMail(const QString& to, const QString& subject, const QString& body);
+struct Row {
+    QString uid;
+    std::optional<QString> email;
+    std::optional<QString> displayName;
+    bool emailVerified = false;
+    bool disabled = false;
+    QList<AuthProviderInfo> providers;
 };
-
-class LocalAuthUser final : public AuthUser {
-public:
-    LocalAuthUser(std::weak_ptr<LocalAuthClient::State> state, LocalAuthClient::State::Row row)
-        : m_state(std::move(state)), m_row(std::move(row)) {}
-
-    QString uid() const override { return m_row.uid; }
-    std::optional<QString> email() const override { return m_row.email; }
-    std::optional<QString> displayName() const override { return m_row.displayName; }
-    bool isEmailVerified() const override { return m_row.emailVerified; }
-    QList<AuthProviderInfo> providerData() const override { return m_row.providers; }
-
-    Task<IdTokenResult> getIdTokenResult(bool forceRefresh) override;
-    Task<void> reload() override;
-    Task<void> sendEmailVerification() override;
-
-    void refresh(LocalAuthClient::State::Row row) { m_row = std::move(row); }
-
-private:
-    std::shared_ptr<LocalAuthClient::State> lockState() const;
-
-    std::weak_ptr<LocalAuthClient::State> m_state;
-    LocalAuthClient::State::Row m_row;
-    std::optional<IdTokenResult> m_token;
-};
-
-namespace {
 
 QString encodeProviders(const QList<AuthProviderInfo>& providers) {
     QStringList out;
@@ -146,44 +88,496 @@ QList<AuthProviderInfo> decodeProviders(const QString& text) {
     return out;
 }
 
+QString newUid() {
+    return QString::fromLatin1(randomBytes(21).toBase64(QByteArray::Base64UrlEncoding).left(28));
+}
+
+// Runs `work`, reporting a failure of the store as the service's internal error.
+template <typename F> auto guarded(F work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const StoreError& error) {
+        throw internal(error);
+    }
+}
+
 } // namespace
 
-std::optional<LocalAuthClient::State::Row> LocalAuthClient::State::loadRow(const char* where,
-                                                                           const QString& key) {
-    const QByteArray sql = QByteArray("SELECT uid, email, display_name, email_verified, disabled, "
-                                      "providers FROM users WHERE ") +
-                           where;
-    auto statement = db.prepare(sql.constData());
-    statement.bind(1, key);
-    if (!statement.step()) {
-        return std::nullopt;
+// The accounts on disk and the mail outbox. After construction it is used on the client's worker
+// only; every failure leaves it as AuthClientError.
+class LocalAuthClient::Accounts {
+public:
+    explicit Accounts(const Options& options) : m_options(options) {
+        guarded([&] {
+            m_db = openLocalDatabase(options.databasePath);
+            if (m_db->scalarInt(QStringLiteral("PRAGMA user_version")) < kSchemaVersion) {
+                m_db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS users ("
+                                          " uid TEXT PRIMARY KEY NOT NULL,"
+                                          " email TEXT UNIQUE COLLATE NOCASE,"
+                                          " display_name TEXT,"
+                                          " email_verified INTEGER NOT NULL DEFAULT 0,"
+                                          " disabled INTEGER NOT NULL DEFAULT 0,"
+                                          " password_hash BLOB, password_salt BLOB,"
+                                          " password_iterations INTEGER,"
+                                          " providers TEXT NOT NULL DEFAULT '',"
+                                          " google_subject TEXT UNIQUE,"
+                                          " created_at INTEGER NOT NULL)"));
+                m_db->exec(QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS session (id INTEGER PRIMARY KEY CHECK "
+                    "(id = 1), uid TEXT NOT NULL)"));
+                m_db->exec(QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS action_codes (code TEXT PRIMARY KEY NOT NULL,"
+                    " uid TEXT NOT NULL, kind TEXT NOT NULL, expires INTEGER NOT NULL)"));
+                m_db->exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
+            }
+        });
     }
-    Row row;
-    row.uid = statement.text(0);
-    if (!statement.isNull(1)) {
-        row.email = statement.text(1);
+
+    // The account of the stored session, when it still exists and is not disabled.
+    std::optional<Row> sessionRow() {
+        return guarded([&]() -> std::optional<Row> {
+            QString uid;
+            {
+                SqliteStatement session =
+                    m_db->prepare(QStringLiteral("SELECT uid FROM session WHERE id = 1"));
+                if (!session.step()) {
+                    return std::nullopt;
+                }
+                uid = session.columnText(0);
+            }
+            auto row = loadRow("uid = ?", uid);
+            if (!row || row->uid != uid || row->disabled) {
+                return std::nullopt;
+            }
+            return row;
+        });
     }
-    if (!statement.isNull(2)) {
-        row.displayName = statement.text(2);
+
+    std::optional<Row> row(const QString& uid) {
+        return guarded([&] { return loadRow("uid = ?", uid); });
     }
-    row.emailVerified = statement.integer(3) != 0;
-    row.disabled = statement.integer(4) != 0;
-    row.providers = decodeProviders(statement.text(5));
-    return row;
+
+    // The account's row; throws when it was deleted or disabled at the service.
+    Row activeRow(const QString& uid) {
+        const auto found = row(uid);
+        if (!found) {
+            throw AuthClientError(AuthClientError::UserNotFound,
+                                  QStringLiteral("There is no user record for this account."));
+        }
+        if (found->disabled) {
+            throw AuthClientError(AuthClientError::UserDisabled,
+                                  QStringLiteral("This account has been disabled."));
+        }
+        return *found;
+    }
+
+    // Checks the password (the slow part: a key derivation) and stores the session.
+    Row signIn(const QString& email, const QString& password) {
+        return guarded([&] {
+            QString uid;
+            QByteArray stored;
+            QByteArray salt;
+            int iterations = 0;
+            bool disabled = false;
+            {
+                SqliteStatement statement = m_db->prepare(
+                    QStringLiteral("SELECT uid, password_hash, password_salt, "
+                                   "password_iterations, disabled FROM users WHERE email = ?"));
+                statement.bindText(1, email);
+                if (!statement.step()) {
+                    throw AuthClientError(
+                        AuthClientError::UserNotFound,
+                        QStringLiteral("There is no user record for this e-mail."));
+                }
+                uid = statement.columnText(0);
+                stored = statement.columnBlob(1);
+                salt = statement.columnBlob(2);
+                iterations = int(statement.columnInt(3));
+                disabled = statement.columnInt(4) != 0;
+            }
+            if (stored.isEmpty() || iterations <= 0) {
+                throw AuthClientError(AuthClientError::WrongPassword,
+                                      QStringLiteral("This account has no password."));
+            }
+            QByteArray candidate = hashPassword(password, salt, iterations);
+            const bool match = candidate.size() == stored.size() &&
+                               CRYPTO_memcmp(candidate.constData(), stored.constData(),
+                                             size_t(stored.size())) == 0;
+            OPENSSL_cleanse(candidate.data(), size_t(candidate.size()));
+            if (!match) {
+                throw AuthClientError(AuthClientError::WrongPassword,
+                                      QStringLiteral("The password is invalid."));
+            }
+            if (disabled) {
+                throw AuthClientError(AuthClientError::UserDisabled,
+                                      QStringLiteral("This account has been disabled."));
+            }
+            storeSession(uid);
+            return *loadRow("uid = ?", uid);
+        });
+    }
+
+    struct GoogleSignIn {
+        Row row;
+        bool isNew = false;
+    };
+
+    GoogleSignIn signIn(const LocalIdentity& identity, const QDateTime& now) {
+        return guarded([&] {
+            if (const auto row = loadRow("google_subject = ?", identity.subject)) {
+                if (row->disabled) {
+                    throw AuthClientError(AuthClientError::UserDisabled,
+                                          QStringLiteral("This account has been disabled."));
+                }
+                storeSession(row->uid);
+                return GoogleSignIn{*row, false};
+            }
+            if (const auto existing = loadRow("email = ?", identity.email)) {
+                const QString provider = existing->providers.isEmpty()
+                                             ? QStringLiteral("password")
+                                             : existing->providers.first().providerId;
+                throw AuthClientError(
+                    AuthClientError::AccountExistsWithDifferentCredential,
+                    QStringLiteral("An account already exists with the same e-mail address."),
+                    {{AuthClientError::kEmailKey, identity.email},
+                     {AuthClientError::kProviderIdKey, provider}});
+            }
+            const QString uid = newUid();
+            const QList<AuthProviderInfo> providers{
+                {QStringLiteral("google.com"), identity.subject, identity.email}};
+            {
+                SqliteStatement insert = m_db->prepare(
+                    QStringLiteral("INSERT INTO users(uid, email, display_name, email_verified, "
+                                   "providers, google_subject, created_at) VALUES(?,?,?,1,?,?,?)"));
+                insert.bindText(1, uid);
+                insert.bindText(2, identity.email);
+                insert.bindText(3, identity.displayName);
+                insert.bindText(4, encodeProviders(providers));
+                insert.bindText(5, identity.subject);
+                insert.bindInt(6, now.toSecsSinceEpoch());
+                insert.run();
+            }
+            storeSession(uid);
+            return GoogleSignIn{*loadRow("uid = ?", uid), true};
+        });
+    }
+
+    // Replaces the stored session; none signs out.
+    void storeSession(const std::optional<QString>& uid) {
+        guarded([&] {
+            SqliteWriteTransaction transaction(*m_db);
+            m_db->exec(QStringLiteral("DELETE FROM session"));
+            if (uid) {
+                SqliteStatement insert =
+                    m_db->prepare(QStringLiteral("INSERT INTO session(id, uid) VALUES(1, ?)"));
+                insert.bindText(1, *uid);
+                insert.run();
+            }
+            transaction.commit();
+        });
+    }
+
+    void sendPasswordReset(const QString& email, const QDateTime& now) {
+        guarded([&] {
+            const auto row = loadRow("email = ?", email);
+            if (!row) {
+                throw AuthClientError(AuthClientError::UserNotFound,
+                                      QStringLiteral("There is no user record for this e-mail."));
+            }
+            const QString code = issueCode(row->uid, QStringLiteral("resetPassword"), now);
+            writeMail(*row->email, QStringLiteral("Reset your Penwick password"),
+                      QStringLiteral("Follow this link to choose a new password:\n"
+                                     "penwick://auth/action?mode=resetPassword&oobCode=%1")
+                          .arg(code),
+                      now);
+        });
+    }
+
+    void sendEmailVerification(const QString& uid, const QString& email, const QDateTime& now) {
+        guarded([&] {
+            const QString code = issueCode(uid, QStringLiteral("verifyEmail"), now);
+            writeMail(email, QStringLiteral("Verify your e-mail for Penwick"),
+                      QStringLiteral("Follow this link to verify your e-mail address:\n"
+                                     "penwick://auth/action?mode=verifyEmail&oobCode=%1")
+                          .arg(code),
+                      now);
+        });
+    }
+
+    Row createUser(const QString& email, const QString& password, const QString& displayName,
+                   const QDateTime& now) {
+        return guarded([&] {
+            const QByteArray salt = randomBytes(16);
+            const int iterations = m_options.passwordIterations;
+            const QString uid = newUid();
+            const QList<AuthProviderInfo> providers{{QStringLiteral("password"), email, email}};
+            {
+                SqliteStatement insert = m_db->prepare(QStringLiteral(
+                    "INSERT INTO users(uid, email, display_name, password_hash, password_salt, "
+                    "password_iterations, providers, created_at) VALUES(?,?,?,?,?,?,?,?)"));
+                insert.bindText(1, uid);
+                insert.bindText(2, email);
+                if (!displayName.isEmpty()) {
+                    insert.bindText(3, displayName);
+                }
+                insert.bindBlob(4, hashPassword(password, salt, iterations));
+                insert.bindBlob(5, salt);
+                insert.bindInt(6, iterations);
+                insert.bindText(7, encodeProviders(providers));
+                insert.bindInt(8, now.toSecsSinceEpoch());
+                insert.run();
+            }
+            return *loadRow("uid = ?", uid);
+        });
+    }
+
+    void setDisabled(const QString& uid, bool disabled) {
+        guarded([&] {
+            SqliteStatement update =
+                m_db->prepare(QStringLiteral("UPDATE users SET disabled = ? WHERE uid = ?"));
+            update.bindInt(1, disabled ? 1 : 0);
+            update.bindText(2, uid);
+            update.run();
+        });
+    }
+
+    Row setPassword(const QString& uid, const QString& password) {
+        return guarded([&] {
+            const auto row = loadRow("uid = ?", uid);
+            if (!row) {
+                throw AuthClientError(AuthClientError::UserNotFound,
+                                      QStringLiteral("There is no user record for this account."));
+            }
+            QList<AuthProviderInfo> providers = row->providers;
+            const bool linked =
+                std::any_of(providers.cbegin(), providers.cend(), [](const auto& p) {
+                    return p.providerId == QLatin1String("password");
+                });
+            if (!linked) {
+                const QString email = row->email.value_or(QString());
+                providers.append({QStringLiteral("password"), email, email});
+            }
+            const QByteArray salt = randomBytes(16);
+            const int iterations = m_options.passwordIterations;
+            {
+                SqliteStatement update = m_db->prepare(
+                    QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ?, "
+                                   "password_iterations = ?, providers = ? WHERE uid = ?"));
+                update.bindBlob(1, hashPassword(password, salt, iterations));
+                update.bindBlob(2, salt);
+                update.bindInt(3, iterations);
+                update.bindText(4, encodeProviders(providers));
+                update.bindText(5, uid);
+                update.run();
+            }
+            return *loadRow("uid = ?", uid);
+        });
+    }
+
+    // Outstanding verify and reset codes go with the account, or they would still name its uid.
+    void deleteUser(const QString& uid, bool endSession) {
+        guarded([&] {
+            SqliteWriteTransaction transaction(*m_db);
+            for (const char* sql :
+                 {"DELETE FROM action_codes WHERE uid = ?", "DELETE FROM users WHERE uid = ?"}) {
+                SqliteStatement erase = m_db->prepare(QLatin1String(sql));
+                erase.bindText(1, uid);
+                erase.run();
+            }
+            if (endSession) {
+                m_db->exec(QStringLiteral("DELETE FROM session"));
+            }
+            transaction.commit();
+        });
+    }
+
+    void applyActionCode(const QString& code, const QDateTime& now) {
+        guarded([&] {
+            SqliteWriteTransaction transaction(*m_db);
+            const QString uid = takeCode(code, QStringLiteral("verifyEmail"), now);
+            SqliteStatement update =
+                m_db->prepare(QStringLiteral("UPDATE users SET email_verified = 1 WHERE uid = ?"));
+            update.bindText(1, uid);
+            update.run();
+            transaction.commit();
+        });
+    }
+
+    void confirmPasswordReset(const QString& code, const QString& newPassword,
+                              const QDateTime& now) {
+        guarded([&] {
+            SqliteWriteTransaction transaction(*m_db);
+            const QString uid = takeCode(code, QStringLiteral("resetPassword"), now);
+            const QByteArray salt = randomBytes(16);
+            const int iterations = m_options.passwordIterations;
+            SqliteStatement update = m_db->prepare(
+                QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ?, "
+                               "password_iterations = ? WHERE uid = ?"));
+            update.bindBlob(1, hashPassword(newPassword, salt, iterations));
+            update.bindBlob(2, salt);
+            update.bindInt(3, iterations);
+            update.bindText(4, uid);
+            update.run();
+            transaction.commit();
+        });
+    }
+
+private:
+    std::optional<Row> loadRow(const char* where, const QString& key) {
+        SqliteStatement statement =
+            m_db->prepare(QStringLiteral("SELECT uid, email, display_name, email_verified, "
+                                         "disabled, providers FROM users WHERE ") +
+                          QLatin1String(where));
+        statement.bindText(1, key);
+        if (!statement.step()) {
+            return std::nullopt;
+        }
+        Row row;
+        row.uid = statement.columnText(0);
+        if (!statement.isNull(1)) {
+            row.email = statement.columnText(1);
+        }
+        if (!statement.isNull(2)) {
+            row.displayName = statement.columnText(2);
+        }
+        row.emailVerified = statement.columnInt(3) != 0;
+        row.disabled = statement.columnInt(4) != 0;
+        row.providers = decodeProviders(statement.columnText(5));
+        return row;
+    }
+
+    QString issueCode(const QString& uid, const QString& kind, const QDateTime& now) {
+        const QString code = QString::fromLatin1(randomBytes(24).toBase64(
+            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        SqliteStatement insert = m_db->prepare(
+            QStringLiteral("INSERT INTO action_codes(code, uid, kind, expires) VALUES(?,?,?,?)"));
+        insert.bindText(1, code);
+        insert.bindText(2, uid);
+        insert.bindText(3, kind);
+        insert.bindInt(4, now.toSecsSinceEpoch() + kActionCodeLifetimeSecs);
+        insert.run();
+        return code;
+    }
+
+    QString takeCode(const QString& code, const QString& kind, const QDateTime& now) {
+        QString uid;
+        {
+            SqliteStatement select = m_db->prepare(
+                QStringLiteral("SELECT uid, kind, expires FROM action_codes WHERE code = ?"));
+            select.bindText(1, code);
+            if (!select.step() || select.columnText(1) != kind ||
+                select.columnInt(2) < now.toSecsSinceEpoch()) {
+                throw AuthClientError(AuthClientError::InvalidActionCode,
+                                      QStringLiteral("The link is invalid or has expired."));
+            }
+            uid = select.columnText(0);
+        }
+        SqliteStatement erase =
+            m_db->prepare(QStringLiteral("DELETE FROM action_codes WHERE code = ?"));
+        erase.bindText(1, code);
+        erase.run();
+        return uid;
+    }
+
+    void writeMail(const QString& to, const QString& subject, const QString& body,
+                   const QDateTime& now) {
+        QDir dir(m_options.outboxDir);
+        if (!dir.mkpath(QStringLiteral("."))) {
+            throw AuthClientError(AuthClientError::InternalError,
+                                  QStringLiteral("The mail outbox cannot be created."));
+        }
+        QFile::setPermissions(dir.absolutePath(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString name =
+            now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('-') +
+            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QStringLiteral(".eml");
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            throw AuthClientError(AuthClientError::InternalError,
+                                  QStringLiteral("The mail could not be written to the outbox."));
+        }
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QString text = QStringLiteral("To: %1\nSubject: %2\nDate: %3\n\n%4\n")
+                                 .arg(to, subject, now.toUTC().toString(Qt::RFC2822Date), body);
+        if (file.write(text.toUtf8()) != text.toUtf8().size() || !file.flush()) {
+            throw AuthClientError(AuthClientError::InternalError,
+                                  QStringLiteral("The mail could not be written to the outbox."));
+        }
+        // No mail server here: say where the mail went. The recipient is private, the file is not.
+        SystemLogger(QStringLiteral("com.vantu.penwick"), QStringLiteral("auth"))
+            .writeWithPrivateDetail(
+                LogType::info,
+                QStringLiteral("Local mail \"%1\" written to %2 for").arg(subject, file.fileName()),
+                to);
+    }
+
+    Options m_options;
+    std::unique_ptr<SqliteDatabase> m_db;
+};
+
+class LocalAuthUser;
+
+struct LocalAuthClient::State {
+    State(const Options& o, Scheduler& s, Clock& c)
+        : options(o), scheduler(s), clock(c), accounts(std::make_shared<Accounts>(o)),
+          worker(QStringLiteral("accounts"), s) {}
+
+    Options options;
+    Scheduler& scheduler;
+    Clock& clock;
+    std::shared_ptr<Accounts> accounts;
+    std::map<QString, std::shared_ptr<LocalAuthUser>> users;
+    AuthUserPtr current;
+    std::map<quint64, AuthStateListener> listeners;
+    quint64 nextListener = 1;
+    std::weak_ptr<State> self;
+    // Destroyed first: the work it holds finishes while the accounts are still open.
+    SerialWorker worker;
+
+    QDateTime now() const { return clock.currentDateTime(); }
+    std::shared_ptr<LocalAuthUser> userFor(const Row& row);
+    // The signed-in user in memory; the stored session is the caller's to change.
+    void setCurrent(const AuthUserPtr& user);
+    void notifyAll();
+};
+
+namespace {
+
+// The client's state after a wait on its worker, or the service's error when it has gone.
+std::shared_ptr<LocalAuthClient::State>
+stateAfterWait(const std::weak_ptr<LocalAuthClient::State>& weak) {
+    auto state = weak.lock();
+    if (!state) {
+        throw AuthClientError(AuthClientError::InternalError,
+                              QStringLiteral("The authentication service has stopped."));
+    }
+    return state;
 }
 
-LocalAuthClient::State::Row LocalAuthClient::State::activeRow(const QString& uid) {
-    const auto row = loadRow("uid = ?", uid);
-    if (!row) {
-        throw AuthClientError(AuthClientError::UserNotFound,
-                              QStringLiteral("There is no user record for this account."));
-    }
-    if (row->disabled) {
-        throw AuthClientError(AuthClientError::UserDisabled,
-                              QStringLiteral("This account has been disabled."));
-    }
-    return *row;
-}
+} // namespace
+
+class LocalAuthUser final : public AuthUser, public std::enable_shared_from_this<LocalAuthUser> {
+public:
+    LocalAuthUser(std::weak_ptr<LocalAuthClient::State> state, Row row)
+        : m_state(std::move(state)), m_row(std::move(row)) {}
+
+    QString uid() const override { return m_row.uid; }
+    std::optional<QString> email() const override { return m_row.email; }
+    std::optional<QString> displayName() const override { return m_row.displayName; }
+    bool isEmailVerified() const override { return m_row.emailVerified; }
+    QList<AuthProviderInfo> providerData() const override { return m_row.providers; }
+
+    Task<IdTokenResult> getIdTokenResult(bool forceRefresh) override;
+    Task<void> reload() override;
+    Task<void> sendEmailVerification() override;
+
+    void refresh(Row row) { m_row = std::move(row); }
+
+private:
+    std::weak_ptr<LocalAuthClient::State> m_state;
+    Row m_row;
+    std::optional<IdTokenResult> m_token;
+};
 
 std::shared_ptr<LocalAuthUser> LocalAuthClient::State::userFor(const Row& row) {
     auto& slot = users[row.uid];
@@ -193,11 +587,6 @@ std::shared_ptr<LocalAuthUser> LocalAuthClient::State::userFor(const Row& row) {
         slot->refresh(row);
     }
     return slot;
-}
-
-std::shared_ptr<LocalAuthUser> LocalAuthClient::State::userById(const QString& uid) {
-    const auto row = loadRow("uid = ?", uid);
-    return row ? userFor(*row) : nullptr;
 }
 
 void LocalAuthClient::State::notifyAll() {
@@ -219,14 +608,6 @@ void LocalAuthClient::State::notifyAll() {
 }
 
 void LocalAuthClient::State::setCurrent(const AuthUserPtr& user) {
-    Transaction transaction(db);
-    db.exec("DELETE FROM session");
-    if (user) {
-        auto insert = db.prepare("INSERT INTO session(id, uid) VALUES(1, ?)");
-        insert.bind(1, user->uid());
-        insert.run();
-    }
-    transaction.commit();
     const bool changed = current != user;
     current = user;
     if (changed) {
@@ -234,64 +615,18 @@ void LocalAuthClient::State::setCurrent(const AuthUserPtr& user) {
     }
 }
 
-QString LocalAuthClient::State::issueCode(const QString& uid, const QString& kind) {
-    const QString code = QString::fromLatin1(
-        randomBytes(24).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    auto insert = db.prepare("INSERT INTO action_codes(code, uid, kind, expires) VALUES(?,?,?,?)");
-    insert.bind(1, code).bind(2, uid).bind(3, kind);
-    insert.bind(4, clock.currentDateTime().toSecsSinceEpoch() + kActionCodeLifetimeSecs);
-    insert.run();
-    return code;
-}
-
-void LocalAuthClient::State::writeMail(const QString& to, const QString& subject,
-                                       const QString& body) {
-    QDir dir(options.outboxDir);
-    if (!dir.mkpath(QStringLiteral("."))) {
-        throw AuthClientError(AuthClientError::InternalError,
-                              QStringLiteral("The mail outbox cannot be created."));
-    }
-    QFile::setPermissions(dir.absolutePath(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString name =
-        clock.currentDateTime().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-        QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) +
-        QStringLiteral(".eml");
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        throw AuthClientError(AuthClientError::InternalError,
-                              QStringLiteral("The mail could not be written to the outbox."));
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const QString text =
-        QStringLiteral("To: %1\nSubject: %2\nDate: %3\n\n%4\n")
-            .arg(to, subject, clock.currentDateTime().toUTC().toString(Qt::RFC2822Date), body);
-    if (file.write(text.toUtf8()) != text.toUtf8().size() || !file.flush()) {
-        throw AuthClientError(AuthClientError::InternalError,
-                              QStringLiteral("The mail could not be written to the outbox."));
-    }
-    // No mail server here: say where the mail went. The recipient is private, the file is not.
-    SystemLogger(QStringLiteral("com.vantu.penwick"), QStringLiteral("auth"))
-        .writeWithPrivateDetail(
-            LogType::info,
-            QStringLiteral("Local mail \"%1\" written to %2 for").arg(subject, file.fileName()),
-            to);
-}
-
-std::shared_ptr<LocalAuthClient::State> LocalAuthUser::lockState() const {
-    auto state = m_state.lock();
-    if (!state) {
-        throw AuthClientError(AuthClientError::InternalError,
-                              QStringLiteral("The authentication service has stopped."));
-    }
-    return state;
-}
-
 Task<IdTokenResult> LocalAuthUser::getIdTokenResult(bool forceRefresh) {
-    auto state = lockState();
-    const QDateTime now = state->clock.currentDateTime().toUTC();
+    const auto keepAlive = shared_from_this();
+    const std::weak_ptr<LocalAuthClient::State> weak = m_state;
+    auto state = stateAfterWait(weak);
+    const QDateTime now = state->now().toUTC();
     if (forceRefresh || !m_token || m_token->expirationDate <= now) {
-        m_row = state->activeRow(m_row.uid);
+        auto read = [accounts = state->accounts, uid = m_row.uid] {
+            return accounts->activeRow(uid);
+        };
+        auto pending = state->worker.run(read);
+        state.reset();
+        m_row = co_await pending;
         IdTokenResult token;
         token.token = QString::fromLatin1(randomBytes(32).toHex());
         token.expirationDate = now.addSecs(kIdTokenLifetimeSecs);
@@ -305,63 +640,34 @@ Task<IdTokenResult> LocalAuthUser::getIdTokenResult(bool forceRefresh) {
 }
 
 Task<void> LocalAuthUser::reload() {
-    auto state = lockState();
-    m_row = state->activeRow(m_row.uid);
-    co_return;
+    const auto keepAlive = shared_from_this();
+    auto state = stateAfterWait(m_state);
+    auto read = [accounts = state->accounts, uid = m_row.uid] { return accounts->activeRow(uid); };
+    auto pending = state->worker.run(read);
+    state.reset();
+    m_row = co_await pending;
 }
 
 Task<void> LocalAuthUser::sendEmailVerification() {
-    auto state = lockState();
+    const auto keepAlive = shared_from_this();
+    auto state = stateAfterWait(m_state);
     if (!m_row.email || m_row.email->isEmpty()) {
         throw AuthClientError(AuthClientError::InvalidEmail,
                               QStringLiteral("This account has no e-mail address."));
     }
-    try {
-        const QString code = state->issueCode(m_row.uid, QStringLiteral("verifyEmail"));
-        state->writeMail(*m_row.email, QStringLiteral("Verify your e-mail for Penwick"),
-                         QStringLiteral("Follow this link to verify your e-mail address:\n"
-                                        "penwick://auth/action?mode=verifyEmail&oobCode=%1")
-                             .arg(code));
-    } catch (const SqliteError& error) {
-        throw internal(error);
-    }
-    co_return;
+    auto send = [accounts = state->accounts, uid = m_row.uid, email = *m_row.email,
+                 now = state->now()] { accounts->sendEmailVerification(uid, email, now); };
+    auto pending = state->worker.run(send);
+    state.reset();
+    co_await pending;
 }
 
-LocalAuthClient::LocalAuthClient(Options options, Scheduler& scheduler, Clock& clock) {
-    try {
-        m_state = std::make_shared<State>(options, scheduler, clock);
-        m_state->self = m_state;
-        auto& db = m_state->db;
-        if (db.userVersion() < kSchemaVersion) {
-            db.exec("CREATE TABLE IF NOT EXISTS users ("
-                    " uid TEXT PRIMARY KEY NOT NULL,"
-                    " email TEXT UNIQUE COLLATE NOCASE,"
-                    " display_name TEXT,"
-                    " email_verified INTEGER NOT NULL DEFAULT 0,"
-                    " disabled INTEGER NOT NULL DEFAULT 0,"
-                    " password_hash BLOB, password_salt BLOB, password_iterations INTEGER,"
-                    " providers TEXT NOT NULL DEFAULT '',"
-                    " google_subject TEXT UNIQUE,"
-                    " created_at INTEGER NOT NULL)");
-            db.exec("CREATE TABLE IF NOT EXISTS session (id INTEGER PRIMARY KEY CHECK (id = 1),"
-                    " uid TEXT NOT NULL)");
-            db.exec("CREATE TABLE IF NOT EXISTS action_codes (code TEXT PRIMARY KEY NOT NULL,"
-                    " uid TEXT NOT NULL, kind TEXT NOT NULL, expires INTEGER NOT NULL)");
-            db.setUserVersion(kSchemaVersion);
-        }
-        auto session = db.prepare("SELECT uid FROM session WHERE id = 1");
-        if (session.step()) {
-            const auto user = m_state->userById(session.text(0));
-            if (user && user->uid() == session.text(0)) {
-                const auto row = m_state->loadRow("uid = ?", user->uid());
-                if (row && !row->disabled) {
-                    m_state->current = user;
-                }
-            }
-        }
-    } catch (const SqliteError& error) {
-        throw internal(error);
+LocalAuthClient::LocalAuthClient(Options options, Scheduler& scheduler, Clock& clock)
+    : m_state(std::make_shared<State>(options, scheduler, clock)) {
+    m_state->self = m_state;
+    // Read before any work is handed over, so on this thread.
+    if (const auto row = m_state->accounts->sessionRow()) {
+        m_state->current = m_state->userFor(*row);
     }
 }
 
@@ -404,63 +710,16 @@ LocalAuthClient::addStateDidChangeListener(AuthStateListener listener) {
 }
 
 Task<AuthResult> LocalAuthClient::signIn(QString email, QString password) {
-    try {
-        auto statement = m_state->db.prepare(
-            "SELECT uid, password_hash, password_salt, password_iterations, disabled FROM users "
-            "WHERE email = ?");
-        statement.bind(1, email);
-        if (!statement.step()) {
-            throw AuthClientError(AuthClientError::UserNotFound,
-                                  QStringLiteral("There is no user record for this e-mail."));
-        }
-        const QString uid = statement.text(0);
-        const QByteArray stored = statement.blob(1);
-        const QByteArray salt = statement.blob(2);
-        const int iterations = int(statement.integer(3));
-        const bool disabled = statement.integer(4) != 0;
-        if (stored.isEmpty() || iterations <= 0) {
-            throw AuthClientError(AuthClientError::WrongPassword,
-                                  QStringLiteral("This account has no password."));
-        }
-        // Deriving the hash takes a noticeable moment by design; keep it off the UI thread.
-        auto state = m_state;
-        QByteArray candidate;
-        if (state->options.hashOffThread) {
-            // Named, not a temporary: g++ 12 mishandles temporaries inside a co_await expression.
-            auto derive = [password, salt, iterations]() -> QByteArray {
-                try {
-                    return hashPassword(password, salt, iterations);
-                } catch (const AuthClientError&) {
-                    return {};
-                }
-            };
-            QFuture<QByteArray> future = QtConcurrent::run(derive);
-            candidate = co_await future;
-            if (candidate.isEmpty()) {
-                throw AuthClientError(AuthClientError::InternalError,
-                                      QStringLiteral("The password could not be checked."));
-            }
-        } else {
-            candidate = hashPassword(password, salt, iterations);
-        }
-        const bool match =
-            candidate.size() == stored.size() &&
-            CRYPTO_memcmp(candidate.constData(), stored.constData(), size_t(stored.size())) == 0;
-        OPENSSL_cleanse(candidate.data(), size_t(candidate.size()));
-        if (!match) {
-            throw AuthClientError(AuthClientError::WrongPassword,
-                                  QStringLiteral("The password is invalid."));
-        }
-        if (disabled) {
-            throw AuthClientError(AuthClientError::UserDisabled,
-                                  QStringLiteral("This account has been disabled."));
-        }
-        auto user = state->userById(uid);
-        state->setCurrent(user);
-        co_return AuthResult{user, false};
-    } catch (const SqliteError& error) {
-        throw internal(error);
-    }
+    const std::weak_ptr<State> weak = m_state;
+    // The key derivation takes a noticeable moment by design: it runs on the worker.
+    auto check = [accounts = m_state->accounts, email, password] {
+        return accounts->signIn(email, password);
+    };
+    const Row row = co_await m_state->worker.run(check);
+    auto state = stateAfterWait(weak);
+    auto user = state->userFor(row);
+    state->setCurrent(user);
+    co_return AuthResult{user, false};
 }
 
 Task<AuthResult> LocalAuthClient::signIn(AuthCredential credential) {
@@ -473,209 +732,83 @@ Task<AuthResult> LocalAuthClient::signIn(AuthCredential credential) {
         throw AuthClientError(AuthClientError::InvalidCredential,
                               QStringLiteral("The Google credential is malformed."));
     }
-    try {
-        auto& db = m_state->db;
-        if (const auto row = m_state->loadRow("google_subject = ?", identity->subject)) {
-            if (row->disabled) {
-                throw AuthClientError(AuthClientError::UserDisabled,
-                                      QStringLiteral("This account has been disabled."));
-            }
-            auto user = m_state->userFor(*row);
-            m_state->setCurrent(user);
-            co_return AuthResult{user, false};
-        }
-        if (const auto existing = m_state->loadRow("email = ?", identity->email)) {
-            const QString provider = existing->providers.isEmpty()
-                                         ? QStringLiteral("password")
-                                         : existing->providers.first().providerId;
-            throw AuthClientError(
-                AuthClientError::AccountExistsWithDifferentCredential,
-                QStringLiteral("An account already exists with the same e-mail address."),
-                {{AuthClientError::kEmailKey, identity->email},
-                 {AuthClientError::kProviderIdKey, provider}});
-        }
-        const QString uid =
-            QString::fromLatin1(randomBytes(21).toBase64(QByteArray::Base64UrlEncoding).left(28));
-        const QList<AuthProviderInfo> providers{
-            {QStringLiteral("google.com"), identity->subject, identity->email}};
-        auto insert =
-            db.prepare("INSERT INTO users(uid, email, display_name, email_verified, providers, "
-                       "google_subject, created_at) VALUES(?,?,?,1,?,?,?)");
-        insert.bind(1, uid).bind(2, identity->email).bind(3, identity->displayName);
-        insert.bind(4, encodeProviders(providers)).bind(5, identity->subject);
-        insert.bind(6, m_state->clock.currentDateTime().toSecsSinceEpoch());
-        insert.run();
-        auto user = m_state->userById(uid);
-        m_state->setCurrent(user);
-        co_return AuthResult{user, true};
-    } catch (const SqliteError& error) {
-        throw internal(error);
-    }
+    const std::weak_ptr<State> weak = m_state;
+    auto signInWork = [accounts = m_state->accounts, identity = *identity, now = m_state->now()] {
+        return accounts->signIn(identity, now);
+    };
+    const Accounts::GoogleSignIn result = co_await m_state->worker.run(signInWork);
+    auto state = stateAfterWait(weak);
+    auto user = state->userFor(result.row);
+    state->setCurrent(user);
+    co_return AuthResult{user, result.isNew};
 }
 
 Task<void> LocalAuthClient::sendPasswordReset(QString email) {
-    try {
-        const auto row = m_state->loadRow("email = ?", email);
-        if (!row) {
-            throw AuthClientError(AuthClientError::UserNotFound,
-                                  QStringLiteral("There is no user record for this e-mail."));
-        }
-        const QString code = m_state->issueCode(row->uid, QStringLiteral("resetPassword"));
-        m_state->writeMail(*row->email, QStringLiteral("Reset your Penwick password"),
-                           QStringLiteral("Follow this link to choose a new password:\n"
-                                          "penwick://auth/action?mode=resetPassword&oobCode=%1")
-                               .arg(code));
-    } catch (const SqliteError& error) {
-        throw internal(error);
-    }
-    co_return;
+    auto send = [accounts = m_state->accounts, email, now = m_state->now()] {
+        accounts->sendPasswordReset(email, now);
+    };
+    co_await m_state->worker.run(send);
 }
 
 void LocalAuthClient::signOut() {
-    try {
-        m_state->setCurrent(nullptr);
-    } catch (const SqliteError& error) {
-        throw internal(error);
-    }
+    m_state->worker.runAndWait(
+        [accounts = m_state->accounts] { accounts->storeSession(std::nullopt); });
+    m_state->setCurrent(nullptr);
 }
 
 std::optional<QString> LocalAuthClient::googleClientId() const {
     return m_state->options.googleClientId;
 }
 
-AuthUserPtr LocalAuthClient::createUser(const QString& email, const QString& password,
-                                        const QString& displayName) {
+Task<AuthUserPtr> LocalAuthClient::createUser(QString email, QString password,
+                                              QString displayName) {
     if (!email.contains(QLatin1Char('@'))) {
         throw AuthClientError(AuthClientError::InvalidEmail,
                               QStringLiteral("The e-mail address is badly formatted."));
     }
-    try {
-        const QByteArray salt = randomBytes(16);
-        const int iterations = m_state->options.passwordIterations;
-        const QString uid =
-            QString::fromLatin1(randomBytes(21).toBase64(QByteArray::Base64UrlEncoding).left(28));
-        const QList<AuthProviderInfo> providers{{QStringLiteral("password"), email, email}};
-        auto insert = m_state->db.prepare(
-            "INSERT INTO users(uid, email, display_name, password_hash, password_salt, "
-            "password_iterations, providers, created_at) VALUES(?,?,?,?,?,?,?,?)");
-        insert.bind(1, uid).bind(2, email);
-        if (!displayName.isEmpty()) {
-            insert.bind(3, displayName);
-        }
-        insert.bind(4, hashPassword(password, salt, iterations)).bind(5, salt);
-        insert.bind(6, qint64(iterations)).bind(7, encodeProviders(providers));
-        insert.bind(8, m_state->clock.currentDateTime().toSecsSinceEpoch());
-        insert.run();
-        return m_state->userById(uid);
-    } catch (const SqliteError& error) {
-        throw internal(error);
-    }
+    const std::weak_ptr<State> weak = m_state;
+    auto create = [accounts = m_state->accounts, email, password, displayName,
+                   now = m_state->now()] {
+        return accounts->createUser(email, password, displayName, now);
+    };
+    const Row row = co_await m_state->worker.run(create);
+    co_return stateAfterWait(weak)->userFor(row);
 }
 
 void LocalAuthClient::setDisabled(const QString& uid, bool disabled) {
-    try {
-        auto update = m_state->db.prepare("UPDATE users SET disabled = ? WHERE uid = ?");
-        update.bind(1, qint64(disabled ? 1 : 0)).bind(2, uid);
-        update.run();
-    } catch (const SqliteError& error) {
-        throw internal(error);
-    }
+    m_state->worker.runAndWait(
+        [accounts = m_state->accounts, uid, disabled] { accounts->setDisabled(uid, disabled); });
 }
 
-void LocalAuthClient::setPassword(const QString& uid, const QString& password) {
-    try {
-        const auto row = m_state->loadRow("uid = ?", uid);
-        if (!row) {
-            throw AuthClientError(AuthClientError::UserNotFound,
-                                  QStringLiteral("There is no user record for this account."));
-        }
-        QList<AuthProviderInfo> providers = row->providers;
-        const bool linked = std::any_of(providers.cbegin(), providers.cend(), [](const auto& p) {
-            return p.providerId == QLatin1String("password");
-        });
-        if (!linked) {
-            const QString email = row->email.value_or(QString());
-            providers.append({QStringLiteral("password"), email, email});
-        }
-        const QByteArray salt = randomBytes(16);
-        const int iterations = m_state->options.passwordIterations;
-        auto update = m_state->db.prepare("UPDATE users SET password_hash = ?, password_salt = ?, "
-                                          "password_iterations = ?, providers = ? WHERE uid = ?");
-        update.bind(1, hashPassword(password, salt, iterations)).bind(2, salt);
-        update.bind(3, qint64(iterations)).bind(4, encodeProviders(providers)).bind(5, uid);
-        update.run();
-        m_state->userById(uid);
-    } catch (const SqliteError& error) {
-        throw internal(error);
-    }
+Task<void> LocalAuthClient::setPassword(QString uid, QString password) {
+    const std::weak_ptr<State> weak = m_state;
+    auto update = [accounts = m_state->accounts, uid, password] {
+        return accounts->setPassword(uid, password);
+    };
+    const Row row = co_await m_state->worker.run(update);
+    stateAfterWait(weak)->userFor(row);
 }
 
 void LocalAuthClient::deleteUser(const QString& uid) {
-    try {
-        // Outstanding verify and reset codes go with the account, or they would still name its
-        // uid.
-        Transaction transaction(m_state->db);
-        for (const char* sql :
-             {"DELETE FROM action_codes WHERE uid = ?", "DELETE FROM users WHERE uid = ?"}) {
-            auto erase = m_state->db.prepare(sql);
-            erase.bind(1, uid);
-            erase.run();
-        }
-        transaction.commit();
-        if (m_state->current && m_state->current->uid() == uid) {
-            m_state->setCurrent(nullptr);
-        }
-    } catch (const SqliteError& error) {
-        throw internal(error);
+    const bool wasCurrent = m_state->current && m_state->current->uid() == uid;
+    m_state->worker.runAndWait(
+        [accounts = m_state->accounts, uid, wasCurrent] { accounts->deleteUser(uid, wasCurrent); });
+    if (wasCurrent) {
+        m_state->setCurrent(nullptr);
     }
 }
-
-namespace {
-QString takeCode(Connection& db, const QString& code, const QString& kind, qint64 now) {
-    auto select = db.prepare("SELECT uid, kind, expires FROM action_codes WHERE code = ?");
-    select.bind(1, code);
-    if (!select.step() || select.text(1) != kind || select.integer(2) < now) {
-        throw AuthClientError(AuthClientError::InvalidActionCode,
-                              QStringLiteral("The link is invalid or has expired."));
-    }
-    const QString uid = select.text(0);
-    auto erase = db.prepare("DELETE FROM action_codes WHERE code = ?");
-    erase.bind(1, code);
-    erase.run();
-    return uid;
-}
-} // namespace
 
 void LocalAuthClient::applyActionCode(const QString& code) {
-    try {
-        Transaction transaction(m_state->db);
-        const QString uid = takeCode(m_state->db, code, QStringLiteral("verifyEmail"),
-                                     m_state->clock.currentDateTime().toSecsSinceEpoch());
-        auto update = m_state->db.prepare("UPDATE users SET email_verified = 1 WHERE uid = ?");
-        update.bind(1, uid);
-        update.run();
-        transaction.commit();
-    } catch (const SqliteError& error) {
-        throw internal(error);
-    }
+    m_state->worker.runAndWait([accounts = m_state->accounts, code, now = m_state->now()] {
+        accounts->applyActionCode(code, now);
+    });
 }
 
-void LocalAuthClient::confirmPasswordReset(const QString& code, const QString& newPassword) {
-    try {
-        Transaction transaction(m_state->db);
-        const QString uid = takeCode(m_state->db, code, QStringLiteral("resetPassword"),
-                                     m_state->clock.currentDateTime().toSecsSinceEpoch());
-        const QByteArray salt = randomBytes(16);
-        const int iterations = m_state->options.passwordIterations;
-        auto update = m_state->db.prepare("UPDATE users SET password_hash = ?, password_salt = ?, "
-                                          "password_iterations = ? WHERE uid = ?");
-        update.bind(1, hashPassword(newPassword, salt, iterations)).bind(2, salt);
-        update.bind(3, qint64(iterations)).bind(4, uid);
-        update.run();
-        transaction.commit();
-    } catch (const SqliteError& error) {
-        throw internal(error);
-    }
+Task<void> LocalAuthClient::confirmPasswordReset(QString code, QString newPassword) {
+    auto reset = [accounts = m_state->accounts, code, newPassword, now = m_state->now()] {
+        accounts->confirmPasswordReset(code, newPassword, now);
+    };
+    co_await m_state->worker.run(reset);
 }
 
 QString LocalAuthClient::outboxDir() const {

@@ -13,7 +13,9 @@ namespace penwick {
 // The embedded authentication service: accounts in one SQLite file, the signed-in session kept
 // there too so a restart finds the user signed in. Mail it would send (address verification,
 // password reset) is written as a file into `outboxDir` instead, readable by the owner only.
-// Passwords are kept only as salted PBKDF2-SHA256 hashes. Used on the thread of `scheduler`.
+// Passwords are kept only as salted PBKDF2-SHA256 hashes. Used on the thread of `scheduler`; the
+// file, the outbox and the key derivations are worked on by a worker of its own, in the order the
+// calls were made.
 class LocalAuthClient final : public AuthClient {
 public:
     struct Options {
@@ -21,9 +23,6 @@ public:
         QString outboxDir;
         std::optional<QString> googleClientId = QStringLiteral("penwick-local");
         int passwordIterations = 210000;
-        // Checks a password on a worker thread, awaited on the event loop. Tests that drive
-        // time by hand turn it off.
-        bool hashOffThread = true;
     };
     LocalAuthClient(Options options, Scheduler& scheduler, Clock& clock);
     ~LocalAuthClient() override;
@@ -37,22 +36,25 @@ public:
     Task<AuthResult> signIn(QString email, QString password) override;
     Task<AuthResult> signIn(AuthCredential credential) override;
     Task<void> sendPasswordReset(QString email) override;
+    // Waits for the worker to clear the stored session, so a failure can be reported.
     void signOut() override;
     std::optional<QString> googleClientId() const override;
 
-    // Account administration of the local service (what the hosted console would do).
-    AuthUserPtr createUser(const QString& email, const QString& password,
-                           const QString& displayName = {});
+    // Account administration of the local service (what the hosted console would do). Those
+    // that derive a password key are tasks; the others wait for the worker, so tools and tests
+    // call them, never the event loop.
+    Task<AuthUserPtr> createUser(QString email, QString password, QString displayName = {});
     void setDisabled(const QString& uid, bool disabled);
     // Sets the account's password, linking the e-mail provider when it was not linked.
-    void setPassword(const QString& uid, const QString& password);
+    Task<void> setPassword(QString uid, QString password);
     void deleteUser(const QString& uid);
     // Completes the link of a verification or reset mail: marks the address verified, or sets
     // the new password. Codes are single-use and expire after an hour.
     void applyActionCode(const QString& code);
-    void confirmPasswordReset(const QString& code, const QString& newPassword);
+    Task<void> confirmPasswordReset(QString code, QString newPassword);
     QString outboxDir() const;
 
+    class Accounts;
     struct State;
 
 private:

@@ -1,6 +1,9 @@
 #include "platform/cloud/LocalDocumentDatabase.h"
 
-#include "platform/cloud/LocalSqlite.h"
+#include "foundation/SerialWorker.h"
+#include "platform/cloud/LocalDatabaseFile.h"
+#include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoreError.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -12,10 +15,6 @@
 #include <optional>
 
 namespace penwick {
-
-using localsqlite::Connection;
-using localsqlite::SqliteError;
-using localsqlite::Transaction;
 
 namespace {
 
@@ -69,151 +68,22 @@ void checkStorable(const FieldValue& value, const QString& path, bool topLevel) 
     }
 }
 
-DocumentDatabaseError wrap(const SqliteError& error) {
+DocumentDatabaseError wrap(const StoreError& error) {
     return DocumentDatabaseError(
         DocumentDatabaseError::Internal,
-        QStringLiteral("The local database failed: %1").arg(error.message()));
+        QStringLiteral("The local database failed: %1").arg(error.detail()));
 }
 
-} // namespace
-
-struct LocalDocumentDatabase::State {
-    State(const QString& path, Scheduler& s, Clock& c) : db(path), scheduler(s), clock(c) {}
-
-    struct Listener {
-        QString path;
-        bool collection = false;
-        DocumentListener onDocument;
-        CollectionListener onCollection;
-    };
-
-    Connection db;
-    Scheduler& scheduler;
-    Clock& clock;
-    std::map<quint64, Listener> listeners;
-    quint64 nextListener = 1;
-
-    std::optional<DocumentFields> load(const QString& path) {
-        auto statement = db.prepare("SELECT data FROM documents WHERE path = ?");
-        statement.bind(1, path);
-        if (!statement.step()) {
-            return std::nullopt;
-        }
-        return decode(statement.blob(0));
+QString newDocumentId() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString id;
+    for (int i = 0; i < 20; ++i) {
+        id.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]));
     }
-
-    DocumentSnapshot snapshot(const QString& path) {
-        DocumentSnapshot out;
-        out.path = path;
-        out.id = lastSegment(path);
-        if (auto data = load(path)) {
-            out.exists = true;
-            out.data = std::move(*data);
-        }
-        return out;
-    }
-
-    QList<DocumentSnapshot> collection(const QString& path) {
-        QList<DocumentSnapshot> out;
-        auto statement =
-            db.prepare("SELECT path, data FROM documents WHERE parent = ? ORDER BY id");
-        statement.bind(1, path);
-        while (statement.step()) {
-            DocumentSnapshot snap;
-            snap.path = statement.text(0);
-            snap.id = lastSegment(snap.path);
-            snap.exists = true;
-            snap.data = decode(statement.blob(1));
-            out.append(std::move(snap));
-        }
-        return out;
-    }
-
-    void deliver(quint64 id) {
-        const auto it = listeners.find(id);
-        if (it == listeners.end()) {
-            return;
-        }
-        // Copy: the callback may remove its own registration.
-        const Listener listener = it->second;
-        try {
-            if (listener.collection) {
-                const auto docs = collection(listener.path);
-                listener.onCollection(docs, nullptr);
-            } else {
-                const auto snap = snapshot(listener.path);
-                listener.onDocument(snap.exists ? std::optional(snap) : std::nullopt, nullptr);
-            }
-        } catch (const SqliteError& error) {
-            // As with the hosted database, an error ends the listener: it is told once and
-            // hears nothing more, whatever deliveries were already on their way.
-            listeners.erase(id);
-            const auto failure = wrap(error);
-            if (listener.collection) {
-                listener.onCollection({}, &failure);
-            } else {
-                listener.onDocument(std::nullopt, &failure);
-            }
-        }
-    }
-
-    void scheduleDelivery(const std::weak_ptr<State>& self, quint64 id) {
-        scheduler.post([self, id] {
-            if (auto state = self.lock()) {
-                state->deliver(id);
-            }
-        });
-    }
-};
-
-LocalDocumentDatabase::LocalDocumentDatabase(const QString& filePath, Scheduler& scheduler,
-                                             Clock& clock) {
-    try {
-        m_state = std::make_shared<State>(filePath, scheduler, clock);
-        auto& db = m_state->db;
-        if (db.userVersion() < kSchemaVersion) {
-            db.exec("CREATE TABLE IF NOT EXISTS documents ("
-                    " path TEXT PRIMARY KEY NOT NULL,"
-                    " parent TEXT NOT NULL,"
-                    " id TEXT NOT NULL,"
-                    " data BLOB NOT NULL)");
-            db.exec("CREATE INDEX IF NOT EXISTS documents_parent ON documents(parent, id)");
-            db.setUserVersion(kSchemaVersion);
-        }
-    } catch (const SqliteError& error) {
-        throw DocumentDatabaseError(
-            DocumentDatabaseError::Unavailable,
-            QStringLiteral("The local database cannot be opened: %1").arg(error.message()));
-    }
+    return id;
 }
 
-LocalDocumentDatabase::~LocalDocumentDatabase() = default;
-
-QString LocalDocumentDatabase::defaultFilePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Penwick/cloud/documents.sqlite");
-}
-
-DocumentSnapshot LocalDocumentDatabase::readDocument(const QString& path) {
-    documentpath::documentSegments(path);
-    try {
-        return m_state->snapshot(path);
-    } catch (const SqliteError& error) {
-        throw wrap(error);
-    }
-}
-
-QList<DocumentSnapshot> LocalDocumentDatabase::readCollection(const QString& collectionPath) {
-    documentpath::collectionSegments(collectionPath);
-    try {
-        return m_state->collection(collectionPath);
-    } catch (const SqliteError& error) {
-        throw wrap(error);
-    }
-}
-
-void LocalDocumentDatabase::commitWrites(const QList<DocumentWrite>& writes) {
-    // Validate everything before touching the store, so a bad write leaves it as it was.
+void checkWrites(const QList<DocumentWrite>& writes) {
     for (const DocumentWrite& write : writes) {
         documentpath::documentSegments(write.path);
         for (auto it = write.fields.cbegin(); it != write.fields.cend(); ++it) {
@@ -225,40 +95,117 @@ void LocalDocumentDatabase::commitWrites(const QList<DocumentWrite>& writes) {
             checkStorable(it.value(), write.path, true);
         }
     }
-    if (writes.isEmpty()) {
-        return;
+}
+
+} // namespace
+
+// The documents on disk. After construction it is used on the database's worker only.
+class LocalDocumentDatabase::Store {
+public:
+    explicit Store(const QString& path) {
+        try {
+            m_db = openLocalDatabase(path);
+            if (m_db->scalarInt(QStringLiteral("PRAGMA user_version")) < kSchemaVersion) {
+                m_db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS documents ("
+                                          " path TEXT PRIMARY KEY NOT NULL,"
+                                          " parent TEXT NOT NULL,"
+                                          " id TEXT NOT NULL,"
+                                          " data BLOB NOT NULL)"));
+                m_db->exec(QStringLiteral(
+                    "CREATE INDEX IF NOT EXISTS documents_parent ON documents(parent, id)"));
+                m_db->exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
+            }
+        } catch (const StoreError& error) {
+            throw DocumentDatabaseError(
+                DocumentDatabaseError::Unavailable,
+                QStringLiteral("The local database cannot be opened: %1").arg(error.detail()));
+        }
     }
 
-    const QDateTime commitTime = m_state->clock.currentDateTime().toUTC();
-    // The state of every touched document as this commit sees it, in order.
-    std::map<QString, std::optional<DocumentFields>> pending;
-    auto current = [&](const QString& path) -> std::optional<DocumentFields>& {
-        auto it = pending.find(path);
-        if (it == pending.end()) {
-            it = pending.emplace(path, m_state->load(path)).first;
-        }
-        return it->second;
-    };
-    auto apply = [&](DocumentFields& target, const DocumentFields& changes) {
-        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-            if (fields::isServerTimestamp(it.value())) {
-                target.insert(it.key(), fields::timestamp(commitTime));
-            } else if (auto by = fields::incrementAmount(it.value())) {
-                const FieldValue old = target.value(it.key());
-                if (old.isInteger()) {
-                    target.insert(it.key(), FieldValue(old.toInteger() + *by));
-                } else if (old.isDouble()) {
-                    target.insert(it.key(), FieldValue(old.toDouble() + double(*by)));
-                } else {
-                    target.insert(it.key(), FieldValue(*by));
-                }
-            } else {
-                target.insert(it.key(), it.value());
+    DocumentSnapshot snapshot(const QString& path) {
+        try {
+            DocumentSnapshot out;
+            out.path = path;
+            out.id = lastSegment(path);
+            if (auto data = load(path)) {
+                out.exists = true;
+                out.data = std::move(*data);
             }
+            return out;
+        } catch (const StoreError& error) {
+            throw wrap(error);
         }
-    };
+    }
 
-    try {
+    QList<DocumentSnapshot> collection(const QString& path) {
+        try {
+            QList<DocumentSnapshot> out;
+            SqliteStatement statement = m_db->prepare(
+                QStringLiteral("SELECT path, data FROM documents WHERE parent = ? ORDER BY id"));
+            statement.bindText(1, path);
+            while (statement.step()) {
+                DocumentSnapshot snap;
+                snap.path = statement.columnText(0);
+                snap.id = lastSegment(snap.path);
+                snap.exists = true;
+                snap.data = decode(statement.columnBlob(1));
+                out.append(std::move(snap));
+            }
+            return out;
+        } catch (const StoreError& error) {
+            throw wrap(error);
+        }
+    }
+
+    // Applies every write or none; returns the paths of the documents it touched.
+    QStringList commit(const QList<DocumentWrite>& writes, const QDateTime& commitTime) {
+        try {
+            return commitOrThrow(writes, commitTime);
+        } catch (const StoreError& error) {
+            throw wrap(error);
+        }
+    }
+
+private:
+    std::optional<DocumentFields> load(const QString& path) {
+        SqliteStatement statement =
+            m_db->prepare(QStringLiteral("SELECT data FROM documents WHERE path = ?"));
+        statement.bindText(1, path);
+        if (!statement.step()) {
+            return std::nullopt;
+        }
+        return decode(statement.columnBlob(0));
+    }
+
+    QStringList commitOrThrow(const QList<DocumentWrite>& writes, const QDateTime& commitTime) {
+        // The state of every touched document as this commit sees it, in order.
+        std::map<QString, std::optional<DocumentFields>> pending;
+        auto current = [&](const QString& path) -> std::optional<DocumentFields>& {
+            auto it = pending.find(path);
+            if (it == pending.end()) {
+                it = pending.emplace(path, load(path)).first;
+            }
+            return it->second;
+        };
+        auto apply = [&](DocumentFields& target, const DocumentFields& changes) {
+            for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+                if (fields::isServerTimestamp(it.value())) {
+                    target.insert(it.key(), fields::timestamp(commitTime));
+                } else if (auto by = fields::incrementAmount(it.value())) {
+                    const FieldValue old = target.value(it.key());
+                    if (old.isInteger()) {
+                        target.insert(it.key(), FieldValue(old.toInteger() + *by));
+                    } else if (old.isDouble()) {
+                        target.insert(it.key(), FieldValue(old.toDouble() + double(*by)));
+                    } else {
+                        target.insert(it.key(), FieldValue(*by));
+                    }
+                } else {
+                    target.insert(it.key(), it.value());
+                }
+            }
+        };
+
         for (const DocumentWrite& write : writes) {
             auto& doc = current(write.path);
             switch (write.kind) {
@@ -282,65 +229,194 @@ void LocalDocumentDatabase::commitWrites(const QList<DocumentWrite>& writes) {
             }
         }
 
-        auto& db = m_state->db;
-        Transaction transaction(db);
-        auto upsert = db.prepare("INSERT INTO documents(path, parent, id, data) VALUES(?,?,?,?) "
-                                 "ON CONFLICT(path) DO UPDATE SET data = excluded.data");
-        auto erase = db.prepare("DELETE FROM documents WHERE path = ?");
+        SqliteWriteTransaction transaction(*m_db);
+        QStringList touched;
         for (const auto& [path, doc] : pending) {
             if (doc) {
-                upsert.bind(1, path).bind(2, parentOf(path)).bind(3, lastSegment(path));
-                upsert.bind(4, encode(*doc));
+                SqliteStatement upsert = m_db->prepare(
+                    QStringLiteral("INSERT INTO documents(path, parent, id, data) VALUES(?,?,?,?) "
+                                   "ON CONFLICT(path) DO UPDATE SET data = excluded.data"));
+                upsert.bindText(1, path);
+                upsert.bindText(2, parentOf(path));
+                upsert.bindText(3, lastSegment(path));
+                upsert.bindBlob(4, encode(*doc));
                 upsert.run();
-                upsert.reset();
             } else {
-                erase.bind(1, path);
+                SqliteStatement erase =
+                    m_db->prepare(QStringLiteral("DELETE FROM documents WHERE path = ?"));
+                erase.bindText(1, path);
                 erase.run();
-                erase.reset();
             }
+            touched << path;
         }
         transaction.commit();
-    } catch (const SqliteError& error) {
-        throw wrap(error);
+        return touched;
     }
 
-    QSet<QString> touchedDocuments;
-    QSet<QString> touchedCollections;
-    for (const auto& entry : pending) {
-        touchedDocuments.insert(entry.first);
-        touchedCollections.insert(parentOf(entry.first));
-    }
-    std::weak_ptr<State> weak = m_state;
-    for (const auto& [id, listener] : m_state->listeners) {
-        const bool affected = listener.collection ? touchedCollections.contains(listener.path)
-                                                  : touchedDocuments.contains(listener.path);
-        if (affected) {
-            m_state->scheduleDelivery(weak, id);
+    std::unique_ptr<SqliteDatabase> m_db;
+};
+
+struct LocalDocumentDatabase::State {
+    State(const QString& path, Scheduler& s, Clock& c)
+        : scheduler(s), clock(c), store(std::make_shared<Store>(path)),
+          worker(QStringLiteral("documents"), s) {}
+
+    struct Listener {
+        QString path;
+        bool collection = false;
+        DocumentListener onDocument;
+        CollectionListener onCollection;
+    };
+
+    Scheduler& scheduler;
+    Clock& clock;
+    std::shared_ptr<Store> store;
+    std::map<quint64, Listener> listeners;
+    quint64 nextListener = 1;
+    // Destroyed first: the work it holds finishes while the store is still open.
+    SerialWorker worker;
+
+    // Tells the listener `id` the present state of what it watches, read on the worker. A
+    // listener removed in the meantime, or outliving the database, hears nothing.
+    static Task<void> deliver(std::weak_ptr<State> weak, quint64 id) {
+        auto state = weak.lock();
+        if (!state || state->listeners.count(id) == 0) {
+            co_return;
+        }
+        // Copied: the callback may remove its own registration.
+        const Listener listener = state->listeners.at(id);
+        auto store = state->store;
+        SerialWorker& worker = state->worker;
+        state.reset();
+        try {
+            if (listener.collection) {
+                auto read = [store, path = listener.path] { return store->collection(path); };
+                const QList<DocumentSnapshot> docs = co_await worker.run(read);
+                if (stillListening(weak, id)) {
+                    listener.onCollection(docs, nullptr);
+                }
+            } else {
+                auto read = [store, path = listener.path] { return store->snapshot(path); };
+                const DocumentSnapshot snap = co_await worker.run(read);
+                if (stillListening(weak, id)) {
+                    listener.onDocument(snap.exists ? std::optional(snap) : std::nullopt, nullptr);
+                }
+            }
+        } catch (const Error& error) {
+            // As with the hosted database, an error ends the listener: it is told once and
+            // hears nothing more, whatever deliveries were already on their way.
+            state = weak.lock();
+            if (!state || state->listeners.erase(id) == 0) {
+                co_return;
+            }
+            if (listener.collection) {
+                listener.onCollection({}, &error);
+            } else {
+                listener.onDocument(std::nullopt, &error);
+            }
         }
     }
+
+    static bool stillListening(const std::weak_ptr<State>& weak, quint64 id) {
+        const auto state = weak.lock();
+        return state && state->listeners.count(id) > 0;
+    }
+
+    void scheduleDelivery(const std::weak_ptr<State>& self, quint64 id) {
+        scheduler.post([self, id] { spawn([self, id] { return deliver(self, id); }); });
+    }
+
+    // After a commit: every listener that watches a touched document or its collection.
+    void scheduleDeliveries(const std::weak_ptr<State>& self, const QStringList& touched) {
+        QSet<QString> documents;
+        QSet<QString> collections;
+        for (const QString& path : touched) {
+            documents.insert(path);
+            collections.insert(parentOf(path));
+        }
+        for (const auto& [id, listener] : listeners) {
+            const bool affected = listener.collection ? collections.contains(listener.path)
+                                                      : documents.contains(listener.path);
+            if (affected) {
+                scheduleDelivery(self, id);
+            }
+        }
+    }
+};
+
+LocalDocumentDatabase::LocalDocumentDatabase(const QString& filePath, Scheduler& scheduler,
+                                             Clock& clock)
+    : m_state(std::make_shared<State>(filePath, scheduler, clock)) {}
+
+LocalDocumentDatabase::~LocalDocumentDatabase() = default;
+
+QString LocalDocumentDatabase::defaultFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Penwick/cloud/documents.sqlite");
+}
+
+DocumentSnapshot LocalDocumentDatabase::readDocument(const QString& path) {
+    documentpath::documentSegments(path);
+    return m_state->worker.runAndWait(
+        [store = m_state->store, path] { return store->snapshot(path); });
+}
+
+QList<DocumentSnapshot> LocalDocumentDatabase::readCollection(const QString& collectionPath) {
+    documentpath::collectionSegments(collectionPath);
+    return m_state->worker.runAndWait(
+        [store = m_state->store, collectionPath] { return store->collection(collectionPath); });
+}
+
+void LocalDocumentDatabase::commitWrites(const QList<DocumentWrite>& writes) {
+    // Checked before anything is handed over, so a bad write leaves the store as it was.
+    checkWrites(writes);
+    if (writes.isEmpty()) {
+        return;
+    }
+    const QDateTime commitTime = m_state->clock.currentDateTime().toUTC();
+    const QStringList touched = m_state->worker.runAndWait(
+        [store = m_state->store, writes, commitTime] { return store->commit(writes, commitTime); });
+    m_state->scheduleDeliveries(m_state, touched);
 }
 
 Task<DocumentSnapshot> LocalDocumentDatabase::getDocument(QString path) {
-    co_return readDocument(path);
+    documentpath::documentSegments(path);
+    auto read = [store = m_state->store, path] { return store->snapshot(path); };
+    co_return co_await m_state->worker.run(read);
 }
 
 Task<QList<DocumentSnapshot>> LocalDocumentDatabase::getCollection(QString collectionPath) {
-    co_return readCollection(collectionPath);
+    documentpath::collectionSegments(collectionPath);
+    auto read = [store = m_state->store, collectionPath] {
+        return store->collection(collectionPath);
+    };
+    co_return co_await m_state->worker.run(read);
 }
 
 Task<void> LocalDocumentDatabase::commit(QList<DocumentWrite> writes) {
-    commitWrites(writes);
-    co_return;
+    checkWrites(writes);
+    if (writes.isEmpty()) {
+        co_return;
+    }
+    const QDateTime commitTime = m_state->clock.currentDateTime().toUTC();
+    const std::weak_ptr<State> weak = m_state;
+    auto apply = [store = m_state->store, writes, commitTime] {
+        return store->commit(writes, commitTime);
+    };
+    const QStringList touched = co_await m_state->worker.run(apply);
+    // Only `weak` from here: the database may have gone while the commit ran.
+    if (auto state = weak.lock()) {
+        state->scheduleDeliveries(weak, touched);
+    }
 }
 
 Task<QString> LocalDocumentDatabase::addDocument(QString collectionPath, DocumentFields fields) {
     documentpath::collectionSegments(collectionPath);
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString id;
-    for (int i = 0; i < 20; ++i) {
-        id.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]));
-    }
-    commitWrites({DocumentWrite::set(collectionPath + QLatin1Char('/') + id, std::move(fields))});
+    const QString id = newDocumentId();
+    // Named: g++ 12 cannot keep a braced list inside a co_await expression.
+    QList<DocumentWrite> writes;
+    writes.append(DocumentWrite::set(collectionPath + QLatin1Char('/') + id, std::move(fields)));
+    co_await commit(std::move(writes));
     co_return id;
 }
 

@@ -12,7 +12,8 @@ namespace penwick {
 // (or in memory when the path is empty). Each document is one row holding its fields as CBOR, so
 // every value keeps its kind. Commits are transactions; listeners are told on `scheduler` after
 // each commit that touched what they watch, never from inside the commit.
-// Used on the thread of `scheduler`.
+// Used on the thread of `scheduler`; the file is read and written on a worker of its own, in the
+// order the calls were made.
 class LocalDocumentDatabase final : public DocumentDatabase {
 public:
     LocalDocumentDatabase(const QString& filePath, Scheduler& scheduler, Clock& clock);
@@ -31,12 +32,14 @@ public:
     std::shared_ptr<ListenerRegistration> listenToCollection(QString collectionPath,
                                                              CollectionListener listener) override;
 
-    // Synchronous forms, for the tasks above and for tests.
+    // Synchronous forms for tools and tests: they wait for the worker, so never call them on
+    // the event loop.
     DocumentSnapshot readDocument(const QString& path);
     QList<DocumentSnapshot> readCollection(const QString& collectionPath);
     void commitWrites(const QList<DocumentWrite>& writes);
 
 private:
+    class Store;
     struct State;
     std::shared_ptr<State> m_state;
 };

@@ -98,7 +98,7 @@ void ModelContainer::open(const std::vector<SchemaMigration>& migrations) {
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     db.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
 
-    SqliteTransaction transaction(db);
+    SqliteWriteTransaction transaction(db);
     if (stored > 0 && stored < current) {
         for (const SchemaMigration& step : migrations) {
             if (step.fromVersion >= stored && step.fromVersion < current && step.migrate) {

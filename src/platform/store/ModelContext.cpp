@@ -160,37 +160,46 @@ bool ModelContext::hasPendingChanges(const EntityDescription& entity) const {
 }
 
 std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescription& entity,
-                                                           SqliteStatement& row) {
+                                                           SqliteStatement& row,
+                                                           StoreValue::RepeatedText* texts) {
     const qint64 rowId = row.columnInt(0);
     Registry& registry = m_registry[&entity];
-    if (auto found = registry.find(rowId); found != registry.end()) {
-        return found->second; // the in-memory object is the truth, changed or not
+    const auto place = registry.lower_bound(rowId);
+    if (place != registry.end() && place->first == rowId) {
+        return place->second; // the in-memory object is the truth, changed or not
     }
-    std::shared_ptr<PersistentModel> record = entity.make();
+    std::shared_ptr<PersistentModel> record = PersistentModel::makeForRestore(entity);
+    std::vector<QVariant>& values = record->m_values;
+    values.reserve(entity.properties().size());
     int column = 1;
     for (int i = 0; i < entity.propertyCount(); ++i) {
         const PropertyDescription& p = entity.property(i);
         if (p.kind == PropertyDescription::Kind::ToMany) {
-            record->m_toMany[i].loaded = false;
+            values.emplace_back();
             continue;
         }
         const int current = column++;
         if (p.kind == PropertyDescription::Kind::ToOne) {
+            values.emplace_back();
             if (!row.isNull(current)) {
-                record->m_toOne[i].storedRowId = row.columnInt(current);
+                record->toOneSlot(i).storedRowId = row.columnInt(current);
             }
             continue;
         }
-        QVariant stored = StoreValue::read(row, current, p.type);
-        // A cell without a value (a row older than its column) keeps the declared default.
-        if (stored.isValid() || p.isOptional) {
-            record->m_values[i] = std::move(stored);
+        const SqliteStatement::Cell cell = row.cell(current);
+        if (cell.isNull()) {
+            // A cell without a value (a row older than its column) reads as the declared
+            // default.
+            values.push_back(p.isOptional ? QVariant() : p.makeDefault());
+        } else {
+            values.push_back(StoreValue::readValue(cell, current, p.type, texts));
         }
     }
+    record->m_membersStored = true;
     record->m_rowId = rowId;
     record->m_context = this;
     record->m_state = PersistentModel::State::Persisted;
-    registry.emplace(rowId, record);
+    registry.emplace_hint(place, rowId, record);
     return record;
 }
 
@@ -240,8 +249,9 @@ ModelContext::loadMembers(const PersistentModel& owner, int index) {
                          ModelContainer::rowColumn()));
             stmt.bindInt(1, owner.m_rowId);
             std::vector<std::shared_ptr<PersistentModel>> stored;
+            StoreValue::RepeatedText texts;
             while (stmt.step()) {
-                stored.push_back(materialize(memberEntity, stmt));
+                stored.push_back(materialize(memberEntity, stmt, &texts));
             }
             for (auto& member : stored) {
                 if (belongs(member)) {
@@ -295,8 +305,9 @@ ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescripto
         if (limitInSql) {
             stmt.bindInt(next, std::max<qint64>(0, *descriptor.fetchLimit));
         }
+        StoreValue::RepeatedText texts;
         while (stmt.step()) {
-            auto record = materialize(entity, stmt);
+            auto record = materialize(entity, stmt, &texts);
             if (!record->isDeleted()) {
                 results.push_back(std::move(record));
             }
@@ -581,8 +592,8 @@ ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record) {
             if (target && !target->m_context) {
                 insertRecord(target);
             }
-        } else if (p.kind == PropertyDescription::Kind::ToMany) {
-            const auto members = record->m_toMany[i].items;
+        } else if (p.kind == PropertyDescription::Kind::ToMany && !record->m_toMany.empty()) {
+            const auto members = record->toManySlot(i).items;
             for (const auto& member : members) {
                 if (!member->m_context && !member->isDeleted()) {
                     insertRecord(member);
@@ -641,10 +652,18 @@ void ModelContext::remove(const std::shared_ptr<PersistentModel>& record) {
     }
 }
 
-void ModelContext::writeRecord(PersistentModel& record, bool isInsert) {
+void ModelContext::writeRecord(PersistentModel& record, bool isInsert,
+                               WriteStatements& statements) {
     const EntityDescription& entity = record.entity();
-    SqliteStatement stmt =
-        m_container.database().prepare(isInsert ? sqlFor(entity).insert : sqlFor(entity).update);
+    auto& cached = statements[{&entity, isInsert}];
+    if (!cached) {
+        cached =
+            std::unique_ptr<SqliteStatement>(new SqliteStatement(m_container.database().prepare(
+                isInsert ? sqlFor(entity).insert : sqlFor(entity).update)));
+    } else {
+        cached->reset();
+    }
+    SqliteStatement& stmt = *cached;
     int parameter = 1;
     if (isInsert) {
         stmt.bindInt(parameter++, record.m_rowId);
@@ -654,7 +673,11 @@ void ModelContext::writeRecord(PersistentModel& record, bool isInsert) {
         if (p.isAttribute()) {
             StoreValue::bind(stmt, parameter++, p.type, record.m_values[i]);
         } else if (p.kind == PropertyDescription::Kind::ToOne) {
-            const auto& slot = record.m_toOne[i];
+            if (record.m_toOne.empty()) {
+                stmt.bindNull(parameter++);
+                continue;
+            }
+            const auto& slot = record.toOneSlot(i);
             if (slot.storedRowId) {
                 stmt.bindInt(parameter++, *slot.storedRowId);
                 continue;
@@ -711,7 +734,7 @@ void ModelContext::save() {
                              .arg(conflicts.join(QStringLiteral(", "))));
     }
     try {
-        SqliteTransaction transaction(db);
+        SqliteWriteTransaction transaction(db);
         for (const auto& record : m_deleted) {
             SqliteStatement stmt = db.prepare(
                 QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
@@ -726,14 +749,16 @@ void ModelContext::save() {
                 releaseStoredKeys(*record);
             }
         }
+        WriteStatements statements;
         for (const auto& record : m_changed) {
             if (record->m_changed && !record->isDeleted()) {
-                writeRecord(*record, false);
+                writeRecord(*record, false, statements);
             }
         }
         for (const auto& record : m_inserted) {
-            writeRecord(*record, true);
+            writeRecord(*record, true, statements);
         }
+        statements.clear();
         transaction.commit();
     } catch (const StoreError& error) {
         if (error.code() == StoreError::KeyConflict) {

@@ -2,6 +2,7 @@
 
 #include "platform/store/FetchDescriptor.h"
 #include "platform/store/PersistentModel.h"
+#include "platform/store/StoreValue.h"
 
 #include <map>
 #include <memory>
@@ -78,7 +79,8 @@ private:
     std::vector<std::shared_ptr<PersistentModel>> loadMembers(const PersistentModel& owner,
                                                               int index);
     std::shared_ptr<PersistentModel> materialize(const EntityDescription& entity,
-                                                 class SqliteStatement& row);
+                                                 class SqliteStatement& row,
+                                                 StoreValue::RepeatedText* texts = nullptr);
     static bool sameKey(const PersistentModel& a, const PersistentModel& b,
                         const std::vector<int>& key);
     static bool keyIsComplete(const PersistentModel& record, const std::vector<int>& key);
@@ -94,7 +96,10 @@ private:
     void undoKeyChange(const std::shared_ptr<PersistentModel>& record);
     void adoptValues(PersistentModel& target, const PersistentModel& source);
     bool hasPendingChanges(const EntityDescription& entity) const;
-    void writeRecord(PersistentModel& record, bool isInsert);
+    // The insert or update statement of each record type, prepared once for a whole save.
+    using WriteStatements =
+        std::map<std::pair<const EntityDescription*, bool>, std::unique_ptr<class SqliteStatement>>;
+    void writeRecord(PersistentModel& record, bool isInsert, WriteStatements& statements);
     void releaseStoredKeys(const PersistentModel& record);
     void detachAll();
 

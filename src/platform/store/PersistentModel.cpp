@@ -10,19 +10,37 @@
 
 namespace penwick {
 
-PersistentModel::PersistentModel(const EntityDescription& entity)
-    : m_entity(&entity), m_values(entity.properties().size()), m_toOne(m_values.size()),
-      m_toMany(m_values.size()) {
-    // Defaults are written first, in schema order; a restored record overwrites them afterwards.
-    for (int i = 0; i < entity.propertyCount(); ++i) {
-        const PropertyDescription& p = entity.property(i);
-        if (p.isAttribute()) {
-            m_values[i] = StoreValue::canonical(p.type, p.makeDefault());
-        }
+namespace {
+
+// The entity whose next record is being restored on this thread: that record starts without its
+// defaults, as the stored values take their place.
+thread_local const EntityDescription* t_restoring = nullptr;
+
+} // namespace
+
+PersistentModel::PersistentModel(const EntityDescription& entity) : m_entity(&entity) {
+    if (t_restoring == &entity) {
+        // The context fills in the values. Only this record: any record its constructor builds
+        // in turn is a new one.
+        t_restoring = nullptr;
+        return;
+    }
+    // Defaults are written in schema order.
+    m_values.reserve(entity.properties().size());
+    for (const PropertyDescription& p : entity.properties()) {
+        m_values.push_back(p.isAttribute() ? p.makeDefault() : QVariant());
     }
 }
 
 PersistentModel::~PersistentModel() = default;
+
+std::shared_ptr<PersistentModel> PersistentModel::makeForRestore(const EntityDescription& entity) {
+    struct Scope {
+        explicit Scope(const EntityDescription& entity) { t_restoring = &entity; }
+        ~Scope() { t_restoring = nullptr; }
+    } scope(entity);
+    return entity.make();
+}
 
 bool PersistentModel::hasChanges() const {
     return m_state == State::Inserted || m_state == State::Deleted || m_changed;
@@ -54,6 +72,11 @@ void PersistentModel::setValue(int index, const QVariant& value) {
     if (!next.isValid() && !p.isOptional) {
         throw std::invalid_argument("a required attribute cannot be none");
     }
+    if (m_state == State::Detached && m_observers.empty()) {
+        // A record being built: nobody to tell and nothing to mark, so no comparison either.
+        m_values[index] = std::move(next);
+        return;
+    }
     if (StoreValue::equal(p.type, m_values[index], next)) {
         return;
     }
@@ -75,6 +98,9 @@ void PersistentModel::markChanged() {
 }
 
 void PersistentModel::notify(int index) {
+    if (m_observers.empty()) {
+        return;
+    }
     // Copied first: a callback may add or remove observers, or drop the last reference to us.
     auto keepAlive = weak_from_this().lock();
     std::vector<std::function<void()>> callbacks;
@@ -122,8 +148,25 @@ std::optional<qint64> PersistentModel::optionalInteger(int index) const {
     return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
 }
 
+PersistentModel::ToOne& PersistentModel::toOneSlot(int index) const {
+    if (m_toOne.empty()) {
+        m_toOne.resize(std::size_t(m_entity->toOneCount()));
+    }
+    return m_toOne.at(std::size_t(m_entity->relationSlot(index)));
+}
+
+PersistentModel::ToMany& PersistentModel::toManySlot(int index) const {
+    if (m_toMany.empty()) {
+        m_toMany.assign(std::size_t(m_entity->toManyCount()), ToMany{!m_membersStored, {}});
+    }
+    return m_toMany.at(std::size_t(m_entity->relationSlot(index)));
+}
+
 std::shared_ptr<PersistentModel> PersistentModel::resolveOne(int index) const {
-    ToOne& slot = m_toOne.at(index);
+    if (m_toOne.empty()) {
+        return nullptr; // nothing was ever set or stored
+    }
+    ToOne& slot = toOneSlot(index);
     if (slot.storedRowId) {
         const qint64 rowId = *slot.storedRowId;
         slot.storedRowId.reset();
@@ -162,11 +205,11 @@ void PersistentModel::setRelatedOne(int index, const std::shared_ptr<PersistentM
     auto previous = resolveOne(index);
     // A deleted target reads as none, yet its row number is still held and would be stored:
     // clearing it is a change, so the save writes none and nothing later adopts that row.
-    const auto held = m_toOne[index].target.lock();
+    const auto held = m_toOne.empty() ? nullptr : toOneSlot(index).target.lock();
     if (previous == target && !(held && held->isDeleted())) {
         return;
     }
-    m_toOne[index].target = target;
+    toOneSlot(index).target = target;
     markChanged();
     notify(index);
 
@@ -187,7 +230,7 @@ void PersistentModel::setRelatedOne(int index, const std::shared_ptr<PersistentM
 }
 
 void PersistentModel::attachMember(int index, const std::shared_ptr<PersistentModel>& member) {
-    ToMany& slot = m_toMany.at(index);
+    ToMany& slot = toManySlot(index);
     if (!slot.loaded) {
         return; // loading later finds the member through its own to-one side
     }
@@ -207,7 +250,7 @@ void PersistentModel::attachMember(int index, const std::shared_ptr<PersistentMo
 }
 
 void PersistentModel::detachMember(int index, const PersistentModel* member) {
-    ToMany& slot = m_toMany.at(index);
+    ToMany& slot = toManySlot(index);
     if (!slot.loaded) {
         return;
     }
@@ -224,7 +267,7 @@ std::vector<std::shared_ptr<PersistentModel>> PersistentModel::relatedMany(int i
         throw std::invalid_argument("not a to-many relation");
     }
     registerAccess(index);
-    ToMany& slot = m_toMany.at(index);
+    ToMany& slot = toManySlot(index);
     if (!slot.loaded) {
         slot.loaded = true;
         if (m_context) {

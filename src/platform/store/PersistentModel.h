@@ -18,10 +18,12 @@ namespace penwick {
 
 class ModelContext;
 
-// The base of every stored record. A record is built with every declared default in schema order;
-// a record restored from the store then takes the stored values over the defaults. Reading a
-// property registers the access for observation; writing a different value notifies that
-// property's observers, and an equal write notifies nobody.
+// The base of every stored record. A new record is built with every declared default in schema
+// order. A record restored from the store holds the stored values; a cell without a value (a row
+// older than its column) reads as the declared default. That is what writing the defaults first
+// would give, without making defaults only to replace them (a fresh random UUID, a reading of the
+// clock). Reading a property registers the access for observation; writing a different value
+// notifies that property's observers, and an equal write notifies nobody.
 //
 // Records live in shared pointers. A to-many relation owns its members; the to-one side refers to
 // its target weakly, and the context keeps every registered record alive, so relations never form
@@ -100,6 +102,14 @@ private:
         std::function<void()> callback;
     };
 
+    // A record of `entity` built by its factory with no value written, for the context to fill.
+    static std::shared_ptr<PersistentModel> makeForRestore(const EntityDescription& entity);
+
+    // The state of relation `index` of each kind. It is made on first use: most records read
+    // for a list never follow a relation.
+    ToOne& toOneSlot(int index) const;
+    ToMany& toManySlot(int index) const;
+
     void registerAccess(int index) const;
     void notify(int index);
     void markChanged();
@@ -109,8 +119,11 @@ private:
 
     const EntityDescription* m_entity;
     std::vector<QVariant> m_values;
+    // One for each relation of the kind, in the order of relationSlot(); empty until used.
     mutable std::vector<ToOne> m_toOne;
     mutable std::vector<ToMany> m_toMany;
+    // Restored from the store: the members of to-many relations are read from it on first use.
+    bool m_membersStored = false;
     ModelContext* m_context = nullptr;
     qint64 m_rowId = 0;
     State m_state = State::Detached;

@@ -1,6 +1,8 @@
 #include "platform/store/Schema.h"
 
 #include "foundation/Clock.h"
+#include "foundation/RandomUuid.h"
+#include "platform/store/StoreValue.h"
 
 #include <QUuid>
 
@@ -33,15 +35,15 @@ ModelClock::Override::~Override() {
 namespace StoreDefaults {
 
 DefaultValue constant(QVariant value) {
-    return [value = std::move(value)] { return value; };
+    return {std::move(value), {}};
 }
 
 DefaultValue currentDate() {
-    return [] { return QVariant(ModelClock::now()); };
+    return {{}, [] { return QVariant(ModelClock::now()); }};
 }
 
 DefaultValue newUuid() {
-    return [] { return QVariant(QUuid::createUuid()); };
+    return {{}, [] { return QVariant(randomUuid()); }};
 }
 
 } // namespace StoreDefaults
@@ -52,7 +54,16 @@ PropertyDescription PropertyDescription::attribute(QString name, AttributeType t
     p.name = std::move(name);
     p.type = type;
     p.defaultValue = std::move(value);
+    // Converted once here rather than for every record.
+    p.defaultValue.fixed = StoreValue::canonical(type, p.defaultValue.fixed);
     return p;
+}
+
+QVariant PropertyDescription::makeDefault() const {
+    if (defaultValue.make) {
+        return StoreValue::canonical(type, defaultValue.make());
+    }
+    return defaultValue.fixed;
 }
 
 PropertyDescription PropertyDescription::optional(QString name, AttributeType type) {
@@ -98,6 +109,17 @@ EntityDescription::EntityDescription(QString name, std::vector<PropertyDescripti
     for (int i = 0; i < propertyCount(); ++i) {
         if (m_properties[i].isUnique) {
             m_uniqueKeys.push_back({i});
+        }
+        switch (m_properties[i].kind) {
+        case PropertyDescription::Kind::Attribute:
+            m_relationSlots.push_back(-1);
+            break;
+        case PropertyDescription::Kind::ToOne:
+            m_relationSlots.push_back(m_toOneCount++);
+            break;
+        case PropertyDescription::Kind::ToMany:
+            m_relationSlots.push_back(m_toManyCount++);
+            break;
         }
     }
     for (const QStringList& key : compoundKeys) {

@@ -20,7 +20,12 @@ enum class AttributeType { Text, Integer, Real, Bool, Date, Bytes, Uuid };
 
 enum class DeleteRule { Nullify, Cascade };
 
-using DefaultValue = std::function<QVariant()>;
+// How an attribute gets its declared default: one fixed value, or a fresh value made for every
+// record (the present time, a new random id).
+struct DefaultValue {
+    QVariant fixed;
+    std::function<QVariant()> make; // when set, `fixed` is not used
+};
 using EntityAccessor = const EntityDescription& (*)();
 
 // Where records read "now" for their date defaults. Tests install their own clock for a scope.
@@ -62,7 +67,8 @@ struct PropertyDescription {
 
     bool isAttribute() const { return kind == Kind::Attribute; }
     bool hasColumn() const { return kind != Kind::ToMany; }
-    QVariant makeDefault() const { return defaultValue ? defaultValue() : QVariant(); }
+    // The declared default in its stored kind; none for an optional attribute or a relation.
+    QVariant makeDefault() const;
 
     QString name;
     Kind kind = Kind::Attribute;
@@ -97,6 +103,11 @@ public:
     bool isKeyPart(int index) const { return m_keyParts.at(index); }
     // The index of the inverse property on the target type of relation `index`.
     int inverseIndex(int index) const;
+    // Where relation `index` stands among the relations of its kind (to-one or to-many); -1 for
+    // an attribute. Records keep the state of each kind of relation in that order.
+    int relationSlot(int index) const { return m_relationSlots.at(index); }
+    int toOneCount() const { return m_toOneCount; }
+    int toManyCount() const { return m_toManyCount; }
     std::shared_ptr<PersistentModel> make() const { return m_factory(); }
 
 private:
@@ -105,6 +116,9 @@ private:
     Factory m_factory;
     std::vector<std::vector<int>> m_uniqueKeys;
     std::vector<bool> m_keyParts;
+    std::vector<int> m_relationSlots;
+    int m_toOneCount = 0;
+    int m_toManyCount = 0;
     mutable std::vector<int> m_inverseIndices;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/store/StoreError.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -59,6 +60,10 @@ void restrictToOwner(const QString& path) {
 
 SqliteStatement::~SqliteStatement() {
     sqlite3_reset(m_stmt);
+    if (!m_text.empty()) {
+        // The cached statement must not keep pointers into our buffers.
+        sqlite3_clear_bindings(m_stmt);
+    }
 }
 
 void SqliteStatement::check(int rc, const char* what) {
@@ -82,11 +87,21 @@ void SqliteStatement::bindDouble(int index, double value) {
 }
 
 void SqliteStatement::bindText(int index, const QString& value) {
-    const QByteArray utf8 = value.toUtf8();
-    // SQLITE_TRANSIENT copies; a null pointer would otherwise bind NULL for the empty text.
-    check(sqlite3_bind_text(m_stmt, index, utf8.constData() ? utf8.constData() : "", utf8.size(),
-                            SQLITE_TRANSIENT),
-          "bind");
+    if (m_text.empty()) {
+        // Sized once: short text lives inside its std::string, so the buffers must never move.
+        m_text.resize(std::size_t(sqlite3_bind_parameter_count(m_stmt)));
+    }
+    if (index < 1 || std::size_t(index) > m_text.size()) {
+        check(SQLITE_RANGE, "bind");
+    }
+    std::string& utf8 = m_text[std::size_t(index) - 1];
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    utf8.resize(std::size_t(encoder.requiredSpace(value.size())));
+    char* end = encoder.appendToBuffer(utf8.data(), value);
+    utf8.resize(std::size_t(end - utf8.data()));
+    // SQLITE_STATIC: the buffer outlives the run; std::string's data is never null, so the empty
+    // text is bound as text, not as NULL.
+    check(sqlite3_bind_text(m_stmt, index, utf8.data(), int(utf8.size()), SQLITE_STATIC), "bind");
 }
 
 void SqliteStatement::bindBlob(int index, const QByteArray& value) {
@@ -116,6 +131,36 @@ void SqliteStatement::run() {
     }
 }
 
+void SqliteStatement::reset() {
+    sqlite3_reset(m_stmt);
+}
+
+SqliteStatement::Cell SqliteStatement::cell(int column) const {
+    return Cell(sqlite3_column_value(m_stmt, column));
+}
+
+bool SqliteStatement::Cell::isNull() const {
+    return sqlite3_value_type(m_value) == SQLITE_NULL;
+}
+
+qint64 SqliteStatement::Cell::toInt() const {
+    return sqlite3_value_int64(m_value);
+}
+
+double SqliteStatement::Cell::toDouble() const {
+    return sqlite3_value_double(m_value);
+}
+
+QByteArrayView SqliteStatement::Cell::utf8() const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(m_value));
+    return QByteArrayView(text, sqlite3_value_bytes(m_value));
+}
+
+QByteArrayView SqliteStatement::Cell::bytes() const {
+    const auto* data = static_cast<const char*>(sqlite3_value_blob(m_value));
+    return QByteArrayView(data, sqlite3_value_bytes(m_value));
+}
+
 bool SqliteStatement::isNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
@@ -131,6 +176,11 @@ double SqliteStatement::columnDouble(int column) const {
 QString SqliteStatement::columnText(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArrayView SqliteStatement::columnUtf8(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
 }
 
 QByteArray SqliteStatement::columnBlob(int column) const {
@@ -203,11 +253,11 @@ QString SqliteDatabase::lastErrorMessage() const {
     return QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
-SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : m_db(db) {
+SqliteWriteTransaction::SqliteWriteTransaction(SqliteDatabase& db) : m_db(db) {
     m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
-SqliteTransaction::~SqliteTransaction() {
+SqliteWriteTransaction::~SqliteWriteTransaction() {
     if (m_open) {
         try {
             m_db.exec(QStringLiteral("ROLLBACK"));
@@ -217,7 +267,7 @@ SqliteTransaction::~SqliteTransaction() {
     }
 }
 
-void SqliteTransaction::commit() {
+void SqliteWriteTransaction::commit() {
     m_db.exec(QStringLiteral("COMMIT"));
     m_open = false;
 }

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
+#include <string>
+#include <vector>
+
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace penwick {
 
@@ -33,12 +38,34 @@ public:
     bool step();
     // Steps to the end; for statements that return no rows.
     void run();
+    // Makes the statement ready to run again. Bound values stay until bound anew; a caller that
+    // runs it again binds every parameter.
+    void reset();
+
+    // One cell of the current row, read without SQLite's checks on every call. Valid until the
+    // statement steps or resets.
+    class Cell {
+    public:
+        explicit Cell(sqlite3_value* value) : m_value(value) {}
+        bool isNull() const;
+        qint64 toInt() const;
+        double toDouble() const;
+        // Text as SQLite holds it (UTF-8), and data; views into SQLite's memory.
+        QByteArrayView utf8() const;
+        QByteArrayView bytes() const;
+
+    private:
+        sqlite3_value* m_value;
+    };
 
     // Column indices start at 0.
+    Cell cell(int column) const;
     bool isNull(int column) const;
     qint64 columnInt(int column) const;
     double columnDouble(int column) const;
     QString columnText(int column) const;
+    // The cell's text as SQLite holds it (UTF-8), valid until the next step or reset.
+    QByteArrayView columnUtf8(int column) const;
     QByteArray columnBlob(int column) const;
 
     sqlite3_stmt* handle() const { return m_stmt; }
@@ -48,10 +75,16 @@ private:
 
     SqliteDatabase* m_db;
     sqlite3_stmt* m_stmt;
+    // The UTF-8 of the text bound to each parameter, kept until the statement is reset or
+    // bound anew; reused from one run to the next, so a statement run for many rows converts
+    // text without allocating.
+    std::vector<std::string> m_text;
 };
 
-// A thin RAII owner of one SQLite connection with a cache of prepared statements. Failures are
-// thrown as StoreError with SQLite's own description as the detail.
+// A thin RAII owner of one SQLite connection with a cache of prepared statements: the one SQLite
+// wrapper of the program, for the model store and the embedded cloud backends alike. Failures are
+// thrown as StoreError with SQLite's own description as the detail. A connection is used by one
+// thread at a time.
 class SqliteDatabase {
 public:
     // `path` empty opens a private in-memory database.
@@ -72,12 +105,13 @@ private:
     QHash<QString, sqlite3_stmt*> m_statements;
 };
 
-// Opens a transaction and rolls it back unless commit() is called, so an exception on the way
-// leaves the store as it was.
-class SqliteTransaction {
+// A write transaction: takes the database's write lock at once (BEGIN IMMEDIATE, so it never
+// fails midway for want of it) and rolls back unless commit() is called, so an exception on the
+// way leaves the database as it was.
+class SqliteWriteTransaction {
 public:
-    explicit SqliteTransaction(SqliteDatabase& db);
-    ~SqliteTransaction();
+    explicit SqliteWriteTransaction(SqliteDatabase& db);
+    ~SqliteWriteTransaction();
     void commit();
 
 private:

@@ -5,11 +5,41 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <array>
+
 namespace penwick::StoreValue {
+
+namespace {
+
+QMetaType metaTypeOf(AttributeType type) {
+    switch (type) {
+    case AttributeType::Text:
+        return QMetaType::fromType<QString>();
+    case AttributeType::Integer:
+        return QMetaType::fromType<qint64>();
+    case AttributeType::Real:
+        return QMetaType::fromType<double>();
+    case AttributeType::Bool:
+        return QMetaType::fromType<bool>();
+    case AttributeType::Date:
+        return QMetaType::fromType<QDateTime>();
+    case AttributeType::Bytes:
+        return QMetaType::fromType<QByteArray>();
+    case AttributeType::Uuid:
+        return QMetaType::fromType<QUuid>();
+    }
+    return {};
+}
+
+} // namespace
 
 QVariant canonical(AttributeType type, const QVariant& value) {
     if (!value.isValid()) {
         return {};
+    }
+    // Most values arrive in their stored kind already; bytes still need the null check below.
+    if (type != AttributeType::Bytes && value.metaType() == metaTypeOf(type)) {
+        return value;
     }
     switch (type) {
     case AttributeType::Text:
@@ -37,7 +67,34 @@ bool equal(AttributeType type, const QVariant& a, const QVariant& b) {
     if (a.isValid() != b.isValid()) {
         return false;
     }
-    return !a.isValid() || compare(type, a, b) == 0;
+    if (!a.isValid()) {
+        return true;
+    }
+    // Equality needs no order: text is equal exactly when its UTF-16 is. Values in their stored
+    // kind are compared where they lie, without copies.
+    const bool stored = a.metaType() == metaTypeOf(type) && b.metaType() == a.metaType();
+    switch (type) {
+    case AttributeType::Text:
+        return stored ? *static_cast<const QString*>(a.constData()) ==
+                            *static_cast<const QString*>(b.constData())
+                      : a.toString() == b.toString();
+    case AttributeType::Integer:
+        return stored ? *static_cast<const qint64*>(a.constData()) ==
+                            *static_cast<const qint64*>(b.constData())
+                      : a.toLongLong() == b.toLongLong();
+    case AttributeType::Bool:
+        return stored ? *static_cast<const bool*>(a.constData()) ==
+                            *static_cast<const bool*>(b.constData())
+                      : a.toBool() == b.toBool();
+    case AttributeType::Bytes:
+        return a.toByteArray() == b.toByteArray();
+    case AttributeType::Uuid:
+        return a.toUuid() == b.toUuid();
+    case AttributeType::Real:
+    case AttributeType::Date:
+        return compare(type, a, b) == 0;
+    }
+    return false;
 }
 
 namespace {
@@ -103,25 +160,92 @@ void bind(SqliteStatement& stmt, int index, AttributeType type, const QVariant& 
     }
 }
 
-QVariant read(const SqliteStatement& stmt, int column, AttributeType type) {
-    if (stmt.isNull(column)) {
-        return {};
+QString RepeatedText::read(int column, QByteArrayView utf8) {
+    if (std::size_t(column) >= m_columns.size()) {
+        m_columns.resize(std::size_t(column) + 1);
     }
+    Last& last = m_columns[std::size_t(column)];
+    const std::string_view bytes(utf8.data(), std::size_t(utf8.size()));
+    if (last.text.isNull() || std::string_view(last.utf8) != bytes) {
+        last.utf8.assign(bytes);
+        last.text = QString::fromUtf8(utf8);
+    }
+    return last.text;
+}
+
+namespace {
+
+// The value of each hexadecimal digit; -1 for any other byte.
+constexpr std::array<signed char, 256> kHexValues = [] {
+    std::array<signed char, 256> table{};
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i) {
+        table['0' + i] = static_cast<signed char>(i);
+    }
+    for (int i = 0; i < 6; ++i) {
+        table['a' + i] = table['A' + i] = static_cast<signed char>(10 + i);
+    }
+    return table;
+}();
+
+int hexValue(char c) {
+    return kHexValues[static_cast<unsigned char>(c)];
+}
+
+// The UUID text the store writes (36 characters, dashes at 8, 13, 18 and 23) parsed directly;
+// anything else goes to Qt's parser, which knows every form.
+QUuid parseUuid(QByteArrayView text) {
+    if (text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' &&
+        text[23] == '-') {
+        char bytes[16];
+        int out = 0;
+        for (qsizetype i = 0; i < 36 && out >= 0; ++i) {
+            if (i == 8 || i == 13 || i == 18 || i == 23) {
+                continue;
+            }
+            const int high = hexValue(text[i]);
+            const int low = hexValue(text[i + 1]);
+            if (high < 0 || low < 0) {
+                out = -1;
+                break;
+            }
+            bytes[out++] = char(high << 4 | low);
+            ++i;
+        }
+        if (out == 16) {
+            return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+        }
+    }
+    return QUuid::fromString(QLatin1StringView(text));
+}
+
+} // namespace
+
+QVariant read(const SqliteStatement& stmt, int column, AttributeType type) {
+    const SqliteStatement::Cell cell = stmt.cell(column);
+    return cell.isNull() ? QVariant() : readValue(cell, column, type, nullptr);
+}
+
+QVariant readValue(const SqliteStatement::Cell& cell, int column, AttributeType type,
+                   RepeatedText* texts) {
     switch (type) {
     case AttributeType::Text:
-        return QVariant(stmt.columnText(column));
+        return QVariant(texts ? texts->read(column, cell.utf8()) : QString::fromUtf8(cell.utf8()));
     case AttributeType::Integer:
-        return QVariant(stmt.columnInt(column));
+        return QVariant(cell.toInt());
     case AttributeType::Real:
-        return QVariant(stmt.columnDouble(column));
+        return QVariant(cell.toDouble());
     case AttributeType::Bool:
-        return QVariant(stmt.columnInt(column) != 0);
+        return QVariant(cell.toInt() != 0);
     case AttributeType::Date:
-        return QVariant(QDateTime::fromMSecsSinceEpoch(stmt.columnInt(column), Qt::UTC));
-    case AttributeType::Bytes:
-        return QVariant(stmt.columnBlob(column));
+        return QVariant(QDateTime::fromMSecsSinceEpoch(cell.toInt(), Qt::UTC));
+    case AttributeType::Bytes: {
+        const QByteArrayView bytes = cell.bytes();
+        // An empty value is still a value: kept apart from none.
+        return QVariant(bytes.isEmpty() ? QByteArray("", 0) : bytes.toByteArray());
+    }
     case AttributeType::Uuid:
-        return QVariant(QUuid::fromString(stmt.columnText(column)));
+        return QVariant(parseUuid(cell.utf8()));
     }
     return {};
 }

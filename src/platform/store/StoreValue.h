@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/store/Schema.h"
+#include "platform/store/SqliteDatabase.h"
 
 #include <QVariant>
 
-namespace penwick {
+#include <string>
+#include <vector>
 
-class SqliteStatement;
+namespace penwick {
 
 // How attribute values are held in memory, bound into SQL and read back. Dates are stored as
 // milliseconds since the epoch (UTC), UUIDs as text without braces, booleans as 0 and 1.
@@ -18,7 +20,26 @@ bool equal(AttributeType type, const QVariant& a, const QVariant& b);
 // Orders as the store's SQL does: none first, text by code point, dates by instant.
 int compare(AttributeType type, const QVariant& a, const QVariant& b);
 void bind(SqliteStatement& stmt, int index, AttributeType type, const QVariant& value);
+
+// The last text read from each column of one statement, so that a value repeated from row to row
+// (an organization id, a sync state) is shared by the records instead of decoded and stored again.
+class RepeatedText {
+public:
+    QString read(int column, QByteArrayView utf8);
+
+private:
+    struct Last {
+        std::string utf8;
+        QString text;
+    };
+    std::vector<Last> m_columns;
+};
+
 QVariant read(const SqliteStatement& stmt, int column, AttributeType type);
+// The value of a cell that is not NULL. `texts`, when given, shares text repeated from the
+// previous row of the same statement.
+QVariant readValue(const SqliteStatement::Cell& cell, int column, AttributeType type,
+                   RepeatedText* texts);
 
 } // namespace StoreValue
 

@@ -3,9 +3,10 @@
 #include "platform/cloud/LocalDocumentDatabase.h"
 #include "platform/cloud/LocalGoogleSignInClient.h"
 #include "platform/cloud/LocalIdentity.h"
-#include "platform/cloud/LocalSqlite.h"
 
+#include "SqlThreadProbe.h"
 #include "foundation/VirtualScheduler.h"
+#include "platform/store/SqliteDatabase.h"
 #include "support/TaskTestUtil.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,6 @@ protected:
         o.databasePath = dir.filePath(QStringLiteral("auth.sqlite"));
         o.outboxDir = dir.filePath(QStringLiteral("outbox"));
         o.passwordIterations = 1000;
-        o.hashOffThread = false;
         return o;
     }
     std::unique_ptr<LocalAuthClient> open() {
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(LocalAuthTest, PasswordSignInChecksThePasswordAndReportsTheService_sCodes) {
     auto auth = open();
-    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("right horse"));
+    run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("right horse")));
     struct Case {
         QString email;
         QString password;
@@ -89,32 +89,48 @@ TEST_F(LocalAuthTest, PasswordSignInChecksThePasswordAndReportsTheService_sCodes
     EXPECT_EQ(result.user->providerData().value(0).providerId, QStringLiteral("password"));
 }
 
-TEST_F(LocalAuthTest, PasswordsAreCheckedOffTheEventLoopThread) {
-    auto o = options();
-    o.hashOffThread = true;
-    o.passwordIterations = 400000; // long enough that the worker is still busy when we look
-    LocalAuthClient auth(o, scheduler, scheduler);
-    auth.createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+// The account file, the outbox and the password key derivations are worked on by the client's
+// worker: what the event loop awaits never runs on it.
+TEST_F(LocalAuthTest, AccountWorkRunsOnTheWorkerNotTheCallersThread) {
+    scheduler.setRunsWorkersInline(false);
+    test::SqlThreadProbe probe;
+    auto auth = open();
+    probe.clear(); // opening the file happens on the caller's thread, before any work
+    const auto finish = [this](auto task) {
+        auto outcome = test::start(std::move(task));
+        EXPECT_FALSE(outcome->finished) << "the work waits for the worker";
+        EXPECT_TRUE(scheduler.runPendingUntil([&] { return outcome->finished; }));
+        return outcome;
+    };
+    const auto created =
+        finish(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+    ASSERT_TRUE(created->value && *created->value);
     for (const auto& [password, succeeds] :
          {std::pair{QStringLiteral("no"), false}, std::pair{QStringLiteral("pw"), true}}) {
-        auto pending = test::start(auth.signIn(QStringLiteral("ann@example.com"), password));
-        EXPECT_FALSE(pending->finished) << "the check runs on a worker";
-        // Wait for the worker's real work, not for a timer.
-        QDeadlineTimer deadline(30000);
-        while (!pending->finished && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        ASSERT_TRUE(pending->finished);
-        EXPECT_EQ(pending->failedWith<AuthClientError>(), !succeeds);
+        const auto signedIn = finish(auth->signIn(QStringLiteral("ann@example.com"), password));
+        EXPECT_EQ(signedIn->failedWith<AuthClientError>(), !succeeds);
     }
-    EXPECT_NE(auth.currentUser(), nullptr);
+    EXPECT_EQ(auth->currentUser(), *created->value);
+    finish(auth->setPassword((*created->value)->uid(), QStringLiteral("new")));
+    finish(auth->sendPasswordReset(QStringLiteral("ann@example.com")));
+    const auto reset =
+        finish(auth->confirmPasswordReset(codeIn(lastMail()), QStringLiteral("newer")));
+    EXPECT_FALSE(reset->error);
+    finish(auth->currentUser()->reload());
+
+    const QStringList statements = probe.all();
+    for (const char* kind : {"INSERT INTO users", "disabled FROM users WHERE email",
+                             "UPDATE users SET password_hash", "INSERT INTO action_codes"}) {
+        EXPECT_TRUE(statements.filter(QLatin1String(kind)).size() > 0) << kind;
+    }
+    EXPECT_EQ(probe.ranOn(std::this_thread::get_id()), QStringList());
 }
 
 TEST_F(LocalAuthTest, TheSessionSurvivesARestartUntilSignOut) {
     QString uid;
     {
         auto auth = open();
-        auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+        run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
         uid =
             run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user->uid();
     }
@@ -137,7 +153,7 @@ TEST_F(LocalAuthTest, StoreFilesHoldingSecretsAreReadableByTheOwnerOnly) {
     ASSERT_TRUE(QFile::setPermissions(authPath, QFile::ReadOwner | QFile::WriteOwner |
                                                     QFile::ReadGroup | QFile::ReadOther));
     auto auth = open();
-    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
     run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
     LocalDocumentDatabase store(documents, scheduler, scheduler);
     run(store.commit({DocumentWrite::set(QStringLiteral("users/u"), {{QStringLiteral("a"), 1}})}));
@@ -157,7 +173,7 @@ TEST_F(LocalAuthTest, StoreFilesHoldingSecretsAreReadableByTheOwnerOnly) {
 
 TEST_F(LocalAuthTest, TheStateListenerHearsThePresentUserFirstThenEveryChange) {
     auto auth = open();
-    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
     QList<QString> heard;
     auto registration = auth->addStateDidChangeListener([&](const AuthUserPtr& user) {
         heard.append(user ? user->uid() : QStringLiteral("none"));
@@ -178,7 +194,7 @@ TEST_F(LocalAuthTest, TheStateListenerHearsThePresentUserFirstThenEveryChange) {
 
 TEST_F(LocalAuthTest, VerificationMailGoesToTheOutboxAndItsLinkVerifiesOnce) {
     auto auth = open();
-    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
     const auto user =
         run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
     run(user->sendEmailVerification());
@@ -198,26 +214,26 @@ TEST_F(LocalAuthTest, VerificationMailGoesToTheOutboxAndItsLinkVerifiesOnce) {
 
 TEST_F(LocalAuthTest, PasswordResetMailSetsANewPasswordAndExpires) {
     auto auth = open();
-    auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("old"));
+    run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("old")));
     EXPECT_THROW(run(auth->sendPasswordReset(QStringLiteral("nobody@example.com"))),
                  AuthClientError);
     EXPECT_TRUE(outbox().isEmpty());
 
     run(auth->sendPasswordReset(QStringLiteral("ann@example.com")));
-    auth->confirmPasswordReset(codeIn(lastMail()), QStringLiteral("new"));
+    run(auth->confirmPasswordReset(codeIn(lastMail()), QStringLiteral("new")));
     EXPECT_THROW(run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("old"))),
                  AuthClientError);
     run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("new")));
 
     run(auth->sendPasswordReset(QStringLiteral("ann@example.com")));
     scheduler.advanceSeconds(3601);
-    EXPECT_THROW(auth->confirmPasswordReset(codeIn(lastMail()), QStringLiteral("late")),
+    EXPECT_THROW(run(auth->confirmPasswordReset(codeIn(lastMail()), QStringLiteral("late"))),
                  AuthClientError);
 }
 
 TEST_F(LocalAuthTest, DeletingAUserVoidsItsOutstandingVerifyAndResetCodes) {
     auto auth = open();
-    const auto ann = auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    const auto ann = run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
     const auto user =
         run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
     run(user->sendEmailVerification());
@@ -229,20 +245,19 @@ TEST_F(LocalAuthTest, DeletingAUserVoidsItsOutstandingVerifyAndResetCodes) {
 
     auth->deleteUser(ann->uid());
     EXPECT_THROW(auth->applyActionCode(verifyCode), AuthClientError);
-    EXPECT_THROW(auth->confirmPasswordReset(resetCode, QStringLiteral("new")), AuthClientError);
+    EXPECT_THROW(run(auth->confirmPasswordReset(resetCode, QStringLiteral("new"))),
+                 AuthClientError);
 
-    localsqlite::Connection db(options().databasePath);
-    auto left = db.prepare("SELECT count(*) FROM action_codes");
-    ASSERT_TRUE(left.step());
-    EXPECT_EQ(left.integer(0), 0);
+    SqliteDatabase db(options().databasePath);
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT count(*) FROM action_codes")), 0);
 }
 
 TEST_F(LocalAuthTest, AdminCallsReportAStoreFailureAsAnInternalError) {
     auto auth = open();
-    const auto ann = auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    const auto ann = run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
     {
-        localsqlite::Connection other(options().databasePath);
-        other.exec("DROP TABLE users");
+        SqliteDatabase other(options().databasePath);
+        other.exec(QStringLiteral("DROP TABLE users"));
     }
     const QList<std::function<void()>> calls{
         [&] { auth->setDisabled(ann->uid(), true); },
@@ -273,7 +288,7 @@ TEST_F(LocalAuthTest, GoogleCredentialCreatesOnceThenSignsInAndCollidesWithAPass
     EXPECT_EQ(second.isNewUser, false);
     EXPECT_EQ(second.user, first.user) << "one user object per account";
 
-    auth->createUser(QStringLiteral("pat@example.com"), QStringLiteral("pw"));
+    run(auth->createUser(QStringLiteral("pat@example.com"), QStringLiteral("pw")));
     LocalIdentity pat{QStringLiteral("sub-2"), QStringLiteral("pat@example.com"), QString()};
     try {
         run(auth->signIn(AuthCredential::google(pat.toIdToken(), QStringLiteral("at"))));
@@ -291,7 +306,8 @@ TEST_F(LocalAuthTest, GoogleCredentialCreatesOnceThenSignsInAndCollidesWithAPass
 
 TEST_F(LocalAuthTest, ForcedTokenRefreshFailsForADisabledAccount) {
     auto auth = open();
-    const auto created = auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    const auto created =
+        run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
     const auto user =
         run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
     const IdTokenResult token = run(user->getIdTokenResult(true));

@@ -1,6 +1,7 @@
 #include "platform/cloud/LocalDocumentDatabase.h"
-#include "platform/cloud/LocalSqlite.h"
+#include "platform/store/SqliteDatabase.h"
 
+#include "SqlThreadProbe.h"
 #include "foundation/VirtualScheduler.h"
 #include "support/TaskTestUtil.h"
 
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace penwick;
 
@@ -177,8 +180,8 @@ TEST_F(DocumentDatabaseTest, ListenersFireAfterEachCommitOnTheSchedulerUntilRemo
 // again. Listeners that never failed go on.
 TEST_F(DocumentDatabaseTest, AListenerHearsNothingAfterItsError) {
     auto db = open();
-    localsqlite::Connection other(path());
-    other.exec("ALTER TABLE documents RENAME TO documents_away");
+    SqliteDatabase other(path());
+    other.exec(QStringLiteral("ALTER TABLE documents RENAME TO documents_away"));
     int documentCalls = 0;
     int documentErrors = 0;
     auto document = db->listenToDocument(
@@ -197,7 +200,7 @@ TEST_F(DocumentDatabaseTest, AListenerHearsNothingAfterItsError) {
     ASSERT_EQ(documentErrors, 1);
     ASSERT_EQ(collectionErrors, 1);
 
-    other.exec("ALTER TABLE documents_away RENAME TO documents");
+    other.exec(QStringLiteral("ALTER TABLE documents_away RENAME TO documents"));
     int healthyCalls = 0;
     auto healthy = db->listenToDocument(
         QStringLiteral("k/r"), [&](const std::optional<DocumentSnapshot>&, const Error* error) {
@@ -212,6 +215,66 @@ TEST_F(DocumentDatabaseTest, AListenerHearsNothingAfterItsError) {
     EXPECT_EQ(collectionCalls, 1);
     EXPECT_EQ(healthyCalls, 2);
     document->remove(); // removing a stopped registration is harmless
+}
+
+// The file is read and written by the database's worker: what the event loop awaits, and what
+// listeners hear, never runs SQL on the caller's thread.
+TEST_F(DocumentDatabaseTest, FileWorkRunsOnTheWorkerNotTheCallersThread) {
+    scheduler.setRunsWorkersInline(false);
+    test::SqlThreadProbe probe;
+    auto db = open();
+    probe.clear(); // opening the file happens on the caller's thread, before any work
+    QList<qint64> heard;
+    auto listener = db->listenToDocument(
+        QStringLiteral("k/r"), [&](const std::optional<DocumentSnapshot>& snap, const Error*) {
+            heard << (snap ? fields::integer(snap->data, QStringLiteral("v")).value_or(-1) : 0);
+        });
+    const auto finish = [this](auto task) {
+        auto outcome = test::start(std::move(task));
+        EXPECT_FALSE(outcome->finished) << "the work waits for the worker";
+        EXPECT_TRUE(scheduler.runPendingUntil([&] { return outcome->finished; }));
+        return outcome;
+    };
+    ASSERT_TRUE(scheduler.runPendingUntil([&] { return heard.size() == 1; }));
+    QList<DocumentWrite> writes{
+        DocumentWrite::set(QStringLiteral("k/r"), {{QStringLiteral("v"), 7}}),
+        DocumentWrite::set(QStringLiteral("k/s"), {{QStringLiteral("v"), 8}})};
+    finish(db->commit(writes));
+    const auto document = finish(db->getDocument(QStringLiteral("k/r")));
+    ASSERT_TRUE(document->value && document->value->exists);
+    const auto collection = finish(db->getCollection(QStringLiteral("k")));
+    ASSERT_TRUE(collection->value);
+    EXPECT_EQ(collection->value->size(), 2);
+    const auto added = finish(db->addDocument(QStringLiteral("k"), {{QStringLiteral("v"), 9}}));
+    ASSERT_TRUE(added->value);
+    EXPECT_TRUE(scheduler.runPendingUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard, (QList<qint64>{0, 7}));
+
+    EXPECT_TRUE(probe.all().filter(QStringLiteral("INSERT INTO documents")).size() > 0);
+    EXPECT_TRUE(probe.all().filter(QStringLiteral("WHERE parent = ?")).size() > 0);
+    EXPECT_EQ(probe.ranOn(std::this_thread::get_id()), QStringList());
+    listener->remove();
+}
+
+// Work handed over before the database goes is finished, and its answer still reaches the
+// awaiting caller; listeners hear nothing from a database that is gone.
+TEST_F(DocumentDatabaseTest, ADatabaseDestroyedMidWorkFinishesItAndTellsNoListener) {
+    scheduler.setRunsWorkersInline(false);
+    auto db = open();
+    int heard = 0;
+    auto listener =
+        db->listenToDocument(QStringLiteral("k/r"), [&](const std::optional<DocumentSnapshot>&,
+                                                        const Error*) { ++heard; });
+    QList<DocumentWrite> writes{
+        DocumentWrite::set(QStringLiteral("k/r"), {{QStringLiteral("v"), 1}})};
+    auto commit = test::start(db->commit(writes));
+    db.reset();
+    ASSERT_TRUE(scheduler.runPendingUntil([&] { return commit->finished; }));
+    EXPECT_FALSE(commit->error);
+    scheduler.runPending();
+    EXPECT_EQ(heard, 0);
+    listener->remove();
+    EXPECT_TRUE(open()->readDocument(QStringLiteral("k/r")).exists);
 }
 
 TEST_F(DocumentDatabaseTest, AddedDocumentsGetDistinctGeneratedIds) {

@@ -2,6 +2,7 @@
 
 #include "TestRecords.h"
 
+#include "foundation/Clock.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
@@ -82,6 +83,29 @@ TEST_P(ModelStoreContract, NewRecordHoldsDefaultsAndRestoredRecordHoldsStoredVal
     EXPECT_TRUE(restored[0]->data()->isEmpty());
     ASSERT_TRUE(restored[0]->orgId().has_value());
     EXPECT_TRUE(restored[0]->orgId()->isEmpty());
+}
+
+// A restored record holds what was stored: it is not first given fresh defaults (a random id, a
+// reading of the clock) that the stored values then replace.
+TEST_P(ModelStoreContract, RestoringMakesNoDefaultThatTheStoredValuesReplace) {
+    class CountingClock final : public Clock {
+    public:
+        QDateTime currentDateTime() const override {
+            ++reads;
+            return QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC);
+        }
+        mutable int reads = 0;
+    } clock;
+    ModelClock::Override counted(clock);
+    for (int i = 0; i < 3; ++i) {
+        context().insert(Item::make(QString::number(i)));
+    }
+    context().save();
+    EXPECT_EQ(clock.reads, 3) << "one creation date for each new record";
+
+    auto other = freshContext();
+    EXPECT_EQ(other->fetch<Item>().size(), 3u);
+    EXPECT_EQ(clock.reads, 3);
 }
 
 TEST_P(ModelStoreContract, IdentityIsThePersistentIdentifierNotTheFields) {

@@ -1,0 +1,105 @@
+// The SQLite wrapper's binding and reading, and how the store turns cells into values.
+
+#include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoreError.h"
+#include "platform/store/StoreValue.h"
+
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace penwick;
+
+namespace {
+
+TEST(SqliteDatabase, TextBoundToEveryParameterArrivesWholeRunAfterRun) {
+    SqliteDatabase db({});
+    db.exec(QStringLiteral("CREATE TABLE t (a, b, c, d, e, f)"));
+    const QString insert = QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?, ?)");
+    // Short text, long text, empty text, text beyond Latin-1: bound in order, then again with
+    // other lengths, through one statement.
+    const QList<QStringList> rows{
+        {QStringLiteral("a"), QStringLiteral("bb"), QString(), QStringLiteral("é"),
+         QString(300, QLatin1Char('x')), QStringLiteral("😀")},
+        {QString(200, QLatin1Char('y')), QStringLiteral("z"), QStringLiteral("ü"),
+         QStringLiteral(""), QStringLiteral("short"), QString(40, QLatin1Char('w'))},
+    };
+    {
+        SqliteStatement stmt = db.prepare(insert);
+        for (const QStringList& row : rows) {
+            for (int i = 0; i < row.size(); ++i) {
+                stmt.bindText(i + 1, row[i]);
+            }
+            stmt.run();
+            stmt.reset();
+        }
+    }
+    SqliteStatement read = db.prepare(QStringLiteral("SELECT * FROM t ORDER BY rowid"));
+    for (const QStringList& row : rows) {
+        ASSERT_TRUE(read.step());
+        for (int i = 0; i < row.size(); ++i) {
+            EXPECT_FALSE(read.isNull(i)) << "empty text is text, not NULL";
+            EXPECT_EQ(read.columnText(i), row[i]);
+            EXPECT_EQ(QString::fromUtf8(read.cell(i).utf8()), row[i]);
+        }
+    }
+    EXPECT_FALSE(read.step());
+    EXPECT_THROW(db.prepare(insert).bindText(7, QStringLiteral("beyond")), StoreError);
+}
+
+TEST(SqliteDatabase, CellsReadEachKindAndNull) {
+    SqliteDatabase db({});
+    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT NULL, 42, 2.5, 'text', x'00ff', x''"));
+    ASSERT_TRUE(stmt.step());
+    EXPECT_TRUE(stmt.cell(0).isNull());
+    EXPECT_EQ(stmt.cell(1).toInt(), 42);
+    EXPECT_DOUBLE_EQ(stmt.cell(2).toDouble(), 2.5);
+    EXPECT_EQ(stmt.cell(3).utf8(), QByteArrayView("text"));
+    EXPECT_EQ(stmt.cell(4).bytes().toByteArray(), QByteArray("\x00\xff", 2));
+    EXPECT_FALSE(stmt.cell(5).isNull());
+    EXPECT_TRUE(stmt.cell(5).bytes().isEmpty());
+}
+
+TEST(StoreValue, UuidsReadInEveryWrittenFormAndGarbageReadsAsNull) {
+    const QUuid id = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+    SqliteDatabase db({});
+    struct Case {
+        const char* text;
+        QUuid expected;
+    };
+    for (const Case& c :
+         {Case{"0f8fad5b-d9cb-469f-a165-70867728950e", id},
+          Case{"0F8FAD5B-D9CB-469F-A165-70867728950E", id},
+          Case{"{0f8fad5b-d9cb-469f-a165-70867728950e}", id},
+          Case{"0f8fad5b-d9cb-469f-a165-70867728950g", QUuid()},
+          Case{"0f8fad5b-d9cb-469f-a165_70867728950e", QUuid()}, Case{"", QUuid()}}) {
+        SqliteStatement stmt = db.prepare(QStringLiteral("SELECT ?"));
+        stmt.bindText(1, QString::fromLatin1(c.text));
+        ASSERT_TRUE(stmt.step());
+        EXPECT_EQ(StoreValue::read(stmt, 0, AttributeType::Uuid).toUuid(), c.expected) << c.text;
+    }
+}
+
+// Rows that repeat a column's text share one string; rows that change it get their own.
+TEST(StoreValue, RepeatedTextFollowsEveryChangeFromRowToRow) {
+    SqliteDatabase db({});
+    db.exec(QStringLiteral("CREATE TABLE t (v)"));
+    const QStringList values{QStringLiteral("org-1"),  QStringLiteral("org-1"),
+                             QStringLiteral("org-10"), QStringLiteral(""),
+                             QStringLiteral("org-1"),  QStringLiteral("org-1")};
+    for (const QString& value : values) {
+        SqliteStatement insert = db.prepare(QStringLiteral("INSERT INTO t VALUES (?)"));
+        insert.bindText(1, value);
+        insert.run();
+    }
+    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT v FROM t ORDER BY rowid"));
+    StoreValue::RepeatedText texts;
+    QStringList read;
+    while (stmt.step()) {
+        read << StoreValue::readValue(stmt.cell(0), 0, AttributeType::Text, &texts).toString();
+    }
+    EXPECT_EQ(read, values);
+    EXPECT_TRUE(read[0].isSharedWith(read[1]));
+    EXPECT_FALSE(read[3].isNull()) << "empty text is still a value";
+}
+
+} // namespace
