@@ -29,7 +29,7 @@ run: deps
 
 bench: deps
 	@$(MAKE) --no-print-directory build
-	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -name 'bench_*' | sort); do echo "== $$b"; $$b; done
 
 fuzz: deps
 	cmake --preset fuzz && cmake --build build/fuzz -j $(JOBS)
