@@ -23,7 +23,8 @@ static void BM_NotificationPost(benchmark::State& state) {
     int counter = 0;
     std::vector<ObserverHandle> handles;
     for (int i = 0; i < 8; ++i) {
-        handles.push_back(center.observe(QStringLiteral("n%1").arg(i), [&](const QVariant&) { ++counter; }));
+        handles.push_back(
+            center.observe(QStringLiteral("n%1").arg(i), [&](const QVariant&) { ++counter; }));
     }
     const auto name = QStringLiteral("n3");
     for (auto _ : state) {

@@ -8,7 +8,9 @@
 
 namespace penwick {
 
-AppShell::AppShell() : m_window(std::make_unique<MainWindow>()) { createTrayItem(); }
+AppShell::AppShell() : m_window(std::make_unique<MainWindow>()) {
+    createTrayItem();
+}
 
 AppShell::~AppShell() = default;
 

@@ -97,7 +97,9 @@ CancellationSource& CancellationSource::operator=(CancellationSource&& other) no
     return *this;
 }
 
-CancellationToken CancellationSource::token() const { return CancellationToken(m_state); }
+CancellationToken CancellationSource::token() const {
+    return CancellationToken(m_state);
+}
 
 void CancellationSource::cancel() {
     if (m_state) {
@@ -105,6 +107,8 @@ void CancellationSource::cancel() {
     }
 }
 
-bool CancellationSource::isCancelled() const { return token().isCancelled(); }
+bool CancellationSource::isCancelled() const {
+    return token().isCancelled();
+}
 
 } // namespace penwick

@@ -18,6 +18,7 @@ const char* Error::what() const noexcept {
 }
 
 CancelledError::CancelledError()
-    : Error(QStringLiteral("penwick.cancelled"), 1, QStringLiteral("The operation was cancelled.")) {}
+    : Error(QStringLiteral("penwick.cancelled"), 1,
+            QStringLiteral("The operation was cancelled.")) {}
 
 } // namespace penwick

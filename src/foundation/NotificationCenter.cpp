@@ -37,7 +37,9 @@ struct NotificationCenter::Shared {
     }
 };
 
-ObserverHandle::~ObserverHandle() { reset(); }
+ObserverHandle::~ObserverHandle() {
+    reset();
+}
 
 ObserverHandle::ObserverHandle(ObserverHandle&& other) noexcept
     : m_center(std::move(other.m_center)), m_id(std::exchange(other.m_id, 0)) {}

@@ -28,7 +28,8 @@ public:
 
 private:
     friend class NotificationCenter;
-    ObserverHandle(std::weak_ptr<void> center, std::uint64_t id) : m_center(std::move(center)), m_id(id) {}
+    ObserverHandle(std::weak_ptr<void> center, std::uint64_t id)
+        : m_center(std::move(center)), m_id(id) {}
     std::weak_ptr<void> m_center;
     std::uint64_t m_id = 0;
 };

@@ -25,7 +25,9 @@ Scheduler::SleepAwaitable::SleepAwaitable(Scheduler& scheduler, Duration delay,
     : m_scheduler(&scheduler), m_delay(delay), m_token(std::move(token)),
       m_state(std::make_shared<State>()) {}
 
-bool Scheduler::SleepAwaitable::await_ready() const { return m_token.isCancelled(); }
+bool Scheduler::SleepAwaitable::await_ready() const {
+    return m_token.isCancelled();
+}
 
 void Scheduler::SleepAwaitable::await_suspend(std::coroutine_handle<> handle) {
     auto state = m_state;

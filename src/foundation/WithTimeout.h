@@ -105,8 +105,8 @@ void startRaceOperation(std::shared_ptr<RaceState<T>> state, F operation, Cancel
 // cancelled first, throws CancelledError. `operation` is a callable returning a Task, taking either
 // nothing or the CancellationToken it should honour.
 template <typename F>
-Task<detail::OperationResult<F>> withTimeout(Scheduler& scheduler, double limitSeconds,
-                                             F operation, CancellationToken token = {}) {
+Task<detail::OperationResult<F>> withTimeout(Scheduler& scheduler, double limitSeconds, F operation,
+                                             CancellationToken token = {}) {
     using T = detail::OperationResult<F>;
     token.throwIfCancelled();
     auto state = std::make_shared<detail::RaceState<T>>();
@@ -116,7 +116,8 @@ Task<detail::OperationResult<F>> withTimeout(Scheduler& scheduler, double limitS
         state->finish(std::nullopt, std::make_exception_ptr(TimeoutError(limitSeconds)));
     });
     const auto callerCancel = token.onCancel([state, &scheduler] {
-        scheduler.post([state] { state->finish(std::nullopt, std::make_exception_ptr(CancelledError())); });
+        scheduler.post(
+            [state] { state->finish(std::nullopt, std::make_exception_ptr(CancelledError())); });
     });
 
     detail::startRaceOperation<T>(state, std::move(operation), operationScope.token());

@@ -48,9 +48,11 @@ PENWICK_ANALYTICS_CATALOGUE(PENWICK_ANALYTICS_OPEN, PENWICK_ANALYTICS_PUT, PENWI
 bool hasPayload(AnalyticsEvent::Kind kind) {
     switch (kind) {
 #define PENWICK_ANALYTICS_WITH(c, n)                                                               \
-    case AnalyticsEvent::Kind::c: return true;
+    case AnalyticsEvent::Kind::c:                                                                  \
+        return true;
 #define PENWICK_ANALYTICS_WITHOUT(c, n)                                                            \
-    case AnalyticsEvent::Kind::c: return false;
+    case AnalyticsEvent::Kind::c:                                                                  \
+        return false;
         PENWICK_ANALYTICS_CATALOGUE(PENWICK_ANALYTICS_WITH, PENWICK_ANALYTICS_NOTHING,
                                     PENWICK_ANALYTICS_NOTHING, PENWICK_ANALYTICS_WITHOUT)
 #undef PENWICK_ANALYTICS_WITH
@@ -118,8 +120,8 @@ AnalyticsEvent AnalyticsEvent::errorOccurred(const QString& category, const QStr
     payload.isUserFacing =
         metadata && metadata->value(QStringLiteral("user_facing")) == QStringLiteral("true");
     if (error) {
-        payload.errorType = firstGraphemes(error->domain(), kErrorDomainLimit) +
-                            QLatin1Char('#') + QString::number(error->code());
+        payload.errorType = firstGraphemes(error->domain(), kErrorDomainLimit) + QLatin1Char('#') +
+                            QString::number(error->code());
         payload.errorDescription = firstGraphemes(error->description(), kErrorDescriptionLimit);
     }
     if (metadata) {

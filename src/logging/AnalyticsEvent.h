@@ -438,8 +438,11 @@ using OptInt = std::optional<qint64>;
 
 #define PENWICK_ANALYTICS_STRUCT(c, n) struct c {
 #define PENWICK_ANALYTICS_MEMBER(c, type, label, key) type label{};
-#define PENWICK_ANALYTICS_STRUCT_END(c) };
-#define PENWICK_ANALYTICS_EMPTY_STRUCT(c, n) struct c {};
+#define PENWICK_ANALYTICS_STRUCT_END(c)                                                            \
+    }                                                                                              \
+    ;
+#define PENWICK_ANALYTICS_EMPTY_STRUCT(c, n)                                                       \
+    struct c {};
 PENWICK_ANALYTICS_CATALOGUE(PENWICK_ANALYTICS_STRUCT, PENWICK_ANALYTICS_MEMBER,
                             PENWICK_ANALYTICS_STRUCT_END, PENWICK_ANALYTICS_EMPTY_STRUCT)
 #undef PENWICK_ANALYTICS_STRUCT
@@ -460,13 +463,17 @@ public:
 #undef PENWICK_ANALYTICS_TYPE
 
     template <typename P>
-        requires(!std::is_same_v<std::decay_t<P>, std::monostate> &&
-                 std::is_constructible_v<Payload, P>)
-    AnalyticsEvent(P payload) // NOLINT(google-explicit-constructor)
+    requires(!std::is_same_v<std::decay_t<P>, std::monostate> &&
+             std::is_constructible_v<Payload, P>)
+        AnalyticsEvent(P payload) // NOLINT(google-explicit-constructor)
         : m_payload(std::move(payload)) {}
 
-    Kind kind() const { return static_cast<Kind>(m_payload.index()); }
-    const Payload& payload() const { return m_payload; }
+    Kind kind() const {
+        return static_cast<Kind>(m_payload.index());
+    }
+    const Payload& payload() const {
+        return m_payload;
+    }
 
     // The event's name, such as "Snippet Expanded".
     QString eventName() const;

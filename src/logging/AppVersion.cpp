@@ -22,8 +22,7 @@ AppVersion AppVersion::current() {
 }
 
 QString operatingSystemDescription() {
-    return QSysInfo::prettyProductName() + QStringLiteral(", kernel ") +
-           QSysInfo::kernelVersion();
+    return QSysInfo::prettyProductName() + QStringLiteral(", kernel ") + QSysInfo::kernelVersion();
 }
 
 } // namespace penwick

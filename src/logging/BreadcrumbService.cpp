@@ -191,8 +191,7 @@ void BreadcrumbService::scheduleCrashKeys(KeyValues values) {
     });
 }
 
-void BreadcrumbService::writeCrashKeys(const QString& lastScreen, const QString& trail,
-                                       int count) {
+void BreadcrumbService::writeCrashKeys(const QString& lastScreen, const QString& trail, int count) {
     const auto hook = crashKeysSlot().load();
     if (!hook)
         return;
@@ -205,8 +204,7 @@ QString BreadcrumbService::typeName(BreadcrumbType type) {
     return QString::fromLatin1(kTypeNames[static_cast<std::size_t>(type)]);
 }
 
-std::optional<BreadcrumbService::BreadcrumbType> BreadcrumbService::typeFromName(
-    QStringView name) {
+std::optional<BreadcrumbService::BreadcrumbType> BreadcrumbService::typeFromName(QStringView name) {
     for (std::size_t i = 0; i < kTypeNames.size(); ++i) {
         if (name == QLatin1String(kTypeNames[i]))
             return static_cast<BreadcrumbType>(i);

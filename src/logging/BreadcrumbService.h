@@ -56,8 +56,7 @@ public:
 
     static QString typeName(BreadcrumbType type);
     static std::optional<BreadcrumbType> typeFromName(QStringView name);
-    static QString formatLine(BreadcrumbType type, const QString& category,
-                              const QString& message);
+    static QString formatLine(BreadcrumbType type, const QString& category, const QString& message);
 
     using CrashKeysHook = std::function<void(const QString& value, const QString& key)>;
     static void setCrashKeysHook(CrashKeysHook hook);

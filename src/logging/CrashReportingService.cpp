@@ -45,8 +45,9 @@ void CrashReportingService::configure() {
             setStandardKeys();
     }
     m_isConfigured = true;
-    Log::info(Log::Category::crashReporting, QStringLiteral("Crashlytics configured"),
-              {{QStringLiteral("enabled"), enabled ? QStringLiteral("true") : QStringLiteral("false")}});
+    Log::info(
+        Log::Category::crashReporting, QStringLiteral("Crashlytics configured"),
+        {{QStringLiteral("enabled"), enabled ? QStringLiteral("true") : QStringLiteral("false")}});
 }
 
 void CrashReportingService::setStandardKeys() {

@@ -61,10 +61,10 @@ LoggerCache& loggerCache() {
 }
 
 constexpr std::array<const char*, Log::kCategoryCount> kCategoryNames = {
-    "auth",       "org",      "invite",        "firestore",  "encryption", "keychain",
-    "sync",       "workspace", "audit",        "network",    "hotkey",     "accessibility",
-    "textCapture", "ui",      "editor",        "helperWick", "settings",   "app",
-    "snippets",   "translation", "ai",         "infoBar",    "crashReporting", "analytics",
+    "auth",        "org",         "invite", "firestore",  "encryption",     "keychain",
+    "sync",        "workspace",   "audit",  "network",    "hotkey",         "accessibility",
+    "textCapture", "ui",          "editor", "helperWick", "settings",       "app",
+    "snippets",    "translation", "ai",     "infoBar",    "crashReporting", "analytics",
     "voice",
 };
 
@@ -135,11 +135,16 @@ std::optional<Log::Category> Log::categoryFromName(QStringView name) {
 
 LogType Log::systemLogType(Level level) {
     switch (level) {
-    case Level::debug: return LogType::debug;
-    case Level::info: return LogType::info;
-    case Level::warning: return LogType::notice;
-    case Level::error: return LogType::error;
-    case Level::fault: return LogType::fault;
+    case Level::debug:
+        return LogType::debug;
+    case Level::info:
+        return LogType::info;
+    case Level::warning:
+        return LogType::notice;
+    case Level::error:
+        return LogType::error;
+    case Level::fault:
+        return LogType::fault;
     }
     return LogType::info;
 }
@@ -249,12 +254,24 @@ void Log::fault(Category category, const QString& message, const LogError& error
     log(Level::fault, category, message, error, orNothing(metadata));
 }
 
-void Log::setCrashLogHook(CrashLogHook hook) { crashLogSlot().set(std::move(hook)); }
-Log::CrashLogHook Log::crashLogHook() { return crashLogSlot().get(); }
-void Log::setErrorHook(ErrorHook hook) { errorSlot().set(std::move(hook)); }
-Log::ErrorHook Log::errorHook() { return errorSlot().get(); }
-void Log::setAnalyticsErrorHook(ErrorHook hook) { analyticsErrorSlot().set(std::move(hook)); }
-Log::ErrorHook Log::analyticsErrorHook() { return analyticsErrorSlot().get(); }
+void Log::setCrashLogHook(CrashLogHook hook) {
+    crashLogSlot().set(std::move(hook));
+}
+Log::CrashLogHook Log::crashLogHook() {
+    return crashLogSlot().get();
+}
+void Log::setErrorHook(ErrorHook hook) {
+    errorSlot().set(std::move(hook));
+}
+Log::ErrorHook Log::errorHook() {
+    return errorSlot().get();
+}
+void Log::setAnalyticsErrorHook(ErrorHook hook) {
+    analyticsErrorSlot().set(std::move(hook));
+}
+Log::ErrorHook Log::analyticsErrorHook() {
+    return analyticsErrorSlot().get();
+}
 
 void Log::forwardToCrashLog(const QString& line) {
     if (auto hook = crashLogSlot().load())

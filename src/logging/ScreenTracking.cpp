@@ -26,7 +26,9 @@ AnalyticsScreenModifier* trackScreen(QObject* view, const QString& screenName,
     return new AnalyticsScreenModifier(screenName, analyticsService, view);
 }
 
-QString ScreenNames::settingsTab(const QString& tab) { return QStringLiteral("settings_") + tab; }
+QString ScreenNames::settingsTab(const QString& tab) {
+    return QStringLiteral("settings_") + tab;
+}
 
 QString ScreenNames::settingsPage(const QString& tab, const QString& page) {
     return settingsTab(tab) + QLatin1Char('_') + page;

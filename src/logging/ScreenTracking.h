@@ -14,8 +14,7 @@ class AnalyticsService;
 class AnalyticsScreenModifier final : public QObject {
     Q_OBJECT
 public:
-    AnalyticsScreenModifier(QString screenName, AnalyticsService* analyticsService,
-                            QObject* view);
+    AnalyticsScreenModifier(QString screenName, AnalyticsService* analyticsService, QObject* view);
 
     const QString& screenName() const { return m_screenName; }
 
@@ -34,9 +33,15 @@ AnalyticsScreenModifier* trackScreen(QObject* view, const QString& screenName,
 
 // The names of screens whose name depends on a selection.
 namespace ScreenNames {
-inline QString auth() { return QStringLiteral("auth"); }
-inline QString emailVerification() { return QStringLiteral("email_verification"); }
-inline QString onboarding() { return QStringLiteral("onboarding"); }
+inline QString auth() {
+    return QStringLiteral("auth");
+}
+inline QString emailVerification() {
+    return QStringLiteral("email_verification");
+}
+inline QString onboarding() {
+    return QStringLiteral("onboarding");
+}
 // "settings_" + the tab's name: "profile", "team", "general", "tools", "shortcuts", "about".
 QString settingsTab(const QString& tab);
 // "settings_" + tab + "_" + page, e.g. "settings_tools_fix_grammar".

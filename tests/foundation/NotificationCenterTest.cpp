@@ -11,9 +11,12 @@ const QString kName = QStringLiteral("com.vantu.penwick.templateDidChange");
 TEST(NotificationCenter, DeliversPayloadToObserversOfThatNameInOrder) {
     NotificationCenter center;
     QStringList seen;
-    auto a = center.observe(kName, [&](const QVariant& p) { seen << QStringLiteral("a:") + p.toString(); });
-    auto b = center.observe(kName, [&](const QVariant& p) { seen << QStringLiteral("b:") + p.toString(); });
-    auto other = center.observe(QStringLiteral("other"), [&](const QVariant&) { seen << QStringLiteral("x"); });
+    auto a = center.observe(
+        kName, [&](const QVariant& p) { seen << QStringLiteral("a:") + p.toString(); });
+    auto b = center.observe(
+        kName, [&](const QVariant& p) { seen << QStringLiteral("b:") + p.toString(); });
+    auto other = center.observe(QStringLiteral("other"),
+                                [&](const QVariant&) { seen << QStringLiteral("x"); });
     center.post(kName, QStringLiteral("t1"));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("a:t1"), QStringLiteral("b:t1")}));
 }

@@ -1,5 +1,5 @@
-#include "foundation/Error.h"
 #include "foundation/Task.h"
+#include "foundation/Error.h"
 #include "foundation/VirtualScheduler.h"
 #include "support/TaskTestUtil.h"
 

@@ -1,5 +1,5 @@
-#include "foundation/VirtualScheduler.h"
 #include "foundation/WithTimeout.h"
+#include "foundation/VirtualScheduler.h"
 #include "support/TaskTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +43,8 @@ struct Fixture : ::testing::Test {
 } // namespace
 
 TEST_F(Fixture, ValueFirstReturnsTheValueAndCancelsTheTimer) {
-    auto out = test::start(withTimeout(s, 30, [&](CancellationToken t) {
-        return operation(1s, true, t);
-    }));
+    auto out = test::start(
+        withTimeout(s, 30, [&](CancellationToken t) { return operation(1s, true, t); }));
     s.advance(1s);
     ASSERT_TRUE(out->finished);
     EXPECT_EQ(out->value, 5);
@@ -53,9 +52,8 @@ TEST_F(Fixture, ValueFirstReturnsTheValueAndCancelsTheTimer) {
 }
 
 TEST_F(Fixture, OperationErrorPassesThroughUnwrapped) {
-    auto out = test::start(withTimeout(s, 30, [&](CancellationToken t) {
-        return operation(1s, true, t, /*fail=*/true);
-    }));
+    auto out = test::start(withTimeout(
+        s, 30, [&](CancellationToken t) { return operation(1s, true, t, /*fail=*/true); }));
     s.advance(1s);
     ASSERT_TRUE(out->finished);
     auto error = out->errorAs<OperationFailed>();
@@ -64,9 +62,8 @@ TEST_F(Fixture, OperationErrorPassesThroughUnwrapped) {
 }
 
 TEST_F(Fixture, DeadlineFirstFailsAtTheDeadlineEvenWhenTheOperationIgnoresCancel) {
-    auto out = test::start(withTimeout(s, 30, [&](CancellationToken t) {
-        return operation(40s, /*honourCancel=*/false, t);
-    }));
+    auto out = test::start(withTimeout(
+        s, 30, [&](CancellationToken t) { return operation(40s, /*honourCancel=*/false, t); }));
     s.advance(29s);
     EXPECT_FALSE(out->finished);
     s.advance(1s);
@@ -84,9 +81,8 @@ TEST_F(Fixture, DeadlineFirstFailsAtTheDeadlineEvenWhenTheOperationIgnoresCancel
 }
 
 TEST_F(Fixture, OperationThatNeverFinishesTimesOutAndIsCancelled) {
-    auto out = test::start(withTimeout(s, 0.5, [&](CancellationToken t) {
-        return operation(std::chrono::hours(1000), true, t);
-    }));
+    auto out = test::start(withTimeout(
+        s, 0.5, [&](CancellationToken t) { return operation(std::chrono::hours(1000), true, t); }));
     s.advance(499ms);
     EXPECT_FALSE(out->finished);
     s.advance(1ms);

@@ -36,7 +36,8 @@ TEST(AnalyticsCatalogue, EveryNameAndKeyFollowsTheNamingRules) {
         const auto& entry = table[i];
         SCOPED_TRACE(entry.caseName);
         EXPECT_EQ(static_cast<std::size_t>(entry.kind), i);
-        EXPECT_EQ(QString::fromLatin1(entry.eventName), nameFromCase(QString::fromLatin1(entry.caseName)));
+        EXPECT_EQ(QString::fromLatin1(entry.eventName),
+                  nameFromCase(QString::fromLatin1(entry.caseName)));
         names.insert(QString::fromLatin1(entry.eventName));
         withoutPayload += entry.hasPayload ? 0 : 1;
         EXPECT_EQ(entry.hasPayload, !entry.fields.empty());
@@ -45,7 +46,8 @@ TEST(AnalyticsCatalogue, EveryNameAndKeyFollowsTheNamingRules) {
             const bool exception = entry.kind == Kind::activationMilestoneCompleted &&
                                    label == QStringLiteral("completedCount");
             EXPECT_EQ(QString::fromLatin1(field.key),
-                      exception ? QStringLiteral("milestones_completed_count") : keyFromLabel(label));
+                      exception ? QStringLiteral("milestones_completed_count")
+                                : keyFromLabel(label));
         }
     }
     EXPECT_EQ(names.size(), 72);
@@ -66,14 +68,19 @@ TEST(AnalyticsCatalogue, NameRulesKeepTheirExceptions) {
 }
 
 // Fills every optional member of a payload, whatever the event.
-void fillIfOptional(std::optional<QString>& member) { member = QStringLiteral("v"); }
-void fillIfOptional(std::optional<qint64>& member) { member = 7; }
+void fillIfOptional(std::optional<QString>& member) {
+    member = QStringLiteral("v");
+}
+void fillIfOptional(std::optional<qint64>& member) {
+    member = 7;
+}
 template <typename T> void fillIfOptional(T&) {}
 
 #define FILL_OPEN(c, n) [[maybe_unused]] void fillOptionals(analytics::c& p) {
 #define FILL_FIELD(c, type, label, key) fillIfOptional(p.label);
 #define FILL_CLOSE(c) }
-#define FILL_BARE(c, n) [[maybe_unused]] void fillOptionals(analytics::c&) {}
+#define FILL_BARE(c, n)                                                                            \
+    [[maybe_unused]] void fillOptionals(analytics::c&) {}
 PENWICK_ANALYTICS_CATALOGUE(FILL_OPEN, FILL_FIELD, FILL_CLOSE, FILL_BARE)
 
 template <std::size_t I> AnalyticsEvent makeEvent(bool withOptionals) {
@@ -87,7 +94,8 @@ AnalyticsEvent makeEvent(Kind kind, bool withOptionals) {
     using Maker = AnalyticsEvent (*)(bool);
     static const auto makers = []<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<Maker, sizeof...(I)>{&makeEvent<I>...};
-    }(std::make_index_sequence<AnalyticsEvent::kEventCount>());
+    }
+    (std::make_index_sequence<AnalyticsEvent::kEventCount>());
     return makers[static_cast<std::size_t>(kind)](withOptionals);
 }
 
@@ -114,10 +122,11 @@ TEST(AnalyticsCatalogue, PropertiesFollowTheTableForEveryEvent) {
             requiredCount += optional ? 0 : 1;
             EXPECT_EQ(required.contains(key), !optional) << field.key;
             ASSERT_TRUE(all.contains(key)) << field.key;
-            const int expectedType = field.type == FieldType::Bool ? QMetaType::Bool
-                                     : (field.type == FieldType::Int || field.type == FieldType::OptInt)
-                                         ? QMetaType::LongLong
-                                         : QMetaType::QString;
+            const int expectedType =
+                field.type == FieldType::Bool ? QMetaType::Bool
+                : (field.type == FieldType::Int || field.type == FieldType::OptInt)
+                    ? QMetaType::LongLong
+                    : QMetaType::QString;
             EXPECT_EQ(all.value(key).typeId(), expectedType) << field.key;
         }
         EXPECT_EQ(required.size(), requiredCount);
@@ -126,14 +135,16 @@ TEST(AnalyticsCatalogue, PropertiesFollowTheTableForEveryEvent) {
 }
 
 TEST(AnalyticsEvent, OptionalValuesAppearOnlyWhenPresent) {
-    const AnalyticsEvent pasted(analytics::helperWickTemplatePasted{
-        .templateId = "abc", .pasteMethod = "auto_paste", .hasRichBody = true, .sessionDurationMs = 1200});
+    const AnalyticsEvent pasted(analytics::helperWickTemplatePasted{.templateId = "abc",
+                                                                    .pasteMethod = "auto_paste",
+                                                                    .hasRichBody = true,
+                                                                    .sessionDurationMs = 1200});
     EXPECT_EQ(pasted.properties()->keys(),
               QStringList({"has_rich_body", "paste_method", "session_duration_ms", "template_id"}));
     EXPECT_EQ(pasted.properties()->value("has_rich_body").typeId(), QMetaType::Bool);
 
-    const AnalyticsEvent changed(analytics::settingChanged{.settingName = "helperwick_enabled",
-                                                           .newValue = ""});
+    const AnalyticsEvent changed(
+        analytics::settingChanged{.settingName = "helperwick_enabled", .newValue = ""});
     EXPECT_FALSE(changed.properties()->contains("previous_value"));
     EXPECT_EQ(changed.properties()->value("new_value"), QVariant(QString()));
 
@@ -151,7 +162,8 @@ TEST(AnalyticsErrorEvent, BuildsItsFieldsFromTheLogLine) {
 
     const AnalyticsEvent full = AnalyticsEvent::errorOccurred(
         "ai", "Draft failed", LogError("AIError", 3, "Timed out"),
-        Log::Metadata{{"user_facing", "true"}, {"feature_name", "draft"}, {"stage", "composition"}});
+        Log::Metadata{
+            {"user_facing", "true"}, {"feature_name", "draft"}, {"stage", "composition"}});
     const QVariantMap p = *full.properties();
     EXPECT_EQ(p.value("is_user_facing"), QVariant(true));
     EXPECT_EQ(p.value("error_type"), QVariant("AIError#3"));
@@ -159,9 +171,11 @@ TEST(AnalyticsErrorEvent, BuildsItsFieldsFromTheLogLine) {
     EXPECT_EQ(p.value("feature_name"), QVariant("draft"));
     EXPECT_EQ(p.value("stage"), QVariant("composition"));
 
-    const QVariantMap both = *AnalyticsEvent::errorOccurred(
-        "ai", "x", {}, Log::Metadata{{"feature", "a"}, {"feature_name", "b"}, {"user_facing", "TRUE"}})
-        .properties();
+    const QVariantMap both =
+        *AnalyticsEvent::errorOccurred(
+             "ai", "x", {},
+             Log::Metadata{{"feature", "a"}, {"feature_name", "b"}, {"user_facing", "TRUE"}})
+             .properties();
     EXPECT_EQ(both.value("feature_name"), QVariant("a"));
     EXPECT_EQ(both.value("is_user_facing"), QVariant(false));
 }
@@ -188,8 +202,9 @@ TEST(AnalyticsErrorEvent, CutsNeverSplitAUserPerceivedCharacter) {
 
     const QString message = QString(199, 'm') + family + "rest";
     const QString domain = QString(79, 'd') + accented + "zz";
-    const QVariantMap p = *AnalyticsEvent::errorOccurred(
-        "ui", message, LogError(domain, 12, QString(600, 'q')), {}).properties();
+    const QVariantMap p =
+        *AnalyticsEvent::errorOccurred("ui", message, LogError(domain, 12, QString(600, 'q')), {})
+             .properties();
     EXPECT_EQ(p.value("error_message").toString(), QString(199, 'm') + family);
     EXPECT_EQ(p.value("error_type").toString(), QString(79, 'd') + accented + "#12");
     EXPECT_EQ(p.value("error_description").toString().size(), 500);

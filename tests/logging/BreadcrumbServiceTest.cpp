@@ -56,11 +56,11 @@ TEST_F(BreadcrumbTest, RepeatWithinHalfASecondIsDroppedWhateverItsTypeOrCategory
     };
     const std::vector<Step> steps = {
         {0.0, Type::state, "app", true},
-        {0.0, Type::system, "app", false},  // "App launched" from the start-up right after
+        {0.0, Type::system, "app", false}, // "App launched" from the start-up right after
         {0.49, Type::state, "ui", false},
-        {0.01, Type::state, "app", true},   // exactly 0.5 s after the accepted one
+        {0.01, Type::state, "app", true}, // exactly 0.5 s after the accepted one
         {0.3, Type::state, "app", false},
-        {0.3, Type::state, "app", true},    // 0.6 s: repeats every 0.3 s pass every other time
+        {0.3, Type::state, "app", true}, // 0.6 s: repeats every 0.3 s pass every other time
     };
     int expected = 0;
     for (const Step& step : steps) {

@@ -15,7 +15,9 @@
 #include <ostream>
 
 // Readable QString values in assertion failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace penwick::test {
 

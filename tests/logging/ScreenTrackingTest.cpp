@@ -34,10 +34,10 @@ protected:
     }
 
     QStringList screens;
-    AnalyticsService service{[this](const AnalyticsClientSettings&)
-                                 -> std::unique_ptr<AnalyticsClientProtocol> {
-        return std::make_unique<Client>(screens);
-    }};
+    AnalyticsService service{
+        [this](const AnalyticsClientSettings&) -> std::unique_ptr<AnalyticsClientProtocol> {
+            return std::make_unique<Client>(screens);
+        }};
 };
 
 TEST_F(ScreenTrackingTest, EveryAppearanceSendsOnceAndNothingOnDisappearance) {
@@ -66,8 +66,9 @@ TEST_F(ScreenTrackingTest, SettingsNamesJoinTabAndPageWithoutFurtherSeparators) 
     sendScreenViewed(service, ScreenNames::settingsTab("tools"));
     sendScreenViewed(service, ScreenNames::settingsPage("tools", "fix_grammar"));
     sendScreenViewed(service, ScreenNames::settingsPage("general", "snippet_expansion"));
-    EXPECT_EQ(screens, QStringList({"settings_general", "settings_tools", "settings_tools_fix_grammar",
-                                    "settings_general_snippet_expansion"}));
+    EXPECT_EQ(screens,
+              QStringList({"settings_general", "settings_tools", "settings_tools_fix_grammar",
+                           "settings_general_snippet_expansion"}));
 }
 
 TEST_F(ScreenTrackingTest, AServiceThatIsGoneIsNotCalled) {

@@ -87,7 +87,8 @@ TEST(DailyActivityTrackerTest, UnreadableRecordsStartAtZero) {
           QByteArray(R"({"dateString":"2026-03-10","templatesUsed":"4","edits":1})"),
           QByteArray(R"({"dateString":7,"templatesUsed":4,"edits":1})"),
           QByteArray(R"({"dateString":"2026-03-10","templatesUsed":1e300,"edits":1})"),
-          QByteArray(R"({"dateString":"2026-03-10","templatesUsed":4,"edits":9223372036854775808})"),
+          QByteArray(
+              R"({"dateString":"2026-03-10","templatesUsed":4,"edits":9223372036854775808})"),
           QByteArray(R"({"dateString":"2026-03-10","templatesUsed":-1e19,"edits":1})")}) {
         UserDefaults d;
         store(d, bad);

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir home;
     if (home.isValid()) {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                 "XDG_STATE_HOME"}) {
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
             const QByteArray path = home.path().toUtf8() + '/' + QByteArray(name).toLower();
             qputenv(name, path);
         }

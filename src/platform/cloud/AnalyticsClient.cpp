@@ -36,7 +36,8 @@ void AnalyticsClient::trackLifecycle() {
     const QString version = m_settings.appVersion;
     const std::optional<QString> previous = m_storage->stringValue(kAppVersionKey);
     if (!previous) {
-        track(QStringLiteral("application_installed"), QVariantMap{{QStringLiteral("version"), version}});
+        track(QStringLiteral("application_installed"),
+              QVariantMap{{QStringLiteral("version"), version}});
     } else if (*previous != version) {
         track(QStringLiteral("application_updated"),
               QVariantMap{{QStringLiteral("version"), version},
@@ -55,16 +56,19 @@ AnalyticsClient::~AnalyticsClient() {
     *m_alive = false;
 }
 
-QString AnalyticsClient::newDeviceId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString AnalyticsClient::newDeviceId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 QJsonObject AnalyticsClient::makeRecord(const QString& eventType, const QVariantMap& properties,
                                         qint64 timeMs, qint64 sessionId) const {
-    QJsonObject record{{QStringLiteral("event_type"), eventType},
-                       {QStringLiteral("device_id"), m_deviceId},
-                       {QStringLiteral("session_id"), sessionId},
-                       {QStringLiteral("time"), timeMs},
-                       {QStringLiteral("event_id"), m_nextEventId},
-                       {QStringLiteral("insert_id"), QUuid::createUuid().toString(QUuid::WithoutBraces)}};
+    QJsonObject record{
+        {QStringLiteral("event_type"), eventType},
+        {QStringLiteral("device_id"), m_deviceId},
+        {QStringLiteral("session_id"), sessionId},
+        {QStringLiteral("time"), timeMs},
+        {QStringLiteral("event_id"), m_nextEventId},
+        {QStringLiteral("insert_id"), QUuid::createUuid().toString(QUuid::WithoutBraces)}};
     if (!properties.isEmpty())
         record.insert(QStringLiteral("event_properties"), QJsonObject::fromVariantMap(properties));
     if (m_userId)
@@ -73,8 +77,8 @@ QJsonObject AnalyticsClient::makeRecord(const QString& eventType, const QVariant
 }
 
 void AnalyticsClient::touchSession(qint64 nowMs) {
-    const bool continues = m_sessionId >= 0 &&
-                           nowMs - m_lastEventMs < m_settings.minTimeBetweenSessionsMillis;
+    const bool continues =
+        m_sessionId >= 0 && nowMs - m_lastEventMs < m_settings.minTimeBetweenSessionsMillis;
     if (!continues) {
         if (m_sessionId >= 0 && m_settings.trackSessionEvents)
             enqueue(makeRecord(QStringLiteral("session_end"), {}, m_lastEventMs, m_sessionId));
@@ -91,7 +95,8 @@ void AnalyticsClient::track(const QString& eventType,
         return;
     const qint64 nowMs = m_clock.currentDateTime().toMSecsSinceEpoch();
     touchSession(nowMs);
-    QJsonObject record = makeRecord(eventType, properties.value_or(QVariantMap()), nowMs, m_sessionId);
+    QJsonObject record =
+        makeRecord(eventType, properties.value_or(QVariantMap()), nowMs, m_sessionId);
     if (properties && properties->isEmpty())
         record.insert(QStringLiteral("event_properties"), QJsonObject());
     enqueue(std::move(record));
@@ -146,13 +151,13 @@ void AnalyticsClient::scheduleFlush() {
     if (m_flushTimer)
         return;
     std::weak_ptr<bool> alive = m_alive;
-    m_flushTimer = m_scheduler.postAfter(
-        std::chrono::milliseconds(m_settings.flushIntervalMillis), [this, alive] {
-            if (alive.expired() || !*alive.lock())
-                return;
-            m_flushTimer.reset();
-            flush();
-        });
+    m_flushTimer = m_scheduler.postAfter(std::chrono::milliseconds(m_settings.flushIntervalMillis),
+                                         [this, alive] {
+                                             if (alive.expired() || !*alive.lock())
+                                                 return;
+                                             m_flushTimer.reset();
+                                             flush();
+                                         });
 }
 
 void AnalyticsClient::flush() {
@@ -193,9 +198,10 @@ void AnalyticsClient::finishUpload(bool ok) {
         m_batch = QJsonArray();
         m_batchFailures = 0;
     } else if (++m_batchFailures > m_settings.flushMaxRetries) {
-        analyticsLogger().write(LogType::notice,
-                                QStringLiteral("Dropping analytics batch after failed uploads {count=%1}")
-                                    .arg(m_batch.size()));
+        analyticsLogger().write(
+            LogType::notice,
+            QStringLiteral("Dropping analytics batch after failed uploads {count=%1}")
+                .arg(m_batch.size()));
         m_batch = QJsonArray();
         m_batchFailures = 0;
     } else {

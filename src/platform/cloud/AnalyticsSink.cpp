@@ -40,14 +40,13 @@ void JsonLinesAnalyticsSink::upload(const QJsonArray& batch, std::function<void(
     // file are the user's alone, as the crash reports are.
     const QString folder = QFileInfo(m_filePath).absolutePath();
     QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     rotateIfNeeded(lines.size());
     QFile file(m_filePath);
-    const bool ok =
-        file.open(QIODevice::WriteOnly | QIODevice::Append,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        file.write(lines) == lines.size() && file.flush();
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                    file.write(lines) == lines.size() && file.flush();
     done(ok);
 }
 

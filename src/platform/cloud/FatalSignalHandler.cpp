@@ -37,7 +37,9 @@ void writeAll(int fd, const char* data, std::size_t length) {
     }
 }
 
-void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
+void writeText(int fd, const char* text) {
+    writeAll(fd, text, std::strlen(text));
+}
 
 // Decimal digits of `value` into `out` (at least 21 bytes); returns the length.
 std::size_t formatUnsigned(unsigned long long value, char* out) {
@@ -55,12 +57,18 @@ std::size_t formatUnsigned(unsigned long long value, char* out) {
 
 const char* signalName(int sig) {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "signal";
     }
 }
 
@@ -73,7 +81,8 @@ void handleFatalSignal(int sig) {
         const char* prefix = "/crash-";
         std::memcpy(path + used, prefix, std::strlen(prefix));
         used += std::strlen(prefix);
-        const std::size_t secs = formatUnsigned(static_cast<unsigned long long>(time(nullptr)), number);
+        const std::size_t secs =
+            formatUnsigned(static_cast<unsigned long long>(time(nullptr)), number);
         std::memcpy(path + used, number, secs);
         used += secs;
         path[used++] = '-';
@@ -109,8 +118,8 @@ void handleFatalSignal(int sig) {
 void install(const QByteArray& reportsDirectory) {
     {
         std::lock_guard lock(g_writerMutex);
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(reportsDirectory.size()),
-                                                    kPathSize - 1);
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<std::size_t>(reportsDirectory.size()), kPathSize - 1);
         std::memcpy(g_directory, reportsDirectory.constData(), n);
         g_directory[n] = '\0';
     }
@@ -137,12 +146,16 @@ void setSnapshot(const QByteArray& text) {
     std::lock_guard lock(g_writerMutex);
     const int next = 1 - g_active.load();
     // Keep the newest end of an oversized snapshot: it holds the latest lines.
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(text.size()), kSnapshotSize);
-    std::memcpy(g_snapshots[next], text.constData() + (static_cast<std::size_t>(text.size()) - n), n);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(text.size()), kSnapshotSize);
+    std::memcpy(g_snapshots[next], text.constData() + (static_cast<std::size_t>(text.size()) - n),
+                n);
     g_snapshotLength[next].store(n);
     g_active.store(next);
 }
 
-void setEnabled(bool enabled) { g_enabled.store(enabled); }
+void setEnabled(bool enabled) {
+    g_enabled.store(enabled);
+}
 
 } // namespace penwick::FatalSignalHandler

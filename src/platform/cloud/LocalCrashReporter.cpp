@@ -24,8 +24,8 @@ bool ensurePrivateDirectory(const QString& path) {
     QDir dir(path);
     if (!dir.exists() && !dir.mkpath(QStringLiteral(".")))
         return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return true;
 }
 } // namespace
@@ -146,10 +146,10 @@ std::optional<QString> LocalCrashReporter::recordNonFatal(const QString& domain,
 }
 
 QStringList LocalCrashReporter::reportFiles() const {
-    QFileInfoList infos = QDir(m_options.reportsDirectory)
-                              .entryInfoList({QStringLiteral("nonfatal-*.json"),
-                                              QStringLiteral("crash-*.txt")},
-                                             QDir::Files);
+    QFileInfoList infos =
+        QDir(m_options.reportsDirectory)
+            .entryInfoList({QStringLiteral("nonfatal-*.json"), QStringLiteral("crash-*.txt")},
+                           QDir::Files);
     // Names carry the report's time, so they order reports written within one clock tick.
     std::sort(infos.begin(), infos.end(), [](const QFileInfo& a, const QFileInfo& b) {
         const QDateTime ta = a.lastModified();

@@ -36,11 +36,16 @@ bool stderrIsJournal() {
 
 int syslogPriority(LogType type) {
     switch (type) {
-    case LogType::debug: return 7;
-    case LogType::info: return 6;
-    case LogType::notice: return 5;
-    case LogType::error: return 3;
-    case LogType::fault: return 2;
+    case LogType::debug:
+        return 7;
+    case LogType::info:
+        return 6;
+    case LogType::notice:
+        return 5;
+    case LogType::error:
+        return 3;
+    case LogType::fault:
+        return 2;
     }
     return 6;
 }
@@ -167,11 +172,16 @@ SystemLog& SystemLog::shared() {
 
 QString SystemLog::typeName(LogType type) {
     switch (type) {
-    case LogType::debug: return QStringLiteral("debug");
-    case LogType::info: return QStringLiteral("info");
-    case LogType::notice: return QStringLiteral("notice");
-    case LogType::error: return QStringLiteral("error");
-    case LogType::fault: return QStringLiteral("fault");
+    case LogType::debug:
+        return QStringLiteral("debug");
+    case LogType::info:
+        return QStringLiteral("info");
+    case LogType::notice:
+        return QStringLiteral("notice");
+    case LogType::error:
+        return QStringLiteral("error");
+    case LogType::fault:
+        return QStringLiteral("fault");
     }
     return QStringLiteral("info");
 }

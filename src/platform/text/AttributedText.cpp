@@ -36,9 +36,15 @@ AttributedText& AttributedText::operator=(const AttributedText&) = default;
 AttributedText& AttributedText::operator=(AttributedText&&) noexcept = default;
 AttributedText::~AttributedText() = default;
 
-const QString& AttributedText::string() const { return d->text; }
-qsizetype AttributedText::length() const { return d->text.size(); }
-bool AttributedText::isEmpty() const { return d->text.isEmpty(); }
+const QString& AttributedText::string() const {
+    return d->text;
+}
+qsizetype AttributedText::length() const {
+    return d->text.size();
+}
+bool AttributedText::isEmpty() const {
+    return d->text.isEmpty();
+}
 
 qsizetype AttributedText::runIndexAt(qsizetype index) const {
     const auto& spans = d->spans;
@@ -94,7 +100,9 @@ bool AttributedText::hasAttribute(const QString& key, qsizetype index) const {
     return index >= 0 && index < length() && d->spans[runIndexAt(index)].attributes.contains(key);
 }
 
-qsizetype AttributedText::runCount() const { return qsizetype(d->spans.size()); }
+qsizetype AttributedText::runCount() const {
+    return qsizetype(d->spans.size());
+}
 
 AttributedText::Run AttributedText::run(qsizetype i) const {
     if (i < 0 || i >= runCount()) {
@@ -334,7 +342,9 @@ void AttributedText::append(QStringView text, const TextAttributes& attributes) 
     d->text.append(text);
 }
 
-void AttributedText::remove(TextRange range) { replace(range, AttributedText()); }
+void AttributedText::remove(TextRange range) {
+    replace(range, AttributedText());
+}
 
 bool AttributedText::isParagraphSeparator(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
@@ -360,8 +370,8 @@ TextRange AttributedText::paragraphRange(const QString& text, TextRange range) {
         ++stop;
     }
     if (stop < text.size()) {
-        const bool crlf = text.at(stop) == u'\r' && stop + 1 < text.size() &&
-                          text.at(stop + 1) == u'\n';
+        const bool crlf =
+            text.at(stop) == u'\r' && stop + 1 < text.size() && text.at(stop + 1) == u'\n';
         stop += crlf ? 2 : 1;
     }
     return {start, stop - start};
@@ -391,8 +401,8 @@ QDebug operator<<(QDebug debug, const AttributedText& text) {
     QDebugStateSaver saver(debug);
     debug.nospace() << "AttributedText(";
     for (const auto& run : text.runs()) {
-        debug << text.string().mid(run.range.location, run.range.length) << ' '
-              << run.attributes << "; ";
+        debug << text.string().mid(run.range.location, run.range.length) << ' ' << run.attributes
+              << "; ";
     }
     debug << ')';
     return debug;

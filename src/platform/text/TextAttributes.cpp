@@ -29,8 +29,7 @@ TextFont TextFont::withPointSize(double size) const {
 namespace TextAttr {
 
 namespace {
-template <typename T>
-std::optional<T> typed(const TextAttributes& attributes, const QString& key) {
+template <typename T> std::optional<T> typed(const TextAttributes& attributes, const QString& key) {
     const auto it = attributes.constFind(key);
     if (it == attributes.constEnd() || it->metaType() != QMetaType::fromType<T>()) {
         return std::nullopt;

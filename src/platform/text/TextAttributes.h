@@ -50,7 +50,7 @@ inline const QString TaskItem = QStringLiteral("penwick.taskItem");     // bool,
 inline const QString Mention = QStringLiteral("penwick.mention");       // QString id
 inline const QString Comment = QStringLiteral("penwick.comment");       // QString thread id
 inline const QString ListLevel = QStringLiteral("penwick.listLevel");   // int, 1 outermost
-inline const QString ListType = QStringLiteral("penwick.listType"); // "bullet"|"ordered"|"task"
+inline const QString ListType = QStringLiteral("penwick.listType");     // "bullet"|"ordered"|"task"
 
 // Transient keys of the paste pipeline.
 inline const QString PasteSource = QStringLiteral("penwick.pasteSource");   // QString

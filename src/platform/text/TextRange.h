@@ -33,8 +33,8 @@ struct TextRange {
     // The range limited to [0, textLength]; a negative location or length counts as 0.
     constexpr TextRange clampedTo(qsizetype textLength) const {
         const qsizetype start = std::clamp<qsizetype>(location, 0, textLength);
-        const qsizetype stop = std::clamp<qsizetype>(location + std::max<qsizetype>(length, 0),
-                                                     start, textLength);
+        const qsizetype stop =
+            std::clamp<qsizetype>(location + std::max<qsizetype>(length, 0), start, textLength);
         return {start, stop - start};
     }
     constexpr TextRange shifted(qsizetype offset) const { return {location + offset, length}; }

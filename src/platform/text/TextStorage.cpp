@@ -7,8 +7,12 @@ namespace penwick {
 TextStorage::TextStorage(QObject* parent) : QObject(parent) {}
 TextStorage::~TextStorage() = default;
 
-QString TextStorage::string() const { return attributedText().string(); }
-qsizetype TextStorage::length() const { return attributedText().length(); }
+QString TextStorage::string() const {
+    return attributedText().string();
+}
+qsizetype TextStorage::length() const {
+    return attributedText().length();
+}
 
 AttributedText TextStorage::attributedSubstring(TextRange range) const {
     return attributedText().mid(range);
@@ -244,8 +248,8 @@ void TextStorage::insertAsTyped(const QString& text) {
     const TextRange selection = m_selection;
     beginEditing();
     replace(selection, AttributedText(text, m_typingAttributes));
-    const TextRange caret{selection.location + textsupport::normalizedLineEnds(
-                                                   AttributedText(text)).length(), 0};
+    const TextRange caret{
+        selection.location + textsupport::normalizedLineEnds(AttributedText(text)).length(), 0};
     if (caret != m_selection) {
         m_selection = caret;
         emit selectionChanged(m_selection);

@@ -8,7 +8,9 @@ namespace {
 
 // QTextDocument takes these two noncharacters for its own frame marks and would turn each into
 // a paragraph end; they mean nothing in text, so no storage keeps them.
-bool isFrameMark(QChar c) { return c == QChar(0xFDD0) || c == QChar(0xFDD1); }
+bool isFrameMark(QChar c) {
+    return c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
 
 } // namespace
 
@@ -42,8 +44,8 @@ AttributedText normalizedLineEnds(const AttributedText& text) {
 
 TextAttributes insertionAttributes(const AttributedText& text, TextRange range) {
     range = range.clampedTo(text.length());
-    const qsizetype from = range.length > 0 || range.location == 0 ? range.location
-                                                                    : range.location - 1;
+    const qsizetype from =
+        range.length > 0 || range.location == 0 ? range.location : range.location - 1;
     TextAttributes attributes = text.attributesAt(from);
     attributes.remove(TextKey::Attachment);
     return attributes;
@@ -75,7 +77,11 @@ namespace {
 std::atomic<qsizetype> s_charactersRead{0};
 } // namespace
 
-void noteCharactersRead(qsizetype count) { s_charactersRead += count; }
-qsizetype charactersRead() { return s_charactersRead; }
+void noteCharactersRead(qsizetype count) {
+    s_charactersRead += count;
+}
+qsizetype charactersRead() {
+    return s_charactersRead;
+}
 
 } // namespace penwick::textsupport

@@ -160,16 +160,18 @@ TEST_F(AnalyticsClientTest, StartsReportInstallUpdateAndOpen) {
     AnalyticsClientSettings settings;
     settings.appVersion = "1.0";
     client(settings).flush();
-    EXPECT_EQ(sink->eventTypes(0), QStringList({"session_start", "application_installed",
-                                                "application_opened"}));
+    EXPECT_EQ(sink->eventTypes(0),
+              QStringList({"session_start", "application_installed", "application_opened"}));
     client(settings).flush();
     EXPECT_EQ(sink->eventTypes(0), QStringList({"session_start", "application_opened"}));
     settings.appVersion = "1.1";
     client(settings).flush();
     ASSERT_EQ(sink->batches.size(), 1u) << "each client writes to its own sink";
-    EXPECT_EQ(sink->eventTypes(0), QStringList({"session_start", "application_updated",
-                                                "application_opened"}));
-    EXPECT_EQ(sink->batches[0][1].toObject()["event_properties"].toObject()["previous_version"]
+    EXPECT_EQ(sink->eventTypes(0),
+              QStringList({"session_start", "application_updated", "application_opened"}));
+    EXPECT_EQ(sink->batches[0][1]
+                  .toObject()["event_properties"]
+                  .toObject()["previous_version"]
                   .toString(),
               "1.0");
     EXPECT_EQ(defaults.stringValue("analyticsAppVersion"), QStringLiteral("1.1"));

@@ -37,8 +37,8 @@ TEST(JsonLinesAnalyticsSink, AppendsOneLinePerEventAndRotatesAtItsLimit) {
     EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["event_type"].toString(), "B");
     file.close();
     // Events hold the user's e-mail address: nobody else may read them.
-    const auto othersMay = QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                           QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const auto othersMay = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup |
+                           QFileDevice::ExeOther;
     EXPECT_FALSE(QFile::permissions(path) & othersMay);
     EXPECT_FALSE(QFile::permissions(dir.path() + "/Analytics") & othersMay);
 
@@ -53,11 +53,11 @@ TEST(HttpsAnalyticsSink, AcceptsOnlyHttpsOrLoopbackEndpoints) {
         const char* url;
         bool accepted;
     };
-    for (const Case& c : {Case{"https://analytics.example.com/2/httpapi", true},
-                          Case{"http://127.0.0.1:8080/batch", true},
-                          Case{"http://[::1]:8080/batch", true},
-                          Case{"http://analytics.example.com/batch", false},
-                          Case{"ftp://127.0.0.1/batch", false}, Case{"", false}})
+    for (const Case& c :
+         {Case{"https://analytics.example.com/2/httpapi", true},
+          Case{"http://127.0.0.1:8080/batch", true}, Case{"http://[::1]:8080/batch", true},
+          Case{"http://analytics.example.com/batch", false}, Case{"ftp://127.0.0.1/batch", false},
+          Case{"", false}})
         EXPECT_EQ(HttpsAnalyticsSink::isAcceptableEndpoint(QUrl(c.url)), c.accepted) << c.url;
 }
 
@@ -73,7 +73,8 @@ public:
                 const qsizetype headerEnd = m_request.indexOf("\r\n\r\n");
                 if (headerEnd < 0)
                     return;
-                const QByteArray lengthLine = m_request.mid(m_request.toLower().indexOf("content-length:") + 15);
+                const QByteArray lengthLine =
+                    m_request.mid(m_request.toLower().indexOf("content-length:") + 15);
                 const int length = lengthLine.left(lengthLine.indexOf("\r\n")).trimmed().toInt();
                 if (m_request.size() - headerEnd - 4 < length)
                     return;

@@ -55,12 +55,12 @@ TEST(LogEntryStore, MatchesASimpleModelThroughGrowthWrapAndEviction) {
     std::uint32_t seed = 12345;
     for (int i = 0; i < 400; ++i) {
         seed = seed * 1103515245u + 12345u;
-        const QString message = QString::number(i) + QString(int(seed >> 16) % 25, QLatin1Char('.'));
+        const QString message =
+            QString::number(i) + QString(int(seed >> 16) % 25, QLatin1Char('.'));
         store.append(entry(i, message));
         model.push_back(message);
         modelChars += message.size() + overhead;
-        while (model.size() > kMaxEntries ||
-               (modelChars > kMaxChars && model.size() > 1)) {
+        while (model.size() > kMaxEntries || (modelChars > kMaxChars && model.size() > 1)) {
             modelChars -= model.front().size() + overhead;
             model.pop_front();
         }

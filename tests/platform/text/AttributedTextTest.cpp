@@ -15,8 +15,8 @@ QString shape(const AttributedText& text) {
     QStringList parts;
     for (const auto& run : text.runs()) {
         QStringList keys = run.attributes.keys();
-        parts << text.string().mid(run.range.location, run.range.length) + '[' +
-                     keys.join(',') + ']';
+        parts << text.string().mid(run.range.location, run.range.length) + '[' + keys.join(',') +
+                     ']';
     }
     return parts.join('|');
 }
@@ -141,11 +141,11 @@ TEST(AttributedText, ParagraphRangeFollowsTerminators) {
     };
     const Case cases[] = {
         {"ab\ncd\nef", {4, 0}, {3, 3}},
-        {"ab\ncd\nef", {3, 3}, {3, 3}},   // ends on a terminator: the next paragraph stays out
+        {"ab\ncd\nef", {3, 3}, {3, 3}}, // ends on a terminator: the next paragraph stays out
         {"ab\ncd\nef", {1, 3}, {0, 6}},
         {"ab\ncd\nef", {7, 0}, {6, 2}},
-        {"ab\ncd\n", {6, 0}, {6, 0}},     // the empty last paragraph
-        {"ab\r\ncd", {1, 0}, {0, 4}},     // CRLF is one terminator
+        {"ab\ncd\n", {6, 0}, {6, 0}}, // the empty last paragraph
+        {"ab\r\ncd", {1, 0}, {0, 4}}, // CRLF is one terminator
         {"ab\r\ncd", {3, 0}, {0, 4}},
         {"ab\u2028cd\u2029ef", {4, 0}, {0, 6}}, // a line break is not a paragraph end
         {"ab\rcd", {3, 1}, {3, 2}},

@@ -1,7 +1,7 @@
 // One behavioural suite for every TextStorage implementation.
+#include "TextTestSupport.h"
 #include "platform/text/DocumentTextStorage.h"
 #include "platform/text/MemoryTextStorage.h"
-#include "TextTestSupport.h"
 
 #include <QTextDocument>
 
@@ -323,8 +323,7 @@ TEST_P(TextStorageBehaviour, EnumeratesAttributeSpans) {
         spans.append({v.isValid() ? v.toInt() : 0, r});
         return true;
     });
-    const QList<QPair<int, TextRange>> expected{
-        {1, {1, 1}}, {0, {2, 1}}, {2, {3, 5}}};
+    const QList<QPair<int, TextRange>> expected{{1, {1, 1}}, {0, {2, 1}}, {2, {3, 5}}};
     EXPECT_EQ(spans, expected);
 }
 
@@ -336,14 +335,14 @@ TEST_P(TextStorageBehaviour, TextTypedNextToAnImageIsNotPartOfIt) {
     text.append(QStringLiteral("\nb"), kRed);
     TextStorage& storage = make(text);
     storage.replace(TextRange{2, 0}, QStringLiteral("xy")); // after the image, at its paragraph end
-    storage.replace(TextRange{0, 0}, QStringLiteral("<")); // before the image...
-    storage.replace(TextRange{2, 0}, QStringLiteral(">")); // ...and right after a character
+    storage.replace(TextRange{0, 0}, QStringLiteral("<"));  // before the image...
+    storage.replace(TextRange{2, 0}, QStringLiteral(">"));  // ...and right after a character
     EXPECT_EQ(storage.string(), QStringLiteral("<a>\uFFFCxy\nb"));
     EXPECT_EQ(TextAttr::attachment(storage.attributesAt(3)), image);
     for (const qsizetype i : {0, 1, 2, 4, 5, 6}) {
         EXPECT_FALSE(storage.attributesAt(i).contains(TextKey::Attachment)) << i;
     }
-    storage.replace(TextRange{4, 2}, QString()); // the terminator follows the image again
+    storage.replace(TextRange{4, 2}, QString());           // the terminator follows the image again
     storage.replace(TextRange{3, 1}, QStringLiteral("z")); // the image replaced by text
     EXPECT_EQ(storage.string(), "<a>z\nb");
     EXPECT_FALSE(storage.attributesAt(3).contains(TextKey::Attachment));
@@ -370,13 +369,15 @@ TEST_P(TextStorageBehaviour, ParagraphEndsKeepTheirOwnAttributes) {
 
 // The live document must end every edit with the text the in-memory storage has.
 TEST(TextStorageImplementations, AgreeThroughARandomRunOfEdits) {
-    const TextAttachment image{QString(), QByteArray("\x89PNG-bytes"), QStringLiteral("image/png"),
-                               {}, QSizeF(10, 10)};
-    const QList<TextAttributes> looks{
-        {}, kBold, kRed, {{TextKey::Heading, 2}},
-        {{TextKey::ParagraphStyle, QVariant::fromValue(centred())}}};
-    const QStringList pieces{"a",   "bc",     "\n",
-                             "d\ne", "\n\n", "\r\nf", QString(AttachmentCharacter)};
+    const TextAttachment image{
+        QString(), QByteArray("\x89PNG-bytes"), QStringLiteral("image/png"), {}, QSizeF(10, 10)};
+    const QList<TextAttributes> looks{{},
+                                      kBold,
+                                      kRed,
+                                      {{TextKey::Heading, 2}},
+                                      {{TextKey::ParagraphStyle, QVariant::fromValue(centred())}}};
+    const QStringList pieces{
+        "a", "bc", "\n", "d\ne", "\n\n", "\r\nf", QString(AttachmentCharacter)};
     quint32 seed = 12345;
     const auto next = [&](int bound) { // a fixed sequence, the same on every run
         seed = seed * 1664525u + 1013904223u;
@@ -391,8 +392,8 @@ TEST(TextStorageImplementations, AgreeThroughARandomRunOfEdits) {
         const TextRange range{at, next(int(std::min<qsizetype>(length - at, 3)) + 1)};
         const TextAttributes look = looks[next(looks.size())];
         const int kind = std::max(next(6) - 2, 0); // inserts as often as the rest
-        for (TextStorage* storage : {static_cast<TextStorage*>(&memory),
-                                     static_cast<TextStorage*>(&live)}) {
+        for (TextStorage* storage :
+             {static_cast<TextStorage*>(&memory), static_cast<TextStorage*>(&live)}) {
             if (kind == 0) {
                 const QString piece = pieces[step % pieces.size()];
                 TextAttributes attributes = look;

@@ -8,8 +8,12 @@
 #include <ostream>
 
 // Readable failure messages for Qt and text values.
-inline void PrintTo(const QString& s, std::ostream* out) { *out << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QUrl& url, std::ostream* out) { PrintTo(url.toString(), out); }
+inline void PrintTo(const QString& s, std::ostream* out) {
+    *out << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QUrl& url, std::ostream* out) {
+    PrintTo(url.toString(), out);
+}
 
 namespace penwick {
 inline void PrintTo(const AttributedText& text, std::ostream* out) {
