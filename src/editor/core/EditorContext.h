@@ -118,7 +118,8 @@ public:
     // The first installed extension whose class is exactly T.
     template <class T> std::shared_ptr<T> extension() const {
         for (const auto& installed : m_extensions) {
-            if (installed && typeid(*installed) == typeid(T))
+            const EditorExtension* candidate = installed.get();
+            if (candidate && typeid(*candidate) == typeid(T))
                 return std::static_pointer_cast<T>(installed);
         }
         return nullptr;

@@ -11,6 +11,8 @@
 #include "editor/extensions/SyntaxHighlightExtension.h"
 #include "editor/extensions/TableExtension.h"
 
+#include <tuple>
+
 namespace penwick {
 
 namespace {
@@ -20,8 +22,9 @@ namespace {
 template <class T, class... Arguments>
 void add(ExtensionCatalogue& catalogue, Arguments&... arguments) {
     const auto probe = std::make_shared<T>(arguments...);
-    catalogue.registerFactory(
-        probe->name(), [&... arguments = arguments] { return std::make_shared<T>(arguments...); });
+    catalogue.registerFactory(probe->name(), [references = std::tie(arguments...)] {
+        return std::apply([](auto&... a) { return std::make_shared<T>(a...); }, references);
+    });
 }
 
 } // namespace
