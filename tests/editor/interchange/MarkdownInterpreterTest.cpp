@@ -1,5 +1,6 @@
 #include "editor/interchange/MarkdownInterpreter.h"
 
+#include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorContext.h"
 #include "editor/interchange/RunDescription.h"
 #include "support/LogCapture.h"
@@ -179,6 +180,27 @@ TEST(MarkdownInterpreter, FixtureWithEveryConstruct) {
     QFile expected(QStringLiteral(PENWICK_INTERCHANGE_FIXTURES "/constructs.expected"));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
     EXPECT_EQ(actual + u'\n', QString::fromUtf8(expected.readAll()));
+}
+
+// What the interpreter marks is what the editor keeps beside the text when it saves.
+TEST(MarkdownInterpreter, StructureReachesTheAnnotations) {
+    const auto text =
+        MarkdownInterpreter::interpret(QStringLiteral("# T\n> q\n- [x] done\n```\nc\n```"));
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->string(), QStringLiteral("T\nq\n☑ done\nc"));
+    const DocumentAnnotations annotations = DocumentAnnotations::extract(*text);
+    using Range = DocumentAnnotations::CodableRange;
+    ASSERT_EQ(annotations.headings.size(), 1);
+    EXPECT_EQ(annotations.headings[0].range, (Range{0, 1}));
+    EXPECT_EQ(annotations.headings[0].value, 1);
+    ASSERT_EQ(annotations.blockQuotes.size(), 1);
+    EXPECT_EQ(annotations.blockQuotes[0].range, (Range{2, 1}));
+    ASSERT_EQ(annotations.taskItems.size(), 1);
+    EXPECT_EQ(annotations.taskItems[0].range, (Range{4, 6}));
+    EXPECT_TRUE(annotations.taskItems[0].value);
+    ASSERT_EQ(annotations.codeBlocks.size(), 1);
+    EXPECT_EQ(annotations.codeBlocks[0].range, (Range{11, 1}));
+    EXPECT_TRUE(annotations.listItems.isEmpty());
 }
 
 TEST(MarkdownInterpreter, ReadsOnlyThePlainString) {

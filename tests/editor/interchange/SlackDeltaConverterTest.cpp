@@ -1,5 +1,7 @@
 #include "editor/interchange/SlackDeltaConverter.h"
 
+#include "editor/core/DocumentAnnotations.h"
+
 #include "editor/interchange/RunDescription.h"
 #include "palette/ThemeColors.h"
 #include "support/LogCapture.h"
@@ -168,6 +170,27 @@ TEST(SlackDeltaConverter, LooksOfBlocks) {
     // Line feeds carry the base attributes.
     EXPECT_FALSE(text->hasAttribute(TextKey::ListType, 3));
     EXPECT_EQ(TextAttr::font(text->attributesAt(3))->pointSize, 13);
+}
+
+// List items come out in the editor's own list form, which its annotations keep.
+TEST(SlackDeltaConverter, ListsReachTheAnnotations) {
+    const auto text =
+        convert(R"j({"ops":[{"insert":"a"},{"insert":"\n","attributes":{"list":"bullet"}},
+        {"insert":"b"},{"insert":"\n","attributes":{"list":"ordered","indent":1}},
+        {"insert":"c"},{"insert":"\n","attributes":{"list":"unchecked","indent":1}}]})j");
+    ASSERT_TRUE(text);
+    using Annotations = DocumentAnnotations;
+    const Annotations annotations = Annotations::extract(*text);
+    ASSERT_EQ(annotations.listItems.size(), 3);
+    EXPECT_EQ(annotations.listItems[0].range, (Annotations::CodableRange{0, 3}));
+    EXPECT_EQ(annotations.listItems[0].value,
+              (Annotations::ListItemData{1, Annotations::ListKind::bullet, std::nullopt}));
+    EXPECT_EQ(annotations.listItems[1].value,
+              (Annotations::ListItemData{2, Annotations::ListKind::ordered, std::nullopt}));
+    EXPECT_EQ(annotations.listItems[2].value,
+              (Annotations::ListItemData{2, Annotations::ListKind::task, false}));
+    ASSERT_EQ(annotations.taskItems.size(), 1);
+    EXPECT_FALSE(annotations.taskItems[0].value);
 }
 
 TEST(SlackDeltaConverter, FirstCharacterIsMarkedPreAnnotated) {
