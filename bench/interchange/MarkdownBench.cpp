@@ -35,10 +35,10 @@ QByteArray makeMarkdown(qsizetype targetBytes) {
         QStringLiteral("## Subsection with [mail](mailto:team@example.com)"),
         QStringLiteral("Unicode: café, Привет, 漢字 and a bare [site](example.org)."),
         QString()};
-    QString text;
-    for (int i = 0; text.size() * 1.2 < targetBytes; ++i)
-        text += blocks[i % blocks.size()].arg(i) + u'\n';
-    return text.toUtf8();
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < targetBytes; ++i)
+        bytes += (blocks[i % blocks.size()].arg(i) + u'\n').toUtf8();
+    return bytes;
 }
 
 const QByteArray& markdownBytes() {
