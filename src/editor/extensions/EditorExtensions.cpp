@@ -11,6 +11,8 @@
 #include "editor/extensions/SyntaxHighlightExtension.h"
 #include "editor/extensions/TableExtension.h"
 
+#include <tuple>
+
 namespace penwick {
 
 namespace {
@@ -20,8 +22,12 @@ namespace {
 template <class T, class... Arguments>
 void add(ExtensionCatalogue& catalogue, Arguments&... arguments) {
     const auto probe = std::make_shared<T>(arguments...);
-    catalogue.registerFactory(
-        probe->name(), [&... arguments = arguments] { return std::make_shared<T>(arguments...); });
+    // A tuple of references rather than a reference pack capture, which clang 14 mistakes for
+    // copies of the collaborators.
+    catalogue.registerFactory(probe->name(), [references =
+                                                  std::tuple<Arguments&...>(arguments...)] {
+        return std::apply([](Arguments&... a) { return std::make_shared<T>(a...); }, references);
+    });
 }
 
 } // namespace

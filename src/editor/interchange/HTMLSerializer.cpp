@@ -36,7 +36,6 @@ struct BlockType {
     bool isListItem() const {
         return kind == Kind::bulletItem || kind == Kind::orderedItem || kind == Kind::taskItem;
     }
-    friend bool operator==(const BlockType&, const BlockType&) = default;
 };
 
 struct ParagraphInfo {
