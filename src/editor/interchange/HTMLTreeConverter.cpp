@@ -3,9 +3,9 @@
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorContext.h"
 #include "editor/extensions/LinkExtension.h"
-#include "editor/interchange/GumboDocument.h"
 #include "editor/interchange/HtmlDecoding.h"
 #include "editor/interchange/InterchangeLimits.h"
+#include "editor/interchange/ParsedHtml.h"
 #include "logging/Log.h"
 #include "platform/text/ImageLimits.h"
 #include "platform/text/TextLists.h"
@@ -790,15 +790,15 @@ std::optional<AttributedText> convert(const QString& html) {
                 {{QStringLiteral("dataSize"), QString::number(utf8.size()) + u'B'}});
         return std::nullopt;
     }
-    GumboDocument::Limits limits;
+    ParsedHtml::Limits limits;
     limits.maxDepth = 4 * InterchangeLimits::maxNestingDepth;
-    auto parsed = GumboDocument::parse(utf8, limits);
+    auto parsed = ParsedHtml::parse(utf8, limits);
     if (const QString* error = std::get_if<QString>(&parsed)) {
         Log::error(Log::Category::editor, kLogPrefix + QStringLiteral(" parse failed"),
                    {{QStringLiteral("error"), *error}});
         return std::nullopt;
     }
-    const auto& document = std::get<std::unique_ptr<GumboDocument>>(parsed);
+    const auto& document = std::get<std::unique_ptr<ParsedHtml>>(parsed);
     const GumboNode* body = document->body();
     if (!body) {
         warning(QStringLiteral(": no <body> in HTML"));

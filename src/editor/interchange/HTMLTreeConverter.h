@@ -16,7 +16,7 @@ namespace penwick {
 //
 // Everything it reads comes from outside (the clipboard, imports, other programs), so it works
 // within limits: the input's size (InterchangeLimits), the nesting and cost of the parse
-// (GumboDocument), 100 levels of elements below the body, and images only from data: URIs whose
+// (ParsedHtml), 100 levels of elements below the body, and images only from data: URIs whose
 // bytes and pixels pass ImageLimits before they are decoded. It never reads a file or the
 // network, and keeps links only of the schemes the editor allows.
 //

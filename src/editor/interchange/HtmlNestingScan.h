@@ -11,7 +11,7 @@ namespace penwick {
 // seconds. The estimate replays the tree builder's nesting on the tags: void elements, elements
 // closed by the next sibling (p, li, dd, dt, table cells and rows, options), end tags closing
 // what they match, raw text skipped. It is an estimate, not a bound: the parse itself still runs
-// under a budget (GumboDocument).
+// under a budget (ParsedHtml).
 struct HtmlNestingEstimate {
     int maxDepth = 0;      // deepest nesting seen, the html and body elements included
     qint64 work = 0;       // the depth summed over every tag

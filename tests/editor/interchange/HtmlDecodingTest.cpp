@@ -1,6 +1,7 @@
 #include "editor/interchange/HtmlDecoding.h"
 #include "HtmlTestSupport.h"
 #include "editor/interchange/HtmlNestingScan.h"
+#include "editor/interchange/ParsedHtml.h"
 
 #include <QStringEncoder>
 
@@ -112,6 +113,29 @@ TEST(HtmlNestingLimits, StopsAtEitherLimit) {
     const QByteArray wide =
         QByteArray("<div>").repeated(100) + QByteArray("<b></b>").repeated(5000);
     EXPECT_TRUE(estimateHtmlNesting(wide, 512, 500'000).exceeded);
+}
+
+// ---- the parse's own budget
+
+QString parseError(const QByteArray& html, const ParsedHtml::Limits& limits) {
+    auto parsed = ParsedHtml::parse(html, limits);
+    if (const QString* error = std::get_if<QString>(&parsed))
+        return *error;
+    return std::get<std::unique_ptr<ParsedHtml>>(parsed)->body() ? "body" : "no body";
+}
+
+TEST(GumboDocumentLimits, AbandonsAParseOverItsBudgetAndFreesWhatItHad) {
+    const QByteArray html = QByteArray("<p>some <b>text</b></p>").repeated(2000);
+    EXPECT_EQ(parseError(html, {}), "body");
+    ParsedHtml::Limits memory;
+    memory.baseAllocationBytes = 100'000;
+    memory.allocationBytesPerInputByte = 0;
+    EXPECT_EQ(parseError(html, memory), "the parse needed more memory than its budget");
+    ParsedHtml::Limits time;
+    time.baseTime = std::chrono::milliseconds(0);
+    time.timePerMegabyte = std::chrono::milliseconds(0);
+    EXPECT_EQ(parseError(html, time), "the parse took longer than its budget");
+    EXPECT_EQ(parseError("<frameset></frameset>", {}), "no body");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "editor/interchange/GumboDocument.h"
+#include "editor/interchange/ParsedHtml.h"
 
 #include "editor/interchange/HtmlNestingScan.h"
 
@@ -10,7 +10,7 @@ namespace penwick {
 
 // Every block the parser holds, in one list, so the document frees them without walking the
 // tree, and the budget the parser spends.
-struct GumboDocument::Arena {
+struct ParsedHtml::Arena {
     struct alignas(std::max_align_t) Block {
         Block* previous;
         Block* next;
@@ -85,14 +85,14 @@ GumboOutput* runParse(const GumboOptions& options, const char* data, std::size_t
 
 } // namespace
 
-GumboDocument::GumboDocument(QByteArray source, std::unique_ptr<Arena> arena, GumboOutput* output)
+ParsedHtml::ParsedHtml(QByteArray source, std::unique_ptr<Arena> arena, GumboOutput* output)
     : m_source(std::move(source)), m_arena(std::move(arena)), m_output(output) {}
 
 // The arena frees the tree; gumbo's own destruction would recurse once per level.
-GumboDocument::~GumboDocument() = default;
+ParsedHtml::~ParsedHtml() = default;
 
-std::variant<std::unique_ptr<GumboDocument>, QString> GumboDocument::parse(const QByteArray& utf8,
-                                                                           const Limits& limits) {
+std::variant<std::unique_ptr<ParsedHtml>, QString> ParsedHtml::parse(const QByteArray& utf8,
+                                                                     const Limits& limits) {
     const HtmlNestingEstimate estimate = estimateHtmlNesting(utf8, limits.maxDepth, limits.maxWork);
     if (estimate.exceeded) {
         return estimate.maxDepth > limits.maxDepth
@@ -119,10 +119,10 @@ std::variant<std::unique_ptr<GumboDocument>, QString> GumboDocument::parse(const
     arena->escape = nullptr;
     if (!output)
         return QString::fromLatin1(arena->failure ? arena->failure : "the parser gave no tree");
-    return std::unique_ptr<GumboDocument>(new GumboDocument(utf8, std::move(arena), output));
+    return std::unique_ptr<ParsedHtml>(new ParsedHtml(utf8, std::move(arena), output));
 }
 
-const GumboNode* GumboDocument::body() const {
+const GumboNode* ParsedHtml::body() const {
     const GumboNode* root = m_output ? m_output->root : nullptr;
     if (!root || root->type != GUMBO_NODE_ELEMENT)
         return nullptr;

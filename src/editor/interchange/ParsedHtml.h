@@ -17,7 +17,7 @@ namespace penwick {
 // so one that asks for more memory or time than its budget is abandoned where it stands. Every
 // block the parser allocated is freed on destruction in one flat pass, so a deep tree costs no
 // deep recursion. The tree is read-only and lives as long as the document.
-class GumboDocument {
+class ParsedHtml {
 public:
     struct Limits {
         int maxDepth = 512;                    // estimated nesting of elements
@@ -29,22 +29,22 @@ public:
     };
 
     // The parsed document, or why there is none.
-    static std::variant<std::unique_ptr<GumboDocument>, QString> parse(const QByteArray& utf8,
-                                                                       const Limits& limits);
-    static std::variant<std::unique_ptr<GumboDocument>, QString> parse(const QByteArray& utf8) {
+    static std::variant<std::unique_ptr<ParsedHtml>, QString> parse(const QByteArray& utf8,
+                                                                    const Limits& limits);
+    static std::variant<std::unique_ptr<ParsedHtml>, QString> parse(const QByteArray& utf8) {
         return parse(utf8, Limits());
     }
 
-    ~GumboDocument();
-    GumboDocument(const GumboDocument&) = delete;
-    GumboDocument& operator=(const GumboDocument&) = delete;
+    ~ParsedHtml();
+    ParsedHtml(const ParsedHtml&) = delete;
+    ParsedHtml& operator=(const ParsedHtml&) = delete;
 
     // The body element; null for a document without one (a frameset).
     const GumboNode* body() const;
 
 private:
     struct Arena;
-    GumboDocument(QByteArray source, std::unique_ptr<Arena> arena, GumboOutput* output);
+    ParsedHtml(QByteArray source, std::unique_ptr<Arena> arena, GumboOutput* output);
 
     QByteArray m_source; // the tree points into it
     std::unique_ptr<Arena> m_arena;
