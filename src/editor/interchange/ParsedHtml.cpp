@@ -93,7 +93,8 @@ ParsedHtml::~ParsedHtml() = default;
 
 std::variant<std::unique_ptr<ParsedHtml>, QString> ParsedHtml::parse(const QByteArray& utf8,
                                                                      const Limits& limits) {
-    const HtmlNestingEstimate estimate = estimateHtmlNesting(utf8, limits.maxDepth, limits.maxWork);
+    const HtmlNestingEstimate estimate = estimateHtmlNesting(
+        utf8, limits.maxDepth, limits.baseWork + limits.workPerInputByte * utf8.size());
     if (estimate.exceeded) {
         return estimate.maxDepth > limits.maxDepth
                    ? QStringLiteral("elements nested more than %1 deep").arg(limits.maxDepth)

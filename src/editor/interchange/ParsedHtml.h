@@ -20,8 +20,11 @@ namespace penwick {
 class ParsedHtml {
 public:
     struct Limits {
-        int maxDepth = 512;                    // estimated nesting of elements
-        qint64 maxWork = 40'000'000;           // estimated stack steps of scope checks
+        int maxDepth = 512; // estimated nesting of elements
+        // Estimated stack steps of scope checks, about a second of parsing at the base, plus an
+        // average nesting of 40 for a five-byte tag, so long ordinary documents pass.
+        qint64 baseWork = 40'000'000;
+        qint64 workPerInputByte = 8;
         qint64 baseAllocationBytes = 64 << 20; // plus allocationBytesPerInputByte × input
         qint64 allocationBytesPerInputByte = 16;
         std::chrono::milliseconds baseTime{2000}; // plus timePerMegabyte × input

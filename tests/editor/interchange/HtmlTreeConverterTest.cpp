@@ -200,6 +200,10 @@ TEST(TreeConverter, RefusesNestingBombsBeforeParsing) {
     EXPECT_FALSE(read(QString("<div>").repeated(20000) + "x"));
     EXPECT_TRUE(log.contains("HTMLTreeConverter parse failed {error=elements nested more than"));
     log.clear();
+    // Within the depth limit, but every tag checked against hundreds of open elements.
+    EXPECT_FALSE(read(QString("<div>").repeated(500) + QString("<b></b>").repeated(100000)));
+    EXPECT_TRUE(log.contains("HTMLTreeConverter parse failed {error=too many elements too deeply"));
+    log.clear();
     // Formatting the parser reopens in every paragraph grows without nesting in the markup.
     QString reopened;
     for (int i = 0; i < 4000; ++i)
