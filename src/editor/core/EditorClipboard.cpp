@@ -1,10 +1,9 @@
 #include "editor/core/EditorClipboard.h"
 
+#include "editor/core/HtmlCodec.h"
 #include "editor/core/RichTextCodec.h"
-#include "platform/text/DocumentTextStorage.h"
 
 #include <QMimeData>
-#include <QTextDocument>
 
 namespace penwick {
 
@@ -17,19 +16,19 @@ AttributedText truncatedAtCodePoint(const AttributedText& text, qsizetype maxLen
     return text.mid(0, cut);
 }
 
-QString htmlOf(const AttributedText& text) {
-    if (text.isEmpty())
+QString clipboardHtml(const AttributedText& copied, const DocumentAnnotations& annotations,
+                      const HtmlCodec& html) {
+    const QString fragment = html.writeHtml(copied, annotations);
+    if (fragment.isEmpty())
         return {};
-    QTextDocument document;
-    DocumentTextStorage storage(&document);
-    storage.setAttributedText(text);
-    return document.toHtml();
+    return QStringLiteral("<meta charset=\"utf-8\">") + fragment;
 }
 
-QMimeData* makeClipboardData(const AttributedText& copied, const RichTextCodec* codec) {
+QMimeData* makeClipboardData(const AttributedText& copied, const RichTextCodec* codec,
+                             const HtmlCodec* html) {
     auto* data = new QMimeData;
-    data->setData(ClipboardFormat::Own,
-                  DocumentAnnotations::extract(copied).encoded().value_or(QByteArray()));
+    const DocumentAnnotations annotations = DocumentAnnotations::extract(copied);
+    data->setData(ClipboardFormat::Own, annotations.encoded().value_or(QByteArray()));
     if (codec) {
         if (const auto rtf = codec->writeRtf(copied))
             data->setData(ClipboardFormat::Rtf, *rtf);
@@ -39,7 +38,10 @@ QMimeData* makeClipboardData(const AttributedText& copied, const RichTextCodec* 
                 data->setData(ClipboardFormat::Package, *package);
         }
     }
-    data->setHtml(htmlOf(copied));
+    if (html) {
+        if (const QString written = clipboardHtml(copied, annotations, *html); !written.isEmpty())
+            data->setData(ClipboardFormat::Html, written.toUtf8());
+    }
     QString plain = copied.string();
     plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
     plain.remove(AttachmentCharacter);
@@ -48,17 +50,6 @@ QMimeData* makeClipboardData(const AttributedText& copied, const RichTextCodec* 
 }
 
 namespace {
-
-// Pasted HTML comes from anywhere: its image references must not make the editor read local
-// files (or anything else) into the document.
-class DetachedHtmlDocument final : public QTextDocument {
-protected:
-    QVariant loadResource(int type, const QUrl& name) override {
-        Q_UNUSED(type)
-        Q_UNUSED(name)
-        return {};
-    }
-};
 
 std::optional<AttributedText> readRich(const QMimeData& data, const QString& format,
                                        const RichTextCodec* codec, bool package) {
@@ -84,18 +75,16 @@ std::optional<AttributedText> readOwnContent(const QMimeData& data,
 
 std::pair<std::optional<AttributedText>, QString>
 readPasteboard(const QMimeData& data, const TextAttributes& typingAttributes,
-               const RichTextCodec* codec) {
+               const RichTextCodec* codec, const HtmlCodec* html) {
     if (auto text = readRich(data, ClipboardFormat::Package, codec, true))
         return {text, QStringLiteral("rtfd")};
     for (const QString& format : {ClipboardFormat::Rtf, ClipboardFormat::RtfAlternative}) {
         if (auto text = readRich(data, format, codec, false))
             return {text, QStringLiteral("rtf")};
     }
-    if (data.hasHtml()) {
-        DetachedHtmlDocument document;
-        document.setHtml(data.html());
-        DocumentTextStorage storage(&document);
-        return {storage.attributedText(), QStringLiteral("html")};
+    if (html && data.hasHtml()) {
+        if (auto text = html->readHtml(data.data(ClipboardFormat::Html)))
+            return {text, QStringLiteral("html")};
     }
     if (data.hasText())
         return {AttributedText(data.text(), typingAttributes), QStringLiteral("plain")};

@@ -12,6 +12,7 @@ class QMimeData;
 
 namespace penwick {
 
+class HtmlCodec;
 class RichTextCodec;
 
 // The formats the editor exchanges through the clipboard and drag and drop.
@@ -36,18 +37,23 @@ inline constexpr int MaxPasteImageSide = 8192;
 // `text` cut to at most `maxLength` code units without splitting a surrogate pair.
 AttributedText truncatedAtCodePoint(const AttributedText& text, qsizetype maxLength);
 
-// The copied text in four flavours: our own type (annotations, written even when empty), RTF,
-// HTML and plain text.
-QMimeData* makeClipboardData(const AttributedText& copied, const RichTextCodec* codec);
+// The copied text in four flavours: our own type (annotations, written even when empty), RTF
+// (with `codec`), HTML (with `html`) and plain text.
+QMimeData* makeClipboardData(const AttributedText& copied, const RichTextCodec* codec,
+                             const HtmlCodec* html = nullptr);
 
-// The HTML of attributed text, as the clipboard offers it.
-QString htmlOf(const AttributedText& text);
+// The HTML the clipboard offers for `copied`: the fragment `html` writes, led by a declaration
+// of its charset so that programs which assume another read it right.
+QString clipboardHtml(const AttributedText& copied, const DocumentAnnotations& annotations,
+                      const HtmlCodec& html);
 
 // Reads what the clipboard offers as attributed text, with the label of the representation
-// used: "rtfd", "rtf", "html" or "plain". Plain text takes `typingAttributes`.
+// used: "rtfd", "rtf", "html" or "plain". HTML is read only through `html`, from the bytes as
+// the other program wrote them; HTML it cannot read falls back to the plain text beside it.
+// Plain text takes `typingAttributes`.
 std::pair<std::optional<AttributedText>, QString>
 readPasteboard(const QMimeData& data, const TextAttributes& typingAttributes,
-               const RichTextCodec* codec);
+               const RichTextCodec* codec, const HtmlCodec* html = nullptr);
 
 // The RTF (or package) our own type travels with, else the plain text in `typingAttributes`.
 std::optional<AttributedText> readOwnContent(const QMimeData& data,

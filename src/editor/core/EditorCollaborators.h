@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/core/HtmlCodec.h"
 #include "editor/core/RichTextCodec.h"
 
 #include <memory>
@@ -19,6 +20,9 @@ struct EditorCollaborators {
     // Reads and writes the stored rich forms; with none the editor loads plain text only and
     // offers no rich clipboard data.
     std::shared_ptr<const RichTextCodec> codec;
+    // Writes the HTML the editor copies and reads the HTML pasted into it; with none the editor
+    // offers no HTML and reads pasted HTML as the plain text that comes with it.
+    std::shared_ptr<const HtmlCodec> html;
 };
 
 } // namespace penwick

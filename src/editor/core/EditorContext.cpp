@@ -2,6 +2,7 @@
 
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorServices.h"
+#include "editor/core/HtmlCodec.h"
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
 #include "logging/Log.h"
@@ -101,6 +102,10 @@ void EditorContext::configureTextView() {
 
 void EditorContext::setRichTextCodec(std::shared_ptr<const RichTextCodec> codec) {
     m_codec = std::move(codec);
+}
+
+void EditorContext::setHtmlCodec(std::shared_ptr<const HtmlCodec> codec) {
+    m_htmlCodec = std::move(codec);
 }
 
 void EditorContext::clearContributions() {

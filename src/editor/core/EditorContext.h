@@ -19,6 +19,7 @@ class QKeyEvent;
 namespace penwick {
 
 class ClipboardActions;
+class HtmlCodec;
 class ImageInsertion;
 class RichTextCodec;
 
@@ -104,6 +105,10 @@ public:
     // nothing.
     void setRichTextCodec(std::shared_ptr<const RichTextCodec> codec);
     const RichTextCodec* richTextCodec() const { return m_codec.get(); }
+    // The HTML of the view's clipboard, as the editor's assembly gives it; with none the view
+    // offers no HTML and reads pasted HTML as its plain text.
+    void setHtmlCodec(std::shared_ptr<const HtmlCodec> codec);
+    const HtmlCodec* htmlCodec() const { return m_htmlCodec.get(); }
 
     // --- extensions
     void setExtensions(const EditorExtensionList& extensions);
@@ -222,6 +227,7 @@ private:
     QPointer<QObject> m_viewObject;
     EditorTextView* m_view = nullptr;
     std::shared_ptr<const RichTextCodec> m_codec;
+    std::shared_ptr<const HtmlCodec> m_htmlCodec;
 
     EditorExtensionList m_extensions;
     EditorCommandMap m_commands;

@@ -15,6 +15,7 @@ EditorAssembly::EditorAssembly(const EditorCollaborators& collaborators, EditorT
                                const EditorExtensionList& extensions)
     : m_context(std::make_unique<EditorContext>()) {
     m_context->setRichTextCodec(collaborators.codec);
+    m_context->setHtmlCodec(collaborators.html);
     m_context->setTextView(&view);
     m_context->setExtensions(extensions);
     m_relay = std::make_unique<EditorChangeRelay>(*m_context, collaborators.scheduler);

@@ -101,6 +101,10 @@ const RichTextCodec* codecOf(const EditorContext* context) {
     return context ? context->richTextCodec() : nullptr;
 }
 
+const HtmlCodec* htmlCodecOf(const EditorContext* context) {
+    return context ? context->htmlCodec() : nullptr;
+}
+
 // The editor's own attachment drawing (rules, tables, checked images) goes on the document
 // before the storage, which would otherwise install the plain one.
 std::unique_ptr<DocumentTextStorage> storageWithEditorAttachments(QTextDocument* document) {
@@ -426,7 +430,8 @@ QMimeData* WickTextView::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();
     const TextRange selection{cursor.selectionStart(),
                               cursor.selectionEnd() - cursor.selectionStart()};
-    return makeClipboardData(m_storage->attributedSubstring(selection), codecOf(m_context));
+    return makeClipboardData(m_storage->attributedSubstring(selection), codecOf(m_context),
+                             htmlCodecOf(m_context));
 }
 
 void WickTextView::copyToClipboard() {
@@ -500,11 +505,13 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
     }
     QElapsedTimer reading;
     reading.start();
-    const auto [content, label] = readPasteboard(source, typingAttributes(), codecOf(m_context));
+    const auto [content, label] =
+        readPasteboard(source, typingAttributes(), codecOf(m_context), htmlCodecOf(m_context));
     if (!content) {
         // Inside a batch of the storage (a drop) the standard insertion would change the
-        // document behind the storage's back; there nothing else is read.
-        if (!m_storage->isEditing())
+        // document behind the storage's back; there nothing else is read. HTML that the
+        // editor's own reader refused is not handed to the standard one, which has no limits.
+        if (!m_storage->isEditing() && !source.hasHtml())
             QTextEdit::insertFromMimeData(&source);
         return;
     }

@@ -269,6 +269,15 @@ void AttributedText::replace(TextRange range, const AttributedText& replacement)
         d->text.append(inserted.d->text);
         return;
     }
+    if (inserted.isEmpty() && range.end() == length()) {
+        // Cutting the tail: the spans before stay as they are, so taking back what was just
+        // appended costs what is cut, not the text.
+        d->text.truncate(range.location);
+        while (!d->spans.empty() && d->spans.back().start >= range.location) {
+            d->spans.pop_back();
+        }
+        return;
+    }
     const qsizetype delta = inserted.length() - range.length;
     std::vector<Span> spans;
     spans.reserve(d->spans.size() + inserted.d->spans.size());

@@ -5,6 +5,7 @@
 #include "editor/core/EditorClipboard.h"
 #include "editor/core/EditorServices.h"
 #include "editor/core/RichTextCodec.h"
+#include "editor/interchange/InterchangeHtmlCodec.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
 #include "platform/text/Rtf.h"
@@ -48,6 +49,7 @@ struct ViewFixture : testing::Test {
         SystemLog::shared().setEchoEnabled(false);
         SystemLog::shared().setMinimumType(LogType::debug);
         context.setRichTextCodec(codec);
+        context.setHtmlCodec(std::make_shared<InterchangeHtmlCodec>());
         context.setTextView(&view);
     }
     void install() { context.setExtensions({extension}); }
@@ -260,9 +262,11 @@ TEST_F(ViewFixture, HtmlPasteRunsTheRulesWithItsSourceAndIsUndoable) {
 }
 
 // The minimal editor has no sanitising paste rule; pasted links of other schemes still lose
-// their link and keep their text.
+// their link and keep their text. The HTML reader drops them itself, so none reaches the
+// pipeline's own check.
 TEST_F(ViewFixture, PastedHtmlKeepsOnlyLinksOfAllowedSchemes) {
     install();
+    const int stripped = countLogLines("Stripped non-allowed links from paste");
     auto* data = new QMimeData;
     data->setHtml(
         R"html(<a href="javascript:alert(1)">x</a> )html"
@@ -272,7 +276,7 @@ TEST_F(ViewFixture, PastedHtmlKeepsOnlyLinksOfAllowedSchemes) {
     EXPECT_FALSE(view.storage().attribute(TextKey::Link, 0).isValid());
     EXPECT_TRUE(view.storage().attribute(TextKey::Link, 2).isValid());
     EXPECT_FALSE(view.storage().attribute(TextKey::Link, 4).isValid());
-    EXPECT_EQ(countLogLines("Stripped non-allowed links from paste"), 1);
+    EXPECT_EQ(countLogLines("Stripped non-allowed links from paste"), stripped);
 }
 
 // A file the pasted HTML points at must not be opened: a path such as /dev/zero would hang the

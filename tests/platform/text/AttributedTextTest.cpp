@@ -63,6 +63,9 @@ TEST(AttributedText, ReplaceSplicesRuns) {
         {{6, 0}, "XY", "abcd[]|ef[font]|XY[foregroundColor]"},
         {{5, 0}, "XY", "abcd[]|e[font]|XY[foregroundColor]|f[font]"},
         {{2, 100}, "", "ab[]"},
+        {{5, 1}, "", "abcd[]|e[font]"},
+        {{4, 2}, "", "abcd[]"},
+        {{0, 6}, "", ""},
     };
     for (const auto& c : cases) {
         AttributedText text(QStringLiteral("abcdef"));
