@@ -142,6 +142,33 @@ TEST_F(CrossApplicationTest, PastesPlainTextIntoATerminalWithCtrlShiftV) {
     }));
 }
 
+// While the snippet suggestions show, the keys that drive them are grabbed and never reach the
+// program being typed in; once given back, they do again.
+TEST_F(CrossApplicationTest, GrabbedPanelKeysAreSwallowedUntilGivenBack) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {});
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    ASSERT_EQ(helper.ask("set ab"), "ok");
+    ASSERT_EQ(helper.ask("caret 1"), "ok");
+
+    auto grabber = platform.makeKeyGrabber();
+    QSignalSpy pressed(grabber.get(), &KeyGrabber::pressed);
+    const QList<KeyChord> panelKeys = {
+        {VirtualKey::Return, {}, true},  {VirtualKey::Tab, {}, true},
+        {VirtualKey::Escape, {}, true},  {VirtualKey::DownArrow, {}, true},
+        {VirtualKey::UpArrow, {}, true},
+    };
+    ASSERT_TRUE(grabber->setGrabbedChords(panelKeys).isEmpty());
+    ASSERT_EQ(xdotool({"key", "Return", "shift+Tab", "Down"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return pressed.size() == 3; }));
+    EXPECT_EQ(pressed.at(1).at(0).value<KeyChord>().modifiers, InputModifier::Shift);
+    EXPECT_EQ(helper.ask("text"), "text ab");
+
+    grabber->setGrabbedChords({});
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return helper.ask("text") == "text a\\nb"; }))
+        << helper.ask("text").toStdString();
+}
+
 TEST_F(CrossApplicationTest, ObservesKeysAndAClickThatGoToAnotherProgram) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     bringToFront(quint32(helper.windowId()), helper.processId());

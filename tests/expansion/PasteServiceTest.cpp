@@ -6,7 +6,10 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "logging/Log.h"
+#include "platform/accessibility/AccessibilityInspector.h"
 #include "platform/input/InputError.h"
+#include "platform/input/InputObserver.h"
+#include "platform/input/KeyGrabber.h"
 #include "platform/input/RecordingKeyInjector.h"
 #include "platform/pasteboard/InMemoryPasteboard.h"
 #include "platform/windows/FrontmostApplicationSource.h"
@@ -293,6 +296,32 @@ TEST_F(PasteServiceTest, PasteFailuresPostNothingAndQueueNoSound) {
     EXPECT_EQ(PasteError(PasteError::accessibilityDenied).userMessage(),
               "Accessibility permission is required to paste templates into other "
               "applications.");
+}
+
+TEST(CrossApplicationPlatform, UnderWaylandTheFeaturesAreOffAndSayWhy) {
+    test::LogCapture log;
+    VirtualScheduler scheduler;
+    const DisplaySession wayland{DisplaySession::Kind::wayland};
+    CrossApplicationPlatform platform = CrossApplicationPlatform::create(wayland, scheduler);
+    EXPECT_EQ(platform.backend, "unavailable");
+    EXPECT_TRUE(log.contains("Cross-application backend chosen {backend=unavailable, "
+                             "session=wayland}",
+                             "app"));
+    EXPECT_TRUE(log.contains(wayland.unavailableMessage(), "app"));
+    EXPECT_FALSE(platform.injector->isAvailable());
+    EXPECT_FALSE(platform.accessibility->isAvailable());
+    EXPECT_EQ(platform.makeKeyGrabber()->grab({VirtualKey::Space, InputModifier::Option}),
+              KeyGrabber::GrabResult::unavailable);
+    EXPECT_THROW(platform.makeInputObserver("tap")->start([](const InputEvent&) {}), InputError);
+
+    // Copying still works: only the paste into another program is refused.
+    UserDefaults defaults;
+    PlatformRichTextCodec codec;
+    ExpansionServices services =
+        makeExpansionServices({platform, defaults, scheduler, codec, {}, nullptr});
+    services.pasteService->copyPlainText("copy only");
+    EXPECT_EQ(platform.pasteboard->string(), QString("copy only"));
+    EXPECT_THROW(services.pasteService->simulatePaste(), PasteError);
 }
 
 // The expander's road on the virtual clock: save the user's clipboard, put the snippet on it,
