@@ -43,10 +43,12 @@ TEST(QtPasteboard, SavesEveryFlavourOfAnotherProgramsContentAndPutsItBack) {
     QSignalSpy changed(&pasteboard, &Pasteboard::changed);
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     ASSERT_EQ(helper.ask("copy copied elsewhere"), "ok");
+    // The change is announced when the server's ownership notice arrives, which may come after
+    // the content itself can be read.
     ASSERT_TRUE(waitUntil([&] {
-        return pasteboard.string() == QString("copied elsewhere") && !pasteboard.ownsContents();
+        return !changed.isEmpty() && pasteboard.string() == QString("copied elsewhere") &&
+               !pasteboard.ownsContents();
     }));
-    EXPECT_FALSE(changed.isEmpty());
     const qint64 changes = pasteboard.changeCount();
 
     const PasteboardItem saved = pasteboard.contents();
