@@ -1,0 +1,92 @@
+#include "expansion/CrossApplicationPlatform.h"
+
+#include "logging/Log.h"
+#include "platform/accessibility/AtspiInspector.h"
+#include "platform/input/InMemoryKeyGrabber.h"
+#include "platform/input/ManualInputObserver.h"
+#include "platform/input/RecordingKeyInjector.h"
+#include "platform/input/X11InputObserver.h"
+#include "platform/input/X11KeyGrabber.h"
+#include "platform/input/X11KeyInjector.h"
+#include "platform/pasteboard/InMemoryPasteboard.h"
+#include "platform/pasteboard/QtPasteboard.h"
+#include "platform/windows/X11FrontmostApplication.h"
+
+namespace penwick {
+
+CrossApplicationPlatform::CrossApplicationPlatform() = default;
+CrossApplicationPlatform::~CrossApplicationPlatform() = default;
+CrossApplicationPlatform::CrossApplicationPlatform(CrossApplicationPlatform&&) noexcept = default;
+CrossApplicationPlatform&
+CrossApplicationPlatform::operator=(CrossApplicationPlatform&&) noexcept = default;
+
+namespace {
+
+void fillUnavailable(CrossApplicationPlatform& platform) {
+    platform.injector = std::make_unique<RecordingKeyInjector>(false);
+    platform.frontmost = std::make_unique<InMemoryFrontmostApplication>();
+    platform.accessibility = std::make_unique<InMemoryAccessibilityInspector>(false);
+    platform.makeKeyGrabber = [] { return std::make_unique<InMemoryKeyGrabber>(false); };
+    platform.makeInputObserver = [](const QString&) {
+        return std::make_unique<ManualInputObserver>(false);
+    };
+}
+
+} // namespace
+
+CrossApplicationPlatform CrossApplicationPlatform::create(const DisplaySession& session,
+                                                          Scheduler& scheduler) {
+    CrossApplicationPlatform platform;
+    platform.session = session;
+    // The clipboard is the system's under every session that has one.
+    if (session.kind == DisplaySession::Kind::none)
+        platform.pasteboard = std::make_unique<InMemoryPasteboard>();
+    else
+        platform.pasteboard = std::make_unique<QtPasteboard>();
+
+    if (session.allowsCrossApplicationInput()) {
+        platform.backend = QStringLiteral("x11");
+        platform.injector = std::make_unique<X11KeyInjector>();
+        platform.frontmost = std::make_unique<X11FrontmostApplication>();
+        platform.accessibility = std::make_unique<AtspiInspector>(scheduler);
+        platform.makeKeyGrabber = [] { return std::make_unique<X11KeyGrabber>(); };
+        platform.makeInputObserver = [](const QString& threadName) {
+            return std::make_unique<X11InputObserver>(threadName);
+        };
+    } else {
+        platform.backend = QStringLiteral("unavailable");
+        fillUnavailable(platform);
+    }
+    Log::info(Log::Category::app, QStringLiteral("Cross-application backend chosen"),
+              {{QStringLiteral("backend"), platform.backend},
+               {QStringLiteral("session"), session.name()}});
+    if (!session.allowsCrossApplicationInput()) {
+        Log::warning(Log::Category::app, session.unavailableMessage());
+    } else if (!platform.injector->isAvailable()) {
+        Log::warning(Log::Category::app,
+                     QStringLiteral("The X server offers no XTEST: pasting into other "
+                                    "applications is off"));
+    }
+    return platform;
+}
+
+CrossApplicationPlatform CrossApplicationPlatform::inMemory(bool crossApplicationInput) {
+    CrossApplicationPlatform platform;
+    platform.session.kind =
+        crossApplicationInput ? DisplaySession::Kind::x11 : DisplaySession::Kind::wayland;
+    platform.backend = QStringLiteral("memory");
+    platform.pasteboard = std::make_unique<InMemoryPasteboard>();
+    platform.injector = std::make_unique<RecordingKeyInjector>(crossApplicationInput);
+    platform.frontmost = std::make_unique<InMemoryFrontmostApplication>();
+    platform.accessibility =
+        std::make_unique<InMemoryAccessibilityInspector>(crossApplicationInput);
+    platform.makeKeyGrabber = [crossApplicationInput] {
+        return std::make_unique<InMemoryKeyGrabber>(crossApplicationInput);
+    };
+    platform.makeInputObserver = [crossApplicationInput](const QString&) {
+        return std::make_unique<ManualInputObserver>(crossApplicationInput);
+    };
+    return platform;
+}
+
+} // namespace penwick

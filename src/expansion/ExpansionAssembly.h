@@ -1,0 +1,53 @@
+#pragma once
+
+#include "expansion/PasteService.h"
+
+#include <memory>
+
+namespace penwick {
+
+class CrossApplicationPlatform;
+class KeyGrabber;
+class PWHotkeyManager;
+class PWHotkeyStore;
+class RichTextCodec;
+class Scheduler;
+class UserDefaults;
+
+// The services of text expansion and cross-application text, built from their collaborators.
+// The app shell builds them once from the session's CrossApplicationPlatform; tests build them
+// the same way over CrossApplicationPlatform::inMemory().
+struct ExpansionServices {
+    // The grab connection the hotkeys use; before the manager, which gives its grabs back to it.
+    std::unique_ptr<KeyGrabber> hotkeyGrabber;
+    std::unique_ptr<PWHotkeyStore> hotkeyStore;
+    std::unique_ptr<PWHotkeyManager> hotkeyManager;
+    std::unique_ptr<PasteService> pasteService;
+
+    ExpansionServices();
+    ~ExpansionServices();
+    ExpansionServices(ExpansionServices&&) noexcept;
+    ExpansionServices& operator=(ExpansionServices&&) noexcept;
+};
+
+struct ExpansionDependencies {
+    CrossApplicationPlatform& platform;
+    UserDefaults& defaults;
+    Scheduler& scheduler;
+    const RichTextCodec& codec;
+    // The program's HTML converters; defaultHtmlConverters() when none are given.
+    PasteHtmlConverters html;
+    // The paste feedback sound, once the sound service exists.
+    PasteFeedbackSound* sound = nullptr;
+};
+
+// HTML through Qt's rich-text document: what the assembly uses until the program's own HTML
+// serializer and tree converter are handed in. Reading never loads images or other resources
+// the HTML refers to.
+PasteHtmlConverters defaultHtmlConverters();
+
+// Builds the store (which loads "PWHotkeyBindings"), the hotkey manager over a grabber of its own
+// (stopped until started) and the paste service.
+ExpansionServices makeExpansionServices(ExpansionDependencies dependencies);
+
+} // namespace penwick

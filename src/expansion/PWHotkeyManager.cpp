@@ -1,0 +1,146 @@
+#include "expansion/PWHotkeyManager.h"
+
+#include "expansion/PWHotkeyStore.h"
+#include "logging/Log.h"
+#include "platform/input/KeyGrabber.h"
+
+namespace penwick {
+
+PWHotKeyRegistration::PWHotKeyRegistration(PWHotkeyAction action, PWKeyCombo combo, quint32 id,
+                                           KeyGrabber* grabber)
+    : m_action(action), m_combo(combo), m_id(id), m_grabber(grabber) {}
+
+PWHotKeyRegistration::~PWHotKeyRegistration() {
+    unregister();
+}
+
+void PWHotKeyRegistration::unregister() {
+    if (m_registered && m_grabber)
+        m_grabber->ungrab(m_combo.chord());
+    m_registered = false;
+}
+
+PWHotkeyManager::PWHotkeyManager(PWHotkeyStore& store, KeyGrabber& grabber, QObject* parent)
+    : QObject(parent), m_store(store), m_grabber(&grabber) {
+    m_store.onBindingsChanged = [self = QPointer<PWHotkeyManager>(this)] {
+        if (self)
+            self->rebindAll();
+    };
+}
+
+PWHotkeyManager::~PWHotkeyManager() {
+    m_hotKeys.clear();
+    disconnect(m_eventConnection);
+}
+
+void PWHotkeyManager::setHandler(PWHotkeyAction action, Handler handler) {
+    if (handler)
+        m_handlers.insert(action, std::move(handler));
+    else
+        m_handlers.remove(action);
+}
+
+void PWHotkeyManager::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    if (m_grabber) {
+        m_eventConnection =
+            connect(m_grabber, &KeyGrabber::pressed, this, &PWHotkeyManager::onPressed);
+    }
+    registerAll();
+    Log::info(Log::Category::hotkey, QStringLiteral("PWHotkeyManager started"),
+              {{QStringLiteral("bindings"), QString::number(m_hotKeys.size())}});
+}
+
+void PWHotkeyManager::stop() {
+    m_hotKeys.clear();
+    disconnect(m_eventConnection);
+    m_started = false;
+    Log::info(Log::Category::hotkey, QStringLiteral("PWHotkeyManager stopped"));
+}
+
+void PWHotkeyManager::registerAll() {
+    for (const auto& [action, combo] : m_store.activeBindings()) {
+        auto hotKey = std::make_unique<PWHotKeyRegistration>(action, combo, m_nextId, m_grabber);
+        ++m_nextId;
+        hotKey->setRegistered(registerHotKey(*hotKey));
+        const quint32 id = hotKey->id();
+        m_hotKeys[id] = std::move(hotKey);
+    }
+}
+
+bool PWHotkeyManager::registerHotKey(PWHotKeyRegistration& hotKey) {
+    KeyGrabber::GrabResult result = KeyGrabber::GrabResult::unavailable;
+    if (m_grabber && hotKey.combo().isValid())
+        result = m_grabber->grab(hotKey.combo().chord());
+    if (result == KeyGrabber::GrabResult::grabbed)
+        return true;
+    const bool taken = result == KeyGrabber::GrabResult::taken;
+    Log::error(Log::Category::hotkey, QStringLiteral("Failed to register hotkey"),
+               {{QStringLiteral("action"), PWHotkeyActions::rawValue(hotKey.action())},
+                {QStringLiteral("keyCode"), QString::number(hotKey.combo().carbonKeyCode)},
+                {QStringLiteral("modifiers"), QString::number(hotKey.combo().carbonModifiers)},
+                {QStringLiteral("status"), QString::number(taken ? StatusExists : StatusInvalid)}});
+    emit hotkeyUnavailable(hotKey.action(),
+                           taken ? takenMessage()
+                                 : QStringLiteral("Shortcut cannot be used on this keyboard"));
+    return false;
+}
+
+void PWHotkeyManager::rebindAll() {
+    m_hotKeys.clear();
+    registerAll();
+    if (onDidReregister)
+        onDidReregister();
+}
+
+void PWHotkeyManager::onPressed(const KeyChord& chord, bool isRepeat) {
+    // A held hotkey fires once: the key's auto-repeat is no new press.
+    if (isRepeat)
+        return;
+    for (const auto& [id, hotKey] : m_hotKeys) {
+        if (hotKey->isRegistered() && hotKey->combo().chord() == chord) {
+            handleHotKeyEvent(Signature, id);
+            return;
+        }
+    }
+}
+
+int PWHotkeyManager::handleHotKeyEvent(quint32 signature, quint32 id) {
+    if (signature != Signature)
+        return StatusNotHandled;
+    const auto found = m_hotKeys.find(id);
+    if (found == m_hotKeys.end())
+        return StatusNotHandled;
+    const PWHotkeyAction action = found->second->action();
+    const auto handler = m_handlers.constFind(action);
+    if (handler == m_handlers.cend() || !*handler) {
+        Log::warning(Log::Category::hotkey, QStringLiteral("No handler registered for action"),
+                     {{QStringLiteral("action"), PWHotkeyActions::rawValue(action)}});
+        return StatusNotHandled;
+    }
+    // The handler runs as its own task; the press is answered at once.
+    spawn([run = *handler]() -> Task<void> { co_await run(); });
+    return StatusHandled;
+}
+
+void PWHotkeyManager::pauseAll() {
+    if (m_paused)
+        return;
+    m_paused = true;
+    for (const auto& [id, hotKey] : m_hotKeys)
+        hotKey->unregister();
+    Log::debug(Log::Category::hotkey, QStringLiteral("All hotkeys paused"));
+}
+
+void PWHotkeyManager::resumeAll() {
+    if (!m_paused)
+        return;
+    m_paused = false;
+    for (const auto& [id, hotKey] : m_hotKeys)
+        hotKey->setRegistered(registerHotKey(*hotKey));
+    Log::debug(Log::Category::hotkey, QStringLiteral("All hotkeys resumed"));
+}
+
+} // namespace penwick

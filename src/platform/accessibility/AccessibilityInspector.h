@@ -1,0 +1,84 @@
+#pragma once
+
+#include "foundation/Task.h"
+
+#include <QRect>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace penwick {
+
+// The element of another application that has the keyboard focus, as far as that application
+// describes it to assistive technologies. Rectangles are in screen pixels from the top left of
+// the screen. Every field that the element does not offer is absent.
+struct FocusedElement {
+    struct Range {
+        qint64 start = 0; // in characters of the element's text
+        qint64 length = 0;
+        friend bool operator==(const Range&, const Range&) = default;
+    };
+
+    qint64 processId = 0;
+    // The role as the accessibility tree names it ("text", "entry", "terminal", ...).
+    QString role;
+    // Whether the element offers its text at all (a text field, a document).
+    bool hasText = false;
+    std::optional<Range> selectedRange;
+    // The selected text, at most MaxSelectedText characters of it; empty when nothing is
+    // selected; absent when the element has no text.
+    std::optional<QString> selectedText;
+    // The selection's bounds, or with nothing selected the caret's (zero width, the caret's
+    // height); absent when the element does not tell.
+    std::optional<QRect> caretBounds;
+    // The element's own bounds.
+    std::optional<QRect> frame;
+
+    static constexpr qint64 MaxSelectedText = 65536;
+
+    friend bool operator==(const FocusedElement&, const FocusedElement&) = default;
+};
+
+// Reads the focused element of other applications through the desktop's accessibility
+// interface. Queries go to other programs, which may be slow or hung, so they never run on the
+// caller's thread: each is a task that resumes on it.
+class AccessibilityInspector {
+public:
+    virtual ~AccessibilityInspector() = default;
+
+    // Whether the accessibility interface can be reached at all. Answers after the first query
+    // (or prepare()); until then it is optimistic.
+    virtual bool isAvailable() const = 0;
+
+    // The focused element, searched first in the program with `processHint` (the frontmost
+    // application's process) when given. Absent when no application reports a focused element
+    // or the interface cannot be reached.
+    virtual Task<std::optional<FocusedElement>>
+    focusedElement(std::optional<qint64> processHint = std::nullopt) = 0;
+};
+
+// Focused elements set by hand, for tests and for sessions without an accessibility bus.
+class InMemoryAccessibilityInspector final : public AccessibilityInspector {
+public:
+    explicit InMemoryAccessibilityInspector(bool available = true) : m_available(available) {}
+
+    bool isAvailable() const override { return m_available; }
+    Task<std::optional<FocusedElement>> focusedElement(std::optional<qint64> processHint) override {
+        m_lastHint = processHint;
+        ++m_queries;
+        co_return m_available ? m_focused : std::nullopt;
+    }
+
+    void setFocused(std::optional<FocusedElement> element) { m_focused = std::move(element); }
+    int queryCount() const { return m_queries; }
+    std::optional<qint64> lastProcessHint() const { return m_lastHint; }
+
+private:
+    bool m_available;
+    std::optional<FocusedElement> m_focused;
+    std::optional<qint64> m_lastHint;
+    int m_queries = 0;
+};
+
+} // namespace penwick

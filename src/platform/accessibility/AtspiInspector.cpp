@@ -1,0 +1,324 @@
+// libatspi and GLib first: GLib's headers use names that Qt defines as macros (signals).
+#include <atspi/atspi.h>
+#include <gio/gio.h>
+
+#include "platform/accessibility/AtspiInspector.h"
+
+#include "foundation/SerialWorker.h"
+#include "platform/log/SystemLog.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace penwick {
+
+namespace {
+
+SystemLogger logger() {
+    return SystemLogger(QStringLiteral("com.vantu.penwick"), QStringLiteral("accessibility"));
+}
+
+// Owns one reference of a GObject (atspi accessibles, interfaces, state sets).
+template <typename T> class Ref {
+public:
+    Ref() = default;
+    explicit Ref(T* object) : m_object(object) {}
+    ~Ref() { reset(); }
+    Ref(Ref&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    Ref& operator=(Ref&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_object = std::exchange(other.m_object, nullptr);
+        }
+        return *this;
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+
+    T* get() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+    T* release() { return std::exchange(m_object, nullptr); }
+    void reset() {
+        if (m_object)
+            g_object_unref(m_object);
+        m_object = nullptr;
+    }
+
+private:
+    T* m_object = nullptr;
+};
+
+// A GError out-parameter that frees what it receives; ok() after a call says it succeeded.
+class ErrorSink {
+public:
+    ~ErrorSink() { g_clear_error(&m_error); }
+    GError** out() {
+        g_clear_error(&m_error);
+        return &m_error;
+    }
+    bool ok() const { return m_error == nullptr; }
+
+private:
+    GError* m_error = nullptr;
+};
+
+bool hasState(AtspiAccessible* node, AtspiStateType state) {
+    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+bool isWindowLike(AtspiRole role) {
+    return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW ||
+           role == ATSPI_ROLE_APPLICATION || role == ATSPI_ROLE_DIALOG ||
+           role == ATSPI_ROLE_DESKTOP_FRAME || role == ATSPI_ROLE_INVALID;
+}
+
+std::optional<QRect> toRect(AtspiRect* rect) {
+    if (!rect)
+        return std::nullopt;
+    const QRect out(rect->x, rect->y, rect->width, rect->height);
+    g_free(rect);
+    if (out.width() <= 0 && out.height() <= 0)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+struct AtspiInspector::State {
+    bool initialized = false;
+    bool connected = false;
+    GMainContext* context = nullptr;
+
+    ~State() {
+        if (context)
+            g_main_context_unref(context);
+    }
+
+    bool ensureConnected() {
+        if (initialized)
+            return connected;
+        initialized = true;
+        const int status = atspi_init(); // 0 started, 1 already running, else no bus
+        if (status != 0 && status != 1) {
+            logger().write(LogType::info, QStringLiteral("No accessibility bus: the focus of "
+                                                         "other applications cannot be read"));
+            return false;
+        }
+        // Messages for libatspi go to a context of this thread, which it runs before each query:
+        // never to the main thread's, which would run libatspi's code beside this thread's.
+        context = g_main_context_new();
+        atspi_set_main_context(context);
+        atspi_set_timeout(CallTimeoutMs, 15000);
+        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        ErrorSink error;
+        connected = desktop && atspi_accessible_get_child_count(desktop.get(), error.out()) >= 0 &&
+                    error.ok();
+        if (!connected)
+            logger().write(LogType::info, QStringLiteral("The accessibility bus does not answer"));
+        return connected;
+    }
+
+    void runPendingMessages() {
+        while (context && g_main_context_iteration(context, FALSE)) {
+        }
+    }
+
+    // The focused element at or below `node`, as a new reference; windows themselves are not
+    // the element, even when they carry the focused state.
+    AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& budget) {
+        if (--budget < 0 || depth > 64)
+            return nullptr;
+        if (hasState(node, ATSPI_STATE_DEFUNCT))
+            return nullptr;
+        ErrorSink error;
+        const AtspiRole role = atspi_accessible_get_role(node, error.out());
+        if (!error.ok())
+            return nullptr;
+        if (!isWindowLike(role) && hasState(node, ATSPI_STATE_FOCUSED))
+            return AtspiAccessible_cast(g_object_ref(node));
+        const int count = atspi_accessible_get_child_count(node, error.out());
+        for (int i = 0; error.ok() && i < count && budget > 0; ++i) {
+            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, error.out()));
+            if (!child)
+                continue;
+            if (AtspiAccessible* found = findFocused(child.get(), depth + 1, budget))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static AtspiAccessible* AtspiAccessible_cast(gpointer object) {
+        return static_cast<AtspiAccessible*>(object);
+    }
+
+    AtspiAccessible* searchApplication(AtspiAccessible* app, bool activeWindowsOnly, int& budget) {
+        ErrorSink error;
+        const int count = atspi_accessible_get_child_count(app, error.out());
+        std::vector<Ref<AtspiAccessible>> windows;
+        for (int i = 0; error.ok() && i < count; ++i) {
+            Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(app, i, error.out()));
+            if (window)
+                windows.push_back(std::move(window));
+        }
+        // The active window first: it holds the keyboard focus.
+        std::stable_partition(windows.begin(), windows.end(), [](const Ref<AtspiAccessible>& w) {
+            return hasState(w.get(), ATSPI_STATE_ACTIVE);
+        });
+        for (const Ref<AtspiAccessible>& window : windows) {
+            if (activeWindowsOnly && !hasState(window.get(), ATSPI_STATE_ACTIVE))
+                break;
+            if (AtspiAccessible* found = findFocused(window.get(), 1, budget))
+                return found;
+        }
+        return nullptr;
+    }
+
+    AtspiAccessible* findFocusedElement(std::optional<qint64> processHint) {
+        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        if (!desktop)
+            return nullptr;
+        ErrorSink error;
+        const int count = atspi_accessible_get_child_count(desktop.get(), error.out());
+        std::vector<Ref<AtspiAccessible>> apps;
+        std::vector<Ref<AtspiAccessible>> hinted;
+        for (int i = 0; error.ok() && i < count; ++i) {
+            Ref<AtspiAccessible> app(
+                atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
+            if (!app)
+                continue;
+            // Focus and selection change all the time: read them fresh.
+            atspi_accessible_clear_cache(app.get());
+            ErrorSink pidError;
+            const qint64 pid = atspi_accessible_get_process_id(app.get(), pidError.out());
+            (processHint && pidError.ok() && pid == *processHint ? hinted : apps)
+                .push_back(std::move(app));
+        }
+        int budget = MaxVisitedElements;
+        for (const Ref<AtspiAccessible>& app : hinted) {
+            if (AtspiAccessible* found = searchApplication(app.get(), false, budget))
+                return found;
+        }
+        // Without a known process, only an active window can hold the keyboard focus.
+        for (const Ref<AtspiAccessible>& app : apps) {
+            if (AtspiAccessible* found = searchApplication(app.get(), true, budget))
+                return found;
+        }
+        return nullptr;
+    }
+
+    FocusedElement describe(AtspiAccessible* element) {
+        FocusedElement out;
+        ErrorSink error;
+        out.processId = atspi_accessible_get_process_id(element, error.out());
+        if (gchar* role = atspi_accessible_get_role_name(element, error.out())) {
+            out.role = QString::fromUtf8(role);
+            g_free(role);
+        }
+        if (Ref<AtspiComponent> component{atspi_accessible_get_component_iface(element)}) {
+            out.frame = toRect(
+                atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out()));
+        }
+        Ref<AtspiText> text{atspi_accessible_get_text_iface(element)};
+        if (!text)
+            return out;
+        out.hasText = true;
+        const int selections = atspi_text_get_n_selections(text.get(), error.out());
+        if (error.ok() && selections > 0) {
+            AtspiRange* range = atspi_text_get_selection(text.get(), 0, error.out());
+            if (range && range->end_offset > range->start_offset) {
+                const qint64 start = range->start_offset;
+                const qint64 end = range->end_offset;
+                out.selectedRange = FocusedElement::Range{start, end - start};
+                const qint64 readEnd = std::min(end, start + FocusedElement::MaxSelectedText);
+                if (gchar* selected =
+                        atspi_text_get_text(text.get(), gint(start), gint(readEnd), error.out())) {
+                    out.selectedText = QString::fromUtf8(selected);
+                    g_free(selected);
+                }
+                out.caretBounds = toRect(atspi_text_get_range_extents(
+                    text.get(), gint(start), gint(end), ATSPI_COORD_TYPE_SCREEN, error.out()));
+            }
+            if (range)
+                g_free(range);
+        }
+        if (out.selectedRange)
+            return out;
+        const int caret = atspi_text_get_caret_offset(text.get(), error.out());
+        if (!error.ok() || caret < 0)
+            return out;
+        out.selectedRange = FocusedElement::Range{caret, 0};
+        out.selectedText = QString();
+        // The caret stands at the left edge of the character after it; at the end of the text,
+        // at the right edge of the last one.
+        if (auto next = toRect(atspi_text_get_character_extents(
+                text.get(), caret, ATSPI_COORD_TYPE_SCREEN, error.out()))) {
+            out.caretBounds = QRect(next->x(), next->y(), 0, next->height());
+        } else if (caret > 0) {
+            if (auto previous = toRect(atspi_text_get_character_extents(
+                    text.get(), caret - 1, ATSPI_COORD_TYPE_SCREEN, error.out()))) {
+                out.caretBounds =
+                    QRect(previous->x() + previous->width(), previous->y(), 0, previous->height());
+            }
+        }
+        return out;
+    }
+};
+
+AtspiInspector::AtspiInspector(Scheduler& home)
+    : m_state(std::make_shared<State>()),
+      m_worker(std::make_unique<SerialWorker>(QStringLiteral("com.vantu.penwick.accessibility"),
+                                              home, SerialWorker::Options{64, {}})) {}
+
+AtspiInspector::~AtspiInspector() {
+    // The worker finishes what it holds; the state goes with the last task that uses it.
+    m_worker.reset();
+}
+
+Task<bool> AtspiInspector::prepare() {
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    auto connect = [state = m_state] { return state->ensureConnected(); };
+    const bool connected = co_await m_worker->run(connect);
+    m_available.store(connected);
+    co_return connected;
+}
+
+Task<std::optional<FocusedElement>>
+AtspiInspector::focusedElement(std::optional<qint64> processHint) {
+    auto query = [state = m_state,
+                  processHint]() -> std::pair<bool, std::optional<FocusedElement>> {
+        if (!state->ensureConnected())
+            return {false, std::nullopt};
+        state->runPendingMessages();
+        Ref<AtspiAccessible> element(state->findFocusedElement(processHint));
+        if (!element)
+            return {true, std::nullopt};
+        return {true, state->describe(element.get())};
+    };
+    auto result = co_await m_worker->run(query);
+    m_available.store(result.first);
+    co_return std::move(result.second);
+}
+
+Task<bool> AtspiInspector::enableForOtherApplications() {
+    auto enable = [] {
+        ErrorSink error;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
+        if (!bus)
+            return false;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+            g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, error.out());
+        if (reply)
+            g_variant_unref(reply);
+        g_object_unref(bus);
+        if (!error.ok())
+            logger().write(LogType::info,
+                           QStringLiteral("The session refused to turn on accessibility"));
+        return error.ok();
+    };
+    co_return co_await m_worker->run(enable);
+}
+
+} // namespace penwick

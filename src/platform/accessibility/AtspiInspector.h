@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/accessibility/AccessibilityInspector.h"
+
+#include <atomic>
+#include <memory>
+
+namespace penwick {
+
+class Scheduler;
+class SerialWorker;
+
+// The focused element through AT-SPI 2 (libatspi), the accessibility bus of Linux desktops.
+//
+// libatspi is not thread-safe and its calls block on the other program, so every call runs on
+// one worker thread of its own, with a main context of its own, and each D-Bus call is bounded
+// by a time-out (a hung application costs a query, not the program). The search of an
+// application's tree is bounded too.
+//
+// Applications describe themselves on the bus only when assistive technologies are enabled for
+// the session (GNOME's and KDE's accessibility switch, or org.a11y.Status.IsEnabled).
+// enableForOtherApplications() sets that switch, as a screen reader does.
+class AtspiInspector final : public AccessibilityInspector {
+public:
+    // How long one D-Bus call to another application may take.
+    static constexpr int CallTimeoutMs = 800;
+    // Elements visited in one search before it gives up.
+    static constexpr int MaxVisitedElements = 4000;
+
+    explicit AtspiInspector(Scheduler& home);
+    ~AtspiInspector() override;
+
+    bool isAvailable() const override { return m_available.load(); }
+    Task<std::optional<FocusedElement>>
+    focusedElement(std::optional<qint64> processHint = std::nullopt) override;
+
+    // Connects to the accessibility bus now; false when there is none.
+    Task<bool> prepare();
+    // Asks the session to turn assistive technologies on (org.a11y.Status.IsEnabled), so
+    // applications started or listening from now on describe themselves on the bus. False when
+    // the session bus refused.
+    Task<bool> enableForOtherApplications();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+    std::unique_ptr<SerialWorker> m_worker;
+    std::atomic<bool> m_available{true};
+};
+
+} // namespace penwick

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/input/VirtualKeys.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+namespace penwick {
+
+// One key press or pointer button press seen in any application.
+struct InputEvent {
+    enum class Kind { KeyDown, ButtonDown };
+
+    Kind kind = Kind::KeyDown;
+    // The key's virtual key code, or -1 for a key the table does not know.
+    int virtualKey = -1;
+    // The key's X keysym at the level the held modifiers select (0 for a button).
+    quint32 keysym = 0;
+    // What the key types with the held modifiers, at most four UTF-16 units; empty for keys that
+    // type nothing (arrows, function keys) and for buttons.
+    QString text;
+    // Shift, Command, Option and Control held at the press.
+    InputModifiers modifiers;
+    // The pointer button (1 left, 2 middle, 3 right, 4-7 wheel), 0 for a key.
+    int button = 0;
+    // The pointer on the screen at the press, in screen pixels from the top left.
+    QPoint position;
+};
+
+// Watches every key press and button press of the session without taking it from the
+// application it goes to. Events are delivered on the observer's own thread, in the order they
+// happened, so the handler must return at once and hand anything slow to another thread. The
+// handler sees what the user types: it must never log key text.
+class InputObserver {
+public:
+    using Handler = std::function<void(const InputEvent&)>;
+    // Called on the observer's thread when observation ends without stop(): the display went
+    // away. The sentence names the cause.
+    using FailureHandler = std::function<void(const QString& reason)>;
+
+    virtual ~InputObserver() = default;
+
+    // Starts observing; events reach `handler` until stop(). Throws InputError when observation
+    // cannot start (no display, no RECORD extension). Starting a running observer throws too.
+    virtual void start(Handler handler, FailureHandler onFailure = {}) = 0;
+    // Stops and joins the observer's thread; no handler runs after it returns. Harmless when
+    // stopped. Must not be called from the handler.
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+};
+
+} // namespace penwick

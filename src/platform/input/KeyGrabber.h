@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/input/VirtualKeys.h"
+
+#include <QList>
+#include <QObject>
+
+namespace penwick {
+
+// Takes chosen keys away from every other application: a grabbed key reaches only this
+// grabber, which reports it on the thread that owns the grabber (the main thread). Used for the
+// global hotkeys and, only while the snippet suggestions show, for the keys that drive them.
+//
+// A chord is grabbed with Caps Lock and Num Lock in every state, so the locks never make a
+// hotkey fail. Another program holding the same chord makes the grab fail with `taken`.
+class KeyGrabber : public QObject {
+    Q_OBJECT
+public:
+    enum class GrabResult {
+        grabbed,
+        // Another program holds the chord ("shortcut taken by another program").
+        taken,
+        // The key cannot be typed on this keyboard map, or there is no display.
+        unavailable,
+    };
+
+    using QObject::QObject;
+
+    // Grabs `chord`; grabbing a chord already held by this grabber succeeds at once.
+    virtual GrabResult grab(const KeyChord& chord) = 0;
+    // Gives a chord back; unknown chords are ignored.
+    virtual void ungrab(const KeyChord& chord) = 0;
+    // The chords this grabber holds now.
+    virtual QList<KeyChord> grabbedChords() const = 0;
+
+    // Makes the held set exactly `chords`: grabs what is new, gives back what is left out. The
+    // result lists the chords that could not be grabbed.
+    QList<KeyChord> setGrabbedChords(const QList<KeyChord>& chords);
+    void ungrabAll();
+
+signals:
+    // A grabbed chord was pressed. `chord` is the chord as grabbed (for a chord grabbed with
+    // any modifiers, `modifiers` says what was held); `isRepeat` marks the key's auto-repeat.
+    void pressed(const penwick::KeyChord& chord, bool isRepeat);
+};
+
+} // namespace penwick
+
+Q_DECLARE_METATYPE(penwick::KeyChord)

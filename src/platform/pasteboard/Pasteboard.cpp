@@ -1,0 +1,59 @@
+#include "platform/pasteboard/Pasteboard.h"
+
+#include <coroutine>
+#include <memory>
+
+namespace penwick {
+
+std::optional<QString> Pasteboard::string() const {
+    if (const auto bytes = data(PasteboardType::Plain))
+        return QString::fromUtf8(*bytes);
+    return std::nullopt;
+}
+
+namespace {
+
+// The first of a delivery and the deadline resumes the waiter; the other finds it gone.
+struct DeliveryWait {
+    bool done = false;
+    bool delivered = false;
+    std::coroutine_handle<> waiter;
+    QMetaObject::Connection connection;
+    TimerId timer = 0;
+
+    void finish(bool wasDelivered) {
+        if (done)
+            return;
+        done = true;
+        delivered = wasDelivered;
+        QObject::disconnect(connection);
+        if (auto handle = std::exchange(waiter, nullptr))
+            handle.resume();
+    }
+};
+
+struct DeliveryAwaitable {
+    std::shared_ptr<DeliveryWait> state;
+    bool await_ready() const noexcept { return state->done; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+    bool await_resume() const noexcept { return state->delivered; }
+};
+
+} // namespace
+
+Task<bool> Pasteboard::waitForDelivery(Scheduler& scheduler, qint64 sinceCount, Duration maxWait) {
+    if (deliveryCount() > sinceCount)
+        co_return true;
+    auto state = std::make_shared<DeliveryWait>();
+    state->connection = connect(this, &Pasteboard::delivered, this, [this, state, sinceCount] {
+        if (deliveryCount() > sinceCount)
+            state->finish(true);
+    });
+    state->timer = scheduler.postAfter(maxWait, [state] { state->finish(false); });
+    DeliveryAwaitable awaitable{state};
+    const bool delivered = co_await awaitable;
+    scheduler.cancel(state->timer);
+    co_return delivered;
+}
+
+} // namespace penwick

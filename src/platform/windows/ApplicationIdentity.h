@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace penwick {
+
+// Who owns a window: the program behind the frontmost window, or the target of a paste. On
+// this platform an application is known by its desktop-file id and its WM_CLASS; the
+// product's own application ids (reverse-DNS names) come from KnownApplications.
+struct ApplicationIdentity {
+    // WM_CLASS: the instance name (first string) and the class name (second string).
+    QString wmInstance;
+    QString wmClass;
+    // The desktop-file id without ".desktop", when the window names it (_GTK_APPLICATION_ID or
+    // _KDE_NET_WM_DESKTOP_FILE).
+    QString desktopFileId;
+    qint64 processId = 0;
+    quint32 windowId = 0;
+
+    // The product's id of the application when the table knows it, else the desktop-file id,
+    // else the WM_CLASS class name; empty when the window says nothing about its program.
+    QString applicationId() const;
+
+    friend bool operator==(const ApplicationIdentity&, const ApplicationIdentity&) = default;
+};
+
+// The one table between the product's application ids and what X11 windows report, and the
+// list of terminal emulators (which paste with Ctrl+Shift+V and must never receive a simulated
+// copy: Ctrl+C there interrupts the running program).
+namespace KnownApplications {
+
+struct Entry {
+    QString applicationId; // the product's id, e.g. "com.tinyspeck.slackmacgap"
+    QStringList wmClasses; // WM_CLASS class or instance names, compared without case
+    QString displayName;
+};
+
+const QList<Entry>& entries();
+
+// The product's id of a window's program, matched on its WM_CLASS or desktop-file id.
+std::optional<QString> applicationIdFor(const ApplicationIdentity& identity);
+// The WM_CLASS names the table lists for a product's id; empty when unknown.
+QStringList wmClassesFor(const QString& applicationId);
+// Whether the program is a terminal emulator, by WM_CLASS or desktop-file id.
+bool isTerminal(const ApplicationIdentity& identity);
+
+} // namespace KnownApplications
+
+} // namespace penwick

@@ -1,0 +1,64 @@
+#include "platform/windows/DisplaySession.h"
+
+#include <QGuiApplication>
+
+namespace penwick {
+
+QString DisplaySession::name() const {
+    switch (kind) {
+    case Kind::x11:
+        return QStringLiteral("x11");
+    case Kind::xwayland:
+        return QStringLiteral("xwayland");
+    case Kind::wayland:
+        return QStringLiteral("wayland");
+    case Kind::none:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+QString DisplaySession::unavailableMessage() const {
+    switch (kind) {
+    case Kind::x11:
+    case Kind::xwayland:
+        return {};
+    case Kind::wayland:
+        return QStringLiteral(
+            "Snippet expansion, the global shortcut and pasting into other applications need "
+            "X11. This Wayland session does not let Penwick see or type into other "
+            "applications, so these features are off. Start Penwick with QT_QPA_PLATFORM=xcb "
+            "to use them with applications that run under XWayland.");
+    case Kind::none:
+        break;
+    }
+    return QStringLiteral(
+        "Snippet expansion, the global shortcut and pasting into other applications need an "
+        "X11 display, and there is none.");
+}
+
+DisplaySession DisplaySession::detect(const std::function<QString(const char*)>& environment,
+                                      const QString& qtPlatform) {
+    const bool hasX = !environment("DISPLAY").isEmpty();
+    const bool hasWayland = !environment("WAYLAND_DISPLAY").isEmpty() ||
+                            environment("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    DisplaySession session;
+    if (qtPlatform.startsWith(QLatin1String("wayland"))) {
+        session.kind = Kind::wayland;
+    } else if (qtPlatform == QLatin1String("xcb") && hasX) {
+        session.kind = hasWayland ? Kind::xwayland : Kind::x11;
+    } else if (hasWayland && !hasX) {
+        session.kind = Kind::wayland;
+    } else {
+        // Offscreen or another plugin: the clipboard and windows are not the X server's.
+        session.kind = Kind::none;
+    }
+    return session;
+}
+
+DisplaySession DisplaySession::current() {
+    return detect([](const char* name) { return qEnvironmentVariable(name); },
+                  QGuiApplication::platformName());
+}
+
+} // namespace penwick

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace penwick {
+
+// What kind of desktop session the program runs in, and so whether it can reach other
+// applications: observe and post keys, grab hotkeys, read their focus and paste into them.
+// That takes X11. Under XWayland it works for the other X11 (XWayland) windows; a pure Wayland
+// session does not let one client see or drive another, so those features are off there.
+struct DisplaySession {
+    enum class Kind {
+        x11,      // an X server, no Wayland compositor around it
+        xwayland, // an X11 client of a Wayland compositor's X server
+        wayland,  // a Wayland client: no cross-application input
+        none,     // no display at all (headless)
+    };
+
+    Kind kind = Kind::none;
+
+    bool allowsCrossApplicationInput() const { return kind == Kind::x11 || kind == Kind::xwayland; }
+    // "x11", "xwayland", "wayland" or "none", for logs.
+    QString name() const;
+    // The sentence shown where the features are offered, when they are off; empty when on.
+    QString unavailableMessage() const;
+
+    // `environment` reads a variable (empty when unset); `qtPlatform` is the Qt platform plugin
+    // the program runs on ("xcb", "wayland", "offscreen", ...).
+    static DisplaySession detect(const std::function<QString(const char*)>& environment,
+                                 const QString& qtPlatform);
+    // The session of this process, from its environment and QGuiApplication::platformName().
+    static DisplaySession current();
+};
+
+} // namespace penwick

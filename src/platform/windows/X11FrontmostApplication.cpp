@@ -1,0 +1,183 @@
+#include "platform/windows/X11FrontmostApplication.h"
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace penwick {
+
+namespace {
+// Windows above the focus that are searched for WM_CLASS: a reparenting window manager puts the
+// client a few levels below the frame, toolkits put focus proxies below the client.
+constexpr int kMaxAncestors = 16;
+} // namespace
+
+X11FrontmostApplication::X11FrontmostApplication(QByteArray display, QObject* parent)
+    : FrontmostApplicationSource(parent) {
+    m_connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    if (xcb_connection_has_error(m_connection))
+        return;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_connection);
+    m_notifier =
+        new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &X11FrontmostApplication::readEvents);
+}
+
+X11FrontmostApplication::~X11FrontmostApplication() {
+    xcb_disconnect(m_connection);
+}
+
+bool X11FrontmostApplication::isConnected() const {
+    return m_connection && !xcb_connection_has_error(m_connection);
+}
+
+quint32 X11FrontmostApplication::atom(const char* name) {
+    const QByteArray key(name);
+    if (const auto it = m_atoms.constFind(key); it != m_atoms.cend())
+        return *it;
+    auto* reply = xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, quint16(key.size()), name), nullptr);
+    const quint32 value = reply ? quint32(reply->atom) : quint32(XCB_ATOM_NONE);
+    std::free(reply);
+    if (value != XCB_ATOM_NONE)
+        m_atoms.insert(key, value);
+    return value;
+}
+
+QByteArray X11FrontmostApplication::property(quint32 window, quint32 property, quint32 type,
+                                             quint32 maxBytes) {
+    if (property == XCB_ATOM_NONE)
+        return {};
+    auto* reply = xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, property, type, 0, (maxBytes + 3) / 4), nullptr);
+    if (!reply)
+        return {};
+    QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
+                     xcb_get_property_value_length(reply));
+    std::free(reply);
+    return value;
+}
+
+std::optional<quint32> X11FrontmostApplication::activeWindow() {
+    const QByteArray value = property(m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 4);
+    if (value.size() == 4) {
+        quint32 window = 0;
+        std::memcpy(&window, value.constData(), 4);
+        return window ? std::optional<quint32>(window) : std::nullopt;
+    }
+    // No window manager keeps _NET_ACTIVE_WINDOW: the input focus decides.
+    auto* focus =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    const quint32 window = focus ? focus->focus : XCB_NONE;
+    std::free(focus);
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == m_root)
+        return std::nullopt;
+    return window;
+}
+
+std::optional<ApplicationIdentity> X11FrontmostApplication::identityOf(quint32 windowId) {
+    if (!isConnected())
+        return std::nullopt;
+    quint32 window = windowId;
+    for (int level = 0; level < kMaxAncestors && window && window != m_root; ++level) {
+        const QByteArray wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        if (!wmClass.isEmpty()) {
+            ApplicationIdentity identity;
+            const QList<QByteArray> parts = wmClass.split('\0');
+            identity.wmInstance = QString::fromLocal8Bit(parts.value(0));
+            identity.wmClass = QString::fromLocal8Bit(parts.value(1));
+            identity.windowId = window;
+            const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
+            if (pid.size() == 4) {
+                quint32 value = 0;
+                std::memcpy(&value, pid.constData(), 4);
+                identity.processId = value;
+            }
+            const quint32 utf8 = atom("UTF8_STRING");
+            for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+                const QByteArray id = property(window, atom(name), utf8, 1024);
+                if (!id.isEmpty()) {
+                    identity.desktopFileId = QString::fromUtf8(id).trimmed();
+                    break;
+                }
+            }
+            return identity;
+        }
+        auto* tree =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+        window = tree ? tree->parent : 0;
+        std::free(tree);
+    }
+    return std::nullopt;
+}
+
+std::optional<ApplicationIdentity> X11FrontmostApplication::frontmost() {
+    if (!isConnected())
+        return std::nullopt;
+    const auto window = activeWindow();
+    auto identity = window ? identityOf(*window) : std::nullopt;
+    // The replies may have pulled change events into xcb's queue, out of the notifier's sight.
+    QMetaObject::invokeMethod(this, &X11FrontmostApplication::readEvents, Qt::QueuedConnection);
+    return identity;
+}
+
+bool X11FrontmostApplication::activate(quint32 windowId) {
+    if (!isConnected() || !windowId)
+        return false;
+    const quint32 netActive = atom("_NET_ACTIVE_WINDOW");
+    if (!property(m_root, netActive, XCB_ATOM_WINDOW, 4).isEmpty()) {
+        // A window manager is in charge of focus: ask it, as a pager would (source 2).
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = windowId;
+        message.type = netActive;
+        message.data.data32[0] = 2;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+    } else {
+        const quint32 above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_connection, windowId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, windowId, XCB_CURRENT_TIME);
+    }
+    auto* cookieReply =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    std::free(cookieReply); // a round trip: the requests above have been processed
+    return isConnected();
+}
+
+void X11FrontmostApplication::readEvents() {
+    if (!isConnected()) {
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        return;
+    }
+    bool activeChanged = false;
+    const quint32 netActive = atom("_NET_ACTIVE_WINDOW");
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            activeChanged |= notify->window == m_root && notify->atom == netActive;
+        }
+        std::free(event);
+    }
+    if (!activeChanged)
+        return;
+    const auto now = frontmost();
+    if (now == m_lastReported)
+        return;
+    m_lastReported = now;
+    emit frontmostChanged();
+}
+
+} // namespace penwick

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/windows/FrontmostApplicationSource.h"
+
+#include <QByteArray>
+#include <QHash>
+
+class QSocketNotifier;
+struct xcb_connection_t;
+
+namespace penwick {
+
+// The frontmost application of an X11 session over a connection of its own. The window is the
+// window manager's _NET_ACTIVE_WINDOW; without a window manager that sets it, the window with the
+// input focus (or its nearest ancestor that names its program). Changes are reported while a
+// window manager maintains _NET_ACTIVE_WINDOW; without one, callers ask when they need to know.
+class X11FrontmostApplication final : public FrontmostApplicationSource {
+    Q_OBJECT
+public:
+    // `display` is the X display name, empty for $DISPLAY.
+    explicit X11FrontmostApplication(QByteArray display = {}, QObject* parent = nullptr);
+    ~X11FrontmostApplication() override;
+
+    bool isConnected() const;
+
+    std::optional<ApplicationIdentity> frontmost() override;
+    bool activate(quint32 windowId) override;
+
+    // What a window says about its program (its own properties, or its nearest ancestor's).
+    std::optional<ApplicationIdentity> identityOf(quint32 windowId);
+
+private:
+    quint32 atom(const char* name);
+    QByteArray property(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 4096);
+    std::optional<quint32> activeWindow();
+    void readEvents();
+
+    xcb_connection_t* m_connection = nullptr;
+    quint32 m_root = 0;
+    QSocketNotifier* m_notifier = nullptr;
+    QHash<QByteArray, quint32> m_atoms;
+    std::optional<ApplicationIdentity> m_lastReported;
+};
+
+} // namespace penwick

@@ -1,0 +1,67 @@
+#pragma once
+
+// Runs the text field helper (TextFieldHelper.cpp) or another X client as "the other
+// application" of a cross-application test, and talks to it while the event loop turns.
+
+#include "support/X11TestUtil.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace penwick::test {
+
+class OtherApplication {
+public:
+    // Starts `program` with `arguments`; for the helper, waits for its "ready" line.
+    OtherApplication(const QString& program, const QStringList& arguments,
+                     const QStringList& extraEnvironment = {}, bool waitForReady = true) {
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::SeparateChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : extraEnvironment)
+            environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        m_process->setProcessEnvironment(environment);
+        m_process->start(program, arguments);
+        m_process->waitForStarted(10000);
+        if (waitForReady) {
+            const QString ready = readLine();
+            if (ready.startsWith(QLatin1String("ready ")))
+                m_windowId = ready.section(' ', 1).toULongLong();
+        }
+    }
+    ~OtherApplication() {
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->write("quit\n");
+            if (!m_process->waitForFinished(3000)) {
+                m_process->kill();
+                m_process->waitForFinished(3000);
+            }
+        }
+    }
+
+    bool isRunning() const { return m_process->state() == QProcess::Running; }
+    qint64 processId() const { return m_process->processId(); }
+    quint64 windowId() const { return m_windowId; }
+
+    // Sends one command and returns the answer line ("" when none came in time).
+    QString ask(const QString& command) {
+        m_process->write(command.toUtf8() + '\n');
+        return readLine();
+    }
+
+    QString readLine(int timeoutMs = 10000) {
+        waitUntil([&] { return m_process->canReadLine() || !isRunning(); }, timeoutMs);
+        if (!m_process->canReadLine())
+            return {};
+        return QString::fromUtf8(m_process->readLine()).chopped(1);
+    }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    quint64 m_windowId = 0;
+};
+
+} // namespace penwick::test

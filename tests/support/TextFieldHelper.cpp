@@ -1,0 +1,133 @@
+// A small program with one text field, started by the cross-application tests as "the other
+// application". It takes commands on stdin, one a line, and answers on stdout, one line each:
+//   text            -> "text <plain text, newlines as \n>"
+//   html            -> "html <1 when the text holds bold, italic or a link, else 0>"
+//   set <text>      -> "ok": replaces the text
+//   select <a> <b>  -> "ok": selects characters [a, b)
+//   caret <n>       -> "ok": puts the caret at n, nothing selected
+//   copy <text>     -> "ok": puts <text> on the clipboard as plain text
+//   clipboard       -> "clipboard <formats joined by ,>|<plain text>"
+//   focus           -> "ok": raises and focuses the window
+//   cursor          -> "cursor <x> <y> <h>": the caret rectangle's left, top, height on screen
+//   quit
+// At start it prints "ready <window id>". --line uses a one-line field instead of rich text.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSocketNotifier>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void answer(const QString& line) {
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("penwick-text-field-helper"));
+    const bool line = app.arguments().contains(QStringLiteral("--line"));
+    QLineEdit* lineEdit = nullptr;
+    QTextEdit* textEdit = nullptr;
+    QWidget* field = nullptr;
+    if (line) {
+        lineEdit = new QLineEdit;
+        field = lineEdit;
+    } else {
+        textEdit = new QTextEdit;
+        textEdit->setAcceptRichText(true);
+        field = textEdit;
+    }
+    field->setWindowTitle(QStringLiteral("Text field helper"));
+    field->resize(420, line ? 40 : 160);
+    field->move(100, 100);
+    field->show();
+    field->activateWindow();
+    field->setFocus();
+
+    auto plainText = [&] { return line ? lineEdit->text() : textEdit->toPlainText(); };
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray buffer;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[4096];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            QApplication::quit();
+            return;
+        }
+        buffer.append(chunk, n);
+        qsizetype end;
+        while ((end = buffer.indexOf('\n')) >= 0) {
+            const QString command = QString::fromUtf8(buffer.left(end));
+            buffer.remove(0, end + 1);
+            const QString verb = command.section(QLatin1Char(' '), 0, 0);
+            const QString rest = command.section(QLatin1Char(' '), 1);
+            if (verb == QLatin1String("text")) {
+                answer(QStringLiteral("text ") + plainText().replace(QLatin1Char('\n'), "\\n"));
+            } else if (verb == QLatin1String("html")) {
+                const QString html = line ? QString() : textEdit->toHtml();
+                const bool rich = html.contains(QLatin1String("font-weight:700")) ||
+                                  html.contains(QLatin1String("font-style:italic")) ||
+                                  html.contains(QLatin1String("<a href"));
+                answer(QStringLiteral("html ") + (rich ? "1" : "0"));
+            } else if (verb == QLatin1String("set")) {
+                line ? lineEdit->setText(rest) : textEdit->setPlainText(rest);
+                answer(QStringLiteral("ok"));
+            } else if (verb == QLatin1String("select") || verb == QLatin1String("caret")) {
+                const int a = rest.section(QLatin1Char(' '), 0, 0).toInt();
+                const int b = verb == QLatin1String("caret")
+                                  ? a
+                                  : rest.section(QLatin1Char(' '), 1, 1).toInt();
+                if (line) {
+                    lineEdit->setCursorPosition(a);
+                    if (b != a)
+                        lineEdit->setSelection(a, b - a);
+                } else {
+                    QTextCursor cursor(textEdit->document());
+                    cursor.setPosition(a);
+                    cursor.setPosition(b, QTextCursor::KeepAnchor);
+                    textEdit->setTextCursor(cursor);
+                }
+                answer(QStringLiteral("ok"));
+            } else if (verb == QLatin1String("copy")) {
+                QApplication::clipboard()->setText(rest);
+                answer(QStringLiteral("ok"));
+            } else if (verb == QLatin1String("clipboard")) {
+                const QMimeData* data = QApplication::clipboard()->mimeData();
+                const QStringList formats = data ? data->formats() : QStringList();
+                answer(QStringLiteral("clipboard ") + formats.join(QLatin1Char(',')) + '|' +
+                       (data ? data->text() : QString()));
+            } else if (verb == QLatin1String("focus")) {
+                field->raise();
+                field->activateWindow();
+                field->setFocus();
+                answer(QStringLiteral("ok"));
+            } else if (verb == QLatin1String("cursor")) {
+                const QRect rect = line ? lineEdit->inputMethodQuery(Qt::ImCursorRectangle).toRect()
+                                        : textEdit->cursorRect();
+                const QPoint topLeft =
+                    (line ? static_cast<QWidget*>(lineEdit) : textEdit->viewport())
+                        ->mapToGlobal(rect.topLeft());
+                answer(QStringLiteral("cursor %1 %2 %3")
+                           .arg(topLeft.x())
+                           .arg(topLeft.y())
+                           .arg(rect.height()));
+            } else if (verb == QLatin1String("quit")) {
+                QApplication::quit();
+            } else {
+                answer(QStringLiteral("unknown"));
+            }
+        }
+    });
+    answer(QStringLiteral("ready %1").arg(field->winId()));
+    return app.exec();
+}
