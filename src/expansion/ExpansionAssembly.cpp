@@ -1,13 +1,12 @@
 #include "expansion/ExpansionAssembly.h"
 
 #include "editor/core/EditorClipboard.h"
+#include "editor/interchange/HTMLSerializer.h"
+#include "editor/interchange/HTMLTreeConverter.h"
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
 #include "platform/input/KeyGrabber.h"
-#include "platform/text/DocumentTextStorage.h"
-
-#include <QTextDocument>
 
 namespace penwick {
 
@@ -20,34 +19,13 @@ ExpansionServices::~ExpansionServices() {
 ExpansionServices::ExpansionServices(ExpansionServices&&) noexcept = default;
 ExpansionServices& ExpansionServices::operator=(ExpansionServices&&) noexcept = default;
 
-namespace {
-
-// HTML from other programs must not make the program read files or anything else it names.
-class DetachedHtmlDocument final : public QTextDocument {
-protected:
-    QVariant loadResource(int type, const QUrl& name) override {
-        Q_UNUSED(type)
-        Q_UNUSED(name)
-        return {};
-    }
-};
-
-} // namespace
-
+// The product's own HTML, the same the editor copies and pastes.
 PasteHtmlConverters defaultHtmlConverters() {
     PasteHtmlConverters converters;
-    converters.write = [](const AttributedText& text, const DocumentAnnotations&) {
-        return htmlOf(text);
+    converters.write = [](const AttributedText& text, const DocumentAnnotations& annotations) {
+        return HTMLSerializer::serialize(text, annotations);
     };
-    converters.read = [](const QString& html) -> std::optional<AttributedText> {
-        DetachedHtmlDocument document;
-        document.setHtml(html);
-        DocumentTextStorage storage(&document);
-        AttributedText text = storage.attributedText();
-        if (text.length() < 1)
-            return std::nullopt;
-        return text;
-    };
+    converters.read = [](const QString& html) { return HTMLTreeConverter::convert(html); };
     return converters;
 }
 
