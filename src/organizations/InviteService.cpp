@@ -184,7 +184,8 @@ std::optional<InviteLinkParams> InviteService::parseInviteURL(const QString& tex
         } else if (name == QLatin1String("token") && !token) {
             token = value;
         }
-        shown.addQueryItem(name, name == QLatin1String("token") ? QString() : value);
+        // The value goes, the item stays (an empty, not a null, value keeps its "=").
+        shown.addQueryItem(name, name == QLatin1String("token") ? QStringLiteral("") : value);
     }
     if (!orgId || orgId->isEmpty() || !inviteId || inviteId->isEmpty() || !token ||
         token->isEmpty()) {

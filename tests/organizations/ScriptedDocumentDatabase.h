@@ -24,6 +24,8 @@ public:
     // An added document whose "metadata" holds {"n": value} for a value in this set fails once
     // (the value is taken out).
     QSet<QString> refuseOnce;
+    // Each document read is answered this long after it was read, as over a slow link.
+    Duration readDelay{};
     // Each add takes this long before it takes effect (or fails).
     Duration addDelay{};
     int commits = 0;
@@ -31,7 +33,11 @@ public:
 
     Task<DocumentSnapshot> getDocument(QString path) override {
         checkRead(path);
-        co_return co_await m_inner.getDocument(path);
+        DocumentSnapshot snapshot = co_await m_inner.getDocument(path);
+        if (readDelay.count() > 0) {
+            co_await m_scheduler.sleep(readDelay);
+        }
+        co_return snapshot;
     }
     Task<QList<DocumentSnapshot>> getCollection(QString path) override {
         checkRead(path);
