@@ -57,6 +57,11 @@ OrganizationService::createOrganization(QString name, QString slug, QString owne
         ownerEmail.isEmpty()) {
         throw OrganizationError(OrganizationError::invalidInput);
     }
+    // The slug is the user's text and becomes a document id: "a/b" would name a document
+    // elsewhere in the database.
+    if (!documentpath::isValidSegment(slug) || !documentpath::isValidSegment(ownerId)) {
+        throw OrganizationError(OrganizationError::invalidInput);
+    }
     const QString orgId = randomUuid().toString(QUuid::WithoutBraces).toUpper();
     // The name and slug are the user's words; the id says which organization it was.
     Log::info(kCategory, QStringLiteral("Creating organization"),

@@ -55,7 +55,8 @@ public:
     // owner's member document, the owner's membership, the slug claim) are committed in one
     // batch. A keychain failure therefore leaves nothing anywhere, and a failed batch takes the
     // stored key away again, so no organization ever exists without its key and a retry starts
-    // clean. Throws invalidInput for any empty argument (before anything is written), the
+    // clean. Throws invalidInput for any empty argument, or a slug that cannot stand as one
+    // document id ("", ".", "..", or holding "/"), before anything is written; otherwise the
     // keychain's error or the database's error. A failed local save is logged and passed over;
     // so is a failed audit write.
     Task<std::shared_ptr<Organization>>

@@ -114,6 +114,7 @@ TEST(SealedBlobTest, RefusesWhatCannotBeSealed) {
 }
 
 TEST(KeyWrappingTest, AnUnwrappedKeyOfTheWrongSizeIsRefused) {
+    LogCapture log;
     // The published case's plaintext, sealed by an outside producer under derived keys.
     const QByteArray salt("0123456789abcdef");
     const QByteArray passwordKey = crypto::pbkdf2HmacSha256("pw", salt, 1, 32).toByteArray();

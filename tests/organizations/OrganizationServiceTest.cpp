@@ -34,6 +34,12 @@ TEST_F(OrganizationServiceTest, AnEmptyArgumentIsRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(outcome->errorAs<OrganizationError>()->userMessage(),
                   QStringLiteral("Invalid input parameters"));
     }
+    // A slug names a document of its own, nowhere else.
+    for (const QString& slug :
+         {QStringLiteral("a/b/c"), QStringLiteral(".."), QStringLiteral("x/")}) {
+        EXPECT_EQ(failureOf(service.createOrganization(ok, slug, ok, ok, ok, context())),
+                  QStringLiteral("Invalid input parameters"));
+    }
     EXPECT_EQ(documents.commits, 0);
     EXPECT_EQ(keychain.size(), 0u);
     EXPECT_FALSE(context().hasChanges());
