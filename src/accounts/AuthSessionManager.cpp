@@ -35,7 +35,8 @@ Task<void> AuthSessionManager::createKeyBackupOnInitialKeyReceipt(QString userId
                   {{QStringLiteral("orgId"), orgId}});
         QByteArray key = co_await m_encryption->retrieveOrgKey(orgId, userId);
         const WipeOnExit wipeKey(key);
-        const DocumentFields record = m_encryption->wrapKeyWithPassword(key, password, keyVersion);
+        const DocumentFields record =
+            co_await m_encryption->wrapKeyWithPassword(key, password, keyVersion);
         co_await m_firestore.saveKeyBackup(userId, orgId, record);
         Log::info(Cat::encryption, QStringLiteral("Key backup created on initial key receipt"),
                   {{QStringLiteral("orgId"), orgId}});

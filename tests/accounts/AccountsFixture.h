@@ -30,11 +30,11 @@ class RecordingKeyBackup final : public KeyBackupEncryption {
 public:
     QStringList passwords;
     Task<QByteArray> retrieveOrgKey(QString, QString) override { co_return QByteArray(32, '\x07'); }
-    DocumentFields wrapKeyWithPassword(const QByteArray& key, const QString& password,
-                                       qint64 keyVersion) override {
+    Task<DocumentFields> wrapKeyWithPassword(QByteArray key, QString password,
+                                             qint64 keyVersion) override {
         passwords << password;
-        return {{QStringLiteral("wrappedKey"), fields::bytes(key)},
-                {QStringLiteral("keyVersion"), keyVersion}};
+        co_return DocumentFields{{QStringLiteral("wrappedKey"), fields::bytes(key)},
+                                 {QStringLiteral("keyVersion"), keyVersion}};
     }
     Error keyDerivationFailed() const override {
         return Error(QStringLiteral("penwick.encryption"), 2,
