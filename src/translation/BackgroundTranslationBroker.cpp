@@ -259,7 +259,8 @@ OnDeviceTemplateBodyTranslator::translateToEnglish(QString text, QString sourceL
     if (!m_broker) {
         co_return std::nullopt;
     }
-    co_return co_await m_broker->translate(trimmed, base, QStringLiteral("en"));
+    const QString english = QStringLiteral("en");
+    co_return co_await m_broker->translate(trimmed, base, english);
 }
 
 } // namespace penwick

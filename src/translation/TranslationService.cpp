@@ -56,6 +56,22 @@ QString describe(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
+// Rewrites the links of the translated text and of the runs by the active rules, for the target
+// of the session configuration (an empty target when there is none any more).
+void localizeLinks(QString& translated, ExtractionResult& extraction, const UserDefaults& defaults,
+                   const std::optional<LanguagePair>& config) {
+    const QList<URLLocalizationRule> rules = URLLocalizationRule::activeRules(defaults);
+    if (rules.isEmpty()) {
+        return;
+    }
+    const QString target = config ? config->target : QString();
+    translated = URLLocalizer::localizeLinks(translated, target, rules);
+    extraction.inlineFormatRuns =
+        URLLocalizer::localizeLinks(extraction.inlineFormatRuns, target, rules);
+    Log::debug(kCategory, QStringLiteral("Phase 2.5: URL localization applied"),
+               {{QStringLiteral("rulesCount"), QString::number(rules.size())}});
+}
+
 } // namespace
 
 TranslationService::TranslationService(const Collaborators& collaborators, QObject* parent)
@@ -218,15 +234,7 @@ Task<> TranslationService::performTranslation(std::shared_ptr<TranslationSession
     Log::debug(kCategory, QStringLiteral("Phase 2: Translation received"),
                {{QStringLiteral("resultLength"), QString::number(translated.size())}});
 
-    const QList<URLLocalizationRule> rules = URLLocalizationRule::activeRules(m_defaults);
-    if (!rules.isEmpty()) {
-        const QString target = m_sessionConfig ? m_sessionConfig->target : QString();
-        translated = URLLocalizer::localizeLinks(translated, target, rules);
-        extraction.inlineFormatRuns =
-            URLLocalizer::localizeLinks(extraction.inlineFormatRuns, target, rules);
-        Log::debug(kCategory, QStringLiteral("Phase 2.5: URL localization applied"),
-                   {{QStringLiteral("rulesCount"), QString::number(rules.size())}});
-    }
+    localizeLinks(translated, extraction, m_defaults, m_sessionConfig);
 
     setStatus({TranslationStatus::Kind::reconstructing});
     Log::debug(kCategory, QStringLiteral("Phase 3: Reconstructing formatted text"));

@@ -76,10 +76,11 @@ QString OnDeviceTranslator::packageName(const LanguagePair& pair) const {
 }
 
 Task<QString> OnDeviceTranslator::translate(QString text, LanguagePair pair) {
-    std::shared_ptr<TranslationEngine> engine = m_engine;
-    co_return co_await m_worker->run([engine, text = std::move(text), pair = std::move(pair)] {
+    // Named, not a temporary of the awaiting expression: g++ 12 destroys those twice.
+    auto work = [engine = m_engine, text = std::move(text), pair = std::move(pair)] {
         return engine->translate(text, pair);
-    });
+    };
+    co_return co_await m_worker->run(work);
 }
 
 } // namespace penwick

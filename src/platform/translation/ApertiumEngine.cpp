@@ -259,12 +259,7 @@ QString ApertiumEngine::translate(const QString& text, const LanguagePair& pair)
     const ApertiumStream::Request request = ApertiumStream::encode(text);
     NullFlushPipeline::Failure failure = NullFlushPipeline::Failure::none;
     QString detail;
-    const int startsBefore = pipeline.starts();
-    QByteArray answer = pipeline.request(request.stream, m_options.timeout, failure, &detail);
-    if (failure == NullFlushPipeline::Failure::died && pipeline.starts() == startsBefore) {
-        // It died while idle, between the liveness check and the request: once more, afresh.
-        answer = pipeline.request(request.stream, m_options.timeout, failure, &detail);
-    }
+    const QByteArray answer = pipeline.request(request.stream, m_options.timeout, failure, &detail);
     switch (failure) {
     case NullFlushPipeline::Failure::none:
         return ApertiumStream::decode(answer, request);

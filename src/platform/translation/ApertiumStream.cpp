@@ -171,8 +171,10 @@ Request encode(const QString& markedText) {
         }
         if (!last) {
             appendSuperblank(stream, addStop ? kStop + u'\n' : QStringLiteral("\n"));
-        } else if (addStop) {
-            appendSuperblank(stream, kStop);
+        } else {
+            // The stream always ends in a blank: the analyser finishes a word only when a blank
+            // follows it, and would otherwise wait for more input.
+            appendSuperblank(stream, addStop ? kStop : QString());
         }
     }
     request.stream = stream.toUtf8();

@@ -194,10 +194,28 @@ void NullFlushPipeline::stop() {
 QByteArray NullFlushPipeline::request(const QByteArray& input, std::chrono::milliseconds timeout,
                                       Failure& failure, QString* detail) {
     failure = Failure::none;
-    if (!isRunning() && !start(detail)) {
+    const bool wasRunning = isRunning();
+    if (!wasRunning && !start(detail)) {
         failure = Failure::startFailed;
         return {};
     }
+    const auto started = Clock::now();
+    QByteArray answer = exchange(input, timeout, failure, detail);
+    if (failure == Failure::died && wasRunning) {
+        // A program died while the pipeline was idle (its exit had not been seen yet): once more,
+        // on a fresh pipeline, within what is left of the time limit.
+        const auto left =
+            timeout - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        if (left.count() > 0 && start(detail)) {
+            answer = exchange(input, left, failure, detail);
+        }
+    }
+    return answer;
+}
+
+QByteArray NullFlushPipeline::exchange(const QByteArray& input, std::chrono::milliseconds timeout,
+                                       Failure& failure, QString* detail) {
+    failure = Failure::none;
     QByteArray message = input;
     message.replace('\0', QByteArray());
     message.append('\0');
@@ -261,6 +279,15 @@ QByteArray NullFlushPipeline::request(const QByteArray& input, std::chrono::mill
                 const char* end = static_cast<const char*>(std::memchr(buffer, '\0', n));
                 if (end) {
                     answer.append(buffer, end - buffer);
+                    // Programs flush what they hold, NUL included, when their input ends: an
+                    // answer that a dead program's neighbours made up is no answer.
+                    if (!isRunning()) {
+                        failure = Failure::died;
+                        if (detail) {
+                            *detail = QStringLiteral("a program of the pipeline exited");
+                        }
+                        return {};
+                    }
                     // Anything after the answer's NUL belongs to no request.
                     return answer;
                 }

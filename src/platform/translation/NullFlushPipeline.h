@@ -35,7 +35,8 @@ public:
     NullFlushPipeline& operator=(const NullFlushPipeline&) = delete;
 
     // The answer to `input` (NUL bytes in it are dropped). On failure returns an empty array and
-    // sets `failure`; `detail` then says why, for logs.
+    // sets `failure`; `detail` then says why, for logs. When a program of a running pipeline turns
+    // out to have died, the request is tried once more on a fresh pipeline.
     QByteArray request(const QByteArray& input, std::chrono::milliseconds timeout, Failure& failure,
                        QString* detail = nullptr);
 
@@ -52,6 +53,8 @@ public:
 
 private:
     bool start(QString* detail);
+    QByteArray exchange(const QByteArray& input, std::chrono::milliseconds timeout,
+                        Failure& failure, QString* detail);
 
     QList<Stage> m_stages;
     QList<pid_t> m_pids;
