@@ -13,7 +13,8 @@ AppEnvironment AppEnvironment::process() {
 AppServices::AppServices(const AppEnvironment& environment)
     : telemetry(
           LoggingAssembly::local(environment.mainThread, environment.clock, environment.defaults)),
-      settings({environment.defaults, environment.clock, environment.mainThread}) {}
+      settings({environment.defaults, environment.clock, environment.mainThread}),
+      translation({environment.defaults, environment.mainThread}) {}
 
 AppServices::~AppServices() = default;
 

@@ -2,6 +2,7 @@
 
 #include "logging/LoggingAssembly.h"
 #include "settings/SettingsAssembly.h"
+#include "translation/TranslationAssembly.h"
 
 namespace penwick {
 
@@ -33,6 +34,7 @@ public:
 
     const LoggingAssembly telemetry;
     const SettingsAssembly settings;
+    const TranslationAssembly translation;
 };
 
 } // namespace penwick
