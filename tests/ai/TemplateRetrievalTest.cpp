@@ -226,6 +226,7 @@ TEST_F(TemplateRetrievalTest, FixtureLibraryOnTheDeviceGivesItsTopFiveAboveTheFl
     ASSERT_TRUE(unrelated->finished && unrelated->value);
     EXPECT_EQ(*unrelated->value, ReplyCandidates::empty());
     indexer.stop();
+    m_clock.runUntilIdle();
 }
 
 } // namespace
