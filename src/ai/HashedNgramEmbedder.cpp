@@ -95,23 +95,33 @@ public:
             h = mix(h, characters[i]);
         }
         h = avalanche(mix(h, std::uint64_t(count)));
-        m_token[h % kHashed] += (h >> 63) ? -1.0f : 1.0f;
+        const auto bucket = std::size_t(h % kHashed);
+        if (!m_marked[bucket]) {
+            m_marked[bucket] = true;
+            m_touched.push_back(bucket);
+        }
+        m_token[bucket] += (h >> 63) ? -1.0f : 1.0f;
     }
 
     // Adds the token built since the last call, scaled to unit length and then by `weight`.
+    // Only the positions its features reached are visited: a token has a few dozen of them.
     void finishToken(float weight) {
         double squares = 0;
-        for (float v : m_token) {
-            squares += double(v) * v;
+        for (std::size_t bucket : m_touched) {
+            squares += double(m_token[bucket]) * m_token[bucket];
         }
         if (squares > 0) {
             const float scale = float(weight / std::sqrt(squares));
-            for (int i = 0; i < kHashed; ++i) {
-                m_sum[std::size_t(i)] += m_token[std::size_t(i)] * scale;
+            for (std::size_t bucket : m_touched) {
+                m_sum[bucket] += m_token[bucket] * scale;
             }
             ++m_tokens;
         }
-        m_token.fill(0.0f);
+        for (std::size_t bucket : m_touched) {
+            m_token[bucket] = 0.0f;
+            m_marked[bucket] = false;
+        }
+        m_touched.clear();
     }
 
     std::vector<float> mean() {
@@ -132,6 +142,9 @@ public:
 private:
     std::uint64_t m_seed;
     std::array<float, kHashed> m_token{};
+    // The positions of m_token the current token's features reached, each once.
+    std::array<bool, kHashed> m_marked{};
+    std::vector<std::size_t> m_touched;
     std::vector<float> m_sum;
     int m_tokens = 0;
 };

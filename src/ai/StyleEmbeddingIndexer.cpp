@@ -227,44 +227,52 @@ Task<bool> StyleEmbeddingIndexer::drain(CancellationToken token, ModelContext& c
     const std::weak_ptr<bool> alive = aliveToken();
     bool processed = false;
     while (true) {
-        std::vector<std::shared_ptr<StyleEmbedding>> batch;
+        // Every flagged row, oldest first, read once and worked through in batches.
+        std::vector<std::shared_ptr<StyleEmbedding>> pending;
         try {
-            FetchDescriptor pending;
-            pending.where(embeddingWorkspaceScope(m_orgId))
+            FetchDescriptor descriptor;
+            descriptor.where(embeddingWorkspaceScope(m_orgId))
                 .where(Predicate::equal(QStringLiteral("needsReindex"), true))
                 .sortedBy(QStringLiteral("updatedAt"));
-            pending.fetchLimit = kBatchSize;
-            batch = context.fetch<StyleEmbedding>(pending);
+            pending = context.fetch<StyleEmbedding>(descriptor);
         } catch (const std::exception& error) {
             Log::error(kAi, QStringLiteral("StyleEmbeddingIndexer.drain pending fetch failed"),
                        LogError(error), errorMetadata(error));
             co_return processed;
         }
-        if (batch.empty()) {
+        if (pending.empty()) {
             co_return processed;
         }
-        std::vector<Task<>> children;
-        children.reserve(batch.size());
-        for (const auto& row : batch) {
-            children.push_back(embedRow(row, context, service));
+        auto next = pending.begin();
+        while (next != pending.end()) {
+            std::vector<Task<>> children;
+            children.reserve(kBatchSize);
+            for (; next != pending.end() && int(children.size()) < kBatchSize; ++next) {
+                if ((*next)->needsReindex() && !(*next)->isDeleted()) {
+                    children.push_back(embedRow(*next, context, service));
+                }
+            }
+            if (children.empty()) {
+                break;
+            }
+            for (auto& child : children) {
+                co_await child;
+            }
+            if (alive.expired()) {
+                co_return false;
+            }
+            try {
+                context.save();
+            } catch (const std::exception& error) {
+                Log::error(kAi, QStringLiteral("StyleEmbeddingIndexer.drain batch save failed"),
+                           LogError(error), errorMetadata(error));
+                co_return processed;
+            }
+            if (token.isCancelled()) {
+                co_return true;
+            }
+            processed = true;
         }
-        for (auto& child : children) {
-            co_await child;
-        }
-        if (alive.expired()) {
-            co_return false;
-        }
-        try {
-            context.save();
-        } catch (const std::exception& error) {
-            Log::error(kAi, QStringLiteral("StyleEmbeddingIndexer.drain batch save failed"),
-                       LogError(error), errorMetadata(error));
-            co_return processed;
-        }
-        if (token.isCancelled()) {
-            co_return true;
-        }
-        processed = true;
     }
 }
 

@@ -232,50 +232,74 @@ Task<bool> TemplateEmbeddingIndexer::drain(CancellationToken token, ModelContext
     const std::weak_ptr<bool> alive = aliveToken();
     bool processed = false;
     while (true) {
-        std::vector<std::shared_ptr<TemplateEmbedding>> batch;
+        // Every flagged row, oldest first, read once and worked through in batches: a read per
+        // batch would scan the workspace's rows once for every four of them.
+        std::vector<std::shared_ptr<TemplateEmbedding>> pending;
         try {
-            FetchDescriptor pending;
-            pending.where(embeddingWorkspaceScope(m_orgId))
+            FetchDescriptor descriptor;
+            descriptor.where(embeddingWorkspaceScope(m_orgId))
                 .where(Predicate::equal(QStringLiteral("needsReindex"), true))
                 .sortedBy(QStringLiteral("updatedAt"));
-            pending.fetchLimit = kBatchSize;
-            batch = context.fetch<TemplateEmbedding>(pending);
+            pending = context.fetch<TemplateEmbedding>(descriptor);
         } catch (const std::exception& error) {
             Log::error(kAi, QStringLiteral("drain: pending fetch failed"), LogError(error),
                        errorMetadata(error));
             co_return processed;
         }
-        if (batch.empty()) {
+        if (pending.empty()) {
             co_return processed;
         }
-        // All rows of the batch start before the first is awaited, so their embeddings overlap.
-        std::vector<Task<>> children;
-        children.reserve(batch.size());
-        for (const auto& row : batch) {
-            children.push_back(embedRow(row, context, service));
-        }
-        for (auto& child : children) {
-            co_await child;
-        }
-        if (alive.expired()) {
-            co_return false;
-        }
+        // The templates, by stable id, read once for the whole queue: looking each one up on its
+        // own would read the table once per row. The context hands out its live objects, so an
+        // edit made while the queue is worked through is still what a row reads.
+        QHash<QUuid, std::shared_ptr<Template>> templates;
         try {
-            context.save();
-        } catch (const std::exception& error) {
-            Log::error(kAi, QStringLiteral("drain: batch save failed"), LogError(error),
-                       errorMetadata(error));
-            co_return processed;
+            for (auto& t : context.fetch<Template>()) {
+                if (!templates.contains(t->stableId())) {
+                    templates.insert(t->stableId(), std::move(t));
+                }
+            }
+        } catch (const std::exception&) {
+            templates.clear(); // each row then reads its own template, and reports the failure
         }
-        if (token.isCancelled()) {
-            co_return true;
+        auto next = pending.begin();
+        while (next != pending.end()) {
+            std::vector<Task<>> children;
+            children.reserve(kBatchSize);
+            // All rows of the batch start before the first is awaited, so their embeddings
+            // overlap. A row handled meanwhile (embedded, deleted) is left out.
+            for (; next != pending.end() && int(children.size()) < kBatchSize; ++next) {
+                if ((*next)->needsReindex() && !(*next)->isDeleted()) {
+                    children.push_back(
+                        embedRow(*next, templates.value((*next)->templateId()), context, service));
+                }
+            }
+            if (children.empty()) {
+                break;
+            }
+            for (auto& child : children) {
+                co_await child;
+            }
+            if (alive.expired()) {
+                co_return false;
+            }
+            try {
+                context.save();
+            } catch (const std::exception& error) {
+                Log::error(kAi, QStringLiteral("drain: batch save failed"), LogError(error),
+                           errorMetadata(error));
+                co_return processed;
+            }
+            if (token.isCancelled()) {
+                co_return true;
+            }
+            processed = true;
         }
-        processed = true;
     }
 }
 
 Task<> TemplateEmbeddingIndexer::embedRow(std::shared_ptr<TemplateEmbedding> row,
-                                          ModelContext& context,
+                                          std::shared_ptr<Template> known, ModelContext& context,
                                           std::shared_ptr<TemplateEmbeddingService> service) {
     const std::weak_ptr<bool> alive = aliveToken();
     const QUuid templateId = row->templateId();
@@ -284,14 +308,17 @@ Task<> TemplateEmbeddingIndexer::embedRow(std::shared_ptr<TemplateEmbedding> row
     const QDateTime readAt = now();
     QDateTime rowStamp = readAt;
     try {
-        const auto templates = context.fetch<Template>(
-            FetchDescriptor().where(Predicate::equal(QStringLiteral("stableId"), templateId)));
-        if (templates.empty()) {
-            m_backoff.forget(templateId);
-            context.remove(row);
-            co_return;
+        if (!known || known->isDeleted()) {
+            const auto templates = context.fetch<Template>(
+                FetchDescriptor().where(Predicate::equal(QStringLiteral("stableId"), templateId)));
+            if (templates.empty()) {
+                m_backoff.forget(templateId);
+                context.remove(row);
+                co_return;
+            }
+            known = templates.front();
         }
-        const auto& t = templates.front();
+        const std::shared_ptr<Template> t = std::move(known);
         rowStamp = std::max(readAt, editStamp(*t));
         const QString text = embeddableText(*t);
         if (text.isEmpty()) {

@@ -10,6 +10,7 @@
 namespace penwick {
 
 class ModelContext;
+class Template;
 class TemplateBodyTranslator;
 class TemplateEmbedding;
 class TemplateEmbeddingService;
@@ -68,8 +69,9 @@ private:
     void diffSweep(ModelContext& context);
     Task<bool> drain(CancellationToken token, ModelContext& context,
                      std::shared_ptr<TemplateEmbeddingService> service);
-    Task<> embedRow(std::shared_ptr<TemplateEmbedding> row, ModelContext& context,
-                    std::shared_ptr<TemplateEmbeddingService> service);
+    // `known` is the row's template when the caller has it at hand; otherwise it is looked up.
+    Task<> embedRow(std::shared_ptr<TemplateEmbedding> row, std::shared_ptr<Template> known,
+                    ModelContext& context, std::shared_ptr<TemplateEmbeddingService> service);
     void launchBridge(const QUuid& templateId, const QDateTime& rowStamp, const QString& text,
                       const QString& sourceLanguage,
                       std::shared_ptr<TemplateEmbeddingService> service);
