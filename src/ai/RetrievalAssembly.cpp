@@ -1,11 +1,14 @@
 #include "ai/RetrievalAssembly.h"
 
+#include "ai/DraftReplyProcessor.h"
 #include "ai/HashedNgramEmbeddingProvider.h"
+#include "ai/ReplyModeComposer.h"
 #include "ai/StyleEmbeddingIndexer.h"
 #include "ai/StyleEmbeddingService.h"
 #include "ai/StyleStableIdBackfill.h"
 #include "ai/TemplateEmbeddingIndexer.h"
 #include "ai/TemplateEmbeddingService.h"
+#include "logging/AnalyticsService.h"
 #include "logging/Log.h"
 
 #include <QStringList>
@@ -27,7 +30,8 @@ makeProvider(const RetrievalAssembly::Collaborators& c) {
 } // namespace
 
 RetrievalAssembly::RetrievalAssembly(const Collaborators& c)
-    : defaults(c.defaults), templateBodyTranslator(c.templateBodyTranslator),
+    : mainThread(c.mainThread), defaults(c.defaults),
+      templateBodyTranslator(c.templateBodyTranslator),
       templateEmbeddingService(
           std::make_shared<TemplateEmbeddingService>(makeProvider(c), c.mainThread)),
       styleEmbeddingService(std::make_shared<StyleEmbeddingService>(makeProvider(c), c.mainThread)),
@@ -65,6 +69,23 @@ void RetrievalAssembly::configureEmbeddingIndexers(ModelContext& context,
 void RetrievalAssembly::stopEmbeddingIndexers() {
     templateIndexer->stop();
     styleIndexer->stop();
+}
+
+std::unique_ptr<DraftReplyProcessor> RetrievalAssembly::makeDraftReplyProcessor(
+    ModelContext& context, const std::optional<QString>& orgId,
+    std::function<Task<AIResponse>(AIFeature, AIInputs)> generator,
+    AnalyticsService* analytics) const {
+    const std::shared_ptr<TemplateEmbeddingService> service = templateEmbeddingService;
+    return std::make_unique<DraftReplyProcessor>(DraftReplyProcessor::Collaborators{
+        [service, &context, orgId](QString message) {
+            return service->replyCandidates(std::move(message), context, orgId,
+                                            kReplyCandidateLimit, kReplyCandidateFloor);
+        },
+        std::make_shared<ReplyModeComposer>(std::move(generator), mainThread),
+        [service](const QString& text) { return service->provider().detectDominantLanguage(text); },
+        mainThread,
+        analytics,
+    });
 }
 
 QStringList RetrievalAssembly::userScopedKeys() {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "ai/AIFeature.h"
+#include "ai/AIRequest.h"
+#include "ai/AIResponse.h"
+#include "foundation/Task.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,7 +13,9 @@
 
 namespace penwick {
 
+class AnalyticsService;
 class Clock;
+class DraftReplyProcessor;
 class LanguageRecognizer;
 class ModelContext;
 class NLContextualEmbeddingProvider;
@@ -50,9 +57,23 @@ struct RetrievalAssembly {
     void configureEmbeddingIndexers(ModelContext& context, const std::optional<QString>& orgId);
     // Sign-out and termination: stops the template indexer, then the style indexer.
     void stopEmbeddingIndexers();
+    // Reply candidates as Reply to This and dictation's reply mode ask for them: at most five,
+    // with a similarity of at least 0.55.
+    static constexpr int kReplyCandidateLimit = 5;
+    static constexpr double kReplyCandidateFloor = 0.55;
+
+    // A processor for one Reply to This request: candidates from the templates of the workspace
+    // `orgId` in `context` (which must outlive it), drafts through `generator` (the AI service's),
+    // the customer's language told by the template embedding provider.
+    std::unique_ptr<DraftReplyProcessor>
+    makeDraftReplyProcessor(ModelContext& context, const std::optional<QString>& orgId,
+                            std::function<Task<AIResponse>(AIFeature, AIInputs)> generator,
+                            AnalyticsService* analytics) const;
+
     // The user-scoped preferences of these services, which sign-out removes.
     static QStringList userScopedKeys();
 
+    Scheduler& mainThread;
     UserDefaults& defaults;
     TemplateBodyTranslator* const templateBodyTranslator;
     const std::shared_ptr<TemplateEmbeddingService> templateEmbeddingService;
