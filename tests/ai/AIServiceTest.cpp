@@ -171,19 +171,42 @@ TEST_P(AIServiceTest, AnEarlierCompletionsResetLeavesALaterRequestAlone) {
     EXPECT_EQ(service.status(), Status::idle());
 }
 
+// A backend's refusal (a JSON error body, a rate limit of its own) fails the request with a
+// sentence naming the provider and its words; nothing is retried, and no status bars the next
+// request.
 TEST_P(AIServiceTest, BackendErrorsFailTheRequestWithTheirSentence) {
     service.acceptConsent();
-    backend.failWith(503, "The model is overloaded.");
-    const auto out = run(AIFeature::summarize, text);
-    ASSERT_TRUE(errorOf(*out));
-    EXPECT_EQ(errorOf(*out)->kind(), AIError::Kind::generationFailed);
-    EXPECT_TRUE(errorOf(*out)->failureMessage().contains(
-        "answered with an error (HTTP 503): The model is overloaded"));
-    EXPECT_EQ(service.status().kind, StatusKind::failed);
-    EXPECT_EQ(service.status().message, errorOf(*out)->failureMessage());
-    EXPECT_TRUE(log.contains("AI generation failed with unexpected error {durationMs=0, "
-                             "error=The AI provider at"));
-    // No status bars the next request.
+    struct Case {
+        int status;
+        QString message;
+        QByteArray retryAfter;
+        QString says;
+    };
+    const QList<Case> table{
+        {503,
+         "The model is overloaded.",
+         {},
+         "answered with an error (HTTP 503): The model is overloaded"},
+        {429, "Rate limit reached for requests", "7",
+         "is receiving too many requests (HTTP 429): Rate limit reached for requests. Try again "
+         "in 7 seconds."},
+    };
+    for (const Case& c : table) {
+        log.clear();
+        scheduler.advanceSeconds(2);
+        backend.failWith(c.status, c.message, c.retryAfter);
+        const int before = backend.requestCount();
+        const auto out = run(AIFeature::summarize, text);
+        ASSERT_TRUE(errorOf(*out)) << c.status;
+        EXPECT_EQ(errorOf(*out)->kind(), AIError::Kind::generationFailed);
+        EXPECT_TRUE(errorOf(*out)->failureMessage().contains(c.says))
+            << qPrintable(errorOf(*out)->failureMessage());
+        EXPECT_EQ(backend.requestCount(), before + 1) << "not retried";
+        EXPECT_EQ(service.status().kind, StatusKind::failed);
+        EXPECT_EQ(service.status().message, errorOf(*out)->failureMessage());
+        EXPECT_TRUE(log.contains("AI generation failed with unexpected error {durationMs=0, "
+                                 "error=The AI provider at"));
+    }
     scheduler.advanceSeconds(2);
     backend.answerWith("fine");
     EXPECT_TRUE(run(AIFeature::summarize, text)->value);
