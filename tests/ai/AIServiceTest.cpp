@@ -416,3 +416,49 @@ TEST_F(AIServiceScriptedTest, AServiceGoneMidRequestEndsItsCallerQuietly) {
     ASSERT_TRUE(out->finished);
     EXPECT_EQ(out->errorAs<AIError>()->kind(), AIError::Kind::cancelled);
 }
+
+// Consent is given for the provider the consent text named: text never goes to another one
+// until the user agrees again. Models on this computer count as one recipient.
+TEST_F(AIServiceScriptedTest, ConsentGivenForOneProviderDoesNotCarryOverToAnother) {
+    EXPECT_EQ(defaults.stringValue(AIService::kConsentRecipientKey), "ai.example.com");
+    auto other = std::make_shared<ScriptedTemplateModel>();
+    other->to = AIRecipient{QStringLiteral("api.other.example"), false};
+    QSignalSpy consent(&service, &AIService::hasAcceptedAIConsentChanged);
+    service.setTemplateModel(other);
+    EXPECT_FALSE(service.hasAcceptedAIConsent());
+    EXPECT_EQ(consent.count(), 1);
+    auto refused = start(service.generate(AIFeature::summarize, text));
+    EXPECT_EQ(refused->errorAs<AIError>()->kind(), AIError::Kind::consentRequired);
+    EXPECT_TRUE(other->requests.isEmpty());
+    EXPECT_TRUE(log.contains("AI consent needed again — the AI provider changed"));
+
+    service.acceptConsent();
+    EXPECT_TRUE(start(service.generate(AIFeature::summarize, text))->value);
+    EXPECT_EQ(other->requests.size(), 1);
+    // At the next start over the first provider the consent no longer holds.
+    AIService restarted{{config, model, defaults, scheduler, scheduler, {}}};
+    EXPECT_FALSE(restarted.hasAcceptedAIConsent());
+
+    auto local = std::make_shared<ScriptedTemplateModel>();
+    local->to = AIRecipient{QStringLiteral("localhost:11434"), true};
+    restarted.setTemplateModel(local);
+    restarted.acceptConsent();
+    auto otherPort = std::make_shared<ScriptedTemplateModel>();
+    otherPort->to = AIRecipient{QStringLiteral("127.0.0.1:8080"), true};
+    restarted.setTemplateModel(otherPort);
+    EXPECT_TRUE(restarted.hasAcceptedAIConsent());
+    // Without a backend nothing is sent, so the consent stays as it was.
+    restarted.setTemplateModel(nullptr);
+    EXPECT_TRUE(restarted.hasAcceptedAIConsent());
+}
+
+TEST_F(AIServiceScriptedTest, ConsentStoredWithoutARecipientHoldsForAnyProvider) {
+    UserDefaults fresh;
+    fresh.setValue(AIService::kConsentKey, true);
+    AIService started{{config, model, fresh, scheduler, scheduler, {}}};
+    EXPECT_TRUE(started.hasAcceptedAIConsent());
+    auto other = std::make_shared<ScriptedTemplateModel>();
+    other->to = AIRecipient{QStringLiteral("api.other.example"), false};
+    started.setTemplateModel(other);
+    EXPECT_TRUE(started.hasAcceptedAIConsent());
+}
