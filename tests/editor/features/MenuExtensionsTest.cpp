@@ -80,11 +80,10 @@ TEST_F(MenuExtensionsTest, TheFloatingMenuShowsBesideEmptyOrBlankLines) {
         qsizetype caret;
         bool shows;
     };
+    // "a\n" at 2: after the final line break the caret is on an empty paragraph.
     const QList<Case> cases{
-        {"", 0, true},         {"  \t", 1, true},    {"a\n", 2, true}, // after the final line
-                                                                       // break: an empty paragraph
-        {"a\n\nb", 2, true},   {"a\n \nb", 3, true}, {"a", 1, false},  {"  x", 0, false},
-        {"a\n.\nb", 2, false},
+        {"", 0, true},        {"  \t", 1, true}, {"a\n", 2, true},  {"a\n\nb", 2, true},
+        {"a\n \nb", 3, true}, {"a", 1, false},   {"  x", 0, false}, {"a\n.\nb", 2, false},
     };
     for (const Case& c : cases) {
         load(c.text, {c.caret, 0});
