@@ -227,6 +227,25 @@ TEST_F(MenuViews, TheLinkPopoverInsertsOnlyAllowedTargets) {
     EXPECT_FALSE(view.storage().attribute(TextKey::Link, 0).isValid());
 }
 
+// The live caret follows the gap cursor's move: Down at the end of the line above a rule lands
+// directly after the rule, and Up there goes back to the end of that line, also where the line
+// reaches further right than the rule (the view's own Up would stop in its middle).
+TEST_F(MenuViews, ArrowsJumpOverARuleInTheLiveView) {
+    view.resize(1200, 300);
+    const QString above = QString("words ").repeated(16).trimmed();
+    setText(above + "\nbelow", {above.size() + 1, 0});
+    ASSERT_TRUE(context.executeCommand("insertHorizontalRule"));
+    const qsizetype rule = text().indexOf(AttachmentCharacter);
+    ASSERT_GT(rule, 0) << text().toStdString();
+    ASSERT_EQ(text().at(rule - 1), u'\n');
+    view.storage().setSelectedRange({rule - 1, 0});
+    press(Qt::Key_Down);
+    EXPECT_EQ(view.storage().selectedRange(), TextRange(rule + 1, 0));
+    EXPECT_EQ(view.textCursor().position(), rule + 1);
+    press(Qt::Key_Up);
+    EXPECT_EQ(view.textCursor().position(), rule - 1);
+}
+
 TEST_F(MenuViews, TheHostLetsGoOfTheExtensionsWhenItGoes) {
     auto slash = context.extension<SlashCommandExtension>();
     ASSERT_TRUE(slash->onShowMenu);
