@@ -25,10 +25,12 @@ TextStorage* nonEmptyStorage(EditorContext& context) {
     return storage && storage->length() > 0 ? storage : nullptr;
 }
 
-template <class Move> KeyBinding binding(char16_t key, Move move) {
-    // The handler keeps nothing of the extension, so there is nothing to hold weakly.
-    return KeyBinding{
-        QString(QChar(key)), {}, [move](EditorContext& context) { return move(context); }};
+// The handler holds the extension weakly and passes the key on once it is gone.
+KeyBinding binding(const std::weak_ptr<GapCursorExtension>& owner, char16_t key,
+                   bool (*move)(EditorContext&)) {
+    return KeyBinding{QString(QChar(key)), {}, [owner, move](EditorContext& context) {
+                          return !owner.expired() && move(context);
+                      }};
 }
 
 } // namespace
@@ -38,8 +40,9 @@ int GapCursorExtension::priority() const {
 }
 
 QList<KeyBinding> GapCursorExtension::keyBindings() {
-    return {binding(0xF701, &GapCursorExtension::moveForward),
-            binding(0xF700, &GapCursorExtension::moveBackward)};
+    const std::weak_ptr<GapCursorExtension> self = sharedSelf<GapCursorExtension>();
+    return {binding(self, 0xF701, &GapCursorExtension::moveForward),
+            binding(self, 0xF700, &GapCursorExtension::moveBackward)};
 }
 
 bool GapCursorExtension::moveForward(EditorContext& context) {

@@ -211,6 +211,16 @@ TEST_F(GapCursorTest, EdgesOfTheDocument) {
     EXPECT_FALSE(press(Qt::Key_Down));
     EXPECT_FALSE(press(Qt::Key_Up));
 
+    // A binding that outlives its extension passes the key on.
+    load("ab\n" + QString(AttachmentCharacter), {2, 0});
+    auto gone = std::make_shared<GapCursorExtension>();
+    const QList<KeyBinding> bindings = gone->keyBindings();
+    ASSERT_TRUE(bindings.first().handler(editor.context())) << "while it lives it moves";
+    storage.setSelectedRange({2, 0});
+    gone.reset();
+    EXPECT_FALSE(bindings.first().handler(editor.context()));
+    EXPECT_EQ(caret(), 2);
+
     // A lone U+FFFC without an attachment value is ordinary text.
     storage.setAttributedText(AttributedText(QString("ab\n") + AttachmentCharacter + "\n"));
     storage.setSelectedRange({2, 0});
