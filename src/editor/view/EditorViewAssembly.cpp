@@ -21,9 +21,11 @@ EditorViewAssembly::EditorViewAssembly(const EditorCollaborators& collaborators,
         highlighter->attach(m_view->document());
     // A child of the view, so it goes with it.
     m_tableEditing = new TableEditingHost(m_view, &context);
+    m_menus = std::make_unique<EditorMenuHost>(*m_view, context);
 }
 
 EditorViewAssembly::~EditorViewAssembly() {
+    m_menus.reset();
     m_editor.reset();
     delete m_view.data();
 }

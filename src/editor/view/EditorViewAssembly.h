@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/extensions/EditorAssembly.h"
+#include "editor/view/EditorMenuHost.h"
 #include "editor/view/TableEditingHost.h"
 #include "editor/view/WickTextView.h"
 
@@ -30,11 +31,14 @@ public:
     WickTextView& view() const { return *m_view; }
     EditorContext& context() const { return m_editor->context(); }
     TableEditingHost& tableEditing() const { return *m_tableEditing; }
+    // The bubble menu, slash command panel and link popover of this editor.
+    EditorMenuHost& menus() const { return *m_menus; }
 
 private:
     QPointer<WickTextView> m_view;
     QPointer<TableEditingHost> m_tableEditing;
     std::unique_ptr<EditorAssembly> m_editor;
+    std::unique_ptr<EditorMenuHost> m_menus;
 };
 
 } // namespace penwick
