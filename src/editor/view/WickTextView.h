@@ -42,6 +42,10 @@ public:
     void setBackgroundColor(const QColor& color) override;
     void setAccessibilityIdentifier(const QString& identifier) override;
     void setAccessibilityLabel(const QString& label) override;
+    // Drawn in the empty document's first line, in the placeholder colour.
+    void setAccessibilityPlaceholderValue(const QString& text) override {
+        setPlaceholderText(text);
+    }
     bool canUndo() const override;
     bool canRedo() const override;
     bool isUndoing() const override { return m_undoing; }
