@@ -1,6 +1,7 @@
 // The find-and-replace bar over a live editor: what it shows, what its buttons do to the
 // document and its undo history, and that search hits never reach copies or saved files.
 #include "editor/view/SearchReplaceBar.h"
+#include "editor/features/PIIDetectionExtension.h"
 #include "editor/features/SearchReplaceBarModel.h"
 #include "editor/features/SearchReplaceExtension.h"
 #include "editor/features/SearchTestSupport.h"
@@ -100,6 +101,41 @@ TEST_F(LiveSearch, HitsStayOutOfCopiesAndSavedText) {
                                          QByteArray("255, 235, 140"), QByteArray("<mark")})
             EXPECT_FALSE(data.contains(colour)) << format.toStdString() << " has " << colour.data();
     }
+}
+
+// Personal data in the live editor: found while typing, drawn behind the text, and never copied.
+TEST(LivePersonalData, FindingsAreDrawnAndStayOutOfCopies) {
+    SystemLog::shared().setEchoEnabled(false);
+    VirtualScheduler scheduler;
+    const EditorCollaborators collaborators{scheduler, scheduler,
+                                            std::make_shared<PlatformRichTextCodec>(),
+                                            std::make_shared<InterchangeHtmlCodec>()};
+    auto detection = std::make_shared<PIIDetectionExtension>(
+        scheduler, PIIDetectionExtension::Options{true, QStringLiteral("US")});
+    auto extensions = test::featurePreset(collaborators, ExtensionCatalogue::Preset::full);
+    extensions.append(detection);
+    EditorViewAssembly editor(collaborators, extensions);
+    WickTextView& view = editor.view();
+    view.resize(500, 200);
+    view.show();
+    QTest::keyClicks(&view, "Card   4111 1111 1111 1111   done");
+    scheduler.advance(PIIDetectionExtension::scanDelay);
+    ASSERT_EQ(detection->detectedEntities().size(), 1);
+    EXPECT_EQ(detection->detectedEntities().first().category, PIICategory::creditCard);
+
+    const QImage shot = view.viewport()->grab().toImage();
+    const QColor expected = PIICategories::highlightColor(PIICategory::creditCard);
+    const QPoint inside = view.lineRects({11, 1}, true).first().center().toPoint(); // a space
+    const QColor seen = shot.pixelColor(inside);
+    EXPECT_NE(seen, QColor(Qt::white)) << "the finding's box is drawn behind the text";
+    EXPECT_NEAR(seen.red(), 255, 2);
+    EXPECT_LT(seen.blue(), 240) << "tinted by " << expected.name().toStdString();
+
+    view.selectAll();
+    view.copyToClipboard();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_FALSE(copied->html().contains("background", Qt::CaseInsensitive));
 }
 
 } // namespace
