@@ -77,6 +77,21 @@ void EditorContext::setTextView(EditorTextView* view) {
     const bool changed = view != textView();
     m_view = view;
     m_viewObject = view ? view->viewObject() : nullptr;
+    if (changed) {
+        disconnect(m_decorationsFollow);
+        for (DecorationKind kind : EditorDecorations::stackingOrder)
+            m_decorations.clear(kind);
+        if (auto* storage = textStorage()) {
+            // Connected before any change relay, so the decorations have moved by the time the
+            // extensions hear of the edit.
+            m_decorationsFollow =
+                connect(storage, &TextStorage::edited, this,
+                        [this](TextStorage::EditMask mask, TextRange range, qsizetype delta) {
+                            if (mask.testFlag(TextStorage::EditedCharacters))
+                                m_decorations.follow(TextChange::fromReport(range, delta));
+                        });
+        }
+    }
     configureTextView();
     if (changed)
         emit textViewChanged();

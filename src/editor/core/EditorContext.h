@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/core/EditorDecorations.h"
 #include "editor/core/EditorExtension.h"
 #include "editor/core/EditorTextView.h"
 #include "platform/text/TextAttributes.h"
@@ -99,6 +100,11 @@ public:
     void setTextView(EditorTextView* view);
     TextStorage* textStorage() const;
     void configureTextView();
+
+    // The looks features give stretches of text outside the document (search hits, personal
+    // data, code colours), kept in step with the edits of the current view's storage.
+    EditorDecorations& decorations() { return m_decorations; }
+    const EditorDecorations& decorations() const { return m_decorations; }
 
     // The RTF reader and writer of loadRTF/exportRichTextData and of the view's clipboard, as the
     // editor's assembly gives it; with none the context reads plain text only and exports
@@ -226,6 +232,8 @@ private:
                                &EditorContext::textViewAccessibilityLabelChanged)
     QPointer<QObject> m_viewObject;
     EditorTextView* m_view = nullptr;
+    EditorDecorations m_decorations;
+    QMetaObject::Connection m_decorationsFollow;
     std::shared_ptr<const RichTextCodec> m_codec;
     std::shared_ptr<const HtmlCodec> m_htmlCodec;
 

@@ -6,6 +6,8 @@
 #include "editor/features/DragHandleExtension.h"
 #include "editor/features/FloatingMenuExtension.h"
 #include "editor/features/GapCursorExtension.h"
+#include "editor/features/PlaceholderExtension.h"
+#include "editor/features/SearchReplaceExtension.h"
 #include "editor/features/SlashCommandExtension.h"
 
 namespace penwick {
@@ -27,6 +29,12 @@ void registerEditorFeatures(ExtensionCatalogue& catalogue,
     addMenuExtension<DragHandleExtension>(catalogue);
     addMenuExtension<GapCursorExtension>(catalogue);
     addMenuExtension<SlashCommandExtension>(catalogue);
+
+    // Search and replace, and the placeholder.
+    catalogue.registerFactory(QStringLiteral("searchReplace"),
+                              [] { return std::make_shared<SearchReplaceExtension>(); });
+    catalogue.registerFactory(QStringLiteral("placeholder"),
+                              [] { return std::make_shared<PlaceholderExtension>(); });
 }
 
 } // namespace penwick

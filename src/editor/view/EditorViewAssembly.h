@@ -11,9 +11,9 @@
 
 namespace penwick {
 
-// The live editor as the user meets it: a WickTextView with the editor assembly over it, the
-// syntax colours drawn over its document when the extensions colour code, and tables edited in
-// place. The view may be placed in a layout; whoever deletes it first (its parent or this
+// The live editor as the user meets it: a WickTextView with the editor assembly over it, which
+// draws the editor's decorations (search hits, code colours, personal data), and tables edited
+// in place. The view may be placed in a layout; whoever deletes it first (its parent or this
 // assembly) deletes it once.
 class EditorViewAssembly {
 public:

@@ -137,7 +137,15 @@ WickTextView::WickTextView(QWidget* parent)
 WickTextView::~WickTextView() = default;
 
 void WickTextView::setEditorContext(EditorContext* context) {
+    if (context == m_context)
+        return;
+    disconnect(m_decorationsChanged);
     m_context = context;
+    if (context) {
+        m_decorationsChanged = connect(&context->decorations(), &EditorDecorations::changed, this,
+                                       [this] { applyDecorations(); });
+    }
+    applyDecorations();
 }
 
 EditorContext* WickTextView::editorContext() const {
@@ -849,18 +857,48 @@ void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs
     }
 }
 
-void WickTextView::paintRoundedHighlights(QPainter& painter, TextRange paragraphs) {
+void WickTextView::paintDecorations(QPainter& painter, TextRange paragraphs) {
+    if (!m_context)
+        return;
     painter.setPen(Qt::NoPen);
-    for (const QString& key : {TextKey::RoundedHighlight, TextKey::PiiHighlight}) {
-        enumerateRunsIn(key, paragraphs, [&](const QVariant& value, TextRange run) {
-            const auto color = TextAttr::color({{key, value}}, key);
-            if (!color)
-                return;
-            painter.setBrush(*color);
-            for (const QRectF& rect : lineRects(run, true))
-                painter.drawRoundedRect(rect.adjusted(-1, 0, 1, 0), 3, 3);
-        });
-    }
+    // Bottom kind first, so each kind's boxes cover those below it.
+    m_context->decorations().visit(paragraphs, [&](DecorationKind, const Decoration& decoration) {
+        if (!decoration.background.isValid())
+            return;
+        painter.setBrush(decoration.background);
+        const TextRange range = decoration.range.clampedTo(m_storage->length());
+        for (const QRectF& rect : lineRects(range, true))
+            painter.drawRoundedRect(rect.adjusted(-1, -0.5, 1, 0.5), 3, 3);
+    });
+}
+
+QList<QTextEdit::ExtraSelection> WickTextView::decorationSelections() const {
+    QList<ExtraSelection> selections;
+    if (!m_context)
+        return selections;
+    const qsizetype length = m_storage->length();
+    // Later selections win where they overlap, so the kinds go in bottom first.
+    m_context->decorations().visit({0, length}, [&](DecorationKind, const Decoration& decoration) {
+        if (!decoration.foreground.isValid())
+            return;
+        const TextRange range = decoration.range.clampedTo(length);
+        if (range.isEmpty())
+            return;
+        ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(range.location));
+        selection.cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        selection.format.setForeground(decoration.foreground);
+        selections.append(selection);
+    });
+    return selections;
+}
+
+void WickTextView::applyDecorations() {
+    // Text colours go in as extra selections, which the widget's own cursors keep in step with
+    // edits; boxes are drawn by paintEvent from the decorations themselves.
+    setExtraSelections(decorationSelections());
+    viewport()->update();
 }
 
 void WickTextView::paintEvent(QPaintEvent* event) {
@@ -872,7 +910,7 @@ void WickTextView::paintEvent(QPaintEvent* event) {
         // Only the paragraphs this paint shows: a long document costs what is on screen.
         const TextRange paragraphs = paragraphsIn(QRectF(event->rect().translated(scroll)));
         paintBlockBackgrounds(painter, paragraphs);
-        paintRoundedHighlights(painter, paragraphs);
+        paintDecorations(painter, paragraphs);
     }
     QTextEdit::paintEvent(event);
 }

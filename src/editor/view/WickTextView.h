@@ -42,6 +42,10 @@ public:
     void setBackgroundColor(const QColor& color) override;
     void setAccessibilityIdentifier(const QString& identifier) override;
     void setAccessibilityLabel(const QString& label) override;
+    // Drawn in the empty document's first line, in the placeholder colour.
+    void setAccessibilityPlaceholderValue(const QString& text) override {
+        setPlaceholderText(text);
+    }
     bool canUndo() const override;
     bool canRedo() const override;
     bool isUndoing() const override { return m_undoing; }
@@ -109,6 +113,10 @@ public:
     };
     QList<BackgroundBox> blockBackgroundPlan(TextRange paragraphs) const;
 
+    // The text colours of the editor's decorations as the widget draws them: one extra
+    // selection per coloured stretch, lowest kind first.
+    QList<ExtraSelection> decorationSelections() const;
+
     // Every text view of the process shows its selection in #B3D4FC. Installed once per
     // process, by the first editor view made; later calls do nothing.
     static void installSelectionColorOverride();
@@ -147,10 +155,12 @@ private:
     void enumerateRunsIn(const QString& key, TextRange paragraphs,
                          const std::function<void(const QVariant&, TextRange)>& visit) const;
     void paintBlockBackgrounds(QPainter& painter, TextRange paragraphs);
-    void paintRoundedHighlights(QPainter& painter, TextRange paragraphs);
+    void paintDecorations(QPainter& painter, TextRange paragraphs);
+    void applyDecorations();
 
     std::unique_ptr<DocumentTextStorage> m_storage;
     QPointer<EditorContext> m_context;
+    QMetaObject::Connection m_decorationsChanged;
     QString m_accessibilityLabel;
     std::function<bool(const QUrl&)> m_openLink;
     bool m_syncing = false;

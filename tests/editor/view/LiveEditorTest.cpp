@@ -17,7 +17,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
-#include <QSyntaxHighlighter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -245,8 +244,6 @@ TEST(EditorViewAssembly, OwnsItsViewUnlessAParentTookIt) {
         EditorViewAssembly editor(collaborators, ExtensionCatalogue::Preset::full);
         view = &editor.view();
         EXPECT_EQ(editor.context().textView(), view.data());
-        EXPECT_TRUE(view->document()->findChild<QSyntaxHighlighter*>())
-            << "code colours are drawn over the document";
         EXPECT_EQ(editor.tableEditing().parent(), view.data());
     }
     EXPECT_FALSE(view) << "the assembly deleted the view it made";
