@@ -5,7 +5,6 @@
 #include "editor/core/EditorClipboard.h"
 #include "editor/core/EditorServices.h"
 #include "editor/core/RichTextCodec.h"
-#include "editor/interchange/InterchangeHtmlCodec.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
 #include "platform/text/Rtf.h"
@@ -49,7 +48,6 @@ struct ViewFixture : testing::Test {
         SystemLog::shared().setEchoEnabled(false);
         SystemLog::shared().setMinimumType(LogType::debug);
         context.setRichTextCodec(codec);
-        context.setHtmlCodec(std::make_shared<InterchangeHtmlCodec>());
         context.setTextView(&view);
     }
     void install() { context.setExtensions({extension}); }
