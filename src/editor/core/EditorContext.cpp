@@ -337,7 +337,7 @@ void EditorContext::loadRTF(const std::optional<QByteArray>& rtf,
             rich = m_codec->readAny(*rtf);
         if (rich) {
             storage->setAttributedText(*rich);
-            stripDisallowedLinks(*storage, {0, storage->length()});
+            stripDisallowedLinksOnLoad(*storage);
             DocumentAnnotations::decode(annotations).apply(*storage);
         } else {
             storage->setAttributedText(AttributedText(plainText, defaultTypingAttributes()));

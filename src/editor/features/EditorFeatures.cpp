@@ -2,7 +2,10 @@
 
 #include "editor/core/EditorCollaborators.h"
 #include "editor/extensions/EditorExtensions.h"
+#include "editor/features/CharacterLimitExtension.h"
 #include "editor/features/ClipboardExtension.h"
+#include "editor/features/ContentInterpreterExtension.h"
+#include "editor/features/PasteSanitizationExtension.h"
 
 #include <tuple>
 
@@ -26,8 +29,11 @@ void add(ExtensionCatalogue& catalogue, Arguments&... arguments) {
 void registerEditorFeatures(ExtensionCatalogue& catalogue,
                             const EditorCollaborators& collaborators) {
     (void)collaborators;
-    // Clipboard and paste.
+    // Clipboard, paste and length.
     add<ClipboardExtension>(catalogue);
+    add<ContentInterpreterExtension>(catalogue);
+    add<PasteSanitizationExtension>(catalogue);
+    add<CharacterLimitExtension>(catalogue);
 }
 
 ExtensionCatalogue editorCatalogue(const EditorCollaborators& collaborators) {
