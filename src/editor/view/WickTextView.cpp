@@ -465,6 +465,10 @@ void WickTextView::setTypingAttributes(const TextAttributes& attributes) {
 }
 
 void WickTextView::syncTypingAttributesToView() {
+    // The text widget applies a current format to selected text; only a bare caret takes it.
+    // Typing over a selection replaces it in the format it had.
+    if (textCursor().hasSelection())
+        return;
     const QSignalBlocker blocker(this);
     setCurrentCharFormat(DocumentTextStorage::charFormat(m_storage->typingAttributes()));
 }

@@ -98,6 +98,21 @@ TEST_F(ViewFixture, ShiftReturnBreaksTheLineInsideTheParagraph) {
     EXPECT_EQ(text(), QString("a") + QChar(0x2028) + "b\n");
 }
 
+// Selecting text with the keys or the mouse leaves its formats as they are, and the storage
+// holds the selection the view shows.
+TEST_F(ViewFixture, SelectingTextKeepsItsFormatsAndTheStorageFollows) {
+    AttributedText doc("plain bold", EditorContext::defaultTypingAttributes());
+    doc.addAttribute(TextKey::Font,
+                     QVariant::fromValue(EditorContext::defaultFont().withBold(true)), {6, 4});
+    setText(doc);
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.storage().selectedRange(), (TextRange{0, 10}));
+    EXPECT_TRUE(TextAttr::font(view.storage().attributesAt(7))->isBold());
+    EXPECT_FALSE(TextAttr::font(view.storage().attributesAt(0))->isBold());
+    QTest::keyClicks(&view, "x");
+    EXPECT_EQ(text(), "x") << "typing replaces the selection";
+}
+
 TEST_F(ViewFixture, FocusChangesReachTheExtensions) {
     install();
     QFocusEvent in(QEvent::FocusIn);
