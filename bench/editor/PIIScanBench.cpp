@@ -1,7 +1,7 @@
 // Personal-data detection over a 200,000-character text: a full scan, and the rescan after a
 // one-character edit, which should cover its paragraph and not the text ("scanned %" counter).
 #include "editor/core/HeadlessTextView.h"
-#include "editor/extensions/EditorAssembly.h"
+#include "editor/features/EditorAssembly.h"
 #include "editor/features/PIIDetectionExtension.h"
 #include "editor/features/PIIScanner.h"
 #include "foundation/VirtualScheduler.h"

@@ -20,7 +20,6 @@ class QKeyEvent;
 namespace penwick {
 
 class ClipboardActions;
-class HtmlCodec;
 class ImageInsertion;
 class RichTextCodec;
 
@@ -111,10 +110,6 @@ public:
     // nothing.
     void setRichTextCodec(std::shared_ptr<const RichTextCodec> codec);
     const RichTextCodec* richTextCodec() const { return m_codec.get(); }
-    // The HTML of the view's clipboard, as the editor's assembly gives it; with none the view
-    // offers no HTML and reads pasted HTML as its plain text.
-    void setHtmlCodec(std::shared_ptr<const HtmlCodec> codec);
-    const HtmlCodec* htmlCodec() const { return m_htmlCodec.get(); }
 
     // --- extensions
     void setExtensions(const EditorExtensionList& extensions);
@@ -143,6 +138,10 @@ public:
     // text view uses; null when not installed.
     ClipboardActions* clipboardExtension() const;
     ImageInsertion* imageExtension() const;
+
+    // Whether every installed TextChangeFilter lets `range` of the text be replaced by
+    // `replacementLength` units; true when none is installed.
+    bool allowsChange(TextRange range, qsizetype replacementLength);
 
     // --- commands, toolbar and rules
     // A command runs inside one UndoStep, so whatever it changes is one undo step.
@@ -235,7 +234,6 @@ private:
     EditorDecorations m_decorations;
     QMetaObject::Connection m_decorationsFollow;
     std::shared_ptr<const RichTextCodec> m_codec;
-    std::shared_ptr<const HtmlCodec> m_htmlCodec;
 
     EditorExtensionList m_extensions;
     EditorCommandMap m_commands;

@@ -58,7 +58,8 @@ public:
         m_storage.setTypingAttributes(attributes);
     }
     void insertText(const AttributedText& text, TextRange replacementRange) override;
-    // Types `text` at the selection as a keyboard would, one undo step.
+    // Types `text` at the selection as a keyboard would, one undo step; nothing when the
+    // context's change filters refuse it.
     void type(const QString& text);
 
     std::optional<QRectF> firstRect(TextRange range) const override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/extensions/EditorAssembly.h"
+#include "editor/features/EditorAssembly.h"
 #include "editor/view/EditorMenuHost.h"
 #include "editor/view/TableEditingHost.h"
 #include "editor/view/WickTextView.h"

@@ -7,6 +7,8 @@
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/extensions/EditorAttachmentObject.h"
+#include "editor/features/ClipboardExtension.h"
+#include "editor/features/PasteboardReader.h"
 #include "logging/Log.h"
 #include "platform/text/MemoryTextStorage.h"
 
@@ -99,10 +101,6 @@ AttributedText withoutDisallowedLinks(const AttributedText& text, const QString&
 
 const RichTextCodec* codecOf(const EditorContext* context) {
     return context ? context->richTextCodec() : nullptr;
-}
-
-const HtmlCodec* htmlCodecOf(const EditorContext* context) {
-    return context ? context->htmlCodec() : nullptr;
 }
 
 // The editor's own attachment drawing (rules, tables, checked images) goes on the document
@@ -335,14 +333,61 @@ void WickTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (const auto edit = typedEdit(*event);
+        edit && m_context && !m_context->allowsChange(edit->range, edit->replacementLength)) {
+        event->accept();
+        return;
+    }
     ++m_typingDepth;
     QTextEdit::keyPressEvent(event);
     --m_typingDepth;
 }
 
+std::optional<WickTextView::PendingEdit> WickTextView::typedEdit(const QKeyEvent& event) const {
+    if (isReadOnly())
+        return std::nullopt;
+    const QTextCursor cursor = textCursor();
+    const TextRange selection{cursor.selectionStart(),
+                              cursor.selectionEnd() - cursor.selectionStart()};
+    if (event.matches(QKeySequence::InsertParagraphSeparator) ||
+        event.matches(QKeySequence::InsertLineSeparator))
+        return PendingEdit{selection, 1};
+    // A deletion without a selection takes at least one unit before or after the caret; a
+    // filter is asked about that least change.
+    const bool backwards = event.key() == Qt::Key_Backspace;
+    if (backwards || event.key() == Qt::Key_Delete) {
+        if (!selection.isEmpty())
+            return PendingEdit{selection, 0};
+        if (backwards)
+            return selection.location > 0
+                       ? std::optional(PendingEdit{{selection.location - 1, 1}, 0})
+                       : std::nullopt;
+        return selection.location < m_storage->length()
+                   ? std::optional(PendingEdit{{selection.location, 1}, 0})
+                   : std::nullopt;
+    }
+    // What the text widget inserts for a key: printable text (or a tab) without Ctrl or Meta.
+    const QString text = event.text();
+    if (text.isEmpty() || event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return std::nullopt;
+    if (!text.front().isPrint() && text.front() != QLatin1Char('\t'))
+        return std::nullopt;
+    return PendingEdit{selection, text.size()};
+}
+
 void WickTextView::inputMethodEvent(QInputMethodEvent* event) {
+    const QTextCursor cursor = textCursor();
+    const TextRange selection{cursor.selectionStart(),
+                              cursor.selectionEnd() - cursor.selectionStart()};
     ++m_typingDepth;
-    QTextEdit::inputMethodEvent(event);
+    if (m_context && !event->commitString().isEmpty() && !isReadOnly() &&
+        !m_context->allowsChange(selection, event->commitString().size())) {
+        // The composition goes on; only the committed text is refused.
+        QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
+        QTextEdit::inputMethodEvent(&withoutCommit);
+    } else {
+        QTextEdit::inputMethodEvent(event);
+    }
     --m_typingDepth;
 }
 
@@ -428,6 +473,10 @@ void WickTextView::setTypingAttributes(const TextAttributes& attributes) {
 }
 
 void WickTextView::syncTypingAttributesToView() {
+    // The text widget applies a current format to selected text; only a bare caret takes it.
+    // Typing over a selection replaces it in the format it had.
+    if (textCursor().hasSelection())
+        return;
     const QSignalBlocker blocker(this);
     setCurrentCharFormat(DocumentTextStorage::charFormat(m_storage->typingAttributes()));
 }
@@ -438,8 +487,8 @@ QMimeData* WickTextView::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();
     const TextRange selection{cursor.selectionStart(),
                               cursor.selectionEnd() - cursor.selectionStart()};
-    return makeClipboardData(m_storage->attributedSubstring(selection), codecOf(m_context),
-                             htmlCodecOf(m_context));
+    return ClipboardExtension::mimeData(m_storage->attributedSubstring(selection),
+                                        codecOf(m_context));
 }
 
 void WickTextView::copyToClipboard() {
@@ -465,6 +514,7 @@ void WickTextView::routeClipboardAction(bool cut) {
 
 bool WickTextView::canInsertFromMimeData(const QMimeData* source) const {
     return source->hasFormat(ClipboardFormat::Own) || imageFromMimeData(*source) ||
+           PasteboardReader::offersReadableContent(*source) ||
            QTextEdit::canInsertFromMimeData(source);
 }
 
@@ -514,7 +564,7 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
     QElapsedTimer reading;
     reading.start();
     const auto [content, label] =
-        readPasteboard(source, typingAttributes(), codecOf(m_context), htmlCodecOf(m_context));
+        PasteboardReader::read(source, typingAttributes(), codecOf(m_context));
     if (!content) {
         // Inside a batch of the storage (a drop) the standard insertion would change the
         // document behind the storage's back; there nothing else is read. HTML that the
@@ -562,6 +612,12 @@ void WickTextView::pasteContent(const AttributedText& original, const QString& s
     result.removeAttribute(TextKey::PreAnnotated, result.fullRange());
     // Editors without the sanitising rule still must not take a javascript: or file: link in.
     result = withoutDisallowedLinks(result, QStringLiteral("paste"));
+    // Refused whole, never shortened to fit.
+    if (m_context && !m_context->allowsChange(m_storage->selectedRange(), result.length())) {
+        debug(QStringLiteral("Paste refused by a change filter"),
+              {{"length", QString::number(result.length())}});
+        return;
+    }
     QElapsedTimer inserting;
     inserting.start();
     insertText(result, m_storage->selectedRange());
@@ -574,7 +630,7 @@ void WickTextView::pasteContent(const AttributedText& original, const QString& s
 // the pasted text and set on it before insertion, its links are checked, and it passes the
 // paste rules like any other rich content (marked as already structured).
 void WickTextView::pasteInternal(const QMimeData& source, const QElapsedTimer& total) {
-    auto content = readOwnContent(source, typingAttributes(), codecOf(m_context));
+    auto content = PasteboardReader::readOwnContent(source, typingAttributes(), codecOf(m_context));
     if (!content || content->isEmpty())
         return;
     // Cut before the annotations are set, so none reaches past the kept text.
@@ -670,10 +726,8 @@ void WickTextView::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    const bool readable =
-        image || data->hasFormat(ClipboardFormat::Own) ||
-        data->hasFormat(ClipboardFormat::Package) || data->hasFormat(ClipboardFormat::Rtf) ||
-        data->hasFormat(ClipboardFormat::RtfAlternative) || data->hasHtml() || data->hasText();
+    const bool readable = image || data->hasFormat(ClipboardFormat::Own) ||
+                          PasteboardReader::offersReadableContent(*data);
     if (!readable) {
         QTextEdit::dropEvent(event);
         return;

@@ -20,7 +20,8 @@ namespace penwick {
 // The native editor's text view: hands key events to the extensions' bindings first, focus
 // changes to every extension, copy and cut to the clipboard extension, and runs one paste
 // pipeline (our own type with its annotations, then images, then every other format through
-// the paste rules, with a size cap). Its document is edited through `storage()`.
+// the paste rules, with a size cap). Typing, pasting and dropping first ask the context's change
+// filters (EditorContext::allowsChange). Its document is edited through `storage()`.
 class WickTextView final : public QTextEdit, public EditorTextView {
     Q_OBJECT
 public:
@@ -142,6 +143,12 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
+    // An edit a key is about to make, as the change filters are asked about it.
+    struct PendingEdit {
+        TextRange range;
+        qsizetype replacementLength = 0;
+    };
+    std::optional<PendingEdit> typedEdit(const QKeyEvent& event) const;
     bool bindingWants(const QKeyEvent& event) const;
     void routeClipboardAction(bool cut);
     void runPastePipeline(const QMimeData& source);

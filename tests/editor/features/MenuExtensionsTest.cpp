@@ -144,7 +144,7 @@ TEST(MenuExtensions, PrioritiesAndTheDragHandleDeclareOnlyTheirFields) {
 // binding takes the arrows.
 struct GapCursorTest : testing::Test {
     VirtualScheduler scheduler;
-    EditorCollaborators collaborators{scheduler, scheduler, nullptr, nullptr};
+    EditorCollaborators collaborators{scheduler, scheduler, nullptr};
     HeadlessEditorAssembly editor{collaborators, {std::make_shared<GapCursorExtension>()}};
     TextStorage& storage = editor.view().storage();
 

@@ -102,7 +102,7 @@ TEST_F(BubbleMenuModelTest, OffersTheEditorsInlineCommandsWithTheirState) {
 
 TEST(BubbleMenuModel, OnlyCommandsTheEditorHasShow) {
     VirtualScheduler scheduler;
-    EditorCollaborators collaborators{scheduler, scheduler, nullptr, nullptr};
+    EditorCollaborators collaborators{scheduler, scheduler, nullptr};
     ExtensionCatalogue catalogue = editorExtensionCatalogue(collaborators);
     HeadlessEditorAssembly editor{collaborators, {catalogue.make("bold"), catalogue.make("link")}};
     BubbleMenuModel menu(editor.context());

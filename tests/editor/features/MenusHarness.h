@@ -2,8 +2,8 @@
 
 #include "editor/core/EditorContext.h"
 #include "editor/core/HeadlessTextView.h"
-#include "editor/extensions/EditorAssembly.h"
 #include "editor/extensions/EditorExtensions.h"
+#include "editor/features/EditorAssembly.h"
 #include "editor/features/EditorFeatures.h"
 #include "editor/features/SlashCommandExtension.h"
 #include "foundation/VirtualScheduler.h"
@@ -33,7 +33,7 @@ inline EditorExtensionList fullEditorWithSlashCommands(const EditorCollaborators
 // the change relay runs the hooks; the scheduler's next turn runs the input rules.
 struct MenusHarness : testing::Test {
     VirtualScheduler scheduler;
-    EditorCollaborators collaborators{scheduler, scheduler, nullptr, nullptr};
+    EditorCollaborators collaborators{scheduler, scheduler, nullptr};
     HeadlessEditorAssembly editor{collaborators, fullEditorWithSlashCommands(collaborators)};
     HeadlessTextView* view = &editor.view();
     EditorContext& context = editor.context();

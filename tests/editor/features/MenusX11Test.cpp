@@ -83,8 +83,7 @@ protected:
         QGuiApplication::primaryScreen()->grabWindow(0).save(folder + '/' + name + ".png");
     }
 
-    EditorCollaborators collaborators{QtScheduler::main(), SystemClock::instance(), nullptr,
-                                      nullptr};
+    EditorCollaborators collaborators{QtScheduler::main(), SystemClock::instance(), nullptr};
     std::unique_ptr<EditorViewAssembly> editor;
 };
 

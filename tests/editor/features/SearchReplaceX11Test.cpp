@@ -1,7 +1,6 @@
 // Search and replace in a real editor window under X, driven by real keys and clicks.
 #include "SearchTestSupport.h"
 #include "editor/features/SearchReplaceBarModel.h"
-#include "editor/interchange/InterchangeHtmlCodec.h"
 #include "editor/view/EditorViewAssembly.h"
 #include "editor/view/SearchReplaceBar.h"
 #include "foundation/Clock.h"
@@ -31,8 +30,7 @@ QString shotPath(const QString& name) {
 
 struct EditorWindow {
     EditorCollaborators collaborators{QtScheduler::main(), SystemClock::instance(),
-                                      std::make_shared<PlatformRichTextCodec>(),
-                                      std::make_shared<InterchangeHtmlCodec>()};
+                                      std::make_shared<PlatformRichTextCodec>()};
     QWidget window;
     EditorViewAssembly editor{collaborators,
                               test::featurePreset(collaborators, ExtensionCatalogue::Preset::full),

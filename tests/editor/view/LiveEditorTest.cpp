@@ -5,7 +5,6 @@
 #include "editor/extensions/BlockExtensions.h"
 #include "editor/extensions/LinkExtension.h"
 #include "editor/extensions/MentionExtension.h"
-#include "editor/interchange/InterchangeHtmlCodec.h"
 #include "editor/view/EditorViewAssembly.h"
 #include "editor/view/WickTextView.h"
 #include "foundation/VirtualScheduler.h"
@@ -29,8 +28,7 @@ namespace {
 
 struct LiveEditor : testing::Test {
     VirtualScheduler scheduler;
-    EditorViewAssembly editor{{scheduler, scheduler, std::make_shared<PlatformRichTextCodec>(),
-                               std::make_shared<InterchangeHtmlCodec>()},
+    EditorViewAssembly editor{{scheduler, scheduler, std::make_shared<PlatformRichTextCodec>()},
                               ExtensionCatalogue::Preset::full};
     WickTextView& view = editor.view();
     EditorContext& context = editor.context();

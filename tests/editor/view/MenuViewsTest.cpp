@@ -36,7 +36,7 @@ EditorExtensionList fullWithSlash(const EditorCollaborators& collaborators) {
 
 struct MenuViews : testing::Test {
     VirtualScheduler scheduler;
-    EditorCollaborators collaborators{scheduler, scheduler, nullptr, nullptr};
+    EditorCollaborators collaborators{scheduler, scheduler, nullptr};
     EditorViewAssembly editor{collaborators, fullWithSlash(collaborators)};
     WickTextView& view = editor.view();
     EditorContext& context = editor.context();

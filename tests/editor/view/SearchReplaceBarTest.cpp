@@ -5,7 +5,6 @@
 #include "editor/features/SearchReplaceBarModel.h"
 #include "editor/features/SearchReplaceExtension.h"
 #include "editor/features/SearchTestSupport.h"
-#include "editor/interchange/InterchangeHtmlCodec.h"
 #include "editor/view/EditorViewAssembly.h"
 
 #include <QApplication>
@@ -23,8 +22,7 @@ namespace {
 struct LiveSearch : testing::Test {
     VirtualScheduler scheduler;
     EditorCollaborators collaborators{scheduler, scheduler,
-                                      std::make_shared<PlatformRichTextCodec>(),
-                                      std::make_shared<InterchangeHtmlCodec>()};
+                                      std::make_shared<PlatformRichTextCodec>()};
     QWidget window;
     EditorViewAssembly editor{collaborators,
                               test::featurePreset(collaborators, ExtensionCatalogue::Preset::full),
@@ -108,8 +106,7 @@ TEST(LivePersonalData, FindingsAreDrawnAndStayOutOfCopies) {
     SystemLog::shared().setEchoEnabled(false);
     VirtualScheduler scheduler;
     const EditorCollaborators collaborators{scheduler, scheduler,
-                                            std::make_shared<PlatformRichTextCodec>(),
-                                            std::make_shared<InterchangeHtmlCodec>()};
+                                            std::make_shared<PlatformRichTextCodec>()};
     auto detection = std::make_shared<PIIDetectionExtension>(
         scheduler, PIIDetectionExtension::Options{true, QStringLiteral("US")});
     auto extensions = test::featurePreset(collaborators, ExtensionCatalogue::Preset::full);

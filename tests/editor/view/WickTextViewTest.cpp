@@ -5,7 +5,6 @@
 #include "editor/core/EditorClipboard.h"
 #include "editor/core/EditorServices.h"
 #include "editor/core/RichTextCodec.h"
-#include "editor/interchange/InterchangeHtmlCodec.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
 #include "platform/text/Rtf.h"
@@ -49,7 +48,6 @@ struct ViewFixture : testing::Test {
         SystemLog::shared().setEchoEnabled(false);
         SystemLog::shared().setMinimumType(LogType::debug);
         context.setRichTextCodec(codec);
-        context.setHtmlCodec(std::make_shared<InterchangeHtmlCodec>());
         context.setTextView(&view);
     }
     void install() { context.setExtensions({extension}); }
@@ -98,6 +96,21 @@ TEST_F(ViewFixture, ShiftReturnBreaksTheLineInsideTheParagraph) {
     QTest::keyClicks(&view, "b");
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(text(), QString("a") + QChar(0x2028) + "b\n");
+}
+
+// Selecting text with the keys or the mouse leaves its formats as they are, and the storage
+// holds the selection the view shows.
+TEST_F(ViewFixture, SelectingTextKeepsItsFormatsAndTheStorageFollows) {
+    AttributedText doc("plain bold", EditorContext::defaultTypingAttributes());
+    doc.addAttribute(TextKey::Font,
+                     QVariant::fromValue(EditorContext::defaultFont().withBold(true)), {6, 4});
+    setText(doc);
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.storage().selectedRange(), (TextRange{0, 10}));
+    EXPECT_TRUE(TextAttr::font(view.storage().attributesAt(7))->isBold());
+    EXPECT_FALSE(TextAttr::font(view.storage().attributesAt(0))->isBold());
+    QTest::keyClicks(&view, "x");
+    EXPECT_EQ(text(), "x") << "typing replaces the selection";
 }
 
 TEST_F(ViewFixture, FocusChangesReachTheExtensions) {

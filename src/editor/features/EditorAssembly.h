@@ -33,7 +33,7 @@ public:
     EditorContext& context() const { return *m_context; }
     EditorChangeRelay& relay() const { return *m_relay; }
 
-    // New instances of a preset's members, made by the catalogue of this library and the core.
+    // New instances of a preset's members, made by the editor's whole catalogue (editorCatalogue).
     static EditorExtensionList presetExtensions(const EditorCollaborators& collaborators,
                                                 Preset preset);
 

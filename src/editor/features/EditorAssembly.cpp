@@ -1,9 +1,9 @@
-#include "editor/extensions/EditorAssembly.h"
+#include "editor/features/EditorAssembly.h"
 
 #include "editor/core/EditorChangeRelay.h"
 #include "editor/core/EditorContext.h"
 #include "editor/core/HeadlessTextView.h"
-#include "editor/extensions/EditorExtensions.h"
+#include "editor/features/EditorFeatures.h"
 
 namespace penwick {
 
@@ -15,7 +15,6 @@ EditorAssembly::EditorAssembly(const EditorCollaborators& collaborators, EditorT
                                const EditorExtensionList& extensions)
     : m_context(std::make_unique<EditorContext>()) {
     m_context->setRichTextCodec(collaborators.codec);
-    m_context->setHtmlCodec(collaborators.html);
     m_context->setTextView(&view);
     m_context->setExtensions(extensions);
     m_relay = std::make_unique<EditorChangeRelay>(*m_context, collaborators.scheduler);
@@ -28,7 +27,7 @@ EditorAssembly::~EditorAssembly() {
 
 EditorExtensionList EditorAssembly::presetExtensions(const EditorCollaborators& collaborators,
                                                      Preset preset) {
-    return editorExtensionCatalogue(collaborators).preset(preset);
+    return editorCatalogue(collaborators).preset(preset);
 }
 
 HeadlessEditorAssembly::HeadlessEditorAssembly(const EditorCollaborators& collaborators,
