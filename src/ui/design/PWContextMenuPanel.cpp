@@ -111,6 +111,9 @@ PWContextMenuPanel::PWContextMenuPanel(Environment environment, QObject* parent)
 
 PWContextMenuPanel::~PWContextMenuPanel() {
     removeEventMonitors();
+    // Windows still fading out are the panel's too; their pending completion finds them gone.
+    for (const QPointer<QWidget>& window : std::as_const(m_fading))
+        delete window.data();
     delete m_panel.data();
 }
 
@@ -154,13 +157,18 @@ void PWContextMenuPanel::close() {
         return;
     const QPointer<QWidget> fading = m_panel;
     fade(fading, 0, fadeOutDuration, QEasingCurve::InQuad);
+    if (!m_fading.contains(fading))
+        m_fading.append(fading);
     const QPointer<PWContextMenuPanel> self(this);
     m_environment.scheduler->postAfter(fadeOutDuration, [self, fading] {
         if (!fading)
             return;
         fading->hide();
         fading->deleteLater();
-        if (self && self->m_panel == fading)
+        if (!self)
+            return;
+        self->m_fading.removeAll(fading);
+        if (self->m_panel == fading)
             self->m_panel = nullptr;
     });
     removeEventMonitors();

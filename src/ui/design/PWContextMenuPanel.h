@@ -88,6 +88,8 @@ private:
 
     Environment m_environment;
     QPointer<QWidget> m_panel;
+    // Windows fading out, until their fade completes.
+    QList<QPointer<QWidget>> m_fading;
     std::unique_ptr<InputObserver> m_observer;
     quint64 m_session = 0;
     bool m_watching = false;

@@ -118,6 +118,7 @@ void PWControl::setPreviewStates(States states) {
     if (m_previewStates == states)
         return;
     m_previewStates = states;
+    previewStatesChanged();
     update();
 }
 

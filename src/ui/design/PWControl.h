@@ -78,6 +78,8 @@ protected:
 
     // The control's work on activation; the base emits activated().
     virtual void onActivated();
+    // Called after setPreviewStates() changed them, for controls whose parts depend on them.
+    virtual void previewStatesChanged() {}
 
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -33,12 +33,23 @@ PWPopoverMenuView::PWPopoverMenuView(const QString& menuLabel, const QList<QWidg
     setIdentifier(identifier());
     setAccessibleName(menuLabel);
     stack(this, content, style.padding);
-    setMinimumWidth(int(std::lround(style.minimumWidth)));
+    // Never narrower than its widest row: rows are not shortened.
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
 }
 
 const PopoverMenuStyle& PWPopoverMenuView::defaultStyle() {
     static const PopoverMenuStyle style;
     return style;
+}
+
+QSize PWPopoverMenuView::sizeHint() const {
+    QSize hint = PWControl::sizeHint();
+    hint.setWidth(std::max(hint.width(), int(std::lround(m_style.minimumWidth))));
+    return hint;
+}
+
+QSize PWPopoverMenuView::minimumSizeHint() const {
+    return sizeHint();
 }
 
 void PWPopoverMenuView::paintEvent(QPaintEvent*) {

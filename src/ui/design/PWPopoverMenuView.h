@@ -28,6 +28,8 @@ public:
 
     const QString& menuLabel() const { return m_menuLabel; }
     const PopoverMenuStyle& style() const { return m_style; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -66,6 +66,8 @@ PWSearchField::PWSearchField(const QString& placeholder, const QString& accessib
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Window, Qt::transparent);
     palette.setColor(QPalette::Text, m_style.textColor);
+    palette.setColor(QPalette::Disabled, QPalette::Text,
+                     Tokens::withOpacity(m_style.textColor, Tokens::disabledOpacity));
     palette.setColor(QPalette::PlaceholderText, m_style.placeholderColor);
     m_lineEdit->setPalette(palette);
     m_lineEdit->setAutoFillBackground(false);
@@ -145,14 +147,18 @@ void PWSearchField::applyFocusFlag() {
     refresh();
 }
 
+bool PWSearchField::looksFocused() const {
+    return isFocusFlagSet() || previewStates().testFlag(State::Focused);
+}
+
 bool PWSearchField::isPlaceholderShown() const {
-    return m_lineEdit->text().isEmpty() && !isFocusFlagSet();
+    return m_lineEdit->text().isEmpty() && !looksFocused();
 }
 
 PWSearchField::Accessory PWSearchField::accessory() const {
     if (!m_lineEdit->text().isEmpty())
         return Accessory::clearButton;
-    if (m_showsKeyboardHint && !isFocusFlagSet())
+    if (m_showsKeyboardHint && !looksFocused())
         return Accessory::keyboardHint;
     return Accessory::none;
 }

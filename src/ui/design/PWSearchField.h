@@ -54,6 +54,8 @@ public:
     // field's own flag.
     void setExternalFocus(QProperty<bool>* focus);
     bool isFocusFlagSet() const;
+    // The focus flag, or a focused look asked for by setPreviewStates().
+    bool looksFocused() const;
 
     const QString& placeholder() const { return m_placeholder; }
     bool showsKeyboardHint() const { return m_showsKeyboardHint; }
@@ -71,6 +73,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void previewStatesChanged() override { refresh(); }
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
