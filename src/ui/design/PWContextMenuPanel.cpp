@@ -198,8 +198,12 @@ void PWContextMenuPanel::installEventMonitors() {
         });
         m_observer = std::move(observer);
     } catch (const std::exception& error) {
-        Log::info(Log::Category::ui, QStringLiteral("Menu panel cannot watch other applications"),
-                  {{QStringLiteral("reason"), QString::fromUtf8(error.what())}});
+        // Said once: the session will not change its mind for the next menu.
+        if (!m_reportedNoWatch)
+            Log::info(Log::Category::ui,
+                      QStringLiteral("Menu panel cannot watch other applications"),
+                      {{QStringLiteral("reason"), QString::fromUtf8(error.what())}});
+        m_reportedNoWatch = true;
     }
 }
 

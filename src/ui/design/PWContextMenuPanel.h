@@ -93,6 +93,7 @@ private:
     std::unique_ptr<InputObserver> m_observer;
     quint64 m_session = 0;
     bool m_watching = false;
+    bool m_reportedNoWatch = false;
 };
 
 } // namespace penwick

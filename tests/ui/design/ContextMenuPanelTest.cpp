@@ -203,6 +203,8 @@ TEST_F(PanelTest, WorksWithoutAWatchOnOtherApplications) {
     EXPECT_TRUE(log.contains("Menu panel cannot watch other applications"));
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_FALSE(panel->isWatching());
+    showMenu();
+    EXPECT_EQ(log.lines("ui").filter("cannot watch").size(), 1);
 }
 
 } // namespace
