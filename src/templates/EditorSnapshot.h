@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/TemplateContent.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace penwick {
+
+class Template;
+
+// What an open editor captured of its template when it was opened or last saved; discarding the
+// edits puts it back. `currentVersion` is carried for the editor and never restored.
+struct EditorSnapshot {
+    QString title;
+    TemplateContent content;
+    std::optional<QString> snippetKeyword;
+    qint64 currentVersion = 0;
+
+    static EditorSnapshot of(const Template& item);
+};
+
+} // namespace penwick
