@@ -1,7 +1,9 @@
 #include "templates/TemplatesAssembly.h"
 
+#include "foundation/SerialWorker.h"
 #include "model/WorkspaceManager.h"
 #include "templates/TemplateStore.h"
+#include "templates/TextExpanderImportService.h"
 
 namespace penwick {
 
@@ -28,9 +30,11 @@ private:
     NotificationCenter& m_notifications;
 };
 
-TemplatesAssembly::TemplatesAssembly(Scheduler&, UserDefaults& defaults,
+TemplatesAssembly::TemplatesAssembly(Scheduler& mainThread, UserDefaults& defaults,
                                      NotificationCenter& notifications)
-    : m_factory(std::make_shared<Factory>(defaults, notifications)) {}
+    : m_factory(std::make_shared<Factory>(defaults, notifications)),
+      m_importWorker(std::make_unique<SerialWorker>(QStringLiteral("templates.import"), mainThread,
+                                                    SerialWorker::Options{16, {}})) {}
 
 TemplatesAssembly::~TemplatesAssembly() = default;
 
@@ -44,6 +48,11 @@ void TemplatesAssembly::connect(std::weak_ptr<SnippetKeywordCache> cache) {
 
 std::shared_ptr<TemplateStore> TemplatesAssembly::currentStore(const WorkspaceManager& manager) {
     return std::dynamic_pointer_cast<TemplateStore>(manager.currentStore());
+}
+
+std::shared_ptr<TextExpanderImportService>
+TemplatesAssembly::makeImportService(std::shared_ptr<TemplateStore> store) const {
+    return std::make_shared<TextExpanderImportService>(std::move(store), *m_importWorker);
 }
 
 } // namespace penwick

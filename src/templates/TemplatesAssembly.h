@@ -8,15 +8,18 @@ namespace penwick {
 
 class NotificationCenter;
 class Scheduler;
+class SerialWorker;
 class SnippetKeywordCache;
 class TemplateStore;
+class TextExpanderImportService;
 class UserDefaults;
 class WorkspaceManager;
 
 // The template library's services: the factory the workspace manager builds each workspace's
-// TemplateStore with.
+// TemplateStore with, and the importer of snippet exports with the worker it reads files on.
 class TemplatesAssembly {
 public:
+    // `mainThread` is where the importer's results come back.
     TemplatesAssembly(Scheduler& mainThread, UserDefaults& defaults,
                       NotificationCenter& notifications);
     ~TemplatesAssembly();
@@ -33,9 +36,15 @@ public:
     // of store was given to the manager.
     static std::shared_ptr<TemplateStore> currentStore(const WorkspaceManager& manager);
 
+    // An importer of one snippet export into `store`.
+    std::shared_ptr<TextExpanderImportService>
+    makeImportService(std::shared_ptr<TemplateStore> store) const;
+    SerialWorker& importWorker() const { return *m_importWorker; }
+
 private:
     class Factory;
     std::shared_ptr<Factory> m_factory;
+    std::unique_ptr<SerialWorker> m_importWorker;
 };
 
 } // namespace penwick
