@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace penwick {
 
@@ -36,28 +39,40 @@ public:
 
 private:
     QString prepare(const QString& text) const;
+    bool matchesAscii(QStringView text) const;
+    bool endsAtBoundary(QStringView haystack, qsizetype end) const;
 
     QString m_needle;
     bool m_turkicCasing = false;
+    // The needle folded, when it is ASCII: then texts are searched as they are stored, which is
+    // what searching their composed, folded form gives for such a needle.
+    std::u16string m_asciiNeedle;
 };
 
 // Orders titles as people read them in the locale: case-insensitively and with runs of digits
 // compared by their value ("Step 2" before "Step 10"). Titles equal apart from case compare
-// equal. The collation key of each title is kept once made, so sorting a library again costs
-// only the comparisons; keys of titles no longer asked for are dropped as the table grows.
+// equal. Each title's collation key is kept once made, and so is its rank among the titles
+// known, so sorting a library again compares integers; a title not seen before ranks them all
+// again. Titles no longer asked for are dropped as the table grows.
 class TitleCollator {
 public:
     explicit TitleCollator(const QLocale& locale = QLocale());
 
-    // The key of `title`; keys compare as the titles do. Valid until the next call of prune().
-    const QCollatorSortKey& key(const QString& title);
+    // The rank of each title: titles order as their ranks do, and titles that collate equal
+    // share one.
+    std::vector<std::uint32_t> ranks(const std::vector<QString>& titles);
     int compare(const QString& a, const QString& b) const { return m_collator.compare(a, b); }
-    // Drops every key when the table holds far more titles than the `inUse` the caller needs.
-    void prune(std::size_t inUse);
 
 private:
+    struct Entry {
+        QCollatorSortKey key;
+        std::uint32_t rank = 0;
+        bool ranked = false;
+    };
+    void rankAll();
+
     QCollator m_collator;
-    std::unordered_map<QString, QCollatorSortKey> m_keys;
+    std::unordered_map<QString, Entry> m_entries;
 };
 
 } // namespace penwick

@@ -294,8 +294,16 @@ TemplateList TemplateStore::computePinnedTemplates() const {
     const SearchPattern pattern = searchPattern();
     TemplateList pinned;
     for (const auto& category : m_categories.value()) {
-        for (auto& item : sortedTemplatesOf(*category)) {
-            if (item->isPinned() && (pattern.isEmpty() || templateMatches(*item, pattern))) {
+        // Few are pinned: they are picked out before they are put in order.
+        TemplateList picked = templatesOf(*category);
+        std::erase_if(picked, [](const auto& item) { return !item->isPinned(); });
+        std::vector<qint64> orders;
+        orders.reserve(picked.size());
+        for (const auto& item : picked) {
+            orders.push_back(item->sortOrder());
+        }
+        for (auto& item : stableSortedBy(std::move(picked), orders, std::less<qint64>())) {
+            if (pattern.isEmpty() || templateMatches(*item, pattern)) {
                 pinned.push_back(std::move(item));
             }
         }
@@ -322,18 +330,16 @@ TemplateList TemplateStore::sorted(TemplateList items) const {
         break;
     case TemplateSortMode::alphabeticalAZ:
     case TemplateSortMode::alphabeticalZA: {
-        m_titleCollator.prune(items.size());
-        std::vector<const QCollatorSortKey*> keys;
-        keys.reserve(items.size());
+        std::vector<QString> titles;
+        titles.reserve(items.size());
         for (const auto& item : items) {
-            keys.push_back(&m_titleCollator.key(item->title()));
+            titles.push_back(item->title());
         }
+        const std::vector<std::uint32_t> ranks = m_titleCollator.ranks(titles);
         if (mode == TemplateSortMode::alphabeticalAZ) {
-            return stableSortedBy(std::move(items), keys,
-                                  [](const auto* a, const auto* b) { return a->compare(*b) < 0; });
+            return stableSortedBy(std::move(items), ranks, std::less<std::uint32_t>());
         }
-        return stableSortedBy(std::move(items), keys,
-                              [](const auto* a, const auto* b) { return b->compare(*a) < 0; });
+        return stableSortedBy(std::move(items), ranks, std::greater<std::uint32_t>());
     }
     case TemplateSortMode::mostUsed: {
         std::vector<qint64> uses;

@@ -47,6 +47,13 @@ template <typename Record> struct Added {
     ChangeOutcome outcome = ChangeOutcome::unchanged;
 };
 
+// A template to add: what addTemplate() takes.
+struct NewTemplate {
+    QString title;
+    TemplateContent content;
+    std::optional<QString> snippetKeyword;
+};
+
 // The template library of one workspace: the collections and templates of the workspace in the
 // model store, the lists the library screens show of them, the screens' search, sort, open
 // collection and selections, and every operation that changes the library.
@@ -198,6 +205,10 @@ public:
     Added<Template> addTemplate(const std::shared_ptr<TemplateCategory>& category,
                                 const QString& title, const TemplateContent& content,
                                 const std::optional<QString>& snippetKeyword = std::nullopt);
+    // What addTemplate() of each item in turn gives (the last one ends up first), written in one
+    // save: an import of a thousand snippets need not rewrite the collection a thousand times.
+    std::vector<Added<Template>> addTemplates(const std::shared_ptr<TemplateCategory>& category,
+                                              const std::vector<NewTemplate>& items);
     // One more use of `item`, from `source` ("editor_copy", "helperwick_paste", ...).
     ChangeOutcome recordTemplateUse(const std::shared_ptr<Template>& item, const QString& source);
     // Deletes `item` with its versions and translations.

@@ -43,40 +43,67 @@ void TemplateStore::updateKeywordCache(const Template& item) const {
 Added<Template> TemplateStore::addTemplate(const std::shared_ptr<TemplateCategory>& category,
                                            const QString& title, const TemplateContent& content,
                                            const std::optional<QString>& snippetKeyword) {
-    if (isBlankTitle(title)) {
-        Log::warning(Log::Category::app, QStringLiteral("Blocked addTemplate — empty title"));
-        return {};
+    return addTemplates(category, {NewTemplate{title, content, snippetKeyword}}).front();
+}
+
+std::vector<Added<Template>>
+TemplateStore::addTemplates(const std::shared_ptr<TemplateCategory>& category,
+                            const std::vector<NewTemplate>& items) {
+    std::vector<Added<Template>> results(items.size());
+    std::vector<std::size_t> accepted;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (isBlankTitle(items[i].title)) {
+            Log::warning(Log::Category::app, QStringLiteral("Blocked addTemplate — empty title"));
+        } else {
+            accepted.push_back(i);
+        }
+    }
+    if (accepted.empty()) {
+        return results;
     }
     if (!category || category->isDeleted()) {
         Log::warning(Log::Category::app, QStringLiteral("Blocked addTemplate — no collection"));
-        return {};
+        return results;
     }
-    // The new template goes first; the others move down one place.
+    // Each new template goes first; the others move down one place per new one.
+    const qint64 added = qint64(accepted.size());
     for (const auto& other : templatesOf(*category)) {
-        other->setSortOrder(other->sortOrder() + 1);
+        other->setSortOrder(other->sortOrder() + added);
     }
-    auto item = Template::create(title, content, LibraryText::wordCount(content.body),
-                                 LibraryText::characterCount(content.body), 0, category, m_orgId);
-    item->setSnippetKeyword(snippetKeyword);
-    item = m_context.insert(item);
+    qint64 order = added;
+    for (const std::size_t i : accepted) {
+        const NewTemplate& draft = items[i];
+        auto item = Template::create(
+            draft.title, draft.content, LibraryText::wordCount(draft.content.body),
+            LibraryText::characterCount(draft.content.body), --order, category, m_orgId);
+        item->setSnippetKeyword(draft.snippetKeyword);
+        results[i].record = m_context.insert(item);
+    }
     const ChangeOutcome outcome = finish(true);
+    for (const std::size_t i : accepted) {
+        results[i].outcome = outcome;
+    }
     if (outcome != ChangeOutcome::saved) {
-        return {item, outcome};
+        return results;
     }
     if (const auto tracker = m_activationTracker.lock()) {
         tracker->complete(ActivationMilestone::templateCreated);
     }
     if (m_analyticsService) {
-        track(analytics::templateCreated{.templateId = analyticsId(*item),
-                                         .categoryId = analyticsId(*category),
-                                         .hasSnippet = snippetKeyword.has_value(),
-                                         .hasRichBody = content.richBody.has_value(),
-                                         .wordCount = item->wordCount(),
-                                         .charCount = item->charCount(),
-                                         .source = QStringLiteral("main_app"),
-                                         .isOrgTemplate = m_orgId.has_value()});
+        const QString categoryId = analyticsId(*category);
+        for (const std::size_t i : accepted) {
+            const Template& item = *results[i].record;
+            track(analytics::templateCreated{.templateId = analyticsId(item),
+                                             .categoryId = categoryId,
+                                             .hasSnippet = items[i].snippetKeyword.has_value(),
+                                             .hasRichBody = items[i].content.richBody.has_value(),
+                                             .wordCount = item.wordCount(),
+                                             .charCount = item.charCount(),
+                                             .source = QStringLiteral("main_app"),
+                                             .isOrgTemplate = m_orgId.has_value()});
+        }
     }
-    return {item, outcome};
+    return results;
 }
 
 ChangeOutcome TemplateStore::recordTemplateUse(const std::shared_ptr<Template>& item,

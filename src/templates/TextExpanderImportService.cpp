@@ -292,22 +292,22 @@ TextExpanderImportService::resolveCollection(const QString& name) {
 qint64
 TextExpanderImportService::createTemplates(const std::vector<ParsedSnippet>& snippets,
                                            const std::shared_ptr<TemplateCategory>& collection) {
-    // The library's lists are worked out once, after the last template.
-    PropertyUpdateGroup group;
-    qint64 handed = 0;
+    std::vector<NewTemplate> drafts;
+    drafts.reserve(snippets.size());
     for (const ParsedSnippet& snippet : snippets) {
         TemplateContent content;
         content.body = snippet.body;
         content.richBody = snippet.rtfData;
         content.richBodyOriginal = snippet.rtfData;
-        const auto added =
-            m_store->addTemplate(collection, snippet.title, content, snippet.snippetKeyword);
-        if (added.outcome == ChangeOutcome::notSaved) {
-            throw TextExpanderImportError::notSaved();
-        }
-        ++handed;
+        drafts.push_back({snippet.title, std::move(content), snippet.snippetKeyword});
     }
-    return handed;
+    // One template per snippet, as the user would add them one by one, written at once.
+    const auto added = m_store->addTemplates(collection, drafts);
+    if (std::any_of(added.begin(), added.end(),
+                    [](const auto& result) { return result.outcome == ChangeOutcome::notSaved; })) {
+        throw TextExpanderImportError::notSaved();
+    }
+    return qint64(snippets.size());
 }
 
 } // namespace penwick

@@ -71,6 +71,10 @@ TEST(LibraryTextTest, SearchIgnoresCaseButNotAccents) {
         {" ", QStringLiteral("oneword"), false},
         {"ß", QStringLiteral("Stra\u00DFe"), true},
         {"σ", QStringLiteral("ΟΔΟΣ"), true},
+        // Characters that fold or compose to plain letters.
+        {"kelvin", QStringLiteral("0 \u212Aelvin"), true},
+        {"mass", QStringLiteral("MA\u017FS"), true},
+        {"re", QStringLiteral("Caf\u00E9 \u2014 we\u2019re open"), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SearchPattern(QString::fromUtf8(c.search), english).matches(c.text), c.matches)
@@ -90,16 +94,13 @@ TEST(LibraryTextTest, SearchFollowsTheLocalesCasing) {
 
 TEST(LibraryTextTest, TitlesOrderCaseInsensitivelyWithNumbersByValue) {
     TitleCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
-    QStringList titles{QStringLiteral("step 10"), QStringLiteral("Zebra"), QStringLiteral("Step 2"),
-                       QStringLiteral("apple"), QStringLiteral("\u00C9clair")};
-    std::stable_sort(titles.begin(), titles.end(), [&](const QString& a, const QString& b) {
-        return collator.key(a).compare(collator.key(b)) < 0;
-    });
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("apple"), QStringLiteral("\u00C9clair"),
-                                   QStringLiteral("Step 2"), QStringLiteral("step 10"),
-                                   QStringLiteral("Zebra")}));
-    EXPECT_EQ(collator.key(QStringLiteral("Hello")).compare(collator.key(QStringLiteral("hELLO"))),
-              0);
+    const std::vector<QString> titles{QStringLiteral("step 10"),     QStringLiteral("Zebra"),
+                                      QStringLiteral("Step 2"),      QStringLiteral("apple"),
+                                      QStringLiteral("\u00C9clair"), QStringLiteral("STEP 2")};
+    EXPECT_EQ(collator.ranks(titles), (std::vector<std::uint32_t>{3, 4, 2, 0, 1, 2}));
+    // A title seen for the first time takes its place among those known.
+    EXPECT_EQ(collator.ranks({QStringLiteral("Step 3"), QStringLiteral("step 10")}),
+              (std::vector<std::uint32_t>{3, 4}));
     EXPECT_EQ(collator.compare(QStringLiteral("Step 2"), QStringLiteral("Step 10")), -1);
 }
 

@@ -83,6 +83,29 @@ TEST_F(TemplateLifecycleTest, AddingPutsTheTemplateFirstAndRefusesBlankTitles) {
     EXPECT_EQ(store->addTemplate(work, QStringLiteral("\n"), {}).outcome, ChangeOutcome::saved);
 }
 
+TEST_F(TemplateLifecycleTest, AddingSeveralIsAddingEachInTurnWithOneSave) {
+    auto work = collection(QStringLiteral("Work"), 0, {QStringLiteral("a"), QStringLiteral("b")});
+    auto store = makeStore();
+    int posted = 0;
+    const auto observer = m_notifications.observe(
+        QString::fromLatin1(TemplateStore::kTemplateDidChange), [&](const QVariant&) { ++posted; });
+    const auto added = store->addTemplates(
+        work, {{QStringLiteral("x"), body(QStringLiteral("one two")), QStringLiteral("xk")},
+               {QStringLiteral(" "), {}, std::nullopt},
+               {QStringLiteral("y"), {}, std::nullopt}});
+    ASSERT_EQ(added.size(), 3u);
+    EXPECT_EQ(added[0].outcome, ChangeOutcome::saved);
+    EXPECT_FALSE(added[1].record);
+    EXPECT_EQ(added[1].outcome, ChangeOutcome::unchanged);
+    EXPECT_EQ(titles(work->sortedTemplates()), (QStringList{"y", "x", "a", "b"}));
+    EXPECT_EQ(added[0].record->snippetKeyword(), QStringLiteral("xk"));
+    EXPECT_EQ(added[0].record->wordCount(), 2);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(eventNames(), (QStringList{QStringLiteral("Template Created"),
+                                         QStringLiteral("Template Created")}));
+    EXPECT_EQ(m_log.count(QStringLiteral("Blocked addTemplate — empty title")), 1);
+}
+
 TEST_F(TemplateLifecycleTest, AddingCompletesTheActivationMilestone) {
     auto work = collection(QStringLiteral("Work"), 0);
     auto store = makeStore();
