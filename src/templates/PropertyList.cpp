@@ -24,6 +24,35 @@ std::optional<qint64> PropertyListValue::integer() const {
     return std::nullopt;
 }
 
+PropertyListValue::PropertyListValue(Array items)
+    : m_value(std::make_shared<const Array>(std::move(items))) {}
+
+PropertyListValue::PropertyListValue(Dictionary entries)
+    : m_value(std::make_shared<const Dictionary>(std::move(entries))) {}
+
+const PropertyListValue::Array* PropertyListValue::array() const {
+    const auto* held = std::get_if<std::shared_ptr<const Array>>(&m_value);
+    return held ? held->get() : nullptr;
+}
+
+const PropertyListValue::Dictionary* PropertyListValue::dictionary() const {
+    const auto* held = std::get_if<std::shared_ptr<const Dictionary>>(&m_value);
+    return held ? held->get() : nullptr;
+}
+
+bool operator==(const PropertyListValue& a, const PropertyListValue& b) {
+    if (a.m_value.index() != b.m_value.index()) {
+        return false;
+    }
+    if (const auto* items = a.array()) {
+        return *items == *b.array();
+    }
+    if (const auto* entries = a.dictionary()) {
+        return *entries == *b.dictionary();
+    }
+    return a.m_value == b.m_value;
+}
+
 const PropertyListValue* PropertyListValue::value(QStringView key) const {
     if (const auto* entries = dictionary()) {
         for (const Entry& entry : *entries) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -12,24 +13,32 @@ namespace penwick {
 
 // One value of a property list: a string, an integer, a real, a Boolean, a date, data, an array
 // or a dictionary (keys in file order; the first of equal keys wins on lookup). Keyed archives'
-// object references read as integers.
+// object references read as integers. Values compare by content.
 class PropertyListValue {
 public:
     struct Entry;
     using Array = std::vector<PropertyListValue>;
     using Dictionary = std::vector<Entry>;
-    using Storage =
-        std::variant<QString, qint64, double, bool, QDateTime, QByteArray, Array, Dictionary>;
+    // Arrays and dictionaries are held by pointer: a value is complete before its own type is.
+    using Storage = std::variant<QString, qint64, double, bool, QDateTime, QByteArray,
+                                 std::shared_ptr<const Array>, std::shared_ptr<const Dictionary>>;
 
     PropertyListValue() = default;
-    PropertyListValue(Storage value) : m_value(std::move(value)) {} // NOLINT
+    explicit PropertyListValue(QString value) : m_value(std::move(value)) {}
+    explicit PropertyListValue(qint64 value) : m_value(value) {}
+    explicit PropertyListValue(double value) : m_value(value) {}
+    explicit PropertyListValue(bool value) : m_value(value) {}
+    explicit PropertyListValue(QDateTime value) : m_value(std::move(value)) {}
+    explicit PropertyListValue(QByteArray value) : m_value(std::move(value)) {}
+    explicit PropertyListValue(Array items);
+    explicit PropertyListValue(Dictionary entries);
 
     const Storage& storage() const { return m_value; }
     // The value when it is of that kind; none for a value of any other kind.
     std::optional<QString> string() const;
     std::optional<qint64> integer() const;
-    const Array* array() const { return std::get_if<Array>(&m_value); }
-    const Dictionary* dictionary() const { return std::get_if<Dictionary>(&m_value); }
+    const Array* array() const;
+    const Dictionary* dictionary() const;
     // The value under `key` when this is a dictionary that has it.
     const PropertyListValue* value(QStringView key) const;
 
@@ -45,10 +54,6 @@ struct PropertyListValue::Entry {
 
     friend bool operator==(const Entry&, const Entry&) = default;
 };
-
-inline bool operator==(const PropertyListValue& a, const PropertyListValue& b) {
-    return a.m_value == b.m_value;
-}
 
 // Reads property lists in their XML and binary forms, as files from elsewhere: the input is
 // untrusted, so the reader caps the size it accepts, the nesting of arrays and dictionaries and
