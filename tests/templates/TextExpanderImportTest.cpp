@@ -146,6 +146,20 @@ TEST_F(TextExpanderImportTest, AnExportBecomesACollectionOfTemplates) {
     }
 }
 
+TEST_F(TextExpanderImportTest, TheFileIsReadOnAWorkerAndTheStoreFilledOnItsOwnThread) {
+    m_clock.setRunsWorkersInline(false);
+    TemplatesAssembly threaded(m_clock, m_defaults, m_notifications);
+    auto store = makeStore();
+    const auto outcome = start(threaded.makeImportService(store)->importFrom(
+        QUrl::fromLocalFile(fixturePath("Support Replies.xml.textexpander"))));
+    EXPECT_FALSE(outcome->finished);
+    EXPECT_EQ(store->totalTemplateCount(), 0);
+    ASSERT_TRUE(m_clock.runPendingUntil([&] { return outcome->finished; }));
+    ASSERT_TRUE(outcome->value);
+    EXPECT_EQ(outcome->value->imported, 8);
+    EXPECT_EQ(store->totalTemplateCount(), 8);
+}
+
 TEST_F(TextExpanderImportTest, AnExistingCollectionOfTheSameNameIsFilled) {
     collection(QStringLiteral("support replies"), 0, {QStringLiteral("Old")});
     auto store = makeStore();
