@@ -65,8 +65,7 @@ AIService::AIService(Collaborators c, QObject* parent)
       m_model(c.model ? std::move(c.model) : std::make_shared<UnconfiguredTemplateModel>()),
       m_defaults(c.defaults), m_scheduler(c.mainThread), m_clock(c.clock),
       m_normalizeAudio(std::move(c.normalizeAudio)) {
-    const std::optional<QVariant> consent = m_defaults.value(kConsentKey);
-    m_hasAcceptedAIConsent.setValue(consent && UserDefaults::readAsBoolean(*consent));
+    m_hasAcceptedAIConsent.setValue(storedConsentApplies());
     Log::debug(kCategory, QStringLiteral("AIService initialized"));
 }
 
@@ -79,8 +78,30 @@ AIService::~AIService() {
     }
 }
 
+bool AIService::storedConsentApplies() const {
+    const std::optional<QVariant> consent = m_defaults.value(kConsentKey);
+    if (!consent || !UserDefaults::readAsBoolean(*consent)) {
+        return false;
+    }
+    // Consent stored without a recipient was given before recipients were recorded, or set
+    // directly; it applies to whichever backend is set up.
+    const QString givenFor = m_defaults.stringValue(kConsentRecipientKey).value_or(QString());
+    const QString current = consentRecipient(recipient());
+    return givenFor.isEmpty() || current.isEmpty() || givenFor == current;
+}
+
+QString AIService::consentRecipient(const AIRecipient& recipient) {
+    if (recipient.host.isEmpty()) {
+        return {};
+    }
+    return recipient.onThisComputer ? QStringLiteral("this computer") : recipient.host;
+}
+
 void AIService::acceptConsent() {
     m_defaults.setValue(kConsentKey, true);
+    if (const QString to = consentRecipient(recipient()); !to.isEmpty()) {
+        m_defaults.setValue(kConsentRecipientKey, to);
+    }
     m_hasAcceptedAIConsent = true;
     Log::info(kCategory, QStringLiteral("User accepted AI content processing consent"));
 }
@@ -93,6 +114,11 @@ void AIService::setTemplateModel(std::shared_ptr<TemplateModel> model) {
         return;
     }
     m_model = std::move(model);
+    if (m_hasAcceptedAIConsent && !storedConsentApplies()) {
+        m_hasAcceptedAIConsent = false;
+        Log::info(kCategory, QStringLiteral("AI consent needed again — the AI provider changed"),
+                  {{QStringLiteral("backend"), m_model->backendName()}});
+    }
     Q_EMIT templateModelChanged();
 }
 

@@ -76,6 +76,9 @@ public:
     static constexpr qsizetype kStyleInstructionsByteCap = 8192;
     static constexpr qsizetype kStyleNameLength = 40;
     static inline const QString kConsentKey = QStringLiteral("ai_consent_accepted_v1");
+    // Who the consent was given for (AIService::consentRecipient()); consent given for one
+    // provider does not carry over to another.
+    static inline const QString kConsentRecipientKey = QStringLiteral("ai_consent_recipient_v1");
 
     struct Collaborators {
         AIRemoteConfigManager& configManager;
@@ -106,17 +109,22 @@ public:
     // Whether the latest accepted request is still waiting for the backend.
     bool isRequestRunning() const { return m_running; }
 
-    // Stores the consent and sets hasAcceptedAIConsent.
+    // Stores the consent, with the provider it is given for, and sets hasAcceptedAIConsent.
     void acceptConsent();
 
     // The backend and who receives the text sent to it.
     const std::shared_ptr<TemplateModel>& templateModel() const { return m_model; }
+    // A backend whose recipient differs from the one the stored consent was given for clears
+    // hasAcceptedAIConsent: the user must agree again before text goes to the new provider.
     void setTemplateModel(std::shared_ptr<TemplateModel> model);
     bool isConfigured() const { return m_model && m_model->isConfigured(); }
     AIRecipient recipient() const { return m_model ? m_model->recipient() : AIRecipient(); }
     // The consent screen's sentence on where the text goes, naming the configured host;
     // empty when no backend is set up.
     QString consentDisclosure() const;
+    // What the stored consent records of a recipient: "this computer" for any model on this
+    // computer, otherwise its host (and port); empty when no backend is set up.
+    static QString consentRecipient(const AIRecipient& recipient);
 
     // Runs `feature` with `inputs` (the template's variable names to their texts). `templateID`,
     // when given, is used unchanged instead of the configured one. Throws AIError only.
@@ -166,6 +174,9 @@ Q_SIGNALS:
 private:
     void setStatus(AIServiceStatus status) { m_status = std::move(status); }
     void setRunning(bool running);
+    // The stored consent, when it was given for the current backend's recipient (or for no
+    // particular one).
+    bool storedConsentApplies() const;
 
     AIRemoteConfigManager& m_configManager;
     std::shared_ptr<TemplateModel> m_model;

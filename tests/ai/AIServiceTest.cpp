@@ -171,19 +171,42 @@ TEST_P(AIServiceTest, AnEarlierCompletionsResetLeavesALaterRequestAlone) {
     EXPECT_EQ(service.status(), Status::idle());
 }
 
+// A backend's refusal (a JSON error body, a rate limit of its own) fails the request with a
+// sentence naming the provider and its words; nothing is retried, and no status bars the next
+// request.
 TEST_P(AIServiceTest, BackendErrorsFailTheRequestWithTheirSentence) {
     service.acceptConsent();
-    backend.failWith(503, "The model is overloaded.");
-    const auto out = run(AIFeature::summarize, text);
-    ASSERT_TRUE(errorOf(*out));
-    EXPECT_EQ(errorOf(*out)->kind(), AIError::Kind::generationFailed);
-    EXPECT_TRUE(errorOf(*out)->failureMessage().contains(
-        "answered with an error (HTTP 503): The model is overloaded"));
-    EXPECT_EQ(service.status().kind, StatusKind::failed);
-    EXPECT_EQ(service.status().message, errorOf(*out)->failureMessage());
-    EXPECT_TRUE(log.contains("AI generation failed with unexpected error {durationMs=0, "
-                             "error=The AI provider at"));
-    // No status bars the next request.
+    struct Case {
+        int status;
+        QString message;
+        QByteArray retryAfter;
+        QString says;
+    };
+    const QList<Case> table{
+        {503,
+         "The model is overloaded.",
+         {},
+         "answered with an error (HTTP 503): The model is overloaded"},
+        {429, "Rate limit reached for requests", "7",
+         "is receiving too many requests (HTTP 429): Rate limit reached for requests. Try again "
+         "in 7 seconds."},
+    };
+    for (const Case& c : table) {
+        log.clear();
+        scheduler.advanceSeconds(2);
+        backend.failWith(c.status, c.message, c.retryAfter);
+        const int before = backend.requestCount();
+        const auto out = run(AIFeature::summarize, text);
+        ASSERT_TRUE(errorOf(*out)) << c.status;
+        EXPECT_EQ(errorOf(*out)->kind(), AIError::Kind::generationFailed);
+        EXPECT_TRUE(errorOf(*out)->failureMessage().contains(c.says))
+            << qPrintable(errorOf(*out)->failureMessage());
+        EXPECT_EQ(backend.requestCount(), before + 1) << "not retried";
+        EXPECT_EQ(service.status().kind, StatusKind::failed);
+        EXPECT_EQ(service.status().message, errorOf(*out)->failureMessage());
+        EXPECT_TRUE(log.contains("AI generation failed with unexpected error {durationMs=0, "
+                                 "error=The AI provider at"));
+    }
     scheduler.advanceSeconds(2);
     backend.answerWith("fine");
     EXPECT_TRUE(run(AIFeature::summarize, text)->value);
@@ -392,4 +415,50 @@ TEST_F(AIServiceScriptedTest, AServiceGoneMidRequestEndsItsCallerQuietly) {
     model->release({QStringLiteral("late"), 0, 0});
     ASSERT_TRUE(out->finished);
     EXPECT_EQ(out->errorAs<AIError>()->kind(), AIError::Kind::cancelled);
+}
+
+// Consent is given for the provider the consent text named: text never goes to another one
+// until the user agrees again. Models on this computer count as one recipient.
+TEST_F(AIServiceScriptedTest, ConsentGivenForOneProviderDoesNotCarryOverToAnother) {
+    EXPECT_EQ(defaults.stringValue(AIService::kConsentRecipientKey), "ai.example.com");
+    auto other = std::make_shared<ScriptedTemplateModel>();
+    other->to = AIRecipient{QStringLiteral("api.other.example"), false};
+    QSignalSpy consent(&service, &AIService::hasAcceptedAIConsentChanged);
+    service.setTemplateModel(other);
+    EXPECT_FALSE(service.hasAcceptedAIConsent());
+    EXPECT_EQ(consent.count(), 1);
+    auto refused = start(service.generate(AIFeature::summarize, text));
+    EXPECT_EQ(refused->errorAs<AIError>()->kind(), AIError::Kind::consentRequired);
+    EXPECT_TRUE(other->requests.isEmpty());
+    EXPECT_TRUE(log.contains("AI consent needed again — the AI provider changed"));
+
+    service.acceptConsent();
+    EXPECT_TRUE(start(service.generate(AIFeature::summarize, text))->value);
+    EXPECT_EQ(other->requests.size(), 1);
+    // At the next start over the first provider the consent no longer holds.
+    AIService restarted{{config, model, defaults, scheduler, scheduler, {}}};
+    EXPECT_FALSE(restarted.hasAcceptedAIConsent());
+
+    auto local = std::make_shared<ScriptedTemplateModel>();
+    local->to = AIRecipient{QStringLiteral("localhost:11434"), true};
+    restarted.setTemplateModel(local);
+    restarted.acceptConsent();
+    auto otherPort = std::make_shared<ScriptedTemplateModel>();
+    otherPort->to = AIRecipient{QStringLiteral("127.0.0.1:8080"), true};
+    restarted.setTemplateModel(otherPort);
+    EXPECT_TRUE(restarted.hasAcceptedAIConsent());
+    // Without a backend nothing is sent, so the consent stays as it was.
+    restarted.setTemplateModel(nullptr);
+    EXPECT_TRUE(restarted.hasAcceptedAIConsent());
+}
+
+TEST_F(AIServiceScriptedTest, ConsentStoredWithoutARecipientHoldsForAnyProvider) {
+    UserDefaults fresh;
+    fresh.setValue(AIService::kConsentKey, true);
+    AIService started{{config, model, fresh, scheduler, scheduler, {}}};
+    EXPECT_TRUE(started.hasAcceptedAIConsent());
+    auto other = std::make_shared<ScriptedTemplateModel>();
+    other->to = AIRecipient{QStringLiteral("api.other.example"), false};
+    started.setTemplateModel(other);
+    EXPECT_TRUE(started.hasAcceptedAIConsent());
 }

@@ -119,10 +119,20 @@ public:
         chat.answer = [](const QJsonObject&) { return std::nullopt; };
         gateway.answer = [](const QString&, const QJsonObject&) { return std::nullopt; };
     }
-    void failWith(int status, const QString& message) {
-        chat.answer = [=](const QJsonObject&) { return FakeChatServer::error(status, message); };
+    // A JSON error body with `status`; `retryAfter`, when given, goes in a Retry-After header.
+    void failWith(int status, const QString& message, const QByteArray& retryAfter = {}) {
+        auto withHeader = [retryAfter](LoopbackJsonServer::Reply reply) {
+            if (!retryAfter.isEmpty()) {
+                reply.headers.append({QByteArrayLiteral("Retry-After"), retryAfter});
+            }
+            return reply;
+        };
+        chat.answer = [=](const QJsonObject&) {
+            return withHeader(FakeChatServer::error(status, message));
+        };
         gateway.answer = [=](const QString&, const QJsonObject&) {
-            return FakeTemplateGateway::error(status, message, QStringLiteral("INTERNAL"));
+            return withHeader(
+                FakeTemplateGateway::error(status, message, QStringLiteral("INTERNAL")));
         };
     }
     void release(const QString& text) {

@@ -106,3 +106,17 @@ TEST_F(AITranslationTest, AFailedRequestKeepsTheEarlierResult) {
     EXPECT_EQ(translation->lastResult()->plainText, "Hola");
     EXPECT_TRUE(log.contains("AI translation pipeline failed {error=AI consent is required"));
 }
+
+// The screen that owns the translation may close while the AI is still answering.
+TEST_F(AITranslationTest, ATranslationServiceGoneWhileWaitingStopsQuietly) {
+    model->holdAnswers();
+    scheduler.advanceSeconds(2);
+    auto out = start(
+        translateWithAI(*translation, {rich({{"Hello", plain()}}), std::nullopt}, "Spanish", ai));
+    ASSERT_EQ(model->waiting(), 1);
+    translation.reset();
+    model->release({QStringLiteral("Hola"), 1, 1});
+    ASSERT_TRUE(out->finished);
+    EXPECT_FALSE(out->error);
+    EXPECT_FALSE(log.contains("AI translation completed"));
+}

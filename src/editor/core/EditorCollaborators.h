@@ -1,6 +1,5 @@
 #pragma once
 
-#include "editor/core/HtmlCodec.h"
 #include "editor/core/RichTextCodec.h"
 
 #include <memory>
@@ -18,11 +17,8 @@ struct EditorCollaborators {
     // Stamps new comments.
     const Clock& clock;
     // Reads and writes the stored rich forms; with none the editor loads plain text only and
-    // offers no rich clipboard data.
+    // neither offers nor reads RTF on the clipboard.
     std::shared_ptr<const RichTextCodec> codec;
-    // Writes the HTML the editor copies and reads the HTML pasted into it; with none the editor
-    // offers no HTML and reads pasted HTML as the plain text that comes with it.
-    std::shared_ptr<const HtmlCodec> html;
 };
 
 } // namespace penwick

@@ -2,7 +2,6 @@
 
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorServices.h"
-#include "editor/core/HtmlCodec.h"
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
 #include "logging/Log.h"
@@ -77,6 +76,21 @@ void EditorContext::setTextView(EditorTextView* view) {
     const bool changed = view != textView();
     m_view = view;
     m_viewObject = view ? view->viewObject() : nullptr;
+    if (changed) {
+        disconnect(m_decorationsFollow);
+        for (DecorationKind kind : EditorDecorations::stackingOrder)
+            m_decorations.clear(kind);
+        if (auto* storage = textStorage()) {
+            // Connected before any change relay, so the decorations have moved by the time the
+            // extensions hear of the edit.
+            m_decorationsFollow =
+                connect(storage, &TextStorage::edited, this,
+                        [this](TextStorage::EditMask mask, TextRange range, qsizetype delta) {
+                            if (mask.testFlag(TextStorage::EditedCharacters))
+                                m_decorations.follow(TextChange::fromReport(range, delta));
+                        });
+        }
+    }
     configureTextView();
     if (changed)
         emit textViewChanged();
@@ -102,10 +116,6 @@ void EditorContext::configureTextView() {
 
 void EditorContext::setRichTextCodec(std::shared_ptr<const RichTextCodec> codec) {
     m_codec = std::move(codec);
-}
-
-void EditorContext::setHtmlCodec(std::shared_ptr<const HtmlCodec> codec) {
-    m_htmlCodec = std::move(codec);
 }
 
 void EditorContext::clearContributions() {
@@ -165,6 +175,16 @@ ClipboardActions* EditorContext::clipboardExtension() const {
 
 ImageInsertion* EditorContext::imageExtension() const {
     return dynamic_cast<ImageInsertion*>(extensionNamed(QStringLiteral("image")).get());
+}
+
+bool EditorContext::allowsChange(TextRange range, qsizetype replacementLength) {
+    const EditorExtensionList installed = m_extensions;
+    for (const auto& extension : installed) {
+        auto* filter = dynamic_cast<TextChangeFilter*>(extension.get());
+        if (filter && !filter->allowsChange(range, replacementLength, *this))
+            return false;
+    }
+    return true;
 }
 
 bool EditorContext::executeCommand(const QString& name) {
@@ -332,7 +352,7 @@ void EditorContext::loadRTF(const std::optional<QByteArray>& rtf,
             rich = m_codec->readAny(*rtf);
         if (rich) {
             storage->setAttributedText(*rich);
-            stripDisallowedLinks(*storage, {0, storage->length()});
+            stripDisallowedLinksOnLoad(*storage);
             DocumentAnnotations::decode(annotations).apply(*storage);
         } else {
             storage->setAttributedText(AttributedText(plainText, defaultTypingAttributes()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/core/EditorDecorations.h"
 #include "editor/core/EditorExtension.h"
 #include "editor/core/EditorTextView.h"
 #include "platform/text/TextAttributes.h"
@@ -19,7 +20,6 @@ class QKeyEvent;
 namespace penwick {
 
 class ClipboardActions;
-class HtmlCodec;
 class ImageInsertion;
 class RichTextCodec;
 
@@ -100,15 +100,16 @@ public:
     TextStorage* textStorage() const;
     void configureTextView();
 
+    // The looks features give stretches of text outside the document (search hits, personal
+    // data, code colours), kept in step with the edits of the current view's storage.
+    EditorDecorations& decorations() { return m_decorations; }
+    const EditorDecorations& decorations() const { return m_decorations; }
+
     // The RTF reader and writer of loadRTF/exportRichTextData and of the view's clipboard, as the
     // editor's assembly gives it; with none the context reads plain text only and exports
     // nothing.
     void setRichTextCodec(std::shared_ptr<const RichTextCodec> codec);
     const RichTextCodec* richTextCodec() const { return m_codec.get(); }
-    // The HTML of the view's clipboard, as the editor's assembly gives it; with none the view
-    // offers no HTML and reads pasted HTML as its plain text.
-    void setHtmlCodec(std::shared_ptr<const HtmlCodec> codec);
-    const HtmlCodec* htmlCodec() const { return m_htmlCodec.get(); }
 
     // --- extensions
     void setExtensions(const EditorExtensionList& extensions);
@@ -137,6 +138,10 @@ public:
     // text view uses; null when not installed.
     ClipboardActions* clipboardExtension() const;
     ImageInsertion* imageExtension() const;
+
+    // Whether every installed TextChangeFilter lets `range` of the text be replaced by
+    // `replacementLength` units; true when none is installed.
+    bool allowsChange(TextRange range, qsizetype replacementLength);
 
     // --- commands, toolbar and rules
     // A command runs inside one UndoStep, so whatever it changes is one undo step.
@@ -226,8 +231,9 @@ private:
                                &EditorContext::textViewAccessibilityLabelChanged)
     QPointer<QObject> m_viewObject;
     EditorTextView* m_view = nullptr;
+    EditorDecorations m_decorations;
+    QMetaObject::Connection m_decorationsFollow;
     std::shared_ptr<const RichTextCodec> m_codec;
-    std::shared_ptr<const HtmlCodec> m_htmlCodec;
 
     EditorExtensionList m_extensions;
     EditorCommandMap m_commands;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/core/DocumentAnnotations.h"
+#include "platform/text/TextRange.h"
 
 #include <optional>
 
@@ -29,6 +30,18 @@ public:
     virtual ~ImageInsertion() = default;
     // Checks the image and inserts it at the selection.
     virtual bool insertImage(const QImage& image, EditorContext& context) = 0;
+};
+
+// An extension that may refuse an edit before it reaches the document (a length cap). The text
+// views ask every installed filter through EditorContext::allowsChange before typing, pasting or
+// dropping changes the text; an edit is made only when all of them allow it.
+class TextChangeFilter {
+public:
+    virtual ~TextChangeFilter() = default;
+    // Whether replacing `range` of the current text by `replacementLength` UTF-16 units may go
+    // ahead.
+    virtual bool allowsChange(TextRange range, qsizetype replacementLength,
+                              EditorContext& context) = 0;
 };
 
 } // namespace penwick

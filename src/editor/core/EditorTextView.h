@@ -34,6 +34,9 @@ public:
     virtual void setBackgroundColor(const QColor& color) = 0;
     virtual void setAccessibilityIdentifier(const QString& identifier) = 0;
     virtual void setAccessibilityLabel(const QString& label) = 0;
+    // The text offered while the document is empty (read out by assistive technologies, and
+    // shown by a view that draws it); empty for none.
+    virtual void setAccessibilityPlaceholderValue(const QString& text) { Q_UNUSED(text) }
 
     virtual bool canUndo() const = 0;
     virtual bool canRedo() const = 0;

@@ -63,6 +63,8 @@ void HeadlessTextView::removeAllUndoActions() {
 }
 
 void HeadlessTextView::type(const QString& text) {
+    if (m_context && !m_context->allowsChange(m_storage.selectedRange(), text.size()))
+        return;
     const QScopedValueRollback typing(m_typing, true);
     m_storage.insertAsTyped(text);
 }

@@ -37,6 +37,8 @@ public:
         m_identifier = identifier;
     }
     void setAccessibilityLabel(const QString& label) override { m_label = label; }
+    void setAccessibilityPlaceholderValue(const QString& text) override { m_placeholder = text; }
+    QString accessibilityPlaceholderValue() const { return m_placeholder; }
     bool isEditable() const { return m_editable; }
     bool isSelectable() const { return m_selectable; }
     QColor backgroundColor() const { return m_background; }
@@ -56,7 +58,8 @@ public:
         m_storage.setTypingAttributes(attributes);
     }
     void insertText(const AttributedText& text, TextRange replacementRange) override;
-    // Types `text` at the selection as a keyboard would, one undo step.
+    // Types `text` at the selection as a keyboard would, one undo step; nothing when the
+    // context's change filters refuse it.
     void type(const QString& text);
 
     std::optional<QRectF> firstRect(TextRange range) const override;
@@ -75,6 +78,7 @@ private:
     QColor m_background;
     QString m_identifier;
     QString m_label;
+    QString m_placeholder;
     QStringList m_announcements;
 
     AttributedText m_committed; // the text as of the last recorded step

@@ -1,5 +1,6 @@
 #include "editor/core/LinkSafety.h"
 
+#include "logging/Log.h"
 #include "platform/text/TextAttributes.h"
 #include "platform/text/TextStorage.h"
 
@@ -45,6 +46,16 @@ StrippedLinks stripDisallowedLinks(TextStorage& storage, TextRange range) {
     for (auto it = noted.crbegin(); it != noted.crend(); ++it)
         storage.removeAttribute(TextKey::Link, *it);
     stripped.count = int(noted.size());
+    return stripped;
+}
+
+StrippedLinks stripDisallowedLinksOnLoad(TextStorage& storage) {
+    const StrippedLinks stripped = stripDisallowedLinks(storage, {0, storage.length()});
+    if (stripped.count > 0) {
+        Log::warning(Log::Category::editor, QStringLiteral("Stripped non-allowed links on load"),
+                     {{QStringLiteral("count"), QString::number(stripped.count)},
+                      {QStringLiteral("schemes"), stripped.schemes.join(QStringLiteral(", "))}});
+    }
     return stripped;
 }
 

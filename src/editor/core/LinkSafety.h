@@ -25,5 +25,8 @@ struct StrippedLinks {
 // Removes the link attribute from every run in `range` whose scheme is not allowed, in one batch;
 // the text stays. A range that is empty or reaches past the text does nothing.
 StrippedLinks stripDisallowedLinks(TextStorage& storage, TextRange range);
+// The same over a whole document just loaded, with one warning line naming how many links went
+// and their schemes when any did.
+StrippedLinks stripDisallowedLinksOnLoad(TextStorage& storage);
 
 } // namespace penwick

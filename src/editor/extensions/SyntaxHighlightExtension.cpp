@@ -5,7 +5,6 @@
 #include "palette/ThemeColors.h"
 
 #include <QRegularExpression>
-#include <QTextDocument>
 
 namespace penwick {
 
@@ -117,42 +116,18 @@ void SyntaxHighlightExtension::highlightCodeBlocks(EditorContext& context) {
                 return true;
             });
     }
+    // Set even when the colours did not change: an edit may have dropped some of the shown
+    // ones, which this pass puts back. The layer ignores an equal set.
+    QList<Decoration> decorations;
+    decorations.reserve(highlights.size());
+    for (const HighlightSpan& span : std::as_const(highlights))
+        decorations.append({span.range, QColor(), span.color});
+    context.decorations().set(DecorationKind::syntax, decorations);
     if (highlights == m_highlights)
         return;
     m_highlights = highlights;
     if (onHighlightsChanged)
         onHighlightsChanged();
-}
-
-CodeSyntaxHighlighter* SyntaxHighlightExtension::attach(QTextDocument* document) {
-    if (!document)
-        return nullptr;
-    auto* highlighter = new CodeSyntaxHighlighter(document, sharedSelf<SyntaxHighlightExtension>());
-    QPointer<CodeSyntaxHighlighter> guard(highlighter);
-    onHighlightsChanged = [guard] {
-        if (guard)
-            guard->rehighlight();
-    };
-    return highlighter;
-}
-
-CodeSyntaxHighlighter::CodeSyntaxHighlighter(QTextDocument* document,
-                                             std::weak_ptr<SyntaxHighlightExtension> source)
-    : QSyntaxHighlighter(document), m_source(std::move(source)) {}
-
-void CodeSyntaxHighlighter::highlightBlock(const QString& text) {
-    const auto source = m_source.lock();
-    if (!source)
-        return;
-    const TextRange block{currentBlock().position(), text.size()};
-    for (const HighlightSpan& span : source->highlights()) {
-        const TextRange part = span.range.intersected(block);
-        if (part.isEmpty())
-            continue;
-        QTextCharFormat format;
-        format.setForeground(span.color);
-        setFormat(int(part.location - block.location), int(part.length), format);
-    }
 }
 
 } // namespace penwick

@@ -4,15 +4,11 @@
 #include "foundation/Scheduler.h"
 
 #include <QColor>
-#include <QPointer>
-#include <QSyntaxHighlighter>
 
 #include <functional>
 #include <optional>
 
 namespace penwick {
-
-class CodeSyntaxHighlighter;
 
 // One coloured stretch of code, in document positions.
 struct HighlightSpan {
@@ -21,8 +17,8 @@ struct HighlightSpan {
     friend bool operator==(const HighlightSpan&, const HighlightSpan&) = default;
 };
 
-// Colours the code in code blocks with a few language-neutral patterns. The colours are an
-// overlay the view draws (CodeSyntaxHighlighter), never document attributes, so copying or
+// Colours the code in code blocks with a few language-neutral patterns. The colours are the
+// editor's syntax decorations, which the view draws, never document attributes, so copying or
 // saving code carries none of them. A pass runs 0.2 s after the last edit.
 class SyntaxHighlightExtension final : public EditorExtension {
 public:
@@ -41,28 +37,13 @@ public:
     void scheduleHighlight(EditorContext& context);
     void highlightCodeBlocks(EditorContext& context);
     const QList<HighlightSpan>& highlights() const { return m_highlights; }
-    // Draws the colours over `document` (the live view's) from now on; the highlighter belongs
-    // to the document.
-    CodeSyntaxHighlighter* attach(QTextDocument* document);
-    // Told after every pass; the view's highlighter redraws.
+    // Told after every pass that changed the colours.
     std::function<void()> onHighlightsChanged;
 
 private:
     Scheduler* m_scheduler;
     std::optional<TimerId> m_pending;
     QList<HighlightSpan> m_highlights;
-};
-
-// Draws a SyntaxHighlightExtension's colours over a QTextDocument.
-class CodeSyntaxHighlighter final : public QSyntaxHighlighter {
-public:
-    CodeSyntaxHighlighter(QTextDocument* document, std::weak_ptr<SyntaxHighlightExtension> source);
-
-protected:
-    void highlightBlock(const QString& text) override;
-
-private:
-    std::weak_ptr<SyntaxHighlightExtension> m_source;
 };
 
 } // namespace penwick

@@ -1,7 +1,6 @@
 #include "editor/view/EditorViewAssembly.h"
 
 #include "editor/core/EditorContext.h"
-#include "editor/extensions/SyntaxHighlightExtension.h"
 #include "editor/view/TableEditingHost.h"
 #include "editor/view/WickTextView.h"
 
@@ -17,13 +16,13 @@ EditorViewAssembly::EditorViewAssembly(const EditorCollaborators& collaborators,
     : m_view(new WickTextView(parent)),
       m_editor(std::make_unique<EditorAssembly>(collaborators, *m_view, extensions)) {
     EditorContext& context = m_editor->context();
-    if (const auto highlighter = context.extension<SyntaxHighlightExtension>())
-        highlighter->attach(m_view->document());
     // A child of the view, so it goes with it.
     m_tableEditing = new TableEditingHost(m_view, &context);
+    m_menus = std::make_unique<EditorMenuHost>(*m_view, context);
 }
 
 EditorViewAssembly::~EditorViewAssembly() {
+    m_menus.reset();
     m_editor.reset();
     delete m_view.data();
 }

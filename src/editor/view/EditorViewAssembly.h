@@ -1,6 +1,7 @@
 #pragma once
 
-#include "editor/extensions/EditorAssembly.h"
+#include "editor/features/EditorAssembly.h"
+#include "editor/view/EditorMenuHost.h"
 #include "editor/view/TableEditingHost.h"
 #include "editor/view/WickTextView.h"
 
@@ -10,9 +11,9 @@
 
 namespace penwick {
 
-// The live editor as the user meets it: a WickTextView with the editor assembly over it, the
-// syntax colours drawn over its document when the extensions colour code, and tables edited in
-// place. The view may be placed in a layout; whoever deletes it first (its parent or this
+// The live editor as the user meets it: a WickTextView with the editor assembly over it, which
+// draws the editor's decorations (search hits, code colours, personal data), and tables edited
+// in place. The view may be placed in a layout; whoever deletes it first (its parent or this
 // assembly) deletes it once.
 class EditorViewAssembly {
 public:
@@ -30,11 +31,14 @@ public:
     WickTextView& view() const { return *m_view; }
     EditorContext& context() const { return m_editor->context(); }
     TableEditingHost& tableEditing() const { return *m_tableEditing; }
+    // The bubble menu, slash command panel and link popover of this editor.
+    EditorMenuHost& menus() const { return *m_menus; }
 
 private:
     QPointer<WickTextView> m_view;
     QPointer<TableEditingHost> m_tableEditing;
     std::unique_ptr<EditorAssembly> m_editor;
+    std::unique_ptr<EditorMenuHost> m_menus;
 };
 
 } // namespace penwick

@@ -7,6 +7,8 @@
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/extensions/EditorAttachmentObject.h"
+#include "editor/features/ClipboardExtension.h"
+#include "editor/features/PasteboardReader.h"
 #include "logging/Log.h"
 #include "platform/text/MemoryTextStorage.h"
 
@@ -101,10 +103,6 @@ const RichTextCodec* codecOf(const EditorContext* context) {
     return context ? context->richTextCodec() : nullptr;
 }
 
-const HtmlCodec* htmlCodecOf(const EditorContext* context) {
-    return context ? context->htmlCodec() : nullptr;
-}
-
 // The editor's own attachment drawing (rules, tables, checked images) goes on the document
 // before the storage, which would otherwise install the plain one.
 std::unique_ptr<DocumentTextStorage> storageWithEditorAttachments(QTextDocument* document) {
@@ -137,7 +135,15 @@ WickTextView::WickTextView(QWidget* parent)
 WickTextView::~WickTextView() = default;
 
 void WickTextView::setEditorContext(EditorContext* context) {
+    if (context == m_context)
+        return;
+    disconnect(m_decorationsChanged);
     m_context = context;
+    if (context) {
+        m_decorationsChanged = connect(&context->decorations(), &EditorDecorations::changed, this,
+                                       [this] { applyDecorations(); });
+    }
+    applyDecorations();
 }
 
 EditorContext* WickTextView::editorContext() const {
@@ -327,14 +333,61 @@ void WickTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (const auto edit = typedEdit(*event);
+        edit && m_context && !m_context->allowsChange(edit->range, edit->replacementLength)) {
+        event->accept();
+        return;
+    }
     ++m_typingDepth;
     QTextEdit::keyPressEvent(event);
     --m_typingDepth;
 }
 
+std::optional<WickTextView::PendingEdit> WickTextView::typedEdit(const QKeyEvent& event) const {
+    if (isReadOnly())
+        return std::nullopt;
+    const QTextCursor cursor = textCursor();
+    const TextRange selection{cursor.selectionStart(),
+                              cursor.selectionEnd() - cursor.selectionStart()};
+    if (event.matches(QKeySequence::InsertParagraphSeparator) ||
+        event.matches(QKeySequence::InsertLineSeparator))
+        return PendingEdit{selection, 1};
+    // A deletion without a selection takes at least one unit before or after the caret; a
+    // filter is asked about that least change.
+    const bool backwards = event.key() == Qt::Key_Backspace;
+    if (backwards || event.key() == Qt::Key_Delete) {
+        if (!selection.isEmpty())
+            return PendingEdit{selection, 0};
+        if (backwards)
+            return selection.location > 0
+                       ? std::optional(PendingEdit{{selection.location - 1, 1}, 0})
+                       : std::nullopt;
+        return selection.location < m_storage->length()
+                   ? std::optional(PendingEdit{{selection.location, 1}, 0})
+                   : std::nullopt;
+    }
+    // What the text widget inserts for a key: printable text (or a tab) without Ctrl or Meta.
+    const QString text = event.text();
+    if (text.isEmpty() || event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return std::nullopt;
+    if (!text.front().isPrint() && text.front() != QLatin1Char('\t'))
+        return std::nullopt;
+    return PendingEdit{selection, text.size()};
+}
+
 void WickTextView::inputMethodEvent(QInputMethodEvent* event) {
+    const QTextCursor cursor = textCursor();
+    const TextRange selection{cursor.selectionStart(),
+                              cursor.selectionEnd() - cursor.selectionStart()};
     ++m_typingDepth;
-    QTextEdit::inputMethodEvent(event);
+    if (m_context && !event->commitString().isEmpty() && !isReadOnly() &&
+        !m_context->allowsChange(selection, event->commitString().size())) {
+        // The composition goes on; only the committed text is refused.
+        QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
+        QTextEdit::inputMethodEvent(&withoutCommit);
+    } else {
+        QTextEdit::inputMethodEvent(event);
+    }
     --m_typingDepth;
 }
 
@@ -420,6 +473,10 @@ void WickTextView::setTypingAttributes(const TextAttributes& attributes) {
 }
 
 void WickTextView::syncTypingAttributesToView() {
+    // The text widget applies a current format to selected text; only a bare caret takes it.
+    // Typing over a selection replaces it in the format it had.
+    if (textCursor().hasSelection())
+        return;
     const QSignalBlocker blocker(this);
     setCurrentCharFormat(DocumentTextStorage::charFormat(m_storage->typingAttributes()));
 }
@@ -430,8 +487,8 @@ QMimeData* WickTextView::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();
     const TextRange selection{cursor.selectionStart(),
                               cursor.selectionEnd() - cursor.selectionStart()};
-    return makeClipboardData(m_storage->attributedSubstring(selection), codecOf(m_context),
-                             htmlCodecOf(m_context));
+    return ClipboardExtension::mimeData(m_storage->attributedSubstring(selection),
+                                        codecOf(m_context));
 }
 
 void WickTextView::copyToClipboard() {
@@ -457,6 +514,7 @@ void WickTextView::routeClipboardAction(bool cut) {
 
 bool WickTextView::canInsertFromMimeData(const QMimeData* source) const {
     return source->hasFormat(ClipboardFormat::Own) || imageFromMimeData(*source) ||
+           PasteboardReader::offersReadableContent(*source) ||
            QTextEdit::canInsertFromMimeData(source);
 }
 
@@ -506,7 +564,7 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
     QElapsedTimer reading;
     reading.start();
     const auto [content, label] =
-        readPasteboard(source, typingAttributes(), codecOf(m_context), htmlCodecOf(m_context));
+        PasteboardReader::read(source, typingAttributes(), codecOf(m_context));
     if (!content) {
         // Inside a batch of the storage (a drop) the standard insertion would change the
         // document behind the storage's back; there nothing else is read. HTML that the
@@ -554,6 +612,12 @@ void WickTextView::pasteContent(const AttributedText& original, const QString& s
     result.removeAttribute(TextKey::PreAnnotated, result.fullRange());
     // Editors without the sanitising rule still must not take a javascript: or file: link in.
     result = withoutDisallowedLinks(result, QStringLiteral("paste"));
+    // Refused whole, never shortened to fit.
+    if (m_context && !m_context->allowsChange(m_storage->selectedRange(), result.length())) {
+        debug(QStringLiteral("Paste refused by a change filter"),
+              {{"length", QString::number(result.length())}});
+        return;
+    }
     QElapsedTimer inserting;
     inserting.start();
     insertText(result, m_storage->selectedRange());
@@ -566,7 +630,7 @@ void WickTextView::pasteContent(const AttributedText& original, const QString& s
 // the pasted text and set on it before insertion, its links are checked, and it passes the
 // paste rules like any other rich content (marked as already structured).
 void WickTextView::pasteInternal(const QMimeData& source, const QElapsedTimer& total) {
-    auto content = readOwnContent(source, typingAttributes(), codecOf(m_context));
+    auto content = PasteboardReader::readOwnContent(source, typingAttributes(), codecOf(m_context));
     if (!content || content->isEmpty())
         return;
     // Cut before the annotations are set, so none reaches past the kept text.
@@ -662,10 +726,8 @@ void WickTextView::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    const bool readable =
-        image || data->hasFormat(ClipboardFormat::Own) ||
-        data->hasFormat(ClipboardFormat::Package) || data->hasFormat(ClipboardFormat::Rtf) ||
-        data->hasFormat(ClipboardFormat::RtfAlternative) || data->hasHtml() || data->hasText();
+    const bool readable = image || data->hasFormat(ClipboardFormat::Own) ||
+                          PasteboardReader::offersReadableContent(*data);
     if (!readable) {
         QTextEdit::dropEvent(event);
         return;
@@ -849,18 +911,48 @@ void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs
     }
 }
 
-void WickTextView::paintRoundedHighlights(QPainter& painter, TextRange paragraphs) {
+void WickTextView::paintDecorations(QPainter& painter, TextRange paragraphs) {
+    if (!m_context)
+        return;
     painter.setPen(Qt::NoPen);
-    for (const QString& key : {TextKey::RoundedHighlight, TextKey::PiiHighlight}) {
-        enumerateRunsIn(key, paragraphs, [&](const QVariant& value, TextRange run) {
-            const auto color = TextAttr::color({{key, value}}, key);
-            if (!color)
-                return;
-            painter.setBrush(*color);
-            for (const QRectF& rect : lineRects(run, true))
-                painter.drawRoundedRect(rect.adjusted(-1, 0, 1, 0), 3, 3);
-        });
-    }
+    // Bottom kind first, so each kind's boxes cover those below it.
+    m_context->decorations().visit(paragraphs, [&](DecorationKind, const Decoration& decoration) {
+        if (!decoration.background.isValid())
+            return;
+        painter.setBrush(decoration.background);
+        const TextRange range = decoration.range.clampedTo(m_storage->length());
+        for (const QRectF& rect : lineRects(range, true))
+            painter.drawRoundedRect(rect.adjusted(-1, -0.5, 1, 0.5), 3, 3);
+    });
+}
+
+QList<QTextEdit::ExtraSelection> WickTextView::decorationSelections() const {
+    QList<ExtraSelection> selections;
+    if (!m_context)
+        return selections;
+    const qsizetype length = m_storage->length();
+    // Later selections win where they overlap, so the kinds go in bottom first.
+    m_context->decorations().visit({0, length}, [&](DecorationKind, const Decoration& decoration) {
+        if (!decoration.foreground.isValid())
+            return;
+        const TextRange range = decoration.range.clampedTo(length);
+        if (range.isEmpty())
+            return;
+        ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(range.location));
+        selection.cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+        selection.format.setForeground(decoration.foreground);
+        selections.append(selection);
+    });
+    return selections;
+}
+
+void WickTextView::applyDecorations() {
+    // Text colours go in as extra selections, which the widget's own cursors keep in step with
+    // edits; boxes are drawn by paintEvent from the decorations themselves.
+    setExtraSelections(decorationSelections());
+    viewport()->update();
 }
 
 void WickTextView::paintEvent(QPaintEvent* event) {
@@ -872,7 +964,7 @@ void WickTextView::paintEvent(QPaintEvent* event) {
         // Only the paragraphs this paint shows: a long document costs what is on screen.
         const TextRange paragraphs = paragraphsIn(QRectF(event->rect().translated(scroll)));
         paintBlockBackgrounds(painter, paragraphs);
-        paintRoundedHighlights(painter, paragraphs);
+        paintDecorations(painter, paragraphs);
     }
     QTextEdit::paintEvent(event);
 }

@@ -20,7 +20,8 @@ namespace penwick {
 // The native editor's text view: hands key events to the extensions' bindings first, focus
 // changes to every extension, copy and cut to the clipboard extension, and runs one paste
 // pipeline (our own type with its annotations, then images, then every other format through
-// the paste rules, with a size cap). Its document is edited through `storage()`.
+// the paste rules, with a size cap). Typing, pasting and dropping first ask the context's change
+// filters (EditorContext::allowsChange). Its document is edited through `storage()`.
 class WickTextView final : public QTextEdit, public EditorTextView {
     Q_OBJECT
 public:
@@ -42,6 +43,10 @@ public:
     void setBackgroundColor(const QColor& color) override;
     void setAccessibilityIdentifier(const QString& identifier) override;
     void setAccessibilityLabel(const QString& label) override;
+    // Drawn in the empty document's first line, in the placeholder colour.
+    void setAccessibilityPlaceholderValue(const QString& text) override {
+        setPlaceholderText(text);
+    }
     bool canUndo() const override;
     bool canRedo() const override;
     bool isUndoing() const override { return m_undoing; }
@@ -109,6 +114,10 @@ public:
     };
     QList<BackgroundBox> blockBackgroundPlan(TextRange paragraphs) const;
 
+    // The text colours of the editor's decorations as the widget draws them: one extra
+    // selection per coloured stretch, lowest kind first.
+    QList<ExtraSelection> decorationSelections() const;
+
     // Every text view of the process shows its selection in #B3D4FC. Installed once per
     // process, by the first editor view made; later calls do nothing.
     static void installSelectionColorOverride();
@@ -134,6 +143,12 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
+    // An edit a key is about to make, as the change filters are asked about it.
+    struct PendingEdit {
+        TextRange range;
+        qsizetype replacementLength = 0;
+    };
+    std::optional<PendingEdit> typedEdit(const QKeyEvent& event) const;
     bool bindingWants(const QKeyEvent& event) const;
     void routeClipboardAction(bool cut);
     void runPastePipeline(const QMimeData& source);
@@ -147,10 +162,12 @@ private:
     void enumerateRunsIn(const QString& key, TextRange paragraphs,
                          const std::function<void(const QVariant&, TextRange)>& visit) const;
     void paintBlockBackgrounds(QPainter& painter, TextRange paragraphs);
-    void paintRoundedHighlights(QPainter& painter, TextRange paragraphs);
+    void paintDecorations(QPainter& painter, TextRange paragraphs);
+    void applyDecorations();
 
     std::unique_ptr<DocumentTextStorage> m_storage;
     QPointer<EditorContext> m_context;
+    QMetaObject::Connection m_decorationsChanged;
     QString m_accessibilityLabel;
     std::function<bool(const QUrl&)> m_openLink;
     bool m_syncing = false;

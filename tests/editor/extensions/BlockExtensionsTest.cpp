@@ -276,31 +276,33 @@ TEST(SyntaxHighlight, OnePassAfterABurstAndNothingInTheDocument) {
 
 namespace {
 
-TEST(SyntaxHighlight, ColoursReachTheLiveDocumentAsAnOverlay) {
+TEST(SyntaxHighlight, ColoursAreTheEditorsSyntaxDecorations) {
     VirtualScheduler scheduler;
-    QTextDocument document;
-    DocumentTextStorage storage(&document);
     AttributedText content("plain\nlet x\n", EditorContext::defaultTypingAttributes());
     content.addAttribute(TextKey::CodeBlock, true, {6, 6});
-    storage.setAttributedText(content);
-
     EditorContext context;
     HeadlessTextView view(content);
     context.setTextView(&view);
     auto highlighter = std::make_shared<SyntaxHighlightExtension>(scheduler);
     context.setExtensions({highlighter});
-    highlighter->attach(&document);
     highlighter->highlightCodeBlocks(context);
 
-    const QTextBlock code = document.findBlock(6);
-    QColor keywordColour;
-    for (const QTextLayout::FormatRange& range : code.layout()->formats()) {
-        if (range.start == 0)
-            keywordColour = range.format.foreground().color();
-    }
-    EXPECT_EQ(keywordColour, QColor(0xAF, 0x52, 0xDE));
-    EXPECT_EQ(storage.attributedText(), content) << "the overlay is not part of the text";
-    EXPECT_TRUE(document.findBlock(0).layout()->formats().isEmpty());
+    const auto& colours = context.decorations().decorations(DecorationKind::syntax);
+    ASSERT_FALSE(colours.isEmpty());
+    EXPECT_EQ(colours.first().range, TextRange(6, 3));
+    EXPECT_EQ(colours.first().foreground, QColor(0xAF, 0x52, 0xDE));
+    EXPECT_FALSE(colours.first().background.isValid());
+    EXPECT_EQ(view.storage().attributedText(), content) << "the colours are not part of the text";
+
+    // An edit drops the colours it touched at once; the next pass puts them back, also when
+    // the text came back to what was coloured before.
+    view.storage().replace({6, 3}, QStringLiteral("var"));
+    EXPECT_TRUE(context.decorations().decorations(DecorationKind::syntax).first().range.location >
+                6);
+    view.storage().replace({6, 3}, QStringLiteral("let"));
+    highlighter->highlightCodeBlocks(context);
+    EXPECT_EQ(context.decorations().decorations(DecorationKind::syntax).first().range,
+              TextRange(6, 3));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "editor/extensions/CommentExtension.h"
 #include "editor/extensions/SyntaxHighlightExtension.h"
+#include "editor/features/EditorFeatures.h"
 
 using namespace penwick;
 
@@ -12,9 +13,8 @@ namespace {
 using EditorAssemblyTest = test::EditorHarness;
 
 TEST_F(EditorAssemblyTest, InstallsThePresetOverItsOwnView) {
-    EXPECT_EQ(context.extensions().size(),
-              editorExtensionCatalogue(collaborators).fullPreset().size())
-        << "every member this library and the core can make";
+    EXPECT_EQ(context.extensions().size(), editorCatalogue(collaborators).fullPreset().size())
+        << "every member the editor's catalogue can make";
     EXPECT_EQ(context.textView(), view);
     EXPECT_EQ(context.richTextCodec(), collaborators.codec.get());
 

@@ -2,8 +2,8 @@
 
 #include "editor/core/EditorContext.h"
 #include "editor/core/HeadlessTextView.h"
-#include "editor/extensions/EditorAssembly.h"
 #include "editor/extensions/EditorExtensions.h"
+#include "editor/features/EditorAssembly.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
 

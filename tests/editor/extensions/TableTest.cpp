@@ -5,6 +5,8 @@
 #include "editor/extensions/BlockExtensions.h"
 #include "editor/extensions/TableExtension.h"
 #include "editor/extensions/TableGridPainter.h"
+#include "editor/features/ClipboardExtension.h"
+#include "editor/features/PasteboardReader.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -146,10 +148,10 @@ TEST_F(TableTest, TablesAndRulesSurviveCopyAndPaste) {
     select(text().size(), 0);
     run("insertHorizontalRule");
     const std::unique_ptr<QMimeData> data(
-        makeClipboardData(storage().attributedText(), collaborators.codec.get()));
-    const auto [pasted, flavour] =
-        readPasteboard(*data, EditorContext::defaultTypingAttributes(), collaborators.codec.get());
-    ASSERT_TRUE(pasted) << flavour.toStdString();
+        ClipboardExtension::mimeData(storage().attributedText(), collaborators.codec.get()));
+    const auto pasted = PasteboardReader::readOwnContent(
+        *data, EditorContext::defaultTypingAttributes(), collaborators.codec.get());
+    ASSERT_TRUE(pasted);
     HeadlessTextView target(*pasted);
     EXPECT_EQ(TableExtension::tableAt(target.storage(), 1)->cellText(0, 0), "copied");
     const qsizetype rule = pasted->string().lastIndexOf(AttachmentCharacter);

@@ -3,7 +3,6 @@
 #include "ViewTestSupport.h"
 #include "editor/core/EditorClipboard.h"
 #include "editor/interchange/HTMLSerializer.h"
-#include "editor/interchange/InterchangeHtmlCodec.h"
 #include "editor/view/EditorViewAssembly.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
@@ -23,8 +22,7 @@ namespace {
 struct HtmlClipboard : testing::Test {
     VirtualScheduler scheduler;
     EditorCollaborators collaborators{scheduler, scheduler,
-                                      std::make_shared<PlatformRichTextCodec>(),
-                                      std::make_shared<InterchangeHtmlCodec>()};
+                                      std::make_shared<PlatformRichTextCodec>()};
     EditorViewAssembly editor{collaborators, ExtensionCatalogue::Preset::full};
     WickTextView& view = editor.view();
 

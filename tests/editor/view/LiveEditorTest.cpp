@@ -5,7 +5,6 @@
 #include "editor/extensions/BlockExtensions.h"
 #include "editor/extensions/LinkExtension.h"
 #include "editor/extensions/MentionExtension.h"
-#include "editor/interchange/InterchangeHtmlCodec.h"
 #include "editor/view/EditorViewAssembly.h"
 #include "editor/view/WickTextView.h"
 #include "foundation/VirtualScheduler.h"
@@ -17,7 +16,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
-#include <QSyntaxHighlighter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,8 +28,7 @@ namespace {
 
 struct LiveEditor : testing::Test {
     VirtualScheduler scheduler;
-    EditorViewAssembly editor{{scheduler, scheduler, std::make_shared<PlatformRichTextCodec>(),
-                               std::make_shared<InterchangeHtmlCodec>()},
+    EditorViewAssembly editor{{scheduler, scheduler, std::make_shared<PlatformRichTextCodec>()},
                               ExtensionCatalogue::Preset::full};
     WickTextView& view = editor.view();
     EditorContext& context = editor.context();
@@ -245,8 +242,6 @@ TEST(EditorViewAssembly, OwnsItsViewUnlessAParentTookIt) {
         EditorViewAssembly editor(collaborators, ExtensionCatalogue::Preset::full);
         view = &editor.view();
         EXPECT_EQ(editor.context().textView(), view.data());
-        EXPECT_TRUE(view->document()->findChild<QSyntaxHighlighter*>())
-            << "code colours are drawn over the document";
         EXPECT_EQ(editor.tableEditing().parent(), view.data());
     }
     EXPECT_FALSE(view) << "the assembly deleted the view it made";

@@ -5,7 +5,6 @@
 #include "editor/core/EditorClipboard.h"
 #include "editor/core/EditorServices.h"
 #include "editor/core/RichTextCodec.h"
-#include "editor/interchange/InterchangeHtmlCodec.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
 #include "platform/text/Rtf.h"
@@ -49,7 +48,6 @@ struct ViewFixture : testing::Test {
         SystemLog::shared().setEchoEnabled(false);
         SystemLog::shared().setMinimumType(LogType::debug);
         context.setRichTextCodec(codec);
-        context.setHtmlCodec(std::make_shared<InterchangeHtmlCodec>());
         context.setTextView(&view);
     }
     void install() { context.setExtensions({extension}); }
@@ -98,6 +96,21 @@ TEST_F(ViewFixture, ShiftReturnBreaksTheLineInsideTheParagraph) {
     QTest::keyClicks(&view, "b");
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(text(), QString("a") + QChar(0x2028) + "b\n");
+}
+
+// Selecting text with the keys or the mouse leaves its formats as they are, and the storage
+// holds the selection the view shows.
+TEST_F(ViewFixture, SelectingTextKeepsItsFormatsAndTheStorageFollows) {
+    AttributedText doc("plain bold", EditorContext::defaultTypingAttributes());
+    doc.addAttribute(TextKey::Font,
+                     QVariant::fromValue(EditorContext::defaultFont().withBold(true)), {6, 4});
+    setText(doc);
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.storage().selectedRange(), (TextRange{0, 10}));
+    EXPECT_TRUE(TextAttr::font(view.storage().attributesAt(7))->isBold());
+    EXPECT_FALSE(TextAttr::font(view.storage().attributesAt(0))->isBold());
+    QTest::keyClicks(&view, "x");
+    EXPECT_EQ(text(), "x") << "typing replaces the selection";
 }
 
 TEST_F(ViewFixture, FocusChangesReachTheExtensions) {
@@ -525,8 +538,8 @@ TEST_F(ViewFixture, BlockBackgroundsAndHighlightsArePaintedBehindTheText) {
     context.setExtensions({extension});
     AttributedText doc("plain\nquoted one\nquoted two\nplain\nfind me");
     doc.addAttribute(TextKey::BlockQuote, true, {6, 22});
-    doc.addAttribute(TextKey::RoundedHighlight, QColor(Qt::yellow), {40, 2});
     setText(doc);
+    context.decorations().set(DecorationKind::search, {{{40, 2}, QColor(Qt::yellow), {}}});
     view.resize(400, 300);
     view.show();
     const QImage shot = view.viewport()->grab().toImage();
@@ -542,6 +555,51 @@ TEST_F(ViewFixture, BlockBackgroundsAndHighlightsArePaintedBehindTheText) {
     const QRectF highlight = view.lineRects({40, 2}, true).first();
     EXPECT_GT(highlight.left(), 0);
     EXPECT_LT(highlight.width(), 40);
+}
+
+// Decorations are drawn by kind, each kind over the ones below it, and never reach the text.
+TEST_F(ViewFixture, DecorationsAreDrawnInTheirStackingOrderOutsideTheDocument) {
+    install();
+    setText(AttributedText("find      Jane\nlet x = 1"));
+    view.resize(400, 200);
+    view.show();
+    const QColor personal(0, 200, 0), hit(200, 0, 200), code(0, 0, 255);
+    auto& layer = context.decorations();
+    const AttributedText before = view.storage().attributedText();
+    // Set top kind first: the order of setting must not matter.
+    layer.set(DecorationKind::search, {{{4, 3}, hit, {}}});
+    layer.set(DecorationKind::personalData, {{{4, 6}, personal, {}}});
+    layer.set(DecorationKind::syntax, {{{15, 3}, {}, code}});
+
+    const QImage shot = view.viewport()->grab().toImage();
+    // Over spaces, where no glyph covers the box.
+    const auto colourIn = [&](TextRange range) {
+        return shot.pixelColor(view.lineRects(range, true).first().center().toPoint());
+    };
+    EXPECT_EQ(colourIn({5, 1}), hit) << "the search hit lies over the finding";
+    EXPECT_EQ(colourIn({8, 1}), personal);
+
+    const auto selections = view.decorationSelections();
+    ASSERT_EQ(selections.size(), 1);
+    EXPECT_EQ(selections.first().cursor.selectionStart(), 15);
+    EXPECT_EQ(selections.first().cursor.selectionEnd(), 18);
+    EXPECT_EQ(selections.first().format.foreground().color(), code);
+
+    EXPECT_EQ(view.storage().attributedText(), before) << "decorations are not attributes";
+    view.selectAll();
+    view.copyToClipboard();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_FALSE(copied->html().contains("#c800c8", Qt::CaseInsensitive));
+    EXPECT_FALSE(copied->html().contains("#0000ff", Qt::CaseInsensitive));
+
+    // Typing before the decorations moves them; typing inside one drops it.
+    view.storage().replace({0, 0}, QStringLiteral(">"));
+    EXPECT_EQ(layer.decorations(DecorationKind::search).first().range, TextRange(5, 3));
+    view.storage().replace({6, 0}, QStringLiteral("x"));
+    EXPECT_TRUE(layer.decorations(DecorationKind::search).isEmpty());
+    EXPECT_TRUE(layer.decorations(DecorationKind::personalData).isEmpty());
+    EXPECT_EQ(layer.decorations(DecorationKind::syntax).first().range, TextRange(17, 3));
 }
 
 // ---- the one undoable path
