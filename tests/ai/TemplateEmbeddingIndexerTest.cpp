@@ -140,6 +140,30 @@ TEST_F(TemplateIndexerTest, FlaggedRowsAreEmbeddedFourAtATimeWithOneSavePerBatch
     indexer.stop();
 }
 
+// The queue and the templates are read once per drain; a later batch still embeds what the
+// template says when its turn comes, and a template deleted meanwhile loses its row.
+TEST_F(TemplateIndexerTest, LaterBatchesOfADrainReadTheTemplatesAsTheyAreThen) {
+    provider->latency = 1s;
+    std::vector<std::shared_ptr<Template>> templates;
+    for (int i = 0; i < 6; ++i) {
+        templates.push_back(
+            addTemplate(QStringLiteral("Template %1").arg(i), QStringLiteral("Body %1").arg(i)));
+    }
+    start();
+    ASSERT_EQ(provider->inFlight, 4);
+    editTemplate(templates[4], QStringLiteral("Edited while the first batch ran"));
+    context().remove(templates[5]);
+    context().save();
+    m_clock.advance(2s);
+    EXPECT_TRUE(provider->embedded.contains(
+        QStringLiteral("Template 4\nEdited while the first batch ran")));
+    EXPECT_EQ(provider->callsFor(QStringLiteral("Body 4")), 0);
+    EXPECT_EQ(provider->callsFor(QStringLiteral("Template 5")), 0);
+    EXPECT_FALSE(savedRow(templates[5]));
+    EXPECT_EQ(savedVectors(), 5);
+    indexer.stop();
+}
+
 TEST_F(TemplateIndexerTest, StopEndsThePauseAtOnceAndStartSweepsAtOnce) {
     start();
     ASSERT_TRUE(indexer.isSleeping());
