@@ -451,14 +451,16 @@ void TextCaptureService::restore(const PasteboardItem& saved, qint64 savedAt) {
 Task<void> TextCaptureService::embedImages(CapturedText& text) {
     if (!m_c.fetchImage || !m_c.scheduler || !text.htmlString)
         co_return;
+    // Sources are visited last to first; the first MaxEmbeddedImages of the page are fetched.
     QStringList addresses;
     transformImageSources(*text.htmlString, [&](const QString& value) -> std::optional<QString> {
         const QUrl url(value);
-        if (url.scheme().toLower() == QLatin1String("https") && isWebAddress(url) &&
-            !addresses.contains(value) && addresses.size() < MaxEmbeddedImages)
-            addresses.append(value);
+        if (url.scheme().toLower() == QLatin1String("https") && isWebAddress(url))
+            addresses.prepend(value);
         return std::nullopt;
     });
+    addresses.removeDuplicates();
+    addresses = addresses.mid(0, MaxEmbeddedImages);
     if (addresses.isEmpty())
         co_return;
     const MonoTime deadline = deadlineAfter(m_c.scheduler->now(), ImageEmbeddingWait);
