@@ -321,8 +321,17 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
         // Ctrl+C in a terminal interrupts the program running there.
         Log::info(textCapture,
                   QStringLiteral("Frontmost application is a terminal — no copy simulated"));
-    } else {
-        result = co_await captureThroughClipboard();
+    } else if (auto copy = co_await copySelection()) {
+        result = readCopy(*copy, m_c.codec);
+        if (result && result->htmlString) {
+            // With the page's images embedded the copy is read again, so the rich text and
+            // its RTF carry them too.
+            if (const auto embedded = co_await embedImages(*result->htmlString)) {
+                copy->set(PasteboardType::Html, embedded->toUtf8());
+                if (auto reread = readCopy(*copy, m_c.codec))
+                    result = std::move(reread);
+            }
+        }
     }
     if (!result && check.text) {
         Log::info(textCapture, QStringLiteral("Selection taken from the accessibility tree"));
@@ -336,7 +345,6 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
         setStatus({CaptureStatus::idle});
         co_return std::nullopt;
     }
-    co_await embedImages(*result);
 
     Log::info(textCapture, QStringLiteral("Clipboard capture succeeded"),
               {{QStringLiteral("length"), QString::number(characterCount(result->plainText))},
@@ -400,7 +408,7 @@ TextCaptureService::checkSelection(std::optional<qint64> processHint) {
     co_return check;
 }
 
-Task<std::optional<CapturedText>> TextCaptureService::captureThroughClipboard() {
+Task<std::optional<PasteboardItem>> TextCaptureService::copySelection() {
     if (!m_c.pasteboard || !m_c.scheduler)
         co_return std::nullopt;
     Pasteboard& board = *m_c.pasteboard;
@@ -426,13 +434,13 @@ Task<std::optional<CapturedText>> TextCaptureService::captureThroughClipboard() 
     // The saved flavours go back only once the copy has landed: restored any earlier, a slow
     // application would put the selection over them afterwards.
     const bool landed = co_await board.waitForChange(*m_c.scheduler, savedAt, CopyLandingWait);
-    std::optional<CapturedText> result;
+    std::optional<PasteboardItem> copy;
     if (landed)
-        result = readCopy(board.contents(), m_c.codec);
+        copy = board.contents();
     else
         Log::debug(textCapture, QStringLiteral("Clipboard unchanged after Cmd+C — no selection"));
     restore(saved, savedAt);
-    co_return result;
+    co_return copy;
 }
 
 void TextCaptureService::restore(const PasteboardItem& saved, qint64 savedAt) {
@@ -448,12 +456,12 @@ void TextCaptureService::restore(const PasteboardItem& saved, qint64 savedAt) {
                {{QStringLiteral("flavours"), QString::number(saved.types().size())}});
 }
 
-Task<void> TextCaptureService::embedImages(CapturedText& text) {
-    if (!m_c.fetchImage || !m_c.scheduler || !text.htmlString)
-        co_return;
+Task<std::optional<QString>> TextCaptureService::embedImages(QString html) {
+    if (!m_c.fetchImage || !m_c.scheduler)
+        co_return std::nullopt;
     // Sources are visited last to first; the first MaxEmbeddedImages of the page are fetched.
     QStringList addresses;
-    transformImageSources(*text.htmlString, [&](const QString& value) -> std::optional<QString> {
+    transformImageSources(html, [&](const QString& value) -> std::optional<QString> {
         const QUrl url(value);
         if (url.scheme().toLower() == QLatin1String("https") && isWebAddress(url))
             addresses.prepend(value);
@@ -462,7 +470,7 @@ Task<void> TextCaptureService::embedImages(CapturedText& text) {
     addresses.removeDuplicates();
     addresses = addresses.mid(0, MaxEmbeddedImages);
     if (addresses.isEmpty())
-        co_return;
+        co_return std::nullopt;
     const MonoTime deadline = deadlineAfter(m_c.scheduler->now(), ImageEmbeddingWait);
     QHash<QString, QString> embedded;
     int failed = 0;
@@ -482,13 +490,12 @@ Task<void> TextCaptureService::embedImages(CapturedText& text) {
                 {QStringLiteral("failed"), QString::number(failed)},
                 {QStringLiteral("found"), QString::number(addresses.size())}});
     if (embedded.isEmpty())
-        co_return;
-    text.htmlString = transformImageSources(
-        *text.htmlString, [&](const QString& value) -> std::optional<QString> {
-            if (const auto it = embedded.constFind(value); it != embedded.constEnd())
-                return *it;
-            return std::nullopt;
-        });
+        co_return std::nullopt;
+    co_return transformImageSources(html, [&](const QString& value) -> std::optional<QString> {
+        if (const auto it = embedded.constFind(value); it != embedded.constEnd())
+            return *it;
+        return std::nullopt;
+    });
 }
 
 } // namespace penwick

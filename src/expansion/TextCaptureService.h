@@ -3,6 +3,7 @@
 #include "foundation/Error.h"
 #include "foundation/Scheduler.h"
 #include "foundation/Task.h"
+#include "platform/pasteboard/PasteboardItem.h"
 #include "platform/text/AttributedText.h"
 
 #include <QByteArray>
@@ -22,7 +23,6 @@ class AccessibilityInspector;
 class FrontmostApplicationSource;
 class KeyInjector;
 class Pasteboard;
-class PasteboardItem;
 class RichTextCodec;
 
 // Why a capture could not run, with the sentences the user reads. A capture raises only
@@ -167,9 +167,12 @@ private:
     Task<std::optional<CapturedText>> capture();
     Task<SelectionCheck> checkSelectionOnce(std::optional<qint64> processHint);
     Task<SelectionCheck> checkSelection(std::optional<qint64> processHint);
-    Task<std::optional<CapturedText>> captureThroughClipboard();
+    // What the frontmost application's Ctrl+C put on the clipboard, taken once it landed, with
+    // the saved clipboard put back; absent when nothing landed.
+    Task<std::optional<PasteboardItem>> copySelection();
     void restore(const PasteboardItem& saved, qint64 savedAt);
-    Task<void> embedImages(CapturedText& text);
+    // `html` with its https images as data: URLs; absent when none was embedded.
+    Task<std::optional<QString>> embedImages(QString html);
     void releaseTurn();
     void setStatus(const CaptureStatus& status);
 

@@ -331,7 +331,7 @@ TEST_F(TextCaptureTest, CopiedImagesAreFetchedOverHttpsOnly) {
         fetched.append(address);
         if (address.contains("broken"))
             throw Error("fetch", 1, "unreachable");
-        co_return QStringLiteral("data:image/png;base64,AAAA");
+        co_return QString("data:image/png;base64," + pngBytes().toBase64());
     };
     TextCaptureService service(std::move(c));
     selection = copyOf(
@@ -344,10 +344,21 @@ TEST_F(TextCaptureTest, CopiedImagesAreFetchedOverHttpsOnly) {
     ASSERT_TRUE(outcome->finished && *outcome->value);
     EXPECT_EQ(fetched, (QStringList{"https://example.com/logo.png", "https://cdn.example/a.png",
                                     "https://broken.example/c.png"}));
-    EXPECT_EQ((*outcome->value)->htmlString,
-              "<p>Pictures<img src=\"data:image/png;base64,AAAA\">"
-              "<img src='data:image/png;base64,AAAA'><img src=\"http://plain.example/b.png\">"
-              "<img src=\"\"><img src=\"https://broken.example/c.png\"><img src=\"\"></p>");
+    const QString png = "data:image/png;base64," + pngBytes().toBase64();
+    const CapturedText& captured = **outcome->value;
+    EXPECT_EQ(captured.htmlString,
+              "<p>Pictures<img src=\"" + png + "\"><img src='" + png +
+                  "'><img src=\"http://plain.example/b.png\"><img src=\"\">"
+                  "<img src=\"https://broken.example/c.png\"><img src=\"\"></p>");
+    // The rich text and its container carry the two embedded pictures.
+    ASSERT_TRUE(captured.attributedString);
+    EXPECT_EQ(captured.attributedString->string().count(QChar(0xFFFC)), 2);
+    ASSERT_TRUE(captured.rtfData);
+    const auto package = codec.readRtfd(*captured.rtfData);
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->string().count(QChar(0xFFFC)), 2);
+    EXPECT_EQ(captured.plainText, "Pictures");
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
 }
 
 struct RewriteCase {
