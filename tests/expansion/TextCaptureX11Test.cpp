@@ -7,6 +7,7 @@
 #include "editor/core/RichTextCodec.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "platform/input/KeyInjector.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 #include "support/CrossAppTestUtil.h"
@@ -14,7 +15,9 @@
 #include "support/TaskTestUtil.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,10 +48,13 @@ protected:
     }
 
     void bringToFront(OtherApplication& application) {
-        ASSERT_TRUE(platform.frontmost->activate(quint32(application.windowId())));
+        bringToFront(quint32(application.windowId()));
+    }
+    void bringToFront(quint32 windowId) {
+        ASSERT_TRUE(platform.frontmost->activate(windowId));
         ASSERT_TRUE(waitUntil([&] {
             const auto front = platform.frontmost->frontmost();
-            return front && front->processId == application.processId();
+            return front && front->windowId == windowId;
         }));
     }
 
@@ -98,6 +104,41 @@ TEST_F(TextCaptureX11Test, CapturesAnotherProgramsSelectionAndGivesTheClipboardB
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains("capture this") || line.contains("user's clipboard"))
             << line.toStdString();
+}
+
+// Ctrl+C in a terminal interrupts the program running there: the capture never posts it.
+TEST_F(TextCaptureX11Test, NeverPressesCtrlCInATerminal) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("line.txt");
+    OtherApplication terminal("xterm",
+                              {"-name", "pwcapture", "-e", "sh", "-c",
+                               QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
+                              {}, false);
+    QProcess search;
+    search.start("xdotool", {"search", "--sync", "--classname", "pwcapture"});
+    waitUntil([&] { return search.state() == QProcess::NotRunning; });
+    const quint32 window =
+        QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).toUInt();
+    ASSERT_NE(window, 0u);
+    bringToFront(window);
+    PasteboardItem users;
+    users.setString("kept");
+    platform.pasteboard->write(users);
+    const qint64 changes = platform.pasteboard->changeCount();
+
+    const auto outcome = test::start(services->textCapture->captureSelectedText());
+    ASSERT_TRUE(waitUntil([&] { return outcome->finished; }, 15000));
+    EXPECT_EQ(*outcome->value, std::nullopt);
+    EXPECT_EQ(platform.pasteboard->changeCount(), changes);
+    EXPECT_TRUE(log.contains("Frontmost application is a terminal — no copy simulated"));
+
+    // The shell still reads its line: it was never interrupted.
+    ASSERT_EQ(test::xdotool({"type", "--delay", "20", "alive"}), 0);
+    platform.injector->tap({VirtualKey::Return});
+    ASSERT_TRUE(waitUntil([&] {
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == "alive";
+    }));
 }
 
 } // namespace
