@@ -156,7 +156,6 @@ private:
         std::optional<QString> text;
         bool terminalRole = false;
     };
-    class Turn;
     struct TurnAwaitable {
         TextCaptureService* service;
         bool await_ready() const noexcept;
