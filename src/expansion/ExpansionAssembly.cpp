@@ -6,6 +6,7 @@
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
+#include "fetch/ImageFetchService.h"
 #include "platform/input/KeyGrabber.h"
 
 namespace penwick {
@@ -49,6 +50,21 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     paste.sound = dependencies.sound;
     paste.crossApplicationInput = platform.allowsCrossApplicationInput();
     services.pasteService = std::make_unique<PasteService>(std::move(paste));
+
+    TextCaptureService::Collaborators capture;
+    capture.pasteboard = platform.pasteboard.get();
+    capture.injector = platform.injector.get();
+    capture.frontmost = platform.frontmost.get();
+    capture.accessibility = platform.accessibility.get();
+    capture.codec = &dependencies.codec;
+    capture.scheduler = &dependencies.scheduler;
+    capture.crossApplicationInput = platform.allowsCrossApplicationInput();
+    if (ImageFetchService* fetch = dependencies.imageFetch) {
+        capture.fetchImage = [fetch](QString address) {
+            return fetch->fetchDataURL(std::move(address));
+        };
+    }
+    services.textCapture = std::make_unique<TextCaptureService>(std::move(capture));
     return services;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "expansion/PasteService.h"
+#include "expansion/TextCaptureService.h"
 
 #include <memory>
 
 namespace penwick {
 
 class CrossApplicationPlatform;
+class ImageFetchService;
 class KeyGrabber;
 class PWHotkeyManager;
 class PWHotkeyStore;
@@ -23,6 +25,7 @@ struct ExpansionServices {
     std::unique_ptr<PWHotkeyStore> hotkeyStore;
     std::unique_ptr<PWHotkeyManager> hotkeyManager;
     std::unique_ptr<PasteService> pasteService;
+    std::unique_ptr<TextCaptureService> textCapture;
 
     ExpansionServices();
     ~ExpansionServices();
@@ -39,6 +42,8 @@ struct ExpansionDependencies {
     PasteHtmlConverters html;
     // The paste feedback sound, once the sound service exists.
     PasteFeedbackSound* sound = nullptr;
+    // Embeds the https images of captured HTML; without it they stay addresses.
+    ImageFetchService* imageFetch = nullptr;
 };
 
 // HTML through Qt's rich-text document: what the assembly uses until the program's own HTML
@@ -47,7 +52,7 @@ struct ExpansionDependencies {
 PasteHtmlConverters defaultHtmlConverters();
 
 // Builds the store (which loads "PWHotkeyBindings"), the hotkey manager over a grabber of its own
-// (stopped until started) and the paste service.
+// (stopped until started), the paste service and the text capture service.
 ExpansionServices makeExpansionServices(ExpansionDependencies dependencies);
 
 } // namespace penwick
