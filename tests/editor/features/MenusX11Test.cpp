@@ -54,9 +54,6 @@ protected:
             view().setFocus();
             return view().hasFocus();
         }));
-        // What typed text takes in an editor that opened a document; without it typed runs carry
-        // no font, and font traits leave such runs alone.
-        view().setTypingAttributes(EditorContext::defaultTypingAttributes());
     }
     void TearDown() override { editor.reset(); }
 
@@ -165,6 +162,23 @@ TEST_F(MenusX11, SelectingTextShowsTheBubbleMenuAndItsBoldButtonBolds) {
     ASSERT_EQ(type("!"), 0);
     ASSERT_TRUE(waitUntil([&] { return text() == "make this !"; })) << text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !bubble->isVisible(); }));
+}
+
+// A new editor types in its default style, so Ctrl+B has a font to make bold.
+TEST_F(MenusX11, CtrlBBoldsTextTypedIntoANewEditor) {
+    ASSERT_EQ(type("plain bold"), 0);
+    ASSERT_TRUE(waitUntil([&] { return text() == "plain bold"; }));
+    EXPECT_EQ(TextAttr::font(view().storage().attributesAt(0)), EditorContext::defaultFont());
+    ASSERT_EQ(key("shift+ctrl+Left"), 0);
+    ASSERT_TRUE(waitUntil([&] { return view().storage().selectedRange() == TextRange(6, 4); }));
+    ASSERT_EQ(key("ctrl+b"), 0);
+    const auto boldAt = [&](qsizetype i) {
+        return TextAttr::font(view().storage().attributesAt(i)).value_or(TextFont()).isBold();
+    };
+    ASSERT_TRUE(waitUntil([&] { return boldAt(6) && boldAt(9); }));
+    EXPECT_FALSE(boldAt(5));
+    ASSERT_EQ(key("ctrl+b"), 0);
+    ASSERT_TRUE(waitUntil([&] { return !boldAt(6) && !boldAt(9); })) << "a second Ctrl+B unbolds";
 }
 
 TEST_F(MenusX11, TheLinkPopoverTakesTheKeysAndGivesThemBack) {

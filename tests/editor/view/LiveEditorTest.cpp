@@ -134,6 +134,53 @@ TEST_F(LiveEditor, LoadingRunsNoRuleAndLeavesNothingToUndo) {
     }
 }
 
+// Text typed into a new editor, or into one that loaded no rich text, takes the editor's default
+// style, and Bold (a key, the bubble menu) then bolds it.
+TEST(LiveEditorStart, TypedTextTakesTheDefaultStyleAndBolds) {
+    const struct {
+        const char* label;
+        std::function<void(EditorContext&)> load;
+    } cases[] = {
+        {"new", [](EditorContext&) {}},
+        {"empty plain text",
+         [](EditorContext& c) { c.loadRTF(std::nullopt, std::nullopt, QString()); }},
+        {"plain text",
+         [](EditorContext& c) { c.loadRTF(std::nullopt, std::nullopt, QStringLiteral("Hi ")); }},
+        {"empty rich text",
+         [](EditorContext& c) { c.loadRTF(QByteArray("{\\rtf1\\ansi }"), std::nullopt, "x"); }},
+        {"unreadable rich text",
+         [](EditorContext& c) { c.loadRTF(QByteArray("not rich"), std::nullopt, QString()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        VirtualScheduler scheduler;
+        EditorViewAssembly editor{{scheduler, scheduler, std::make_shared<PlatformRichTextCodec>()},
+                                  ExtensionCatalogue::Preset::full};
+        WickTextView& view = editor.view();
+        view.resize(500, 300);
+        view.show();
+        c.load(editor.context());
+        const qsizetype start = view.storage().length();
+        view.storage().setSelectedRange({start, 0});
+        QTest::keyClicks(&view, QStringLiteral("word"));
+        scheduler.runUntilIdle();
+        ASSERT_EQ(view.storage().string().mid(start), "word");
+        const TextAttributes typed = view.storage().attributesAt(start);
+        EXPECT_EQ(TextAttr::font(typed), EditorContext::defaultFont());
+        EXPECT_EQ(typed.value(TextKey::ForegroundColor).value<QColor>(),
+                  EditorContext::defaultTextColor());
+
+        view.storage().setSelectedRange({start, 4});
+        QTest::keyClick(&view, Qt::Key_B, Qt::ControlModifier);
+        for (qsizetype i = start; i < start + 4; ++i)
+            EXPECT_TRUE(
+                TextAttr::font(view.storage().attributesAt(i)).value_or(TextFont()).isBold())
+                << i;
+        EXPECT_EQ(TextAttr::font(view.storage().attributesAt(start))->pointSize, 13);
+        EXPECT_TRUE(editor.context().toolbarState().value("isBold"));
+    }
+}
+
 // Commands, links and pastes elsewhere leave a last paragraph ending in "->" as it is.
 TEST_F(LiveEditor, ProgrammaticEditsFireNoRule) {
     const struct {
