@@ -45,8 +45,13 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X display";
         SystemLog::shared().setEchoEnabled(false);
+        ASSERT_NO_FATAL_FAILURE(open());
+    }
+    // A new editor window at `frame`, with the keyboard focus.
+    void open(const QRect& frame = QRect(200, 150, 640, 420)) {
+        editor.reset();
         editor = std::make_unique<EditorViewAssembly>(collaborators, fullWithSlash(collaborators));
-        view().setGeometry(200, 150, 640, 420);
+        view().setGeometry(frame);
         view().show();
         view().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
@@ -126,6 +131,42 @@ TEST_F(MenusX11, SlashOpensThePanelAtTheCaretAndReturnRunsTheChosenCommand) {
     shoot("slash-heading");
 }
 
+// A block command chosen in the empty last paragraph (of an empty document, or after a Return)
+// shapes that paragraph and the text typed into it.
+TEST_F(MenusX11, SlashBlockCommandsWorkInTheEmptyLastParagraph) {
+    const struct {
+        QString before, query, expected;
+        QString key;
+        QVariant value;
+    } cases[] = {
+        {"", "hea", "Title\n", TextKey::Heading, 1},
+        {"Intro", "quo", "Intro\nTitle\n", TextKey::BlockQuote, true},
+        {"Intro", "bul", "Intro\n\u2022 Title", TextKey::ListType, "bullet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        ASSERT_NO_FATAL_FAILURE(open());
+        if (!c.before.isEmpty()) {
+            ASSERT_EQ(type(c.before), 0);
+            ASSERT_EQ(key("Return"), 0);
+        }
+        ASSERT_EQ(type("/" + c.query), 0);
+        SlashCommandPanel& panel = menus().slashPanel();
+        ASSERT_TRUE(waitUntil([&] { return panel.isShown() && panel.model().query() == c.query; }));
+        ASSERT_EQ(key("Return"), 0);
+        ASSERT_TRUE(waitUntil([&] { return !panel.isShown(); }));
+        ASSERT_EQ(type("Title"), 0);
+        ASSERT_TRUE(waitUntil([&] { return text() == c.expected; })) << text().toStdString();
+        const qsizetype start = c.expected.indexOf("Title");
+        EXPECT_EQ(view().storage().attribute(c.key, start), c.value);
+        EXPECT_EQ(view().storage().attribute(c.key, start + 4), c.value);
+        if (!c.before.isEmpty()) {
+            EXPECT_FALSE(view().storage().attribute(c.key, 0).isValid());
+        }
+    }
+    shoot("slash-last-paragraph");
+}
+
 TEST_F(MenusX11, SelectingTextShowsTheBubbleMenuAndItsBoldButtonBolds) {
     ASSERT_EQ(type("make this bold"), 0);
     ASSERT_TRUE(waitUntil([&] { return text() == "make this bold"; }));
@@ -164,8 +205,8 @@ TEST_F(MenusX11, SelectingTextShowsTheBubbleMenuAndItsBoldButtonBolds) {
     ASSERT_TRUE(waitUntil([&] { return !bubble->isVisible(); }));
 }
 
-// A new editor types in its default style, so Ctrl+B has a font to make bold.
-TEST_F(MenusX11, CtrlBBoldsTextTypedIntoANewEditor) {
+// A new editor types in its default style, so Ctrl+B and Ctrl+I have a font to change.
+TEST_F(MenusX11, CtrlBAndCtrlIChangeTextTypedIntoANewEditor) {
     ASSERT_EQ(type("plain bold"), 0);
     ASSERT_TRUE(waitUntil([&] { return text() == "plain bold"; }));
     EXPECT_EQ(TextAttr::font(view().storage().attributesAt(0)), EditorContext::defaultFont());
@@ -179,6 +220,10 @@ TEST_F(MenusX11, CtrlBBoldsTextTypedIntoANewEditor) {
     EXPECT_FALSE(boldAt(5));
     ASSERT_EQ(key("ctrl+b"), 0);
     ASSERT_TRUE(waitUntil([&] { return !boldAt(6) && !boldAt(9); })) << "a second Ctrl+B unbolds";
+    ASSERT_EQ(key("ctrl+i"), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return TextAttr::font(view().storage().attributesAt(6)).value_or(TextFont()).italic;
+    })) << "Ctrl+I makes it italic";
 }
 
 TEST_F(MenusX11, TheLinkPopoverTakesTheKeysAndGivesThemBack) {

@@ -135,7 +135,7 @@ TEST_F(LiveEditor, LoadingRunsNoRuleAndLeavesNothingToUndo) {
 }
 
 // Text typed into a new editor, or into one that loaded no rich text, takes the editor's default
-// style, and Bold (a key, the bubble menu) then bolds it.
+// style, and Bold and Italic (keys, the bubble menu) then change it.
 TEST(LiveEditorStart, TypedTextTakesTheDefaultStyleAndBolds) {
     const struct {
         const char* label;
@@ -178,6 +178,47 @@ TEST(LiveEditorStart, TypedTextTakesTheDefaultStyleAndBolds) {
                 << i;
         EXPECT_EQ(TextAttr::font(view.storage().attributesAt(start))->pointSize, 13);
         EXPECT_TRUE(editor.context().toolbarState().value("isBold"));
+
+        QTest::keyClick(&view, Qt::Key_I, Qt::ControlModifier);
+        for (qsizetype i = start; i < start + 4; ++i) {
+            const TextFont font =
+                TextAttr::font(view.storage().attributesAt(i)).value_or(TextFont());
+            EXPECT_TRUE(font.italic && font.isBold()) << i;
+        }
+        EXPECT_TRUE(editor.context().toolbarState().value("isItalic"));
+    }
+}
+
+// Block commands run in an empty paragraph, the last one included, shape the text typed there.
+TEST_F(LiveEditor, BlockCommandsShapeAnEmptyLastParagraph) {
+    const struct {
+        const char* command;
+        QString key;
+        QVariant value;
+        QString marker;
+    } cases[] = {
+        {"setHeading2", TextKey::Heading, 2, ""},
+        {"toggleBlockQuote", TextKey::BlockQuote, true, ""},
+        {"toggleOrderedList", TextKey::ListType, "ordered", "1. "},
+        {"toggleTaskList", TextKey::ListType, "task", QStringLiteral("\u2610 ")},
+    };
+    for (const QString before : {"", "Intro\n"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE((c.command + (" after \"" + before + "\"")).toStdString());
+            setText(before, {before.size(), 0});
+            view.setTypingAttributes(EditorContext::defaultTypingAttributes());
+            EXPECT_TRUE(context.executeCommand(c.command));
+            view.undo();
+            EXPECT_EQ(text(), before) << "one step to undo";
+            EXPECT_FALSE(view.storage().attribute(c.key, 0).isValid());
+            view.storage().setSelectedRange({before.size(), 0});
+            EXPECT_TRUE(context.executeCommand(c.command)) << "and once more, after the undo";
+            type("Title");
+            ASSERT_TRUE(text().startsWith(before + c.marker + "Title")) << text().toStdString();
+            const qsizetype start = before.size() + c.marker.size();
+            EXPECT_EQ(view.storage().attribute(c.key, start), c.value);
+            EXPECT_EQ(view.storage().attribute(c.key, start + 4), c.value);
+        }
     }
 }
 
