@@ -167,6 +167,35 @@ TEST_F(MenusX11, SlashBlockCommandsWorkInTheEmptyLastParagraph) {
     shoot("slash-last-paragraph");
 }
 
+// An editor in the bottom right corner of the screen: the panel goes above the caret and is
+// pulled in from the right edge, whole on the screen, as the X server placed it.
+TEST_F(MenusX11, TheSlashPanelStaysOnTheScreenInItsBottomRightCorner) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_NO_FATAL_FAILURE(open(QRect(area.right() - 160, area.bottom() - 110, 150, 100)));
+    ASSERT_EQ(type("/"), 0);
+    SlashCommandPanel& panel = menus().slashPanel();
+    ASSERT_TRUE(waitUntil([&] { return panel.isShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return panel.window()->windowHandle()->isExposed(); }));
+    const auto expectOnScreenAboveTheCaret = [&] {
+        const QRect placed = panel.window()->frameGeometry();
+        const QRect caret = caretRect();
+        EXPECT_TRUE(area.contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        EXPECT_NEAR(placed.bottom() + 1 + 4, caret.top(), 2) << "4 px above the caret";
+        EXPECT_NEAR(placed.right(), area.right(), 2) << "pulled in from the right edge";
+    };
+    expectOnScreenAboveTheCaret();
+    EXPECT_TRUE(editorHasFocus());
+    shoot("slash-panel-corner");
+
+    ASSERT_EQ(type("hea"), 0);
+    ASSERT_TRUE(waitUntil([&] { return panel.model().items().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return panel.window()->frameGeometry().bottom() + 5 >= caretRect().top() - 2;
+    })) << "a shorter list still ends just above the caret";
+    expectOnScreenAboveTheCaret();
+}
+
 TEST_F(MenusX11, SelectingTextShowsTheBubbleMenuAndItsBoldButtonBolds) {
     ASSERT_EQ(type("make this bold"), 0);
     ASSERT_TRUE(waitUntil([&] { return text() == "make this bold"; }));
