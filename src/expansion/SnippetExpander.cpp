@@ -34,6 +34,12 @@ const QList<KeyChord>& panelChords() {
     return chords;
 }
 
+bool isPanelKeyCode(int virtualKey) {
+    return virtualKey == VirtualKey::Return || virtualKey == VirtualKey::Tab ||
+           virtualKey == VirtualKey::Escape || virtualKey == VirtualKey::DownArrow ||
+           virtualKey == VirtualKey::UpArrow;
+}
+
 // The chord that types `character` on the US layout the key table describes, if any.
 std::optional<KeyChord> chordFor(const QString& character) {
     if (character == u"\r" || character == u"\n")
@@ -62,7 +68,39 @@ constexpr int MaxIntrusions = 3 * SnippetMatcher::MaxKeywordLength + 2;
 
 SnippetExpander::SnippetExpander(Collaborators collaborators, QObject* parent)
     : QObject(parent), m_c(std::move(collaborators)),
-      m_panel(std::make_unique<SnippetSuggestionPanel>(m_c.panel)) {}
+      m_panel(std::make_unique<SnippetSuggestionPanel>(m_c.panel)) {
+    if (m_c.panelKeys) {
+        connect(m_c.panelKeys, &KeyGrabber::pressed, this,
+                [this](const KeyChord& chord, bool) { onPanelKey(chord.virtualKey); });
+    }
+}
+
+bool SnippetExpander::isPanelKey(int virtualKey) {
+    return isPanelKeyCode(virtualKey);
+}
+
+void SnippetExpander::onPanelKey(int virtualKey) {
+    // The grab delivers the key here and nowhere else; the key observation ignores it.
+    if (!m_panel->isVisible() || m_isExpanding)
+        return;
+    switch (virtualKey) {
+    case VirtualKey::Return:
+    case VirtualKey::Tab:
+        confirmSuggestion();
+        break;
+    case VirtualKey::Escape:
+        dismissSuggestions();
+        break;
+    case VirtualKey::DownArrow:
+        selectNextSuggestion();
+        break;
+    case VirtualKey::UpArrow:
+        selectPreviousSuggestion();
+        break;
+    default:
+        break;
+    }
+}
 
 SnippetExpander::~SnippetExpander() {
     cancelIdleExpansion();
@@ -119,6 +157,8 @@ void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QS
     m_intrusions.clear();
     m_observedBackspaces = 0;
     m_intrusionOverflow = false;
+    m_confirmKeyPending = m_expandingFromPanel;
+    m_expandingFromPanel = false;
     spawn([this, entry, typedText, life = std::weak_ptr<int>(m_life)]() -> Task<void> {
         if (life.lock())
             co_await autoExpand(entry, typedText);
@@ -128,6 +168,13 @@ void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QS
 void SnippetExpander::noteKeyDuringExpansion(const QString& text, bool isBackspace) {
     if (!m_isExpanding)
         return;
+    // The Return or Tab that confirmed a suggestion was taken by the grab and never reached
+    // the target; the observation may still report it, before any of our backspaces.
+    if (m_confirmKeyPending && !isBackspace && m_observedBackspaces == 0 &&
+        (text == u"\r" || text == u"\t")) {
+        m_confirmKeyPending = false;
+        return;
+    }
     if (isBackspace)
         ++m_observedBackspaces;
     if (!isBackspace && text.isEmpty())
@@ -160,6 +207,18 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
               {{QStringLiteral("keyword"), typedText.mid(1)},
                {QStringLiteral("template"), entry.title},
                {QStringLiteral("deleteCount"), QString::number(deleteCount)}});
+
+    // A key taken by the panel's grab (the Return that confirmed a suggestion) holds the whole
+    // keyboard until it is released: keys posted before that would reach no application.
+    if (m_c.panelKeys && m_c.panelKeys->holdsKeyboard()) {
+        const MonoTime deadline = deadlineAfter(m_c.scheduler->now(), PasteLandingWait);
+        while (m_c.panelKeys->holdsKeyboard() && m_c.scheduler->now() < deadline) {
+            auto pause = m_c.scheduler->sleep(std::chrono::milliseconds(5));
+            co_await pause;
+            if (!life.lock())
+                co_return;
+        }
+    }
 
     Pasteboard* pasteboard = m_c.pasteboard;
     // Every flavour, so images, HTML and files come back too.
@@ -412,7 +471,9 @@ void SnippetExpander::confirmSuggestion() {
               {{QStringLiteral("keyword"), keyword},
                {QStringLiteral("template"), entry.title},
                {QStringLiteral("deleteCount"), QString::number(characterCount(typedText))}});
+    m_expandingFromPanel = true;
     expand(entry, typedText);
+    m_expandingFromPanel = false;
 }
 
 void SnippetExpander::dismissSuggestions() {

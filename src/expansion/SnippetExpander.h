@@ -91,6 +91,9 @@ public:
     void confirmSuggestion();
     void dismissSuggestions();
     void syncTapState();
+    // A panel key taken by the grab while the panel shows (Return, Tab, Escape, Up, Down).
+    void onPanelKey(int virtualKey);
+    static bool isPanelKey(int virtualKey);
 
     void scheduleSmartTrigger();
     void performSmartExpansion(const QString& expected);
@@ -126,6 +129,8 @@ private:
     QList<Intrusion> m_intrusions;
     int m_observedBackspaces = 0;
     bool m_intrusionOverflow = false;
+    bool m_expandingFromPanel = false;
+    bool m_confirmKeyPending = false;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

@@ -226,35 +226,10 @@ void SnippetService::onObserved(const InputEvent& event) {
         });
         return;
     }
-    if (m_tapState.panelVisible()) {
-        void (SnippetExpander::*action)() = nullptr;
-        switch (key) {
-        case VirtualKey::Return:
-        case VirtualKey::KeypadEnter:
-        case VirtualKey::Tab:
-            action = &SnippetExpander::confirmSuggestion;
-            break;
-        case VirtualKey::Escape:
-            action = &SnippetExpander::dismissSuggestions;
-            break;
-        case VirtualKey::DownArrow:
-            action = &SnippetExpander::selectNextSuggestion;
-            break;
-        case VirtualKey::UpArrow:
-            action = &SnippetExpander::selectPreviousSuggestion;
-            break;
-        default:
-            break;
-        }
-        if (action) {
-            // The grab keeps the key from the application; only the panel acts on it.
-            post([action](SnippetService& self) {
-                if (self.m_isRunning && !self.m_isPaused && !self.m_expander->isExpanding())
-                    (self.m_expander.get()->*action)();
-            });
-            return;
-        }
-    }
+    // While the panel shows, its keys belong to the grab, which hands them to the panel; the
+    // observation may still see them and must not take them for typing.
+    if (m_tapState.panelVisible() && SnippetExpander::isPanelKey(key))
+        return;
     const InputModifiers commandLike =
         InputModifier::Command | InputModifier::Option | InputModifier::Control;
     if (event.modifiers & commandLike) {

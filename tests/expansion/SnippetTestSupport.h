@@ -129,7 +129,9 @@ protected:
         }
     }
     void press(int virtualKey, InputModifiers modifiers = {}) {
+        // The observation sees a key as the server receives it, before the grab hands it over.
         observer->deliver(chordEvent(virtualKey, modifiers));
+        panelKeys().press({virtualKey, {}, true});
         scheduler.runPending();
     }
     // Lets the expansion run to its end on the virtual clock.
