@@ -191,10 +191,13 @@ void SnippetService::updateTriggerPrefix(const QString& prefix) {
 }
 
 void SnippetService::post(std::function<void(SnippetService&)> action) {
+    const quint64 sequence = ++m_forwarded;
     m_c.scheduler->post([self = QPointer<SnippetService>(this), life = std::weak_ptr<int>(m_life),
-                         action = std::move(action)] {
-        if (life.lock() && self)
-            action(*self);
+                         action = std::move(action), sequence] {
+        if (!life.lock() || !self)
+            return;
+        action(*self);
+        self->m_tapState.setHandledSequence(sequence);
     });
 }
 
@@ -203,7 +206,10 @@ void SnippetService::onObserved(const InputEvent& event) {
         return;
     // The thread reads the collecting flag before the expanding flag; the main thread sets
     // expanding before it clears collecting, so no key between the two is missed.
-    const bool collecting = m_tapState.isCollecting();
+    // While the main thread has forwarded keys still to handle, this key may belong to a
+    // keyword it has not started yet (fast typing): it goes along too.
+    const bool collecting =
+        m_tapState.isCollecting() || m_tapState.handledSequence() != m_forwarded;
     const bool expanding = m_tapState.isExpanding();
     if (event.kind == InputEvent::Kind::ButtonDown) {
         // A click moves the caret away from the keyword being typed.
@@ -263,6 +269,7 @@ void SnippetService::handleKey(int virtualKey, const std::optional<QString>& cha
     SnippetMatcher& matcher = m_store->matcher;
     if (virtualKey == VirtualKey::Delete) {
         const bool hadPending = matcher.pendingKeyword.has_value();
+        const bool wasCollecting = matcher.isCollecting;
         m_store->handleBackspace();
         m_expander->syncTapState();
         m_expander->updateSuggestions();
@@ -270,7 +277,7 @@ void SnippetService::handleKey(int virtualKey, const std::optional<QString>& cha
         if (hadPending && matcher.isCollecting) {
             Log::debug(snippets, QStringLiteral("Collection restored — backspaced after no-match"),
                        {{QStringLiteral("length"), QString::number(matcher.buffer.size())}});
-        } else if (!(!hadPending && matcher.isCollecting)) {
+        } else if ((hadPending || wasCollecting) && !matcher.isCollecting) {
             Log::debug(snippets, QStringLiteral("Collection abandoned — backspaced past trigger"));
         }
         return;

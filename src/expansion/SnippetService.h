@@ -100,6 +100,8 @@ private:
     bool m_eventTapActive = false;
     // Read by the observation thread: false while paused or stopped.
     std::atomic<bool> m_tapEnabled{false};
+    // Keys forwarded so far; touched only by the observation thread.
+    quint64 m_forwarded = 0;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

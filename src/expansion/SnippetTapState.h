@@ -22,6 +22,12 @@ public:
     bool isExpanding() const { return read(m_isExpanding); }
     void setExpanding(bool value) { write(m_isExpanding, value); }
 
+    // The number of the last forwarded key the main thread has handled. While it lags behind
+    // what the observation thread forwarded, that thread keeps forwarding: the main thread may
+    // be about to start a collection the flags do not show yet.
+    quint64 handledSequence() const { return read(m_handled); }
+    void setHandledSequence(quint64 value) { write(m_handled, value); }
+
 private:
     template <typename T> T read(const T& field) const {
         std::lock_guard lock(m_lock);
@@ -37,6 +43,7 @@ private:
     bool m_panelVisible = false;
     bool m_isExpanding = false;
     quint16 m_triggerCharCode = 59;
+    quint64 m_handled = 0;
 };
 
 } // namespace penwick

@@ -70,6 +70,13 @@ TEST_F(SnippetExpansionTest, ReplacesTheKeywordAndPutsEveryClipboardFlavourBackA
     EXPECT_EQ(targetText, "Hello Kind regards, AnnKind regards, Ann");
 }
 
+TEST_F(SnippetExpansionTest, AKeywordTypedFasterThanTheMainThreadHandlesKeysStillExpands) {
+    // Every key reaches the observation before the main thread has handled the trigger.
+    type(";sig ", false);
+    settle();
+    EXPECT_EQ(targetText, "Hello Kind regards, Ann");
+}
+
 TEST_F(SnippetExpansionTest, TheClipboardStaysOursUntilTheTargetFetchesWithABoundedWait) {
     targetFetchesPaste = false;
     type(";sig ");
