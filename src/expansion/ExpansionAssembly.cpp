@@ -7,6 +7,7 @@
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
 #include "expansion/SnippetService.h"
+#include "fetch/ImageFetchService.h"
 #include "foundation/NotificationCenter.h"
 #include "platform/input/KeyGrabber.h"
 
@@ -75,6 +76,20 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     snippet.expander.panel.scheduler = &dependencies.scheduler;
     services.snippetService = std::make_shared<SnippetService>(std::move(snippet));
     services.snippetService->expander().pasteService = services.pasteService.get();
+    TextCaptureService::Collaborators capture;
+    capture.pasteboard = platform.pasteboard.get();
+    capture.injector = platform.injector.get();
+    capture.frontmost = platform.frontmost.get();
+    capture.accessibility = platform.accessibility.get();
+    capture.codec = &dependencies.codec;
+    capture.scheduler = &dependencies.scheduler;
+    capture.crossApplicationInput = platform.allowsCrossApplicationInput();
+    if (ImageFetchService* fetch = dependencies.imageFetch) {
+        capture.fetchImage = [fetch](QString address) {
+            return fetch->fetchDataURL(std::move(address));
+        };
+    }
+    services.textCapture = std::make_unique<TextCaptureService>(std::move(capture));
     return services;
 }
 

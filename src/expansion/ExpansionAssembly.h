@@ -1,12 +1,14 @@
 #pragma once
 
 #include "expansion/PasteService.h"
+#include "expansion/TextCaptureService.h"
 
 #include <memory>
 
 namespace penwick {
 
 class CrossApplicationPlatform;
+class ImageFetchService;
 class KeyGrabber;
 class NotificationCenter;
 class SnippetService;
@@ -32,6 +34,7 @@ struct ExpansionServices {
     // Snippet expansion: stopped until the shell starts it (signed in, preference on). Shared
     // so the settings and the template store can hold it weakly.
     std::shared_ptr<SnippetService> snippetService;
+    std::unique_ptr<TextCaptureService> textCapture;
 
     ExpansionServices();
     ~ExpansionServices();
@@ -48,6 +51,8 @@ struct ExpansionDependencies {
     PasteHtmlConverters html;
     // The paste feedback sound, once the sound service exists.
     PasteFeedbackSound* sound = nullptr;
+    // Embeds the https images of captured HTML; without it they stay addresses.
+    ImageFetchService* imageFetch = nullptr;
     // Where "com.vantu.penwick.templateDidChange" is posted; a private centre when absent.
     NotificationCenter* notifications = nullptr;
 };
@@ -58,8 +63,8 @@ struct ExpansionDependencies {
 PasteHtmlConverters defaultHtmlConverters();
 
 // Builds the store (which loads "PWHotkeyBindings"), the hotkey manager over a grabber of its own
-// (stopped until started), the paste service and the snippet service (stopped until started,
-// its keyword store not yet configured).
+// (stopped until started), the paste service, the text capture service and the snippet service
+// (stopped until started, its keyword store not yet configured).
 ExpansionServices makeExpansionServices(ExpansionDependencies dependencies);
 
 } // namespace penwick

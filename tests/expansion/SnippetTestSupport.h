@@ -85,7 +85,7 @@ protected:
         };
         services = std::make_unique<ExpansionServices>(
             makeExpansionServices({platform, defaults, scheduler, codec, defaultHtmlConverters(),
-                                   nullptr, &notifications}));
+                                   nullptr, nullptr, &notifications}));
         category = makeCategory(context());
         injector().setOnTap([this](const RecordingKeyInjector::Tap& tap) { onTap(tap); });
     }

@@ -50,7 +50,7 @@ protected:
         ASSERT_EQ(await(atspi->enableForOtherApplications()), true);
         services = std::make_unique<ExpansionServices>(
             makeExpansionServices({platform, defaults, scheduler, codec, defaultHtmlConverters(),
-                                   nullptr, &notifications}));
+                                   nullptr, nullptr, &notifications}));
         container = test::makeContainer();
         ModelContext& context = test::mainContext(*container);
         auto category = test::makeCategory(context);
