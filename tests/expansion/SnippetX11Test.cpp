@@ -74,12 +74,7 @@ protected:
     SnippetService& snippets() { return *services->snippetService; }
 
     void bringToFront(quint32 windowId, qint64 processId = 0) {
-        ASSERT_TRUE(platform.frontmost->activate(windowId));
-        ASSERT_TRUE(waitUntil([&] {
-            const auto front = platform.frontmost->frontmost();
-            return front &&
-                   (processId ? front->processId == processId : front->windowId == windowId);
-        }));
+        ASSERT_TRUE(test::bringToFront(*platform.frontmost, windowId, processId));
     }
     bool expansionDone() {
         return waitUntil([&] { return !snippets().expander().isExpanding(); });
@@ -173,11 +168,7 @@ TEST_F(SnippetX11Test, ExpandsIntoXtermWithCtrlShiftV) {
          "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)", "-e",
          "sh", "-c", QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
         {}, false);
-    QProcess search;
-    search.start("xdotool", {"search", "--sync", "--classname", "pwterm"});
-    waitUntil([&] { return search.state() == QProcess::NotRunning; });
-    const quint32 window =
-        QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).toUInt();
+    const quint32 window = test::visibleWindowOfClass("pwterm");
     ASSERT_NE(window, 0u);
     bringToFront(window);
 
