@@ -112,7 +112,11 @@ void PWLiveAudioWaveform::setColor(const QColor& color) {
     update();
 }
 
-void PWLiveAudioWaveform::setSamples(QList<float> samples) {
+void PWLiveAudioWaveform::showStill(QList<float> samples) {
+    m_still = true;
+    if (m_timer)
+        scheduler().cancel(*m_timer);
+    m_timer.reset();
     m_samples = std::move(samples);
     if (m_samples.size() > WaveformRules::maxStoredSamples)
         m_samples.remove(0, m_samples.size() - WaveformRules::maxStoredSamples);
@@ -121,7 +125,7 @@ void PWLiveAudioWaveform::setSamples(QList<float> samples) {
 
 void PWLiveAudioWaveform::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_timer)
+    if (!m_timer && !m_still)
         schedule();
 }
 
@@ -145,7 +149,7 @@ void PWLiveAudioWaveform::schedule() {
     m_timer = scheduler().postAfter(*interval, [this] {
         m_timer.reset();
         tick();
-        if (isVisible())
+        if (isVisible() && !m_still)
             schedule();
     });
 }

@@ -69,8 +69,9 @@ public:
     const WaveformRules::Look& look() const { return m_look; }
     // The owner switches the colour (for instance while the microphone hears silence).
     void setColor(const QColor& color);
-    // Replaces the kept levels, for pictures of a given history (the kit gallery).
-    void setSamples(QList<float> samples);
+    // Replaces the kept levels and stops polling for good, for pictures of a given history (the
+    // kit gallery).
+    void showStill(QList<float> samples);
 
     QSize sizeHint() const override { return QSize(78, 22); }
 
@@ -91,6 +92,7 @@ private:
     Scheduler* m_scheduler = nullptr;
     QList<float> m_samples;
     std::optional<TimerId> m_timer;
+    bool m_still = false;
 };
 
 } // namespace penwick

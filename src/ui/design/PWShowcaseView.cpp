@@ -489,6 +489,8 @@ PWShowcaseView::PWShowcaseView(QList<PWShowcaseItem> items, std::function<void()
         },
         QStringLiteral("Close"), m_style.closeFill, m_style.closeIcon);
     m_close->setParent(card);
+    m_close->setFixedSize(m_close->sizeHint());
+    m_close->show();
     m_close->setIdentifier(QStringLiteral("showcase_button_close"));
     m_close->setAccessibleDescription(tr("Dismisses this screen"));
     m_close->raise();
@@ -611,7 +613,8 @@ void PWShowcaseView::showPage(int previous) {
             auto* fade = new QGraphicsOpacityEffect(m_footer);
             fade->setOpacity(0);
             m_footer->setGraphicsEffect(fade);
-            m_footerHolder->layout()->addWidget(m_footer);
+            static_cast<QVBoxLayout*>(m_footerHolder->layout())
+                ->addWidget(m_footer, 0, Qt::AlignHCenter);
         }
     }
     m_footerHolder->setVisible(m_footer != nullptr);
@@ -661,7 +664,7 @@ void PWShowcaseView::showEvent(QShowEvent* event) {
 
 void PWShowcaseView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_close->move(int(m_style.width - m_style.closePadding) - m_close->sizeHint().width(),
+    m_close->move(int(m_style.width - m_style.closePadding) - m_close->width(),
                   int(m_style.closePadding));
 }
 

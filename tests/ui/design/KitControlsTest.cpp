@@ -345,6 +345,9 @@ TEST(PWShowcaseView, ArrowsPageEscapeExitsAndTheLastPageCompletes) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
     EXPECT_TRUE(card.hasFocus());
     EXPECT_EQ(card.objectName(), "showcase_container");
+    // The close button sits in the card's top-right corner, over the media.
+    EXPECT_TRUE(card.closeButton()->isVisible());
+    EXPECT_EQ(card.closeButton()->geometry(), QRect(603, 12, 25, 25));
 
     QTest::keyClick(&card, Qt::Key_Left); // nothing on the first page
     EXPECT_EQ(card.activeIndex(), 0);
