@@ -61,9 +61,21 @@ std::shared_ptr<TemplateCategory> TemplateCategory::create(const QString& name,
 }
 
 std::vector<std::shared_ptr<Template>> TemplateCategory::sortedTemplates() const {
-    auto sorted = templates();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a->sortOrder() < b->sortOrder(); });
+    // Each order is read once: a read goes through the record's value table, and a sort would
+    // read every order about log2(n) times.
+    auto items = templates();
+    std::vector<std::pair<qint64, std::size_t>> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        keys.emplace_back(items[i]->sortOrder(), i);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<Template>> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys) {
+        sorted.push_back(std::move(items[key.second]));
+    }
     return sorted;
 }
 

@@ -9,7 +9,8 @@ namespace penwick {
 class UserDefaults;
 
 // The workspace manager, built from its collaborators: the opened store container, the factory
-// of each workspace's stores and the user defaults. Building it seeds an empty library. The
+// of each workspace's stores (the template library's, TemplatesAssembly::storeFactory()) and the
+// user defaults. Building it seeds an empty library. The
 // services of other subsystems it works with are connected once they exist.
 struct WorkspaceAssembly {
     // The services of other subsystems the manager asks at sign-in and sign-out and hands to
@@ -22,9 +23,6 @@ struct WorkspaceAssembly {
         std::shared_ptr<ActivationTracker> activation;
         std::shared_ptr<AnalyticsService> analytics;
     };
-
-    // The stores of this release: the basic template store, and no writing-styles store.
-    static std::shared_ptr<WorkspaceStoreFactory> basicStoreFactory();
 
     // `store` as WorkspaceManager::makeModelContainer opens it.
     WorkspaceAssembly(OpenedStore store, std::shared_ptr<WorkspaceStoreFactory> storeFactory,

@@ -25,8 +25,8 @@ public:
     virtual void fetchCategories() = 0;
     // Inserts the starter collections with one template each; saves nothing.
     virtual void seedDefaultContent() = 0;
-    // Saves the context; a failure is logged, not passed on.
-    virtual void save() = 0;
+    // Saves the context: true when it was written; a failure is logged and returns false.
+    virtual bool save() = 0;
     virtual void setActivityTracker(std::weak_ptr<DailyActivityTracker> tracker) = 0;
     virtual void setActivationTracker(std::weak_ptr<ActivationTracker> tracker) = 0;
     virtual void setAnalyticsService(std::shared_ptr<AnalyticsService> service) = 0;

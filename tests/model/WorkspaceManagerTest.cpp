@@ -47,11 +47,13 @@ struct FakeTemplateStore final : WorkspaceTemplateStore {
         Template::create(QStringLiteral("Welcome Greeting"), {}, 0, 0, 0, category, std::nullopt);
         context.insert(category);
     }
-    void save() override {
+    bool save() override {
         try {
             context.save();
+            return true;
         } catch (const StoreError&) {
             ++failedSaves;
+            return false;
         }
     }
     void setActivityTracker(std::weak_ptr<DailyActivityTracker> t) override { activity = t; }

@@ -9,6 +9,7 @@
 #include "accounts/AccountsAssembly.h"
 #include "accounts/AuthService.h"
 #include "accounts/SyncService.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "model/WorkspaceAssembly.h"
 #include "organizations/InviteService.h"
@@ -16,6 +17,7 @@
 #include "organizations/OrganizationService.h"
 #include "platform/cloud/LocalAuthClient.h"
 #include "platform/cloud/LocalGoogleSignInClient.h"
+#include "templates/TemplatesAssembly.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,10 +42,11 @@ struct Device {
           google([] { return nobodyChosen(); }),
           orgs({keychain, cloud, scheduler, scheduler, nullptr,
                 dir + QStringLiteral("/pendingAuditEntries.json")}),
+          templates(scheduler, defaults, notifications),
           workspace({std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
                                                       ModelConfiguration::inMemory()),
                      false},
-                    WorkspaceAssembly::basicStoreFactory(), defaults),
+                    templates.storeFactory(), defaults),
           accounts({auth, google, cloud, keychain, defaults, scheduler, orgs.encryption.get()}) {
         workspace.connect({accounts.auth, accounts.sync, orgs.encryption, {}, {}, {}});
     }
@@ -82,6 +85,8 @@ struct Device {
     LocalAuthClient auth;
     LocalGoogleSignInClient google;
     OrganizationsAssembly orgs;
+    NotificationCenter notifications;
+    TemplatesAssembly templates;
     WorkspaceAssembly workspace;
     AccountsAssembly accounts;
 };

@@ -51,6 +51,10 @@ void PersistentModel::registerAccess(int index) const {
 }
 
 QVariant PersistentModel::value(int index) const {
+    return storedValue(index);
+}
+
+const QVariant& PersistentModel::storedValue(int index) const {
     registerAccess(index);
     return m_values.at(index);
 }
@@ -129,22 +133,22 @@ ObservationHandle PersistentModel::observe(int index, std::function<void()> call
 }
 
 std::optional<QString> PersistentModel::optionalText(int index) const {
-    const QVariant v = value(index);
+    const QVariant& v = storedValue(index);
     return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
 
 std::optional<QDateTime> PersistentModel::optionalDate(int index) const {
-    const QVariant v = value(index);
+    const QVariant& v = storedValue(index);
     return v.isValid() ? std::optional<QDateTime>(v.toDateTime()) : std::nullopt;
 }
 
 std::optional<QByteArray> PersistentModel::optionalBytes(int index) const {
-    const QVariant v = value(index);
+    const QVariant& v = storedValue(index);
     return v.isValid() ? std::optional<QByteArray>(v.toByteArray()) : std::nullopt;
 }
 
 std::optional<qint64> PersistentModel::optionalInteger(int index) const {
-    const QVariant v = value(index);
+    const QVariant& v = storedValue(index);
     return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
 }
 

@@ -58,15 +58,17 @@ public:
 protected:
     explicit PersistentModel(const EntityDescription& entity);
 
-    QString text(int index) const { return value(index).toString(); }
+    // The typed readers read the held value in place: a copy of the QVariant first would cost
+    // a call through its type for every text, and lists read thousands of them.
+    QString text(int index) const { return storedValue(index).toString(); }
     std::optional<QString> optionalText(int index) const;
-    qint64 integer(int index) const { return value(index).toLongLong(); }
-    bool boolean(int index) const { return value(index).toBool(); }
-    QDateTime date(int index) const { return value(index).toDateTime(); }
+    qint64 integer(int index) const { return storedValue(index).toLongLong(); }
+    bool boolean(int index) const { return storedValue(index).toBool(); }
+    QDateTime date(int index) const { return storedValue(index).toDateTime(); }
     std::optional<QDateTime> optionalDate(int index) const;
-    QByteArray bytes(int index) const { return value(index).toByteArray(); }
+    QByteArray bytes(int index) const { return storedValue(index).toByteArray(); }
     std::optional<QByteArray> optionalBytes(int index) const;
-    QUuid uuid(int index) const { return value(index).toUuid(); }
+    QUuid uuid(int index) const { return storedValue(index).toUuid(); }
     std::optional<qint64> optionalInteger(int index) const;
 
     template <typename T> static QVariant toVariant(const std::optional<T>& value) {
@@ -77,9 +79,11 @@ protected:
         return std::static_pointer_cast<T>(relatedOne(index));
     }
     template <typename T> std::vector<std::shared_ptr<T>> relatedManyAs(int index) const {
+        auto items = relatedMany(index);
         std::vector<std::shared_ptr<T>> out;
-        for (const auto& item : relatedMany(index)) {
-            out.push_back(std::static_pointer_cast<T>(item));
+        out.reserve(items.size());
+        for (auto& item : items) {
+            out.push_back(std::static_pointer_cast<T>(std::move(item)));
         }
         return out;
     }
@@ -111,6 +115,8 @@ private:
     ToMany& toManySlot(int index) const;
 
     void registerAccess(int index) const;
+    // Value `index` without a copy, its read registered as value() does.
+    const QVariant& storedValue(int index) const;
     void notify(int index);
     void markChanged();
     std::shared_ptr<PersistentModel> resolveOne(int index) const;

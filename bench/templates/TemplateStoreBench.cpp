@@ -1,0 +1,474 @@
+// The template library's costs over a store file of 10,000 templates: the search "re" with the
+// sort of each mode (the list a library screen reads after a keystroke), a bulk move of 1,000
+// templates, and the first load of the library. The search and sort is also run as a plain C
+// program on SQLite would run it (the same filter and order in one query over the same file,
+// every matching row built), and the store's time is printed as a multiple of that.
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/VirtualScheduler.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "model/WorkspaceManager.h"
+#include "platform/log/SystemLog.h"
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
+#include "templates/TemplateStore.h"
+#include "templates/TemplatesAssembly.h"
+#include "templates/TextExpanderImportService.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace penwick;
+
+namespace {
+
+constexpr int kTemplates = 10000;
+constexpr int kCollections = 20;
+constexpr int kMoved = 1000;
+constexpr int kRepetitions = 9;
+
+// Words of support replies, so titles and bodies read like a real library and "re" matches
+// about as often as in one.
+const char* const kWords[] = {
+    "thanks", "for",          "reaching", "out",      "your",    "order",   "has",      "shipped",
+    "refund", "policy",       "we",       "are",      "sorry",   "about",   "the",      "delay",
+    "please", "let",          "us",       "know",     "if",      "you",     "need",     "anything",
+    "else",   "account",      "password", "reset",    "link",    "invoice", "attached", "follow",
+    "up",     "meeting",      "notes",    "welcome",  "aboard",  "team",    "support",  "ticket",
+    "update", "schedule",     "call",     "tomorrow", "confirm", "details", "kind",     "regards",
+    "best",   "wishes",       "quick",    "question", "pricing", "plan",    "upgrade",  "billing",
+    "cancel", "subscription", "feedback", "survey",   "holiday", "hours",   "office",   "closed"};
+
+QString words(std::mt19937& random, int count, bool capitalise) {
+    std::uniform_int_distribution<int> pick(0, int(std::size(kWords)) - 1);
+    QString out;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            out += u' ';
+        }
+        QString word = QString::fromLatin1(kWords[pick(random)]);
+        if (capitalise && i == 0) {
+            word[0] = word[0].toUpper();
+        }
+        out += word;
+    }
+    return out;
+}
+
+// A library of `kTemplates` templates in `collections` collections, with use counts, last uses
+// and creation dates spread out, written to `path`.
+void writeLibrary(const QString& path, int collections) {
+    ModelContainer container(WorkspaceManager::modelSchema(), ModelConfiguration::file(path));
+    ModelContext& context = container.mainContext();
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> titleWords(2, 4);
+    std::uniform_int_distribution<int> bodyWords(20, 45);
+    std::uniform_int_distribution<int> uses(0, 40);
+    std::uniform_int_distribution<int> days(0, 700);
+    const QDateTime base(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
+    std::vector<std::shared_ptr<TemplateCategory>> groups;
+    for (int c = 0; c < collections; ++c) {
+        groups.push_back(context.insert(TemplateCategory::create(
+            QStringLiteral("Collection %1").arg(c), QStringLiteral("34C759"),
+            QStringLiteral("2EAD4F"), false, c, std::nullopt)));
+    }
+    for (int i = 0; i < kTemplates; ++i) {
+        TemplateContent content;
+        content.body = words(random, bodyWords(random), true) + u'.';
+        const QString title =
+            words(random, titleWords(random), true) + QStringLiteral(" %1").arg(i % 97);
+        auto item = Template::create(title, content, 0, 0, i / collections,
+                                     groups[std::size_t(i % collections)], std::nullopt);
+        item->setUsageCount(uses(random));
+        if (i % 3 != 0) {
+            item->setLastUsed(base.addDays(days(random)));
+        }
+        item->setCreatedAt(base.addDays(days(random)).addSecs(i));
+        context.insert(item);
+    }
+    context.save();
+}
+
+struct Library {
+    QTemporaryDir dir;
+    QString path;
+    explicit Library(int collections) : path(dir.filePath(QStringLiteral("penwick.store"))) {
+        writeLibrary(path, collections);
+    }
+};
+
+UserDefaults& defaults() {
+    static UserDefaults instance;
+    return instance;
+}
+
+NotificationCenter& notifications() {
+    static NotificationCenter instance;
+    return instance;
+}
+
+// ---- Search and sort -------------------------------------------------------------------------
+
+// One collection of all 10,000, the longest list a screen can show.
+Library& searchLibrary() {
+    static Library library(1);
+    return library;
+}
+
+void BM_SearchAndSort(benchmark::State& state) {
+    const auto mode = TemplateSortMode(state.range(0));
+    ModelContainer container(WorkspaceManager::modelSchema(),
+                             ModelConfiguration::file(searchLibrary().path));
+    TemplateStore store(container.mainContext(), std::nullopt, defaults(), notifications());
+    store.setSortMode(mode);
+    const auto collection = store.categories().front();
+    std::size_t shown = 0;
+    bool upper = false;
+    for (auto _ : state) {
+        // One change of the search text, as a keystroke gives (the lists bound to it follow),
+        // then the list the screen reads; the two spellings find the same templates.
+        upper = !upper;
+        store.setSearchText(upper ? QStringLiteral("rE") : QStringLiteral("re"));
+        const TemplateList list = store.filteredTemplates(*collection);
+        shown = list.size();
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["shown"] = double(shown);
+    state.SetLabel(rawValue(mode).toStdString());
+}
+
+// The same read the first time after the program started: no title has been ordered yet.
+void BM_FirstAlphabeticalSort(benchmark::State& state) {
+    ModelContainer container(WorkspaceManager::modelSchema(),
+                             ModelConfiguration::file(searchLibrary().path));
+    std::optional<TemplateStore> store;
+    store.emplace(container.mainContext(), std::nullopt, defaults(), notifications());
+    const auto collection = store->categories().front();
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.reset();
+        store.emplace(container.mainContext(), std::nullopt, defaults(), notifications());
+        store->setSortMode(TemplateSortMode::alphabeticalAZ);
+        state.ResumeTiming();
+        store->setSearchText(QStringLiteral("re"));
+        benchmark::DoNotOptimize(store->filteredTemplates(*collection).size());
+    }
+}
+
+// Every column of the template table, in the order the store lays them out.
+constexpr const char* kColumns =
+    "\"_pk\", \"title\", \"body\", \"richBody\", \"richBodyJSON\", \"richBodyHTML\", "
+    "\"richBodyOriginal\", \"annotationsData\", \"currentVersion\", \"wordCount\", \"charCount\", "
+    "\"usageCount\", \"lastUsed\", \"isFavorite\", \"isPinned\", \"sortOrder\", \"category\", "
+    "\"createdAt\", \"stableId\", \"snippetKeyword\", \"sourceLanguage\", \"firestoreId\", "
+    "\"orgId\", \"teamId\", \"createdBy\", \"lastEditedBy\", \"updatedAt\", \"syncVersion\", "
+    "\"syncState\", \"lastSyncedAt\"";
+constexpr int kColumnCount = 30;
+
+// The ORDER BY of each sort mode, ties in stored order as the store keeps them.
+const char* orderOf(TemplateSortMode mode) {
+    switch (mode) {
+    case TemplateSortMode::manual:
+        return "\"sortOrder\", \"_pk\"";
+    case TemplateSortMode::alphabeticalAZ:
+        return "\"title\" COLLATE NOCASE ASC, \"sortOrder\", \"_pk\"";
+    case TemplateSortMode::alphabeticalZA:
+        return "\"title\" COLLATE NOCASE DESC, \"sortOrder\", \"_pk\"";
+    case TemplateSortMode::mostUsed:
+        return "\"usageCount\" DESC, \"sortOrder\", \"_pk\"";
+    case TemplateSortMode::recentlyUsed:
+        return "\"lastUsed\" DESC, \"sortOrder\", \"_pk\"";
+    case TemplateSortMode::recentlyCreated:
+        return "\"createdAt\" DESC, \"sortOrder\", \"_pk\"";
+    }
+    return "";
+}
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+// A fetched row as a plain C program keeps it: numbers by value, text and data copied.
+struct RawRecord {
+    long long values[kColumnCount];
+    char* texts[kColumnCount];
+};
+
+char* copyColumn(sqlite3_stmt* stmt, int column) {
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+        return nullptr;
+    }
+    const void* data = sqlite3_column_blob(stmt, column);
+    const int size = sqlite3_column_bytes(stmt, column);
+    char* copy = static_cast<char*>(std::malloc(size_t(size) + 1));
+    if (size > 0) {
+        std::memcpy(copy, data, size_t(size));
+    }
+    copy[size] = 0;
+    return copy;
+}
+
+[[gnu::noinline]] std::size_t rawSearch(sqlite3_stmt* stmt) {
+    static const bool isText[kColumnCount] = {
+        false, true,  true,  true,  true,  true,  true,  true,  false, false,
+        false, false, false, false, false, false, false, false, true,  true,
+        true,  true,  true,  true,  true,  true,  false, false, true,  false};
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, "%re%", 4, SQLITE_STATIC);
+    std::vector<RawRecord*> records;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        auto* record = static_cast<RawRecord*>(std::calloc(1, sizeof(RawRecord)));
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (isText[c]) {
+                record->texts[c] = copyColumn(stmt, c);
+            } else {
+                record->values[c] = sqlite3_column_int64(stmt, c);
+            }
+        }
+        records.push_back(record);
+    }
+    const std::size_t found = records.size();
+    for (RawRecord* record : records) {
+        for (char* text : record->texts) {
+            std::free(text);
+        }
+        std::free(record);
+    }
+    return found;
+}
+
+void BM_RawSqliteSearchAndSort(benchmark::State& state) {
+    const auto mode = TemplateSortMode(state.range(0));
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(searchLibrary().path.toUtf8().constData(), &db,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+          db);
+    // LIKE ignores the case of ASCII letters, as the store's search does of every letter.
+    const std::string sql = std::string("SELECT ") + kColumns +
+                            " FROM \"Template\" WHERE \"title\" LIKE ?1 OR \"body\" LIKE ?1 "
+                            "ORDER BY " +
+                            orderOf(mode);
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = rawSearch(stmt);
+        benchmark::DoNotOptimize(found);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.counters["shown"] = double(found);
+    state.SetLabel(rawValue(mode).toStdString());
+}
+
+void sortModes(benchmark::internal::Benchmark* bench) {
+    for (TemplateSortMode mode : allTemplateSortModes()) {
+        bench->Arg(int(mode));
+    }
+}
+
+BENCHMARK(BM_SearchAndSort)
+    ->Apply(sortModes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_RawSqliteSearchAndSort)
+    ->Apply(sortModes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_FirstAlphabeticalSort)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---- Bulk move -------------------------------------------------------------------------------
+
+// 1,000 templates of one collection moved to another, saved and the list fetched again.
+void BM_BulkMoveThousand(benchmark::State& state) {
+    static Library library(kCollections);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("copy.store"));
+        QFile::copy(library.path, path);
+        auto container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                          ModelConfiguration::file(path));
+        auto store = std::make_unique<TemplateStore>(container->mainContext(), std::nullopt,
+                                                     defaults(), notifications());
+        // The selection: 1,000 templates taken in turn from every other collection.
+        const TemplateCategoryList categories = store->categories();
+        std::vector<TemplateList> sources;
+        for (std::size_t c = 0; c + 1 < categories.size(); ++c) {
+            sources.push_back(categories[c]->sortedTemplates());
+        }
+        IdentifierSet selection;
+        for (std::size_t round = 0; selection.size() < kMoved; ++round) {
+            for (const TemplateList& items : sources) {
+                if (round < items.size() && selection.size() < kMoved) {
+                    selection.insert(items[round]->persistentModelID());
+                }
+            }
+        }
+        const auto destination = store->categories().back();
+        state.ResumeTiming();
+        const ChangeOutcome outcome = store->bulkMoveTemplates(selection, destination);
+        state.PauseTiming();
+        if (outcome != ChangeOutcome::saved) {
+            state.SkipWithError("the move was not saved");
+        }
+        store.reset();
+        container.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BulkMoveThousand)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// ---- First load ------------------------------------------------------------------------------
+
+// From an opened store file to the library screen's lists: the collections, the count, the
+// pinned templates and the open collection's templates.
+void BM_FirstLoad(benchmark::State& state) {
+    static Library library(kCollections);
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                          ModelConfiguration::file(library.path));
+        state.ResumeTiming();
+        {
+            TemplateStore store(container->mainContext(), std::nullopt, defaults(),
+                                notifications());
+            const auto categories = store.filteredCategories();
+            shown = store.filteredTemplates(*categories.front()).size() +
+                    store.pinnedTemplates().size() + std::size_t(store.totalTemplateCount());
+            benchmark::DoNotOptimize(shown);
+            state.PauseTiming();
+        }
+        container.reset();
+        state.ResumeTiming();
+    }
+    state.counters["templates"] = double(kTemplates);
+}
+BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// ---- Import ----------------------------------------------------------------------------------
+
+// A TextExpander export of 1,000 snippets imported into a library of 10,000 templates: read,
+// parsed, and one template added (and saved) per snippet.
+void BM_ImportThousandSnippets(benchmark::State& state) {
+    static Library library(kCollections);
+    QTemporaryDir exportDir;
+    const QString exportPath = exportDir.filePath(QStringLiteral("Snippets.textexpander"));
+    {
+        std::mt19937 random(7);
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                         "<dict><key>groupInfo</key><dict><key>groupName</key><string>Imported"
+                         "</string></dict><key>snippetsTE2</key><array>";
+        for (int i = 0; i < kMoved; ++i) {
+            xml += "<dict><key>abbreviation</key><string>;s" + QByteArray::number(i) +
+                   "</string><key>label</key><string></string><key>plainText</key><string>" +
+                   words(random, 30, true).toUtf8() +
+                   "</string><key>snippetType</key><integer>0</integer></dict>";
+        }
+        xml += "</array></dict></plist>";
+        QFile file(exportPath);
+        file.open(QIODevice::WriteOnly);
+        file.write(xml);
+    }
+    VirtualScheduler mainThread;
+    TemplatesAssembly assembly(mainThread, defaults(), notifications());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("copy.store"));
+        QFile::copy(library.path, path);
+        auto container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                          ModelConfiguration::file(path));
+        auto store = std::make_shared<TemplateStore>(container->mainContext(), std::nullopt,
+                                                     defaults(), notifications());
+        state.ResumeTiming();
+        std::optional<ImportResult> result;
+        auto run = [&]() -> Task<void> {
+            auto service = assembly.makeImportService(store);
+            result = co_await service->importFrom(QUrl::fromLocalFile(exportPath));
+        };
+        spawn(run);
+        state.PauseTiming();
+        if (!result || result->imported != kMoved) {
+            state.SkipWithError("the import did not complete");
+        }
+        store.reset();
+        container.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportThousandSnippets)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Prints the usual table, then each store median as a multiple of its plain run's.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_times[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime();
+            }
+        }
+    }
+
+    void printRatios() const {
+        for (TemplateSortMode mode : allTemplateSortModes()) {
+            const std::string arg = std::to_string(int(mode));
+            const auto store = m_times.find("BM_SearchAndSort/" + arg);
+            const auto raw = m_times.find("BM_RawSqliteSearchAndSort/" + arg);
+            if (store != m_times.end() && raw != m_times.end() && raw->second > 0) {
+                std::printf("search \"re\" + sort %s: store %.2f ms, plain SQLite %.2f ms "
+                            "(medians), ratio %.2fx\n",
+                            rawValue(mode).toUtf8().constData(), store->second, raw->second,
+                            store->second / raw->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SystemLog::shared().setEchoEnabled(false);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Repetitions of the store and plain runs take turns, so a busy spell of the machine weighs
+    // on both sides of a ratio alike. Given flags still win.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

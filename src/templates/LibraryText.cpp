@@ -1,0 +1,213 @@
+#include "templates/LibraryText.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace penwick {
+
+namespace {
+
+// Below U+0300 no character combines with its neighbours, none changes under canonical
+// composition and only CR LF forms a user-perceived character of two code units.
+constexpr char16_t kFirstCombining = 0x0300;
+
+bool isSimple(QStringView text) {
+    // One pass without an early exit, which the compiler turns into wide comparisons.
+    char16_t highest = 0;
+    const char16_t* units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        highest = std::max(highest, units[i]);
+    }
+    return highest < kFirstCombining;
+}
+
+// A character's simple case folding where that is ASCII, and its canonical equivalent where that
+// is a lone ASCII character; any other character can never equal an ASCII one.
+inline char16_t foldToAscii(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    switch (c) {
+    case 0x017F: // LATIN SMALL LETTER LONG S
+        return u's';
+    case 0x212A: // KELVIN SIGN
+        return u'k';
+    case 0x037E: // GREEK QUESTION MARK
+        return u';';
+    case 0x1FEF: // GREEK VARIA
+        return u'`';
+    default:
+        return c;
+    }
+}
+
+} // namespace
+
+namespace LibraryText {
+
+qint64 wordCount(QStringView text) {
+    // Every White_Space character lies in the basic plane, so code units suffice.
+    qint64 words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool space = c.isSpace();
+        if (!space && !inWord) {
+            ++words;
+        }
+        inWord = !space;
+    }
+    return words;
+}
+
+qint64 characterCount(QStringView text) {
+    if (isSimple(text)) {
+        qint64 count = text.size();
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            if (text[i] == u'\n' && text[i - 1] == u'\r') {
+                --count;
+            }
+        }
+        return count;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
+    qint64 count = 0;
+    while (finder.toNextBoundary() > 0) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace LibraryText
+
+SearchPattern::SearchPattern(const QString& searchText, const QLocale& locale)
+    : m_turkicCasing(locale.language() == QLocale::Turkish ||
+                     locale.language() == QLocale::Azerbaijani) {
+    m_needle = prepare(searchText);
+    if (!m_turkicCasing &&
+        std::all_of(m_needle.begin(), m_needle.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (const QChar c : m_needle) {
+            m_asciiNeedle.push_back(foldToAscii(c.unicode()));
+        }
+    }
+}
+
+QString SearchPattern::prepare(const QString& text) const {
+    QString out = text;
+    if (m_turkicCasing) {
+        // Turkish and Azerbaijani pair I with dotless ı and İ with i; the generic folding below
+        // then leaves each pair to itself.
+        if (out.contains(u'I') || out.contains(QChar(0x0130))) {
+            out.replace(u'I', QChar(0x0131));
+            out.replace(QChar(0x0130), u'i');
+        }
+    }
+    if (!isSimple(out)) {
+        out = out.normalized(QString::NormalizationForm_C);
+    }
+    return out;
+}
+
+bool SearchPattern::endsAtBoundary(QStringView haystack, qsizetype end) const {
+    // A following character below U+0300 starts a character of its own, bar the LF of CR LF.
+    if (end == haystack.size() || (haystack[end].unicode() < kFirstCombining &&
+                                   !(haystack[end] == u'\n' && haystack[end - 1] == u'\r'))) {
+        return true;
+    }
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, haystack.data(),
+                                  int(haystack.size()));
+    graphemes.setPosition(int(end));
+    return graphemes.isAtBoundary();
+}
+
+bool SearchPattern::matchesAscii(QStringView text) const {
+    const char16_t* units = text.utf16();
+    const char16_t* needle = m_asciiNeedle.data();
+    const qsizetype length = text.size();
+    const qsizetype size = qsizetype(m_asciiNeedle.size());
+    for (qsizetype at = 0; at + size <= length; ++at) {
+        if (foldToAscii(units[at]) != needle[0]) {
+            continue;
+        }
+        qsizetype matched = 1;
+        while (matched < size && foldToAscii(units[at + matched]) == needle[matched]) {
+            ++matched;
+        }
+        if (matched == size && endsAtBoundary(text, at + size)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SearchPattern::matches(const QString& text) const {
+    if (m_needle.isEmpty()) {
+        return true;
+    }
+    if (!m_asciiNeedle.empty()) {
+        return matchesAscii(text);
+    }
+    const QString haystack = prepare(text);
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = haystack.indexOf(m_needle, from, Qt::CaseInsensitive);
+        if (at < 0) {
+            return false;
+        }
+        if (endsAtBoundary(haystack, at + m_needle.size())) {
+            return true;
+        }
+        from = at + 1;
+    }
+}
+
+TitleCollator::TitleCollator(const QLocale& locale) : m_collator(locale) {
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_collator.setNumericMode(true);
+}
+
+std::vector<std::uint32_t> TitleCollator::ranks(const std::vector<QString>& titles) {
+    if (m_entries.size() > 2 * titles.size() + 4096) {
+        m_entries.clear();
+    }
+    std::vector<const Entry*> entries;
+    entries.reserve(titles.size());
+    bool stale = false;
+    for (const QString& title : titles) {
+        auto found = m_entries.find(title);
+        if (found == m_entries.end()) {
+            found = m_entries.emplace(title, Entry{m_collator.sortKey(title)}).first;
+        }
+        stale = stale || !found->second.ranked;
+        entries.push_back(&found->second);
+    }
+    if (stale) {
+        rankAll();
+    }
+    std::vector<std::uint32_t> out;
+    out.reserve(entries.size());
+    for (const Entry* entry : entries) {
+        out.push_back(entry->rank);
+    }
+    return out;
+}
+
+void TitleCollator::rankAll() {
+    std::vector<Entry*> all;
+    all.reserve(m_entries.size());
+    for (auto& [title, entry] : m_entries) {
+        all.push_back(&entry);
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Entry* a, const Entry* b) { return a->key.compare(b->key) < 0; });
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i > 0 && all[i - 1]->key.compare(all[i]->key) != 0) {
+            ++rank;
+        }
+        all[i]->rank = rank;
+        all[i]->ranked = true;
+    }
+}
+
+} // namespace penwick

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace penwick {
+
+// The text rules of the template library: the counts stored with a template, the search of the
+// library screens and the order of titles.
+namespace LibraryText {
+
+// The number of maximal runs of characters without the Unicode White_Space property, so line
+// breaks and tabs separate words too.
+qint64 wordCount(QStringView text);
+// The number of user-perceived characters (extended grapheme clusters).
+qint64 characterCount(QStringView text);
+
+} // namespace LibraryText
+
+// A search text prepared once and tested against many texts. A text matches when it contains the
+// search text ignoring letter case in the locale's casing rules (so a Turkish dotless i is its
+// own letter there), while accents and other marks count; canonically equivalent spellings of a
+// text are equal, and a match never ends inside a user-perceived character. The empty search text
+// matches everything; a search of spaces is not empty.
+class SearchPattern {
+public:
+    explicit SearchPattern(const QString& searchText, const QLocale& locale = QLocale());
+
+    bool isEmpty() const { return m_needle.isEmpty(); }
+    bool matches(const QString& text) const;
+
+private:
+    QString prepare(const QString& text) const;
+    bool matchesAscii(QStringView text) const;
+    bool endsAtBoundary(QStringView haystack, qsizetype end) const;
+
+    QString m_needle;
+    bool m_turkicCasing = false;
+    // The needle folded, when it is ASCII: then texts are searched as they are stored, which is
+    // what searching their composed, folded form gives for such a needle.
+    std::u16string m_asciiNeedle;
+};
+
+// Orders titles as people read them in the locale: case-insensitively and with runs of digits
+// compared by their value ("Step 2" before "Step 10"). Titles equal apart from case compare
+// equal. Each title's collation key is kept once made, and so is its rank among the titles
+// known, so sorting a library again compares integers; a title not seen before ranks them all
+// again. Titles no longer asked for are dropped as the table grows.
+class TitleCollator {
+public:
+    explicit TitleCollator(const QLocale& locale = QLocale());
+
+    // The rank of each title: titles order as their ranks do, and titles that collate equal
+    // share one.
+    std::vector<std::uint32_t> ranks(const std::vector<QString>& titles);
+    int compare(const QString& a, const QString& b) const { return m_collator.compare(a, b); }
+
+private:
+    struct Entry {
+        QCollatorSortKey key;
+        std::uint32_t rank = 0;
+        bool ranked = false;
+    };
+    void rankAll();
+
+    QCollator m_collator;
+    std::unordered_map<QString, Entry> m_entries;
+};
+
+} // namespace penwick

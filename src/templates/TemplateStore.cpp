@@ -1,0 +1,426 @@
+// The template store's state, its fetch and save, and the lists the library screens show.
+
+#include "templates/TemplateStore.h"
+
+#include "foundation/UserDefaults.h"
+#include "logging/AnalyticsService.h"
+#include "logging/Log.h"
+#include "platform/store/ModelContext.h"
+#include "platform/store/StoreError.h"
+#include "settings/TextUtilities.h"
+#include "templates/TemplateStoreSupport.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <unordered_set>
+
+namespace penwick {
+
+namespace {
+
+QString selectedCollectionKey(const QString& workspaceKey) {
+    return QStringLiteral("selectedCollection_") + workspaceKey;
+}
+
+QString showFavoritesKey(const QString& workspaceKey) {
+    return QStringLiteral("showFavorites_") + workspaceKey;
+}
+
+// `items` reordered by `before` on keys read once per item, ties in input order.
+template <typename Item, typename Key, typename Before>
+std::vector<Item> stableSortedBy(std::vector<Item> items, const std::vector<Key>& keys,
+                                 Before before) {
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return before(keys[a], keys[b]); });
+    std::vector<Item> out;
+    out.reserve(items.size());
+    for (std::size_t index : order) {
+        out.push_back(std::move(items[index]));
+    }
+    return out;
+}
+
+} // namespace
+
+TemplateStore::TemplateStore(ModelContext& context, std::optional<QString> orgId,
+                             UserDefaults& defaults, NotificationCenter& notifications,
+                             QObject* parent)
+    : QObject(parent), m_context(context), m_orgId(std::move(orgId)), m_defaults(defaults),
+      m_notifications(notifications), m_titleCollator(m_locale) {
+    // Nobody observes the store yet.
+    m_sortMode.setValueBypassingBindings(TemplatePreferences::sortMode(defaults));
+    fetchCategories();
+    m_filteredCategories.setBinding([this] { return computeFilteredCategories(); });
+    m_pinnedTemplates.setBinding([this] { return computePinnedTemplates(); });
+    m_totalTemplateCount.setBinding([this] { return computeTotalTemplateCount(); });
+    // Others save templates on their own too (the helper panel saves a selection as a template)
+    // and announce it; the lists must follow.
+    QPointer<TemplateStore> self(this);
+    m_changeObserver =
+        notifications.observe(QString::fromLatin1(kTemplateDidChange), [self](const QVariant&) {
+            if (!self) {
+                return;
+            }
+            if (QThread::currentThread() != self->thread()) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self] {
+                        if (self) {
+                            self->contentChanged();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            } else if (!self->m_posting) {
+                self->contentChanged();
+            }
+        });
+}
+
+TemplateStore::~TemplateStore() = default;
+
+// ---- Core ------------------------------------------------------------------------------------
+
+void TemplateStore::fetchCategories() {
+    TemplateCategoryList fetched;
+    try {
+        fetched = m_context.fetch<TemplateCategory>(
+            FetchDescriptor()
+                .where(Predicate::equal(QStringLiteral("orgId"),
+                                        m_orgId ? QVariant(*m_orgId) : QVariant()))
+                .sortedBy(QStringLiteral("sortOrder")));
+    } catch (const StoreError& error) {
+        Log::error(Log::Category::app,
+                   QStringLiteral("Fetching the collections failed — the list stays empty"), error,
+                   {{QStringLiteral("error"), error.detail()}});
+        fetched.clear();
+    }
+    PropertyUpdateGroup group;
+    const auto selected = m_selectedCategory.value();
+    if (selected && std::find(fetched.begin(), fetched.end(), selected) == fetched.end()) {
+        m_selectedCategory = nullptr;
+    }
+    m_categories = std::move(fetched);
+}
+
+bool TemplateStore::writeContext() {
+    try {
+        m_context.save();
+    } catch (const StoreError& error) {
+        Log::error(Log::Category::app, QStringLiteral("Failed to save templates"), error,
+                   {{QStringLiteral("error"), error.detail()}});
+        m_saveError = error.userMessage();
+        return false;
+    }
+    m_saveError = std::nullopt;
+    return true;
+}
+
+void TemplateStore::postChange() {
+    m_posting = true;
+    m_notifications.post(QString::fromLatin1(kTemplateDidChange));
+    m_posting = false;
+}
+
+bool TemplateStore::save() {
+    bool saved = false;
+    {
+        PropertyUpdateGroup group;
+        saved = writeContext();
+        contentChanged();
+    }
+    if (saved) {
+        postChange();
+    }
+    return saved;
+}
+
+ChangeOutcome TemplateStore::finish(bool refetch) {
+    bool saved = false;
+    {
+        // The lists are worked out once, when everything is in place.
+        PropertyUpdateGroup group;
+        saved = writeContext();
+        contentChanged();
+        if (refetch) {
+            fetchCategories();
+        }
+    }
+    // Observers of the notification read the store as it now is.
+    if (saved) {
+        postChange();
+    }
+    return saved ? ChangeOutcome::saved : ChangeOutcome::notSaved;
+}
+
+void TemplateStore::contentChanged() {
+    m_contentRevision = m_contentRevision.value() + 1;
+}
+
+QString TemplateStore::analyticsId(const PersistentModel& record) {
+    const PersistentIdentifier id = record.persistentModelID();
+    return sha256Hex(QStringLiteral("%1/p%2").arg(record.entity().name()).arg(id.rowId));
+}
+
+void TemplateStore::track(const AnalyticsEvent& event) const {
+    if (m_analyticsService) {
+        m_analyticsService->track(event);
+    }
+}
+
+void TemplateStore::saveSelection(const QString& workspaceKey) {
+    if (const auto selected = selectedCategory()) {
+        m_defaults.setValue(selectedCollectionKey(workspaceKey), selected->name());
+    } else {
+        m_defaults.remove(selectedCollectionKey(workspaceKey));
+    }
+    m_defaults.setValue(showFavoritesKey(workspaceKey), showFavoritesOnly());
+}
+
+void TemplateStore::restoreSelection(const QString& workspaceKey) {
+    setShowFavoritesOnly(m_defaults.boolValue(showFavoritesKey(workspaceKey)).value_or(false));
+    const auto name = m_defaults.stringValue(selectedCollectionKey(workspaceKey));
+    if (!name) {
+        setSelectedCategory(nullptr);
+        return;
+    }
+    const QString wanted = name->normalized(QString::NormalizationForm_C);
+    std::shared_ptr<TemplateCategory> found;
+    for (const auto& category : filteredCategories()) {
+        if (category->name().normalized(QString::NormalizationForm_C) == wanted) {
+            found = category;
+            break;
+        }
+    }
+    setSelectedCategory(found);
+}
+
+// ---- Reads that cannot fail ------------------------------------------------------------------
+
+TemplateList TemplateStore::templatesOf(const TemplateCategory& category) const {
+    try {
+        return category.templates();
+    } catch (const StoreError& error) {
+        Log::error(Log::Category::app,
+                   QStringLiteral("Reading a collection's templates failed — it shows none"), error,
+                   {{QStringLiteral("category"), analyticsId(category)},
+                    {QStringLiteral("error"), error.detail()}});
+        return {};
+    }
+}
+
+TemplateList TemplateStore::sortedTemplatesOf(const TemplateCategory& category) const {
+    TemplateList items = templatesOf(category);
+    std::vector<qint64> orders;
+    orders.reserve(items.size());
+    for (const auto& item : items) {
+        orders.push_back(item->sortOrder());
+    }
+    return stableSortedBy(std::move(items), orders, std::less<qint64>());
+}
+
+std::shared_ptr<TemplateCategory> TemplateStore::categoryOf(const Template& item) const {
+    try {
+        return item.category();
+    } catch (const StoreError& error) {
+        Log::error(Log::Category::app,
+                   QStringLiteral("Reading a template's collection failed — it has none"), error,
+                   {{QStringLiteral("template"), analyticsId(item)},
+                    {QStringLiteral("error"), error.detail()}});
+        return nullptr;
+    }
+}
+
+// ---- Lists -----------------------------------------------------------------------------------
+
+SearchPattern TemplateStore::searchPattern() const {
+    return SearchPattern(m_searchText.value(), m_locale);
+}
+
+bool TemplateStore::templateMatches(const Template& item, const SearchPattern& pattern) const {
+    return pattern.matches(item.title()) || pattern.matches(item.body());
+}
+
+bool TemplateStore::categoryMatches(const TemplateCategory& category,
+                                    const SearchPattern& pattern) const {
+    if (pattern.matches(category.name())) {
+        return true;
+    }
+    const TemplateList items = templatesOf(category);
+    return std::any_of(items.begin(), items.end(),
+                       [&](const auto& item) { return templateMatches(*item, pattern); });
+}
+
+TemplateCategoryList TemplateStore::computeFilteredCategories() const {
+    (void)m_contentRevision.value();
+    TemplateCategoryList list = m_categories.value();
+    std::vector<qint64> orders;
+    orders.reserve(list.size());
+    for (const auto& category : list) {
+        orders.push_back(category->sortOrder());
+    }
+    list = stableSortedBy(std::move(list), orders, std::less<qint64>());
+    const SearchPattern pattern = searchPattern();
+    if (pattern.isEmpty()) {
+        return list;
+    }
+    std::erase_if(list, [&](const auto& category) { return !categoryMatches(*category, pattern); });
+    return list;
+}
+
+TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) const {
+    (void)m_contentRevision.value();
+    TemplateList items = sortedTemplatesOf(category);
+    const SearchPattern pattern = searchPattern();
+    // Filtering first keeps the order a sort of the whole list would give, at less cost.
+    if (!pattern.isEmpty()) {
+        std::erase_if(items, [&](const auto& item) { return !templateMatches(*item, pattern); });
+    }
+    return sorted(std::move(items));
+}
+
+TemplateList TemplateStore::computePinnedTemplates() const {
+    (void)m_contentRevision.value();
+    const SearchPattern pattern = searchPattern();
+    TemplateList pinned;
+    for (const auto& category : m_categories.value()) {
+        // Few are pinned: they are picked out before they are put in order.
+        TemplateList picked = templatesOf(*category);
+        std::erase_if(picked, [](const auto& item) { return !item->isPinned(); });
+        std::vector<qint64> orders;
+        orders.reserve(picked.size());
+        for (const auto& item : picked) {
+            orders.push_back(item->sortOrder());
+        }
+        for (auto& item : stableSortedBy(std::move(picked), orders, std::less<qint64>())) {
+            if (pattern.isEmpty() || templateMatches(*item, pattern)) {
+                pinned.push_back(std::move(item));
+            }
+        }
+    }
+    return pinned;
+}
+
+qint64 TemplateStore::computeTotalTemplateCount() const {
+    (void)m_contentRevision.value();
+    qint64 total = 0;
+    for (const auto& category : m_categories.value()) {
+        total += qint64(templatesOf(*category).size());
+    }
+    return total;
+}
+
+TemplateList TemplateStore::sorted(TemplateList items) const {
+    const TemplateSortMode mode = m_sortMode.value();
+    if (mode == TemplateSortMode::manual || items.size() < 2) {
+        return items;
+    }
+    switch (mode) {
+    case TemplateSortMode::manual:
+        break;
+    case TemplateSortMode::alphabeticalAZ:
+    case TemplateSortMode::alphabeticalZA: {
+        std::vector<QString> titles;
+        titles.reserve(items.size());
+        for (const auto& item : items) {
+            titles.push_back(item->title());
+        }
+        const std::vector<std::uint32_t> ranks = m_titleCollator.ranks(titles);
+        if (mode == TemplateSortMode::alphabeticalAZ) {
+            return stableSortedBy(std::move(items), ranks, std::less<std::uint32_t>());
+        }
+        return stableSortedBy(std::move(items), ranks, std::greater<std::uint32_t>());
+    }
+    case TemplateSortMode::mostUsed: {
+        std::vector<qint64> uses;
+        uses.reserve(items.size());
+        for (const auto& item : items) {
+            uses.push_back(item->usageCount());
+        }
+        return stableSortedBy(std::move(items), uses, std::greater<qint64>());
+    }
+    case TemplateSortMode::recentlyUsed:
+    case TemplateSortMode::recentlyCreated: {
+        // A template never used counts as used at the most distant past.
+        std::vector<qint64> times;
+        times.reserve(items.size());
+        for (const auto& item : items) {
+            if (mode == TemplateSortMode::recentlyCreated) {
+                times.push_back(item->createdAt().toMSecsSinceEpoch());
+            } else {
+                const auto used = item->lastUsed();
+                times.push_back(used ? used->toMSecsSinceEpoch()
+                                     : std::numeric_limits<qint64>::min());
+            }
+        }
+        return stableSortedBy(std::move(items), times, std::greater<qint64>());
+    }
+    }
+    return items;
+}
+
+TemplateList TemplateStore::visibleTemplates() const {
+    if (const auto open = selectedCategory(); open && !showFavoritesOnly()) {
+        return filteredTemplates(*open);
+    }
+    TemplateList visible;
+    for (const auto& category : filteredCategories()) {
+        for (auto& item : filteredTemplates(*category)) {
+            if (!showFavoritesOnly() || item->isFavorite()) {
+                visible.push_back(std::move(item));
+            }
+        }
+    }
+    return visible;
+}
+
+void TemplateStore::selectAllVisibleTemplates() {
+    IdentifierSet ids;
+    for (const auto& item : visibleTemplates()) {
+        ids.insert(item->persistentModelID());
+    }
+    m_selection.selectAll(ids);
+}
+
+void TemplateStore::selectAllVisibleCategories() {
+    IdentifierSet ids;
+    for (const auto& category : filteredCategories()) {
+        ids.insert(category->persistentModelID());
+    }
+    m_categorySelection.selectAll(ids);
+}
+
+TemplateList
+TemplateStore::resolveTemplates(const IdentifierSet& ids,
+                                const std::function<bool(const Template&)>& keep) const {
+    TemplateList out;
+    if (ids.isEmpty()) {
+        return out;
+    }
+    for (const auto& category : m_categories.value()) {
+        for (auto& item : templatesOf(*category)) {
+            if (ids.contains(item->persistentModelID()) && (!keep || keep(*item))) {
+                out.push_back(std::move(item));
+            }
+        }
+    }
+    return out;
+}
+
+TemplateCategoryList TemplateStore::resolveCategories(const IdentifierSet& ids) const {
+    TemplateCategoryList out;
+    for (const auto& category : m_categories.value()) {
+        if (ids.contains(category->persistentModelID())) {
+            out.push_back(category);
+        }
+    }
+    return out;
+}
+
+} // namespace penwick

@@ -1,0 +1,159 @@
+// The lists the library screens show: search, sort, pinned templates and what is visible.
+
+#include "TemplatesTestSupport.h"
+
+#include <QSignalSpy>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+class LibraryListsTest : public TemplatesTest {
+protected:
+    LibraryListsTest() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+};
+
+TEST_F(LibraryListsTest, SearchFindsCollectionsByNameOrByATemplate) {
+    auto billing = collection(QStringLiteral("Billing"), 1,
+                              {QStringLiteral("Invoice"), QStringLiteral("Late payment")});
+    collection(QStringLiteral("Greetings"), 0, {QStringLiteral("Hello")});
+    auto returns = collection(QStringLiteral("Returns"), 2, {QStringLiteral("Label")});
+    titled(*billing, QStringLiteral("Late payment"))
+        ->setBody(QStringLiteral("We have not received your REFUND request."));
+    context().save();
+    auto store = makeStore();
+
+    EXPECT_EQ(names(store->filteredCategories()),
+              (QStringList{QStringLiteral("Greetings"), QStringLiteral("Billing"),
+                           QStringLiteral("Returns")}));
+    EXPECT_EQ(titles(store->filteredTemplates(*billing)),
+              (QStringList{QStringLiteral("Invoice"), QStringLiteral("Late payment")}));
+
+    QSignalSpy filtered(store.get(), &TemplateStore::filteredCategoriesChanged);
+    store->setSearchText(QStringLiteral("refund"));
+    EXPECT_EQ(filtered.count(), 1);
+    EXPECT_EQ(names(store->filteredCategories()), QStringList{QStringLiteral("Billing")});
+    EXPECT_EQ(titles(store->filteredTemplates(*billing)),
+              QStringList{QStringLiteral("Late payment")});
+
+    // A collection found by its name still lists only the templates that match.
+    store->setSearchText(QStringLiteral("RETURN"));
+    EXPECT_EQ(names(store->filteredCategories()), QStringList{QStringLiteral("Returns")});
+    EXPECT_TRUE(store->filteredTemplates(*returns).empty());
+
+    store->setSearchText(QStringLiteral(" "));
+    EXPECT_EQ(names(store->filteredCategories()),
+              (QStringList{QStringLiteral("Greetings"), QStringLiteral("Billing"),
+                           QStringLiteral("Returns")}));
+}
+
+TEST_F(LibraryListsTest, CollectionsWithEqualOrdersKeepTheirPublishedOrder) {
+    collection(QStringLiteral("First"), 5);
+    collection(QStringLiteral("Second"), 5);
+    collection(QStringLiteral("Zero"), 0);
+    auto store = makeStore();
+    EXPECT_EQ(
+        names(store->filteredCategories()),
+        (QStringList{QStringLiteral("Zero"), QStringLiteral("First"), QStringLiteral("Second")}));
+}
+
+TEST_F(LibraryListsTest, EachSortModeOrdersStablyWithTiesInInputOrder) {
+    // Stored order: A, b, B', c, d (sortOrder 0..4).
+    auto work =
+        collection(QStringLiteral("Work"), 0,
+                   {QStringLiteral("Step 10"), QStringLiteral("beta"), QStringLiteral("Beta"),
+                    QStringLiteral("Step 2"), QStringLiteral("alpha")});
+    const auto t = [&](const char* title) { return titled(*work, QString::fromUtf8(title)); };
+    const QDateTime now = m_clock.currentDateTime();
+    t("Step 10")->setUsageCount(3);
+    t("beta")->setUsageCount(5);
+    t("Beta")->setUsageCount(3);
+    t("Step 2")->setLastUsed(now.addDays(-1));
+    t("alpha")->setLastUsed(now.addDays(-7));
+    for (int i = 0; i < 5; ++i) {
+        work->sortedTemplates()[std::size_t(i)]->setCreatedAt(now.addSecs(i % 2 ? 60 : 0));
+    }
+    context().save();
+    auto store = makeStore();
+
+    struct Case {
+        TemplateSortMode mode;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {TemplateSortMode::manual, {"Step 10", "beta", "Beta", "Step 2", "alpha"}},
+        {TemplateSortMode::alphabeticalAZ, {"alpha", "beta", "Beta", "Step 2", "Step 10"}},
+        // Titles equal but for case stay in input order both ways.
+        {TemplateSortMode::alphabeticalZA, {"Step 10", "Step 2", "beta", "Beta", "alpha"}},
+        {TemplateSortMode::mostUsed, {"beta", "Step 10", "Beta", "Step 2", "alpha"}},
+        // Never used last, in input order.
+        {TemplateSortMode::recentlyUsed, {"Step 2", "alpha", "Step 10", "beta", "Beta"}},
+        {TemplateSortMode::recentlyCreated, {"beta", "Step 2", "Step 10", "Beta", "alpha"}},
+    };
+    for (const Case& c : cases) {
+        store->setSortMode(c.mode);
+        EXPECT_EQ(titles(store->filteredTemplates(*work)), c.expected)
+            << rawValue(c.mode).toStdString();
+    }
+
+    // The manual mode hands back its input as it came, whatever the stored orders.
+    store->setSortMode(TemplateSortMode::manual);
+    TemplateList reversed = work->sortedTemplates();
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(store->sorted(reversed), reversed);
+}
+
+TEST_F(LibraryListsTest, PinnedTemplatesGoCollectionByCollectionWhateverTheSort) {
+    auto first = collection(
+        QStringLiteral("First"), 0,
+        {QStringLiteral("z pinned"), QStringLiteral("loose"), QStringLiteral("a pinned")});
+    auto second = collection(QStringLiteral("Second"), 1, {QStringLiteral("b pinned")});
+    auto store = makeStore();
+    EXPECT_TRUE(store->pinnedTemplates().empty());
+    for (const auto* name : {"z pinned", "a pinned"}) {
+        titled(*first, QString::fromUtf8(name))->setIsPinned(true);
+    }
+    titled(*second, QStringLiteral("b pinned"))->setIsPinned(true);
+    store->save();
+    store->setSortMode(TemplateSortMode::alphabeticalAZ);
+    EXPECT_EQ(titles(store->pinnedTemplates()),
+              (QStringList{QStringLiteral("z pinned"), QStringLiteral("a pinned"),
+                           QStringLiteral("b pinned")}));
+    store->setSearchText(QStringLiteral("A P"));
+    EXPECT_EQ(titles(store->pinnedTemplates()), QStringList{QStringLiteral("a pinned")});
+}
+
+TEST_F(LibraryListsTest, SelectAllTakesOnlyWhatTheListShows) {
+    auto work = collection(QStringLiteral("Work"), 0,
+                           {QStringLiteral("Refund policy"), QStringLiteral("Shipping")});
+    auto home = collection(QStringLiteral("Home"), 1, {QStringLiteral("Refund a friend")});
+    auto store = makeStore();
+    const auto idOf = [](const std::shared_ptr<Template>& item) {
+        return item->persistentModelID();
+    };
+
+    store->setSearchText(QStringLiteral("refund"));
+    store->selectAllVisibleTemplates();
+    EXPECT_EQ(store->selection().selectedIDs(),
+              (IdentifierSet{idOf(titled(*work, QStringLiteral("Refund policy"))),
+                             idOf(titled(*home, QStringLiteral("Refund a friend")))}));
+
+    store->setSelectedCategory(work);
+    store->selectAllVisibleTemplates();
+    EXPECT_EQ(store->selection().selectedIDs(),
+              IdentifierSet{idOf(titled(*work, QStringLiteral("Refund policy")))});
+
+    titled(*home, QStringLiteral("Refund a friend"))->setIsFavorite(true);
+    store->save();
+    store->setShowFavoritesOnly(true);
+    store->selectAllVisibleTemplates();
+    EXPECT_EQ(store->selection().selectedIDs(),
+              IdentifierSet{idOf(titled(*home, QStringLiteral("Refund a friend")))});
+
+    store->setSearchText(QStringLiteral("home"));
+    store->selectAllVisibleCategories();
+    EXPECT_EQ(store->categorySelection().selectedIDs(), IdentifierSet{home->persistentModelID()});
+}
+
+} // namespace

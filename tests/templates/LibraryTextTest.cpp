@@ -1,0 +1,107 @@
+// Word and character counts, the library search and the order of titles.
+
+#include "templates/LibraryText.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace penwick;
+
+namespace {
+
+TEST(LibraryTextTest, CountsWordsAsRunsBetweenWhiteSpace) {
+    struct Case {
+        QString text;
+        qint64 words;
+    };
+    const Case cases[] = {
+        {QString(), 0},
+        {QStringLiteral(" \t\n "), 0},
+        {QStringLiteral("one,  two\nthree"), 3},
+        {QStringLiteral("  padded  "), 1},
+        {QStringLiteral("tab\tand\u00A0no-break\u2003em\u3000ideographic"), 5},
+        {QStringLiteral("line\u2028separator\u2029paragraph"), 3},
+        {QStringLiteral("emoji \U0001F44B counts"), 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LibraryText::wordCount(c.text), c.words) << c.text.toStdString();
+    }
+}
+
+TEST(LibraryTextTest, CountsUserPerceivedCharacters) {
+    struct Case {
+        QString text;
+        qint64 characters;
+    };
+    const Case cases[] = {
+        {QString(), 0},
+        {QStringLiteral("abc"), 3},
+        {QStringLiteral("e\u0301"), 1},              // e + combining acute
+        {QStringLiteral("caf\u00E9"), 4},            // precomposed
+        {QStringLiteral("a\r\nb"), 3},               // CR LF is one character
+        {QStringLiteral("\U0001F44B\U0001F3FD"), 1}, // waving hand + skin tone
+        {QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1}, // family
+        {QStringLiteral("\U0001F1E9\U0001F1EA"), 1},                       // flag
+        {QStringLiteral("\uD55C\uAE00"), 2},                               // Hangul syllables
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LibraryText::characterCount(c.text), c.characters) << c.text.toStdString();
+    }
+}
+
+TEST(LibraryTextTest, SearchIgnoresCaseButNotAccents) {
+    struct Case {
+        const char* search;
+        QString text;
+        bool matches;
+    };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const Case cases[] = {
+        {"", QStringLiteral("anything"), true},
+        {"REFUND", QStringLiteral("Your refund is on its way"), true},
+        {"café", QStringLiteral("Cafe opening hours"), false},
+        {"cafe", QStringLiteral("Caf\u00E9 opening hours"), false},
+        {"CAFÉ", QStringLiteral("caf\u00E9"), true},
+        // Canonically equivalent spellings are the same text.
+        {"café", QStringLiteral("cafe\u0301"), true},
+        {"e", QStringLiteral("cafe\u0301"), false},
+        {" ", QStringLiteral("two words"), true},
+        {" ", QStringLiteral("oneword"), false},
+        {"ß", QStringLiteral("Stra\u00DFe"), true},
+        {"σ", QStringLiteral("ΟΔΟΣ"), true},
+        // Characters that fold or compose to plain letters.
+        {"kelvin", QStringLiteral("0 \u212Aelvin"), true},
+        {"mass", QStringLiteral("MA\u017FS"), true},
+        {"re", QStringLiteral("Caf\u00E9 \u2014 we\u2019re open"), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SearchPattern(QString::fromUtf8(c.search), english).matches(c.text), c.matches)
+            << c.search << " in " << c.text.toStdString();
+    }
+}
+
+TEST(LibraryTextTest, SearchFollowsTheLocalesCasing) {
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    // Turkish pairs I with dotless ı, and İ with i.
+    EXPECT_TRUE(SearchPattern(QStringLiteral("ı"), turkish).matches(QStringLiteral("ISPARTA")));
+    EXPECT_FALSE(SearchPattern(QStringLiteral("i"), turkish).matches(QStringLiteral("ISPARTA")));
+    EXPECT_TRUE(SearchPattern(QStringLiteral("i"), turkish).matches(QStringLiteral("\u0130ZMIR")));
+    EXPECT_TRUE(SearchPattern(QStringLiteral("i"), english).matches(QStringLiteral("ISPARTA")));
+}
+
+TEST(LibraryTextTest, TitlesOrderCaseInsensitivelyWithNumbersByValue) {
+    TitleCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::vector<QString> titles{QStringLiteral("step 10"),     QStringLiteral("Zebra"),
+                                      QStringLiteral("Step 2"),      QStringLiteral("apple"),
+                                      QStringLiteral("\u00C9clair"), QStringLiteral("STEP 2")};
+    EXPECT_EQ(collator.ranks(titles), (std::vector<std::uint32_t>{3, 4, 2, 0, 1, 2}));
+    // A title seen for the first time takes its place among those known.
+    EXPECT_EQ(collator.ranks({QStringLiteral("Step 3"), QStringLiteral("step 10")}),
+              (std::vector<std::uint32_t>{3, 4}));
+    EXPECT_EQ(collator.compare(QStringLiteral("Step 2"), QStringLiteral("Step 10")), -1);
+}
+
+} // namespace
