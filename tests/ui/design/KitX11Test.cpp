@@ -383,6 +383,8 @@ TEST(LoopingVideoOnX11, TheSampleClipStillPlaysAfterThreeSeconds) {
     ASSERT_TRUE(waitUntil([&] { return view.framesShown() > atThreeSeconds + 5; }));
     // The picture fills the view's width, letterboxed in white.
     const QImage picture = view.grab().toImage();
+    if (const QString shots = qEnvironmentVariable("PENWICK_KIT_SHOTS"); !shots.isEmpty())
+        picture.save(shots + "/clip.png");
     EXPECT_NE(picture.pixelColor(120, 67), QColor(Qt::white));
 }
 
