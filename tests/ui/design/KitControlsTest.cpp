@@ -22,6 +22,7 @@
 #include <QAccessibleActionInterface>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -416,6 +417,29 @@ TEST(PWShowcaseView, ZoomEnlargesTheMediaFromItsAnchorAndTheHeightStaysPut) {
     card.finishTransitions();
     EXPECT_EQ(card.mediaContentRect(), QRectF(0, 0, 960, 540));
     EXPECT_EQ(card.height(), height);
+}
+
+TEST(PWShowcaseView, ThePageAfterKeepsTheRunningClipOnlyWhenItIsTheSameClip) {
+    const QUrl first = QUrl::fromLocalFile(QStringLiteral("/nonexistent/first.mp4"));
+    const QUrl second = QUrl::fromLocalFile(QStringLiteral("/nonexistent/second.mp4"));
+    QList<PWShowcaseItem> items = threePages();
+    items[0].media = PWShowcaseMedia::video(first);
+    items[1].media = PWShowcaseMedia::video(first);
+    items[2].media = PWShowcaseMedia::video(second);
+    PWShowcaseView card(items, {}, {});
+    card.show();
+    const QPointer<PWLoopingVideoView> running = card.videoView();
+    ASSERT_NE(running, nullptr);
+    card.advance();
+    EXPECT_EQ(card.videoView(), running.data());
+    card.advance();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(running.isNull());
+    ASSERT_NE(card.videoView(), nullptr);
+    EXPECT_EQ(card.videoView()->url(), second);
+    card.goBack();
+    card.goBack();
+    EXPECT_EQ(card.videoView()->url(), first);
 }
 
 TEST(PWLiveAudioWaveform, PollsWhileShownAndStopsWithOneLastLevel) {
