@@ -76,12 +76,22 @@ void LessonMediaPlayback::fail(const QString& description) {
         return;
     }
     m_failed = true;
-    Q_EMIT failed(description.isEmpty() ? QStringLiteral("The video cannot be played.")
-                                        : description);
+    m_failure = description.isEmpty() ? QStringLiteral("The video cannot be played.") : description;
+    // A file that fails while it is opened (before anyone could listen) is reported at play().
+    if (m_playRequested) {
+        Q_EMIT failed(m_failure);
+    }
 }
 
 void LessonMediaPlayback::play() {
+    const bool first = !m_playRequested;
     m_playRequested = true;
+    if (m_failed) {
+        if (first) {
+            Q_EMIT failed(m_failure);
+        }
+        return;
+    }
     m_player->play();
 }
 

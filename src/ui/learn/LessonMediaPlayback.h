@@ -38,6 +38,7 @@ private:
     bool m_playRequested = false;
     bool m_reportedStart = false;
     bool m_failed = false;
+    QString m_failure;
 };
 
 } // namespace penwick

@@ -27,15 +27,15 @@ void LessonPlayerViewModel::setPoster(const QImage& poster) {
     Q_EMIT posterChanged();
 }
 
-LessonVideoArea LessonPlayerViewModel::videoArea() const {
+LessonVideoFace LessonPlayerViewModel::videoFace() const {
     if (m_failed) {
-        return LessonVideoArea::unplayable;
+        return LessonVideoFace::unplayable;
     }
     if (m_playback) {
-        return LessonVideoArea::video;
+        return LessonVideoFace::video;
     }
-    return m_inputs.lesson.hasVideo(m_resourceRoot) ? LessonVideoArea::poster
-                                                    : LessonVideoArea::placeholder;
+    return m_inputs.lesson.hasVideo(m_resourceRoot) ? LessonVideoFace::poster
+                                                    : LessonVideoFace::placeholder;
 }
 
 bool LessonPlayerViewModel::controlsRowShown() const {

@@ -16,7 +16,7 @@ namespace penwick {
 class AnalyticsService;
 
 // What the lesson player's video area shows.
-enum class LessonVideoArea {
+enum class LessonVideoFace {
     poster,      // no playback yet, the lesson has a video: poster (or gradient) and play button
     video,       // a playback exists and has not failed
     placeholder, // the lesson has no video: "Video coming soon"
@@ -63,7 +63,7 @@ public:
     bool showTranscript() const { return m_showTranscript; }
     QBindable<bool> bindableShowTranscript() { return &m_showTranscript; }
 
-    LessonVideoArea videoArea() const;
+    LessonVideoFace videoFace() const;
     // The row of pills shows when there is a transcript, a neighbour, or a finished play-through.
     bool controlsRowShown() const;
     bool transcriptPanelShown() const;

@@ -38,13 +38,14 @@ LessonMediaPosterSource::~LessonMediaPosterSource() {
 
 void LessonMediaPosterSource::posterFrame(const LearnLesson& lesson, const QUrl& video,
                                           double seconds, Done done) {
-    auto owned = std::make_unique<Request>();
+    // Held here too: a file that fails at once finishes the request inside setSource().
+    auto owned = std::make_shared<Request>();
     Request* request = owned.get();
     request->lessonId = lesson.id;
     request->done = std::move(done);
     request->player = new QMediaPlayer(this);
     request->sink = new QVideoSink(this);
-    m_requests.push_back(std::move(owned));
+    m_requests.push_back(owned);
 
     const qint64 from = static_cast<qint64>(std::llround(seconds * 1'000'000));
     const qint64 until = from + 500'000;
@@ -75,6 +76,14 @@ void LessonMediaPosterSource::posterFrame(const LearnLesson& lesson, const QUrl&
                     finish(request, std::nullopt);
                 }
             });
+    // A mark past the end of a file of known length has no frame to wait for.
+    const qint64 markMs = static_cast<qint64>(std::llround(seconds * 1000));
+    connect(request->player, &QMediaPlayer::durationChanged, this,
+            [this, request, markMs](qint64 duration) {
+                if (duration > 0 && duration <= markMs) {
+                    finish(request, std::nullopt);
+                }
+            });
     QPointer<LessonMediaPosterSource> self(this);
     request->timer = m_scheduler.postAfter(penwick::seconds(kTimeoutSeconds), [self, request] {
         if (self) {
@@ -84,8 +93,14 @@ void LessonMediaPosterSource::posterFrame(const LearnLesson& lesson, const QUrl&
     });
     request->player->setVideoSink(request->sink);
     request->player->setSource(video);
+    if (request->finished) {
+        return;
+    }
     request->player->pause();
-    request->player->setPosition(static_cast<qint64>(std::llround(seconds * 1000)));
+    if (request->finished) {
+        return;
+    }
+    request->player->setPosition(markMs);
 }
 
 void LessonMediaPosterSource::finish(Request* request, std::optional<QImage> image) {
@@ -113,7 +128,7 @@ void LessonMediaPosterSource::finish(Request* request, std::optional<QImage> ima
     Done done = std::move(request->done);
     auto it = std::find_if(m_requests.begin(), m_requests.end(),
                            [request](const auto& r) { return r.get() == request; });
-    std::unique_ptr<Request> keep;
+    std::shared_ptr<Request> keep;
     if (it != m_requests.end()) {
         keep = std::move(*it);
         m_requests.erase(it);

@@ -48,7 +48,7 @@ private:
     void finish(Request* request, std::optional<QImage> image);
 
     Scheduler& m_scheduler;
-    std::vector<std::unique_ptr<Request>> m_requests;
+    std::vector<std::shared_ptr<Request>> m_requests;
 };
 
 } // namespace penwick

@@ -416,12 +416,12 @@ TEST_F(LessonPlayerTest, ControlsRowRule) {
 TEST_F(LessonPlayerTest, PlaybackStartsOnceAndIsReportedWhenItReallyPlays) {
     LogCapture log;
     auto player = makePlayer(lesson(1));
-    EXPECT_EQ(player->videoArea(), LessonVideoArea::poster);
+    EXPECT_EQ(player->videoFace(), LessonVideoFace::poster);
     player->startPlayback();
     player->startPlayback();
     ASSERT_EQ(m_playbacks.count(), 1);
     EXPECT_EQ(m_playbacks.last()->plays, 1);
-    EXPECT_EQ(player->videoArea(), LessonVideoArea::video);
+    EXPECT_EQ(player->videoFace(), LessonVideoFace::video);
     // Nothing is reported before the file really plays.
     EXPECT_TRUE(events("Learn Lesson Playback Started").empty());
     EXPECT_FALSE(player->didStartPlayback());
@@ -442,7 +442,7 @@ TEST_F(LessonPlayerTest, AFileThatCannotPlayShowsTheUnplayableFaceAndLogsOnce) {
     m_playbacks.last()->reportFailure("Invalid data found when processing input");
     m_playbacks.last()->reportFailure("again");
     m_playbacks.last()->reportStarted(); // too late to count
-    EXPECT_EQ(player->videoArea(), LessonVideoArea::unplayable);
+    EXPECT_EQ(player->videoFace(), LessonVideoFace::unplayable);
     EXPECT_TRUE(events("Learn Lesson Playback Started").empty());
     EXPECT_EQ(log.count("Learn lesson playback started"), 0);
     EXPECT_EQ(log.count("Learn lesson video cannot be played"), 1);
@@ -453,7 +453,7 @@ TEST_F(LessonPlayerTest, AFileThatCannotPlayShowsTheUnplayableFaceAndLogsOnce) {
 
 TEST_F(LessonPlayerTest, MissingVideoShowsThePlaceholderAndStartsNothing) {
     auto player = makePlayer(lesson(2));
-    EXPECT_EQ(player->videoArea(), LessonVideoArea::placeholder);
+    EXPECT_EQ(player->videoFace(), LessonVideoFace::placeholder);
     player->startPlayback();
     EXPECT_EQ(m_playbacks.count(), 0);
     EXPECT_TRUE(m_analytics.events().empty());
