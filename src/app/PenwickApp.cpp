@@ -10,7 +10,6 @@
 #include "logging/Log.h"
 #include "organizations/InviteService.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 namespace penwick {
@@ -250,6 +249,7 @@ void PenwickApp::startCleanUp(std::optional<QString> outgoingUserId) {
         if (self) {
             --self->m_cleanUpsRunning;
             Q_EMIT self->cleanUpFinished();
+            resumeAll(self->m_cleanUpWaiters);
         }
     });
 }
@@ -325,7 +325,8 @@ Task<void> PenwickApp::terminate() {
     const QPointer<PenwickApp> self(this);
     if (m_terminating) {
         if (!m_terminated) {
-            co_await qCoro(this, &PenwickApp::terminated);
+            Wait finished{m_terminationWaiters};
+            co_await finished;
         }
         co_return;
     }
@@ -353,7 +354,8 @@ Task<void> PenwickApp::terminate() {
     // account's organization data half removed, so the quit waits for it.
     while (self && self->m_cleanUpsRunning > 0) {
         Log::info(Cat::app, QStringLiteral("Waiting for the sign-out clean-up before quitting"));
-        co_await qCoro(self.data(), &PenwickApp::cleanUpFinished);
+        Wait cleanedUp{self->m_cleanUpWaiters};
+        co_await cleanedUp;
     }
     if (!self) {
         co_return;
@@ -365,6 +367,15 @@ Task<void> PenwickApp::terminate() {
     Log::info(Cat::app, QStringLiteral("All services stopped"));
     m_terminated = true;
     Q_EMIT terminated();
+    resumeAll(m_terminationWaiters);
+}
+
+void PenwickApp::resumeAll(std::vector<std::coroutine_handle<>>& waiters) {
+    std::vector<std::coroutine_handle<>> ready;
+    ready.swap(waiters);
+    for (const std::coroutine_handle<> handle : ready) {
+        handle.resume();
+    }
 }
 
 std::shared_ptr<SnippetExpansionControl> PenwickApp::snippetControlForSettings() {

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QUrl>
 
+#include <coroutine>
+#include <vector>
+
 #include <memory>
 #include <optional>
 
@@ -103,6 +106,14 @@ private:
     // Runs `work` later on the main thread, unless the sign-in it belongs to has ended by then.
     void postForThisSignIn(std::function<void()> work);
     void startCleanUp(std::optional<QString> outgoingUserId);
+    // Suspends the awaiting coroutine until `waiters` are resumed.
+    struct Wait {
+        std::vector<std::coroutine_handle<>>& waiters;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    static void resumeAll(std::vector<std::coroutine_handle<>>& waiters);
 
     Dependencies m_deps;
     PerUserServices m_perUser;
@@ -114,6 +125,9 @@ private:
     int m_cleanUpsRunning = 0;
     bool m_terminating = false;
     bool m_terminated = false;
+    // Coroutines waiting for the clean-ups, and for the first quit to finish.
+    std::vector<std::coroutine_handle<>> m_cleanUpWaiters;
+    std::vector<std::coroutine_handle<>> m_terminationWaiters;
     std::shared_ptr<SnippetExpansionControl> m_snippetGate;
     std::shared_ptr<KeyDictationControl> m_dictationGate;
 };
