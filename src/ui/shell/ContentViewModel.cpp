@@ -18,6 +18,14 @@ ContentViewModel::ContentViewModel(WorkspaceManager& workspaces, WhatsNewService
             &ContentViewModel::openSettings);
     connect(&workspaces, &WorkspaceManager::currentWorkspaceChanged, this,
             &ContentViewModel::onWorkspaceChanged);
+    // A switch to a real workspace builds its stores after the workspace changed: the new store
+    // gets the selection the workspace had when it was last left.
+    connect(&workspaces, &WorkspaceManager::currentStoreChanged, this, [this] {
+        if (const auto store = TemplatesAssembly::currentStore(m_workspaces)) {
+            store->restoreSelection(m_workspaces.currentWorkspace().id);
+        }
+        Q_EMIT changed();
+    });
     m_openStyles = notifications.observe(kOpenStylesScreen, [this](const QVariant&) {
         m_sidebar.setActiveDestination(SidebarDestination::styles);
     });
