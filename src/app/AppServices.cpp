@@ -96,6 +96,11 @@ AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
       analytics(environment), platform(environment, backends, *codec), auth(environment, backends),
       ai(environment), templates(environment.mainThread, environment.defaults, notifications),
       workspace(std::move(backends.library), templates.storeFactory(), environment.defaults) {
+    // Google sign-in takes the client identifier of the backend it signs in to; without one it
+    // stays unconfigured.
+    if (const std::optional<QString> clientId = backends.cloud.auth->googleClientId()) {
+        backends.cloud.google->setClientId(*clientId);
+    }
     if (!environment.underTestHarness) {
         auth.accounts.linkSyncToAuth();
     }

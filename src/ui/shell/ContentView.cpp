@@ -29,10 +29,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
+        shape.setFillRule(Qt::WindingFill);
         const QRectF area(rect());
         shape.addRoundedRect(area, 20, 20);
         shape.addRect(area.adjusted(0, 0, -area.width() / 2, 0));
-        painter.fillPath(shape.simplified(), Tokens::white());
+        painter.fillPath(shape, Tokens::white());
     }
 };
 

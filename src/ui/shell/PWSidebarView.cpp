@@ -156,10 +156,11 @@ void PWSidebarView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     // Rounded on the leading side only, square where it meets the content panel.
     QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
     const QRectF area(rect());
     shape.addRoundedRect(area, 20, 20);
     shape.addRect(area.adjusted(area.width() / 2, 0, 0, 0));
-    painter.fillPath(shape.simplified(), Tokens::sidebarFill());
+    painter.fillPath(shape, Tokens::sidebarFill());
     painter.fillRect(QRectF(area.right() - 0.5, 0, 1, area.height()), Tokens::rowFill());
 }
 
