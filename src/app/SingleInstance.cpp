@@ -2,6 +2,7 @@
 
 #include "logging/Log.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -22,6 +23,12 @@ SingleInstance::SingleInstance(QString key, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultKey() {
+    // The session's private runtime folder when there is one, so each login session (and each
+    // test run that gives its own) has its own Penwick; else the user's socket in /tmp.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists()) {
+        return QDir(runtime).filePath(QStringLiteral("penwick.socket"));
+    }
     return QStringLiteral("penwick-%1").arg(::getuid());
 }
 
