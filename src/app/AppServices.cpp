@@ -2,6 +2,8 @@
 
 #include "accounts/NetworkMonitor.h"
 #include "editor/core/RichTextCodec.h"
+#include "expansion/SnippetService.h"
+#include "expansion/SnippetStore.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"
@@ -19,7 +21,7 @@ namespace penwick {
 
 AppEnvironment AppEnvironment::process() {
     return {UserDefaults::standard(), SystemClock::instance(), QtScheduler::main(),
-            processRunsUnderTestHarness()};
+            QProcessEnvironment::systemEnvironment(), processRunsUnderTestHarness()};
 }
 
 bool AppEnvironment::processRunsUnderTestHarness() {
@@ -70,10 +72,11 @@ AnalyticsContainer::AnalyticsContainer(const AppEnvironment& environment)
       settings({environment.defaults, environment.clock, environment.mainThread}) {}
 
 PlatformContainer::PlatformContainer(const AppEnvironment& environment, AppBackends& backends,
-                                     const RichTextCodec& codec)
+                                     const RichTextCodec& codec, NotificationCenter& notifications)
     : updater(std::make_unique<UpdaterManager>(std::move(backends.updater))),
       expansion(makeExpansionServices({backends.crossApplication, environment.defaults,
-                                       environment.mainThread, codec, defaultHtmlConverters()})),
+                                       environment.mainThread, codec, defaultHtmlConverters(),
+                                       nullptr, nullptr, &notifications})),
       networkMonitor(
           std::make_unique<NetworkMonitor>(backends.networkPath, environment.mainThread)) {}
 
@@ -86,16 +89,34 @@ AuthContainer::AuthContainer(const AppEnvironment& environment, AppBackends& bac
                 *backends.keychain, environment.defaults, environment.mainThread,
                 organizations.encryption.get(), backends.networkPath}) {}
 
-AIContainer::AIContainer(const AppEnvironment& environment)
-    : translation({environment.defaults, environment.mainThread}) {}
+AIContainer::AIContainer(const AppEnvironment& environment, AppBackends& backends)
+    : translation({environment.defaults, environment.mainThread}),
+      ai({environment.defaults, environment.clock, environment.mainThread,
+          environment.processEnvironment, backends.keychain.get()}) {}
+
+namespace {
+// The template library's store factory, after it was told which keyword cache its stores keep in
+// step: the snippet service's, so an edited template's keyword expands at once.
+std::shared_ptr<WorkspaceStoreFactory>
+storeFactoryKeepingSnippetsInStep(TemplatesAssembly& templates,
+                                  const ExpansionServices& expansion) {
+    if (expansion.snippetService) {
+        templates.connect(expansion.snippetService->sharedStore());
+    }
+    return templates.storeFactory();
+}
+} // namespace
 
 AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
     : environment(env), backends(std::move(moved)),
       codec(std::make_unique<PlatformRichTextCodec>()),
       notifications(env.notifications ? *env.notifications : NotificationCenter::defaultCenter()),
-      analytics(environment), platform(environment, backends, *codec), auth(environment, backends),
-      ai(environment), templates(environment.mainThread, environment.defaults, notifications),
-      workspace(std::move(backends.library), templates.storeFactory(), environment.defaults) {
+      analytics(environment), platform(environment, backends, *codec, notifications),
+      auth(environment, backends), ai(environment, backends),
+      templates(environment.mainThread, environment.defaults, notifications),
+      workspace(std::move(backends.library),
+                storeFactoryKeepingSnippetsInStep(templates, platform.expansion),
+                environment.defaults) {
     // Google sign-in takes the client identifier of the backend it signs in to; without one it
     // stays unconfigured.
     if (const std::optional<QString> clientId = backends.cloud.auth->googleClientId()) {

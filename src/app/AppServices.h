@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/AccountsAssembly.h"
+#include "ai/AIAssembly.h"
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "logging/LoggingAssembly.h"
@@ -10,6 +11,8 @@
 #include "settings/SettingsAssembly.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationAssembly.h"
+
+#include <QProcessEnvironment>
 
 #include <memory>
 
@@ -32,6 +35,8 @@ struct AppEnvironment {
     UserDefaults& defaults;
     Clock& clock;
     Scheduler& mainThread;
+    // Where the power-user overrides (PENWICK_AI_* and the like) are read; none unless given.
+    QProcessEnvironment processEnvironment = {};
     // Runs under the test runner (PENWICK_TEST in the environment): the first appearance and the
     // root view's change observers do nothing, and the sync service is not linked to sign-in.
     bool underTestHarness = false;
@@ -39,8 +44,8 @@ struct AppEnvironment {
     // none is given.
     NotificationCenter* notifications = nullptr;
 
-    // The standard user defaults, the system clock and the main thread's scheduler: the one place
-    // of the program that reaches them.
+    // The standard user defaults, the system clock, the main thread's scheduler and the process
+    // environment: the one place of the program that reaches them.
     static AppEnvironment process();
     static bool processRunsUnderTestHarness();
 };
@@ -77,12 +82,12 @@ struct AnalyticsContainer {
     const SettingsAssembly settings;
 };
 
-// The services that reach the desktop: updates, paste and global hotkeys, the network monitor.
-// Wiring points: lesson progress (Learn), text capture and the accessibility permission manager
-// join here when their subsystems land.
+// The services that reach the desktop: updates, paste, global hotkeys, text capture and snippet
+// expansion, the network monitor. Wiring points: lesson progress (Learn) and the accessibility
+// permission manager join here when their subsystems land.
 struct PlatformContainer {
     PlatformContainer(const AppEnvironment& environment, AppBackends& backends,
-                      const RichTextCodec& codec);
+                      const RichTextCodec& codec, NotificationCenter& notifications);
     ~PlatformContainer();
 
     const std::unique_ptr<UpdaterManager> updater;
@@ -102,12 +107,14 @@ struct AuthContainer {
     const AccountsAssembly accounts;
 };
 
-// On-device translation of template bodies. Wiring points: the AI service, audio capture, the
-// embedding services and voice mode join here when their subsystems land.
+// On-device translation of template bodies and the AI service with its remote configuration.
+// Wiring points: audio capture, the embedding services and voice mode join here when their
+// subsystems land.
 struct AIContainer {
-    explicit AIContainer(const AppEnvironment& environment);
+    AIContainer(const AppEnvironment& environment, AppBackends& backends);
 
     const TranslationAssembly translation;
+    const AIAssembly ai;
 };
 
 // The app's service containers, the one composition root: each subsystem's services are built
@@ -136,10 +143,9 @@ public:
     const WorkspaceAssembly workspace;
 
     // Named wiring points of per-user services whose subsystems have not landed: the shell starts
-    // each at sign-in and stops it at sign-out and quit once it is handed in here.
-    //  - the snippet service (text expansion) starts only while signed in with its preference on;
-    //  - key-tap dictation (voice), the helper panel coordinator (helper), the embedding indexers
-    //    (AI).
+    // each at sign-in and stops it at sign-out and quit once it is handed in to the reactions
+    // (PenwickApp::PerUserServices): key-tap dictation (voice), the helper panel coordinator
+    // (helper) and the embedding indexers (AI).
 };
 
 } // namespace penwick

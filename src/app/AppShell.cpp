@@ -60,6 +60,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
       m_rootModel(std::make_unique<RootViewModel>()), m_window(std::make_unique<MainWindow>()) {
+    m_app->setPerUserServices(
+        {nullptr, services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr});
     // The settings switches start snippet expansion and key dictation only while signed in.
     services.analytics.settings.settings->setSnippetService(m_app->snippetControlForSettings());
     services.analytics.settings.settings->setKeyDictationService(

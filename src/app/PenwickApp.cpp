@@ -77,7 +77,7 @@ void PenwickApp::handleFirstAppearance() {
     // sound, the quick-dictation coordinator and the web editor's prewarm.
     configureSnippetService();
     // Wiring point: the accessibility permission poller and its refresh on activation.
-
+    m_deps.infrastructure.configureAIRemoteConfiguration();
     m_deps.workspace.connectCollaborators();
     m_deps.account.startListening();
     m_deps.infrastructure.startNetworkMonitor();
@@ -96,8 +96,9 @@ void PenwickApp::handleFirstAppearance() {
 
 void PenwickApp::configureSnippetService() {
     if (!m_perUser.snippets) {
-        return; // Wiring point: the snippet service joins with the text expansion services.
+        return;
     }
+    m_perUser.snippets->configure();
     Log::info(Cat::snippets,
               QStringLiteral("SnippetService configured with dependencies — start deferred to "
                              "auth.authenticated"),

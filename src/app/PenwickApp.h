@@ -35,7 +35,7 @@ public:
     // reaction skips what is absent.
     struct PerUserServices {
         HelperPanelPort* helper = nullptr;
-        PerUserService* snippets = nullptr;
+        SnippetServicePort* snippets = nullptr;
         PerUserService* keyDictation = nullptr;
         EmbeddingIndexerPort* templateIndexer = nullptr;
         EmbeddingIndexerPort* styleIndexer = nullptr;

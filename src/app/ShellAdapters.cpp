@@ -190,6 +190,7 @@ public:
     InfrastructureAdapter(AppServices& services) : m_services(services) {}
 
     void startNetworkMonitor() override { m_services.platform.networkMonitor->start(); }
+    void configureAIRemoteConfiguration() override { m_services.ai.ai.start(); }
     Task<void> loadAuditQueue() override {
         return m_services.auth.organizations.auditLog->loadPendingEntries();
     }
@@ -208,7 +209,8 @@ ShellAdapters::ShellAdapters(AppServices& services)
     : m_account(std::make_unique<AccountAdapter>(services)),
       m_telemetry(std::make_unique<TelemetryAdapter>(services)),
       m_workspace(std::make_unique<WorkspaceAdapter>(services)),
-      m_infrastructure(std::make_unique<InfrastructureAdapter>(services)) {}
+      m_infrastructure(std::make_unique<InfrastructureAdapter>(services)),
+      m_snippets(makeSnippetServiceAdapter(services)) {}
 
 ShellAdapters::~ShellAdapters() = default;
 

@@ -91,6 +91,8 @@ class InfrastructurePort {
 public:
     virtual ~InfrastructurePort() = default;
     virtual void startNetworkMonitor() = 0;
+    // Fetches the remote configuration of the AI prompt templates in a task of its own.
+    virtual void configureAIRemoteConfiguration() = 0;
     virtual Task<void> loadAuditQueue() = 0;
     virtual std::optional<InviteLinkParams> parseInviteUrl(const QUrl& url) const = 0;
 };
@@ -102,6 +104,16 @@ public:
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+};
+
+// Snippet expansion in other applications.
+class SnippetServicePort : public PerUserService {
+public:
+    // Points the service at the current workspace's template store and rebuilds its keyword
+    // cache; neither starts nor stops it.
+    virtual void configure() = 0;
+    // Keeps the service but ignores every key until started again (the preference turned off).
+    virtual void pause() = 0;
 };
 
 // An embedding indexer, pointed at one workspace at a time.

@@ -38,7 +38,7 @@ class SignedInSnippetGate final : public SnippetExpansionControl {
 public:
     explicit SignedInSnippetGate(PenwickApp& app) : m_app(&app) {}
     void start() override {
-        PerUserService* service = m_app ? m_app->perUserServices().snippets : nullptr;
+        SnippetServicePort* service = m_app ? m_app->perUserServices().snippets : nullptr;
         if (!service) {
             return;
         }
@@ -52,8 +52,8 @@ public:
         }
     }
     void pause() override {
-        if (PerUserService* service = m_app ? m_app->perUserServices().snippets : nullptr) {
-            service->stop();
+        if (SnippetServicePort* service = m_app ? m_app->perUserServices().snippets : nullptr) {
+            service->pause();
         }
     }
 

@@ -161,8 +161,12 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     const QStringList app = log.lines(QStringLiteral("app"));
     const QStringList expected = {
         QStringLiteral("Removed the tray item"), QStringLiteral("Quitting — stopping services"),
-        QStringLiteral("Library saved"), QStringLiteral("All services stopped")};
-    EXPECT_EQ(app, expected);
+        QStringLiteral("Stopped snippet expansion"), QStringLiteral("Library saved"),
+        QStringLiteral("All services stopped")};
+    EXPECT_EQ(app.join(QLatin1Char('|')).toStdString(),
+              expected.join(QLatin1Char('|')).toStdString());
+    EXPECT_TRUE(log.contains(QStringLiteral("SnippetService stopped")))
+        << "snippet expansion ran while signed in and was stopped at quit";
 }
 
 } // namespace

@@ -8,8 +8,9 @@ using namespace penwick::test;
 namespace {
 
 const QStringList kFirstAppearance = {
-    "telemetry.start", "telemetry.connect", "track:App Launched", "workspace.connect",
-    "account.listen",  "network.start",     "audit.load"};
+    "telemetry.start",    "telemetry.connect", "track:App Launched",
+    "snippets.configure", "ai.remoteConfig",   "workspace.connect",
+    "account.listen",     "network.start",     "audit.load"};
 
 const QStringList kSignInGoogleNewNow = {
     "crashUser:u1",
@@ -96,8 +97,9 @@ TEST_F(PenwickAppTest, EventSequencesCallTheServicesInOrder) {
          {ChangeOrg{QStringLiteral("org-1")}, ChangeOrg{QStringLiteral("org-1")}},
          {"templateIndexer.stop", "templateIndexer.configure:org-1", "templateIndexer.start",
           "styleIndexer.stop", "styleIndexer.configure:org-1", "styleIndexer.start",
-          "templateIndexer.stop", "templateIndexer.configure:org-1", "templateIndexer.start",
-          "styleIndexer.stop", "styleIndexer.configure:org-1", "styleIndexer.start"}},
+          "snippets.configure", "templateIndexer.stop", "templateIndexer.configure:org-1",
+          "templateIndexer.start", "styleIndexer.stop", "styleIndexer.configure:org-1",
+          "styleIndexer.start", "snippets.configure"}},
         {"quit stops the services in order, saves the library, flushes analytics",
          {ChangeState{AuthState::authenticated}, Advance{0}, Quit{}},
          kSignInGoogleNewNow + kSignInLater +

@@ -136,6 +136,9 @@ class FakeInfrastructure final : public InfrastructurePort {
 public:
     explicit FakeInfrastructure(Journal& journal) : m_journal(journal) {}
     void startNetworkMonitor() override { m_journal.add(QStringLiteral("network.start")); }
+    void configureAIRemoteConfiguration() override {
+        m_journal.add(QStringLiteral("ai.remoteConfig"));
+    }
     Task<void> loadAuditQueue() override {
         m_journal.add(QStringLiteral("audit.load"));
         co_return;
@@ -163,6 +166,26 @@ public:
 private:
     Journal& m_journal;
     QString m_name;
+};
+
+class FakeSnippets final : public SnippetServicePort {
+public:
+    explicit FakeSnippets(Journal& journal) : m_journal(journal) {}
+    bool running = false;
+    void start() override {
+        running = true;
+        m_journal.add(QStringLiteral("snippets.start"));
+    }
+    void stop() override {
+        running = false;
+        m_journal.add(QStringLiteral("snippets.stop"));
+    }
+    void pause() override { m_journal.add(QStringLiteral("snippets.pause")); }
+    bool isRunning() const override { return running; }
+    void configure() override { m_journal.add(QStringLiteral("snippets.configure")); }
+
+private:
+    Journal& m_journal;
 };
 
 class FakeIndexer final : public EmbeddingIndexerPort {
@@ -241,7 +264,7 @@ public:
     FakeTelemetry telemetry{journal};
     FakeWorkspace workspace{journal, scheduler};
     FakeInfrastructure infrastructure{journal};
-    FakeService snippets{journal, QStringLiteral("snippets")};
+    FakeSnippets snippets{journal};
     FakeService dictation{journal, QStringLiteral("dictation")};
     FakeIndexer templateIndexer{journal, QStringLiteral("templateIndexer")};
     FakeIndexer styleIndexer{journal, QStringLiteral("styleIndexer")};

@@ -26,7 +26,7 @@ TEST_F(PenwickAppTest, SettingsSwitchesStartTheServicesOnlyWhileSignedIn) {
     dictationControl->start();
     snippetControl->pause();
     dictationControl->stop();
-    EXPECT_EQ(journal.calls, (QStringList{"snippets.start", "dictation.start", "snippets.stop",
+    EXPECT_EQ(journal.calls, (QStringList{"snippets.start", "dictation.start", "snippets.pause",
                                           "dictation.stop"}));
 
     run({ChangeState{AuthState::unauthenticated}});

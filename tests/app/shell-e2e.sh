@@ -42,8 +42,8 @@ kill -TERM $first
 wait $first
 rc=$?
 [ $rc -eq 0 ] || fail "SIGTERM exit status $rc"
-order=$(grep -o -e "Quitting — stopping services" -e "Library saved" -e "All services stopped" \
-        "$work/first.log" | tr '\n' '|')
-[ "$order" = "Quitting — stopping services|Library saved|All services stopped|" ] \
+order=$(grep -o -e "Quitting — stopping services" -e "Stopped snippet expansion" \
+        -e "Library saved" -e "All services stopped" "$work/first.log" | tr '\n' '|')
+[ "$order" = "Quitting — stopping services|Stopped snippet expansion|Library saved|All services stopped|" ] \
     || fail "stop order: $order"
 echo "PASS"
