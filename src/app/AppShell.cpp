@@ -84,6 +84,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     m_window->setCentralWidget(root);
     connect(m_window.get(), &MainWindow::firstShown, m_app.get(),
             &PenwickApp::handleFirstAppearance);
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
+            [app = m_app.get()](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) {
+                    app->applicationBecameActive();
+                }
+            });
     connect(m_window.get(), &MainWindow::closed, this, [this] {
         // Without a tray item nothing could bring a closed window back, so closing it quits.
         if (!m_tray) {

@@ -94,6 +94,18 @@ void PenwickApp::handleFirstAppearance() {
     });
 }
 
+void PenwickApp::applicationBecameActive() {
+    if (!m_hasAppeared || m_terminating) {
+        return;
+    }
+    const QPointer<PenwickApp> self(this);
+    m_deps.mainThread.post([self] {
+        if (self) {
+            self->m_deps.account.verifyStoredAppleCredential();
+        }
+    });
+}
+
 void PenwickApp::configureSnippetService() {
     if (!m_perUser.snippets) {
         return;

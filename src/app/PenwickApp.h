@@ -63,6 +63,11 @@ public:
     void handleFirstAppearance();
     bool hasAppeared() const { return m_hasAppeared; }
 
+    // The desktop made the program the active application: once the first appearance has run,
+    // a stored Apple sign-in is verified again (and, once the permission manager lands, the
+    // accessibility state is read again).
+    void applicationBecameActive();
+
     // Acts on authenticated and unauthenticated; the other states change nothing.
     void handleAuthStateChange(AuthState state);
     // Points both embedding indexers at the current workspace and restarts them.

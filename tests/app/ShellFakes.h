@@ -247,12 +247,13 @@ struct GrantAccessibility {
     bool granted;
 };
 struct Quit {};
+struct BecomeActive {};
 struct SetPreference {
     const char* key;
     bool value;
 };
-using Step =
-    std::variant<Appear, ChangeState, Advance, ChangeOrg, GrantAccessibility, Quit, SetPreference>;
+using Step = std::variant<Appear, ChangeState, Advance, ChangeOrg, GrantAccessibility, Quit,
+                          SetPreference, BecomeActive>;
 
 class PenwickAppTest : public ::testing::Test {
 public:
@@ -294,6 +295,8 @@ public:
                 app->startServicesAfterAccessibilityGrant(grant->granted);
             } else if (const auto* preference = std::get_if<SetPreference>(&step)) {
                 defaults.setValue(QString::fromLatin1(preference->key), preference->value);
+            } else if (std::holds_alternative<BecomeActive>(step)) {
+                app->applicationBecameActive();
             } else if (std::holds_alternative<Quit>(step)) {
                 spawn([this]() -> Task<void> {
                     co_await app->terminate();
