@@ -66,6 +66,33 @@ private:
     ScreenSpec m_spec;
 };
 
+// The "Coming soon" capsule: EBEBED fill, a 1-point E5E5EA outline on its edge.
+class ComingSoonPill final : public QLabel {
+public:
+    explicit ComingSoonPill(QWidget* parent) : QLabel(QStringLiteral("Coming soon"), parent) {
+        setFont(Tokens::font(11, QFont::DemiBold, 0.4));
+        setContentsMargins(12, 6, 12, 6);
+        setAlignment(Qt::AlignCenter);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, Tokens::textSecondaryDark());
+        setPalette(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            const qreal radius = shape.height() / 2;
+            painter.setBrush(Tokens::rowFill());
+            painter.setPen(QPen(Tokens::divider(), 1));
+            painter.drawRoundedRect(shape, radius, radius);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
@@ -122,15 +149,9 @@ PlaybookScreenView::PlaybookScreenView(QWidget* parent) : QWidget(parent) {
     built.title->setObjectName(QStringLiteral("playbook_title"));
     built.title->setAccessibleDescription(QStringLiteral("heading"));
 
-    auto* pill = makeLabel(QStringLiteral("Coming soon"), Tokens::font(11, QFont::DemiBold, 0.4),
-                           Tokens::textSecondaryDark(), this);
-    pill->setWordWrap(false);
+    auto* pill = new ComingSoonPill(this);
     pill->setObjectName(QStringLiteral("playbook_pill_coming_soon"));
     pill->setAccessibleName(QStringLiteral("Playbook is coming soon"));
-    pill->setContentsMargins(12, 6, 12, 6);
-    pill->setStyleSheet(QStringLiteral("QLabel { background: #EBEBED; border: 1px solid #E5E5EA;"
-                                       " border-radius: %1px; }")
-                            .arg((pill->sizeHint().height()) / 2));
     built.content->addWidget(pill, 0, Qt::AlignHCenter);
 }
 
