@@ -9,6 +9,7 @@
 #include "support/X11TestUtil.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/PWSidebarView.h"
+#include "ui/shell/PWTeamSwitcher.h"
 #include "ui/shell/RootView.h"
 
 #include <QAction>
@@ -106,6 +107,25 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     EXPECT_TRUE(log.contains(QStringLiteral("Auth settled — configuring workspace & sync")));
     QTest::qWait(100);
     EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("main-window.png"))));
+
+    // A real click on "Playbook" shows its screen; the team row shows the coming-soon screen.
+    PWSidebarNavRow* playbook = content->sidebar()->navRows().at(2);
+    QTest::mouseClick(playbook, Qt::LeftButton, {}, playbook->rect().center());
+    EXPECT_EQ(content->currentScreen()->objectName(), QStringLiteral("playbook_screen"));
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("playbook.png"))));
+    auto* team = content->sidebar()->teamSwitcher()->rows().at(1);
+    QTest::mouseClick(team, Qt::LeftButton, {}, team->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return content->currentScreen()->objectName() == QStringLiteral("team_coming_soon");
+    }));
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("team.png"))));
+    team = content->sidebar()->teamSwitcher()->rows().at(0);
+    QTest::mouseClick(team, Qt::LeftButton, {}, team->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return content->currentScreen()->objectName() == QStringLiteral("playbook_screen");
+    })) << "back on the personal workspace, the chosen destination again";
 
     // The tray item, with the helper panel's row first.
     ASSERT_NE(shell.trayIcon(), nullptr) << "the fake tray host owns the selection";

@@ -5,6 +5,7 @@
 #include "ui/shell/ShellIcons.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -123,12 +124,14 @@ Built build(QWidget* screen, const ScreenSpec& spec) {
     text->addWidget(title);
     QLabel* explainer = makeLabel(spec.explainer, Tokens::font(spec.explainerSize),
                                   Tokens::textSecondary(), screen);
+    // At most the explainer width, less when the panel offers less, centred either way.
     explainer->setMaximumWidth(spec.explainerWidth);
-    explainer->setText(QStringLiteral("<div style='line-height:%1px'>%2</div>")
-                           .arg(QFontMetrics(explainer->font()).height() + 4)
-                           .arg(spec.explainer.toHtmlEscaped()));
-    explainer->setAccessibleName(spec.explainer);
-    text->addWidget(explainer, 0, Qt::AlignHCenter);
+    explainer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(0);
+    centred->addWidget(explainer, 1);
+    centred->addStretch(0);
+    text->addLayout(centred);
     content->addLayout(text);
     outer->addLayout(content);
     outer->addStretch(1);
