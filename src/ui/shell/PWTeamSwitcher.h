@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/design/PWControl.h"
+#include "model/Workspace.h"
+#include "ui/design/PWSwitcher.h"
 
 #include <QWidget>
 
@@ -8,41 +9,23 @@ namespace penwick {
 
 class TeamSwitcherViewModel;
 
-// One workspace row of the switcher.
-class PWTeamSwitcherRow final : public PWControl {
-    Q_OBJECT
-public:
-    PWTeamSwitcherRow(QString icon, QString name, QWidget* parent = nullptr);
-    QString accessibleText() const override { return m_name; }
-    QSize sizeHint() const override { return {150, 28}; }
-    const QString& name() const { return m_name; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    qreal focusRingRadius() const override { return 7; }
-
-private:
-    QString m_icon;
-    QString m_name;
-};
-
-// The workspace chooser: one row per displayed workspace in a column, the current one on the
-// dark capsule. Rebuilt from its view-model whenever the workspaces or the current one change.
+// The workspace chooser: the kit's switcher as a column, one row per displayed workspace, the
+// current one on the sliding dark capsule. Built again from its view-model whenever the
+// workspaces or the current one change.
 class PWTeamSwitcher final : public QWidget {
     Q_OBJECT
 public:
     explicit PWTeamSwitcher(TeamSwitcherViewModel& model, QWidget* parent = nullptr);
 
-    QList<PWTeamSwitcherRow*> rows() const { return m_rows; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The rows as they stand now.
+    QList<PWControl*> rows() const;
+    PWSwitcher<Workspace>* switcher() const { return m_switcher; }
 
 private:
     void rebuild();
 
     TeamSwitcherViewModel& m_model;
-    QList<PWTeamSwitcherRow*> m_rows;
+    PWSwitcher<Workspace>* m_switcher = nullptr;
 };
 
 } // namespace penwick
