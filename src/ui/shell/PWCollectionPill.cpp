@@ -2,16 +2,48 @@
 
 #include "ui/design/DesignTokens.h"
 #include "ui/design/KitIcons.h"
+#include "ui/design/PWColorSliderBar.h"
 #include "ui/design/PWContextMenuPanel.h"
 #include "ui/design/PWPopoverMenuRow.h"
 #include "ui/design/PWPopoverMenuView.h"
 #include "ui/shell/ShellIcons.h"
 
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
 namespace penwick {
+
+namespace {
+
+// The colour row of the pill's menu: the kit's colour slider over the palette, starting at the
+// collection's colour (the middle without one). Each move after it appeared sends the colour
+// under the thumb; the menu stays open.
+class PWColorSliderInMenu final : public QWidget {
+public:
+    PWColorSliderInMenu(std::function<void(const QString&)> onChangeColor, qreal start)
+        : m_fraction(start) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(12, 8, 12, 8);
+        auto* bar = new PWColorSliderBar(m_fraction, 4, 12);
+        bar->setFixedHeight(12);
+        layout->addWidget(bar);
+        m_notifier = m_fraction.addNotifier([this, onChangeColor = std::move(onChangeColor)] {
+            if (onChangeColor) {
+                onChangeColor(PWColorSliderBar::hex(m_fraction.value()));
+            }
+        });
+        setObjectName(QStringLiteral("collectionPill_colorSlider"));
+    }
+    QProperty<qreal>& fraction() { return m_fraction; }
+
+private:
+    QProperty<qreal> m_fraction;
+    QPropertyNotifier m_notifier;
+};
+
+} // namespace
 
 PWCollectionPill::PWCollectionPill(CollectionPillModel model, QWidget* parent)
     : PWControl(parent), m_model(std::move(model)) {
@@ -124,8 +156,10 @@ void PWCollectionPill::showContextMenu() {
         for (const auto item : items) {
             switch (item) {
             case CollectionPillModel::MenuItem::colorSlider:
-                // Wiring point: the kit's colour slider bar lands with the colour palette; the
-                // slider row joins the menu then.
+                rows.append(new PWColorSliderInMenu(
+                    model.onChangeColor, model.categoryColorHex
+                                             ? PWColorSliderBar::fraction(*model.categoryColorHex)
+                                             : 0.5));
                 break;
             case CollectionPillModel::MenuItem::divider:
                 rows.append(new PWPopoverMenuDivider());

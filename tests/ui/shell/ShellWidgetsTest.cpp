@@ -2,8 +2,10 @@
 
 #include "model/TemplateCategory.h"
 #include "templates/TemplateStore.h"
+#include "ui/design/PWColorSliderBar.h"
 #include "ui/design/PWContextMenuPanel.h"
 #include "ui/design/PWPopoverMenuRow.h"
+#include "ui/design/PWPopoverMenuView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
 #include "ui/shell/PWCollectionPill.h"
@@ -15,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTest>
 
 using namespace penwick;
 using namespace penwick::test;
@@ -142,6 +145,43 @@ TEST_F(ShellWidgetsTest, APillMenuClosesBeforeItsCallbackAndOpensNothingWithoutC
     EXPECT_TRUE(remove->isDestructive());
     remove->activate();
     EXPECT_EQ(calls, QStringList{"delete, closed"});
+}
+
+TEST_F(ShellWidgetsTest, ThePillsColourRowStartsAtTheCollectionsColourAndSendsEachMove) {
+    PWContextMenuPanel panel(PWContextMenuPanel::Environment::system());
+    QStringList sent;
+    CollectionPillModel model;
+    model.label = QStringLiteral("Sales");
+    model.onChangeColor = [&](const QString& hex) { sent.append(hex); };
+    model.onRename = [] {};
+    PWCollectionPill pill(model);
+    pill.setMenuPanel(&panel);
+    pill.showContextMenu();
+    ASSERT_NE(panel.panel(), nullptr);
+    auto* slider = panel.panel()->findChild<PWColorSliderBar*>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_NEAR(slider->fractionAt(slider->thumbX() + 6), 0.5, 0.1) << "no colour: the middle";
+    EXPECT_TRUE(sent.isEmpty()) << "opening the menu sends nothing";
+    auto rows = panel.panel()->findChildren<PWPopoverMenuRow*>();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front()->label(), QStringLiteral("Rename"));
+    ASSERT_EQ(panel.panel()->findChildren<PWPopoverMenuDivider*>().size(), 1);
+
+    // A press on the bar moves the thumb there and sends the palette colour under it.
+    slider->resize(200, 12);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(20, 6));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.front(), PWColorSliderBar::hex(slider->fractionAt(20)));
+    EXPECT_EQ(sent.front().size(), 6);
+    panel.close();
+
+    model.categoryColorHex = QStringLiteral("FF3B30");
+    PWCollectionPill red(model);
+    red.setMenuPanel(&panel);
+    red.showContextMenu();
+    auto* redSlider = panel.panel()->findChild<PWColorSliderBar*>();
+    ASSERT_NE(redSlider, nullptr);
+    EXPECT_EQ(sent.size(), 1);
 }
 
 } // namespace
