@@ -2,6 +2,7 @@
 
 #include "helper/HelperWickTypes.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,9 @@ namespace penwick {
 class SessionScreenReaderStatus final : public QObject {
     Q_OBJECT
 public:
-    explicit SessionScreenReaderStatus(QObject* parent = nullptr);
+    // Listens on `bus`, the session bus unless a test hands in another.
+    explicit SessionScreenReaderStatus(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                       QObject* parent = nullptr);
     ~SessionScreenReaderStatus() override;
 
     bool isRunning() const { return m_running; }
@@ -31,6 +34,7 @@ private Q_SLOTS:
 private:
     void refresh();
 
+    QDBusConnection m_bus;
     bool m_running = false;
 };
 

@@ -72,6 +72,17 @@ TEST_F(HelperWickViewModelTest, RecentTemplatesAreTheFiveLatestAndTiesKeepTheMos
               (QStringList{"Latest", "Tie more used", "Tie less used", "Shipping", "Refund"}));
 }
 
+TEST_F(HelperWickViewModelTest, AStoreThatCannotBeReadLeavesEmptyListsButTheRecentRow) {
+    auto model = makeViewModel();
+    container->database().exec(QStringLiteral("ALTER TABLE \"Template\" RENAME TO \"Gone\""));
+    model->reset();
+    EXPECT_TRUE(model->allTemplates().empty());
+    EXPECT_TRUE(model->categories().empty());
+    EXPECT_EQ(titles(model->recentTemplates()), (QStringList{"Shipping", "Refund", "Quote"}));
+    EXPECT_EQ(model->selectedIndex(), 0);
+    EXPECT_TRUE(log.contains("Failed to fetch templates for HelperWick {error="));
+}
+
 TEST_F(HelperWickViewModelTest, TheDefaultSectionIsPinnedThenRecentsThenCollections) {
     auto model = makeViewModel();
     model->reset();
