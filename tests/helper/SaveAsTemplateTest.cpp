@@ -1,5 +1,7 @@
 #include "HelperTestSupport.h"
 
+#include "expansion/SnippetStore.h"
+#include "helper/SnippetKeywordCheck.h"
 #include "platform/text/RichTextPackage.h"
 #include "platform/text/TextAttributes.h"
 #include "templates/TemplateStore.h"
@@ -254,6 +256,34 @@ TEST_F(SaveAsTemplateTest, KeywordsAreNormalisedAndTitlesCut) {
     EXPECT_TRUE(state.goBack());
     state.advance();
     EXPECT_EQ(replies->templates().size(), 4u) << "a saved form saves no more";
+}
+
+TEST_F(SaveAsTemplateTest, KeywordsAreCheckedAgainstTheSnippetCache) {
+    add(replies, "Greeting", {.body = "Hi"})->setSnippetKeyword(QStringLiteral("hi"));
+    context().save();
+    auto store = std::make_unique<SnippetStore>(notifications, scheduler);
+    store->configure(&context(), kAcme, {});
+    store->startObservingTemplateChanges();
+    model->setKeywordInUseCheck(snippetKeywordCheck(*store));
+
+    SaveAsTemplateState& state = form("Bye for now");
+    state.setSnippetKeyword(QStringLiteral("hi"));
+    EXPECT_TRUE(state.isSnippetDuplicate());
+    state.setName(QStringLiteral("Farewell"));
+    state.setSnippetKeyword(QStringLiteral("bye"));
+    EXPECT_FALSE(state.isSnippetDuplicate());
+    state.advance();
+    ASSERT_EQ(state.step(), SaveAsTemplateState::kSavedStep);
+
+    // The store rebuilds its cache after the save's announcement.
+    scheduler.advance(SnippetStore::RebuildDelay);
+    SaveAsTemplateState& next = form("Another");
+    next.setSnippetKeyword(QStringLiteral("bye"));
+    EXPECT_TRUE(next.isSnippetDuplicate());
+
+    store.reset();
+    next.setSnippetKeyword(QStringLiteral("hi"));
+    EXPECT_FALSE(next.isSnippetDuplicate()) << "no cache, nothing known to be taken";
 }
 
 TEST_F(SaveAsTemplateTest, WithoutCollectionsOrCaptureNothingIsSaved) {
