@@ -81,6 +81,10 @@ TEST_F(SaveAsTemplateTest, TheSelectionBecomesTheFirstTemplateOfTheCollection) {
     EXPECT_EQ(saved->orgId(), kAcme);
     EXPECT_EQ(saved->sortOrder(), 0);
     EXPECT_EQ(saved->syncState(), SyncState::local);
+    EXPECT_EQ(saved->wordCount(), 3) << "the library reads the stored counts";
+    EXPECT_EQ(saved->charCount(), 19);
+    EXPECT_EQ(saved->usageCount(), 0);
+    EXPECT_FALSE(saved->lastUsed());
     EXPECT_FALSE(saved->richBody());
     EXPECT_EQ(orders(), (QList<qint64>{0, 1, 2, 3}));
     EXPECT_EQ(titles(replies->sortedTemplates()),
