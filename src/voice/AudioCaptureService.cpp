@@ -421,6 +421,15 @@ void AudioCaptureService::cancelCapture(Owner owner) {
     Log::info(kCategory, QStringLiteral("Audio capture cancelled"));
 }
 
+qint64 AudioCaptureService::framesRecorded() const {
+    const std::shared_ptr<Recording> recording = m_recording;
+    if (!recording) {
+        return 0;
+    }
+    std::lock_guard lock(recording->logMutex);
+    return recording->framesWritten;
+}
+
 void AudioCaptureService::prewarm() {
     if (m_prewarmed) {
         return;

@@ -124,6 +124,8 @@ public:
     bool isPrewarmed() const { return m_prewarmed; }
     // The file being written, while recording.
     const QString& outputPath() const { return m_outputPath; }
+    // Frames the running recording has logged so far; 0 when none runs.
+    qint64 framesRecorded() const;
     // The owner of the running (or failed) recording.
     Owner owner() const { return m_owner; }
 

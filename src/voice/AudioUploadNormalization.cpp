@@ -51,9 +51,12 @@ QByteArray readFile(const QString& path) {
 }
 
 Task<QByteArray> runOn(std::shared_ptr<SerialWorker> worker, QByteArray audio) {
-    QByteArray out = co_await worker->run([audio = std::move(audio)] {
+    // Named, not temporaries: g++ 12 destroys temporaries of an awaited call twice.
+    auto work = [audio = std::move(audio)] {
         return AudioUploadNormalization::normalizeForUploadNow(audio);
-    });
+    };
+    Task<QByteArray> running = worker->run(std::move(work));
+    QByteArray out = co_await running;
     co_return out;
 }
 

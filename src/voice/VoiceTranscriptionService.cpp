@@ -34,32 +34,51 @@ Task<QString> VoiceTranscriptionService::transcribe(QByteArray audioData, bool r
     // Copies in this frame: the service may go while the request runs.
     const QPointer<AIService> ai = m_aiService;
     const AudioUploadNormalizer normalize = m_normalize;
-    try {
-        QByteArray upload = std::move(audioData);
-        if (normalize) {
-            upload = co_await normalize(std::move(upload));
-        }
-        if (!ai) {
-            throw AIError::cancelled();
-        }
+    QByteArray upload = std::move(audioData);
+    if (normalize) {
+        // Never fails: a recording that cannot be converted is sent as recorded.
+        Task<QByteArray> normalizing = normalize(std::move(upload));
+        upload = co_await normalizing;
+    }
+
+    // The failure is handled outside the handler: g++ 12 mishandles a throw from a catch block
+    // of a try that holds a co_await.
+    std::exception_ptr failure;
+    AIResponse response;
+    if (ai) {
         AIInputs inputs{{QStringLiteral("audio_mime_type"), QStringLiteral("audio/mp4")},
                         {QStringLiteral("audio_contents"), QString::fromLatin1(upload.toBase64())}};
-        const AIResponse response = co_await ai->generate(AIFeature::transcribe, std::move(inputs));
+        upload = {};
+        try {
+            Task<AIResponse> request = ai->generate(AIFeature::transcribe, std::move(inputs));
+            response = co_await request;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } else {
+        failure = std::make_exception_ptr(AIError::cancelled());
+    }
+    if (!failure) {
         Log::info(kCategory, QStringLiteral("VoiceTranscriptionService: transcription received"),
                   {{QStringLiteral("textLength"), QString::number(response.text.size())}});
         co_return response.text;
+    }
+    std::optional<VoiceTranscriptionError> mapped;
+    try {
+        std::rethrow_exception(failure);
     } catch (const AIError& error) {
         Log::log(Log::Level::error, kCategory, QStringLiteral("Voice transcription failed"),
                  LogError(error), failureMetadata(error.caseDescription()));
-        throw mapError(error);
-    } catch (const VoiceTranscriptionError&) {
-        throw;
+        mapped = mapError(error);
     } catch (const std::exception& error) {
         Log::log(Log::Level::error, kCategory,
                  QStringLiteral("Voice transcription failed with unexpected error"),
                  LogError(error), failureMetadata(QString::fromUtf8(error.what())));
-        throw VoiceTranscriptionError::transcriptionFailed(QString::fromUtf8(error.what()));
+        mapped = VoiceTranscriptionError::transcriptionFailed(QString::fromUtf8(error.what()));
+    } catch (...) {
+        mapped = VoiceTranscriptionError::transcriptionFailed(QStringLiteral("Unknown error"));
     }
+    throw *mapped;
 }
 
 GeminiTranscriptionStrategy::GeminiTranscriptionStrategy(
@@ -81,7 +100,8 @@ Task<QString> GeminiTranscriptionStrategy::finishAndTranscribe() {
     }
     Log::info(kCategory, QStringLiteral("GeminiStrategy: finalizing transcription"));
     QByteArray audio = capture->stopCapture(m_owner);
-    QString text = co_await m_transcriptionService.transcribe(std::move(audio), false);
+    Task<QString> transcription = m_transcriptionService.transcribe(std::move(audio), false);
+    QString text = co_await transcription;
     co_return text;
 }
 

@@ -75,7 +75,14 @@ AacFileEncoder::AacFileEncoder(const QString& path, int sampleRate, int bitRate)
         if (m_format->oformat->flags & AVFMT_GLOBALHEADER) {
             m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
-        check(avcodec_open2(m_codec, codec, nullptr), "Could not open the AAC encoder");
+        // The fast coder, without perceptual noise substitution: speech for transcription needs
+        // intelligibility, not transparency, and this keeps encoding far ahead of real time.
+        AVDictionary* coderOptions = nullptr;
+        av_dict_set(&coderOptions, "aac_coder", "fast", 0);
+        av_dict_set(&coderOptions, "aac_pns", "0", 0);
+        const int opened = avcodec_open2(m_codec, codec, &coderOptions);
+        av_dict_free(&coderOptions);
+        check(opened, "Could not open the AAC encoder");
         check(avcodec_parameters_from_context(m_stream->codecpar, m_codec),
               "Could not describe the audio stream");
         m_stream->time_base = m_codec->time_base;
