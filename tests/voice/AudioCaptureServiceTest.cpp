@@ -97,8 +97,8 @@ TEST_F(AudioCaptureServiceTest, ARecordingDecodesToTheFramesOfItsContiguousLog) 
     scheduler.advanceSeconds(0.35);
     EXPECT_NEAR(service.amplitude(), 1.0F, 1e-6) << "RMS 0.354 reads as full";
     EXPECT_EQ(service.peakAmplitude(), service.amplitude());
-    EXPECT_GT(*std::max_element(service.fftMagnitudes().begin(), service.fftMagnitudes().end()),
-              0.0F);
+    const QList<float> bands = service.fftMagnitudes();
+    EXPECT_GT(*std::max_element(bands.begin(), bands.end()), 0.0F);
     EXPECT_NEAR(service.duration(), 0.3, 1e-9);
 
     QSignalSpy logChanged(&service, &AudioCaptureService::lastAmplitudeLogChanged);
