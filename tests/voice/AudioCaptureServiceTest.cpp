@@ -332,3 +332,50 @@ TEST_F(AudioCaptureServiceTest, PrewarmLooksTheDeviceUpOnceWithoutOpeningAStream
     EXPECT_EQ(input.startCount, 0);
     EXPECT_EQ(log.count("AudioCaptureService: pre-warmed"), 1);
 }
+
+// The app's road: encoding and analysis on worker threads of their own, results handed back to
+// the scheduler's thread.
+TEST(AudioCaptureThreadsTest, WorkersOnTheirOwnThreadsPublishAndReportEncoderFailures) {
+    VirtualScheduler scheduler;
+    scheduler.setRunsWorkersInline(false);
+    QTemporaryDir folder;
+    GeneratedAudioInput input(16000, [](qint64 frame, int) { return (frame % 2) ? 0.1F : -0.1F; });
+    int failAfter = 1000;
+    AudioCaptureService service(
+        {input, scheduler,
+         [&](const QString& path, int rate) -> std::unique_ptr<AudioEncoder> {
+             return std::make_unique<FlakyEncoder>(path, rate, failAfter, false);
+         },
+         folder.path()});
+    int owner = 0;
+    service.startCapture(&owner);
+    input.deliverFrames(16000, 1600);
+    ASSERT_TRUE(scheduler.runPendingUntil([&] { return service.amplitude() > 0; }));
+    EXPECT_NEAR(service.amplitude(), 0.5F, 1e-5);
+    EXPECT_EQ(decodeBytes(service.stopCapture(&owner)).samples.size(), 16000u);
+
+    failAfter = 2;
+    service.startCapture(&owner);
+    input.deliverFrames(4096 * 4, 4096);
+    ASSERT_TRUE(scheduler.runPendingUntil(
+        [&] { return service.status().kind == AudioCaptureStatus::Kind::failed; }));
+    EXPECT_EQ(service.status().message, "Audio encoding failed: No space left on device");
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+// Analysis results still queued when the recorder goes are dropped without touching it.
+TEST(AudioCaptureThreadsTest, ResultsQueuedForARecorderThatIsGoneAreDropped) {
+    VirtualScheduler scheduler;
+    QTemporaryDir folder;
+    GeneratedAudioInput input(48000, [](qint64, int) { return 0.1F; });
+    {
+        AudioCaptureService service({input, scheduler, {}, folder.path()});
+        int owner = 0;
+        service.startCapture(&owner);
+        input.deliverFrames(4096 * 3, 4096);
+        EXPECT_GT(scheduler.pendingCount(), 0u);
+    }
+    scheduler.runUntilIdle();
+    EXPECT_FALSE(input.isRunning());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
