@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -48,8 +49,22 @@ struct AudioCaptureService::Recording {
     std::vector<float> pending;
     // Used only on the encoding worker.
     std::unique_ptr<AudioEncoder> encoder;
-    bool encoderFailed = false;
+    // Set where the failure happens (the worker, or the input's thread when the worker's queue
+    // is full); read by the worker and by stop.
+    std::atomic<bool> encoderFailed = false;
+    std::mutex errorMutex;
     QString encoderError;
+
+    void fail(const QString& message) {
+        std::lock_guard lock(errorMutex);
+        if (!encoderFailed.exchange(true)) {
+            encoderError = message;
+        }
+    }
+    QString error() {
+        std::lock_guard lock(errorMutex);
+        return encoderError;
+    }
 
     std::mutex logMutex;
     QList<AmplitudeEntry> log;
@@ -207,10 +222,9 @@ void AudioCaptureService::processBlock(const std::shared_ptr<Recording>& recordi
             try {
                 recording->encoder->write(samples->data(), qsizetype(samples->size()));
             } catch (const std::exception& e) {
-                recording->encoderFailed = true;
-                recording->encoderError = QString::fromUtf8(e.what());
+                recording->fail(QString::fromUtf8(e.what()));
                 scheduler.post([this, alive, generation = recording->generation,
-                                message = recording->encoderError] {
+                                message = recording->error()] {
                     if (alive.lock()) {
                         encodingFailed(generation, message);
                     }
@@ -219,8 +233,7 @@ void AudioCaptureService::processBlock(const std::shared_ptr<Recording>& recordi
         });
     } catch (const WorkerError& e) {
         // The encoder has fallen too far behind: the file could no longer hold the recording.
-        recording->encoderFailed = true;
-        recording->encoderError = e.message();
+        recording->fail(e.message());
         scheduler.post([this, alive, generation = recording->generation, message = e.message()] {
             if (alive.lock()) {
                 encodingFailed(generation, message);
@@ -362,7 +375,7 @@ QByteArray AudioCaptureService::stopCapture(Owner owner) {
     std::optional<QString> failure =
         m_encodeWorker->runAndWait([recording]() -> std::optional<QString> {
             if (recording->encoderFailed) {
-                return recording->encoderError;
+                return recording->error();
             }
             try {
                 recording->encoder->finish();
