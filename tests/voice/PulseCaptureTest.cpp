@@ -114,7 +114,9 @@ protected:
             serverLog = server->readAll();
             return;
         }
-        // The client side: this server, found only by its socket.
+        // The client side, as the app runs it (Qt's FFmpeg media backend): this server, found
+        // only by its socket.
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         qputenv("PULSE_SERVER", ("unix:" + dir + "/native").toUtf8());
         qputenv("PULSE_RUNTIME_PATH", dir.toUtf8());
         qunsetenv("PULSE_COOKIE");
