@@ -15,7 +15,6 @@
 #include "updater/UpdaterManager.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>

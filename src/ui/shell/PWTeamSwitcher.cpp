@@ -102,7 +102,7 @@ void PWTeamSwitcher::rebuild() {
         next->item(i)->setAccessibleName(TeamSwitcherViewModel::accessibilityLabel(shown.at(i)));
     }
     if (m_switcher) {
-        layout()->replaceWidget(m_switcher, next);
+        delete layout()->replaceWidget(m_switcher, next);
         m_switcher->deleteLater();
         m_switcher->hide();
     } else {
