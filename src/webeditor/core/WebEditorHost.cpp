@@ -139,7 +139,14 @@ void WebEditorHost::onLoadFailed(const QString& description, bool provisional) {
 void WebEditorHost::onRenderProcessTerminated() {
     Log::warning(Log::Category::editor,
                  QStringLiteral("Web editor page process ended; reloading the page"));
-    startLoad();
+    m_bundleReady = false;
+    // Loaded from the event loop: the engine cannot start a new render process from inside its
+    // own report that the old one ended.
+    m_scheduler.post([this, alive = m_alive] {
+        if (*alive) {
+            startLoad();
+        }
+    });
 }
 
 void WebEditorHost::fail(const QString& message) {

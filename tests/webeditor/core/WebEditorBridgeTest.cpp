@@ -197,3 +197,36 @@ TEST(WebEditorMessages, PositionsTruncateTowardZeroAndRefuseWhatDoesNotFit) {
 
 } // namespace
 } // namespace penwick
+
+#include "webeditor/core/WebEditorNavigation.h"
+
+namespace penwick {
+namespace {
+
+TEST(WebEditorNavigation, OnlyThePagesSchemeLoadsAndOnlySafeLinksOpenOutside) {
+    using D = WebEditorNavigation::Decision;
+    struct Case {
+        const char* url;
+        bool link;
+        D decision;
+    };
+    const Case cases[] = {
+        {"pw-editor://app/editor.html", false, D::allow},
+        {"pw-editor://app/other.html", true, D::allow},
+        {"https://example.com", true, D::openExternally},
+        {"HTTP://example.com", true, D::openExternally},
+        {"mailto:me@example.com", true, D::openExternally},
+        {"https://example.com", false, D::cancel}, // script-driven: never opened
+        {"file:///etc/passwd", true, D::cancel},
+        {"javascript:alert(1)", true, D::cancel},
+        {"ssh://host", true, D::cancel},
+        {"", true, D::cancel},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WebEditorNavigation::decide(QUrl(QString::fromUtf8(c.url)), c.link), c.decision)
+            << c.url;
+    }
+}
+
+} // namespace
+} // namespace penwick

@@ -259,8 +259,9 @@ TEST_F(WebEditorCoordinatorTest, AReloadedPageGetsTheLatestContentBackAndNothing
     page->take();
 
     page->crash();
-    EXPECT_EQ(page->loads, 2) << "the page is loaded again at once";
     EXPECT_FALSE(host.bundleReady());
+    scheduler.runPending();
+    EXPECT_EQ(page->loads, 2) << "the page is loaded again at once";
     c.exec(QStringLiteral("toggleBold")); // still mounted: sent, the page ignores it meanwhile
     page->take();
 
