@@ -97,7 +97,7 @@ protected:
 TEST_F(WebEditorClipboardTest, ThePasteboardWinsAndItsContentIsSanitised) {
     clipboard = std::make_unique<QMimeData>();
     clipboard->setHtml(QStringLiteral(
-        "<p><span style=\"font-family:Comic Sans MS;color:red\">Hello</span> "
+        "<p><span style=\"font-family:Comic Sans MS;color:red;font-size:40px\">Hello</span> "
         "<a href=\"javascript:alert(1)\">bad</a> <a href=\"https://ok.example\">good</a></p>"));
     clipboard->setText(QStringLiteral("Hello bad good"));
     test::LogCapture logs;
@@ -109,6 +109,7 @@ TEST_F(WebEditorClipboardTest, ThePasteboardWinsAndItsContentIsSanitised) {
     EXPECT_FALSE(html.contains("javascript"));
     EXPECT_FALSE(html.contains("Comic"));
     EXPECT_FALSE(html.contains("color"));
+    EXPECT_FALSE(html.contains("40px")) << "pasted text takes the editor's own font";
     EXPECT_TRUE(html.contains("https://ok.example"));
     EXPECT_TRUE(logs.contains("Paste via PasteboardReader"));
     EXPECT_TRUE(logs.contains("sourceTag=html"));
@@ -128,6 +129,7 @@ TEST_F(WebEditorClipboardTest, ThePagesHTMLIsSanitisedToo) {
     EXPECT_FALSE(html.contains("onclick"));
     EXPECT_FALSE(html.contains("file:"));
     EXPECT_FALSE(html.contains("alert"));
+    EXPECT_FALSE(html.contains("40px"));
     EXPECT_TRUE(logs.contains("Paste via JS clipboard HTML"));
 }
 
