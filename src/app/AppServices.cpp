@@ -7,14 +7,17 @@
 namespace penwick {
 
 AppEnvironment AppEnvironment::process() {
-    return {UserDefaults::standard(), SystemClock::instance(), QtScheduler::main()};
+    return {UserDefaults::standard(), SystemClock::instance(), QtScheduler::main(),
+            QProcessEnvironment::systemEnvironment()};
 }
 
 AppServices::AppServices(const AppEnvironment& environment)
     : telemetry(
           LoggingAssembly::local(environment.mainThread, environment.clock, environment.defaults)),
       settings({environment.defaults, environment.clock, environment.mainThread}),
-      translation({environment.defaults, environment.mainThread}) {}
+      translation({environment.defaults, environment.mainThread}),
+      ai({environment.defaults, environment.clock, environment.mainThread,
+          environment.processEnvironment}) {}
 
 AppServices::~AppServices() = default;
 

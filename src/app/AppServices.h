@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ai/AIAssembly.h"
 #include "logging/LoggingAssembly.h"
 #include "settings/SettingsAssembly.h"
 #include "translation/TranslationAssembly.h"
+
+#include <QProcessEnvironment>
 
 namespace penwick {
 
@@ -16,9 +19,11 @@ struct AppEnvironment {
     UserDefaults& defaults;
     const Clock& clock;
     Scheduler& mainThread;
+    // Where the power-user overrides (PENWICK_AI_* and the like) are read; none unless given.
+    QProcessEnvironment processEnvironment = {};
 
-    // The standard user defaults, the system clock and the main thread's scheduler: the one place
-    // of the program that reaches them.
+    // The standard user defaults, the system clock, the main thread's scheduler and the process
+    // environment: the one place of the program that reaches them.
     static AppEnvironment process();
 };
 
@@ -35,6 +40,7 @@ public:
     const LoggingAssembly telemetry;
     const SettingsAssembly settings;
     const TranslationAssembly translation;
+    const AIAssembly ai;
 };
 
 } // namespace penwick

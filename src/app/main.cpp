@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     const penwick::AppServices services(penwick::AppEnvironment::process());
     penwick::AppShell shell;
     shell.show();
+    services.ai.start();
     // Without a tray item nothing could bring a closed window back, so closing it quits.
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, [] {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {

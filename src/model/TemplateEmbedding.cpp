@@ -30,6 +30,8 @@ const EntityDescription& TemplateEmbedding::entityDescription() {
                          StoreDefaults::constant(false)),
             P::attribute(QStringLiteral("updatedAt"), AttributeType::Date,
                          StoreDefaults::currentDate()),
+            P::attribute(QStringLiteral("englishModelIdentifier"), AttributeType::Text,
+                         StoreDefaults::constant(QString())),
         },
         [] { return std::make_shared<TemplateEmbedding>(); });
     return entity;

@@ -25,6 +25,7 @@ public:
         NativeScriptCode,
         NeedsReindex,
         UpdatedAt,
+        EnglishModelIdentifier,
     };
 
     static const EntityDescription& entityDescription();
@@ -55,6 +56,13 @@ public:
     void setNeedsReindex(bool value) { setValue(NeedsReindex, value); }
     QDateTime updatedAt() const { return date(UpdatedAt); }
     void setUpdatedAt(const QDateTime& value) { setValue(UpdatedAt, value); }
+    // The model that computed `vectorEnglish`; empty when there is none. Kept apart from
+    // `modelIdentifier`, which names the model of `vectorNative`, so that a change of either
+    // model is seen and vectors of different models are never compared.
+    QString englishModelIdentifier() const { return text(EnglishModelIdentifier); }
+    void setEnglishModelIdentifier(const QString& value) {
+        setValue(EnglishModelIdentifier, value);
+    }
 };
 
 } // namespace penwick

@@ -10,6 +10,7 @@
 #include "translation/TranslationSession.h"
 #include "translation/URLLocalizer.h"
 
+#include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
@@ -70,6 +71,16 @@ void localizeLinks(QString& translated, ExtractionResult& extraction, const User
         URLLocalizer::localizeLinks(extraction.inlineFormatRuns, target, rules);
     Log::debug(kCategory, QStringLiteral("Phase 2.5: URL localization applied"),
                {{QStringLiteral("rulesCount"), QString::number(rules.size())}});
+}
+
+// The English name of a language code ("es" gives "Spanish"), or the code itself when there is
+// none.
+QString englishLanguageName(const QString& code) {
+    const QLocale::Language language = QLocale(code).language();
+    if (language == QLocale::C || language == QLocale::AnyLanguage) {
+        return code;
+    }
+    return QLocale::languageToString(language);
 }
 
 } // namespace
@@ -162,6 +173,106 @@ ExtractionResult TranslationService::prependingHeader(const QString& header,
     out.softSeparators = {false, false};
     out.softSeparators.append(extraction.softSeparators);
     return out;
+}
+
+Task<> TranslationService::translate(TranslationSource source, QString targetLanguage,
+                                     AITextTranslator translator) {
+    QPointer<TranslationService> self(this);
+    setStatus({TranslationStatus::Kind::extracting});
+    Log::debug(kCategory, QStringLiteral("AI Phase 1: Extracting text and formatting"));
+    ExtractionResult extraction =
+        SegmentExtractor::extract(source.text, source.annotationsData, MarkerStyle::squareBracket);
+    if (extraction.preparedText.isEmpty()) {
+        Log::warning(kCategory, QStringLiteral("AI extraction produced empty text"));
+        setStatus(TranslationStatus::failed(QStringLiteral("No translatable content found")));
+        co_return;
+    }
+
+    const bool withHeader = TranslationPreferences::headerEnabled(m_defaults);
+    QString sourceName;
+    if (withHeader) {
+        const QString sourceCode = detectSourceLanguage(source.text.string());
+        m_sourceLanguage = sourceCode;
+        sourceName = englishLanguageName(sourceCode);
+        QString header = TranslationPreferences::headerTemplate(m_defaults);
+        header.replace(QStringLiteral("{target_language}"), targetLanguage);
+        header.replace(u'\n', u' ');
+        header = header.trimmed();
+        if (!header.isEmpty()) {
+            extraction = prependingHeader(header, extraction);
+            Log::debug(kCategory, QStringLiteral("AI translation: header prepended"),
+                       {{QStringLiteral("headerLength"), QString::number(header.size())}});
+        }
+    }
+
+    setStatus({TranslationStatus::Kind::translating});
+    Log::debug(kCategory, QStringLiteral("AI Phase 2: Sending to the AI provider"),
+               {{QStringLiteral("textLength"), QString::number(extraction.preparedText.size())},
+                {QStringLiteral("paragraphMaps"), QString::number(extraction.paragraphMaps.size())},
+                {QStringLiteral("placeholders"), QString::number(extraction.placeholders.size())},
+                {QStringLiteral("inlineRuns"), QString::number(extraction.inlineFormatRuns.size())},
+                {QStringLiteral("targetLanguage"), targetLanguage}});
+    QString translated;
+    std::exception_ptr failure;
+    try {
+        const QString prepared = extraction.preparedText;
+        translated = co_await translator(prepared, targetLanguage);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        QString message;
+        std::optional<LogError> logError;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            message = describe(e);
+            logError = LogError(e);
+        } catch (...) {
+            message = QStringLiteral("The translation failed.");
+        }
+        setStatus(TranslationStatus::failed(message));
+        Log::log(Log::Level::error, kCategory, QStringLiteral("AI translation pipeline failed"),
+                 logError, Log::Metadata{{QStringLiteral("error"), message}});
+        co_return;
+    }
+    if (withHeader && translated.contains(QStringLiteral("{source_language}"))) {
+        // Filled here rather than sent, so the language's name is never translated.
+        translated.replace(QStringLiteral("{source_language}"), sourceName);
+        Log::debug(kCategory,
+                   QStringLiteral("AI translation: source language placeholder filled locally"),
+                   {{QStringLiteral("name"), sourceName}});
+    }
+    Log::debug(kCategory, QStringLiteral("AI Phase 2: Translation received"),
+               {{QStringLiteral("resultLength"), QString::number(translated.size())},
+                {QStringLiteral("newlineCount"), QString::number(translated.count(u'\n'))}});
+
+    const QList<URLLocalizationRule> rules = URLLocalizationRule::activeRules(m_defaults);
+    if (!rules.isEmpty()) {
+        const QString languageId = TranslationService::languageId(targetLanguage);
+        translated = URLLocalizer::localizeLinks(translated, languageId, rules);
+        extraction.inlineFormatRuns =
+            URLLocalizer::localizeLinks(extraction.inlineFormatRuns, languageId, rules);
+        Log::debug(kCategory, QStringLiteral("AI Phase 2.5: URL localization applied"),
+                   {{QStringLiteral("rulesCount"), QString::number(rules.size())},
+                    {QStringLiteral("resolvedLangId"), languageId}});
+    }
+
+    setStatus({TranslationStatus::Kind::reconstructing});
+    Log::debug(kCategory, QStringLiteral("AI Phase 3: Reconstructing formatted text"));
+    TranslationResult result = AttributedStringReconstructor::reconstruct(translated, extraction);
+    const auto plainLength = result.plainText.size();
+    const bool hasRtf = result.rtfData.has_value();
+    const bool hasAnnotations = result.annotationsData.has_value();
+    setLastResult(std::move(result));
+    setStatus({TranslationStatus::Kind::completed});
+    Log::info(kCategory, QStringLiteral("AI translation completed successfully"),
+              {{QStringLiteral("plainTextLength"), QString::number(plainLength)},
+               {QStringLiteral("hasRTF"), booleanText(hasRtf)},
+               {QStringLiteral("hasAnnotations"), booleanText(hasAnnotations)}});
 }
 
 void TranslationService::reset() {

@@ -12,6 +12,7 @@
 #include <QProperty>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,6 +58,11 @@ struct TranslationSource {
     AttributedText text;
     std::optional<QByteArray> annotationsData;
 };
+
+// The AI road's translator as the translation service sees it: marker text and the target
+// language's name in, the translated marker text out. Throws what that road throws (its errors
+// carry the sentence to show).
+using AITextTranslator = std::function<Task<QString>(QString preparedText, QString targetLanguage)>;
 
 // The state holder of one translation of rich text, observed by the translate screens; confined to
 // the main thread. Its on-device pipeline keeps the formatting: extraction to angle-bracket marker
@@ -106,6 +112,14 @@ public:
     // The extraction with the header paragraph and an empty one in front of it.
     static ExtractionResult prependingHeader(const QString& header,
                                              const ExtractionResult& extraction);
+
+    // Translates `source` into the language named `targetLanguage` ("Spanish") through the AI
+    // road: extraction to square-bracket marker text, the translation header when it is on,
+    // the translator, link localisation for the language of that name, and reconstruction.
+    // Never throws: status() ends completed with lastResult() set, or failed with the error's
+    // sentence (lastResult() then keeps its earlier value). The service may be destroyed while
+    // this waits; it then stops quietly. Logs lengths and counts, never the text.
+    Task<> translate(TranslationSource source, QString targetLanguage, AITextTranslator translator);
 
     // Back to idle: clears the result, the pending source and the session configuration.
     void reset();

@@ -108,6 +108,11 @@ void EditorContext::configureTextView() {
     view->setEditorContext(this);
     view->setEditable(m_isEditable);
     view->setBackgroundColor(m_backgroundColor);
+    // An empty document that was never given a style types in the editor's own: text typed
+    // without one carries no font, and the font traits (Bold, Italic) would have nothing to change.
+    if (auto* storage = view->textStorage();
+        storage && storage->length() == 0 && storage->typingAttributes().isEmpty())
+        view->setTypingAttributes(defaultTypingAttributes());
     if (const auto& identifier = m_accessibilityId.value())
         view->setAccessibilityIdentifier(*identifier);
     if (const auto& label = m_accessibilityLabel.value())
@@ -345,12 +350,14 @@ void EditorContext::loadRTF(const std::optional<QByteArray>& rtf,
     m_isLoading = true;
     const auto loaded = qScopeGuard([this] { m_isLoading = false; });
     view->setUndoRegistrationEnabled(false);
+    bool loadedRich = false;
     {
         TextEditingScope batch(*storage);
         std::optional<AttributedText> rich;
         if (rtf && m_codec)
             rich = m_codec->readAny(*rtf);
         if (rich) {
+            loadedRich = true;
             storage->setAttributedText(*rich);
             stripDisallowedLinksOnLoad(*storage);
             DocumentAnnotations::decode(annotations).apply(*storage);
@@ -358,6 +365,10 @@ void EditorContext::loadRTF(const std::optional<QByteArray>& rtf,
             storage->setAttributedText(AttributedText(plainText, defaultTypingAttributes()));
         }
     }
+    // Plain text and an empty document type on in the default style, not in whatever the
+    // document held before; typing inside loaded rich text takes the style around the caret.
+    if (!loadedRich || storage->length() == 0)
+        view->setTypingAttributes(defaultTypingAttributes());
     view->setNeedsDisplay();
     view->setUndoRegistrationEnabled(true);
     view->removeAllUndoActions();

@@ -94,7 +94,8 @@ public:
         return &m_accessibilityLabel;
     }
 
-    // The view, or null once it is gone. Setting it always runs configureTextView().
+    // The view, or null once it is gone. Setting it always runs configureTextView(), which also
+    // gives an empty document that has no typing attributes the default ones.
     EditorTextView* textView() const;
     void setTextView(EditorTextView* view);
     TextStorage* textStorage() const;
@@ -170,7 +171,8 @@ public:
 
     // --- document access
     // Replaces the whole document, as one load: no input rule runs over the loaded text, and
-    // the loaded document has nothing to undo.
+    // the loaded document has nothing to undo. Plain text and an empty document leave the
+    // default typing attributes.
     void loadRTF(const std::optional<QByteArray>& rtf, const std::optional<QByteArray>& annotations,
                  const QString& plainText);
     std::optional<QByteArray> exportRichTextData() const;

@@ -1,5 +1,6 @@
 #include "editor/core/MarkType.h"
 
+#include "editor/core/EditorContext.h"
 #include "platform/text/TextStorage.h"
 
 namespace penwick {
@@ -24,12 +25,11 @@ void toggleFontTrait(TextStorage& storage, TextRange range, FontTraits trait) {
         return;
     TextEditingScope batch(storage);
     storage.transformAttributes(range, [trait](TextAttributes& attributes) {
-        const auto font = TextAttr::font(attributes);
-        if (!font)
-            return;
-        const FontTraits current = fontTraits(*font);
+        // Text without a font of its own shows in the editor's default font.
+        const TextFont font = TextAttr::font(attributes).value_or(EditorContext::defaultFont());
+        const FontTraits current = fontTraits(font);
         const FontTraits next = (current & trait) != trait ? current | trait : current & ~trait;
-        attributes.insert(TextKey::Font, QVariant::fromValue(fontWithTraits(*font, next)));
+        attributes.insert(TextKey::Font, QVariant::fromValue(fontWithTraits(font, next)));
     });
 }
 

@@ -44,7 +44,8 @@ struct MarkType {
 };
 
 // Toggles `trait` run by run inside `range`: a run lacking any bit of it gains it, a run having
-// all of it loses it, a run without a font is left alone. One batch on `storage`.
+// all of it loses it. A run without a font counts as the editor's default font and gets it with
+// the new traits. One batch on `storage`.
 void toggleFontTrait(TextStorage& storage, TextRange range, FontTraits trait);
 
 } // namespace penwick

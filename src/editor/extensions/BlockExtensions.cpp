@@ -125,13 +125,12 @@ void BlockQuoteExtension::toggleBlockQuote(EditorContext& context) {
     auto* storage = context.textStorage();
     if (!storage)
         return;
-    const TextRange paragraphs = storage->paragraphRange(storage->selectedRange());
-    if (paragraphs.isEmpty())
-        return;
-    const bool quoted = ext::hasAttribute(context, TextKey::BlockQuote, paragraphs.location);
     {
         UndoStep edit(context);
-        if (quoted) {
+        const auto [paragraphs, isNew] = ext::paragraphsForBlockChange(context);
+        if (paragraphs.isEmpty())
+            return;
+        if (!isNew && ext::hasAttribute(context, TextKey::BlockQuote, paragraphs.location)) {
             storage->removeAttribute(TextKey::BlockQuote, paragraphs);
             storage->addAttribute(TextKey::ForegroundColor,
                                   QVariant::fromValue(EditorContext::defaultTextColor()),
@@ -146,6 +145,7 @@ void BlockQuoteExtension::toggleBlockQuote(EditorContext& context) {
             context.announce(QStringLiteral("Block quote"));
         }
     }
+    ext::typeInBlockAtCaret(context);
     context.updateToolbarState();
 }
 
@@ -356,13 +356,13 @@ void HeadingExtension::toggleHeading(std::optional<int> level, EditorContext& co
     auto* storage = context.textStorage();
     if (!storage)
         return;
-    const TextRange paragraphs = storage->paragraphRange(storage->selectedRange());
-    if (paragraphs.isEmpty())
-        return;
     const int wanted = level.value_or(1);
     {
         UndoStep edit(context);
-        if (ext::intAttribute(context, TextKey::Heading, paragraphs.location) == wanted) {
+        const auto [paragraphs, isNew] = ext::paragraphsForBlockChange(context);
+        if (paragraphs.isEmpty())
+            return;
+        if (!isNew && ext::intAttribute(context, TextKey::Heading, paragraphs.location) == wanted) {
             storage->removeAttribute(TextKey::Heading, paragraphs);
             storage->addAttribute(TextKey::Font, QVariant::fromValue(EditorContext::defaultFont()),
                                   paragraphs);
@@ -372,6 +372,7 @@ void HeadingExtension::toggleHeading(std::optional<int> level, EditorContext& co
             context.announce(QStringLiteral("Heading level %1").arg(wanted));
         }
     }
+    ext::typeInBlockAtCaret(context);
     context.updateToolbarState();
 }
 

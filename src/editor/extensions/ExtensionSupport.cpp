@@ -14,6 +14,37 @@ TextRange selectedParagraphs(const EditorContext& context) {
     return storage ? storage->paragraphRange(storage->selectedRange()) : TextRange{};
 }
 
+BlockTarget paragraphsForBlockChange(EditorContext& context) {
+    auto* storage = context.textStorage();
+    if (!storage)
+        return {};
+    const TextRange selected = storage->selectedRange();
+    const TextRange paragraphs = storage->paragraphRange(selected);
+    if (!paragraphs.isEmpty() || !selected.isEmpty() || selected.location != storage->length())
+        return {paragraphs};
+    const qsizetype end = storage->length();
+    storage->replace({end, 0}, AttributedText(QStringLiteral("\n"), typingAttributes(context)));
+    // Text added at the caret moves it along; the caret belongs in the paragraph it asked for.
+    storage->setSelectedRange({end, 0});
+    return {storage->paragraphRange({end, 0}), true};
+}
+
+void typeInBlockAtCaret(EditorContext& context) {
+    auto* storage = context.textStorage();
+    if (!storage || storage->length() == 0)
+        return;
+    const TextRange selected = storage->selectedRange();
+    if (!selected.isEmpty())
+        return;
+    const qsizetype caret = std::min(selected.location, storage->length());
+    const TextRange paragraph = storage->paragraphRange({caret, 0});
+    const bool atStart = caret == paragraph.location && caret < storage->length();
+    const qsizetype source = atStart ? caret : std::max<qsizetype>(caret - 1, 0);
+    TextAttributes attributes = storage->attributesAt(source);
+    attributes.remove(TextKey::Attachment);
+    setTypingAttributes(context, attributes);
+}
+
 TextAttributes typingAttributes(const EditorContext& context) {
     auto* storage = context.textStorage();
     return storage ? storage->typingAttributes() : EditorContext::defaultTypingAttributes();

@@ -14,6 +14,21 @@ namespace penwick::ext {
 TextRange selection(const EditorContext& context);
 // The whole paragraphs the selection touches (the empty range without storage).
 TextRange selectedParagraphs(const EditorContext& context);
+// The paragraphs the selection touches, made ready for a block change: an empty last paragraph
+// (a bare caret at the end of the text, after a line break or in an empty text) holds no
+// character that could carry the block, so it first gets a line break in the typing attributes,
+// the caret staying before it. Such a new paragraph shows no block yet, whatever the typing
+// attributes held: the change applies its block rather than toggling it off. Call it inside the
+// change's undo step. Empty without storage.
+struct BlockTarget {
+    TextRange paragraphs;
+    bool isNew = false;
+};
+BlockTarget paragraphsForBlockChange(EditorContext& context);
+// After a block change, a bare caret types in the block it stands in: in the attributes of the
+// character before it, or of the paragraph's first character (its line break when it holds
+// nothing else) when it stands at a paragraph's start. A selection is left as it is.
+void typeInBlockAtCaret(EditorContext& context);
 TextAttributes typingAttributes(const EditorContext& context);
 // Through the view, so the live caret takes them even where the storage held them already.
 void setTypingAttributes(EditorContext& context, const TextAttributes& attributes);

@@ -226,43 +226,49 @@ void IndentExtension::toggleList(const QString& prefix, DocumentAnnotations::Lis
         items.append({paragraph.location, quotedAt(*storage, paragraph.location), marked});
         at = std::max(paragraph.end(), at + 1);
     }
+    // An empty last paragraph has no character of its own; the marker goes in at the caret.
+    if (items.isEmpty() && covered.location == storage->length())
+        items.append({covered.location, false, false});
     if (items.isEmpty())
         return;
-    // However many paragraphs change, the toggle is one step to undo.
-    UndoStep edit(context);
-    const bool allMarked =
-        std::all_of(items.cbegin(), items.cend(), [](const Item& item) { return item.marked; });
-    for (qsizetype i = items.size() - 1; i >= 0; --i) {
-        const Item& item = items.at(i);
-        const QString text = paragraphText(*storage, item.start);
-        if (allMarked) {
-            std::optional<int> length =
-                ordered ? orderedMarkerAt(*storage, item.start) : std::optional<int>();
-            if (!length && hasBulletMarker(text))
-                length = 2;
-            if (length)
+    {
+        // However many paragraphs change, the toggle is one step to undo.
+        UndoStep edit(context);
+        const bool allMarked =
+            std::all_of(items.cbegin(), items.cend(), [](const Item& item) { return item.marked; });
+        for (qsizetype i = items.size() - 1; i >= 0; --i) {
+            const Item& item = items.at(i);
+            const QString text = paragraphText(*storage, item.start);
+            if (allMarked) {
+                std::optional<int> length =
+                    ordered ? orderedMarkerAt(*storage, item.start) : std::optional<int>();
+                if (!length && hasBulletMarker(text))
+                    length = 2;
+                if (length)
+                    editAsTyped(context, {item.start, *length}, QString());
+                const TextRange paragraph = storage->paragraphRange({item.start, 0});
+                storage->removeAttribute(TextKey::ListLevel, paragraph);
+                storage->removeAttribute(TextKey::ListType, paragraph);
+                if (item.quoted)
+                    restyleQuoted(*storage, paragraph);
+                continue;
+            }
+            const int level = levelAt(*storage, item.start, 1);
+            if (const auto length = listMarkerLength(*storage, item.start))
                 editAsTyped(context, {item.start, *length}, QString());
+            const QString marker = ordered ? orderedMarker(i + 1, level) : bulletMarker(level);
+            editAsTyped(context, {item.start, 0}, marker);
             const TextRange paragraph = storage->paragraphRange({item.start, 0});
-            storage->removeAttribute(TextKey::ListLevel, paragraph);
-            storage->removeAttribute(TextKey::ListType, paragraph);
+            setListAttributes(*storage, paragraph, level, kindName(kind));
+            storage->addAttribute(TextKey::ParagraphStyle,
+                                  QVariant::fromValue(listParagraphStyle(level, item.quoted)),
+                                  paragraph);
+            storage->removeAttribute(TextKey::TaskItem, paragraph);
             if (item.quoted)
                 restyleQuoted(*storage, paragraph);
-            continue;
         }
-        const int level = levelAt(*storage, item.start, 1);
-        if (const auto length = listMarkerLength(*storage, item.start))
-            editAsTyped(context, {item.start, *length}, QString());
-        const QString marker = ordered ? orderedMarker(i + 1, level) : bulletMarker(level);
-        editAsTyped(context, {item.start, 0}, marker);
-        const TextRange paragraph = storage->paragraphRange({item.start, 0});
-        setListAttributes(*storage, paragraph, level, kindName(kind));
-        storage->addAttribute(TextKey::ParagraphStyle,
-                              QVariant::fromValue(listParagraphStyle(level, item.quoted)),
-                              paragraph);
-        storage->removeAttribute(TextKey::TaskItem, paragraph);
-        if (item.quoted)
-            restyleQuoted(*storage, paragraph);
     }
+    ext::typeInBlockAtCaret(context);
 }
 
 void IndentExtension::indentListItem(EditorContext& context) {

@@ -4,6 +4,8 @@
 #include "editor/extensions/ExtensionSupport.h"
 #include "editor/extensions/IndentExtension.h"
 
+#include <QScopeGuard>
+
 namespace penwick {
 
 namespace {
@@ -250,6 +252,8 @@ void TaskListExtension::toggleTaskList(EditorContext& context) {
     auto* storage = context.textStorage();
     if (!storage)
         return;
+    // Once the step below has ended, the caret types in what the paragraph became.
+    const auto typeInItem = qScopeGuard([&context] { ext::typeInBlockAtCaret(context); });
     // The marker and the attributes change as one step to undo.
     UndoStep step(context);
     const qsizetype start = storage->paragraphRange(storage->selectedRange()).location;

@@ -5,10 +5,17 @@
 #include "editor/interchange/HTMLTreeConverter.h"
 #include "editor/interchange/SlackDeltaConverter.h"
 #include "logging/Log.h"
+#include "platform/text/ImageLimits.h"
+#include "settings/EmojiShortcodes.h"
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QMimeData>
 #include <QStringDecoder>
+#include <QUuid>
 #include <QtEndian>
+
+#include <unicode/uchar.h>
 
 namespace penwick::PasteboardReader {
 
@@ -30,6 +37,77 @@ std::optional<AttributedText> readRich(const QMimeData& data, const QString& for
         return std::nullopt;
     const QByteArray bytes = data.data(format);
     return nonEmpty(package ? codec->readRtfd(bytes) : codec->readRtf(bytes));
+}
+
+struct RichType {
+    QString type;
+    QString tag;
+};
+
+// The rich flavours in order of preference. The order is shared by every reader of foreign rich
+// text, so content reads the same wherever it is pasted.
+const QList<RichType>& richTypes() {
+    static const QList<RichType> types = {
+        {ClipboardFormat::Html, QStringLiteral("html")},
+        {ClipboardFormat::Package, QStringLiteral("rtfd")},
+        {ClipboardFormat::Rtf, QStringLiteral("rtf")},
+        {ClipboardFormat::RtfAlternative, QStringLiteral("rtf")},
+    };
+    return types;
+}
+
+void logClipboard(const QMimeData& data) {
+    QStringList richData;
+    for (const RichType& rich : richTypes()) {
+        if (data.hasFormat(rich.type))
+            richData.append(
+                QStringLiteral("%1 (%2B)").arg(rich.type).arg(data.data(rich.type).size()));
+    }
+    const bool hasDelta = data.hasFormat(ClipboardFormat::WebCustomData) ||
+                          data.hasFormat(ClipboardFormat::WebCustomDataAlternative) ||
+                          data.hasFormat(ClipboardFormat::SlackDelta);
+    debug(QStringLiteral("Paste — clipboard"),
+          {{QStringLiteral("allTypes"), data.formats().join(QStringLiteral(", "))},
+           {QStringLiteral("richData"),
+            richData.isEmpty() ? QStringLiteral("none") : richData.join(QStringLiteral(", "))},
+           {QStringLiteral("hasPlainText"), booleanText(data.hasText())},
+           {QStringLiteral("hasSlackDelta"), booleanText(hasDelta)}});
+}
+
+// A character whose first scalar is a colon or above and has the Unicode Emoji property: the
+// digits, the number sign and the asterisk, Emoji by the property, do not count.
+bool containsEmoji(const QString& text) {
+    for (const char32_t scalar : text.toUcs4()) {
+        if (scalar >= 0x3A && u_hasBinaryProperty(UChar32(scalar), UCHAR_EMOJI))
+            return true;
+    }
+    return false;
+}
+
+// A PNG, else a TIFF, as a text holding just that image, its bytes unchanged. Decoded only
+// within the limits of an inserted image.
+std::optional<AttributedText> readImage(const QMimeData& data) {
+    static const QList<QPair<QString, QString>> types = {
+        {QStringLiteral("image/png"), QStringLiteral("png")},
+        {QStringLiteral("image/tiff"), QStringLiteral("tiff")}};
+    for (const auto& [type, extension] : types) {
+        const QByteArray bytes = data.data(type);
+        if (bytes.isEmpty() || !ImageLimits().allow(bytes))
+            continue;
+        QImage image;
+        if (!image.loadFromData(bytes))
+            continue;
+        TextAttachment attachment;
+        attachment.contents = bytes;
+        attachment.mimeType = type;
+        attachment.fileName =
+            QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') + extension;
+        AttributedText text;
+        text.append(QString(AttachmentCharacter),
+                    {{TextKey::Attachment, QVariant::fromValue(attachment)}});
+        return text;
+    }
+    return std::nullopt;
 }
 
 // A cursor over web custom data; every read refuses to pass the end.
@@ -119,6 +197,7 @@ bool offersReadableContent(const QMimeData& data) {
 
 Result read(const QMimeData& data, const TextAttributes& plainAttributes,
             const RichTextCodec* codec) {
+    logClipboard(data);
     if (const auto delta = slackDelta(data)) {
         if (auto text = SlackDeltaConverter::convert(*delta)) {
             debug(QStringLiteral("Paste — Slack Delta parsed"),
@@ -128,22 +207,53 @@ Result read(const QMimeData& data, const TextAttributes& plainAttributes,
         }
         debug(QStringLiteral("Paste — Slack Delta detected but parse failed, falling through"));
     }
-    if (data.hasFormat(ClipboardFormat::Html)) {
-        // The bytes as the other program wrote them: the reader honours their declared charset.
-        if (auto text = nonEmpty(HTMLTreeConverter::convert(data.data(ClipboardFormat::Html))))
-            return {std::move(text), QStringLiteral("html")};
-    }
-    if (auto text = readRich(data, ClipboardFormat::Package, codec, true))
-        return {std::move(text), QStringLiteral("rtfd")};
-    for (const QString& format : {ClipboardFormat::Rtf, ClipboardFormat::RtfAlternative}) {
-        if (auto text = readRich(data, format, codec, false))
-            return {std::move(text), QStringLiteral("rtf")};
-    }
+    // Shortcodes typed as text (":smile:") are emoji wherever the text goes.
+    std::optional<QString> plain;
+    bool plainChanged = false;
     if (data.hasText()) {
-        const QString plain = data.text();
+        const QString original = data.text();
+        plain = replacingEmojiShortcodes(original);
+        plainChanged = *plain != original;
+    }
+    for (const RichType& rich : richTypes()) {
+        if (!data.hasFormat(rich.type))
+            continue;
+        const QByteArray bytes = data.data(rich.type);
+        QElapsedTimer timer;
+        timer.start();
+        std::optional<AttributedText> text;
+        if (rich.tag == QLatin1String("html")) {
+            // The bytes as the other program wrote them: the reader honours their charset.
+            text = HTMLTreeConverter::convert(bytes);
+        } else if (codec) {
+            text =
+                rich.tag == QLatin1String("rtfd") ? codec->readRtfd(bytes) : codec->readRtf(bytes);
+        }
+        debug(QStringLiteral("Paste parse attempt"),
+              {{QStringLiteral("tag"), rich.tag},
+               {QStringLiteral("type"), rich.type},
+               {QStringLiteral("dataSize"), QString::number(bytes.size()) + QLatin1Char('B')},
+               {QStringLiteral("resultLength"), QString::number(text ? text->length() : 0)},
+               {QStringLiteral("timeMs"),
+                QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6)}});
+        if (!text || text->length() < 1)
+            continue;
+        replaceEmojiShortcodes(*text);
+        // The plain text wins when only it turned shortcodes into emoji: the rich flavour of
+        // a chat message often carries the shortcode where the user saw the emoji.
+        if (plainChanged && containsEmoji(*plain) && !containsEmoji(text->string()))
+            return {AttributedText(*plain, plainAttributes), QStringLiteral("plain")};
+        return {std::move(text), rich.tag};
+    }
+    if (auto image = readImage(data)) {
+        debug(QStringLiteral("Paste — raw image attachment"),
+              {{QStringLiteral("bytes"), QString::number(image->length())}});
+        return {std::move(image), QStringLiteral("image")};
+    }
+    if (plain) {
         debug(QStringLiteral("Paste fell through to plain text"),
-              {{QStringLiteral("length"), QString::number(plain.size())}});
-        return {AttributedText(plain, plainAttributes), QStringLiteral("plain")};
+              {{QStringLiteral("length"), QString::number(plain->size())}});
+        return {AttributedText(*plain, plainAttributes), QStringLiteral("plain")};
     }
     debug(QStringLiteral("Paste — no content found"));
     return {};

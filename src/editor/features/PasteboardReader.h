@@ -17,15 +17,18 @@ class RichTextCodec;
 // taking the richest flavour it can read in a fixed order, and names the flavour it used:
 //
 //   "slack"  Slack's rich-text delta ("slack/texty"), in Chromium's web custom data or on its own
-//   "html"   text/html, through the editor's own HTML reader
+//   "html"   text/html, through the editor's own HTML reader (images only from data: URIs)
 //   "rtfd"   our image-carrying RTF container
 //   "rtf"    text/rtf or application/rtf
+//   "image"  image/png, else image/tiff, as a text holding just that image
 //   "plain"  text/plain, in the attributes given
 //
-// A flavour that is absent, unreadable or reads as empty text passes to the next. Images are
-// not read here: the editor takes them before this. Our own type is read apart
-// (readOwnContent), by the editor's paste alone. Stateless, main thread, never throws; every
-// reader works within the caps on outside input of the converters it calls.
+// A flavour that is absent, unreadable or reads as empty text passes to the next. Emoji
+// shortcodes (":smile:") become emoji in the rich and the plain text; when only the plain text
+// gained emoji by that, it is taken in place of the rich one. The editor takes images before
+// this; the text capture reads through it alone. Our own type is read apart (readOwnContent), by
+// the editor's paste alone. Stateless, main thread, never throws; every reader works within the
+// caps on outside input of the converters it calls. Logs name flavours and sizes, never content.
 namespace PasteboardReader {
 
 struct Result {

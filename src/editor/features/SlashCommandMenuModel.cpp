@@ -1,5 +1,7 @@
 #include "editor/features/SlashCommandMenuModel.h"
 
+#include <algorithm>
+
 namespace penwick {
 
 SlashCommandMenuModel::SlashCommandMenuModel(QObject* parent) : QObject(parent) {}
@@ -63,8 +65,22 @@ bool SlashCommandMenuModel::handleKey(SlashCommandExtension::MenuKey key) {
     return false;
 }
 
-QRectF SlashCommandMenuModel::panelFrame(const QRectF& caretRect, const QSizeF& size) {
-    return QRectF(QPointF(caretRect.left(), caretRect.bottom() + CaretGap), size);
+QRectF SlashCommandMenuModel::panelFrame(const QRectF& caretRect, const QSizeF& size,
+                                         const QRectF& screen) {
+    qreal x = caretRect.left();
+    qreal y = caretRect.bottom() + CaretGap;
+    if (!screen.isValid())
+        return QRectF(QPointF(x, y), size);
+    if (y + size.height() > screen.bottom()) {
+        const qreal above = caretRect.top() - CaretGap - size.height();
+        // Above when it fits there; otherwise on whichever side has more room, then pushed in.
+        if (above >= screen.top() ||
+            caretRect.top() - screen.top() > screen.bottom() - caretRect.bottom())
+            y = above;
+    }
+    y = std::max(screen.top(), std::min(y, screen.bottom() - size.height()));
+    x = std::max(screen.left(), std::min(x, screen.right() - size.width()));
+    return QRectF(QPointF(x, y), size);
 }
 
 } // namespace penwick

@@ -52,9 +52,12 @@ public:
     bool handleKey(SlashCommandExtension::MenuKey key);
 
     // Where the panel of `size` goes for a caret rectangle (screen coordinates, y downwards):
-    // its left edge at the caret, its top edge CaretGap below the caret's bottom. It is not
-    // kept on the screen: it always hangs below the caret.
-    static QRectF panelFrame(const QRectF& caretRect, const QSizeF& size);
+    // its left edge at the caret, its top edge CaretGap below the caret's bottom. Within a valid
+    // `screen` (the available area of the caret's screen) it stays whole on it: with no room
+    // below the caret it goes above, its bottom edge CaretGap above the caret's top, and it is
+    // pulled left from the right edge. An invalid `screen` keeps it at the caret.
+    static QRectF panelFrame(const QRectF& caretRect, const QSizeF& size,
+                             const QRectF& screen = QRectF());
 
 signals:
     void itemsChanged();

@@ -3,6 +3,8 @@
 #include "editor/core/EditorContext.h"
 #include "editor/view/SlashCommandMenu.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -17,6 +19,17 @@ QWidget* editorWindow(EditorContext& context) {
     auto* view = context.textView();
     auto* widget = view ? qobject_cast<QWidget*>(view->viewObject()) : nullptr;
     return widget ? widget->window() : nullptr;
+}
+
+// The usable area of the screen showing the caret (the editor window's screen when the caret
+// is on none), in the caret's coordinates.
+QRectF availableArea(const QRectF& caretRect, const QWidget* window) {
+    const QScreen* screen = QGuiApplication::screenAt(caretRect.center().toPoint());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? QRectF(screen->availableGeometry()) : QRectF();
 }
 
 } // namespace
@@ -70,7 +83,9 @@ void SlashCommandPanel::show(const QList<SlashCommandItem>& items, const QString
     m_menu->layout()->activate();
     m_menu->adjustSize();
     const QSize fitting = m_menu->size();
-    const QRect frame = SlashCommandMenuModel::panelFrame(caretRect, fitting).toRect();
+    const QRect frame = SlashCommandMenuModel::panelFrame(caretRect, fitting,
+                                                          availableArea(caretRect, parentWindow))
+                            .toRect();
     // The window's minimum size comes from its layout: bring it up to the new rows first.
     m_panel->layout()->activate();
     m_panel->setGeometry(frame);

@@ -17,10 +17,11 @@ namespace penwick {
 
 class EditorContext;
 
-// Shows the slash command menu in a small frameless tool window hanging just below the caret,
-// above the editor's window, without taking the keyboard focus from the text: the window never
-// activates, and the editor routes Up, Down, Return and Escape to the menu's model while it
-// shows. One per editor; the window is made at the first show and reused until hide().
+// Shows the slash command menu in a small frameless tool window hanging just below the caret
+// (above it where the screen has no room below), over the editor's window, without taking the
+// keyboard focus from the text: the window never activates, and the editor routes Up, Down, Return
+// and Escape to the menu's model while it shows. One per editor; the window is made at the first
+// show and reused until hide().
 class SlashCommandPanel final : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +35,8 @@ public:
     bool isShown() const;
 
     // Shows (or moves, resizes and refills) the menu for `items` and `query` below `caretRect`
-    // (screen coordinates). Does nothing while the context's text view is not a widget.
+    // (screen coordinates), kept whole on the caret's screen. Does nothing while the context's
+    // text view is not a widget.
     void show(const QList<SlashCommandItem>& items, const QString& query, const QRectF& caretRect,
               EditorContext& context);
     // Takes the window off the screen; it stays made for the next show.

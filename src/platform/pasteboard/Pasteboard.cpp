@@ -56,4 +56,19 @@ Task<bool> Pasteboard::waitForDelivery(Scheduler& scheduler, qint64 sinceCount, 
     co_return delivered;
 }
 
+Task<bool> Pasteboard::waitForChange(Scheduler& scheduler, qint64 sinceCount, Duration maxWait) {
+    if (changeCount() > sinceCount)
+        co_return true;
+    auto state = std::make_shared<DeliveryWait>();
+    state->connection = connect(this, &Pasteboard::changed, this, [this, state, sinceCount] {
+        if (changeCount() > sinceCount)
+            state->finish(true);
+    });
+    state->timer = scheduler.postAfter(maxWait, [state] { state->finish(false); });
+    DeliveryAwaitable awaitable{state};
+    const bool changed = co_await awaitable;
+    scheduler.cancel(state->timer);
+    co_return changed;
+}
+
 } // namespace penwick

@@ -40,6 +40,9 @@ public:
     // Resumes when another program has fetched the program's content more than `sinceCount`
     // times in all (true), or after `maxWait` (false), whichever comes first.
     Task<bool> waitForDelivery(Scheduler& scheduler, qint64 sinceCount, Duration maxWait);
+    // Resumes when the change count has passed `sinceCount` (true), or after `maxWait` (false),
+    // whichever comes first: how a caller learns that another program's copy has landed.
+    Task<bool> waitForChange(Scheduler& scheduler, qint64 sinceCount, Duration maxWait);
 
 signals:
     // The content changed, by the program or by another one.

@@ -404,7 +404,8 @@ TEST(FontTraitToggle, EachRunDecidesForItself) {
     toggleFontTrait(storage, {0, 13}, FontTrait::Bold);
     EXPECT_TRUE(TextAttr::font(storage.attributesAt(0))->isBold());
     EXPECT_FALSE(TextAttr::font(storage.attributesAt(6))->isBold());
-    EXPECT_FALSE(TextAttr::font(storage.attributesAt(10)).has_value());
+    EXPECT_EQ(TextAttr::font(storage.attributesAt(10)), EditorContext::defaultFont().withBold(true))
+        << "a run without a font is the default font";
 
     toggleFontTrait(storage, {0, 2}, FontTrait::Bold | FontTrait::Italic);
     const auto both = TextAttr::font(storage.attributesAt(0));

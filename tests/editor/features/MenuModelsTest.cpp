@@ -70,12 +70,33 @@ TEST(SlashCommandMenuModel, KeysMoveChooseAndDismiss) {
     EXPECT_EQ(chosen.size(), 1);
 }
 
-TEST(SlashCommandMenuModel, ThePanelHangsBelowTheCaretEvenAtTheScreenBottom) {
-    EXPECT_EQ(SlashCommandMenuModel::panelFrame({100, 200, 0, 18}, {280, 150}),
-              QRectF(100, 222, 280, 150));
-    EXPECT_EQ(SlashCommandMenuModel::panelFrame({10, 1070, 1, 18}, {280, 150}),
-              QRectF(10, 1092, 280, 150))
-        << "not pulled back onto a 1080-high screen";
+// Below the caret at its left edge, and whole on the screen: above the caret where there is no
+// room below, pulled in from the right edge.
+TEST(SlashCommandMenuModel, ThePanelHangsBelowTheCaretAndStaysOnTheScreen) {
+    const QRectF screen(0, 0, 1920, 1050); // the area left by a 30-high bottom panel
+    const QSizeF size(280, 150);
+    const struct {
+        const char* label;
+        QRectF caret;
+        QRectF screen;
+        QRectF expected;
+    } cases[] = {
+        {"room below", {100, 200, 0, 18}, screen, {100, 222, 280, 150}},
+        {"just fits below", {100, 878, 1, 18}, screen, {100, 900, 280, 150}},
+        {"bottom edge: above", {10, 1020, 1, 18}, screen, {10, 866, 280, 150}},
+        {"just short below: above", {10, 879, 1, 18}, screen, {10, 725, 280, 150}},
+        {"right edge", {1850, 200, 1, 18}, screen, {1640, 222, 280, 150}},
+        {"bottom right corner", {1900, 1000, 1, 18}, screen, {1640, 846, 280, 150}},
+        {"left of a second screen",
+         {1910, 300, 1, 18},
+         {1920, 0, 1280, 1024},
+         {1920, 322, 280, 150}},
+        {"no room either side: pushed in", {10, 60, 1, 18}, {0, 0, 800, 200}, {10, 50, 280, 150}},
+        {"no screen known", {10, 1070, 1, 18}, QRectF(), {10, 1092, 280, 150}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SlashCommandMenuModel::panelFrame(c.caret, size, c.screen), c.expected)
+            << c.label;
 }
 
 struct BubbleMenuModelTest : MenusHarness {};

@@ -48,6 +48,8 @@ struct MenusHarness : testing::Test {
         storage().setAttributedText(
             AttributedText(content, EditorContext::defaultTypingAttributes()));
         storage().setSelectedRange(selection);
+        // As a load of plain text does; the selection alone keeps them when it stays put.
+        view->setTypingAttributes(EditorContext::defaultTypingAttributes());
         view->removeAllUndoActions();
     }
     void select(qsizetype location, qsizetype length = 0) {

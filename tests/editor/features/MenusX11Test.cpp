@@ -45,8 +45,13 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X display";
         SystemLog::shared().setEchoEnabled(false);
+        ASSERT_NO_FATAL_FAILURE(open());
+    }
+    // A new editor window at `frame`, with the keyboard focus.
+    void open(const QRect& frame = QRect(200, 150, 640, 420)) {
+        editor.reset();
         editor = std::make_unique<EditorViewAssembly>(collaborators, fullWithSlash(collaborators));
-        view().setGeometry(200, 150, 640, 420);
+        view().setGeometry(frame);
         view().show();
         view().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
@@ -54,9 +59,6 @@ protected:
             view().setFocus();
             return view().hasFocus();
         }));
-        // What typed text takes in an editor that opened a document; without it typed runs carry
-        // no font, and font traits leave such runs alone.
-        view().setTypingAttributes(EditorContext::defaultTypingAttributes());
     }
     void TearDown() override { editor.reset(); }
 
@@ -129,6 +131,71 @@ TEST_F(MenusX11, SlashOpensThePanelAtTheCaretAndReturnRunsTheChosenCommand) {
     shoot("slash-heading");
 }
 
+// A block command chosen in the empty last paragraph (of an empty document, or after a Return)
+// shapes that paragraph and the text typed into it.
+TEST_F(MenusX11, SlashBlockCommandsWorkInTheEmptyLastParagraph) {
+    const struct {
+        QString before, query, expected;
+        QString key;
+        QVariant value;
+    } cases[] = {
+        {"", "hea", "Title\n", TextKey::Heading, 1},
+        {"Intro", "quo", "Intro\nTitle\n", TextKey::BlockQuote, true},
+        {"Intro", "bul", "Intro\n\u2022 Title", TextKey::ListType, "bullet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        ASSERT_NO_FATAL_FAILURE(open());
+        if (!c.before.isEmpty()) {
+            ASSERT_EQ(type(c.before), 0);
+            ASSERT_EQ(key("Return"), 0);
+        }
+        ASSERT_EQ(type("/" + c.query), 0);
+        SlashCommandPanel& panel = menus().slashPanel();
+        ASSERT_TRUE(waitUntil([&] { return panel.isShown() && panel.model().query() == c.query; }));
+        ASSERT_EQ(key("Return"), 0);
+        ASSERT_TRUE(waitUntil([&] { return !panel.isShown(); }));
+        ASSERT_EQ(type("Title"), 0);
+        ASSERT_TRUE(waitUntil([&] { return text() == c.expected; })) << text().toStdString();
+        const qsizetype start = c.expected.indexOf("Title");
+        EXPECT_EQ(view().storage().attribute(c.key, start), c.value);
+        EXPECT_EQ(view().storage().attribute(c.key, start + 4), c.value);
+        if (!c.before.isEmpty()) {
+            EXPECT_FALSE(view().storage().attribute(c.key, 0).isValid());
+        }
+    }
+    shoot("slash-last-paragraph");
+}
+
+// An editor in the bottom right corner of the screen: the panel goes above the caret and is
+// pulled in from the right edge, whole on the screen, as the X server placed it.
+TEST_F(MenusX11, TheSlashPanelStaysOnTheScreenInItsBottomRightCorner) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_NO_FATAL_FAILURE(open(QRect(area.right() - 160, area.bottom() - 110, 150, 100)));
+    ASSERT_EQ(type("/"), 0);
+    SlashCommandPanel& panel = menus().slashPanel();
+    ASSERT_TRUE(waitUntil([&] { return panel.isShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return panel.window()->windowHandle()->isExposed(); }));
+    const auto expectOnScreenAboveTheCaret = [&] {
+        const QRect placed = panel.window()->frameGeometry();
+        const QRect caret = caretRect();
+        EXPECT_TRUE(area.contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        EXPECT_NEAR(placed.bottom() + 1 + 4, caret.top(), 2) << "4 px above the caret";
+        EXPECT_NEAR(placed.right(), area.right(), 2) << "pulled in from the right edge";
+    };
+    expectOnScreenAboveTheCaret();
+    EXPECT_TRUE(editorHasFocus());
+    shoot("slash-panel-corner");
+
+    ASSERT_EQ(type("hea"), 0);
+    ASSERT_TRUE(waitUntil([&] { return panel.model().items().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return panel.window()->frameGeometry().bottom() + 5 >= caretRect().top() - 2;
+    })) << "a shorter list still ends just above the caret";
+    expectOnScreenAboveTheCaret();
+}
+
 TEST_F(MenusX11, SelectingTextShowsTheBubbleMenuAndItsBoldButtonBolds) {
     ASSERT_EQ(type("make this bold"), 0);
     ASSERT_TRUE(waitUntil([&] { return text() == "make this bold"; }));
@@ -165,6 +232,27 @@ TEST_F(MenusX11, SelectingTextShowsTheBubbleMenuAndItsBoldButtonBolds) {
     ASSERT_EQ(type("!"), 0);
     ASSERT_TRUE(waitUntil([&] { return text() == "make this !"; })) << text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !bubble->isVisible(); }));
+}
+
+// A new editor types in its default style, so Ctrl+B and Ctrl+I have a font to change.
+TEST_F(MenusX11, CtrlBAndCtrlIChangeTextTypedIntoANewEditor) {
+    ASSERT_EQ(type("plain bold"), 0);
+    ASSERT_TRUE(waitUntil([&] { return text() == "plain bold"; }));
+    EXPECT_EQ(TextAttr::font(view().storage().attributesAt(0)), EditorContext::defaultFont());
+    ASSERT_EQ(key("shift+ctrl+Left"), 0);
+    ASSERT_TRUE(waitUntil([&] { return view().storage().selectedRange() == TextRange(6, 4); }));
+    ASSERT_EQ(key("ctrl+b"), 0);
+    const auto boldAt = [&](qsizetype i) {
+        return TextAttr::font(view().storage().attributesAt(i)).value_or(TextFont()).isBold();
+    };
+    ASSERT_TRUE(waitUntil([&] { return boldAt(6) && boldAt(9); }));
+    EXPECT_FALSE(boldAt(5));
+    ASSERT_EQ(key("ctrl+b"), 0);
+    ASSERT_TRUE(waitUntil([&] { return !boldAt(6) && !boldAt(9); })) << "a second Ctrl+B unbolds";
+    ASSERT_EQ(key("ctrl+i"), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return TextAttr::font(view().storage().attributesAt(6)).value_or(TextFont()).italic;
+    })) << "Ctrl+I makes it italic";
 }
 
 TEST_F(MenusX11, TheLinkPopoverTakesTheKeysAndGivesThemBack) {

@@ -6,6 +6,8 @@
 #include "editor/core/RichTextCodec.h"
 #include "support/LogCapture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QMimeData>
 #include <QtEndian>
 
@@ -46,6 +48,18 @@ std::shared_ptr<const RichTextCodec> codec() {
     static const auto shared = std::make_shared<PlatformRichTextCodec>();
     return shared;
 }
+
+QByteArray imageBytes(const char* format) {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+const QString kObject = QString(QChar(0xFFFC));
 
 QByteArray rtfOf(const QString& text) {
     return *codec()->writeRtf(AttributedText(text, EditorContext::defaultTypingAttributes()));
@@ -119,6 +133,46 @@ INSTANTIATE_TEST_SUITE_P(
                         d.setText("plain");
                     },
                     "plain", "plain"},
+        FlavourCase{"ImageAfterEveryTextFlavourButPlain",
+                    [](QMimeData& d) {
+                        d.setData("image/png", imageBytes("PNG"));
+                        d.setText("plain");
+                    },
+                    "image", "\xEF\xBF\xBC"},
+        FlavourCase{"UndecodableImageFallsToPlain",
+                    [](QMimeData& d) {
+                        d.setData("image/png", "not a picture");
+                        d.setText("plain");
+                    },
+                    "plain", "plain"},
+        FlavourCase{"PlainShortcodesBecomeEmoji", [](QMimeData& d) { d.setText("Hi :smile:"); },
+                    "plain", "Hi \xF0\x9F\x98\x84"},
+        // A chat message whose rich flavour shows the emoji as a picture: the plain text,
+        // whose shortcode became the emoji, says more.
+        FlavourCase{"PlainWithEmojiBeatsRichWithout",
+                    [](QMimeData& d) {
+                        d.setHtml("<p>Hi <img src=\"https://chat.example/smile.png\"></p>");
+                        d.setText("Hi :smile:");
+                    },
+                    "plain", "Hi \xF0\x9F\x98\x84"},
+        FlavourCase{"RichWithEmojiStays",
+                    [](QMimeData& d) {
+                        d.setHtml("<p><b>Hi</b> \xF0\x9F\x98\x84</p>");
+                        d.setText("Hi :smile:");
+                    },
+                    "html", "Hi \xF0\x9F\x98\x84"},
+        FlavourCase{"RichShortcodesBecomeEmoji",
+                    [](QMimeData& d) {
+                        d.setHtml("<p><b>Hi</b> :smile:</p>");
+                        d.setText("Hi :smile:");
+                    },
+                    "html", "Hi \xF0\x9F\x98\x84"},
+        FlavourCase{"DigitsAreNoEmoji",
+                    [](QMimeData& d) {
+                        d.setHtml("<p>Room 12 #3</p>");
+                        d.setText("Room 12 #3 :smile:");
+                    },
+                    "plain", "Room 12 #3 \xF0\x9F\x98\x84"},
         FlavourCase{"Nothing", [](QMimeData& d) { d.setData("image/x-other", "1"); }, "",
                     "<none>"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -131,6 +185,78 @@ TEST(PasteboardReader, PlainTextTakesTheGivenAttributes) {
     const auto result = PasteboardReader::read(data, typing, nullptr);
     ASSERT_TRUE(result.text);
     EXPECT_EQ(result.text->attributesAt(0), typing);
+}
+
+TEST(PasteboardReader, AnImageKeepsItsBytesAndTakesAPngBeforeATiff) {
+    QMimeData data;
+    const QByteArray png = imageBytes("PNG");
+    data.setData("image/tiff", "II*\0 a TIFF the PNG goes before");
+    data.setData("image/png", png);
+    const auto result = PasteboardReader::read(data, {}, nullptr);
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(result.source, "image");
+    const auto attachment =
+        result.text->attributesAt(0).value(TextKey::Attachment).value<TextAttachment>();
+    EXPECT_EQ(attachment.contents, png);
+    EXPECT_EQ(attachment.mimeType, "image/png");
+    EXPECT_TRUE(attachment.fileName.endsWith(".png")) << attachment.fileName.toStdString();
+}
+
+// Copied HTML names its images by address; only data: images are read into the text. An
+// address of any scheme (a local file included) is never loaded: the words alone come in.
+TEST(PasteboardReader, HtmlImagesAreReadFromDataUrlsOnly) {
+    QByteArray dataUrl = "data:image/png;base64," + imageBytes("PNG").toBase64();
+    struct Case {
+        const char* name;
+        QByteArray source;
+        bool image;
+    };
+    const Case cases[] = {
+        {"data", dataUrl, true},
+        {"https", "https://example.com/a.png", false},
+        {"http", "http://example.com/a.png", false},
+        {"file", "file:///etc/hostname", false},
+        {"relative", "a.png", false},
+        {"javascript", "javascript:alert(1)", false},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        data.setData("text/html", "<p>Look<img src=\"" + c.source + "\"></p>");
+        const auto result = PasteboardReader::read(data, {}, nullptr);
+        ASSERT_TRUE(result.text) << c.name;
+        EXPECT_EQ(result.source, "html") << c.name;
+        EXPECT_EQ(result.text->string().contains(kObject), c.image) << c.name;
+        EXPECT_TRUE(result.text->string().startsWith("Look")) << c.name;
+    }
+}
+
+// Our own type travels with the container, RTF or plain text; read apart from the others.
+TEST(PasteboardReader, OwnContentTakesTheContainerThenRtfThenPlain) {
+    const TextAttributes typing = EditorContext::defaultTypingAttributes();
+    QMimeData data;
+    data.setData(ClipboardFormat::Own, "{}");
+    data.setText("plain");
+    EXPECT_EQ(PasteboardReader::readOwnContent(data, typing, codec().get())->string(), "plain");
+    data.setData(ClipboardFormat::Rtf, rtfOf("rtf"));
+    EXPECT_EQ(PasteboardReader::readOwnContent(data, typing, codec().get())->string().trimmed(),
+              "rtf");
+    data.setData(ClipboardFormat::Package, *codec()->writeRtfd(AttributedText("package")));
+    EXPECT_EQ(PasteboardReader::readOwnContent(data, typing, codec().get())->string(), "package");
+}
+
+TEST(PasteboardReader, LogsFlavoursAndSizesButNeverTheContent) {
+    test::LogCapture log;
+    QMimeData data;
+    data.setHtml("<p>secret words</p>");
+    data.setText("secret words");
+    PasteboardReader::read(data, {}, nullptr);
+    EXPECT_TRUE(log.contains("Paste — clipboard {allTypes=text/html, text/plain, "
+                             "hasPlainText=true, hasSlackDelta=false, richData=text/html (19B)}"))
+        << log.lines().join("\n").toStdString();
+    EXPECT_TRUE(log.contains("Paste parse attempt {dataSize=19B, resultLength=12, tag=html, "
+                             "timeMs="));
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains("secret")) << line.toStdString();
 }
 
 struct CustomDataCase {

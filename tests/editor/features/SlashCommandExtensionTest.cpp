@@ -241,3 +241,67 @@ TEST_F(SlashTest, MenuKeysReachTheMenuOnlyWhileACommandIsTyped) {
 }
 
 } // namespace
+
+namespace {
+
+// Every block command chosen from the menu in an empty paragraph, the last of the document or
+// one in the middle, shapes the text typed next.
+TEST_F(SlashTest, BlockCommandsShapeAnEmptyParagraphEvenTheLastOne) {
+    struct Case {
+        const char* id;
+        std::function<bool(TextStorage&, qsizetype)> applied; // to typed text at an index
+        QString marker;                                       // put before the typed text
+        QString toolbarKey; // what the toolbar shows at once, where it reads the paragraph
+    };
+    const auto has = [](const QString& key, const QVariant& value) {
+        return [key, value](TextStorage& s, qsizetype at) { return s.attribute(key, at) == value; };
+    };
+    const QList<Case> cases{
+        {"slash.h1", has(TextKey::Heading, 1), "", "isHeading"},
+        {"slash.h2", has(TextKey::Heading, 2), "", "isHeading"},
+        {"slash.h3", has(TextKey::Heading, 3), "", "isHeading"},
+        {"slash.bullet", has(TextKey::ListType, "bullet"), QStringLiteral("\u2022 "), ""},
+        {"slash.numbered", has(TextKey::ListType, "ordered"), "1. ", ""},
+        {"slash.task", has(TextKey::ListType, "task"), QStringLiteral("\u2610 "), ""},
+        {"slash.quote", has(TextKey::BlockQuote, true), "", "isBlockQuote"},
+        {"slash.code",
+         [](TextStorage& s, qsizetype at) {
+             return TextAttr::font(s.attributesAt(at)).value_or(TextFont()).monospace;
+         },
+         "", ""},
+    };
+    const struct {
+        QString before, after;
+    } places[] = {{"", ""}, {"Intro\n", ""}, {"Intro\n", "\nOutro"}};
+    for (const auto& place : places) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 in \"%2|%3\"")
+                             .arg(c.id, place.before, place.after)
+                             .toStdString());
+            load(place.before + place.after, {place.before.size(), 0});
+            type("/");
+            ASSERT_TRUE(slash->isTracking());
+            const auto item = std::find_if(shownItems.cbegin(), shownItems.cend(),
+                                           [&](const auto& i) { return i.id == c.id; });
+            ASSERT_NE(item, shownItems.cend());
+            slash->removeTriggerText(*item, context);
+            if (!c.toolbarKey.isEmpty()) {
+                EXPECT_TRUE(context.toolbarState().value(c.toolbarKey));
+            }
+            type("Title");
+            const qsizetype start = place.before.size() + c.marker.size();
+            // A block given to the empty last paragraph holds on a line break of its own.
+            const QString after = place.after.isEmpty() && c.marker.isEmpty() && c.toolbarKey.size()
+                                      ? "\n"
+                                      : place.after;
+            EXPECT_EQ(text(), place.before + c.marker + "Title" + after);
+            EXPECT_TRUE(c.applied(storage(), start));
+            EXPECT_TRUE(c.applied(storage(), start + 4));
+            if (!place.before.isEmpty()) {
+                EXPECT_FALSE(c.applied(storage(), 0)) << "the paragraph before is left alone";
+            }
+        }
+    }
+}
+
+} // namespace

@@ -134,6 +134,94 @@ TEST_F(LiveEditor, LoadingRunsNoRuleAndLeavesNothingToUndo) {
     }
 }
 
+// Text typed into a new editor, or into one that loaded no rich text, takes the editor's default
+// style, and Bold and Italic (keys, the bubble menu) then change it.
+TEST(LiveEditorStart, TypedTextTakesTheDefaultStyleAndBolds) {
+    const struct {
+        const char* label;
+        std::function<void(EditorContext&)> load;
+    } cases[] = {
+        {"new", [](EditorContext&) {}},
+        {"empty plain text",
+         [](EditorContext& c) { c.loadRTF(std::nullopt, std::nullopt, QString()); }},
+        {"plain text",
+         [](EditorContext& c) { c.loadRTF(std::nullopt, std::nullopt, QStringLiteral("Hi ")); }},
+        {"empty rich text",
+         [](EditorContext& c) { c.loadRTF(QByteArray("{\\rtf1\\ansi }"), std::nullopt, "x"); }},
+        {"unreadable rich text",
+         [](EditorContext& c) { c.loadRTF(QByteArray("not rich"), std::nullopt, QString()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        VirtualScheduler scheduler;
+        EditorViewAssembly editor{{scheduler, scheduler, std::make_shared<PlatformRichTextCodec>()},
+                                  ExtensionCatalogue::Preset::full};
+        WickTextView& view = editor.view();
+        view.resize(500, 300);
+        view.show();
+        c.load(editor.context());
+        const qsizetype start = view.storage().length();
+        view.storage().setSelectedRange({start, 0});
+        QTest::keyClicks(&view, QStringLiteral("word"));
+        scheduler.runUntilIdle();
+        ASSERT_EQ(view.storage().string().mid(start), "word");
+        const TextAttributes typed = view.storage().attributesAt(start);
+        EXPECT_EQ(TextAttr::font(typed), EditorContext::defaultFont());
+        EXPECT_EQ(typed.value(TextKey::ForegroundColor).value<QColor>(),
+                  EditorContext::defaultTextColor());
+
+        view.storage().setSelectedRange({start, 4});
+        QTest::keyClick(&view, Qt::Key_B, Qt::ControlModifier);
+        for (qsizetype i = start; i < start + 4; ++i)
+            EXPECT_TRUE(
+                TextAttr::font(view.storage().attributesAt(i)).value_or(TextFont()).isBold())
+                << i;
+        EXPECT_EQ(TextAttr::font(view.storage().attributesAt(start))->pointSize, 13);
+        EXPECT_TRUE(editor.context().toolbarState().value("isBold"));
+
+        QTest::keyClick(&view, Qt::Key_I, Qt::ControlModifier);
+        for (qsizetype i = start; i < start + 4; ++i) {
+            const TextFont font =
+                TextAttr::font(view.storage().attributesAt(i)).value_or(TextFont());
+            EXPECT_TRUE(font.italic && font.isBold()) << i;
+        }
+        EXPECT_TRUE(editor.context().toolbarState().value("isItalic"));
+    }
+}
+
+// Block commands run in an empty paragraph, the last one included, shape the text typed there.
+TEST_F(LiveEditor, BlockCommandsShapeAnEmptyLastParagraph) {
+    const struct {
+        const char* command;
+        QString key;
+        QVariant value;
+        QString marker;
+    } cases[] = {
+        {"setHeading2", TextKey::Heading, 2, ""},
+        {"toggleBlockQuote", TextKey::BlockQuote, true, ""},
+        {"toggleOrderedList", TextKey::ListType, "ordered", "1. "},
+        {"toggleTaskList", TextKey::ListType, "task", QStringLiteral("\u2610 ")},
+    };
+    for (const QString before : {"", "Intro\n"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE((c.command + (" after \"" + before + "\"")).toStdString());
+            setText(before, {before.size(), 0});
+            view.setTypingAttributes(EditorContext::defaultTypingAttributes());
+            EXPECT_TRUE(context.executeCommand(c.command));
+            view.undo();
+            EXPECT_EQ(text(), before) << "one step to undo";
+            EXPECT_FALSE(view.storage().attribute(c.key, 0).isValid());
+            view.storage().setSelectedRange({before.size(), 0});
+            EXPECT_TRUE(context.executeCommand(c.command)) << "and once more, after the undo";
+            type("Title");
+            ASSERT_TRUE(text().startsWith(before + c.marker + "Title")) << text().toStdString();
+            const qsizetype start = before.size() + c.marker.size();
+            EXPECT_EQ(view.storage().attribute(c.key, start), c.value);
+            EXPECT_EQ(view.storage().attribute(c.key, start + 4), c.value);
+        }
+    }
+}
+
 // Commands, links and pastes elsewhere leave a last paragraph ending in "->" as it is.
 TEST_F(LiveEditor, ProgrammaticEditsFireNoRule) {
     const struct {

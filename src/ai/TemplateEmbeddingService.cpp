@@ -1,0 +1,175 @@
+#include "ai/TemplateEmbeddingService.h"
+
+#include "ai/EmbeddingWorkspaceScope.h"
+#include "ai/RetrievalIndex.h"
+#include "logging/Log.h"
+#include "model/Template.h"
+#include "model/TemplateEmbedding.h"
+#include "platform/store/ModelContext.h"
+
+#include <QHash>
+#include <QLocale>
+
+namespace penwick {
+
+TemplateEmbeddingServiceError::TemplateEmbeddingServiceError(Kind kind)
+    : Error(QStringLiteral("TemplateEmbeddingServiceError"), kind,
+            QStringLiteral("There is no text to compare.")) {}
+
+TemplateEmbeddingServiceError TemplateEmbeddingServiceError::makeEmptyText() {
+    return TemplateEmbeddingServiceError(emptyText);
+}
+
+TemplateEmbeddingService::TemplateEmbeddingService(
+    std::shared_ptr<NLContextualEmbeddingProvider> provider, Scheduler& home)
+    : m_provider(std::move(provider)),
+      m_scoring(QStringLiteral("com.vantu.penwick.template-retrieval"), home) {}
+
+Task<std::vector<float>> TemplateEmbeddingService::embed(QString text,
+                                                         TemplateEmbeddingScript script) {
+    Log::debug(Log::Category::ai, QStringLiteral("TemplateEmbeddingService.embed"),
+               {{QStringLiteral("script"), TemplateEmbeddingScripts::rawValue(script)}});
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        throw TemplateEmbeddingServiceError::makeEmptyText();
+    }
+    co_return co_await m_provider->embed(trimmed, script);
+}
+
+namespace {
+
+void logFailure(const std::exception& error) {
+    Log::error(Log::Category::ai, QStringLiteral("replyCandidates failed"), LogError(error),
+               {{QStringLiteral("error"), embeddingErrorDescription(error)}});
+}
+
+} // namespace
+
+std::optional<QString>
+TemplateEmbeddingService::languageCode(const QList<ReplyCandidate>& candidates) {
+    QHash<QString, int> counts;
+    for (const ReplyCandidate& candidate : candidates) {
+        if (candidate.sourceLanguage) {
+            ++counts[*candidate.sourceLanguage];
+        }
+    }
+    if (counts.isEmpty()) {
+        return std::nullopt;
+    }
+    int highest = 0;
+    int holders = 0;
+    QString leader;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > highest) {
+            highest = it.value();
+            holders = 1;
+            leader = it.key();
+        } else if (it.value() == highest) {
+            ++holders;
+        }
+    }
+    if (holders == 1) {
+        return leader;
+    }
+    return candidates.first().sourceLanguage;
+}
+
+Task<ReplyCandidates> TemplateEmbeddingService::replyCandidates(QString text, ModelContext& context,
+                                                                std::optional<QString> orgId,
+                                                                int topK, double floor) {
+    Log::debug(
+        Log::Category::ai, QStringLiteral("TemplateEmbeddingService.replyCandidates"),
+        {{QStringLiteral("topK"), QString::number(topK)},
+         {QStringLiteral("floor"), QString::number(floor, 'g', QLocale::FloatingPointShortest)}});
+    if (topK < 1) {
+        co_return ReplyCandidates::empty();
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        co_return ReplyCandidates::empty();
+    }
+    const QString language =
+        m_provider->detectDominantLanguage(trimmed).value_or(QStringLiteral("en"));
+    const TemplateEmbeddingScript script = TemplateEmbeddingScripts::forLanguageOrLatin(language);
+    const QString queryModel = m_provider->modelIdentifier(script);
+    const QString latinModel = m_provider->modelIdentifier(TemplateEmbeddingScript::latin);
+
+    std::vector<float> query;
+    try {
+        query = co_await m_provider->embed(trimmed, script);
+    } catch (const std::exception& error) {
+        logFailure(error);
+        throw;
+    }
+
+    // Only the vectors of the query's model go into the index, packed side by side.
+    auto index = std::make_shared<RetrievalIndex>(query.size());
+    std::vector<QUuid> rowTemplates;
+    try {
+        const auto rows = context.fetch<TemplateEmbedding>(
+            FetchDescriptor().where(embeddingWorkspaceScope(orgId)));
+        index->reserve(rows.size());
+        rowTemplates.reserve(rows.size());
+        for (const auto& row : rows) {
+            const QByteArray native = row->vectorNative();
+            if (native.isEmpty()) {
+                continue;
+            }
+            const TemplateEmbeddingScript rowScript =
+                TemplateEmbeddingScripts::fromRawValue(row->nativeScriptCode())
+                    .value_or(TemplateEmbeddingScript::latin);
+            bool added = false;
+            if (rowScript == script) {
+                added = row->modelIdentifier() == queryModel && index->addPacked(native);
+            } else if (script == TemplateEmbeddingScript::latin &&
+                       row->englishModelIdentifier() == latinModel) {
+                added = index->addPacked(row->vectorEnglish());
+            }
+            if (added) {
+                rowTemplates.push_back(row->templateId());
+            }
+        }
+    } catch (const std::exception& error) {
+        logFailure(error);
+        throw;
+    }
+
+    const auto limit = std::size_t(topK);
+    // Named, not a temporary: g++ 12 destroys temporaries of an awaited expression twice.
+    auto scan = [index, query = std::move(query), limit, floor] {
+        return index->topK(query, limit, floor);
+    };
+    const std::vector<RetrievalIndex::Hit> hits = co_await m_scoring.run(std::move(scan));
+    if (hits.empty()) {
+        co_return ReplyCandidates::empty();
+    }
+
+    ReplyCandidates result;
+    try {
+        for (const RetrievalIndex::Hit& hit : hits) {
+            const QUuid& id = rowTemplates[hit.row];
+            FetchDescriptor descriptor;
+            descriptor.where(embeddingWorkspaceScope(orgId))
+                .where(Predicate::equal(QStringLiteral("stableId"), id));
+            descriptor.fetchLimit = 1;
+            const auto found = context.fetch<Template>(descriptor);
+            if (found.empty()) {
+                continue; // deleted since it was indexed
+            }
+            const auto& t = found.front();
+            result.candidates.append(ReplyCandidate{t->stableId(), t->title(), t->body(),
+                                                    t->richBody(), t->sourceLanguage()});
+        }
+    } catch (const std::exception& error) {
+        logFailure(error);
+        throw;
+    }
+    if (result.candidates.isEmpty()) {
+        co_return ReplyCandidates::empty();
+    }
+    result.languageCode = languageCode(result.candidates);
+    result.confidence = hits.front().score;
+    co_return result;
+}
+
+} // namespace penwick

@@ -1,0 +1,501 @@
+#include "expansion/TextCaptureService.h"
+
+#include "editor/core/RichTextCodec.h"
+#include "editor/features/PasteboardReader.h"
+#include "logging/Log.h"
+#include "platform/accessibility/AccessibilityInspector.h"
+#include "platform/input/InputError.h"
+#include "platform/input/KeyInjector.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/windows/FrontmostApplicationSource.h"
+
+#include <QHash>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringDecoder>
+
+#include <vector>
+
+namespace penwick {
+
+CaptureError::CaptureError(Code code)
+    : Error(QStringLiteral("com.vantu.penwick.textCapture"), code, describe(code)) {}
+
+QString CaptureError::describe(Code code) {
+    switch (code) {
+    case accessibilityDenied:
+        return QStringLiteral("Accessibility permission is required to capture selected text "
+                              "from other applications.");
+    case noFocusedElement:
+        return QStringLiteral(
+            "Could not detect a focused text element in the current application.");
+    case eventCreationFailed:
+        return QStringLiteral("Failed to create keyboard event for copy simulation.");
+    case clipboardTimeout:
+        return QStringLiteral("Timed out waiting for clipboard after copy simulation.");
+    case noSelection:
+        break;
+    }
+    return QStringLiteral("No text is currently selected.");
+}
+
+QString CapturedText::sourceName(CaptureSource source) {
+    switch (source) {
+    case CaptureSource::accessibilityPlainText:
+        return QStringLiteral("accessibilityPlainText");
+    case CaptureSource::accessibilityRTF:
+        return QStringLiteral("accessibilityRTF");
+    case CaptureSource::accessibilityAttributed:
+        return QStringLiteral("accessibilityAttributed");
+    case CaptureSource::clipboardFallback:
+        break;
+    }
+    return QStringLiteral("clipboardFallback");
+}
+
+namespace {
+
+constexpr auto textCapture = Log::Category::textCapture;
+
+// The page a copy came from, as browsers name it next to the copied HTML.
+const QStringList& sourceAddressTypes() {
+    static const QStringList types = {
+        QStringLiteral("org.chromium.source-url"), QStringLiteral("chromium/x-source-url"),
+        QStringLiteral("text/x-moz-url-priv"), QStringLiteral("public.url")};
+    return types;
+}
+
+qsizetype characterCount(const QString& text) {
+    return text.toUcs4().size();
+}
+
+bool isWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool hasAttachment(const AttributedText& text) {
+    bool found = false;
+    text.enumerateAttribute(TextKey::Attachment, text.fullRange(),
+                            [&](const QVariant& value, TextRange) {
+                                found = value.isValid();
+                                return !found;
+                            });
+    return found;
+}
+
+std::optional<QUrl> sourceAddressOf(const PasteboardItem& copy) {
+    for (const QString& type : sourceAddressTypes()) {
+        const auto bytes = copy.data(type);
+        if (!bytes || bytes->isEmpty())
+            continue;
+        QString text;
+        if (bytes->contains('\0')) {
+            // Firefox names the page in UTF-16.
+            QStringDecoder decoder(QStringDecoder::Utf16LE);
+            text = decoder.decode(*bytes);
+            if (decoder.hasError())
+                continue;
+        } else {
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            text = decoder.decode(*bytes);
+            if (decoder.hasError())
+                continue;
+        }
+        text.remove(QChar::ByteOrderMark);
+        text.remove(QChar::Null);
+        // Some formats follow the address with the page's title on the next line.
+        text = text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+        const QUrl url(text, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty())
+            return url;
+    }
+    return std::nullopt;
+}
+
+QString unescapeAttribute(QString value) {
+    value.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    value.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    value.replace(QLatin1String("&#x27;"), QLatin1String("'"), Qt::CaseInsensitive);
+    value.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    value.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    value.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return value;
+}
+
+QString escapeAttribute(QString value) {
+    value.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    value.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    value.replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    value.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    value.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return value;
+}
+
+QString trimmedSpaces(const QString& value) {
+    qsizetype start = 0;
+    qsizetype end = value.size();
+    auto isSpace = [](QChar c) { return c.isSpace() && c != QLatin1Char('\n') && c != '\r'; };
+    while (start < end && isSpace(value.at(start)))
+        ++start;
+    while (end > start && isSpace(value.at(end - 1)))
+        --end;
+    return value.mid(start, end - start);
+}
+
+// Calls `change` with every image source of `html` (its attribute value, entities decoded) and
+// puts what it returns in the value's place, inside the value's own quotes; nothing keeps the
+// value. Visited from the last to the first, so each replacement leaves earlier ranges valid.
+QString transformImageSources(QString html,
+                              const std::function<std::optional<QString>(const QString&)>& change) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re((<img\b[^>]*?\bsrc\s*=\s*)("([^"]*)"|'([^']*)'))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::vector<QRegularExpressionMatch> matches;
+    for (auto it = pattern.globalMatch(html); it.hasNext();)
+        matches.push_back(it.next());
+    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+        const int group = match->capturedStart(3) >= 0 ? 3 : 4;
+        const auto replacement = change(unescapeAttribute(match->captured(group)));
+        if (replacement)
+            html.replace(match->capturedStart(group), match->capturedLength(group),
+                         escapeAttribute(*replacement));
+    }
+    return html;
+}
+
+} // namespace
+
+// ---- reading a copy
+
+QString TextCaptureService::rewriteImageSources(const QString& html,
+                                                const std::optional<QUrl>& page) {
+    static const QRegularExpression scheme(QStringLiteral("^[a-z][a-z0-9+\\-.]*:"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const bool pageUsable = page && isWebAddress(*page);
+    return transformImageSources(html, [&](const QString& raw) -> std::optional<QString> {
+        const QString value = trimmedSpaces(raw);
+        if (value.isEmpty() || value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+            return std::nullopt;
+        if (scheme.match(value).hasMatch()) {
+            // Only web addresses stay: a file: or other source would let whoever shows the HTML
+            // read local files or reach other handlers.
+            if (isWebAddress(QUrl(value)))
+                return std::nullopt;
+            return QString();
+        }
+        if (!pageUsable)
+            return QString();
+        const QUrl resolved = page->resolved(QUrl(value));
+        if (!isWebAddress(resolved))
+            return QString();
+        return resolved.toString(QUrl::FullyEncoded);
+    });
+}
+
+std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& copy,
+                                                         const RichTextCodec* codec) {
+    QMimeData data;
+    for (const auto& [type, bytes] : copy.flavours())
+        data.setData(type, bytes);
+    const auto [rich, tag] = PasteboardReader::read(data, {}, codec);
+    if (!rich || rich->length() < 1) {
+        Log::debug(textCapture, QStringLiteral("PasteboardReader returned nil or empty"));
+        return std::nullopt;
+    }
+    CapturedText captured;
+    const auto plain = copy.string();
+    captured.plainText = plain && !plain->isEmpty() ? *plain : rich->string();
+
+    if (codec) {
+        if (hasAttachment(*rich)) {
+            const auto package = codec->writeRtfd(*rich);
+            if (package && package->size() > RtfdCap) {
+                Log::warning(textCapture,
+                             QStringLiteral("Captured RTFD exceeds cap — falling back to RTF"),
+                             {{QStringLiteral("bytes"), QString::number(package->size())},
+                              {QStringLiteral("cap"), QString::number(RtfdCap)}});
+                captured.rtfData = codec->writeRtf(*rich);
+            } else {
+                captured.rtfData = package;
+            }
+        } else {
+            captured.rtfData = codec->writeRtf(*rich);
+        }
+    }
+
+    if (const auto html = copy.data(PasteboardType::Html); html && !html->isEmpty()) {
+        QStringDecoder decoder = QStringDecoder::decoderForHtml(*html);
+        const QString decoded =
+            decoder.isValid() ? decoder.decode(*html) : QString::fromUtf8(*html);
+        if (!decoded.isEmpty())
+            captured.htmlString = decoded;
+    }
+    const auto page = sourceAddressOf(copy);
+    if (captured.htmlString)
+        captured.htmlString = rewriteImageSources(*captured.htmlString, page);
+    Log::debug(textCapture, QStringLiteral("readClipboard via PasteboardReader"),
+               {{QStringLiteral("sourceTag"), tag},
+                {QStringLiteral("length"), QString::number(rich->length())},
+                {QStringLiteral("hasRTF"), booleanText(captured.rtfData.has_value())},
+                {QStringLiteral("hasHTML"), booleanText(captured.htmlString.has_value())},
+                {QStringLiteral("hasSourceURL"), booleanText(page.has_value())}});
+    captured.attributedString = *rich;
+    captured.source = CapturedText::CaptureSource::clipboardFallback;
+    return captured;
+}
+
+// ---- the service
+
+TextCaptureService::TextCaptureService(Collaborators collaborators, QObject* parent)
+    : QObject(parent), m_c(std::move(collaborators)) {}
+
+TextCaptureService::~TextCaptureService() = default;
+
+void TextCaptureService::setStatus(const CaptureStatus& status) {
+    if (status == m_status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+bool TextCaptureService::TurnAwaitable::await_ready() const noexcept {
+    if (service->m_busy)
+        return false;
+    service->m_busy = true;
+    return true;
+}
+
+void TextCaptureService::TurnAwaitable::await_suspend(std::coroutine_handle<> handle) {
+    service->m_waiting.push_back(handle);
+}
+
+void TextCaptureService::releaseTurn() {
+    if (m_waiting.empty()) {
+        m_busy = false;
+        return;
+    }
+    // The turn passes straight to the next capture, which resumes after the current one has
+    // unwound.
+    const auto next = m_waiting.front();
+    m_waiting.pop_front();
+    if (m_c.scheduler)
+        m_c.scheduler->post([next] { next.resume(); });
+    else
+        next.resume();
+}
+
+Task<std::optional<CapturedText>> TextCaptureService::captureSelectedText() {
+    if (!m_c.crossApplicationInput) {
+        Log::error(textCapture, QStringLiteral("Accessibility permission denied"));
+        setStatus(CaptureStatus::failedWith(CaptureError::accessibilityDenied));
+        throw CaptureError(CaptureError::accessibilityDenied);
+    }
+    TurnAwaitable turn{this};
+    co_await turn;
+    const auto release = qScopeGuard([this] { releaseTurn(); });
+    co_return co_await capture();
+}
+
+Task<std::optional<CapturedText>> TextCaptureService::capture() {
+    setStatus({CaptureStatus::capturing});
+    Log::info(textCapture, QStringLiteral("Capturing via clipboard simulation (forced Tier 3)"));
+    const auto front = m_c.frontmost ? m_c.frontmost->frontmost() : std::nullopt;
+    std::optional<qint64> processHint;
+    if (front && front->processId > 0)
+        processHint = front->processId;
+
+    const SelectionCheck check = co_await checkSelection(processHint);
+    if (check.answer == SelectionAnswer::nothingSelected) {
+        Log::info(
+            textCapture,
+            QStringLiteral("No text selected (AX confirmed) — skipping clipboard simulation"));
+        setStatus({CaptureStatus::idle});
+        co_return std::nullopt;
+    }
+
+    std::optional<CapturedText> result;
+    if (check.terminalRole || (front && KnownApplications::isTerminal(*front))) {
+        // Ctrl+C in a terminal interrupts the program running there.
+        Log::info(textCapture,
+                  QStringLiteral("Frontmost application is a terminal — no copy simulated"));
+    } else if (auto copy = co_await copySelection()) {
+        result = readCopy(*copy, m_c.codec);
+        if (result && result->htmlString) {
+            // With the page's images embedded the copy is read again, so the rich text and
+            // its RTF carry them too.
+            if (const auto embedded = co_await embedImages(*result->htmlString)) {
+                copy->set(PasteboardType::Html, embedded->toUtf8());
+                if (auto reread = readCopy(*copy, m_c.codec))
+                    result = std::move(reread);
+            }
+        }
+    }
+    if (!result && check.text) {
+        Log::info(textCapture, QStringLiteral("Selection taken from the accessibility tree"));
+        CapturedText fromTree;
+        fromTree.plainText = *check.text;
+        fromTree.source = CapturedText::CaptureSource::accessibilityPlainText;
+        result = std::move(fromTree);
+    }
+    if (!result) {
+        Log::info(textCapture, QStringLiteral("Clipboard capture returned nil — no selection"));
+        setStatus({CaptureStatus::idle});
+        co_return std::nullopt;
+    }
+
+    Log::info(textCapture, QStringLiteral("Clipboard capture succeeded"),
+              {{QStringLiteral("length"), QString::number(characterCount(result->plainText))},
+               {QStringLiteral("hasRTF"), booleanText(result->rtfData.has_value())},
+               {QStringLiteral("hasAttrString"), booleanText(result->attributedString.has_value())},
+               {QStringLiteral("source"), CapturedText::sourceName(result->source)}});
+    setStatus({CaptureStatus::captured});
+    m_lastResult = result;
+    emit lastResultChanged();
+    co_return result;
+}
+
+Task<TextCaptureService::SelectionCheck>
+TextCaptureService::checkSelectionOnce(std::optional<qint64> processHint) {
+    SelectionCheck check;
+    std::optional<FocusedElement> element;
+    if (m_c.accessibility)
+        element = co_await m_c.accessibility->focusedElement(processHint);
+    if (!element) {
+        Log::info(textCapture, QStringLiteral("AX selection check: no focused element"));
+        co_return check;
+    }
+    check.terminalRole = element->role == QLatin1String("terminal");
+    if (element->selectedText) {
+        const QString& text = *element->selectedText;
+        check.answer =
+            text.isEmpty() ? SelectionAnswer::nothingSelected : SelectionAnswer::selected;
+        // Kept only when it is the whole selection (long ones are cut short).
+        if (!text.isEmpty() &&
+            (!element->selectedRange || element->selectedRange->length <= text.size()))
+            check.text = text;
+        co_return check;
+    }
+    if (element->selectedRange) {
+        if (element->selectedRange->length > 0) {
+            Log::info(textCapture, QStringLiteral("AX selection confirmed via range fallback"));
+            check.answer = SelectionAnswer::selected;
+        } else {
+            check.answer = SelectionAnswer::nothingSelected;
+        }
+        co_return check;
+    }
+    Log::info(textCapture, QStringLiteral("AX selection check: focused element found but "
+                                          "selection attributes unsupported"));
+    co_return check;
+}
+
+Task<TextCaptureService::SelectionCheck>
+TextCaptureService::checkSelection(std::optional<qint64> processHint) {
+    SelectionCheck check = co_await checkSelectionOnce(processHint);
+    if (check.answer != SelectionAnswer::inconclusive || !m_c.scheduler)
+        co_return check;
+    Log::info(textCapture, QStringLiteral("AX selection check inconclusive (no focused element) "
+                                          "— retrying after 50ms"));
+    auto wait = m_c.scheduler->sleep(AccessibilityRetryWait);
+    co_await wait;
+    check = co_await checkSelectionOnce(processHint);
+    if (check.answer == SelectionAnswer::inconclusive)
+        Log::info(textCapture, QStringLiteral("AX tree unavailable after retry — will attempt "
+                                              "clipboard simulation"));
+    co_return check;
+}
+
+Task<std::optional<PasteboardItem>> TextCaptureService::copySelection() {
+    if (!m_c.pasteboard || !m_c.scheduler)
+        co_return std::nullopt;
+    Pasteboard& board = *m_c.pasteboard;
+    const qint64 savedAt = board.changeCount();
+    // Every flavour: the user finds images and rich text back, not only plain text.
+    const PasteboardItem saved = board.contents();
+
+    if (!m_c.injector || !m_c.injector->isAvailable()) {
+        Log::error(textCapture,
+                   QStringLiteral("Failed to create CGEventSource for copy simulation"));
+        co_return std::nullopt;
+    }
+    try {
+        m_c.injector->tap(KeyChord{VirtualKey::C, InputModifier::Command});
+    } catch (const InputError& error) {
+        Log::error(textCapture, QStringLiteral("Failed to create CGEvent for Cmd+C simulation"),
+                   error);
+        restore(saved, savedAt);
+        co_return std::nullopt;
+    }
+    Log::debug(textCapture, QStringLiteral("Cmd+C simulated"));
+
+    // The saved flavours go back only once the copy has landed: restored any earlier, a slow
+    // application would put the selection over them afterwards.
+    const bool landed = co_await board.waitForChange(*m_c.scheduler, savedAt, CopyLandingWait);
+    std::optional<PasteboardItem> copy;
+    if (landed)
+        copy = board.contents();
+    else
+        Log::debug(textCapture, QStringLiteral("Clipboard unchanged after Cmd+C — no selection"));
+    restore(saved, savedAt);
+    co_return copy;
+}
+
+void TextCaptureService::restore(const PasteboardItem& saved, qint64 savedAt) {
+    Pasteboard& board = *m_c.pasteboard;
+    // Untouched content stays as it is, still the other program's, with all it offers.
+    if (board.changeCount() == savedAt)
+        return;
+    if (saved.isEmpty())
+        board.clear();
+    else
+        board.write(saved);
+    Log::debug(textCapture, QStringLiteral("Clipboard restored"),
+               {{QStringLiteral("flavours"), QString::number(saved.types().size())}});
+}
+
+Task<std::optional<QString>> TextCaptureService::embedImages(QString html) {
+    if (!m_c.fetchImage || !m_c.scheduler)
+        co_return std::nullopt;
+    // Sources are visited last to first; the first MaxEmbeddedImages of the page are fetched.
+    QStringList addresses;
+    transformImageSources(html, [&](const QString& value) -> std::optional<QString> {
+        const QUrl url(value);
+        if (url.scheme().toLower() == QLatin1String("https") && isWebAddress(url))
+            addresses.prepend(value);
+        return std::nullopt;
+    });
+    addresses.removeDuplicates();
+    addresses = addresses.mid(0, MaxEmbeddedImages);
+    if (addresses.isEmpty())
+        co_return std::nullopt;
+    const MonoTime deadline = deadlineAfter(m_c.scheduler->now(), ImageEmbeddingWait);
+    QHash<QString, QString> embedded;
+    int failed = 0;
+    for (const QString& address : addresses) {
+        if (m_c.scheduler->now() >= deadline)
+            break;
+        try {
+            const QString dataUrl = co_await m_c.fetchImage(address);
+            if (dataUrl.startsWith(QLatin1String("data:image/")))
+                embedded.insert(address, dataUrl);
+        } catch (const Error&) {
+            ++failed;
+        }
+    }
+    Log::debug(textCapture, QStringLiteral("Captured images embedded"),
+               {{QStringLiteral("embedded"), QString::number(embedded.size())},
+                {QStringLiteral("failed"), QString::number(failed)},
+                {QStringLiteral("found"), QString::number(addresses.size())}});
+    if (embedded.isEmpty())
+        co_return std::nullopt;
+    co_return transformImageSources(html, [&](const QString& value) -> std::optional<QString> {
+        if (const auto it = embedded.constFind(value); it != embedded.constEnd())
+            return *it;
+        return std::nullopt;
+    });
+}
+
+} // namespace penwick

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "foundation/Error.h"
+#include "foundation/Scheduler.h"
+#include "foundation/Task.h"
+#include "platform/pasteboard/PasteboardItem.h"
+#include "platform/text/AttributedText.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <coroutine>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace penwick {
+
+class AccessibilityInspector;
+class FrontmostApplicationSource;
+class KeyInjector;
+class Pasteboard;
+class RichTextCodec;
+
+// Why a capture could not run, with the sentences the user reads. A capture raises only
+// accessibilityDenied; every other outcome without text is an absent result.
+class CaptureError : public Error {
+public:
+    enum Code {
+        accessibilityDenied = 1,
+        noFocusedElement,
+        eventCreationFailed,
+        clipboardTimeout,
+        noSelection,
+    };
+    explicit CaptureError(Code code);
+    Code captureCode() const { return Code(code()); }
+    static QString describe(Code code);
+};
+
+// Where a capture is: idle, capturing, captured, or failed with its reason.
+struct CaptureStatus {
+    enum Kind { idle, capturing, captured, failed };
+    Kind kind = idle;
+    // Only for `failed`.
+    std::optional<CaptureError::Code> error;
+
+    static CaptureStatus failedWith(CaptureError::Code code) { return {failed, code}; }
+    friend bool operator==(const CaptureStatus&, const CaptureStatus&) = default;
+};
+
+// The text taken from another application's selection.
+struct CapturedText {
+    // Logged by name: "accessibilityPlainText", "accessibilityRTF", "accessibilityAttributed",
+    // "clipboardFallback".
+    enum class CaptureSource {
+        accessibilityPlainText,
+        accessibilityRTF,
+        accessibilityAttributed,
+        clipboardFallback,
+    };
+
+    // The copy's plain text, else the rich text's string.
+    QString plainText;
+    // The image-carrying container when the text has attachments and it fits RtfdCap, else RTF.
+    std::optional<QByteArray> rtfData;
+    std::optional<AttributedText> attributedString;
+    // The copy's HTML. Every image source in it is a data: URL, an http or https address, or
+    // empty: relative sources are made absolute against the page the copy came from, and
+    // sources of any other scheme (file: among them) are removed.
+    std::optional<QString> htmlString;
+    CaptureSource source = CaptureSource::clipboardFallback;
+
+    bool hasRichContent() const {
+        return rtfData.has_value() || attributedString.has_value() || htmlString.has_value();
+    }
+    static QString sourceName(CaptureSource source);
+};
+
+// Takes the text the user has selected in the frontmost application, with its formatting where
+// that application offers it, without the user copying it by hand.
+//
+// The focused element's accessibility description says whether anything is selected; the text
+// itself comes through the clipboard: the service saves every flavour of it, posts Ctrl+C to
+// the frontmost application, waits until the copy has landed (the clipboard changed, at most
+// CopyLandingWait), reads it through the pasteboard reader and puts the saved flavours back.
+// Restoring only after the copy has landed keeps a slow application from overwriting the
+// restored clipboard with the selection. Captures take turns: one that starts while another
+// runs waits for it, so two never save each other's copies.
+//
+// A terminal never receives Ctrl+C (it would interrupt the program running there): its
+// selection is taken from the accessibility description when the terminal offers one. The
+// same text stands in when the copy brings nothing.
+//
+// Nothing captured is logged, only lengths and flags. Main thread only.
+class TextCaptureService : public QObject {
+    Q_OBJECT
+public:
+    struct Collaborators {
+        Pasteboard* pasteboard = nullptr;
+        KeyInjector* injector = nullptr;
+        FrontmostApplicationSource* frontmost = nullptr;
+        AccessibilityInspector* accessibility = nullptr;
+        const RichTextCodec* codec = nullptr;
+        Scheduler* scheduler = nullptr;
+        // Whether the session lets the program reach other applications (X11 does, pure
+        // Wayland does not); without it every capture fails with accessibilityDenied.
+        bool crossApplicationInput = false;
+        // Turns an https image address into a self-contained data: URL (the image fetch
+        // service) or throws. Absent: the copy's images stay addresses.
+        std::function<Task<QString>(QString)> fetchImage;
+    };
+
+    static constexpr Duration AccessibilityRetryWait = std::chrono::milliseconds(50);
+    // How long a capture waits at most for the copy to land before it gives up.
+    static constexpr Duration CopyLandingWait = std::chrono::milliseconds(1000);
+    static constexpr qsizetype RtfdCap = 10'485'760;
+    // Images of a copy embedded at most, and the time embedding may start new fetches in.
+    static constexpr int MaxEmbeddedImages = 8;
+    static constexpr Duration ImageEmbeddingWait = std::chrono::seconds(5);
+
+    explicit TextCaptureService(Collaborators collaborators, QObject* parent = nullptr);
+    ~TextCaptureService() override;
+
+    // The selection of the frontmost application; absent when nothing is selected or nothing
+    // could be read. Throws CaptureError::accessibilityDenied, touching neither the clipboard
+    // nor the other application, when the session allows no cross-application input. The
+    // caller leaves the other application frontmost until this finishes.
+    Task<std::optional<CapturedText>> captureSelectedText();
+
+    const CaptureStatus& status() const { return m_status; }
+    // Set by every capture that found text; never cleared.
+    const std::optional<CapturedText>& lastResult() const { return m_lastResult; }
+
+    // What a copy put on the clipboard as captured text: the reader's rich text, the plain
+    // text, RTF and the HTML with its image sources rewritten. Absent when the reader finds no
+    // text.
+    static std::optional<CapturedText> readCopy(const PasteboardItem& copy,
+                                                const RichTextCodec* codec);
+    // Every image source of `html` made an http or https address (relative ones resolved
+    // against `page`, itself http or https), a data: URL, or empty.
+    static QString rewriteImageSources(const QString& html, const std::optional<QUrl>& page);
+
+signals:
+    void statusChanged();
+    void lastResultChanged();
+
+private:
+    enum class SelectionAnswer { nothingSelected, selected, inconclusive };
+    struct SelectionCheck {
+        SelectionAnswer answer = SelectionAnswer::inconclusive;
+        // The selected text as the element describes it, when it gave the whole of it.
+        std::optional<QString> text;
+        bool terminalRole = false;
+    };
+    struct TurnAwaitable {
+        TextCaptureService* service;
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> handle);
+        void await_resume() const noexcept {}
+    };
+
+    Task<std::optional<CapturedText>> capture();
+    Task<SelectionCheck> checkSelectionOnce(std::optional<qint64> processHint);
+    Task<SelectionCheck> checkSelection(std::optional<qint64> processHint);
+    // What the frontmost application's Ctrl+C put on the clipboard, taken once it landed, with
+    // the saved clipboard put back; absent when nothing landed.
+    Task<std::optional<PasteboardItem>> copySelection();
+    void restore(const PasteboardItem& saved, qint64 savedAt);
+    // `html` with its https images as data: URLs; absent when none was embedded.
+    Task<std::optional<QString>> embedImages(QString html);
+    void releaseTurn();
+    void setStatus(const CaptureStatus& status);
+
+    Collaborators m_c;
+    CaptureStatus m_status;
+    std::optional<CapturedText> m_lastResult;
+    bool m_busy = false;
+    std::deque<std::coroutine_handle<>> m_waiting;
+};
+
+} // namespace penwick

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/CancellationToken.h"
+#include "foundation/Task.h"
+#include "platform/ai/TemplateModel.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace penwick {
+
+class Scheduler;
+
+// What an AI backend answered over HTTP: the status and a body no larger than the cap.
+struct BackendHttpAnswer {
+    int status = 0;
+    QByteArray body;
+    // The Retry-After header as sent, empty when absent.
+    QByteArray retryAfter;
+};
+
+// Posts JSON to an AI backend and reads its answer, for the backends of the template-model seam.
+// Redirects are not followed (a key must not travel to an address the user did not give) and
+// the answer's body is capped. Runs and resumes on the main thread; the transfer is aborted
+// when the time-out passes on `scheduler` or the token is cancelled, and whatever arrives later
+// is dropped.
+class BackendHttpClient {
+public:
+    static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
+
+    explicit BackendHttpClient(Scheduler& scheduler);
+    ~BackendHttpClient();
+    BackendHttpClient(const BackendHttpClient&) = delete;
+    BackendHttpClient& operator=(const BackendHttpClient&) = delete;
+
+    // Fails with TemplateModelError (network, timedOut, badResponse) or CancelledError; an
+    // answer of any HTTP status is returned, for the backend to read.
+    Task<BackendHttpAnswer> postJson(QUrl url, QList<QPair<QByteArray, QByteArray>> headers,
+                                     QByteArray body, double timeoutSeconds, AIRecipient recipient,
+                                     CancellationToken token);
+
+    // The error for an answer whose status is not 2xx: rateLimited for 429 (with Retry-After),
+    // server otherwise, with the backend's own short explanation when its body gives one in
+    // the usual JSON error shapes.
+    static TemplateModelError errorForStatus(const BackendHttpAnswer& answer,
+                                             const AIRecipient& recipient);
+
+    // The backend's explanation in an error body: {"error": {"message": "..."}},
+    // {"error": "..."} or {"message": "..."}; at most 300 characters; empty when none.
+    static QString errorExplanation(const QByteArray& body);
+
+    // Retry-After as seconds (a number of seconds; an HTTP date is not honoured).
+    static std::optional<double> retryAfterSeconds(const QByteArray& header);
+
+private:
+    Scheduler& m_scheduler;
+    std::shared_ptr<QNetworkAccessManager> m_network;
+};
+
+} // namespace penwick

@@ -1,0 +1,252 @@
+#include "ai/AIBackendSettings.h"
+
+#include "AITestSupport.h"
+#include "ai/AIAssembly.h"
+#include "ai/AIRemoteConfigManager.h"
+#include "ai/AIService.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/VirtualScheduler.h"
+#include "platform/ai/EventLoopSpin.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "support/LogCapture.h"
+#include "translation/TranslationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+QProcessEnvironment env(std::initializer_list<std::pair<QString, QString>> values) {
+    QProcessEnvironment out;
+    for (const auto& [name, value] : values) {
+        out.insert(name, value);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(AIBackendSettings, ReadsThePreferencesWithTheEnvironmentWinning) {
+    struct Case {
+        QMap<QString, QString> preferences;
+        QProcessEnvironment environment;
+        AIBackendKind kind;
+        QString baseURL;
+        QString model;
+        QString problem;
+    };
+    const QList<Case> table{
+        {{}, {}, AIBackendKind::none, "", "", ""},
+        {{{"aiBackendBaseURL", "http://localhost:11434/v1"}, {"aiBackendModel", "llama3.2"}},
+         {},
+         AIBackendKind::chatCompletions,
+         "http://localhost:11434/v1",
+         "llama3.2",
+         ""},
+        {{{"aiBackendBaseURL", "http://localhost:11434/v1"}, {"aiBackendModel", "llama3.2"}},
+         env({{"PENWICK_AI_MODEL", "qwen2.5"}}),
+         AIBackendKind::chatCompletions,
+         "http://localhost:11434/v1",
+         "qwen2.5",
+         ""},
+        {{},
+         env({{"PENWICK_AI_BASE_URL", "https://api.example.com/v1"},
+              {"PENWICK_AI_MODEL", "small"}}),
+         AIBackendKind::chatCompletions,
+         "https://api.example.com/v1",
+         "small",
+         ""},
+        {{{"aiBackend", "hosted_templates"},
+          {"aiBackendBaseURL", "https://gateway.example/v1/projects/p"}},
+         {},
+         AIBackendKind::hostedTemplates,
+         "https://gateway.example/v1/projects/p",
+         "",
+         ""},
+        {{{"aiBackend", "hosted_templates"}, {"aiBackendBaseURL", "http://gateway.example/v1"}},
+         {},
+         AIBackendKind::none,
+         "",
+         "",
+         "the hosted gateway needs an https address"},
+        {{{"aiBackendBaseURL", "http://localhost:11434/v1"}},
+         {},
+         AIBackendKind::none,
+         "",
+         "",
+         "no model"},
+        {{{"aiBackend", "chat_completions"}, {"aiBackendModel", "m"}},
+         {},
+         AIBackendKind::none,
+         "",
+         "",
+         "no base URL"},
+        {{{"aiBackendBaseURL", "file:///etc/passwd"}, {"aiBackendModel", "m"}},
+         {},
+         AIBackendKind::none,
+         "",
+         "",
+         "the base URL is not an http or https address"},
+        {{{"aiBackendBaseURL", "https://user:pw@api.example.com/v1"}, {"aiBackendModel", "m"}},
+         {},
+         AIBackendKind::none,
+         "",
+         "",
+         "the base URL is not an http or https address"},
+        {{{"aiBackend", "gemini"}}, {}, AIBackendKind::none, "", "", "unknown backend \"gemini\""},
+        {{{"aiBackend", "none"}, {"aiBackendBaseURL", "http://localhost:1/v1"}},
+         {},
+         AIBackendKind::none,
+         "",
+         "",
+         ""},
+    };
+    for (const Case& c : table) {
+        UserDefaults defaults;
+        for (auto it = c.preferences.cbegin(); it != c.preferences.cend(); ++it) {
+            defaults.setValue(it.key(), it.value());
+        }
+        const AIBackendSettings s = AIBackendSettings::read(defaults, c.environment);
+        const QString label = c.preferences.keys().join(',') + " / " + c.problem;
+        EXPECT_EQ(s.kind, c.kind) << qPrintable(label);
+        EXPECT_EQ(s.problem, c.problem) << qPrintable(label);
+        if (c.kind != AIBackendKind::none) {
+            EXPECT_EQ(s.baseURL.toString(), c.baseURL) << qPrintable(label);
+            EXPECT_EQ(s.model, c.model) << qPrintable(label);
+        }
+    }
+}
+
+TEST(AIBackendSettings, TheFactoryLogsItsChoiceButNeverTheKey) {
+    LogCapture log;
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    const auto none =
+        makeTemplateModel(AIBackendSettings::read(defaults, {}), scheduler, nullptr, nullptr);
+    EXPECT_FALSE(none->isConfigured());
+    EXPECT_TRUE(log.contains("AI backend not configured — AI features are off"));
+
+    const auto chat = makeTemplateModel(
+        AIBackendSettings::read(defaults, env({{"PENWICK_AI_BASE_URL", "http://localhost:11434/v1"},
+                                               {"PENWICK_AI_MODEL", "llama3.2"},
+                                               {"PENWICK_AI_API_KEY", "sk-very-secret"}})),
+        scheduler, nullptr, nullptr);
+    EXPECT_EQ(chat->backendName(), "chat_completions");
+    EXPECT_EQ(chat->recipient().describe(), "a model on this computer (localhost:11434)");
+    EXPECT_TRUE(log.contains("AI backend selected {backend=chat_completions, host=localhost:11434, "
+                             "model=llama3.2, source=environment}"));
+    for (const QString& line : log.lines()) {
+        EXPECT_FALSE(line.contains("sk-very-secret")) << qPrintable(line);
+    }
+}
+
+// The key lives in the keychain, never among the preferences, and is looked up once.
+TEST(AIBackendSettings, TheKeyComesFromTheKeychainOnce) {
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    InMemoryKeychain keychain;
+    FakeChatServer server;
+    server.requiredKey = "sk-from-keychain";
+    defaults.setValue("aiBackendBaseURL", server.baseURL());
+    defaults.setValue("aiBackendModel", "llama3.2");
+    start(AIBackendSettings::storeAPIKey(keychain, AIBackendKind::chatCompletions,
+                                         "sk-from-keychain\n"));
+    EXPECT_EQ(keychain.item("com.vantu.penwick.ai-backend", "chat_completions"),
+              QByteArray("sk-from-keychain"));
+    EXPECT_EQ(defaults.keys(), (QStringList{"aiBackendBaseURL", "aiBackendModel"}));
+
+    const auto model =
+        makeTemplateModel(AIBackendSettings::read(defaults, {}), scheduler, &keychain, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        const auto out = runToEnd(model->generate({"summarize-v1-0-0", {{"text", "x"}}, 180}, {}));
+        ASSERT_TRUE(out->value) << qPrintable(out->errorAs<TemplateModelError>()->message());
+    }
+    EXPECT_EQ(keychain.calls().count("read com.vantu.penwick.ai-backend/chat_completions"), 1)
+        << qPrintable(keychain.calls().join(" | "));
+
+    // The environment's key wins over the keychain's.
+    const auto overridden = makeTemplateModel(
+        AIBackendSettings::read(defaults, env({{"PENWICK_AI_API_KEY", "sk-other"}})), scheduler,
+        &keychain, nullptr);
+    const auto refused =
+        runToEnd(overridden->generate({"summarize-v1-0-0", {{"text", "x"}}, 180}, {}));
+    EXPECT_EQ(refused->errorAs<TemplateModelError>()->httpStatus(), 401);
+}
+
+TEST(AIBackendSettings, AHostedGatewayWhoseKeyCannotBeReadSaysSo) {
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    InMemoryKeychain keychain;
+    defaults.setValue("aiBackend", "hosted_templates");
+    defaults.setValue("aiBackendBaseURL", "https://gateway.example/v1/projects/p");
+    const auto model =
+        makeTemplateModel(AIBackendSettings::read(defaults, {}), scheduler, &keychain, nullptr);
+    keychain.failNext(InMemoryKeychain::Op::Read, keychainstatus::kNotAvailable);
+    const auto out = runToEnd(model->generate({"summarize-v1-0-0", {{"text", "x"}}, 180}, {}));
+    ASSERT_TRUE(out->errorAs<TemplateModelError>());
+    EXPECT_TRUE(out->errorAs<TemplateModelError>()->message().contains(
+        "could not be read from the keychain"));
+    const auto again = runToEnd(model->generate({"summarize-v1-0-0", {{"text", "x"}}, 180}, {}));
+    EXPECT_TRUE(again->errorAs<TemplateModelError>()->message().contains("No API key is stored"));
+}
+
+namespace {
+
+class AIAssemblyTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AIAssembly> assemble(QProcessEnvironment environment) {
+        return std::make_unique<AIAssembly>(AIAssembly::Collaborators{
+            defaults, scheduler, scheduler, std::move(environment), &keychain});
+    }
+
+    LogCapture log;
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    InMemoryKeychain keychain;
+};
+
+} // namespace
+
+TEST_F(AIAssemblyTest, WithNothingConfiguredEveryFeatureFailsAtOnceAndNothingIsSent) {
+    const auto ai = assemble({});
+    ai->service->acceptConsent();
+    EXPECT_FALSE(ai->service->isConfigured());
+    const auto out = start(ai->service->generateOnMainActor(rich({{"Hello", plain()}}), {}));
+    ASSERT_TRUE(out->finished);
+    EXPECT_EQ(out->errorAs<AIError>()->kind(), AIError::Kind::notConfigured);
+    EXPECT_TRUE(out->errorAs<AIError>()->userMessage().contains("Settings → AI"));
+    EXPECT_TRUE(keychain.calls().isEmpty());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+// What a Linux user does with Ollama: a base URL and a model in the environment.
+TEST_F(AIAssemblyTest, PointedAtAnOllamaLikeServerTheToolsRunThere) {
+    FakeChatServer ollama;
+    ollama.answer = [](const QJsonObject& request) {
+        EXPECT_TRUE(FakeChatServer::userText(request).contains("Helo [pw1]wrld[/pw1]"));
+        return FakeChatServer::completion("Hello [pw1]world[/pw1]");
+    };
+    const auto ai = assemble(
+        env({{"PENWICK_AI_BASE_URL", ollama.baseURL()}, {"PENWICK_AI_MODEL", "llama3.2"}}));
+    ai->start();
+    EXPECT_TRUE(log.contains("Remote Config initialized {templateCount=19}"));
+    ai->service->acceptConsent();
+    const auto out = runToEnd(
+        ai->service->generateOnMainActor(rich({{"Helo ", plain()}, {"wrld", bold()}}), {}));
+    ASSERT_TRUE(out->value);
+    EXPECT_EQ(out->value->plainText, "Hello world");
+    EXPECT_TRUE(isBoldAt(out->value->attributedString, 6));
+    EXPECT_EQ(ollama.requests().size(), 1);
+}
+
+TEST_F(AIAssemblyTest, ReloadingPicksUpChangedSettings) {
+    const auto ai = assemble({});
+    EXPECT_FALSE(ai->service->isConfigured());
+    defaults.setValue("aiBackendBaseURL", "https://api.example.com/v1");
+    defaults.setValue("aiBackendModel", "small");
+    ai->reloadBackend();
+    EXPECT_TRUE(ai->service->isConfigured());
+    EXPECT_EQ(ai->service->recipient().describe(), "api.example.com");
+}

@@ -1,0 +1,365 @@
+#include "ai/TemplateEmbeddingIndexer.h"
+#include "ai/RetrievalTestSupport.h"
+#include "ai/TemplateEmbeddingService.h"
+
+#include <chrono>
+
+namespace penwick {
+namespace {
+
+using namespace std::chrono_literals;
+using S = TemplateEmbeddingScript;
+
+class TemplateIndexerTest : public test::RetrievalStoreTest {
+public:
+    TemplateIndexerTest() {
+        indexer.setModelContext(&context());
+        indexer.setEmbeddingService(service);
+        indexer.setTranslator(&translator);
+    }
+
+    // Work still suspended when a test ends is resumed, so it ends and frees what it holds.
+    void TearDown() override {
+        indexer.stop();
+        m_clock.runUntilIdle();
+    }
+
+    // Starts the indexer and runs its first sweeps.
+    void start() {
+        indexer.start();
+        m_clock.runPending();
+    }
+
+    // The saved row of a template, read through a context of its own.
+    std::shared_ptr<TemplateEmbedding> savedRow(const std::shared_ptr<Template>& t) {
+        for (const auto& row : saved<TemplateEmbedding>()) {
+            if (row->templateId() == t->stableId()) {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+
+    int savedVectors() {
+        int count = 0;
+        for (const auto& row : saved<TemplateEmbedding>()) {
+            count += row->vectorNative().isEmpty() ? 0 : 1;
+        }
+        return count;
+    }
+
+    static QString textOf(const std::shared_ptr<Template>& t) {
+        return t->title() + QLatin1Char('\n') + t->body();
+    }
+
+    std::shared_ptr<test::FakeEmbeddingProvider> provider =
+        std::make_shared<test::FakeEmbeddingProvider>(m_clock);
+    std::shared_ptr<TemplateEmbeddingService> service =
+        std::make_shared<TemplateEmbeddingService>(provider, m_clock);
+    test::FakeTemplateBodyTranslator translator{m_clock};
+    TemplateEmbeddingIndexer indexer{m_clock, m_clock};
+};
+
+TEST_F(TemplateIndexerTest, StartNeedsItsCollaboratorsAndStartAndStopAreHarmlessTwice) {
+    TemplateEmbeddingIndexer bare(m_clock, m_clock);
+    bare.stop();
+    bare.start();
+    EXPECT_FALSE(bare.isRunning());
+    EXPECT_FALSE(bare.hasSweepTask());
+    EXPECT_TRUE(m_log.contains(
+        QStringLiteral("TemplateEmbeddingIndexer.start skipped — dependencies not configured")));
+
+    m_log.clear();
+    indexer.setOrgId(QStringLiteral("org-1"));
+    indexer.start();
+    indexer.start();
+    EXPECT_TRUE(indexer.isRunning());
+    EXPECT_EQ(m_log.lines(QStringLiteral("ai")),
+              QStringList{QStringLiteral("TemplateEmbeddingIndexer.start {orgId=org-1}")});
+    indexer.stop();
+    indexer.stop();
+    EXPECT_FALSE(indexer.isRunning());
+    EXPECT_EQ(m_log.count(QStringLiteral("TemplateEmbeddingIndexer.stop")), 1);
+}
+
+TEST_F(TemplateIndexerTest, ANewTemplateIsEmbeddedInTheFirstSweepAndTheNextFindsNothing) {
+    provider->recognizer.addRule(QStringLiteral("Hallo"), QStringLiteral("de"));
+    auto english = addTemplate(QStringLiteral("Shipping update"), QStringLiteral("On its way."));
+    auto russianByField = addTemplate(QStringLiteral("Доставка"), QStringLiteral("В пути."),
+                                      std::nullopt, QStringLiteral("ru"));
+    auto blank = addTemplate(QStringLiteral("  "), QStringLiteral(" \n"));
+    auto otherWorkspace =
+        addTemplate(QStringLiteral("Team"), QStringLiteral("x"), QStringLiteral("org-1"));
+    start();
+
+    const auto row = savedRow(english);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(decodeFloatVector(row->vectorNative()),
+              HashedNgramEmbedder::embed(textOf(english), S::latin));
+    EXPECT_EQ(row->dimension(), HashedNgramEmbedder::kDimension);
+    EXPECT_EQ(row->modelIdentifier(), QStringLiteral("Fake.latin.v1"));
+    EXPECT_EQ(row->modelVersion(), 1);
+    EXPECT_EQ(row->nativeScriptCode(), QStringLiteral("latin"));
+    EXPECT_FALSE(row->needsReindex());
+    EXPECT_TRUE(row->vectorEnglish().isEmpty());
+    // No language recognised: the template's own, then English.
+    EXPECT_EQ(savedRow(russianByField)->nativeScriptCode(), QStringLiteral("cyrillic"));
+    EXPECT_FALSE(savedRow(blank));
+    EXPECT_FALSE(savedRow(otherWorkspace));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Embedded template {dim=384, script=latin}")));
+
+    // The second sweep found nothing, so the loop waits out its pause.
+    EXPECT_TRUE(indexer.isSleeping());
+    EXPECT_EQ(provider->embedded.size(), 2);
+    auto later = addTemplate(QStringLiteral("Hallo"), QStringLiteral("Wie geht's?"));
+    m_clock.advance(29s);
+    EXPECT_FALSE(savedRow(later));
+    m_clock.advance(1s);
+    ASSERT_TRUE(savedRow(later));
+    EXPECT_EQ(provider->embedded.size(), 3);
+    indexer.stop();
+}
+
+TEST_F(TemplateIndexerTest, FlaggedRowsAreEmbeddedFourAtATimeWithOneSavePerBatch) {
+    provider->latency = 1s;
+    for (int i = 0; i < 10; ++i) {
+        addTemplate(QStringLiteral("Template %1").arg(i), QStringLiteral("Body %1").arg(i));
+    }
+    start();
+    EXPECT_EQ(provider->inFlight, 4);
+    EXPECT_EQ(savedVectors(), 0);
+    m_clock.advance(1s);
+    EXPECT_EQ(savedVectors(), 4);
+    m_clock.advance(1s);
+    EXPECT_EQ(savedVectors(), 8);
+    EXPECT_EQ(provider->inFlight, 2);
+    m_clock.advance(1s);
+    EXPECT_EQ(savedVectors(), 10);
+    EXPECT_EQ(provider->maxInFlight, 4);
+    EXPECT_TRUE(indexer.isSleeping());
+    indexer.stop();
+}
+
+// The queue and the templates are read once per drain; a later batch still embeds what the
+// template says when its turn comes, and a template deleted meanwhile loses its row.
+TEST_F(TemplateIndexerTest, LaterBatchesOfADrainReadTheTemplatesAsTheyAreThen) {
+    provider->latency = 1s;
+    std::vector<std::shared_ptr<Template>> templates;
+    for (int i = 0; i < 6; ++i) {
+        templates.push_back(
+            addTemplate(QStringLiteral("Template %1").arg(i), QStringLiteral("Body %1").arg(i)));
+    }
+    start();
+    ASSERT_EQ(provider->inFlight, 4);
+    editTemplate(templates[4], QStringLiteral("Edited while the first batch ran"));
+    context().remove(templates[5]);
+    context().save();
+    m_clock.advance(2s);
+    EXPECT_TRUE(provider->embedded.contains(
+        QStringLiteral("Template 4\nEdited while the first batch ran")));
+    EXPECT_EQ(provider->callsFor(QStringLiteral("Body 4")), 0);
+    EXPECT_EQ(provider->callsFor(QStringLiteral("Template 5")), 0);
+    EXPECT_FALSE(savedRow(templates[5]));
+    EXPECT_EQ(savedVectors(), 5);
+    indexer.stop();
+}
+
+TEST_F(TemplateIndexerTest, StopEndsThePauseAtOnceAndStartSweepsAtOnce) {
+    start();
+    ASSERT_TRUE(indexer.isSleeping());
+    indexer.stop();
+    m_clock.runPending();
+    EXPECT_FALSE(indexer.isSleeping());
+    EXPECT_FALSE(indexer.isRunning());
+    EXPECT_EQ(m_clock.pendingCount(), 0u);
+
+    auto t = addTemplate(QStringLiteral("Welcome"), QStringLiteral("Glad to have you."));
+    m_clock.advance(120s);
+    EXPECT_FALSE(savedRow(t));
+    start();
+    EXPECT_TRUE(savedRow(t));
+    indexer.stop();
+}
+
+TEST_F(TemplateIndexerTest, StopDuringABatchLetsTheBatchFinishAndSave) {
+    provider->latency = 1s;
+    for (int i = 0; i < 10; ++i) {
+        addTemplate(QStringLiteral("Template %1").arg(i), QStringLiteral("Body"));
+    }
+    start();
+    indexer.stop();
+    // A start at once begins a loop of its own, which the ending loop leaves alone.
+    indexer.start();
+    m_clock.advance(1s);
+    EXPECT_GE(savedVectors(), 4);
+    EXPECT_TRUE(indexer.isRunning());
+    indexer.stop();
+    m_clock.advance(10s);
+    EXPECT_LT(savedVectors(), 10);
+    EXPECT_FALSE(indexer.isRunning());
+    EXPECT_FALSE(indexer.hasSweepTask());
+}
+
+TEST_F(TemplateIndexerTest, AnEditMadeWhileTheVectorIsComputedIsEmbeddedAgain) {
+    provider->latency = 1s;
+    auto t = addTemplate(QStringLiteral("Hours"), QStringLiteral("We open at nine."));
+    start();
+    m_clock.advance(500ms);
+    editTemplate(t, QStringLiteral("We open at ten."));
+    m_clock.advance(500ms); // the first vector arrives; the next sweep sees the edit
+    m_clock.advance(1s);
+    EXPECT_EQ(provider->embedded, (QStringList{QStringLiteral("Hours\nWe open at nine."),
+                                               QStringLiteral("Hours\nWe open at ten.")}));
+    EXPECT_EQ(decodeFloatVector(savedRow(t)->vectorNative()),
+              HashedNgramEmbedder::embed(QStringLiteral("Hours\nWe open at ten."), S::latin));
+    m_clock.advance(60s);
+    EXPECT_EQ(provider->embedded.size(), 2);
+    indexer.stop();
+}
+
+TEST_F(TemplateIndexerTest, ATemplateStampedInTheFutureIsNotEmbeddedOverAndOver) {
+    provider->latency = 1ms;
+    auto t = addTemplate(QStringLiteral("Synced"),
+                         QStringLiteral("From a device whose clock runs ahead."));
+    t->setUpdatedAt(m_clock.currentDateTime().addDays(1));
+    context().save();
+    start();
+    m_clock.advance(120s);
+    EXPECT_EQ(provider->embedded.size(), 1);
+    indexer.stop();
+}
+
+TEST_F(TemplateIndexerTest, ATemplateWhoseEmbeddingAlwaysFailsIsHeldBackNotRetriedInALoop) {
+    provider->latency = 10ms;
+    provider->failingWords << QStringLiteral("poison");
+    auto bad = addTemplate(QStringLiteral("Broken"), QStringLiteral("poison"));
+    start();
+    m_clock.advance(100s);
+    auto good = addTemplate(QStringLiteral("Fine"), QStringLiteral("Embeds well."));
+    m_clock.advance(500s);
+
+    // Tried at 0 s, then after 30, 60, 120 and 240 s of waiting.
+    const int attempts = provider->callsFor(QStringLiteral("poison"));
+    EXPECT_GE(attempts, 3);
+    EXPECT_LE(attempts, 6);
+    EXPECT_EQ(
+        m_log.count(QStringLiteral("embed failed — clearing needsReindex to break retry loop")),
+        attempts);
+    EXPECT_TRUE(
+        m_log.contains(QStringLiteral("{error=embeddingFailed(scriptCode: latin), templateId=") +
+                       bad->stableId().toString(QUuid::WithoutBraces).toUpper()));
+    EXPECT_FALSE(savedRow(good)->vectorNative().isEmpty());
+    const auto failed = savedRow(bad);
+    EXPECT_TRUE(failed->vectorNative().isEmpty());
+    EXPECT_EQ(failed->modelVersion(), 0);
+
+    // An edit earns a new try at the next sweep.
+    provider->failingWords.clear();
+    editTemplate(bad, QStringLiteral("mended"));
+    m_clock.advance(30s);
+    EXPECT_FALSE(savedRow(bad)->vectorNative().isEmpty());
+    EXPECT_EQ(indexer.retryBackoff().failures(bad->stableId()), 0);
+    indexer.stop();
+}
+
+TEST_F(TemplateIndexerTest, AModelChangeFlagsEveryRowAgainEvenWithTheSameLength) {
+    auto a = addTemplate(QStringLiteral("A"), QStringLiteral("first"));
+    auto b = addTemplate(QStringLiteral("B"), QStringLiteral("second"));
+    start();
+    ASSERT_EQ(provider->embedded.size(), 2);
+    provider->revision = 2;
+    m_clock.advance(30s);
+    EXPECT_EQ(provider->embedded.size(), 4);
+    EXPECT_EQ(savedRow(a)->modelIdentifier(), QStringLiteral("Fake.latin.v2"));
+    EXPECT_EQ(savedRow(b)->modelIdentifier(), QStringLiteral("Fake.latin.v2"));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Flagged embeddings for model change {count=2}")));
+
+    // A row of an older model version is flagged by the version backfill.
+    auto row = context().fetch<TemplateEmbedding>().front();
+    row->setModelVersion(0);
+    context().save();
+    m_clock.advance(30s);
+    EXPECT_TRUE(
+        m_log.contains(QStringLiteral("Flagged embeddings for model-version backfill {count=1}")));
+    EXPECT_EQ(provider->embedded.size(), 5);
+    indexer.stop();
+}
+
+TEST_F(TemplateIndexerTest, RowsOfDeletedTemplatesAreDeleted) {
+    auto kept = addTemplate(QStringLiteral("Kept"), QStringLiteral("x"));
+    auto gone = addTemplate(QStringLiteral("Gone"), QStringLiteral("y"));
+    start();
+    context().remove(gone);
+    context().save();
+    m_clock.advance(30s);
+    EXPECT_TRUE(savedRow(kept));
+    EXPECT_EQ(saved<TemplateEmbedding>().size(), 1u);
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Deleted orphan embeddings {count=1}")));
+    indexer.stop();
+}
+
+class EnglishBridgeTest : public TemplateIndexerTest {
+public:
+    EnglishBridgeTest() {
+        provider->recognizer.addRule(QStringLiteral("Привет"), QStringLiteral("ru"));
+        translator.translations[QStringLiteral("Привет")] = QStringLiteral("Hello, dear customer");
+    }
+};
+
+TEST_F(EnglishBridgeTest, ATemplateInAnotherScriptGetsAnEnglishVector) {
+    auto russian = addTemplate(QStringLiteral("Привет"), QStringLiteral("Спасибо за заказ"));
+    auto english = addTemplate(QStringLiteral("Hello"), QStringLiteral("Thanks for the order"));
+    start();
+    const auto row = savedRow(russian);
+    EXPECT_EQ(row->nativeScriptCode(), QStringLiteral("cyrillic"));
+    EXPECT_EQ(row->modelIdentifier(), QStringLiteral("Fake.cyrillic.v1"));
+    EXPECT_EQ(decodeFloatVector(row->vectorEnglish()),
+              HashedNgramEmbedder::embed(QStringLiteral("Hello, dear customer"), S::latin));
+    EXPECT_EQ(row->englishModelIdentifier(), QStringLiteral("Fake.latin.v1"));
+    EXPECT_TRUE(savedRow(english)->vectorEnglish().isEmpty());
+    EXPECT_EQ(translator.calls, 1);
+    EXPECT_EQ(indexer.activeBridgeCount(), 0);
+    EXPECT_TRUE(m_log.contains(QStringLiteral("english bridge populated {sourceLanguage=ru}")));
+    indexer.stop();
+}
+
+TEST_F(EnglishBridgeTest, ABridgeOutlivedByItsWorkspaceOrStoppedWritesNothing) {
+    translator.latency = 1s;
+    auto russian = addTemplate(QStringLiteral("Привет"), QStringLiteral("Спасибо"));
+    start();
+    EXPECT_EQ(indexer.activeBridgeCount(), 1);
+    indexer.setOrgId(QStringLiteral("org-2"));
+    m_clock.advance(1s);
+    EXPECT_TRUE(m_log.contains(
+        QStringLiteral("english bridge skipped — workspace switched {sourceLanguage=ru}")));
+    EXPECT_TRUE(savedRow(russian)->vectorEnglish().isEmpty());
+
+    indexer.stop();
+    indexer.setOrgId(std::nullopt);
+    context().fetch<TemplateEmbedding>().front()->setNeedsReindex(true);
+    context().save();
+    start();
+    EXPECT_EQ(indexer.activeBridgeCount(), 1);
+    indexer.stop();
+    m_log.clear();
+    m_clock.advance(1s);
+    EXPECT_TRUE(m_log.lines(QStringLiteral("ai")).isEmpty());
+    EXPECT_TRUE(savedRow(russian)->vectorEnglish().isEmpty());
+    EXPECT_EQ(indexer.activeBridgeCount(), 0);
+}
+
+TEST_F(EnglishBridgeTest, AnEditMadeWhileTheBridgeTranslatesIsStillEmbeddedAgain) {
+    translator.latency = 5s;
+    auto russian = addTemplate(QStringLiteral("Привет"), QStringLiteral("Спасибо"));
+    start();
+    m_clock.advance(2s);
+    editTemplate(russian, QStringLiteral("Спасибо большое"));
+    m_clock.advance(3s); // the bridge writes its vector
+    EXPECT_FALSE(savedRow(russian)->vectorEnglish().isEmpty());
+    m_clock.advance(25s); // the next sweep
+    EXPECT_EQ(provider->embedded.last(), QStringLiteral("Привет\nСпасибо большое"));
+    indexer.stop();
+}
+
+} // namespace
+} // namespace penwick

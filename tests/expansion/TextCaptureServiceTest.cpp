@@ -1,0 +1,445 @@
+// Capturing another application's selection over the in-memory platform on the virtual clock:
+// the tests play the other application, which answers Ctrl+C by putting its copy on the
+// clipboard after a delay of its choosing (or never).
+#include "expansion/TextCaptureService.h"
+
+#include "editor/core/RichTextCodec.h"
+#include "expansion/CrossApplicationPlatform.h"
+#include "expansion/ExpansionAssembly.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/VirtualScheduler.h"
+#include "platform/accessibility/AccessibilityInspector.h"
+#include "platform/input/RecordingKeyInjector.h"
+#include "platform/pasteboard/InMemoryPasteboard.h"
+#include "platform/windows/FrontmostApplicationSource.h"
+#include "support/LogCapture.h"
+#include "support/TaskTestUtil.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace penwick;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray pngBytes() {
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// What the user had copied before: text, HTML and an image.
+PasteboardItem usersClipboard() {
+    PasteboardItem item;
+    item.setString("the user's own words");
+    item.set(PasteboardType::Html, "<p>the user's <b>own</b> words</p>");
+    item.set(PasteboardType::Png, pngBytes());
+    return item;
+}
+
+PasteboardItem copyOf(const QString& text, const QString& html = {}) {
+    PasteboardItem item;
+    item.setString(text);
+    if (!html.isEmpty())
+        item.set(PasteboardType::Html, html.toUtf8());
+    return item;
+}
+
+FocusedElement fieldWithSelection(const QString& selected) {
+    FocusedElement element;
+    element.role = "text";
+    element.hasText = true;
+    element.selectedText = selected;
+    element.selectedRange = FocusedElement::Range{0, selected.size()};
+    return element;
+}
+
+class TextCaptureTest : public ::testing::Test {
+protected:
+    TextCaptureTest() {
+        services = std::make_unique<ExpansionServices>(makeExpansionServices(
+            {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr}));
+        ApplicationIdentity editor;
+        editor.wmClass = "Gedit";
+        editor.wmInstance = "gedit";
+        editor.processId = 4242;
+        frontmost().setFrontmost(editor);
+        pasteboard().putFromElsewhere(usersClipboard());
+        // A selection the field describes by its range only: the copy brings the text.
+        FocusedElement field;
+        field.role = "text";
+        field.hasText = true;
+        field.selectedRange = FocusedElement::Range{3, 14};
+        accessibility().setFocused(field);
+        // The other application copies its selection `copyDelay` after each Ctrl+C.
+        injector().setOnTap([this](const RecordingKeyInjector::Tap& tap) {
+            if (tap.chord.virtualKey != VirtualKey::C || !copyDelay)
+                return;
+            const PasteboardItem copy = selection;
+            scheduler.postAfter(*copyDelay, [this, copy] { pasteboard().putFromElsewhere(copy); });
+        });
+    }
+
+    TextCaptureService& capture() { return *services->textCapture; }
+    InMemoryPasteboard& pasteboard() {
+        return static_cast<InMemoryPasteboard&>(*platform.pasteboard);
+    }
+    RecordingKeyInjector& injector() {
+        return static_cast<RecordingKeyInjector&>(*platform.injector);
+    }
+    InMemoryFrontmostApplication& frontmost() {
+        return static_cast<InMemoryFrontmostApplication&>(*platform.frontmost);
+    }
+    InMemoryAccessibilityInspector& accessibility() {
+        return static_cast<InMemoryAccessibilityInspector&>(*platform.accessibility);
+    }
+    int copies() const {
+        int n = 0;
+        for (const auto& tap : static_cast<RecordingKeyInjector&>(*platform.injector).taps())
+            n += tap.chord == KeyChord{VirtualKey::C, InputModifier::Command} ? 1 : 0;
+        return n;
+    }
+
+    test::LogCapture log;
+    CrossApplicationPlatform platform = CrossApplicationPlatform::inMemory();
+    UserDefaults defaults;
+    VirtualScheduler scheduler;
+    PlatformRichTextCodec codec;
+    std::unique_ptr<ExpansionServices> services;
+    PasteboardItem selection = copyOf("Selected words", "<p><b>Selected</b> words</p>");
+    std::optional<Duration> copyDelay = 30ms;
+};
+
+TEST_F(TextCaptureTest, ASlowCopyIsWaitedForAndTheUsersClipboardComesBackWhole) {
+    copyDelay = 400ms; // far past the 100 ms a fixed wait would allow
+    accessibility().setFocused(fieldWithSelection("Selected words"));
+    QSignalSpy statusChanges(&capture(), &TextCaptureService::statusChanged);
+    const auto outcome = test::start(capture().captureSelectedText());
+    EXPECT_EQ(capture().status().kind, CaptureStatus::capturing);
+    EXPECT_EQ(copies(), 1);
+
+    scheduler.advance(300ms);
+    ASSERT_FALSE(outcome->finished);
+    EXPECT_EQ(pasteboard().writeCount(), 0) << "nothing is restored before the copy has landed";
+    scheduler.advance(100ms);
+    ASSERT_TRUE(outcome->finished);
+    ASSERT_TRUE(outcome->value && *outcome->value);
+    const CapturedText& captured = **outcome->value;
+    EXPECT_EQ(captured.plainText, "Selected words");
+    EXPECT_EQ(captured.source, CapturedText::CaptureSource::clipboardFallback);
+    ASSERT_TRUE(captured.attributedString);
+    EXPECT_EQ(captured.attributedString->string(), "Selected words");
+    EXPECT_TRUE(captured.rtfData);
+    EXPECT_EQ(captured.htmlString, "<p><b>Selected</b> words</p>");
+    EXPECT_TRUE(captured.hasRichContent());
+
+    // Text, HTML and the image, in their order; a later slow answer has nothing left to land.
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
+    scheduler.advance(5s);
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
+    EXPECT_EQ(capture().status().kind, CaptureStatus::captured);
+    EXPECT_EQ(capture().lastResult()->plainText, "Selected words");
+    EXPECT_EQ(statusChanges.size(), 2); // capturing, captured
+    EXPECT_TRUE(log.contains("Clipboard capture succeeded {hasAttrString=true, hasRTF=true, "
+                             "length=14, source=clipboardFallback}",
+                             "textCapture"));
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains("Selected") || line.contains("own words")) << line.toStdString();
+}
+
+TEST_F(TextCaptureTest, ACopyThatNeverLandsGivesNothingAndLeavesTheClipboardAlone) {
+    copyDelay.reset();
+    const auto outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(TextCaptureService::CopyLandingWait - 1ms);
+    EXPECT_FALSE(outcome->finished);
+    scheduler.advance(1ms);
+    ASSERT_TRUE(outcome->finished);
+    EXPECT_EQ(*outcome->value, std::nullopt);
+    EXPECT_EQ(pasteboard().writeCount(), 0);
+    EXPECT_FALSE(pasteboard().ownsContents()) << "still the other program's, with all it offers";
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
+    EXPECT_EQ(capture().status().kind, CaptureStatus::idle);
+    EXPECT_FALSE(capture().lastResult());
+    EXPECT_TRUE(log.contains("Clipboard unchanged after Cmd+C — no selection"));
+}
+
+// The second capture starts while the first waits for its copy. Taking turns, it saves the
+// user's clipboard only after the first has put it back, and both restores land last.
+TEST_F(TextCaptureTest, OverlappingCapturesTakeTurnsAndLeaveNoSelectionBehind) {
+    copyDelay = 200ms;
+    const auto first = test::start(capture().captureSelectedText());
+    scheduler.advance(100ms);
+    const auto second = test::start(capture().captureSelectedText());
+    EXPECT_EQ(copies(), 1) << "the second waits for its turn before pressing Ctrl+C";
+    scheduler.advance(100ms);
+    ASSERT_TRUE(first->finished);
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
+    scheduler.advance(1ms);
+    EXPECT_EQ(copies(), 2);
+    scheduler.advance(2s);
+    ASSERT_TRUE(second->finished);
+    ASSERT_TRUE(*first->value && *second->value);
+    EXPECT_EQ((*first->value)->plainText, "Selected words");
+    EXPECT_EQ((*second->value)->plainText, "Selected words");
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
+    EXPECT_FALSE(pasteboard().contents().string()->contains("Selected"));
+}
+
+TEST_F(TextCaptureTest, ATerminalNeverReceivesCtrlC) {
+    ApplicationIdentity terminal;
+    terminal.wmClass = "XTerm";
+    terminal.wmInstance = "xterm";
+    frontmost().setFrontmost(terminal);
+
+    // Where the terminal describes its selection, that is the capture.
+    accessibility().setFocused(fieldWithSelection("ls -la"));
+    auto outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(2s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ((*outcome->value)->plainText, "ls -la");
+    EXPECT_EQ((*outcome->value)->source, CapturedText::CaptureSource::accessibilityPlainText);
+    EXPECT_FALSE((*outcome->value)->hasRichContent());
+
+    // Where it does not, nothing is captured: still no Ctrl+C.
+    accessibility().setFocused(std::nullopt);
+    outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(2s);
+    ASSERT_TRUE(outcome->finished);
+    EXPECT_EQ(*outcome->value, std::nullopt);
+
+    // A terminal known by its accessible role only.
+    frontmost().setFrontmost(std::nullopt);
+    FocusedElement element = fieldWithSelection("");
+    element.role = "terminal";
+    element.selectedText.reset();
+    element.selectedRange = FocusedElement::Range{0, 4};
+    accessibility().setFocused(element);
+    outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(2s);
+    ASSERT_TRUE(outcome->finished);
+
+    EXPECT_EQ(copies(), 0);
+    EXPECT_EQ(pasteboard().writeCount(), 0);
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
+}
+
+TEST_F(TextCaptureTest, TheAccessibilityCheckDecidesWhetherToCopy) {
+    // An empty selection confirmed by the element: no keystroke, clipboard untouched.
+    accessibility().setFocused(fieldWithSelection(""));
+    auto outcome = test::start(capture().captureSelectedText());
+    ASSERT_TRUE(outcome->finished);
+    EXPECT_EQ(*outcome->value, std::nullopt);
+    EXPECT_EQ(copies(), 0);
+    EXPECT_TRUE(log.contains("No text selected (AX confirmed) — skipping clipboard simulation"));
+
+    // A selection known only by its range: copied.
+    FocusedElement rangeOnly;
+    rangeOnly.hasText = true;
+    rangeOnly.selectedRange = FocusedElement::Range{2, 5};
+    accessibility().setFocused(rangeOnly);
+    outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(1s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ(copies(), 1);
+    EXPECT_TRUE(log.contains("AX selection confirmed via range fallback"));
+
+    // No focused element: asked again after 50 ms, then copied anyway.
+    accessibility().setFocused(std::nullopt);
+    const int queries = accessibility().queryCount();
+    outcome = test::start(capture().captureSelectedText());
+    EXPECT_EQ(accessibility().queryCount(), queries + 1);
+    EXPECT_EQ(accessibility().lastProcessHint(), 4242);
+    scheduler.advance(49ms);
+    EXPECT_EQ(copies(), 1);
+    scheduler.advance(1ms);
+    EXPECT_EQ(accessibility().queryCount(), queries + 2);
+    EXPECT_EQ(copies(), 2);
+    scheduler.advance(1s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_TRUE(
+        log.contains("AX tree unavailable after retry — will attempt clipboard simulation"));
+}
+
+TEST_F(TextCaptureTest, TheAccessibleTextStandsInWhenTheCopyBringsNothing) {
+    copyDelay.reset();
+    accessibility().setFocused(fieldWithSelection("Plain selection"));
+    const auto outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(2s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ((*outcome->value)->plainText, "Plain selection");
+    EXPECT_EQ((*outcome->value)->source, CapturedText::CaptureSource::accessibilityPlainText);
+    EXPECT_EQ(copies(), 1);
+}
+
+TEST_F(TextCaptureTest, AnEmptyClipboardIsEmptyAgainAfterwards) {
+    pasteboard().clear();
+    const auto outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(1s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_TRUE(pasteboard().contents().isEmpty());
+}
+
+TEST_F(TextCaptureTest, WithoutCrossApplicationInputTheCaptureFailsAndTouchesNothing) {
+    CrossApplicationPlatform wayland = CrossApplicationPlatform::inMemory(false);
+    auto built = makeExpansionServices(
+        {wayland, defaults, scheduler, codec, defaultHtmlConverters(), nullptr});
+    const auto outcome = test::start(built.textCapture->captureSelectedText());
+    ASSERT_TRUE(outcome->finished);
+    const auto error = outcome->errorAs<CaptureError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->captureCode(), CaptureError::accessibilityDenied);
+    EXPECT_EQ(error->message(), "Accessibility permission is required to capture selected text "
+                                "from other applications.");
+    EXPECT_EQ(built.textCapture->status(),
+              CaptureStatus::failedWith(CaptureError::accessibilityDenied));
+    EXPECT_TRUE(static_cast<RecordingKeyInjector&>(*wayland.injector).taps().isEmpty());
+}
+
+TEST_F(TextCaptureTest, AFailedKeystrokeCapturesNothing) {
+    injector().failNextTap(InputError(InputError::Unavailable, "gone"));
+    const auto outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(1s);
+    ASSERT_TRUE(outcome->finished);
+    EXPECT_EQ(*outcome->value, std::nullopt);
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
+    EXPECT_TRUE(log.contains("Failed to create CGEvent for Cmd+C simulation"));
+}
+
+// Images of a copied page: https ones go through the image fetch service and come back as data
+// URLs; nothing of another scheme is ever fetched or kept.
+TEST_F(TextCaptureTest, CopiedImagesAreFetchedOverHttpsOnly) {
+    QStringList fetched;
+    TextCaptureService::Collaborators c;
+    c.pasteboard = platform.pasteboard.get();
+    c.injector = platform.injector.get();
+    c.frontmost = platform.frontmost.get();
+    c.accessibility = platform.accessibility.get();
+    c.codec = &codec;
+    c.scheduler = &scheduler;
+    c.crossApplicationInput = true;
+    c.fetchImage = [&fetched](QString address) -> Task<QString> {
+        fetched.append(address);
+        if (address.contains("broken"))
+            throw Error("fetch", 1, "unreachable");
+        co_return QString("data:image/png;base64," + pngBytes().toBase64());
+    };
+    TextCaptureService service(std::move(c));
+    selection = copyOf(
+        "Pictures", "<p>Pictures<img src=\"/logo.png\"><img src='https://cdn.example/a.png'>"
+                    "<img src=\"http://plain.example/b.png\"><img src=\"file:///etc/passwd\">"
+                    "<img src=\"https://broken.example/c.png\"><img src=\"javascript:x()\"></p>");
+    selection.set("org.chromium.source-url", "https://example.com/news/today.html");
+    const auto outcome = test::start(service.captureSelectedText());
+    scheduler.advance(1s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ(fetched, (QStringList{"https://example.com/logo.png", "https://cdn.example/a.png",
+                                    "https://broken.example/c.png"}));
+    const QString png = "data:image/png;base64," + pngBytes().toBase64();
+    const CapturedText& captured = **outcome->value;
+    EXPECT_EQ(captured.htmlString,
+              "<p>Pictures<img src=\"" + png + "\"><img src='" + png +
+                  "'><img src=\"http://plain.example/b.png\"><img src=\"\">"
+                  "<img src=\"https://broken.example/c.png\"><img src=\"\"></p>");
+    // The rich text and its container carry the two embedded pictures.
+    ASSERT_TRUE(captured.attributedString);
+    EXPECT_EQ(captured.attributedString->string().count(QChar(0xFFFC)), 2);
+    ASSERT_TRUE(captured.rtfData);
+    const auto package = codec.readRtfd(*captured.rtfData);
+    ASSERT_TRUE(package);
+    EXPECT_EQ(package->string().count(QChar(0xFFFC)), 2);
+    EXPECT_EQ(captured.plainText, "Pictures");
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
+}
+
+struct RewriteCase {
+    const char* name;
+    const char* html;
+    std::optional<QString> page;
+    const char* expected;
+};
+
+void PrintTo(const RewriteCase& value, std::ostream* out) {
+    *out << value.name;
+}
+
+class ImageSources : public testing::TestWithParam<RewriteCase> {};
+
+TEST_P(ImageSources, AreWebAddressesDataOrNothing) {
+    const RewriteCase& c = GetParam();
+    std::optional<QUrl> page;
+    if (c.page)
+        page = QUrl(*c.page);
+    EXPECT_EQ(TextCaptureService::rewriteImageSources(c.html, page), QString(c.expected));
+}
+
+const QString kPage = "https://example.com/docs/page.html?x=1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageSources,
+    testing::Values(
+        RewriteCase{"RootRelative", R"(<img src="/a.png">)", kPage,
+                    R"(<img src="https://example.com/a.png">)"},
+        RewriteCase{"PathRelative", R"(<IMG alt="x" SRC = 'img/b.png'>)", kPage,
+                    R"(<IMG alt="x" SRC = 'https://example.com/docs/img/b.png'>)"},
+        RewriteCase{"SchemeRelative", R"(<img src="//cdn.example/c.png">)", kPage,
+                    R"(<img src="https://cdn.example/c.png">)"},
+        RewriteCase{"AmpersandEscapedOnce", R"(<img src="/i?a=1&amp;b=2">)", kPage,
+                    R"(<img src="https://example.com/i?a=1&amp;b=2">)"},
+        RewriteCase{"DataStays", R"(<img src="DATA:image/png;base64,AA">)", kPage,
+                    R"(<img src="DATA:image/png;base64,AA">)"},
+        RewriteCase{"WebStays", R"(<img src="http://other.example/d.png">)", kPage,
+                    R"(<img src="http://other.example/d.png">)"},
+        RewriteCase{"FileRemoved", R"(<img src="file:///home/u/.ssh/id_rsa">)", kPage,
+                    R"(<img src="">)"},
+        RewriteCase{"OtherSchemeRemoved", R"x(<img src=" javascript:alert(1)">)x", kPage,
+                    R"(<img src="">)"},
+        RewriteCase{"WindowsPathRemoved", R"(<img src="C:\x.png">)", kPage, R"(<img src="">)"},
+        RewriteCase{"RelativeWithoutPageRemoved", R"(<img src="a.png">)", std::nullopt,
+                    R"(<img src="">)"},
+        RewriteCase{"RelativeToALocalPageRemoved", R"(<img src="a.png">)",
+                    QString("file:///home/u/page.html"), R"(<img src="">)"},
+        RewriteCase{"EmptyStays", R"(<img src="">)", kPage, R"(<img src="">)"},
+        RewriteCase{
+            "EveryImageLastToFirst", R"(<img src="/1.png"><p>t</p><img src='/2.png'>)", kPage,
+            R"(<img src="https://example.com/1.png"><p>t</p><img src='https://example.com/2.png'>)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CapturedCopy, ReadsTheRichestFlavourWithItsRtfAndHtml) {
+    PlatformRichTextCodec codec;
+    // Rich text of the program's own making, with every flavour the paste service writes.
+    PasteboardItem own;
+    own.setString("Own words");
+    own.set(PasteboardType::Rtf, *codec.writeRtf(AttributedText("Own words")));
+    own.set(PasteboardType::Own, "{}");
+    auto captured = TextCaptureService::readCopy(own, &codec);
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->plainText, "Own words");
+    EXPECT_FALSE(captured->htmlString);
+    ASSERT_TRUE(captured->rtfData);
+    EXPECT_EQ(codec.readRtf(*captured->rtfData)->string().trimmed(), "Own words");
+
+    // An image only: the container, whose plain text is the attachment.
+    PasteboardItem image;
+    image.set(PasteboardType::Png, pngBytes());
+    captured = TextCaptureService::readCopy(image, &codec);
+    ASSERT_TRUE(captured);
+    ASSERT_TRUE(captured->rtfData);
+    EXPECT_TRUE(codec.readRtfd(*captured->rtfData));
+
+    // Nothing readable.
+    PasteboardItem nothing;
+    nothing.set("application/x-other", "1");
+    EXPECT_FALSE(TextCaptureService::readCopy(nothing, &codec));
+}
+
+} // namespace
