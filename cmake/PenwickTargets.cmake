@@ -89,6 +89,12 @@ function(penwick_test name)
         # No GPU under Xvfb. The sandbox is switched off by the test itself, and only when it
         # runs as root (registerWebEditorScheme), as in the app.
         set(extra_env "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
+        if(PENWICK_SANITIZE)
+            # The distribution's Chromium deletes objects with a mismatched size and leaks at
+            # exit, as does the GL driver it loads and unloads; none of it is Penwick's code,
+            # whose leaks the headless suites check.
+            string(APPEND extra_env ";ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
+        endif()
     endif()
     add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
