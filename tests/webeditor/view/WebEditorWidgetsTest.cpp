@@ -2,10 +2,16 @@
 #include "editor/features/EditorState.h"
 #include "foundation/VirtualScheduler.h"
 #include "webeditor/core/EditorHeaderModel.h"
+#include "webeditor/core/FakeEditorPage.h"
+#include "webeditor/core/WebEditorHost.h"
 #include "webeditor/core/WebEditorState.h"
 #include "webeditor/view/EditorFooterBar.h"
 #include "webeditor/view/EditorHeaderView.h"
 #include "webeditor/view/WebEditorToolbar.h"
+#include "webeditor/view/WebRichTextEditor.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <QAction>
 #include <QLineEdit>
@@ -148,6 +154,48 @@ TEST(EditorHeaderView, FieldsDriveTheModelAndCtrlSSavesWithoutClosing) {
     EXPECT_EQ(save.count(), 0);
     EXPECT_EQ(EditorHeaderView::keywordColors(EditorHeaderModel::KeywordState::valid).first,
               QColor(0xE8, 0xF5, 0xE9));
+}
+
+TEST(WebRichTextEditor, APageThatDoesNotLoadOffersRetryAndTheStandardEditor) {
+    VirtualScheduler scheduler;
+    test::FakeEditorPage* page = nullptr;
+    WebEditorHost host(
+        [&page] {
+            auto made = std::make_unique<test::FakeEditorPage>();
+            page = made.get();
+            return made;
+        },
+        scheduler, std::chrono::seconds(20));
+    host.prewarm();
+    WebEditorState state;
+    WebEditorCollaborators collaborators;
+    collaborators.scheduler = &scheduler;
+    WebRichTextEditor editor(host, state, nullptr, nullptr, collaborators);
+    editor.resize(600, 400);
+    editor.show();
+    auto* loading = editor.findChild<QLabel*>("editor_loading");
+    auto* error = editor.findChild<QWidget*>("editor_error");
+    ASSERT_TRUE(loading && error);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_FALSE(error->isVisible());
+
+    scheduler.advanceSeconds(20);
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(error->isVisible());
+    const auto labels = error->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->text() == WebEditorHost::readyTimeoutMessage();
+    }));
+
+    QSignalSpy native(&editor, &WebRichTextEditor::nativeEditorRequested);
+    editor.findChild<QPushButton*>("editor_error_native")->click();
+    EXPECT_EQ(native.count(), 1);
+    editor.findChild<QPushButton*>("editor_error_retry")->click();
+    EXPECT_EQ(page->loads, 2);
+    page->ready();
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(page->scripts.first().contains("mount("));
 }
 
 } // namespace
