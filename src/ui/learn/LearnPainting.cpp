@@ -172,7 +172,7 @@ void paintIcon(QPainter& painter, const QRectF& box, const QString& name, const 
         painter.drawText(QRectF(r.left(), r.top(), s * 0.55, s * 0.55), Qt::AlignCenter,
                          QStringLiteral("A"));
         painter.drawText(QRectF(r.left() + s * 0.45, r.top() + s * 0.45, s * 0.55, s * 0.55),
-                         Qt::AlignCenter, QString(QChar(0x6587)));
+                         Qt::AlignCenter, QString(QChar(0x042F)));
         painter.drawLine(QPointF(r.left() + s * 0.6, r.top() + s * 0.2),
                          QPointF(r.left() + s * 0.85, r.top() + s * 0.2));
     } else {

@@ -223,10 +223,13 @@ TEST_F(LearnX11Test, ALessonPlaysToItsEndAndStaysCompletedAfterARestart) {
     EXPECT_TRUE(again.isCompleted("meet-helperwick"));
 }
 
-TEST_F(LearnX11Test, PlaceholderEscapeOrderAndFocusScope) {
+TEST_F(LearnX11Test, PlaceholderUnplayableFaceEscapeOrderAndFocusScope) {
+    // "translate" has no video; "voice-dictation" has one that cannot be played.
     QDir root(m_folder.path());
-    ASSERT_TRUE(root.mkpath("empty"));
-    window(root.filePath("empty"));
+    ASSERT_TRUE(root.mkpath("lessons"));
+    ASSERT_TRUE(
+        QFile::copy(fixture("damaged.mp4"), root.filePath("lessons/learn-voice-dictation.mp4")));
+    window(root.filePath("lessons"));
     m_window->learnRow()->setFocus();
     LearnOverlayView* overlay = openLearn();
     ASSERT_NE(overlay, nullptr);
@@ -251,10 +254,29 @@ TEST_F(LearnX11Test, PlaceholderEscapeOrderAndFocusScope) {
     key("Escape");
     ASSERT_TRUE(waitUntil([&] { return overlay->playerView() == nullptr; }));
     EXPECT_NE(m_window->overlay(), nullptr);
+
+    // A video that cannot be played shows its own face and is never reported as started.
+    click(overlay->cards()[1]);
+    ASSERT_TRUE(waitUntil([&] { return overlay->playerView() != nullptr; }));
+    LessonVideoArea* broken = overlay->playerView()->videoArea();
+    ASSERT_TRUE(broken->playButton()->isVisible());
+    click(broken->playButton());
+    LessonPlayerViewModel* model = overlay->playerView()->model();
+    ASSERT_TRUE(
+        waitUntil([&] { return model->videoFace() == LessonVideoFace::unplayable; }, 10000));
+    EXPECT_EQ(broken->accessibleName(), "This video can't be played.");
+    EXPECT_FALSE(model->didStartPlayback());
+    saveScreen(m_window.get(), "unplayable.png");
+
+    key("Escape");
+    ASSERT_TRUE(waitUntil([&] { return overlay->playerView() == nullptr; }));
     key("Escape");
     ASSERT_TRUE(waitUntil([&] { return m_window->overlay() == nullptr; }));
     // The focus goes back where it was.
     EXPECT_EQ(QApplication::focusWidget(), m_window->learnRow());
+    m_analytics->flush();
+    ASSERT_TRUE(waitUntil([&] { return analyticsFileEvents().contains("Learn Closed"); }));
+    EXPECT_FALSE(analyticsFileEvents().contains("Learn Lesson Playback Started"));
 }
 
 } // namespace
