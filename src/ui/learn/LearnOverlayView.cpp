@@ -286,12 +286,7 @@ void LearnOverlayView::showEvent(QShowEvent* event) {
 
 void LearnOverlayView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // Hidden because its window is minimised is not the end of the visit.
-    if (!isVisibleTo(window()) || window()->isHidden()) {
-        if (!isHidden()) {
-            return;
-        }
-    }
+    // Only a hide of the overlay itself ends the visit, not its window being minimised.
     if (isHidden() && m_model->isShown()) {
         dropPlayerView();
         m_model->disappear();

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QVariantAnimation>
 
 namespace penwick {
 
@@ -36,6 +37,13 @@ PWLessonCard::PWLessonCard(LearnLesson lesson, QImage poster, bool isCompleted,
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    m_hoverAnimation = new QVariantAnimation(this);
+    m_hoverAnimation->setDuration(150);
+    m_hoverAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_hoverProgress = v.toReal();
+        update();
+    });
 }
 
 void PWLessonCard::setPoster(const QImage& poster) {
@@ -82,7 +90,10 @@ void PWLessonCard::setHovered(bool hovered) {
     }
     m_hovered = hovered;
     setCursor(hovered ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    update();
+    m_hoverAnimation->stop();
+    m_hoverAnimation->setStartValue(m_hoverProgress);
+    m_hoverAnimation->setEndValue(hovered ? 1.0 : 0.0);
+    m_hoverAnimation->start();
 }
 
 void PWLessonCard::enterEvent(QEnterEvent* event) {
@@ -108,9 +119,11 @@ void PWLessonCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     // The face sits inside a margin that leaves room for the shadow and the 2 % hover lift.
     const QRectF face = QRectF(rect()).adjusted(kMarginX, kMarginTop, -kMarginX, -kMarginBottom);
-    if (m_hovered) {
+    const qreal hover = m_hoverProgress;
+    if (hover > 0) {
+        const qreal scale = 1.0 + 0.02 * hover;
         painter.translate(face.center());
-        painter.scale(1.02, 1.02);
+        painter.scale(scale, scale);
         painter.translate(-face.center());
     }
     QPainterPath shape;
@@ -130,9 +143,12 @@ void PWLessonCard::paintEvent(QPaintEvent*) {
         painter.fillRect(poster, black(0.3));
     } else {
         paintFallbackGradient(painter, poster);
-        if (!m_hovered) {
+        if (hover < 1) {
             const QRectF icon(poster.center().x() - 17, poster.center().y() - 17, 34, 34);
+            painter.save();
+            painter.setOpacity(1 - hover);
             paintIcon(painter, icon, m_lesson.iconAsset, hex(0xAEAEB2));
+            painter.restore();
         }
     }
     if (m_lesson.posterTitle) {
@@ -144,9 +160,12 @@ void PWLessonCard::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::white);
         painter.drawText(titleBox, Qt::AlignCenter | Qt::TextWordWrap, *m_lesson.posterTitle);
     }
-    if (m_hovered) {
+    if (hover > 0) {
         const QRectF play(poster.center().x() - 21, poster.center().y() - 21, 42, 42);
+        painter.save();
+        painter.setOpacity(hover);
         paintPlayCircle(painter, play, Qt::white, black(0.5));
+        painter.restore();
     }
     if (m_completed) {
         const QFont badgeFont = textFont(10, QFont::DemiBold);

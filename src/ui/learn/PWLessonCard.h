@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QVariantAnimation;
+
 namespace penwick {
 
 // One lesson in the Learn grid: a 148-point poster area (the poster frame dimmed, or the neutral
@@ -27,6 +29,8 @@ public:
     void setCompleted(bool completed);
     bool isCompleted() const { return m_completed; }
     bool isHovered() const { return m_hovered; }
+    // 0 at rest, 1 fully hovered; eases over 0.15 s after each change of hover.
+    qreal hoverProgress() const { return m_hoverProgress; }
 
     QString accessibleText() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -48,6 +52,8 @@ private:
     QImage m_poster;
     bool m_completed = false;
     bool m_hovered = false;
+    qreal m_hoverProgress = 0;
+    QVariantAnimation* m_hoverAnimation = nullptr;
     std::function<void()> m_action;
 };
 

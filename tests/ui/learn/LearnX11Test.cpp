@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -43,10 +44,16 @@ void saveScreen(QWidget* widget, const QString& name) {
     widget->grab().save(QStringLiteral(PENWICK_LEARN_SCREENS "/") + name);
 }
 
+// Moves the pointer and waits until the X server has it there. (xdotool's own --sync waits for
+// a motion, which never comes when the pointer is already in place.)
+void movePointer(QPoint global) {
+    xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())});
+    waitUntil([&] { return QCursor::pos() == global; }, 3000);
+}
+
 void click(QWidget* widget, QPoint at = {}) {
     const QPoint local = at.isNull() ? widget->rect().center() : at;
-    const QPoint global = widget->mapToGlobal(local);
-    xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+    movePointer(widget->mapToGlobal(local));
     xdotool({"click", "1"});
 }
 
@@ -277,6 +284,38 @@ TEST_F(LearnX11Test, PlaceholderUnplayableFaceEscapeOrderAndFocusScope) {
     m_analytics->flush();
     ASSERT_TRUE(waitUntil([&] { return analyticsFileEvents().contains("Learn Closed"); }));
     EXPECT_FALSE(analyticsFileEvents().contains("Learn Lesson Playback Started"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LearnX11Test, CardsLiftUnderThePointerAndOpenFromTheKeyboard) {
+    QDir root(m_folder.path());
+    ASSERT_TRUE(root.mkpath("none"));
+    window(root.filePath("none"));
+    LearnOverlayView* overlay = openLearn();
+    ASSERT_NE(overlay, nullptr);
+    PWLessonCard* card = overlay->cards()[1];
+    const QPoint centre = card->mapToGlobal(card->rect().center());
+    movePointer(centre);
+    ASSERT_TRUE(waitUntil([&] { return card->isHovered() && card->hoverProgress() == 1.0; }));
+    EXPECT_EQ(card->cursor().shape(), Qt::PointingHandCursor);
+    const QPoint outside = overlay->mapToGlobal(QPoint(10, 10));
+    movePointer(outside);
+    ASSERT_TRUE(waitUntil([&] { return !card->isHovered() && card->hoverProgress() == 0.0; }));
+    EXPECT_EQ(card->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_NE(m_window->overlay(), nullptr); // moving over the backdrop closes nothing
+
+    card->setFocus(Qt::TabFocusReason);
+    key("Return");
+    ASSERT_TRUE(waitUntil([&] { return overlay->playerView() != nullptr; }));
+    EXPECT_EQ(overlay->playerView()->objectName(), "learnPlayer_voice-dictation");
+    // The backdrop closes Learn from the player too.
+    click(overlay, QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return m_window->overlay() == nullptr; }));
+    m_analytics->flush();
+    ASSERT_TRUE(waitUntil([&] { return analyticsFileEvents().contains("Learn Closed"); }));
 }
 
 } // namespace
