@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace penwick {
 
@@ -423,6 +424,20 @@ LearnLessonPlayerView::LearnLessonPlayerView(LessonPlayerViewModel* model, QWidg
     body->addWidget(m_divider);
     m_transcript = makeTranscriptPanel(model->lesson().transcript, this);
     body->addWidget(m_transcript);
+    m_divider->hide();
+    m_transcript->hide();
+    // The panel slides in from the trailing edge, and back out, over 0.22 s.
+    m_slide = new QVariantAnimation(this);
+    m_slide->setDuration(220);
+    m_slide->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_slide, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_transcript->setFixedWidth(value.toInt()); });
+    connect(m_slide, &QVariantAnimation::finished, this, [this] {
+        if (!m_panelShown) {
+            m_divider->hide();
+            m_transcript->hide();
+        }
+    });
 
     connect(model, &LessonPlayerViewModel::didFinishChanged, this, &LearnLessonPlayerView::refresh);
     connect(model, &LessonPlayerViewModel::showTranscriptChanged, this,
@@ -461,8 +476,18 @@ void LearnLessonPlayerView::refresh() {
     m_toggle->setAccessibleName(m_model->showTranscript() ? ltr("Hide transcript")
                                                           : ltr("Show transcript"));
     const bool panel = m_model->transcriptPanelShown();
-    m_divider->setVisible(panel);
-    m_transcript->setVisible(panel);
+    if (panel != m_panelShown) {
+        m_panelShown = panel;
+        m_slide->stop();
+        m_slide->setStartValue(m_transcript->isVisible() ? m_transcript->width() : 0);
+        m_slide->setEndValue(panel ? 300 : 0);
+        if (panel) {
+            m_transcript->setFixedWidth(m_slide->startValue().toInt());
+            m_divider->show();
+            m_transcript->show();
+        }
+        m_slide->start();
+    }
 }
 
 } // namespace penwick

@@ -5,6 +5,7 @@
 
 class QLabel;
 class QScrollArea;
+class QVariantAnimation;
 
 namespace penwick {
 
@@ -43,6 +44,8 @@ private:
     LessonVideoArea* m_area = nullptr;
     QWidget* m_divider = nullptr;
     QWidget* m_transcript = nullptr;
+    QVariantAnimation* m_slide = nullptr;
+    bool m_panelShown = false;
 };
 
 // The content of the video frame: the video, the poster with its play button, the "Video

@@ -182,7 +182,10 @@ TEST_F(LearnX11Test, ALessonPlaysToItsEndAndStaysCompletedAfterARestart) {
     auto* toggle = player->findChild<QWidget*>("learnPlayer_button_toggleTranscript");
     ASSERT_NE(toggle, nullptr);
     click(toggle);
-    ASSERT_TRUE(waitUntil([&] { return player->transcriptPanel()->isVisible(); }));
+    // It slides in to its full 300 points.
+    ASSERT_TRUE(waitUntil([&] {
+        return player->transcriptPanel()->isVisible() && player->transcriptPanel()->width() == 300;
+    }));
     EXPECT_EQ(
         player->findChildren<QLabel*>(QRegularExpression("^learnPlayer_transcriptLine_")).size(),
         11);
