@@ -84,7 +84,14 @@ PENWICK_RAW_VALUES(TemplateFilterMode, {TemplateFilterMode::all, u"all"})
 
 #undef PENWICK_RAW_VALUES
 
-template <typename E> QString rawValue(E value) {
+// Only the preference enumerations (those with EnumRawValues), so the model's functions of the
+// same names can be used beside these.
+template <typename E>
+concept PreferenceEnum = requires {
+    EnumRawValues<E>::table;
+};
+
+template <PreferenceEnum E> QString rawValue(E value) {
     for (const auto& [c, raw] : EnumRawValues<E>::table) {
         if (c == value) {
             return raw.toString();
@@ -94,7 +101,7 @@ template <typename E> QString rawValue(E value) {
 }
 
 // Exact, case-sensitive match of the whole string; std::nullopt for anything else.
-template <typename E> std::optional<E> enumFromRawValue(QStringView raw) {
+template <PreferenceEnum E> std::optional<E> enumFromRawValue(QStringView raw) {
     for (const auto& [c, r] : EnumRawValues<E>::table) {
         if (r == raw) {
             return c;
@@ -103,7 +110,7 @@ template <typename E> std::optional<E> enumFromRawValue(QStringView raw) {
     return std::nullopt;
 }
 
-template <typename E> std::vector<E> allCases() {
+template <PreferenceEnum E> std::vector<E> allCases() {
     std::vector<E> out;
     for (const auto& entry : EnumRawValues<E>::table) {
         out.push_back(entry.first);
