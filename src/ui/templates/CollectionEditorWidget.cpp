@@ -2,6 +2,7 @@
 
 #include "ui/design/DesignTokens.h"
 #include "ui/design/KitPainter.h"
+#include "ui/design/PWColorSliderBar.h"
 #include "ui/templates/CollectionEditors.h"
 #include "ui/templates/CollectionPalette.h"
 #include "ui/templates/LibraryControls.h"
@@ -30,7 +31,8 @@ CollectionEditorWidget::CollectionEditorWidget(QWidget* parent) : QWidget(parent
     palette.setColor(QPalette::PlaceholderText, Tokens::textFaint());
     m_name->setPalette(palette);
     m_name->installEventFilter(this);
-    m_slider = new PaletteSlider(4, 14, this);
+    m_slider = new PWColorSliderBar(m_fraction, 4, 14, PWColorSliderBar::defaultStyle(), this);
+    m_slider->setFixedHeight(14);
     m_error = new QLabel(this);
     m_error->setFont(Tokens::font(11));
     QPalette errorPalette = m_error->palette();
@@ -62,9 +64,9 @@ CollectionEditorWidget::CollectionEditorWidget(QWidget* parent) : QWidget(parent
             m_draft->setName(text);
         }
     });
-    connect(m_slider, &PaletteSlider::fractionChanged, this, [this](qreal fraction) {
+    m_fractionNotifier = m_fraction.addNotifier([this] {
         if (m_draft) {
-            m_draft->setFraction(fraction);
+            m_draft->setFraction(m_fraction.value());
         }
     });
 }
@@ -94,7 +96,7 @@ void CollectionEditorWidget::refresh() {
     if (m_name->text() != m_draft->name()) {
         m_name->setText(m_draft->name());
     }
-    m_slider->setFraction(m_draft->fraction());
+    m_fraction = m_draft->fraction();
     m_error->setText(m_draft->errorMessage());
     m_error->setVisible(!m_draft->errorMessage().isEmpty());
     const QColor colour = CollectionPalette::color(m_draft->fraction());

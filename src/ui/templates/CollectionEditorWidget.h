@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QProperty>
+#include <QPropertyNotifier>
 #include <QWidget>
 
 class QLabel;
@@ -9,7 +11,7 @@ namespace penwick {
 
 class CollectionDraft;
 class LibraryButton;
-class PaletteSlider;
+class PWColorSliderBar;
 
 // A tile turned into a small form: the name field, the palette slider, a line for a refusal and
 // Cancel with Save (or Create). Return saves, Escape cancels. It shows the draft it is given and
@@ -34,7 +36,10 @@ protected:
 private:
     CollectionDraft* m_draft = nullptr;
     QLineEdit* m_name = nullptr;
-    PaletteSlider* m_slider = nullptr;
+    // The slider's place, kept in step with the draft both ways.
+    QProperty<qreal> m_fraction{0.5};
+    QPropertyNotifier m_fractionNotifier;
+    PWColorSliderBar* m_slider = nullptr;
     QLabel* m_error = nullptr;
     LibraryButton* m_cancel = nullptr;
     LibraryButton* m_commit = nullptr;

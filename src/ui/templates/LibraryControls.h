@@ -2,6 +2,8 @@
 
 #include "ui/design/KitStyles.h"
 #include "ui/design/PWControl.h"
+#include "ui/design/PWEmptyStateView.h"
+#include "ui/design/PWSelectionToolbarView.h"
 #include "ui/templates/LibraryActions.h"
 
 #include <QColor>
@@ -11,24 +13,17 @@
 #include <functional>
 #include <vector>
 
-class QLabel;
-
-// Small controls of the library screens, painted with the kit's tokens. They stand in for the
-// kit's buttons, new-item button, colour slider, selection bar and empty state until those are
-// part of the kit; each names the kit control that replaces it.
+// Small controls of the library screens, painted with the kit's tokens, and the slots that hold
+// the kit's stateless selection toolbar and empty state.
 
 namespace penwick {
 
-// A text button with an optional leading icon. Replaced by PWButton, PWBackButton and
-// PWNewItemButton.
+// The text buttons of the tiles' inline editors: "Cancel" in grey without chrome, "Save" and
+// "Create" in white on the chosen colour, dimmed while they cannot be pressed.
 class LibraryButton final : public PWControl {
     Q_OBJECT
 public:
     enum class Look {
-        // White on a dark pill ("New Template", the empty state's call to action).
-        primary,
-        // Dark text on a white outlined square ("Back").
-        outlined,
         // Grey text without chrome ("Cancel").
         plain,
         // White text on the given fill ("Save", "Create").
@@ -61,35 +56,8 @@ private:
     std::function<void()> m_action;
 };
 
-// The palette bar with a round thumb; a press or a drag sets the fraction. Replaced by
-// PWColorSliderBar.
-class PaletteSlider final : public PWControl {
-    Q_OBJECT
-public:
-    PaletteSlider(qreal barHeight, qreal thumbSize, QWidget* parent = nullptr);
-
-    qreal fraction() const { return m_fraction; }
-    void setFraction(qreal fraction);
-    QSize sizeHint() const override;
-
-Q_SIGNALS:
-    void fractionChanged(qreal fraction);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    void setFromX(qreal x);
-
-    qreal m_barHeight;
-    qreal m_thumbSize;
-    qreal m_fraction = 0.5;
-};
-
-// The bar of a selection: the count with select all / deselect all, the bulk actions and Done.
-// Rebuilt by its owner whenever the selection changes. Replaced by PWSelectionToolbarView.
+// The slot of the kit's selection toolbar: the toolbar keeps no state, so a new one replaces the
+// old whenever the selection or an action's condition changes.
 class SelectionBar final : public QWidget {
     Q_OBJECT
 public:
@@ -98,34 +66,23 @@ public:
     void setContent(int selectedCount, bool allSelected, std::vector<SelectionActionItem> actions,
                     std::function<void()> onSelectAll, std::function<void()> onDeselectAll,
                     std::function<void()> onDone);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    PWSelectionToolbarView* toolbar() const { return m_toolbar; }
 
 private:
-    QString m_prefix;
-    std::vector<SelectionActionItem> m_actions;
+    PWSelectionToolbarView* m_toolbar = nullptr;
 };
 
-// An icon over a halo, a headline, a message and an optional call to action. Replaced by
-// PWEmptyStateView.
-class EmptyStateWidget final : public QWidget {
+// The slot of the kit's empty state, rebuilt when what it says changes.
+class EmptyStateSlot final : public QWidget {
     Q_OBJECT
 public:
-    explicit EmptyStateWidget(QWidget* parent = nullptr);
+    explicit EmptyStateSlot(QWidget* parent = nullptr);
 
-    void setContent(const QString& icon, const QString& headline, const QString& message,
-                    const QString& ctaLabel, std::function<void()> ctaAction);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    void setContent(PWEmptyStateContent content);
+    PWEmptyStateView* view() const { return m_view; }
 
 private:
-    QString m_icon;
-    QLabel* m_headline = nullptr;
-    QLabel* m_message = nullptr;
-    LibraryButton* m_cta = nullptr;
-    std::function<void()> m_ctaAction;
+    PWEmptyStateView* m_view = nullptr;
 };
 
 // The accent along a card's left side: the left edge with both left corners, as an open path,

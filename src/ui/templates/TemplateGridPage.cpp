@@ -3,6 +3,7 @@
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
 #include "ui/design/DesignTokens.h"
+#include "ui/design/PWButtons.h"
 #include "ui/design/PWContextMenuPanel.h"
 #include "ui/design/PWIconMenuButtons.h"
 #include "ui/design/PWPopoverMenuRow.h"
@@ -92,9 +93,9 @@ TemplateGridPage::TemplateGridPage(TemplateGridModel::Dependencies dependencies,
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(24, 20, 24, 0);
     row->setSpacing(12);
-    auto* back = new LibraryButton(
-        QStringLiteral("Back"), LibraryButton::Look::outlined, [this] { m_model->back(); }, header);
-    back->setIcon(QStringLiteral("chevron.left"));
+    auto* back = new PWBackButton(
+        QStringLiteral("Back"), PWBackButton::Style::square, [this] { m_model->back(); },
+        PWBackButton::defaultStyle(), header);
     back->setObjectName(prefix + QStringLiteral("_button_back"));
     row->addWidget(back);
     auto* titleGroup = new QWidget(header);
@@ -152,7 +153,7 @@ TemplateGridPage::TemplateGridPage(TemplateGridModel::Dependencies dependencies,
 
     // Content: the empty state or the grid.
     m_content = new QStackedWidget(this);
-    m_empty = new EmptyStateWidget(m_content);
+    m_empty = new EmptyStateSlot(m_content);
     m_grid = new LibraryGridView(int(LibraryPainters::cardHeight), m_content);
     m_grid->setObjectName(prefix + QStringLiteral("_scroll"));
     m_listModel = new LibraryListModel(m_grid);
@@ -287,11 +288,25 @@ void TemplateGridPage::rebuild() {
     if (m_model->showsEmptyState()) {
         const EmptyStateText text = m_model->emptyState();
         const bool favorites = m_model->mode() == TemplateGridModel::Mode::favorites;
-        m_empty->setContent(favorites ? QStringLiteral("Icons/star-filled")
-                                      : QStringLiteral("doc.text"),
-                            text.headline, text.message, text.ctaLabel,
-                            favorites ? std::function<void()>()
-                                      : std::function<void()>([this] { m_model->create(); }));
+        PWEmptyStateContent content;
+        if (favorites) {
+            content.iconAsset = QStringLiteral("Icons/star-filled");
+        } else {
+            content.icon = QStringLiteral("doc.text");
+            content.ctaLabel = text.ctaLabel;
+            content.ctaAction = [this] { m_model->create(); };
+        }
+        content.iconColor = Tokens::withOpacity(Tokens::amberDeep(), 0.7);
+        const QColor halo = Tokens::withOpacity(Tokens::amberPale(), 0.7);
+        content.haloColors = {halo, Tokens::withOpacity(halo, 0.5), QColor(Qt::transparent)};
+        content.headline = text.headline;
+        content.message = text.message;
+        // Built again only when what it says changes, so its button survives list updates.
+        const QString key = text.headline + u'\n' + text.message;
+        if (key != m_emptyKey || !m_empty->view()) {
+            m_emptyKey = key;
+            m_empty->setContent(std::move(content));
+        }
         m_content->setCurrentWidget(m_empty);
     } else {
         m_content->setCurrentWidget(m_grid);

@@ -12,8 +12,7 @@ class QStackedWidget;
 
 namespace penwick {
 
-class EmptyStateWidget;
-class LibraryButton;
+class EmptyStateSlot;
 class PWSortButton;
 class SelectionBar;
 
@@ -59,7 +58,8 @@ private:
     PWSortButton* m_sort = nullptr;
     SelectionBar* m_selectionBar = nullptr;
     QStackedWidget* m_content = nullptr;
-    EmptyStateWidget* m_empty = nullptr;
+    EmptyStateSlot* m_empty = nullptr;
+    QString m_emptyKey;
     LibraryGridView* m_grid = nullptr;
     LibraryListModel* m_listModel = nullptr;
     QPointer<QWidget> m_dialog;

@@ -2,6 +2,7 @@
 
 #include "expansion/PasteService.h"
 #include "model/TemplateCategory.h"
+#include "ui/design/PWNewItemButton.h"
 #include "ui/design/PWSearchField.h"
 #include "ui/design/PWUtilityBar.h"
 #include "ui/templates/CollectionsGalleryPage.h"
@@ -64,10 +65,8 @@ void TemplatesScreen::buildBar() {
         m_bar->hide();
         m_bar->deleteLater();
     }
-    m_newTemplate = new LibraryButton(QStringLiteral("New Template"), LibraryButton::Look::primary,
-                                      [this] { m_model->newTemplate(); });
-    m_newTemplate->setIcon(QStringLiteral("plus"));
-    m_newTemplate->setObjectName(QStringLiteral("templates_button_newTemplate"));
+    m_newTemplate =
+        new PWNewItemButton(QStringLiteral("New Template"), [this] { m_model->newTemplate(); });
     m_bar = new PWUtilityBar(m_model->searchPlaceholder(), nullptr, m_newTemplate);
     m_bar->searchField()->setObjectName(QStringLiteral("templates_search"));
     m_bar->setSearchText(m_d.store->searchText());

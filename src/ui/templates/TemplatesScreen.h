@@ -15,7 +15,7 @@ class QVBoxLayout;
 namespace penwick {
 
 class CollectionsGalleryPage;
-class LibraryButton;
+class PWNewItemButton;
 class NotificationCenter;
 class PasteService;
 class PWUtilityBar;
@@ -76,7 +76,7 @@ private:
     std::unique_ptr<TemplatesScreenModel> m_model;
     QVBoxLayout* m_barRow = nullptr;
     PWUtilityBar* m_bar = nullptr;
-    LibraryButton* m_newTemplate = nullptr;
+    PWNewItemButton* m_newTemplate = nullptr;
     QStackedWidget* m_pages = nullptr;
     QPointer<CollectionsGalleryPage> m_gallery;
     QPointer<TemplateGridPage> m_grid;
