@@ -212,6 +212,7 @@ CollectionsGalleryPage::CollectionsGalleryPage(TemplatesScreenModel& screen, Sch
             });
     };
     m_grid->onHover = [this](int, bool) { m_grid->viewport()->update(); };
+    m_grid->pointsAt = [this](int) { return !m_screen.isSelectingCollections(); };
     m_grid->canDragRow = [this](int row) {
         return !m_screen.isSelectingCollections() && categoryAt(row) != nullptr;
     };

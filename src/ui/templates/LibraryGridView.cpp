@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QLinearGradient>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -129,7 +130,26 @@ void LibraryGridView::setHovered(int row) {
             onHover(row, true);
         }
     }
+    const bool pointing = row >= 0 && (!pointsAt || pointsAt(row));
+    viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
     viewport()->update();
+}
+
+void LibraryGridView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (verticalScrollBar()->value() <= 0) {
+        return;
+    }
+    // The top fade: the background painted over the content, opaque at the edge and gone 19
+    // pixels down.
+    QPainter painter(viewport());
+    const QColor background = palette().color(QPalette::Window);
+    QLinearGradient fade(0, 0, 0, 19);
+    fade.setColorAt(0, background);
+    QColor clear = background;
+    clear.setAlpha(0);
+    fade.setColorAt(1, clear);
+    painter.fillRect(QRect(0, 0, viewport()->width(), 19), fade);
 }
 
 void LibraryGridView::mousePressEvent(QMouseEvent* event) {

@@ -40,7 +40,8 @@ private:
 // wide with `spacing` between them, rows of one fixed height, laid out lazily so ten thousand
 // items open and scroll at once. Qt's selection is not used; the page gets the pointer's doings:
 // clicks with the place inside the item, right-clicks, hovering, and a drag of an item with the
-// items its pointer enters, the drop, and the end of the drag whatever the outcome.
+// items its pointer enters, the drop, and the end of the drag whatever the outcome. Content
+// scrolled under the top edge fades out over its first 19 pixels.
 class LibraryGridView final : public QListView {
     Q_OBJECT
 public:
@@ -67,6 +68,8 @@ public:
     std::function<void(int row)> onDragEnter;
     std::function<void()> onDrop;
     std::function<void()> onDragEnd;
+    // Whether hovering `row` shows the pointing hand (a clickable card outside selection mode).
+    std::function<bool(int row)> pointsAt;
     // Called after a change of the item size or the columns.
     std::function<void()> onLayoutChanged;
 
@@ -85,6 +88,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void relayout();

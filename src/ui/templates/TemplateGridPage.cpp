@@ -14,10 +14,12 @@
 #include "ui/templates/LibraryPainters.h"
 #include "ui/templates/LibraryStrings.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -196,6 +198,7 @@ TemplateGridPage::TemplateGridPage(TemplateGridModel::Dependencies dependencies,
             break;
         }
     };
+    m_grid->pointsAt = [this](int) { return !m_model->isSelectionMode(); };
     m_grid->onRightClick = [this](int row) {
         if (const auto item = itemAt(row); item && !m_model->isSelectionMode()) {
             m_model->dismissOverlay();
@@ -226,7 +229,18 @@ TemplateGridPage::TemplateGridPage(TemplateGridModel::Dependencies dependencies,
             });
         }
     });
-    connect(m_model.get(), &TemplateGridModel::cardsChanged, this, &TemplateGridPage::refreshCards);
+    connect(m_model.get(), &TemplateGridModel::cardsChanged, this, [this] {
+        // A press anywhere else in the application closes an open overlay; the watch exists only
+        // while one is open.
+        if (m_model->overlayId() && !m_watchingPresses) {
+            qApp->installEventFilter(this);
+            m_watchingPresses = true;
+        } else if (!m_model->overlayId() && m_watchingPresses) {
+            qApp->removeEventFilter(this);
+            m_watchingPresses = false;
+        }
+        refreshCards();
+    });
     connect(m_model.get(), &TemplateGridModel::openTemplate, this, &TemplateGridPage::openTemplate);
     connect(m_model.get(), &TemplateGridModel::createTemplate, this,
             &TemplateGridPage::createTemplate);
@@ -240,7 +254,41 @@ TemplateGridPage::TemplateGridPage(TemplateGridModel::Dependencies dependencies,
     rebuild();
 }
 
+bool TemplateGridPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        m_model->overlayId()) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        int openRow = -1;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (m_items[i]->persistentModelID() == *m_model->overlayId()) {
+                openRow = int(i);
+            }
+        }
+        const QPoint inViewport =
+            m_grid->viewport()->mapFromGlobal(press->globalPosition().toPoint());
+        const bool onCard = openRow >= 0 && m_grid->viewport()->rect().contains(inViewport) &&
+                            m_grid->itemRect(openRow).contains(inViewport);
+        if (!onCard) {
+            // Not here: the press may be the one that opens another card.
+            QPointer<TemplateGridPage> self(this);
+            const auto id = *m_model->overlayId();
+            QMetaObject::invokeMethod(
+                this,
+                [self, id] {
+                    if (self && self->m_model->overlayId() == id) {
+                        self->m_model->dismissOverlay();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 TemplateGridPage::~TemplateGridPage() {
+    if (m_watchingPresses) {
+        qApp->removeEventFilter(this);
+    }
     if (m_dialog) {
         delete m_dialog;
     }

@@ -39,6 +39,9 @@ Q_SIGNALS:
     void openTemplate(const penwick::PersistentIdentifier& id);
     void createTemplate(const std::shared_ptr<penwick::TemplateCategory>& category);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
     void refreshCards();
@@ -64,6 +67,7 @@ private:
     LibraryListModel* m_listModel = nullptr;
     QPointer<QWidget> m_dialog;
     bool m_rebuildPending = false;
+    bool m_watchingPresses = false;
 };
 
 } // namespace penwick

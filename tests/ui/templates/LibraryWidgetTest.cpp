@@ -142,6 +142,15 @@ TEST_F(LibraryWidgetTest, PlaceholderAndCardOverlayFollowTheContent) {
     // Escape on the screen closes the overlay first.
     QTest::keyClick(&screen, Qt::Key_Escape);
     EXPECT_FALSE(page->model().overlayId());
+
+    // A press elsewhere in the window closes it and still reaches its target.
+    page->grid()->onClick(0, QPoint(20, 20));
+    ASSERT_TRUE(page->model().overlayId());
+    QLineEdit* search = screen.utilityBar()->searchField()->lineEdit();
+    QTest::mouseClick(search, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(page->model().overlayId());
+    EXPECT_TRUE(search->hasFocus() || !QApplication::activeWindow());
 }
 
 } // namespace
