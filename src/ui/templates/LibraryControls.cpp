@@ -139,7 +139,7 @@ void SelectionBar::setContent(int selectedCount, bool allSelected,
         new PWSelectionToolbarView(selectedCount, allSelected, kitActions, std::move(onSelectAll),
                                    std::move(onDeselectAll), std::move(onDone));
     if (m_toolbar) {
-        layout()->replaceWidget(m_toolbar, next);
+        delete layout()->replaceWidget(m_toolbar, next);
         m_toolbar->hide();
         // A handler of the old bar may be running: delete it once it has returned.
         m_toolbar->deleteLater();
@@ -160,7 +160,7 @@ EmptyStateSlot::EmptyStateSlot(QWidget* parent) : QWidget(parent) {
 void EmptyStateSlot::setContent(PWEmptyStateContent content) {
     auto* next = new PWEmptyStateView(std::move(content));
     if (m_view) {
-        layout()->replaceWidget(m_view, next);
+        delete layout()->replaceWidget(m_view, next);
         m_view->hide();
         m_view->deleteLater();
     } else {
