@@ -1,6 +1,7 @@
 // The templates screen on a real display over a seeded library in a store file: the default
 // collections show, typing in the search filters, a card dragged to a new place keeps its place
-// after a restart (a new store over the same file), a drag released outside the grid ends, and
+// after a restart (a new store over the same file), a drag released outside the grid ends, a
+// rename from the right-click menu keeps the collection's colours, and
 // Escape leaves the selection modes in order. Screenshots of the gallery, a collection and the
 // favourites are written beside the test for a look.
 
@@ -14,6 +15,8 @@
 #include "platform/store/ModelContext.h"
 #include "support/X11TestUtil.h"
 #include "templates/TemplateStore.h"
+#include "ui/design/PWContextMenuPanel.h"
+#include "ui/design/PWPopoverMenuRow.h"
 #include "ui/design/PWSearchField.h"
 #include "ui/design/PWUtilityBar.h"
 #include "ui/templates/CollectionsGalleryPage.h"
@@ -232,6 +235,43 @@ TEST_F(LibraryX11Test, ADraggedTileKeepsItsPlaceAndADragReleasedOutsideEnds) {
     restart();
     store().fetchCategories();
     EXPECT_EQ(names(store().categories()), order);
+}
+
+TEST_F(LibraryX11Test, RightClickEditRenamesAndKeepsTheColours) {
+    TemplatesScreen& screen = show();
+    CollectionsGalleryPage* gallery = screen.gallery();
+    auto greetings = store().categories().front();
+    const QString color = greetings->colorHex();
+    const QString header = greetings->headerColorHex();
+
+    const QPoint tile = centreOf(gallery->grid(), 1);
+    moveTo(tile);
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    PWContextMenuPanel& menus = PWContextMenuPanel::shared();
+    ASSERT_TRUE(waitUntil([&] { return menus.panel() && menus.panel()->isVisible(); }));
+    PWPopoverMenuRow* edit = nullptr;
+    for (auto* row : menus.panel()->findChildren<PWPopoverMenuRow*>()) {
+        if (row->label() == QStringLiteral("Edit")) {
+            edit = row;
+        }
+    }
+    ASSERT_TRUE(edit);
+    waitUntil([] { return false; }, 250);
+    clickAt(edit->mapToGlobal(edit->rect().center()));
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = screen.findChild<QLineEdit*>(QStringLiteral("collectionTile_Greetings_field_name"));
+        return field && field->isVisible() && field->hasFocus();
+    }));
+    shot(QStringLiteral("gallery-rename"));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("Hellos")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return greetings->name() == QStringLiteral("Hellos"); }));
+    EXPECT_EQ(greetings->colorHex(), color);
+    EXPECT_EQ(greetings->headerColorHex(), header);
+    EXPECT_TRUE(waitUntil([&] { return !field || !field->isVisible(); }));
+    menus.close();
 }
 
 TEST_F(LibraryX11Test, EscapeLeavesTheSelectionModesInOrder) {
