@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -198,6 +200,18 @@ void LibraryGridView::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
 }
 
+void LibraryGridView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        currentIndex().isValid() && onClick) {
+        // The keyboard activates the current item as a click on its body does.
+        onClick(currentIndex().row(), QPoint(-1, -1));
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
 void LibraryGridView::leaveEvent(QEvent* event) {
     QListView::leaveEvent(event);
     setHovered(-1);
@@ -227,7 +241,11 @@ void LibraryGridView::startDragOf(int row) {
     drag->setHotSpot(m_pressPos - rect.topLeft());
     m_dragging = true;
     m_lastEntered = -1;
+    QPointer<LibraryGridView> self(this);
     drag->exec(Qt::MoveAction, Qt::MoveAction);
+    if (!self) {
+        return;
+    }
     m_dragging = false;
     m_lastEntered = -1;
     // Dropped on a target or not, released outside or cancelled: the drag is over.

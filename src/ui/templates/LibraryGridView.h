@@ -39,7 +39,8 @@ private:
 // The grid of the library's cards and tiles: adaptive columns at least `minimumColumnWidth`
 // wide with `spacing` between them, rows of one fixed height, laid out lazily so ten thousand
 // items open and scroll at once. Qt's selection is not used; the page gets the pointer's doings:
-// clicks with the place inside the item, right-clicks, hovering, and a drag of an item with the
+// clicks with the place inside the item (Return or Space on the current item counts as a click
+// on its body), right-clicks, hovering, and a drag of an item with the
 // items its pointer enters, the drop, and the end of the drag whatever the outcome. Content
 // scrolled under the top edge fades out over its first 19 pixels.
 class LibraryGridView final : public QListView {
@@ -82,6 +83,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -299,7 +299,6 @@ std::shared_ptr<Template> TemplateGridPage::itemAt(int row) const {
 }
 
 TemplateCardLook TemplateGridPage::lookOf(const Template& item, int row) const {
-    static const QDateTime never;
     TemplateCardLook look;
     look.title = item.title();
     look.body = item.body();

@@ -130,7 +130,10 @@ TEST_F(LibraryWidgetTest, PlaceholderAndCardOverlayFollowTheContent) {
     TemplatesScreen& screen = show();
     EXPECT_EQ(screen.utilityBar()->searchField()->placeholder(),
               QStringLiteral("Search all templates\u2026"));
-    screen.gallery()->grid()->onClick(1, QPoint(10, 10));
+    // The keyboard opens the current tile as a click does.
+    LibraryGridView* tiles = screen.gallery()->grid();
+    tiles->setCurrentIndex(tiles->model()->index(1, 0));
+    QTest::keyClick(tiles, Qt::Key_Return);
     settle();
     ASSERT_TRUE(screen.templateGrid());
     EXPECT_EQ(screen.utilityBar()->searchField()->placeholder(),
