@@ -58,6 +58,14 @@ TemplatesScreen::TemplatesScreen(TemplatesScreenDependencies dependencies, QWidg
 
 TemplatesScreen::~TemplatesScreen() = default;
 
+CollectionsGalleryPage* TemplatesScreen::gallery() const {
+    return m_gallery;
+}
+
+TemplateGridPage* TemplatesScreen::templateGrid() const {
+    return m_grid;
+}
+
 void TemplatesScreen::buildBar() {
     const bool hadFocus = m_bar && m_bar->searchField()->lineEdit()->hasFocus();
     if (m_bar) {

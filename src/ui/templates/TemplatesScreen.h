@@ -52,8 +52,8 @@ public:
     TemplatesScreenModel& model() { return *m_model; }
     PWUtilityBar* utilityBar() const { return m_bar; }
     // The page shown now: the gallery, or a grid of templates (null when the other one shows).
-    CollectionsGalleryPage* gallery() const { return m_gallery; }
-    TemplateGridPage* templateGrid() const { return m_grid; }
+    CollectionsGalleryPage* gallery() const;
+    TemplateGridPage* templateGrid() const;
 
 Q_SIGNALS:
     // The template editor is to open this template.

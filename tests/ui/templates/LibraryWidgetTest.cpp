@@ -4,10 +4,12 @@
 
 #include "LibraryTestSupport.h"
 
+#include "templates/TemplatesAssembly.h"
 #include "ui/design/PWSearchField.h"
 #include "ui/design/PWUtilityBar.h"
 #include "ui/templates/CollectionsGalleryPage.h"
 #include "ui/templates/TemplateGridPage.h"
+#include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
 
 #include <QApplication>
@@ -154,6 +156,35 @@ TEST_F(LibraryWidgetTest, PlaceholderAndCardOverlayFollowTheContent) {
     settle();
     EXPECT_FALSE(page->model().overlayId());
     EXPECT_TRUE(search->hasFocus() || !QApplication::activeWindow());
+}
+
+// The destination the main window shows: the screen over the workspace manager's store, which
+// starts with the seeded library.
+TEST(TemplatesDestinationTest, ShowsTheCurrentWorkspacesLibrary) {
+    VirtualScheduler clock;
+    UserDefaults defaults;
+    NotificationCenter notifications;
+    TemplatesAssembly assembly(clock, defaults, notifications);
+    WorkspaceManager workspaces(
+        OpenedStore{std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                     ModelConfiguration::inMemory()),
+                    true},
+        assembly.storeFactory(), defaults);
+    TemplatesDestination destination({&workspaces, &clock, &defaults, &notifications, nullptr});
+    destination.resize(1100, 760);
+    destination.show();
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(destination.screen());
+    ASSERT_TRUE(destination.screen()->gallery());
+    QStringList shown;
+    for (const auto& category : destination.screen()->gallery()->shown()) {
+        shown << category->name();
+    }
+    EXPECT_EQ(shown, (QStringList{"Greetings", "Follow-ups", "General", "Meetings"}));
+    EXPECT_EQ(&destination.screen()->model().store(),
+              TemplatesAssembly::currentStore(workspaces).get());
 }
 
 } // namespace
