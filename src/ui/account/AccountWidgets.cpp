@@ -226,6 +226,7 @@ MessageRow::MessageRow(QString symbol, QColor color, QColor fill, qreal radius, 
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, color);
     m_text->setPalette(palette);
+    m_text->setForegroundRole(QPalette::WindowText);
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
     layout->addWidget(m_text, 1);
@@ -263,6 +264,8 @@ QLabel* makeLabel(const QString& text, qreal pixelSize, QFont::Weight weight, co
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+    // Inside a button a label would otherwise take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -273,6 +276,8 @@ QLabel* makeParagraph(const QString& text, qreal pixelSize, const QColor& color,
     label->setWordWrap(true);
     if (width > 0) {
         label->setFixedWidth(width);
+        // Its lines at that width, so no layout squeezes the paragraph.
+        label->setMinimumHeight(label->heightForWidth(width));
     }
     return label;
 }

@@ -100,7 +100,9 @@ void AuthGate::setMainContent(QWidget* content) {
     if (content) {
         m_screens->addWidget(content);
     }
-    showScreen();
+    if (m_model.screen() == Screen::main) {
+        showScreen();
+    }
 }
 
 QWidget* AuthGate::currentScreen() const {

@@ -37,11 +37,15 @@ AuthView::AuthView(AuthViewModel& model, AuthViewModel::InitialMode initialMode,
     layout->setContentsMargins(0, 0, 0, 0);
     auto* backdrop = new AuthBackdrop(this);
     layout->addWidget(backdrop);
-    m_cards = new QStackedWidget(backdrop);
-    m_cards->addWidget(buildSignInCard());
-    m_cards->addWidget(buildResetCard());
-    m_cards->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    backdrop->setCard(m_cards);
+    // Both cards sit in the middle; one of them shows.
+    auto* cards = new QWidget(backdrop);
+    auto* cardsLayout = new QVBoxLayout(cards);
+    cardsLayout->setContentsMargins(24, 24, 24, 24);
+    m_signInCard = buildSignInCard();
+    m_resetCard = buildResetCard();
+    cardsLayout->addWidget(m_signInCard, 0, Qt::AlignHCenter);
+    cardsLayout->addWidget(m_resetCard, 0, Qt::AlignHCenter);
+    backdrop->setCard(cards);
 
     for (auto signal : {&AuthViewModel::isSignUpChanged, &AuthViewModel::showForgotPasswordChanged,
                         &AuthViewModel::isLoadingChanged, &AuthViewModel::isGoogleLoadingChanged,
@@ -263,8 +267,8 @@ void AuthView::refresh() {
     m_googleSpinner->setVisible(m_model.isGoogleLoading());
     m_signInError->setMessage(m_model.errorMessage(), QStringLiteral("Error: "));
 
-    m_cards->setCurrentIndex(m_model.showForgotPassword() ? 1 : 0);
-    m_cards->setFixedSize(m_cards->currentWidget()->sizeHint());
+    m_signInCard->setVisible(!m_model.showForgotPassword());
+    m_resetCard->setVisible(m_model.showForgotPassword());
     m_resetPages->setCurrentIndex(m_model.resetSent() ? 1 : 0);
     if (m_email->text() != m_model.email()) {
         m_email->setText(m_model.email());

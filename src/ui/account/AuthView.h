@@ -38,7 +38,8 @@ private:
 
     AuthViewModel& m_model;
     AuthViewModel::InitialMode m_initialMode;
-    QStackedWidget* m_cards = nullptr;
+    QWidget* m_signInCard = nullptr;
+    QWidget* m_resetCard = nullptr;
     // Sign-in card.
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
