@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
     if (answeredFromCommandLine(argc, argv)) {
         return 0;
     }
+    // Clips play on the FFmpeg media backend: the GStreamer one cannot loop a clip reliably.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Penwick"));
     QApplication::setApplicationVersion(QString::fromLatin1(penwick::kVersion));

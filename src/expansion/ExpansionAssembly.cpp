@@ -6,14 +6,18 @@
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
+#include "expansion/SnippetService.h"
 #include "fetch/ImageFetchService.h"
+#include "foundation/NotificationCenter.h"
 #include "platform/input/KeyGrabber.h"
 
 namespace penwick {
 
 ExpansionServices::ExpansionServices() = default;
 ExpansionServices::~ExpansionServices() {
-    // The manager gives its grabs back to the grabber: it goes first.
+    // The snippet service gives its panel grabs back and stops observing first; the manager
+    // gives its grabs back to the grabber before that goes.
+    snippetService.reset();
     hotkeyManager.reset();
     hotkeyStore.reset();
 }
@@ -51,6 +55,27 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     paste.crossApplicationInput = platform.allowsCrossApplicationInput();
     services.pasteService = std::make_unique<PasteService>(std::move(paste));
 
+    services.panelKeyGrabber = platform.makeKeyGrabber();
+    NotificationCenter* notifications = dependencies.notifications;
+    if (!notifications) {
+        services.ownNotifications = std::make_unique<NotificationCenter>();
+        notifications = services.ownNotifications.get();
+    }
+    SnippetService::Collaborators snippet;
+    snippet.defaults = &dependencies.defaults;
+    snippet.scheduler = &dependencies.scheduler;
+    snippet.notifications = notifications;
+    snippet.makeObserver = platform.makeInputObserver;
+    snippet.frontmost = platform.frontmost.get();
+    snippet.crossApplicationInput = platform.allowsCrossApplicationInput();
+    snippet.expander.pasteboard = platform.pasteboard.get();
+    snippet.expander.injector = platform.injector.get();
+    snippet.expander.panelKeys = services.panelKeyGrabber.get();
+    snippet.expander.panel.accessibility = platform.accessibility.get();
+    snippet.expander.panel.frontmost = platform.frontmost.get();
+    snippet.expander.panel.scheduler = &dependencies.scheduler;
+    services.snippetService = std::make_shared<SnippetService>(std::move(snippet));
+    services.snippetService->expander().pasteService = services.pasteService.get();
     TextCaptureService::Collaborators capture;
     capture.pasteboard = platform.pasteboard.get();
     capture.injector = platform.injector.get();

@@ -10,6 +10,8 @@ namespace penwick {
 class CrossApplicationPlatform;
 class ImageFetchService;
 class KeyGrabber;
+class NotificationCenter;
+class SnippetService;
 class PWHotkeyManager;
 class PWHotkeyStore;
 class RichTextCodec;
@@ -25,6 +27,13 @@ struct ExpansionServices {
     std::unique_ptr<PWHotkeyStore> hotkeyStore;
     std::unique_ptr<PWHotkeyManager> hotkeyManager;
     std::unique_ptr<PasteService> pasteService;
+    // The grab connection of the suggestion panel's keys, taken only while it shows.
+    std::unique_ptr<KeyGrabber> panelKeyGrabber;
+    // Used when no notification centre is handed in.
+    std::unique_ptr<NotificationCenter> ownNotifications;
+    // Snippet expansion: stopped until the shell starts it (signed in, preference on). Shared
+    // so the settings and the template store can hold it weakly.
+    std::shared_ptr<SnippetService> snippetService;
     std::unique_ptr<TextCaptureService> textCapture;
 
     ExpansionServices();
@@ -44,6 +53,8 @@ struct ExpansionDependencies {
     PasteFeedbackSound* sound = nullptr;
     // Embeds the https images of captured HTML; without it they stay addresses.
     ImageFetchService* imageFetch = nullptr;
+    // Where "com.vantu.penwick.templateDidChange" is posted; a private centre when absent.
+    NotificationCenter* notifications = nullptr;
 };
 
 // HTML through Qt's rich-text document: what the assembly uses until the program's own HTML
@@ -52,7 +63,8 @@ struct ExpansionDependencies {
 PasteHtmlConverters defaultHtmlConverters();
 
 // Builds the store (which loads "PWHotkeyBindings"), the hotkey manager over a grabber of its own
-// (stopped until started), the paste service and the text capture service.
+// (stopped until started), the paste service, the text capture service and the snippet service
+// (stopped until started, its keyword store not yet configured).
 ExpansionServices makeExpansionServices(ExpansionDependencies dependencies);
 
 } // namespace penwick

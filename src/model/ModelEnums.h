@@ -41,12 +41,19 @@ template <> struct RawValues<TeamRole> {
     static constexpr std::array<const char*, 2> names{"member", "lead"};
 };
 
-template <typename E> QString rawValue(E value) {
+// The functions below take only the model's own enumerations (those with RawValues), so they live
+// beside the preference enumerations' functions of the same names in one translation unit.
+template <typename E>
+concept ModelEnum = requires {
+    RawValues<E>::names;
+};
+
+template <ModelEnum E> QString rawValue(E value) {
     return QString::fromLatin1(RawValues<E>::names.at(std::size_t(value)));
 }
 
 // Exact, case-sensitive match of one raw text; anything else gives none.
-template <typename E> std::optional<E> fromRawValue(QStringView text) {
+template <ModelEnum E> std::optional<E> fromRawValue(QStringView text) {
     const auto& names = RawValues<E>::names;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (text == QLatin1String(names[i])) {
@@ -57,7 +64,7 @@ template <typename E> std::optional<E> fromRawValue(QStringView text) {
 }
 
 // Every case in declaration order.
-template <typename E> std::vector<E> allCases() {
+template <ModelEnum E> std::vector<E> allCases() {
     std::vector<E> out;
     for (std::size_t i = 0; i < RawValues<E>::names.size(); ++i) {
         out.push_back(E(i));

@@ -44,15 +44,8 @@ protected:
             {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr}));
     }
 
-    // Gives `windowId` the keyboard focus and waits until the frontmost application is the one
-    // behind it.
     void bringToFront(quint32 windowId, qint64 processId = 0) {
-        ASSERT_TRUE(platform.frontmost->activate(windowId));
-        ASSERT_TRUE(waitUntil([&] {
-            const auto front = platform.frontmost->frontmost();
-            return front &&
-                   (processId ? front->processId == processId : front->windowId == windowId);
-        }));
+        ASSERT_TRUE(test::bringToFront(*platform.frontmost, windowId, processId));
     }
 
     test::LogCapture log;
@@ -121,11 +114,7 @@ TEST_F(CrossApplicationTest, PastesPlainTextIntoATerminalWithCtrlShiftV) {
          "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)", "-e",
          "sh", "-c", QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
         {}, false);
-    QProcess search;
-    search.start("xdotool", {"search", "--sync", "--classname", "pwterm"});
-    waitUntil([&] { return search.state() == QProcess::NotRunning; });
-    const quint32 window =
-        QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).toUInt();
+    const quint32 window = test::visibleWindowOfClass("pwterm");
     ASSERT_NE(window, 0u);
     bringToFront(window);
 

@@ -51,11 +51,7 @@ protected:
         bringToFront(quint32(application.windowId()));
     }
     void bringToFront(quint32 windowId) {
-        ASSERT_TRUE(platform.frontmost->activate(windowId));
-        ASSERT_TRUE(waitUntil([&] {
-            const auto front = platform.frontmost->frontmost();
-            return front && front->windowId == windowId;
-        }));
+        ASSERT_TRUE(test::bringToFront(*platform.frontmost, windowId));
     }
 
     test::LogCapture log;
@@ -114,11 +110,7 @@ TEST_F(TextCaptureX11Test, NeverPressesCtrlCInATerminal) {
                               {"-name", "pwcapture", "-e", "sh", "-c",
                                QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
                               {}, false);
-    QProcess search;
-    search.start("xdotool", {"search", "--sync", "--classname", "pwcapture"});
-    waitUntil([&] { return search.state() == QProcess::NotRunning; });
-    const quint32 window =
-        QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).toUInt();
+    const quint32 window = test::visibleWindowOfClass("pwcapture");
     ASSERT_NE(window, 0u);
     bringToFront(window);
     PasteboardItem users;

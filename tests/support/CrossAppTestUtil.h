@@ -64,4 +64,20 @@ private:
     quint64 m_windowId = 0;
 };
 
+// Gives `windowId` the keyboard focus and waits until the frontmost application is the one behind
+// it (the process, when given), asking again while it waits: on a busy machine the first request
+// can come before the window is ready for it.
+// `Windows` is a FrontmostApplicationSource; a template so that suites which never ask for the
+// frontmost application need not link its library.
+template <class Windows>
+bool bringToFront(Windows& windows, quint32 windowId, qint64 processId = 0) {
+    if (!windows.activate(windowId))
+        return false;
+    return waitUntil([&] {
+        windows.activate(windowId);
+        const auto front = windows.frontmost();
+        return front && (processId ? front->processId == processId : front->windowId == windowId);
+    });
+}
+
 } // namespace penwick::test

@@ -6,6 +6,7 @@
 //   select <a> <b>  -> "ok": selects characters [a, b)
 //   caret <n>       -> "ok": puts the caret at n, nothing selected
 //   copy <text>     -> "ok": puts <text> on the clipboard as plain text
+//   copyimage <text> -> "ok": puts <text> and a small PNG image on the clipboard
 //   clipboard       -> "clipboard <formats joined by ,>|<plain text>"
 //   focus           -> "ok": raises and focuses the window
 //   cursor          -> "cursor <x> <y> <h>": the caret rectangle's left, top, height on screen
@@ -13,6 +14,7 @@
 // At start it prints "ready <window id>". --line uses a one-line field instead of rich text.
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSocketNotifier>
@@ -100,6 +102,14 @@ int main(int argc, char** argv) {
                 answer(QStringLiteral("ok"));
             } else if (verb == QLatin1String("copy")) {
                 QApplication::clipboard()->setText(rest);
+                answer(QStringLiteral("ok"));
+            } else if (verb == QLatin1String("copyimage")) {
+                QImage image(3, 2, QImage::Format_RGB32);
+                image.fill(Qt::green);
+                auto* data = new QMimeData;
+                data->setText(rest);
+                data->setImageData(image);
+                QApplication::clipboard()->setMimeData(data);
                 answer(QStringLiteral("ok"));
             } else if (verb == QLatin1String("clipboard")) {
                 const QMimeData* data = QApplication::clipboard()->mimeData();

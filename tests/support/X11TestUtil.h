@@ -29,4 +29,16 @@ inline int xdotool(const QStringList& arguments, int timeoutMs = 30000) {
     return process.exitCode();
 }
 
+// The first mapped window whose WM_CLASS instance is `className`, waiting until one shows; 0 if
+// none does. A window that exists but is not mapped yet cannot take the focus, so only visible
+// ones count.
+inline quint32 visibleWindowOfClass(const QString& className, int timeoutMs = 10000) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--sync"),
+                  QStringLiteral("--onlyvisible"), QStringLiteral("--classname"), className});
+    waitUntil([&] { return search.state() == QProcess::NotRunning; }, timeoutMs);
+    return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).toUInt();
+}
+
 } // namespace penwick::test

@@ -32,6 +32,9 @@ public:
     virtual void ungrab(const KeyChord& chord) = 0;
     // The chords this grabber holds now.
     virtual QList<KeyChord> grabbedChords() const = 0;
+    // Whether a grabbed key is down now: until its release the whole keyboard goes to this
+    // grabber, so keys posted meanwhile would reach no application.
+    virtual bool holdsKeyboard() const { return false; }
 
     // Makes the held set exactly `chords`: grabs what is new, gives back what is left out. The
     // result lists the chords that could not be grabbed.

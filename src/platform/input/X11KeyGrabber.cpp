@@ -155,6 +155,7 @@ void X11KeyGrabber::readEvents() {
             for (const Grab& held : m_grabs) {
                 if (held.keycode != key->detail)
                     continue;
+                m_heldKeycode = key->detail;
                 if (held.chord.anyModifiers) {
                     KeyChord pressedChord = held.chord;
                     pressedChord.modifiers = KeyTable::modifiersFromX11Mask(state);
@@ -170,6 +171,8 @@ void X11KeyGrabber::readEvents() {
             const auto* key = reinterpret_cast<const xcb_key_release_event_t*>(event);
             m_lastReleaseKeycode = key->detail;
             m_lastReleaseTime = key->time;
+            if (key->detail == m_heldKeycode)
+                m_heldKeycode = 0;
         } else if (type == XCB_MAPPING_NOTIFY) {
             const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
             if (mapping->request != XCB_MAPPING_POINTER)

@@ -28,6 +28,7 @@ public:
     GrabResult grab(const KeyChord& chord) override;
     void ungrab(const KeyChord& chord) override;
     QList<KeyChord> grabbedChords() const override;
+    bool holdsKeyboard() const override { return m_heldKeycode != 0; }
 
 private:
     struct Grab {
@@ -49,6 +50,8 @@ private:
     X11KeyboardMap m_map;
     QList<Grab> m_grabs;
     quint8 m_lastReleaseKeycode = 0;
+    // The grabbed key that is down (the server's grab of the keyboard lasts until it is up).
+    quint8 m_heldKeycode = 0;
     quint32 m_lastReleaseTime = 0;
     bool m_readScheduled = false;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QMarginsF>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -23,5 +25,20 @@ void strokeRoundedRectInside(QPainter& painter, const QRectF& rect, qreal radius
 // The keyboard focus ring on a rounded rectangle: the accent colour, the token width, inside
 // the edge (over the control's own border).
 void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius);
+
+// The soft shadow of `shape` (in the painter's coordinates): the shape filled with `color`,
+// blurred over `blur` pixels and moved by `offset`. It spreads up to `blur` beyond the shape, so
+// the caller leaves that much room. Draw it before the shape itself.
+void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal blur,
+                 QPointF offset);
+// How far a shadow of `blur` and `offset` reaches beyond its shape on each side.
+QMarginsF shadowMargins(qreal blur, QPointF offset);
+
+// The check box glyph: a rounded square filled `fill` with a hairline border of `border` inside
+// its edge and, when `checked`, the check mark symbol in `checkColor` at `checkSize`, weight
+// `checkWeight`.
+void paintCheckBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
+                   const QColor& border, bool checked, const QColor& checkColor, qreal checkSize,
+                   QFont::Weight checkWeight);
 
 } // namespace penwick::KitPainter

@@ -30,6 +30,12 @@ public:
         state.selected = c->isSelected();
         state.pressed = c->isClickable() && c->states().testFlag(PWControl::State::Pressed);
         state.hotTracked = c->states().testFlag(PWControl::State::Hovered);
+        if (const std::optional<bool> checked = c->accessibleChecked()) {
+            state.checkable = true;
+            state.checked = *checked;
+        }
+        if (c->accessibleRole() == QAccessible::NoRole)
+            state.invisible = true;
         return state;
     }
 
@@ -45,12 +51,19 @@ public:
         QStringList names = QAccessibleWidget::actionNames();
         if (control()->isClickable() && control()->isEnabled())
             names.prepend(pressAction());
+        if (control()->accessibleChecked() && control()->isEnabled())
+            names.append(toggleAction());
         return names;
     }
 
     void doAction(const QString& actionName) override {
         if (actionName == pressAction()) {
             control()->activate();
+            return;
+        }
+        if (actionName == toggleAction() && control()->accessibleChecked()) {
+            if (control()->isEnabled())
+                control()->accessibleToggle();
             return;
         }
         QAccessibleWidget::doAction(actionName);

@@ -4,6 +4,8 @@
 #include <QFlags>
 #include <QWidget>
 
+#include <optional>
+
 class QPainter;
 
 namespace penwick {
@@ -21,7 +23,9 @@ namespace penwick {
 //
 // Accessibility: the identifier is the objectName, the label the accessible name (falling back
 // to accessibleText()), a hint the accessible description; the role and the selected state are
-// reported, and clickable controls offer the press action, which activates them.
+// reported, and clickable controls offer the press action, which activates them. A switch also
+// reports its value as checked and offers the toggle action. A control whose role is NoRole (a
+// decoration) is reported invisible, so assistive technologies pass over it.
 class PWControl : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +65,10 @@ public:
 
     // The name assistive technologies hear when no accessible name is set: the visible text.
     virtual QString accessibleText() const { return {}; }
+    // For a control that is a switch: its value, which assistive technologies read as checked
+    // and change with the toggle action (accessibleToggle()). Others answer nothing.
+    virtual std::optional<bool> accessibleChecked() const { return std::nullopt; }
+    virtual void accessibleToggle() {}
 
     // Runs the control's action as a click does; nothing when disabled or not clickable.
     void activate();

@@ -16,37 +16,26 @@ using test::waitUntil;
 
 namespace {
 
-quint32 windowOf(const QString& className) {
-    QProcess search;
-    search.start("xdotool", {"search", "--sync", "--classname", className});
-    waitUntil([&] { return search.state() == QProcess::NotRunning; });
-    return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).toUInt();
-}
-
 TEST(X11FrontmostApplication, NamesTheProgramOfTheFocusedWindow) {
     X11FrontmostApplication windows;
     ASSERT_TRUE(windows.isConnected());
 
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     ASSERT_NE(helper.windowId(), 0u);
-    ASSERT_TRUE(windows.activate(quint32(helper.windowId())));
-    std::optional<ApplicationIdentity> front;
-    ASSERT_TRUE(waitUntil([&] {
-        front = windows.frontmost();
-        return front && front->processId == helper.processId();
-    }));
+    ASSERT_TRUE(test::bringToFront(windows, quint32(helper.windowId()), helper.processId()));
+    auto front = windows.frontmost();
+    ASSERT_TRUE(front);
     EXPECT_EQ(front->wmClass, "penwick-text-field-helper");
     EXPECT_FALSE(KnownApplications::isTerminal(*front));
     EXPECT_EQ(front->applicationId(), "penwick-text-field-helper");
 
     OtherApplication terminal("xterm", {"-name", "pwterm"}, {}, false);
-    const quint32 xterm = windowOf("pwterm");
+    const quint32 xterm = test::visibleWindowOfClass("pwterm");
     ASSERT_NE(xterm, 0u);
-    ASSERT_TRUE(windows.activate(xterm));
-    ASSERT_TRUE(waitUntil([&] {
-        front = windows.frontmost();
-        return front && front->wmInstance == "pwterm";
-    }));
+    ASSERT_TRUE(test::bringToFront(windows, xterm));
+    front = windows.frontmost();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->wmInstance, "pwterm");
     EXPECT_EQ(front->wmClass, "XTerm");
     EXPECT_EQ(front->windowId, xterm);
     EXPECT_TRUE(KnownApplications::isTerminal(*front));

@@ -87,7 +87,7 @@ TEST_F(KitGalleryTest, LooksLikeItsReferencePictures) {
     const QDir diffs(QStringLiteral(PENWICK_GALLERY_DIFFS));
     const bool update = qEnvironmentVariableIntValue("PENWICK_UPDATE_GALLERY_REFERENCES") == 1;
     const QList<QWidget*> sections = KitGallery::sections(gallery);
-    ASSERT_EQ(sections.size(), 5);
+    ASSERT_EQ(sections.size(), 10);
     for (QWidget* section : sections) {
         const QString name = KitGallery::sectionName(section);
         SCOPED_TRACE(name.toStdString());
@@ -157,12 +157,49 @@ TEST_F(KitGalleryTest, DrawsTheFocusRingInTheAccentAndTintsTheSelectedRow) {
     EXPECT_TRUE(red);
 }
 
+TEST_F(KitGalleryTest, FillsThePrimaryButtonDarkAndDimsADisabledOneToFortyPercent) {
+    QWidget* normal = shown("gallery_button_primary_normal");
+    QWidget* disabled = shown("gallery_button_primary_disabled");
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(disabled, nullptr);
+    const QPoint probe(4, normal->height() / 2);
+    EXPECT_EQ(grab(normal).pixelColor(probe), Tokens::darkFill());
+    // 38393D at 0.4 over the white section.
+    const QColor dim = grab(disabled).pixelColor(probe);
+    const QColor fill = Tokens::darkFill();
+    auto blend = [](int channel) { return 255 + (channel - 255) * 0.4; };
+    EXPECT_NEAR(dim.red(), blend(fill.red()), 2);
+    EXPECT_NEAR(dim.green(), blend(fill.green()), 2);
+    EXPECT_NEAR(dim.blue(), blend(fill.blue()), 2);
+    // The toggle's track: dark when on, E5E5EA when off.
+    EXPECT_EQ(grab(shown("gallery_toggle_on_normal")).pixelColor(3, 10), Tokens::darkFill());
+    EXPECT_EQ(grab(shown("gallery_toggle_off_normal")).pixelColor(33, 10), Tokens::divider());
+}
+
 TEST_F(KitGalleryTest, ShowsEveryControlInEveryLook) {
-    for (const char* control :
-         {"sortButton_short", "sortButton_long", "sortButton_empty", "filterButton_standard",
-          "actionsButton_30", "actionsButton_24", "dropdownPicker_long", "menuRow_selected",
-          "menuRow_destructive", "menuRow_long", "menuRow_empty", "searchField_hint",
-          "searchField_text", "shortcutRecorder_combo"}) {
+    for (const char* control : {"sortButton_short",
+                                "sortButton_long",
+                                "sortButton_empty",
+                                "filterButton_standard",
+                                "actionsButton_30",
+                                "actionsButton_24",
+                                "dropdownPicker_long",
+                                "menuRow_selected",
+                                "menuRow_destructive",
+                                "menuRow_long",
+                                "menuRow_empty",
+                                "searchField_hint",
+                                "searchField_text",
+                                "shortcutRecorder_combo",
+                                "button_primary",
+                                "button_secondary",
+                                "button_emptyLabel",
+                                "closeButton_grey",
+                                "backButton_text",
+                                "backButton_square",
+                                "newItemButton_template",
+                                "toggle_on",
+                                "toggle_off"}) {
         for (const char* look : {"normal", "hover", "pressed", "focused", "disabled"}) {
             const QString name =
                 QStringLiteral("gallery_%1_%2").arg(QLatin1String(control), QLatin1String(look));

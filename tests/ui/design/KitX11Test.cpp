@@ -1,9 +1,13 @@
 #include "ui/design/PWContextMenuPanel.h"
+#include "ui/design/PWLoopingVideoView.h"
 #include "ui/design/PWPopoverMenuRow.h"
 #include "ui/design/PWRightClickOverlay.h"
 #include "ui/design/PWShortcutRecorder.h"
+#include "ui/design/PWShowcaseView.h"
 #include "ui/design/PWSortButton.h"
+#include "ui/design/PWToggle.h"
 #include "ui/design/PWWindowDragArea.h"
+#include "ui/design/gallery/KitGallery.h"
 
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
@@ -13,11 +17,13 @@
 #include "support/X11TestUtil.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QProperty>
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -292,6 +298,94 @@ TEST(RecorderOnX11, RecordsCtrlAltKAndAnotherFieldTakingFocusEndsTheNextRecordin
     EXPECT_EQ(fired, 2);
     xdotool({QStringLiteral("type"), QStringLiteral("ok")});
     EXPECT_TRUE(waitUntil([&] { return other->text() == QStringLiteral("ok"); }));
+}
+
+// Shows `window` at a place away from other X clients and makes it the active window.
+void showActive(QWidget& window, QRect geometry) {
+    window.setGeometry(geometry);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+TEST(ToggleOnX11, AClickAndSpaceEachFlipTheBindingOnce) {
+    QProperty<bool> on(false);
+    int writes = 0;
+    const QPropertyNotifier counter = on.addNotifier([&] { ++writes; });
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* toggle = new PWToggle(on, QStringLiteral("Launch at login"));
+    layout->addWidget(toggle, 0, Qt::AlignCenter);
+    showActive(window, QRect(700, 300, 200, 120));
+
+    clickOn(toggle);
+    ASSERT_TRUE(waitUntil([&] { return writes >= 1; }));
+    QCoreApplication::processEvents(); // a second, wrong write would have come with the click
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(on.value());
+
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return toggle->hasFocus(); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("space")});
+    ASSERT_TRUE(waitUntil([&] { return writes >= 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(writes, 2);
+    EXPECT_FALSE(on.value());
+}
+
+TEST(ShowcaseOnX11, ArrowsPageAndEscapeCallsOnExitWithoutAClickFirst) {
+    QList<PWShowcaseItem> pages;
+    for (int i = 0; i < 3; ++i) {
+        PWShowcaseItem page;
+        page.id = i;
+        page.title = QStringLiteral("Page %1").arg(i + 1);
+        pages << page;
+    }
+    int exits = 0;
+    int completions = 0;
+    PWShowcaseView card(
+        pages, [&] { ++exits; }, [&] { ++completions; });
+    card.move(600, 200);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    card.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+    ASSERT_TRUE(waitUntil([&] { return card.hasFocus(); }));
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+    ASSERT_TRUE(waitUntil([&] { return card.activeIndex() == 1; }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Right")});
+    ASSERT_TRUE(waitUntil([&] { return completions == 1; }));
+    EXPECT_EQ(card.activeIndex(), 2);
+    xdotool({QStringLiteral("key"), QStringLiteral("Left")});
+    ASSERT_TRUE(waitUntil([&] { return card.activeIndex() == 1; }));
+    EXPECT_EQ(exits, 0);
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(card.activeIndex(), 1);
+    EXPECT_TRUE(card.isVisible()); // the owner takes it away, not the card
+}
+
+// The gallery's one-second clip, played for real: it keeps producing frames past its end.
+TEST(LoopingVideoOnX11, TheSampleClipStillPlaysAfterThreeSeconds) {
+    PWLoopingVideoView view(QUrl::fromLocalFile(KitGallery::clipPath()));
+    view.setGeometry(700, 300, 240, 135);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitUntil([&] { return view.framesShown() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 3000; }, 5000));
+    const qint64 atThreeSeconds = view.framesShown();
+    EXPECT_GE(view.restarts(), 1);
+    ASSERT_TRUE(waitUntil([&] { return view.framesShown() > atThreeSeconds + 5; }));
+    // The picture fills the view's width, letterboxed in white.
+    const QImage picture = view.grab().toImage();
+    if (const QString shots = qEnvironmentVariable("PENWICK_KIT_SHOTS"); !shots.isEmpty())
+        picture.save(shots + "/clip.png");
+    EXPECT_NE(picture.pixelColor(120, 67), QColor(Qt::white));
 }
 
 } // namespace

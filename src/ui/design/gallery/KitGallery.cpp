@@ -3,20 +3,35 @@
 #include "expansion/PWHotkeyAction.h"
 #include "platform/input/VirtualKeys.h"
 #include "ui/design/DesignTokens.h"
+#include "ui/design/PWAIBadge.h"
+#include "ui/design/PWBackgroundBlurView.h"
+#include "ui/design/PWButtons.h"
+#include "ui/design/PWColorSliderBar.h"
 #include "ui/design/PWDropdownPicker.h"
+#include "ui/design/PWEmptyStateView.h"
 #include "ui/design/PWIconMenuButtons.h"
+#include "ui/design/PWLiveAudioWaveform.h"
+#include "ui/design/PWLoopingVideoView.h"
+#include "ui/design/PWNewItemButton.h"
 #include "ui/design/PWPopoverMenuRow.h"
 #include "ui/design/PWPopoverMenuView.h"
 #include "ui/design/PWSearchField.h"
 #include "ui/design/PWSectionLabel.h"
+#include "ui/design/PWSelectionToolbarView.h"
 #include "ui/design/PWShortcutRecorder.h"
+#include "ui/design/PWShowcaseView.h"
 #include "ui/design/PWSortButton.h"
+#include "ui/design/PWSpinnerView.h"
+#include "ui/design/PWSwitcher.h"
+#include "ui/design/PWToggle.h"
 #include "ui/design/PWUtilityBar.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProperty>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -363,6 +378,308 @@ QWidget* recorderSection() {
     return section.widget();
 }
 
+// A value a gallery control is bound to, living as long as the control.
+template <typename T> class Held final : public QObject {
+public:
+    Held(T initial, QObject* owner) : QObject(owner), value(std::move(initial)) {}
+    QProperty<T> value;
+};
+
+template <typename T> QProperty<T>& held(T initial, QWidget* owner) {
+    return (new Held<T>(std::move(initial), owner))->value;
+}
+
+QWidget* rowOf(const QList<QWidget*>& widgets, int spacing = 18) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* widget : widgets)
+        layout->addWidget(widget, 0, Qt::AlignVCenter);
+    layout->addStretch();
+    return row;
+}
+
+QWidget* labelled(const QString& text, QWidget* content) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(content, 0, Qt::AlignLeft);
+    column->addWidget(caption(text));
+    return box;
+}
+
+QWidget* controlsSection() {
+    Section section(QStringLiteral("controls"), QStringLiteral("Buttons and switches"));
+    section.addLookHeader();
+    const std::tuple<const char*, const char*, QString, PWButtonStyle> buttons[] = {
+        {"primary", "Primary button", QStringLiteral("Save"), PWButtonStyle::primary},
+        {"secondary", "Secondary button", QStringLiteral("Discard"), PWButtonStyle::secondary},
+        {"emptyLabel", "Empty label", QString(), PWButtonStyle::primary},
+    };
+    for (const auto& [variant, title, label, style] : buttons) {
+        section.addVariant(QStringLiteral("button"), QString::fromLatin1(variant),
+                           QString::fromLatin1(title),
+                           [label = label, style = style](PWControl*& control) {
+                               auto* button = new PWButton(label, style, false, {});
+                               control = button;
+                               return button;
+                           });
+    }
+    section.addVariant(QStringLiteral("closeButton"), QStringLiteral("grey"),
+                       QStringLiteral("Close button"), [](PWControl*& control) {
+                           auto* button =
+                               new PWCloseButton({}, QStringLiteral("Close"), Tokens::rowFill(),
+                                                 Tokens::textSecondaryDark());
+                           control = button;
+                           return button;
+                       });
+    section.addVariant(QStringLiteral("backButton"), QStringLiteral("text"),
+                       QStringLiteral("Back, text"), [](PWControl*& control) {
+                           auto* button = new PWBackButton(QStringLiteral("Back"),
+                                                           PWBackButton::Style::text, {});
+                           control = button;
+                           return button;
+                       });
+    section.addVariant(QStringLiteral("backButton"), QStringLiteral("square"),
+                       QStringLiteral("Back, square"), [](PWControl*& control) {
+                           auto* button = new PWBackButton(QStringLiteral("All lessons"),
+                                                           PWBackButton::Style::square, {});
+                           control = button;
+                           return button;
+                       });
+    section.addVariant(QStringLiteral("newItemButton"), QStringLiteral("template"),
+                       QStringLiteral("New-item button"), [](PWControl*& control) {
+                           auto* button = new PWNewItemButton(QStringLiteral("New Template"), {});
+                           control = button;
+                           return button;
+                       });
+    for (const bool on : {true, false}) {
+        section.addVariant(
+            QStringLiteral("toggle"), on ? QStringLiteral("on") : QStringLiteral("off"),
+            on ? QStringLiteral("Toggle on") : QStringLiteral("Toggle off"),
+            [on](PWControl*& control) {
+                auto* holder = new QWidget;
+                auto* layout = new QHBoxLayout(holder);
+                layout->setContentsMargins(0, 0, 0, 0);
+                auto* toggle = new PWToggle(held(on, holder), QStringLiteral("Sample"));
+                layout->addWidget(toggle);
+                control = toggle;
+                return holder;
+            });
+    }
+    const QList<QString> periods{QStringLiteral("Day"), QStringLiteral("Week"),
+                                 QStringLiteral("Month")};
+    auto label = [](const QString& item, bool) -> QWidget* { return new PWSwitcherLabel(item); };
+    auto identifier = [](const QString& item) { return QStringLiteral("switcher_") + item; };
+    auto* horizontal = new PWSwitcher<QString>(periods, QStringLiteral("Week"), Qt::Horizontal, {},
+                                               identifier, PWAnimation(), label);
+    auto* outside = new PWSwitcher<QString>(periods, QStringLiteral("Year"), Qt::Horizontal, {},
+                                            identifier, PWAnimation(), label);
+    auto* vertical = new PWSwitcher<QString>(
+        {QStringLiteral("Personal"), QStringLiteral("Acme Support"), QStringLiteral("Design")},
+        QStringLiteral("Acme Support"), Qt::Vertical, {}, identifier, PWAnimation(), label);
+    vertical->setFixedWidth(170);
+    auto* verticalOutside = new PWSwitcher<QString>(
+        {QStringLiteral("Personal"), QStringLiteral("Acme Support")}, QStringLiteral("None"),
+        Qt::Vertical, {}, identifier, PWAnimation(), label);
+    verticalOutside->setFixedWidth(170);
+    section.addWide(QStringLiteral("Switchers"),
+                    rowOf({labelled(QStringLiteral("row, Week"), horizontal),
+                           labelled(QStringLiteral("row, none selected"), outside),
+                           labelled(QStringLiteral("column"), vertical),
+                           labelled(QStringLiteral("column, none selected"), verticalOutside)}));
+    return section.widget();
+}
+
+// A colourful backdrop, so a translucent fill shows over it.
+class Backdrop final : public QWidget {
+public:
+    Backdrop() { setFixedSize(120, 48); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, Tokens::accent());
+        gradient.setColorAt(1, Tokens::orange());
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+QWidget* statusSection() {
+    Section section(QStringLiteral("status"),
+                    QStringLiteral("Status marks, colour slider and badge"));
+    auto* spinner = new PWSpinnerView(Tokens::darkFill(), 20, 2);
+    // Still, so the picture does not depend on when it is taken.
+    spinner->setStillAngle(0);
+    auto* bigSpinner = new PWSpinnerView(Tokens::accent(), 32, 3);
+    bigSpinner->setStillAngle(0);
+    section.addWide(QStringLiteral("Spinner and success"),
+                    rowOf({labelled(QStringLiteral("spinner 20"), spinner),
+                           labelled(QStringLiteral("spinner 32"), bigSpinner),
+                           labelled(QStringLiteral("success 20"), new PWSuccessIndicator(20)),
+                           labelled(QStringLiteral("success 48"), new PWSuccessIndicator(48))}));
+    QList<QWidget*> sliders;
+    for (const qreal fraction : {0.0, 0.5, 1.0}) {
+        auto* holder = new QWidget;
+        holder->setFixedWidth(200);
+        auto* slider = new PWColorSliderBar(held<qreal>(fraction, holder), 4, 14,
+                                            PWColorSliderBar::defaultStyle(), holder);
+        slider->setObjectName(QStringLiteral("gallery_colorSlider_%1").arg(fraction));
+        slider->setGeometry(0, 0, 200, 14);
+        holder->setFixedHeight(14);
+        sliders << labelled(QStringLiteral("at %1").arg(fraction), holder);
+    }
+    section.addWide(QStringLiteral("Colour slider"), rowOf(sliders, 24));
+    auto* backdrop = new Backdrop;
+    auto* blur =
+        new PWBackgroundBlurView(PWBackgroundBlurView::Material::hudWindow,
+                                 PWBackgroundBlurView::BlendingMode::behindWindow, backdrop);
+    blur->setGeometry(16, 8, 88, 32);
+    auto* badge = new PWAIBadge;
+    badge->setObjectName(QStringLiteral("gallery_aiBadge"));
+    section.addWide(QStringLiteral("Badge and backdrop"),
+                    rowOf({labelled(QStringLiteral("AI badge"), badge),
+                           labelled(QStringLiteral("hud backdrop"), backdrop)}));
+    return section.widget();
+}
+
+QList<PWSelectionAction> sampleActions(int selected, bool deleteEnabled = true) {
+    return {
+        PWSelectionAction(QStringLiteral("Edit"), QStringLiteral("pencil"), false, selected == 1,
+                          {}),
+        PWSelectionAction(QStringLiteral("Duplicate"), QStringLiteral("doc.on.doc"), false, true,
+                          {}),
+        PWSelectionAction(QStringLiteral("Delete"), QStringLiteral("trash"), true, deleteEnabled,
+                          {}),
+    };
+}
+
+PWEmptyStateContent sampleEmptyState(bool withButton) {
+    PWEmptyStateContent content;
+    content.iconColor = Tokens::amberDeep();
+    content.haloColors = {Tokens::amberPale(), Tokens::withOpacity(Tokens::amberPale(), 0.5),
+                          Qt::transparent};
+    if (withButton) {
+        content.icon = QStringLiteral("doc.text");
+        content.headline = QStringLiteral("Create your first template");
+        content.message = EmptyStateRules::collectionMessage(QStringLiteral("Sales"));
+        content.ctaLabel = QStringLiteral("Create template");
+        content.ctaAction = [] {};
+        content.hint = QStringLiteral("Templates can be shared with your team");
+    } else {
+        content.iconAsset = QStringLiteral("Icons/star-filled");
+        content.headline = QStringLiteral("No favorites yet");
+        content.message = QStringLiteral("Pin a template from any collection to see it here.");
+        content.orbitDots = QList<PWOrbitDot>{{Tokens::accent(), 14, 30},
+                                              {Tokens::success(), 104, 20},
+                                              {Tokens::aiPurple(), 96, 108},
+                                              {Tokens::orange(), 60, 60}};
+    }
+    return content;
+}
+
+QWidget* selectionSection() {
+    Section section(QStringLiteral("selection"), QStringLiteral("Selection bar and empty states"));
+    struct Bar {
+        const char* title;
+        int selected;
+        bool all;
+        bool deleteEnabled;
+        bool noActions;
+    };
+    const Bar bars[] = {
+        {"0 selected", 0, false, true, false},       {"1 selected", 1, false, true, false},
+        {"12 selected", 12, false, true, false},     {"All selected", 20, true, true, false},
+        {"Delete disabled", 3, false, false, false}, {"No actions", 2, false, true, true},
+    };
+    for (const Bar& b : bars) {
+        auto* bar = new PWSelectionToolbarView(
+            b.selected, b.all,
+            b.noActions ? QList<PWSelectionAction>() : sampleActions(b.selected, b.deleteEnabled),
+            {}, {}, {});
+        bar->setFixedWidth(760);
+        section.addWide(QString::fromLatin1(b.title), bar);
+    }
+    auto* withButton = new PWEmptyStateView(sampleEmptyState(true));
+    withButton->setFixedSize(420, 470);
+    auto* withDots = new PWEmptyStateView(sampleEmptyState(false));
+    withDots->setFixedSize(420, 470);
+    section.addWide(QStringLiteral("Empty states"), rowOf({withButton, withDots}, 24));
+    return section.widget();
+}
+
+QWidget* waveformSection() {
+    Section section(QStringLiteral("waveform"), QStringLiteral("Live audio waveform"));
+    QList<float> three{0.05f, 0.2f, 0.12f};
+    QList<float> full;
+    for (int i = 0; i < 400; ++i)
+        full << float(0.13 * (1 + std::sin(i * 0.37)) * (0.4 + 0.6 * ((i * 7) % 11) / 10.0));
+    QList<QWidget*> small;
+    QList<QWidget*> wide;
+    const std::tuple<const char*, QList<float>, QColor> cases[] = {
+        {"0 samples", {}, Tokens::darkFill()},
+        {"3 samples", three, Tokens::darkFill()},
+        {"400 samples", full, Tokens::darkFill()},
+        {"silence", full, Tokens::orange()},
+    };
+    for (const auto& [title, samples, color] : cases) {
+        for (const bool isWide : {false, true}) {
+            auto* wave = new PWLiveAudioWaveform([] { return 0.0f; }, color, 2, 2, 2, 4, 30);
+            wave->showStill(samples);
+            wave->setFixedSize(isWide ? QSize(300, 32) : QSize(78, 22));
+            (isWide ? wide : small) << labelled(QString::fromLatin1(title), wave);
+        }
+    }
+    section.addWide(QStringLiteral("Pill, 78 by 22"), rowOf(small, 24));
+    section.addWide(QStringLiteral("Recording, 300 by 32"), rowOf(wide, 24));
+    return section.widget();
+}
+
+QImage samplePicture(const QColor& from, const QColor& to) {
+    QImage picture(320, 180, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 320, 180);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(QPen(Qt::white, 6));
+    painter.drawEllipse(QPointF(160, 90), 50, 50);
+    return picture;
+}
+
+QWidget* showcaseSection() {
+    Section section(QStringLiteral("showcase"), QStringLiteral("Feature showcase"));
+    QList<PWShowcaseItem> pages;
+    for (int i = 0; i < 3; ++i) {
+        PWShowcaseItem page;
+        page.id = i;
+        page.title = QStringList{QStringLiteral("Templates everywhere"),
+                                 QStringLiteral("Snippets that expand"),
+                                 QStringLiteral("Ready when you are")}
+                         .at(i);
+        page.subtitle = QStringLiteral("Type a shortcut in any application and Penwick writes the "
+                                       "rest for you, formatted.");
+        page.media = PWShowcaseMedia::image(
+            samplePicture(i == 1 ? Tokens::aiPurple() : Tokens::accent(), Tokens::orange()));
+        if (i == 1) {
+            page.footer = [] {
+                return caption(QStringLiteral("A footer: anything the caller puts here"), 12);
+            };
+        }
+        pages << page;
+    }
+    auto* first = new PWShowcaseView(pages, {}, {});
+    auto* second = new PWShowcaseView(pages, {}, {});
+    second->advance();
+    second->finishTransitions();
+    section.addWide(QStringLiteral("First page and second page with footer"),
+                    rowOf({first, second}, 8));
+    return section.widget();
+}
+
 } // namespace
 
 void prepareApplication() {
@@ -381,15 +698,25 @@ QWidget* build() {
     column->setSpacing(12);
     // Every control at least at the size it asks for; the window scrolls instead.
     column->setSizeConstraint(QLayout::SetMinimumSize);
-    for (QWidget* section :
-         {buttonsSection(), menuRowsSection(), menusSection(), searchSection(), recorderSection()})
+    for (QWidget* section : {buttonsSection(), menuRowsSection(), menusSection(), searchSection(),
+                             recorderSection(), controlsSection(), statusSection(),
+                             selectionSection(), waveformSection(), showcaseSection()})
         column->addWidget(section);
+    // The clip is not among the compared pictures: its frames move.
+    auto* clip = new PWLoopingVideoView(QUrl::fromLocalFile(clipPath()));
+    clip->setObjectName(QStringLiteral("gallery_video"));
+    clip->setFixedSize(240, 135);
+    column->addWidget(clip);
     column->addStretch();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("gallery"));
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     return scroll;
+}
+
+QString clipPath() {
+    return QStringLiteral(PENWICK_KIT_CLIP);
 }
 
 QSize windowSize() {

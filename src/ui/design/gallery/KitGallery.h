@@ -7,9 +7,10 @@
 class QApplication;
 class QWidget;
 
-// The kit gallery: every control of the menus, the search field and the shortcut recorder in
-// every state, side by side, for designers to look at and for the screenshot test to compare.
-// Each section is a widget named "gallery_section_<name>"; each shown control is named
+// The kit gallery: every control of the kit (menus, search field, shortcut recorder, buttons,
+// switches, status marks, selection bar, empty states, waveform, showcase) in every state, side by
+// side, for designers to look at and for the screenshot test to compare. Each section is a widget
+// named "gallery_section_<name>"; each shown control is named
 // "gallery_<control>_<variant>_<state>", the states being normal, hover, pressed, focused and
 // disabled.
 
@@ -23,6 +24,9 @@ void prepareApplication();
 // pictures depend on it).
 QWidget* build();
 QSize windowSize();
+
+// The sample clip the gallery plays (resources/video), outside the compared sections.
+QString clipPath();
 
 // The section widgets of a gallery built by build(), top to bottom.
 QList<QWidget*> sections(QWidget* gallery);

@@ -12,6 +12,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // The sample clip plays on the FFmpeg media backend, as in the app.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("penwick-kit-gallery"));
     penwick::KitGallery::prepareApplication();

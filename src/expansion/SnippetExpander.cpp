@@ -1,0 +1,541 @@
+#include "expansion/SnippetExpander.h"
+
+#include "expansion/PasteService.h"
+#include "expansion/SnippetStore.h"
+#include "expansion/SnippetTapState.h"
+#include "foundation/UserDefaults.h"
+#include "logging/AnalyticsEvent.h"
+#include "logging/AnalyticsService.h"
+#include "logging/Log.h"
+#include "model/TemplateContent.h"
+#include "platform/input/InputError.h"
+#include "platform/input/KeyGrabber.h"
+#include "platform/input/KeyInjector.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "settings/ActivationTracker.h"
+#include "settings/Preferences.h"
+#include "settings/TextUtilities.h"
+
+#include <QTextBoundaryFinder>
+
+namespace penwick {
+
+namespace {
+
+constexpr auto snippets = Log::Category::snippets;
+
+// The keys that drive the panel, with whatever modifiers are held.
+const QList<KeyChord>& panelChords() {
+    static const QList<KeyChord> chords = {
+        {VirtualKey::Return, {}, true},  {VirtualKey::Tab, {}, true},
+        {VirtualKey::Escape, {}, true},  {VirtualKey::DownArrow, {}, true},
+        {VirtualKey::UpArrow, {}, true},
+    };
+    return chords;
+}
+
+bool isPanelKeyCode(int virtualKey) {
+    return virtualKey == VirtualKey::Return || virtualKey == VirtualKey::Tab ||
+           virtualKey == VirtualKey::Escape || virtualKey == VirtualKey::DownArrow ||
+           virtualKey == VirtualKey::UpArrow;
+}
+
+// The chord that types `character` on the US layout the key table describes, if any.
+std::optional<KeyChord> chordFor(const QString& character) {
+    if (character == u"\r" || character == u"\n")
+        return KeyChord{VirtualKey::Return, {}};
+    if (character == u"\t")
+        return KeyChord{VirtualKey::Tab, {}};
+    if (character.size() != 1 || character.at(0).unicode() < 0x20 ||
+        character.at(0).unicode() > 0x7e)
+        return std::nullopt;
+    const QChar c = character.at(0);
+    const auto key = KeyTable::virtualKeyForKeysym(c.unicode());
+    if (!key)
+        return std::nullopt;
+    const auto plain = KeyTable::characterForVirtualKey(*key);
+    KeyChord chord{*key, {}};
+    if (!plain || *plain != c)
+        chord.modifiers = InputModifier::Shift;
+    return chord;
+}
+
+// Most entries an expansion keeps of what reached the target meanwhile: the typed text plus
+// our own backspaces and a keyword's worth of the user's keys.
+constexpr int MaxIntrusions = 3 * SnippetMatcher::MaxKeywordLength + 2;
+
+} // namespace
+
+SnippetExpander::SnippetExpander(Collaborators collaborators, QObject* parent)
+    : QObject(parent), m_c(std::move(collaborators)),
+      m_panel(std::make_unique<SnippetSuggestionPanel>(m_c.panel)) {
+    if (m_c.panelKeys) {
+        connect(m_c.panelKeys, &KeyGrabber::pressed, this,
+                [this](const KeyChord& chord, bool) { onPanelKey(chord.virtualKey); });
+    }
+}
+
+bool SnippetExpander::isPanelKey(int virtualKey) {
+    return isPanelKeyCode(virtualKey);
+}
+
+void SnippetExpander::onPanelKey(int virtualKey) {
+    // The grab delivers the key here and nowhere else; the key observation ignores it.
+    if (!m_panel->isVisible() || m_isExpanding)
+        return;
+    switch (virtualKey) {
+    case VirtualKey::Return:
+    case VirtualKey::Tab:
+        confirmSuggestion();
+        break;
+    case VirtualKey::Escape:
+        dismissSuggestions();
+        break;
+    case VirtualKey::DownArrow:
+        selectNextSuggestion();
+        break;
+    case VirtualKey::UpArrow:
+        selectPreviousSuggestion();
+        break;
+    default:
+        break;
+    }
+}
+
+SnippetExpander::~SnippetExpander() {
+    cancelIdleExpansion();
+    grabPanelKeys(false);
+}
+
+int SnippetExpander::characterCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+TemplateContent SnippetExpander::contentOf(const SnippetMatcher::SnippetEntry& entry) {
+    TemplateContent content;
+    content.body = entry.body;
+    content.richBody = entry.richBody;
+    content.richBodyJSON = entry.richBodyJSON;
+    content.richBodyHTML = entry.richBodyHTML;
+    content.annotationsData = entry.annotationsData;
+    return content;
+}
+
+QString SnippetExpander::trigger() const {
+    return m_c.store->matcher.triggerPrefix;
+}
+
+void SnippetExpander::cancelIdleExpansion() {
+    if (m_idleTimer) {
+        m_c.scheduler->cancel(*m_idleTimer);
+        m_idleTimer.reset();
+    }
+}
+
+void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QString& typedText) {
+    if (!pasteService) {
+        Log::error(snippets, QStringLiteral("PasteService not configured — cannot expand snippet"));
+        return;
+    }
+    if (Preferences::snippetExpansionMode(*m_c.defaults) == SnippetExpansionMode::copyOnly) {
+        copyOnly(entry);
+        return;
+    }
+    if (!pasteService->canPasteIntoOtherApplications() || !m_c.injector ||
+        !m_c.injector->isAvailable()) {
+        Log::warning(snippets, QStringLiteral("Accessibility not available — falling back to "
+                                              "copy-only for this expansion"));
+        copyOnly(entry);
+        return;
+    }
+    m_isExpanding = true;
+    m_c.tapState->setExpanding(true);
+    m_intrusions.clear();
+    m_observedBackspaces = 0;
+    m_intrusionOverflow = false;
+    m_confirmKeyPending = m_expandingFromPanel;
+    m_expandingFromPanel = false;
+    spawn([this, entry, typedText, life = std::weak_ptr<int>(m_life)]() -> Task<void> {
+        if (life.lock())
+            co_await autoExpand(entry, typedText);
+    });
+}
+
+void SnippetExpander::noteKeyDuringExpansion(const QString& text, bool isBackspace) {
+    if (!m_isExpanding)
+        return;
+    // The Return or Tab that confirmed a suggestion was taken by the grab and never reached
+    // the target; the observation may still report it, before any of our backspaces.
+    if (m_confirmKeyPending && !isBackspace && m_observedBackspaces == 0 &&
+        (text == u"\r" || text == u"\t")) {
+        m_confirmKeyPending = false;
+        return;
+    }
+    if (isBackspace)
+        ++m_observedBackspaces;
+    if (!isBackspace && text.isEmpty())
+        return; // arrows, modifiers: nothing typed
+    if (m_intrusions.size() >= MaxIntrusions) {
+        m_intrusionOverflow = true;
+        return;
+    }
+    m_intrusions.append({text, isBackspace});
+}
+
+Task<void> SnippetExpander::waitForBackspaceEcho(int expected) {
+    if (!observesOwnKeys)
+        co_return;
+    std::weak_ptr<int> life = m_life;
+    Scheduler& scheduler = *m_c.scheduler;
+    const MonoTime deadline = deadlineAfter(scheduler.now(), BackspaceEchoWait);
+    while (m_observedBackspaces < expected && scheduler.now() < deadline) {
+        auto pause = scheduler.sleep(std::chrono::milliseconds(2));
+        co_await pause;
+        if (!life.lock())
+            co_return;
+    }
+}
+
+Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QString typedText) {
+    std::weak_ptr<int> life = m_life;
+    const int deleteCount = characterCount(typedText);
+    Log::info(snippets, QStringLiteral("Expanding snippet (auto-expand)"),
+              {{QStringLiteral("keyword"), typedText.mid(1)},
+               {QStringLiteral("template"), entry.title},
+               {QStringLiteral("deleteCount"), QString::number(deleteCount)}});
+
+    // A key taken by the panel's grab (the Return that confirmed a suggestion) holds the whole
+    // keyboard until it is released: keys posted before that would reach no application.
+    if (m_c.panelKeys && m_c.panelKeys->holdsKeyboard()) {
+        const MonoTime deadline = deadlineAfter(m_c.scheduler->now(), PasteLandingWait);
+        while (m_c.panelKeys->holdsKeyboard() && m_c.scheduler->now() < deadline) {
+            auto pause = m_c.scheduler->sleep(std::chrono::milliseconds(5));
+            co_await pause;
+            if (!life.lock())
+                co_return;
+        }
+    }
+
+    Pasteboard* pasteboard = m_c.pasteboard;
+    // Every flavour, so images, HTML and files come back too.
+    const PasteboardItem saved = pasteboard ? pasteboard->contents() : PasteboardItem();
+    bool wroteClipboard = false;
+    bool pasted = false;
+    qint64 deliveriesBefore = 0;
+    try {
+        // The template goes on the clipboard first, so the keystrokes that delete the keyword
+        // and paste follow each other without a pause the user could type into.
+        pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
+        wroteClipboard = true;
+        deliveriesBefore = pasteService->deliveryCount();
+        sendBackspaces(deleteCount);
+        co_await waitForBackspaceEcho(deleteCount);
+        if (!life.lock())
+            co_return;
+
+        // Replay on a model of the target's text what reached it since the terminator: the
+        // typed keyword, then the user's keys and the backspaces in the order they arrived.
+        struct Piece {
+            QString text;
+            bool fromUser = false;
+        };
+        QList<Piece> model;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, typedText);
+        for (qsizetype start = 0, end; (end = finder.toNextBoundary()) > 0; start = end)
+            model.append({typedText.mid(start, end - start), false});
+        QStringList userKeys; // every key the user typed meanwhile, in order
+        for (const Intrusion& key : std::as_const(m_intrusions)) {
+            if (key.isBackspace) {
+                if (!model.isEmpty())
+                    model.removeLast();
+            } else {
+                model.append({key.text, true});
+                userKeys.append(key.text);
+            }
+        }
+        // Whatever is left holds keyword characters or user keys in the wrong place: delete it
+        // and type the user's keys again after the template.
+        const int leftover = int(model.size());
+        if (leftover > 0 && !userKeys.isEmpty()) {
+            Log::info(snippets, QStringLiteral("Keys typed during expansion — repairing"),
+                      {{QStringLiteral("keys"), QString::number(userKeys.size())},
+                       {QStringLiteral("extraBackspaces"), QString::number(leftover)}});
+        }
+        if (leftover > 0)
+            sendBackspaces(leftover);
+        pasteService->simulatePaste(SoundFeedbackKind::snippet);
+        pasted = true;
+        int untypable = 0;
+        for (const QString& key : std::as_const(userKeys)) {
+            if (const auto chord = chordFor(key)) {
+                try {
+                    m_c.injector->tap(*chord);
+                } catch (const InputError&) {
+                    ++untypable;
+                }
+            } else {
+                ++untypable;
+            }
+        }
+        if (untypable > 0 || m_intrusionOverflow) {
+            Log::warning(snippets,
+                         QStringLiteral("Keys typed during expansion could not be typed again"),
+                         {{QStringLiteral("count"), QString::number(untypable)},
+                          {QStringLiteral("overflow"), booleanText(m_intrusionOverflow)}});
+        }
+        m_intrusions.clear();
+
+        // The clipboard goes back once the target has fetched the template, or after the wait.
+        const bool fetched =
+            co_await pasteService->waitUntilFetched(deliveriesBefore, PasteLandingWait);
+        if (!life.lock())
+            co_return;
+        if (!fetched) {
+            Log::warning(snippets,
+                         QStringLiteral("Paste target did not fetch the snippet in time — "
+                                        "restoring clipboard anyway"));
+        }
+    } catch (const std::exception& error) {
+        if (!life.lock())
+            co_return;
+        Log::error(snippets, QStringLiteral("Snippet expansion failed"), LogError(error),
+                   {{QStringLiteral("error"), LogError(error).description()}});
+        Q_UNUSED(pasted);
+    }
+    // Put the user's clipboard back unless another program has put something new on it since.
+    if (wroteClipboard && pasteboard && pasteboard->ownsContents() && !saved.isEmpty())
+        pasteboard->write(saved);
+
+    m_intrusions.clear();
+    if (!pasted) {
+        m_isExpanding = false;
+        m_c.tapState->setExpanding(false);
+        co_return;
+    }
+    m_c.store->recordUsage(entry.persistentModelID);
+    finishUse(entry, QStringLiteral("auto_expand"), deleteCount - 2);
+    Log::info(snippets, QStringLiteral("Snippet expanded successfully"),
+              {{QStringLiteral("template"), entry.title}});
+    m_isExpanding = false;
+    m_c.tapState->setExpanding(false);
+}
+
+void SnippetExpander::finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
+                                qint64 keywordLength) {
+    if (activationTracker)
+        activationTracker->complete(ActivationMilestone::textExpansionUsed);
+    if (analyticsService) {
+        analyticsService->track(AnalyticsEvent(analytics::snippetExpanded{
+            .templateId =
+                sha256Hex(QStringLiteral("Template/%1").arg(entry.persistentModelID.rowId)),
+            .keywordLength = keywordLength,
+            .expansionMode = mode,
+            .bodyLength = characterCount(entry.body)}));
+    }
+}
+
+void SnippetExpander::copyOnly(const SnippetMatcher::SnippetEntry& entry) {
+    Log::info(snippets, QStringLiteral("Snippet matched (copy-only)"),
+              {{QStringLiteral("template"), entry.title}});
+    try {
+        pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
+    } catch (const std::exception& error) {
+        Log::error(snippets, QStringLiteral("Failed to copy snippet to clipboard"), LogError(error),
+                   {{QStringLiteral("error"), LogError(error).description()}});
+        return;
+    }
+    if (showCopiedToast)
+        showCopiedToast();
+    m_c.store->recordUsage(entry.persistentModelID);
+    finishUse(entry, QStringLiteral("copy_only"), characterCount(entry.title));
+    Log::info(snippets, QStringLiteral("Snippet copied to clipboard"),
+              {{QStringLiteral("template"), entry.title}});
+}
+
+void SnippetExpander::sendBackspaces(int count) {
+    if (count <= 0)
+        return;
+    if (!m_c.injector || !m_c.injector->isAvailable()) {
+        Log::error(snippets, QStringLiteral("Failed to create CGEventSource for backspaces"));
+        throw PasteError(PasteError::eventSourceCreationFailed);
+    }
+    try {
+        m_c.injector->tap({VirtualKey::Delete, {}}, count);
+    } catch (const InputError&) {
+        throw PasteError(PasteError::eventCreationFailed);
+    }
+    Log::debug(snippets, QStringLiteral("Sent backspaces"),
+               {{QStringLiteral("count"), QString::number(count)}});
+}
+
+void SnippetExpander::grabPanelKeys(bool grab) {
+    if (!m_c.panelKeys)
+        return;
+    if (grab) {
+        const QList<KeyChord> failed = m_c.panelKeys->setGrabbedChords(panelChords());
+        if (!failed.isEmpty()) {
+            Log::warning(snippets, QStringLiteral("Suggestion keys could not all be taken"),
+                         {{QStringLiteral("failed"), QString::number(failed.size())}});
+        }
+    } else if (!m_c.panelKeys->grabbedChords().isEmpty()) {
+        m_c.panelKeys->ungrabAll();
+    }
+}
+
+void SnippetExpander::updateSuggestions() {
+    const SnippetMatcher& matcher = m_c.store->matcher;
+    if (!Preferences::snippetShowSuggestionPanel(*m_c.defaults) || !matcher.isCollecting ||
+        matcher.buffer.size() < 2) {
+        hideSuggestions();
+        return;
+    }
+    const auto rows = matcher.candidates(SuggestionLimit);
+    if (rows.isEmpty()) {
+        hideSuggestions();
+        return;
+    }
+    m_suggestions.clear();
+    for (const auto& [keyword, entry] : rows)
+        m_suggestions.append({keyword, keyword, entry.title});
+    m_selected = std::min(m_selected, int(m_suggestions.size()) - 1);
+    SnippetSuggestionMenu menu{m_suggestions, matcher.buffer, m_selected, trigger()};
+    if (m_panel->isVisible()) {
+        m_panel->updateSuggestions(menu);
+        return;
+    }
+    m_selected = 0;
+    menu.selectedIndex = 0;
+    m_panel->showSuggestions(menu);
+    // The keys are taken before the observation thread is told, so a key it forwards as a
+    // panel key never also reaches the application.
+    grabPanelKeys(true);
+    m_c.tapState->setPanelVisible(true);
+    Log::debug(snippets, QStringLiteral("Suggestion panel shown"),
+               {{QStringLiteral("matches"), QString::number(rows.size())}});
+}
+
+void SnippetExpander::hideSuggestions() {
+    if (!m_panel->isVisible())
+        return;
+    // The observation thread stops treating panel keys first; then they are given back.
+    m_c.tapState->setPanelVisible(false);
+    grabPanelKeys(false);
+    m_panel->hide();
+    m_suggestions.clear();
+    m_selected = 0;
+    Log::debug(snippets, QStringLiteral("Suggestion panel hidden"));
+}
+
+void SnippetExpander::selectPreviousSuggestion() {
+    if (m_suggestions.isEmpty())
+        return;
+    const int count = int(m_suggestions.size());
+    m_selected = (m_selected - 1 + count) % count;
+    m_panel->updateSuggestions({m_suggestions, m_c.store->matcher.buffer, m_selected, trigger()});
+}
+
+void SnippetExpander::selectNextSuggestion() {
+    if (m_suggestions.isEmpty())
+        return;
+    const int count = int(m_suggestions.size());
+    m_selected = (m_selected + 1) % count;
+    m_panel->updateSuggestions({m_suggestions, m_c.store->matcher.buffer, m_selected, trigger()});
+}
+
+void SnippetExpander::confirmSuggestion() {
+    if (m_suggestions.isEmpty() || m_selected >= m_suggestions.size()) {
+        hideSuggestions();
+        return;
+    }
+    SnippetMatcher& matcher = m_c.store->matcher;
+    const QString keyword = m_suggestions.at(m_selected).keyword;
+    const auto found = matcher.cache.constFind(keyword);
+    if (found == matcher.cache.cend()) {
+        Log::warning(snippets, QStringLiteral("Selected suggestion keyword not in cache"),
+                     {{QStringLiteral("keyword"), keyword}});
+        hideSuggestions();
+        matcher.reset();
+        syncTapState();
+        return;
+    }
+    const SnippetMatcher::SnippetEntry entry = *found;
+    const QString typedText = matcher.triggerPrefix + matcher.buffer;
+    hideSuggestions();
+    matcher.reset();
+    syncTapState();
+    Log::info(snippets, QStringLiteral("Suggestion confirmed — expanding"),
+              {{QStringLiteral("keyword"), keyword},
+               {QStringLiteral("template"), entry.title},
+               {QStringLiteral("deleteCount"), QString::number(characterCount(typedText))}});
+    m_expandingFromPanel = true;
+    expand(entry, typedText);
+    m_expandingFromPanel = false;
+}
+
+void SnippetExpander::dismissSuggestions() {
+    cancelIdleExpansion();
+    hideSuggestions();
+    m_c.store->matcher.reset();
+    syncTapState();
+    Log::debug(snippets, QStringLiteral("Suggestions dismissed via Escape"));
+}
+
+void SnippetExpander::syncTapState() {
+    const SnippetMatcher& matcher = m_c.store->matcher;
+    m_c.tapState->setCollecting(matcher.isCollecting || matcher.pendingKeyword.has_value());
+    m_c.tapState->setPanelVisible(m_panel->isVisible());
+}
+
+void SnippetExpander::scheduleSmartTrigger() {
+    cancelIdleExpansion();
+    if (Preferences::snippetTriggerMode(*m_c.defaults) != SnippetTriggerMode::smart)
+        return;
+    const SnippetMatcher& matcher = m_c.store->matcher;
+    if (!matcher.isCollecting || matcher.buffer.isEmpty() ||
+        !matcher.cache.contains(matcher.buffer))
+        return;
+    const QString expected = matcher.buffer;
+    if (!matcher.hasLongerKeyword()) {
+        performSmartExpansion(expected);
+        return;
+    }
+    m_idleTimer = m_c.scheduler->postAfter(SmartTriggerWait,
+                                           [self = QPointer<SnippetExpander>(this), expected] {
+                                               if (!self)
+                                                   return;
+                                               self->m_idleTimer.reset();
+                                               self->performSmartExpansion(expected);
+                                           });
+    Log::debug(snippets,
+               QStringLiteral("Smart trigger — idle timer scheduled (overlapping snippets)"),
+               {{QStringLiteral("keyword"), expected}});
+}
+
+void SnippetExpander::performSmartExpansion(const QString& expected) {
+    SnippetMatcher& matcher = m_c.store->matcher;
+    const auto found = matcher.cache.constFind(expected);
+    if (Preferences::snippetTriggerMode(*m_c.defaults) != SnippetTriggerMode::smart ||
+        !matcher.isCollecting || matcher.buffer != expected || found == matcher.cache.cend()) {
+        // The buffer is typed text, not a keyword: only its length goes to the log.
+        Log::debug(snippets, QStringLiteral("Smart expansion skipped — state changed"),
+                   {{QStringLiteral("expected"), expected},
+                    {QStringLiteral("actualLength"), QString::number(matcher.buffer.size())}});
+        return;
+    }
+    const SnippetMatcher::SnippetEntry entry = *found;
+    const QString typedText = matcher.triggerPrefix + expected;
+    hideSuggestions();
+    matcher.reset();
+    syncTapState();
+    Log::info(snippets, QStringLiteral("Smart trigger expansion"),
+              {{QStringLiteral("keyword"), expected},
+               {QStringLiteral("template"), entry.title},
+               {QStringLiteral("deleteCount"), QString::number(characterCount(typedText))}});
+    expand(entry, typedText);
+}
+
+} // namespace penwick

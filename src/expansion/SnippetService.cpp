@@ -1,0 +1,341 @@
+#include "expansion/SnippetService.h"
+
+#include "foundation/UserDefaults.h"
+#include "logging/Log.h"
+#include "platform/input/InputError.h"
+#include "platform/input/InputObserver.h"
+#include "platform/input/KeyInjector.h"
+#include "platform/windows/FrontmostApplicationSource.h"
+#include "settings/Preferences.h"
+
+#include <QTextBoundaryFinder>
+
+namespace penwick {
+
+namespace {
+
+constexpr auto snippets = Log::Category::snippets;
+
+// Modifier and lock keys: their presses change what other keys type and are no keys of their
+// own (Shift, Control, Caps Lock, Alt, Super, Hyper, AltGr, Num Lock).
+bool isModifierKeysym(quint32 keysym) {
+    return (keysym >= 0xffe1 && keysym <= 0xffee) || keysym == 0xff7e || keysym == 0xff7f ||
+           (keysym >= 0xfe01 && keysym <= 0xfe13);
+}
+
+QString firstCharacter(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    return end > 0 ? text.left(end) : text;
+}
+
+} // namespace
+
+SnippetService::SnippetService(Collaborators collaborators, QObject* parent)
+    : QObject(parent), m_c(std::move(collaborators)) {
+    m_store = std::make_shared<SnippetStore>(*m_c.notifications, *m_c.scheduler);
+    const QString prefix = triggerCharacter(Preferences::snippetTriggerPrefix(*m_c.defaults));
+    m_store->matcher.triggerPrefix = prefix;
+    m_tapState.setTriggerCharCode(codeFor(prefix));
+    SnippetExpander::Collaborators expander = m_c.expander;
+    expander.store = m_store.get();
+    expander.tapState = &m_tapState;
+    if (!expander.defaults)
+        expander.defaults = m_c.defaults;
+    if (!expander.scheduler)
+        expander.scheduler = m_c.scheduler;
+    m_expander = std::make_unique<SnippetExpander>(std::move(expander));
+}
+
+SnippetService::~SnippetService() {
+    stop();
+}
+
+quint16 SnippetService::codeFor(const QString& prefix) {
+    // The settings offer only characters of the Basic Multilingual Plane; anything else falls
+    // back to the semicolon's code.
+    if (prefix.isEmpty() || prefix.at(0).isSurrogate())
+        return 59;
+    return prefix.at(0).unicode();
+}
+
+void SnippetService::setEventTapActive(bool active) {
+    if (active == m_eventTapActive)
+        return;
+    m_eventTapActive = active;
+    Log::info(Log::Category::settings, QStringLiteral("Event tap status changed"),
+              {{QStringLiteral("active"), booleanText(active)}});
+    emit eventTapActiveChanged(active);
+}
+
+void SnippetService::start() {
+    const bool enabled = Preferences::snippetExpansionEnabled(*m_c.defaults);
+    Log::info(
+        snippets, QStringLiteral("SnippetService.start() called"),
+        {{QStringLiteral("isRunning"), booleanText(m_isRunning)},
+         {QStringLiteral("isEnabled"), booleanText(enabled)},
+         {QStringLiteral("accessibility"), booleanText(m_c.crossApplicationInput)},
+         {QStringLiteral("hasPasteService"), booleanText(m_expander->pasteService != nullptr)},
+         {QStringLiteral("hasModelContext"), booleanText(m_store->modelContext() != nullptr)},
+         {QStringLiteral("cacheSize"), QString::number(m_store->matcher.cache.size())}});
+    if (m_isRunning) {
+        if (m_isPaused) {
+            m_isPaused = false;
+            m_tapEnabled.store(true);
+            Log::info(snippets, QStringLiteral("Snippet expansion resumed"));
+        } else {
+            Log::warning(snippets, QStringLiteral("SnippetService already running"));
+        }
+        return;
+    }
+    if (!enabled) {
+        Log::info(snippets,
+                  QStringLiteral("Snippet expansion disabled in settings — not starting"));
+        return;
+    }
+    if (!m_c.crossApplicationInput || !m_c.makeObserver) {
+        Log::warning(snippets, QStringLiteral("Keys of other applications cannot be observed in "
+                                              "this session — snippet expansion stays off"));
+        return;
+    }
+    const bool canPost = m_c.expander.injector && m_c.expander.injector->isAvailable();
+    Log::info(snippets, QStringLiteral("Post-event access check"),
+              {{QStringLiteral("canPost"), booleanText(canPost)},
+               {QStringLiteral("axTrusted"), booleanText(m_c.crossApplicationInput)}});
+    Log::info(
+        snippets, QStringLiteral("Accessibility granted — starting snippet service"),
+        {{QStringLiteral("mode"), rawValue(Preferences::snippetExpansionMode(*m_c.defaults))}});
+
+    // A pause from before the start (the preference was off while stopped) must not leave the
+    // started service ignoring every key.
+    m_isPaused = false;
+    m_isRunning = true;
+    m_tapEnabled.store(true);
+    m_observer = m_c.makeObserver(QString::fromLatin1(TapThreadName));
+    try {
+        m_observer->start([this](const InputEvent& event) { onObserved(event); },
+                          [this](const QString& reason) {
+                              post([reason](SnippetService& self) {
+                                  Log::error(snippets, QStringLiteral("Key observation ended"),
+                                             {{QStringLiteral("reason"), reason}});
+                                  self.stop();
+                              });
+                          });
+    } catch (const InputError& error) {
+        Log::error(snippets, QStringLiteral("Failed to start key observation"), LogError(error),
+                   {{QStringLiteral("error"), error.userMessage()}});
+        m_observer.reset();
+        m_isRunning = false;
+        m_tapEnabled.store(false);
+        setEventTapActive(false);
+        return;
+    }
+    m_expander->observesOwnKeys = true;
+    setEventTapActive(true);
+    if (m_c.frontmost) {
+        m_frontmostConnection =
+            connect(m_c.frontmost, &FrontmostApplicationSource::frontmostChanged, this,
+                    &SnippetService::resetCollectionForAppSwitch);
+    }
+    m_store->startObservingTemplateChanges();
+    Log::info(snippets, QStringLiteral("SnippetService started"));
+}
+
+void SnippetService::stop() {
+    if (!m_isRunning)
+        return;
+    m_isRunning = false;
+    m_isPaused = false;
+    m_tapEnabled.store(false);
+    cancelIdle();
+    if (m_frontmostConnection)
+        disconnect(m_frontmostConnection);
+    m_store->stopObservingTemplateChanges();
+    if (m_observer) {
+        m_observer->stop();
+        m_observer.reset();
+    }
+    m_expander->observesOwnKeys = false;
+    setEventTapActive(false);
+    m_store->matcher.reset();
+    m_expander->hideSuggestions();
+    m_expander->syncTapState();
+    Log::info(snippets, QStringLiteral("SnippetService stopped"));
+}
+
+void SnippetService::pause() {
+    if (!m_isRunning) {
+        // Nothing runs to pause; start() checks the preference itself.
+        Log::info(snippets, QStringLiteral("Snippet expansion paused"));
+        return;
+    }
+    m_isPaused = true;
+    m_tapEnabled.store(false);
+    cancelIdle();
+    m_store->matcher.reset();
+    m_expander->hideSuggestions();
+    m_expander->syncTapState();
+    Log::info(snippets, QStringLiteral("Snippet expansion paused"));
+}
+
+void SnippetService::updateTriggerPrefix(const QString& prefix) {
+    const quint16 code = codeFor(prefix);
+    m_tapState.setTriggerCharCode(code);
+    m_store->matcher.reset();
+    m_store->matcher.triggerPrefix = prefix;
+    m_expander->hideSuggestions();
+    m_expander->syncTapState();
+    Log::debug(snippets, QStringLiteral("Snippet trigger prefix updated"),
+               {{QStringLiteral("prefix"), prefix},
+                {QStringLiteral("code"), QString::asprintf("0x%04X", unsigned(code))}});
+}
+
+void SnippetService::post(std::function<void(SnippetService&)> action) {
+    const quint64 sequence = ++m_forwarded;
+    m_c.scheduler->post([self = QPointer<SnippetService>(this), life = std::weak_ptr<int>(m_life),
+                         action = std::move(action), sequence] {
+        if (!life.lock() || !self)
+            return;
+        action(*self);
+        self->m_tapState.setHandledSequence(sequence);
+    });
+}
+
+void SnippetService::onObserved(const InputEvent& event) {
+    if (!m_tapEnabled.load())
+        return;
+    // The thread reads the collecting flag before the expanding flag; the main thread sets
+    // expanding before it clears collecting, so no key between the two is missed.
+    // While the main thread has forwarded keys still to handle, this key may belong to a
+    // keyword it has not started yet (fast typing): it goes along too.
+    const bool collecting =
+        m_tapState.isCollecting() || m_tapState.handledSequence() != m_forwarded;
+    const bool expanding = m_tapState.isExpanding();
+    if (event.kind == InputEvent::Kind::ButtonDown) {
+        // A click moves the caret away from the keyword being typed.
+        if (collecting)
+            post([](SnippetService& self) { self.resetCollectionForAppSwitch(); });
+        return;
+    }
+    if (isModifierKeysym(event.keysym))
+        return;
+    const int key = event.virtualKey;
+    QString text = event.text;
+    if (key == VirtualKey::Return || key == VirtualKey::KeypadEnter)
+        text = QStringLiteral("\r");
+    else if (key == VirtualKey::Tab)
+        text = QStringLiteral("\t");
+
+    if (expanding) {
+        post([key, text](SnippetService& self) {
+            self.handleKey(key, text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+        });
+        return;
+    }
+    // While the panel shows, its keys belong to the grab, which hands them to the panel; the
+    // observation may still see them and must not take them for typing.
+    if (m_tapState.panelVisible() && SnippetExpander::isPanelKey(key))
+        return;
+    const InputModifiers commandLike =
+        InputModifier::Command | InputModifier::Option | InputModifier::Control;
+    if (event.modifiers & commandLike) {
+        if (collecting)
+            post([](SnippetService& self) { self.resetCollectionForModifier(); });
+        return;
+    }
+    if (key == VirtualKey::Delete) {
+        if (collecting)
+            post([](SnippetService& self) { self.handleKey(VirtualKey::Delete, std::nullopt); });
+        return;
+    }
+    if (!text.isEmpty()) {
+        if (text.at(0).unicode() == m_tapState.triggerCharCode() || collecting) {
+            post([key, text = text.left(4)](SnippetService& self) { self.handleKey(key, text); });
+        }
+        return;
+    }
+    if (collecting)
+        post([key](SnippetService& self) { self.handleKey(key, std::nullopt); });
+}
+
+void SnippetService::handleKey(int virtualKey, const std::optional<QString>& characters) {
+    if (m_expander->isExpanding()) {
+        m_expander->noteKeyDuringExpansion(characters.value_or(QString()),
+                                           virtualKey == VirtualKey::Delete);
+        return;
+    }
+    if (!m_isRunning || m_isPaused || !Preferences::snippetExpansionEnabled(*m_c.defaults))
+        return;
+    SnippetMatcher& matcher = m_store->matcher;
+    if (virtualKey == VirtualKey::Delete) {
+        const bool hadPending = matcher.pendingKeyword.has_value();
+        const bool wasCollecting = matcher.isCollecting;
+        m_store->handleBackspace();
+        m_expander->syncTapState();
+        m_expander->updateSuggestions();
+        m_expander->scheduleSmartTrigger();
+        if (hadPending && matcher.isCollecting) {
+            Log::debug(snippets, QStringLiteral("Collection restored — backspaced after no-match"),
+                       {{QStringLiteral("length"), QString::number(matcher.buffer.size())}});
+        } else if ((hadPending || wasCollecting) && !matcher.isCollecting) {
+            Log::debug(snippets, QStringLiteral("Collection abandoned — backspaced past trigger"));
+        }
+        return;
+    }
+    if (characters && !characters->isEmpty()) {
+        const bool wasCollecting = matcher.isCollecting;
+        const auto match = matcher.feed(firstCharacter(*characters));
+        if (match) {
+            cancelIdle();
+            m_expander->hideSuggestions();
+            // Everything typed from here on is followed by the expansion.
+            m_tapState.setExpanding(true);
+            m_expander->syncTapState();
+            Log::info(snippets, QStringLiteral("Snippet match — expanding"),
+                      {{QStringLiteral("keyword"), match->typedText.mid(1).trimmed()},
+                       {QStringLiteral("template"), match->entry.title}});
+            m_expander->expand(match->entry, match->typedText);
+            if (!m_expander->isExpanding())
+                m_tapState.setExpanding(false);
+            return;
+        }
+        m_expander->syncTapState();
+        m_expander->updateSuggestions();
+        m_expander->scheduleSmartTrigger();
+        if (!wasCollecting && matcher.isCollecting)
+            Log::debug(snippets, QStringLiteral("Collection started"));
+        else if (wasCollecting && !matcher.isCollecting)
+            Log::debug(snippets, QStringLiteral("Collection ended — no match"));
+        return;
+    }
+    if (matcher.isCollecting) {
+        cancelIdle();
+        Log::debug(snippets, QStringLiteral("Collection abandoned — non-character key"),
+                   {{QStringLiteral("keyCode"), QString::number(virtualKey)}});
+    }
+    matcher.reset();
+    m_expander->hideSuggestions();
+    m_expander->syncTapState();
+}
+
+void SnippetService::resetCollectionForModifier() {
+    if (!m_store->matcher.isCollecting)
+        return;
+    cancelIdle();
+    m_store->matcher.reset();
+    m_expander->hideSuggestions();
+    m_expander->syncTapState();
+    Log::debug(snippets, QStringLiteral("Collection reset — modifier key"));
+}
+
+void SnippetService::resetCollectionForAppSwitch() {
+    if (!m_store->matcher.isCollecting && !m_expander->suggestionPanel().isVisible())
+        return;
+    cancelIdle();
+    m_store->matcher.reset();
+    m_expander->hideSuggestions();
+    m_expander->syncTapState();
+    Log::debug(snippets, QStringLiteral("Collection reset — app or space switch"));
+}
+
+} // namespace penwick

@@ -1,0 +1,190 @@
+#include "expansion/SnippetStore.h"
+
+#include "logging/Log.h"
+#include "model/Template.h"
+#include "model/WorkspaceManager.h"
+#include "platform/store/ModelContext.h"
+#include "templates/TemplateStore.h"
+#include "templates/TemplatesAssembly.h"
+
+#include <algorithm>
+
+namespace penwick {
+
+namespace {
+constexpr auto snippets = Log::Category::snippets;
+}
+
+SnippetStore::SnippetStore(NotificationCenter& notifications, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_notifications(notifications), m_scheduler(scheduler) {}
+
+SnippetStore::~SnippetStore() {
+    stopObservingTemplateChanges();
+    if (m_managerConnection)
+        disconnect(m_managerConnection);
+}
+
+void SnippetStore::configure(ModelContext* context, std::optional<QString> orgId,
+                             std::weak_ptr<TemplateStore> templateStore) {
+    const bool changed = context != m_context || orgId != m_orgId;
+    m_context = context;
+    m_orgId = std::move(orgId);
+    m_templateStore = std::move(templateStore);
+    if (changed) {
+        // Nothing of the previous workspace may expand, not even while the rebuild fails.
+        matcher.cache.clear();
+        matcher.reset();
+    }
+    rebuildCache();
+}
+
+void SnippetStore::followWorkspaces(WorkspaceManager& manager) {
+    if (m_managerConnection)
+        disconnect(m_managerConnection);
+    m_manager = &manager;
+    auto apply = [this] {
+        if (!m_manager)
+            return;
+        const auto store = TemplatesAssembly::currentStore(*m_manager);
+        if (!store) {
+            configure(nullptr, std::nullopt, {});
+            return;
+        }
+        configure(&store->modelContext(), store->orgId(), store);
+    };
+    m_managerConnection = connect(&manager, &WorkspaceManager::currentStoreChanged, this, apply);
+    apply();
+}
+
+bool SnippetStore::qualifies(const Template& item) const {
+    return item.orgId() == m_orgId &&
+           SnippetMatcher::isValidKeyword(item.snippetKeyword().value_or(QString()));
+}
+
+SnippetMatcher::SnippetEntry SnippetStore::entryFor(const Template& item) {
+    SnippetMatcher::SnippetEntry entry;
+    entry.body = item.body();
+    entry.richBody = item.richBody();
+    entry.richBodyJSON = item.richBodyJSON();
+    entry.richBodyHTML = item.richBodyHTML();
+    entry.annotationsData = item.annotationsData();
+    entry.title = item.title();
+    entry.persistentModelID = item.persistentModelID();
+    return entry;
+}
+
+void SnippetStore::rebuildCache() {
+    if (!m_context) {
+        Log::warning(snippets, QStringLiteral("Cannot rebuild cache — modelContext not set"));
+        return;
+    }
+    std::vector<std::shared_ptr<Template>> templates;
+    try {
+        templates = m_context->fetch<Template>();
+    } catch (const Error& error) {
+        Log::error(snippets, QStringLiteral("Failed to fetch templates for snippet cache"),
+                   LogError(error), {{QStringLiteral("error"), error.userMessage()}});
+        return;
+    }
+    // Oldest first, so the template that had a keyword first keeps it at every rebuild.
+    std::sort(templates.begin(), templates.end(), [](const auto& a, const auto& b) {
+        return a->persistentModelID().rowId < b->persistentModelID().rowId;
+    });
+    SnippetMatcher::Cache cache;
+    for (const auto& item : templates) {
+        if (!qualifies(*item))
+            continue;
+        const QString keyword = *item->snippetKeyword();
+        if (cache.contains(keyword)) {
+            Log::warning(snippets, QStringLiteral("Duplicate snippet keyword ignored"),
+                         {{QStringLiteral("keyword"), keyword},
+                          {QStringLiteral("template"), item->title()}});
+            continue;
+        }
+        cache.insert(keyword, entryFor(*item));
+    }
+    matcher.cache = std::move(cache);
+    const QStringList keywords = matcher.cache.keys();
+    Log::info(snippets, QStringLiteral("Snippet cache rebuilt"),
+              {{QStringLiteral("count"), QString::number(keywords.size())},
+               {QStringLiteral("orgId"), m_orgId.value_or(QStringLiteral("personal"))},
+               {QStringLiteral("keywords"),
+                keywords.isEmpty() ? QStringLiteral("(none)") : keywords.join(u", ")}});
+}
+
+void SnippetStore::updateCache(const Template& item) {
+    if (item.orgId() != m_orgId)
+        return;
+    const PersistentIdentifier id = item.persistentModelID();
+    for (auto it = matcher.cache.begin(); it != matcher.cache.end(); ++it) {
+        if (it->persistentModelID == id) {
+            matcher.cache.erase(it);
+            break;
+        }
+    }
+    if (!qualifies(item))
+        return;
+    const QString keyword = *item.snippetKeyword();
+    const auto holder = matcher.cache.constFind(keyword);
+    if (holder != matcher.cache.cend()) {
+        // The keyword stays with its holder while that template still has it; a holder that
+        // was deleted or renamed meanwhile gives it up.
+        std::shared_ptr<Template> other;
+        if (m_context)
+            other =
+                std::dynamic_pointer_cast<Template>(m_context->record(holder->persistentModelID));
+        if (other && !other->isDeleted() && other->snippetKeyword() == keyword &&
+            other->orgId() == m_orgId) {
+            Log::warning(
+                snippets, QStringLiteral("Duplicate snippet keyword ignored"),
+                {{QStringLiteral("keyword"), keyword}, {QStringLiteral("template"), item.title()}});
+            return;
+        }
+    }
+    matcher.cache.insert(keyword, entryFor(item));
+}
+
+void SnippetStore::recordUsage(const PersistentIdentifier& id) {
+    if (!m_context)
+        return;
+    const auto item = std::dynamic_pointer_cast<Template>(m_context->record(id));
+    if (!item)
+        return;
+    if (const auto store = m_templateStore.lock())
+        store->recordTemplateUse(item, QStringLiteral("editor_copy"));
+    Log::debug(snippets, QStringLiteral("Recorded snippet usage"),
+               {{QStringLiteral("template"), item->title()}});
+}
+
+void SnippetStore::startObservingTemplateChanges() {
+    if (m_observer)
+        return;
+    m_observer = m_notifications.observe(QString::fromLatin1(TemplateStore::kTemplateDidChange),
+                                         [self = QPointer<SnippetStore>(this)](const QVariant&) {
+                                             if (self)
+                                                 self->scheduleCacheRebuild();
+                                         });
+}
+
+void SnippetStore::stopObservingTemplateChanges() {
+    if (m_rebuild) {
+        m_scheduler.cancel(*m_rebuild);
+        m_rebuild.reset();
+    }
+    m_observer.reset();
+}
+
+void SnippetStore::scheduleCacheRebuild() {
+    if (m_rebuild)
+        m_scheduler.cancel(*m_rebuild);
+    m_rebuild = m_scheduler.postAfter(
+        RebuildDelay, [self = QPointer<SnippetStore>(this), life = std::weak_ptr<int>(m_life)] {
+            if (!life.lock() || !self)
+                return;
+            self->m_rebuild.reset();
+            self->rebuildCache();
+            Log::debug(snippets, QStringLiteral("Snippet cache rebuilt — template changed"));
+        });
+}
+
+} // namespace penwick

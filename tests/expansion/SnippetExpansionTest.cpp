@@ -1,0 +1,345 @@
+// Snippet expansion through the service, on the virtual clock, with a fake target application:
+// the keys that reach the observation, the sequences posted, the clipboard saved and put back,
+// keys typed while an expansion runs, suggestions, the smart trigger and the service's states.
+#include "expansion/SnippetTestSupport.h"
+
+#include "platform/input/InputError.h"
+#include "platform/windows/FrontmostApplicationSource.h"
+#include "settings/Preferences.h"
+
+#include <QBuffer>
+#include <QImage>
+
+using namespace penwick;
+using namespace std::chrono_literals;
+using Tap = RecordingKeyInjector::Tap;
+
+namespace {
+
+const KeyChord backspace{VirtualKey::Delete, {}};
+const KeyChord paste{VirtualKey::V, InputModifier::Command};
+
+QByteArray png() {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class SnippetExpansionTest : public test::SnippetTest {
+protected:
+    void SetUp() override {
+        sig = addTemplate("Signature", "Kind regards, Ann", "sig");
+        startService();
+        userClipboard.setString("user text");
+        userClipboard.set(PasteboardType::Png, png());
+        userClipboard.set(PasteboardType::Html, "<b>user</b>");
+        pasteboard().putFromElsewhere(userClipboard);
+        targetText = "Hello ";
+    }
+
+    std::shared_ptr<Template> sig;
+    PasteboardItem userClipboard;
+};
+
+TEST_F(SnippetExpansionTest, ReplacesTheKeywordAndPutsEveryClipboardFlavourBackAfterTheFetch) {
+    type(";sig ");
+    EXPECT_TRUE(service().expander().isExpanding());
+    EXPECT_EQ(pasteboard().string(), "Kind regards, Ann") << "on the clipboard before deleting";
+    settle();
+    EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 5}, {paste, 1}}));
+    EXPECT_EQ(targetText, "Hello Kind regards, Ann");
+    EXPECT_EQ(pasteboard().contents(), userClipboard) << "text, image and HTML are all back";
+    EXPECT_FALSE(service().expander().isExpanding());
+    EXPECT_FALSE(service().tapState().isExpanding());
+    EXPECT_EQ(test::usageCountOf(*sig), 0) << "no template store configured to count in";
+    EXPECT_TRUE(log.contains("Snippet expanded successfully {template=Signature}"));
+    EXPECT_FALSE(log.contains("Paste target did not fetch"));
+
+    // With the em dash as the trigger the keyword still takes one backspace per character.
+    service().updateTriggerPrefix(QString(QChar(0x2014)));
+    EXPECT_TRUE(log.contains("Snippet trigger prefix updated {code=0x2014"));
+    EXPECT_EQ(service().tapState().triggerCharCode(), 0x2014);
+    injector().clear();
+    type(QString(QChar(0x2014)) + "sig ");
+    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5}));
+    settle();
+    EXPECT_EQ(targetText, "Hello Kind regards, AnnKind regards, Ann");
+}
+
+TEST_F(SnippetExpansionTest, AKeywordTypedFasterThanTheMainThreadHandlesKeysStillExpands) {
+    // Every key reaches the observation before the main thread has handled the trigger.
+    type(";sig ", false);
+    settle();
+    EXPECT_EQ(targetText, "Hello Kind regards, Ann");
+}
+
+TEST_F(SnippetExpansionTest, TheClipboardStaysOursUntilTheTargetFetchesWithABoundedWait) {
+    targetFetchesPaste = false;
+    type(";sig ");
+    scheduler.advance(400ms);
+    EXPECT_EQ(pasteboard().string(), "Kind regards, Ann") << "not fetched yet: not restored";
+    pasteboard().fetch(PasteboardType::Plain);
+    scheduler.advance(20ms);
+    EXPECT_EQ(pasteboard().contents(), userClipboard) << "restored once fetched";
+
+    // A target that never fetches: the clipboard comes back after the wait all the same.
+    type(";sig ");
+    scheduler.advance(SnippetExpander::PasteLandingWait + 60ms);
+    EXPECT_EQ(pasteboard().contents(), userClipboard);
+    EXPECT_TRUE(log.contains("Paste target did not fetch the snippet in time"));
+
+    // Something the user copies meanwhile is not overwritten by the old content.
+    type(";sig ");
+    PasteboardItem fresh;
+    fresh.setString("copied meanwhile");
+    pasteboard().putFromElsewhere(fresh);
+    settle();
+    EXPECT_EQ(pasteboard().contents(), fresh);
+}
+
+TEST_F(SnippetExpansionTest, AFailureAfterTheBackspacesStillRestoresTheClipboard) {
+    // The backspaces go out, the paste keystroke fails.
+    int taps = 0;
+    injector().setOnTap([&](const Tap& tap) {
+        onTap(tap);
+        if (++taps == 1)
+            injector().failNextTap(InputError(InputError::ConnectionFailed, "gone"));
+    });
+    type(";sig ");
+    settle();
+    EXPECT_TRUE(log.contains("Snippet expansion failed"));
+    EXPECT_EQ(pasteboard().contents(), userClipboard);
+    EXPECT_FALSE(service().expander().isExpanding());
+    EXPECT_FALSE(service().tapState().isExpanding());
+    EXPECT_FALSE(log.contains("Snippet expanded successfully"));
+
+    // The next keyword expands normally.
+    injector().setOnTap([&](const Tap& tap) { onTap(tap); });
+    targetText = "";
+    type(";sig ");
+    settle();
+    EXPECT_EQ(targetText, "Kind regards, Ann");
+}
+
+TEST_F(SnippetExpansionTest, KeysTypedWhileTheExpansionRunsAreKeptInOrder) {
+    // "x" and "y" reach the target after the terminator, before the backspaces do.
+    type(";sig ");
+    type("xY", false);
+    settle();
+    EXPECT_EQ(targetText, "Hello Kind regards, AnnxY");
+    EXPECT_EQ(injector().taps().value(1), (Tap{backspace, 2})) << "the keyword's rest";
+    EXPECT_TRUE(
+        log.contains("Keys typed during expansion — repairing {extraBackspaces=2, keys=2}"));
+    EXPECT_FALSE(log.contains("xY"));
+
+    // Keys that arrive after the paste land after it and need no repair.
+    targetText = "";
+    injector().clear();
+    type(";sig ");
+    scheduler.advance(10ms);
+    ASSERT_EQ(injector().taps().size(), 2) << "pasted";
+    type("z");
+    settle();
+    EXPECT_EQ(targetText, "Kind regards, Annz");
+    EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 5}, {paste, 1}}));
+}
+
+TEST_F(SnippetExpansionTest, CopyOnlyModeLeavesTheKeywordAndCopies) {
+    defaults.setValue("snippetExpansionMode", "copy_only");
+    int toasts = 0;
+    service().expander().showCopiedToast = [&] { ++toasts; };
+    type(";sig ");
+    settle();
+    EXPECT_EQ(targetText, "Hello ;sig ");
+    EXPECT_TRUE(injector().taps().isEmpty());
+    EXPECT_EQ(pasteboard().string(), "Kind regards, Ann");
+    EXPECT_EQ(toasts, 1);
+    EXPECT_TRUE(log.contains("Snippet copied to clipboard {template=Signature}"));
+
+    // Where keys cannot be posted, auto mode falls back to a copy.
+    defaults.setValue("snippetExpansionMode", "auto_expand");
+    injector().setAvailable(false);
+    type(";sig ");
+    EXPECT_EQ(toasts, 2);
+    EXPECT_TRUE(log.contains("Accessibility not available — falling back to copy-only"));
+}
+
+TEST_F(SnippetExpansionTest, TheSuggestionPanelFollowsTheKeywordAndTheKeyboardPicksARow) {
+    addTemplate("Sales", "Dear customer", "sales");
+    addTemplate("Second sig", "S2", "sig2");
+    addTemplate("Sixty", "60", "s60");
+    service().store().rebuildCache();
+    SnippetExpander& expander = service().expander();
+
+    type(";s");
+    EXPECT_FALSE(expander.suggestionPanel().isVisible()) << "only from the second character";
+    EXPECT_TRUE(panelKeys().grabbedChords().isEmpty());
+    type("i");
+    ASSERT_TRUE(expander.suggestionPanel().isVisible());
+    EXPECT_TRUE(service().tapState().panelVisible());
+    EXPECT_EQ(panelKeys().grabbedChords().size(), 5) << "Return, Tab, Escape, Up and Down taken";
+    QStringList rows;
+    for (const auto& row : expander.currentSuggestions())
+        rows << row.keyword;
+    EXPECT_EQ(rows, QStringList({"sig", "sig2"}));
+
+    press(VirtualKey::UpArrow);
+    EXPECT_EQ(expander.selectedSuggestionIndex(), 1) << "Up on the first row wraps";
+    press(VirtualKey::DownArrow);
+    press(VirtualKey::DownArrow);
+    EXPECT_EQ(expander.selectedSuggestionIndex(), 1);
+    EXPECT_EQ(targetText, "Hello ;si") << "the panel keys never reached the target";
+    press(VirtualKey::Return);
+    EXPECT_FALSE(expander.suggestionPanel().isVisible());
+    EXPECT_TRUE(panelKeys().grabbedChords().isEmpty());
+    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 3})) << "';si', no terminator";
+    settle();
+    EXPECT_EQ(targetText, "Hello S2");
+
+    // Escape dismisses and ends the keyword; a space afterwards is an ordinary key.
+    injector().clear();
+    type(";sa");
+    ASSERT_TRUE(expander.suggestionPanel().isVisible());
+    press(VirtualKey::Escape);
+    EXPECT_FALSE(expander.suggestionPanel().isVisible());
+    EXPECT_FALSE(matcher().isCollecting);
+    type("les ");
+    settle();
+    EXPECT_TRUE(injector().taps().isEmpty());
+
+    // An application switch hides the panel even with no keyword being collected.
+    type(";si");
+    ASSERT_TRUE(expander.suggestionPanel().isVisible());
+    static_cast<InMemoryFrontmostApplication&>(*platform.frontmost)
+        .setFrontmost(ApplicationIdentity{"other", "Other", {}, 9, 9});
+    EXPECT_FALSE(expander.suggestionPanel().isVisible());
+
+    // Switched off in the settings, no panel shows.
+    defaults.setValue("snippetShowSuggestionPanel", false);
+    type(";si");
+    EXPECT_FALSE(expander.suggestionPanel().isVisible());
+}
+
+TEST_F(SnippetExpansionTest, SmartTriggerExpandsACompleteKeywordWithoutATerminator) {
+    defaults.setValue("snippetTriggerMode", "smart");
+    addTemplate("Second sig", "S2", "sig2");
+    service().store().rebuildCache();
+
+    type(";sig");
+    scheduler.advance(900ms);
+    EXPECT_TRUE(injector().taps().isEmpty()) << "sig2 extends it: wait a second";
+    type("2");
+    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5})) << "unique now: at once";
+    settle();
+    EXPECT_EQ(targetText, "Hello S2");
+
+    injector().clear();
+    type(";sig");
+    scheduler.advance(1s);
+    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 4}));
+    settle();
+
+    injector().clear();
+    type(";sigx");
+    scheduler.advance(2s);
+    EXPECT_TRUE(injector().taps().isEmpty()) << "x cancelled the wait";
+
+    // Manual mode never expands without a terminator.
+    defaults.setValue("snippetTriggerMode", "manual");
+    type(";sig2");
+    scheduler.advance(2s);
+    EXPECT_TRUE(injector().taps().isEmpty());
+}
+
+TEST_F(SnippetExpansionTest, ModifiersClicksAndNonCharacterKeysEndTheKeyword) {
+    type(";si");
+    press(VirtualKey::C, InputModifier::Command);
+    EXPECT_FALSE(matcher().isCollecting);
+    EXPECT_TRUE(log.contains("Collection reset — modifier key"));
+
+    // Shift is no modifier that ends it, and its own press is no key.
+    type(";s");
+    press(VirtualKey::Shift);
+    type("IG ");
+    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5}));
+    settle();
+
+    injector().clear();
+    type(";si");
+    press(VirtualKey::LeftArrow);
+    EXPECT_FALSE(matcher().isCollecting);
+    EXPECT_TRUE(log.contains("Collection abandoned — non-character key {keyCode=123}"));
+
+    type(";si");
+    InputEvent click;
+    click.kind = InputEvent::Kind::ButtonDown;
+    click.button = 1;
+    observer->deliver(click);
+    scheduler.runPending();
+    EXPECT_FALSE(matcher().isCollecting) << "a click moves the caret away from the keyword";
+}
+
+TEST_F(SnippetExpansionTest, PausingStopsExpansionAndAPauseWhileStoppedDoesNotLinger) {
+    service().pause();
+    EXPECT_TRUE(service().isPaused());
+    type(";sig ");
+    settle();
+    EXPECT_TRUE(injector().taps().isEmpty());
+    service().start();
+    EXPECT_FALSE(service().isPaused());
+    type(";sig ");
+    settle();
+    EXPECT_EQ(injector().taps().size(), 2);
+
+    // Turned off while stopped, then started: the started service handles keys.
+    service().stop();
+    service().stop();
+    EXPECT_EQ(log.lines().filter("SnippetService stopped").size(), 1);
+    EXPECT_FALSE(service().eventTapActive());
+    service().pause();
+    EXPECT_FALSE(service().isPaused());
+    service().start();
+    ASSERT_TRUE(service().isRunning());
+    EXPECT_FALSE(service().isPaused());
+    injector().clear();
+    type(";sig ");
+    settle();
+    EXPECT_EQ(injector().taps().size(), 2) << "keys are handled after the start";
+
+    // With the preference off, start does nothing.
+    service().stop();
+    defaults.setValue("snippetExpansionEnabled", false);
+    service().start();
+    EXPECT_FALSE(service().isRunning());
+    EXPECT_TRUE(log.contains("Snippet expansion disabled in settings — not starting"));
+}
+
+TEST_F(SnippetExpansionTest, WhatTheUserTypesIsNeverLogged) {
+    type(";hunter2 \b\b");
+    type(";zq9secret ");
+    settle();
+    for (const QString& line : log.lines()) {
+        EXPECT_FALSE(line.contains("hunter")) << line.toStdString();
+        EXPECT_FALSE(line.contains("secret")) << line.toStdString();
+    }
+    EXPECT_TRUE(injector().taps().isEmpty());
+}
+
+TEST(SnippetServiceSessionTest, StaysOffWithoutCrossApplicationInput) {
+    test::LogCapture log;
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    PlatformRichTextCodec codec;
+    CrossApplicationPlatform platform = CrossApplicationPlatform::inMemory(false);
+    ExpansionServices services = makeExpansionServices(
+        {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr});
+    services.snippetService->start();
+    EXPECT_FALSE(services.snippetService->isRunning());
+    EXPECT_TRUE(log.contains("snippet expansion stays off"));
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#pragma once
+
+// Snippet expansion over the in-memory seams: a virtual clock, a model store with templates, and
+// a fake target application whose text field receives what the user types and what the
+// expander posts, and whose keys the key observation sees in the order the target gets them.
+
+#include "editor/core/RichTextCodec.h"
+#include "expansion/CrossApplicationPlatform.h"
+#include "expansion/ExpansionAssembly.h"
+#include "expansion/SnippetService.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/VirtualScheduler.h"
+#include "platform/input/InMemoryKeyGrabber.h"
+#include "platform/input/ManualInputObserver.h"
+#include "platform/input/RecordingKeyInjector.h"
+#include "platform/pasteboard/InMemoryPasteboard.h"
+#include "platform/store/ModelContainer.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace penwick {
+class ModelContainer;
+class ModelContext;
+class Template;
+class TemplateCategory;
+class TemplateStore;
+} // namespace penwick
+
+namespace penwick::test {
+
+// In SnippetModelSupport.cpp: the model's headers and the settings' cannot share a unit.
+std::unique_ptr<ModelContainer> makeContainer();
+ModelContext& mainContext(ModelContainer& container);
+std::shared_ptr<TemplateCategory> makeCategory(ModelContext& context);
+std::shared_ptr<Template> makeTemplate(ModelContext& context,
+                                       const std::shared_ptr<TemplateCategory>& category,
+                                       const QString& title, const QString& body,
+                                       std::optional<QString> keyword,
+                                       std::optional<QString> orgId);
+void setKeyword(ModelContext& context, Template& item, std::optional<QString> keyword);
+qint64 usageCountOf(const Template& item);
+PersistentIdentifier idOf(const Template& item);
+std::shared_ptr<TemplateStore> makeTemplateStore(ModelContext& context,
+                                                 std::optional<QString> orgId,
+                                                 UserDefaults& defaults,
+                                                 NotificationCenter& notifications);
+inline const QString templateDidChange = QStringLiteral("com.vantu.penwick.templateDidChange");
+
+inline InputEvent keyEvent(const QString& character) {
+    InputEvent event;
+    if (character == u"\b") {
+        event.virtualKey = VirtualKey::Delete;
+        event.keysym = 0xff08;
+    } else if (character == u"\r") {
+        event.virtualKey = VirtualKey::Return;
+        event.keysym = 0xff0d;
+    } else {
+        event.keysym = character.at(0).unicode();
+        event.virtualKey = KeyTable::virtualKeyForKeysym(event.keysym).value_or(-1);
+        event.text = character;
+    }
+    return event;
+}
+
+inline InputEvent chordEvent(int virtualKey, InputModifiers modifiers = {}) {
+    InputEvent event;
+    event.virtualKey = virtualKey;
+    event.keysym = KeyTable::keysymForVirtualKey(virtualKey).value_or(0);
+    event.modifiers = modifiers;
+    return event;
+}
+
+class SnippetTest : public ::testing::Test {
+protected:
+    SnippetTest() : container(makeContainer()) {
+        platform = CrossApplicationPlatform::inMemory();
+        platform.makeInputObserver = [this](const QString&) {
+            auto made = std::make_unique<ManualInputObserver>();
+            observer = made.get();
+            return made;
+        };
+        services = std::make_unique<ExpansionServices>(
+            makeExpansionServices({platform, defaults, scheduler, codec, defaultHtmlConverters(),
+                                   nullptr, nullptr, &notifications}));
+        category = makeCategory(context());
+        injector().setOnTap([this](const RecordingKeyInjector::Tap& tap) { onTap(tap); });
+    }
+
+    ModelContext& context() { return mainContext(*container); }
+    SnippetService& service() { return *services->snippetService; }
+    SnippetMatcher& matcher() { return service().store().matcher; }
+    InMemoryPasteboard& pasteboard() {
+        return static_cast<InMemoryPasteboard&>(*platform.pasteboard);
+    }
+    RecordingKeyInjector& injector() {
+        return static_cast<RecordingKeyInjector&>(*platform.injector);
+    }
+    InMemoryKeyGrabber& panelKeys() {
+        return static_cast<InMemoryKeyGrabber&>(*services->panelKeyGrabber);
+    }
+
+    std::shared_ptr<Template> addTemplate(const QString& title, const QString& body,
+                                          std::optional<QString> keyword,
+                                          std::optional<QString> orgId = std::nullopt) {
+        return makeTemplate(context(), category, title, body, std::move(keyword), std::move(orgId));
+    }
+
+    // Configures the store for the personal workspace and starts the service.
+    void startService() {
+        service().store().configure(&context(), std::nullopt, {});
+        service().start();
+        ASSERT_TRUE(service().isRunning());
+        ASSERT_NE(observer, nullptr);
+    }
+
+    // The user types `text` into the target, one key at a time, each key handled before the
+    // next unless `handleEachKey` is false. "\b" is a backspace, "\r" Return.
+    void type(const QString& text, bool handleEachKey = true) {
+        for (const QChar c : text) {
+            const QString key(c);
+            apply(key);
+            observer->deliver(keyEvent(key));
+            if (handleEachKey)
+                scheduler.runPending();
+        }
+    }
+    void press(int virtualKey, InputModifiers modifiers = {}) {
+        // The observation sees a key as the server receives it, before the grab hands it over.
+        observer->deliver(chordEvent(virtualKey, modifiers));
+        panelKeys().press({virtualKey, {}, true});
+        scheduler.runPending();
+    }
+    // Lets the expansion run to its end on the virtual clock.
+    void settle() { scheduler.advance(std::chrono::seconds(2)); }
+
+    // The target's field: what a key does to it.
+    void apply(const QString& key) {
+        if (key == u"\b")
+            targetText.chop(1);
+        else if (key != u"\r")
+            targetText += key;
+    }
+    // What the expander posts reaches the target, and the observation sees it too.
+    void onTap(const RecordingKeyInjector::Tap& tap) {
+        for (int n = 0; n < tap.count; ++n) {
+            if (tap.chord.virtualKey == VirtualKey::Delete) {
+                apply(QStringLiteral("\b"));
+                observer->deliver(keyEvent(QStringLiteral("\b")));
+            } else if (tap.chord.virtualKey == VirtualKey::V &&
+                       (tap.chord.modifiers & InputModifier::Command)) {
+                observer->deliver(chordEvent(VirtualKey::V, tap.chord.modifiers));
+                if (targetFetchesPaste) {
+                    targetText += pasteboard().string().value_or(QString());
+                    pasteboard().fetch(PasteboardType::Plain);
+                }
+            } else if (const auto c = KeyTable::characterForVirtualKey(tap.chord.virtualKey)) {
+                QString typed(*c);
+                if (tap.chord.modifiers & InputModifier::Shift)
+                    typed = typed.toUpper();
+                apply(typed);
+                observer->deliver(keyEvent(typed));
+            }
+        }
+    }
+
+    LogCapture log;
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    NotificationCenter notifications;
+    PlatformRichTextCodec codec;
+    std::unique_ptr<ModelContainer> container;
+    CrossApplicationPlatform platform;
+    ManualInputObserver* observer = nullptr;
+    std::unique_ptr<ExpansionServices> services;
+    std::shared_ptr<TemplateCategory> category;
+    QString targetText;
+    bool targetFetchesPaste = true;
+};
+
+} // namespace penwick::test

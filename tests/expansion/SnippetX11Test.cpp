@@ -1,0 +1,190 @@
+// Snippet expansion into other programs on a real X server (Xvfb), typed with xdotool: a Qt
+// rich text field started as a program of its own, and xterm. The keyword is replaced by the
+// template's rich text, the user's clipboard (text and an image) comes back, the suggestion
+// panel shows at the caret (read over AT-SPI) and the keyboard picks a row, a hundred
+// expansions in a row paste nothing wrong or stale, and xterm gets Ctrl+Shift+V.
+#include "expansion/SnippetTestSupport.h"
+
+#include "foundation/QtScheduler.h"
+#include "platform/accessibility/AtspiInspector.h"
+#include "platform/windows/FrontmostApplicationSource.h"
+#include "support/CrossAppTestUtil.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace penwick;
+using test::OtherApplication;
+using test::waitUntil;
+using test::xdotool;
+
+namespace {
+
+template <typename T> std::optional<T> await(Task<T> task) {
+    std::optional<T> out;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<void> {
+        out = co_await task;
+        done = true;
+    };
+    auto started = runner();
+    waitUntil([&] { return done; }, 20000);
+    return out;
+}
+
+class SnippetX11Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+    }
+
+    void SetUp() override {
+        const DisplaySession session = DisplaySession::current();
+        ASSERT_TRUE(session.allowsCrossApplicationInput());
+        platform = CrossApplicationPlatform::create(session, scheduler);
+        auto* atspi = dynamic_cast<AtspiInspector*>(platform.accessibility.get());
+        ASSERT_NE(atspi, nullptr);
+        ASSERT_EQ(await(atspi->prepare()), true);
+        ASSERT_EQ(await(atspi->enableForOtherApplications()), true);
+        services = std::make_unique<ExpansionServices>(
+            makeExpansionServices({platform, defaults, scheduler, codec, defaultHtmlConverters(),
+                                   nullptr, nullptr, &notifications}));
+        container = test::makeContainer();
+        ModelContext& context = test::mainContext(*container);
+        auto category = test::makeCategory(context);
+        test::makeTemplate(context, category, "Signature", "Kind regards, Ann", "sig",
+                           std::nullopt);
+        test::makeTemplate(context, category, "Second", "Best, Bo", "sig2", std::nullopt);
+        test::makeTemplate(context, category, "Address", "1 Main St", "adr", std::nullopt);
+        snippets().store().configure(&context, std::nullopt, {});
+        // The signature is rich: bold survives the paste.
+        auto& cache = snippets().store().matcher.cache;
+        cache["sig"].richBodyHTML = "<p><b>Kind regards</b>, Ann</p>";
+        snippets().start();
+        ASSERT_TRUE(snippets().isRunning());
+    }
+
+    void TearDown() override {
+        if (services)
+            snippets().stop();
+    }
+
+    SnippetService& snippets() { return *services->snippetService; }
+
+    void bringToFront(quint32 windowId, qint64 processId = 0) {
+        ASSERT_TRUE(test::bringToFront(*platform.frontmost, windowId, processId));
+    }
+    bool expansionDone() {
+        return waitUntil([&] { return !snippets().expander().isExpanding(); });
+    }
+
+    test::LogCapture log;
+    QtScheduler scheduler;
+    UserDefaults defaults;
+    NotificationCenter notifications;
+    PlatformRichTextCodec codec;
+    CrossApplicationPlatform platform;
+    std::unique_ptr<ExpansionServices> services;
+    std::unique_ptr<ModelContainer> container;
+};
+
+TEST_F(SnippetX11Test, TypedKeywordBecomesRichTextAndTheClipboardComesBack) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {});
+    ASSERT_NE(helper.windowId(), 0u);
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    ASSERT_EQ(helper.ask("copyimage before the snippet"), "ok");
+    ASSERT_EQ(helper.ask("set Hi "), "ok");
+    ASSERT_EQ(helper.ask("caret 3"), "ok");
+
+    ASSERT_EQ(xdotool({"type", "--delay", "30", ";sig "}), 0);
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text Hi Kind regards, Ann"; }))
+        << helper.ask("text").toStdString();
+    EXPECT_EQ(helper.ask("html"), "html 1") << "the template's rich text was pasted";
+    ASSERT_TRUE(expansionDone());
+    const QString clipboard = helper.ask("clipboard");
+    EXPECT_TRUE(clipboard.endsWith("|before the snippet")) << clipboard.toStdString();
+    EXPECT_TRUE(clipboard.contains("image/png")) << clipboard.toStdString();
+    EXPECT_FALSE(log.contains("Paste target did not fetch")) << "restored after the fetch";
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(";sig")) << line.toStdString();
+}
+
+TEST_F(SnippetX11Test, SuggestionPanelShowsAtTheCaretAndDownReturnPicks) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    ASSERT_EQ(helper.ask("focus"), "ok");
+    SnippetSuggestionPanel& panel = snippets().expander().suggestionPanel();
+
+    ASSERT_EQ(xdotool({"type", "--delay", "30", ";si"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return panel.placements() == 1; }));
+    const QStringList cursor = helper.ask("cursor").split(' ');
+    const int caretX = cursor.value(1).toInt();
+    const int caretTop = cursor.value(2).toInt();
+    const int caretBottom = caretTop + cursor.value(3).toInt();
+    EXPECT_NEAR(panel.geometry().left(), caretX, 4) << "left edge at the caret";
+    // The accessibility caret may be the glyph's height rather than the line's.
+    EXPECT_GE(panel.geometry().top(), caretTop + 20) << "under the caret";
+    EXPECT_LE(panel.geometry().top(), caretBottom + 24) << "20 pixels under the caret";
+    EXPECT_FALSE(log.contains("Suggestion keys could not all be taken"));
+
+    ASSERT_EQ(xdotool({"key", "--delay", "50", "Down", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text Best, Bo"; }))
+        << helper.ask("text").toStdString();
+    ASSERT_TRUE(expansionDone());
+    EXPECT_FALSE(panel.isVisible());
+
+    // Given back: Return reaches the field again.
+    ASSERT_EQ(xdotool({"type", "--delay", "30", ";adr "}), 0);
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text Best, Bo1 Main St"; }))
+        << helper.ask("text").toStdString();
+}
+
+TEST_F(SnippetX11Test, AHundredExpansionsInARowPasteNothingWrongOrStale) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(helper.ask("set "), "ok");
+        ASSERT_EQ(helper.ask(QString("copy stale %1").arg(i)), "ok");
+        const bool signature = i % 2 == 0;
+        ASSERT_EQ(xdotool({"type", "--delay", "8", signature ? ";sig " : ";adr "}), 0);
+        const QString expected = signature ? "text Kind regards, Ann" : "text 1 Main St";
+        ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == expected; }, 5000))
+            << helper.ask("text").toStdString();
+        ASSERT_TRUE(expansionDone());
+        ASSERT_EQ(helper.ask("clipboard").section('|', 1), QString("stale %1").arg(i));
+        ASSERT_EQ(helper.ask("text"), expected) << "nothing arrived late";
+    }
+}
+
+TEST_F(SnippetX11Test, ExpandsIntoXtermWithCtrlShiftV) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("typed.txt");
+    OtherApplication terminal(
+        "xterm",
+        {"-name", "pwterm", "-xrm",
+         "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)", "-e",
+         "sh", "-c", QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
+        {}, false);
+    const quint32 window = test::visibleWindowOfClass("pwterm");
+    ASSERT_NE(window, 0u);
+    bringToFront(window);
+
+    ASSERT_EQ(xdotool({"type", "--delay", "30", "x;adr "}), 0);
+    ASSERT_TRUE(expansionDone());
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Snippet expanded successfully"); }));
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == "x1 Main St";
+    })) <<
+        [&] {
+            QFile file(out);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll().toStdString();
+        }();
+}
+
+} // namespace
