@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace penwick {
@@ -78,6 +79,12 @@ EmailVerificationView::EmailVerificationView(EmailVerificationViewModel& model, 
     m_check->setDefault(true);
     m_check->setAutoDefault(true);
     connect(m_check, &QPushButton::clicked, this, &EmailVerificationView::check);
+    // Return checks, as the default button of the screen; a running check ignores it.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &EmailVerificationView::check);
+    }
     buttons->addWidget(m_check);
 
     m_resend = spinnerButton(m_resendSpinner, hex("007AFF"), card);

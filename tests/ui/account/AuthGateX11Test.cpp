@@ -156,7 +156,8 @@ TEST_F(AuthGateX11Test, AnEmailAccountVerifiesFromTheOutboxLink) {
     EXPECT_EQ(gate->model().screen(), Screen::emailVerification);
 
     followLastLink();
-    click(find(QStringLiteral("auth_button_verifyEmail")));
+    // Return checks again.
+    key(QStringLiteral("Return"));
     ASSERT_TRUE(showsScreen(Screen::main));
     EXPECT_TRUE(auth().userProfile());
 }
@@ -227,6 +228,13 @@ TEST_F(AuthGateX11Test, ASecondUserAcceptsAnInvitationLink) {
     EXPECT_TRUE(
         cloud.readDocument(QStringLiteral("tenants/%1/members/%2").arg(orgId, beaId)).exists);
     EXPECT_EQ(gate->model().screen(), Screen::main);
+
+    // The key-recovery screen over the signed-in content, on its first step.
+    gate->showKeyRecovery();
+    ASSERT_TRUE(waitUntil([&] { return gate->keyRecoveryScreen() != nullptr; }));
+    screenshot(QStringLiteral("key-recovery"));
+    click(find(QStringLiteral("keyRecovery_close")));
+    ASSERT_TRUE(waitUntil([&] { return gate->keyRecoveryScreen() == nullptr; }));
 }
 
 } // namespace
