@@ -39,12 +39,23 @@ QString fallbackCharacter(const QString& symbol) {
         const char16_t* text;
     };
     static const Entry table[] = {
-        {"envelope", u"\u2709"},     {"checkmark", u"\u2713"},   {"xmark", u"\u2715"},
-        {"exclamationmark", u"!"},   {"building", u"\u25A6"},    {"key", u"\u26B7"},
-        {"globe", u"\u25CE"},        {"timer", u"\u25F7"},       {"info", u"i"},
-        {"lock", u"\u26BF"},         {"person", u"\u263A"},      {"clock", u"\u25F7"},
-        {"arrow.left", u"\u2190"},   {"arrow.right", u"\u2192"}, {"chevron.right", u"\u203A"},
-        {"chevron.left", u"\u2039"}, {"wifi", u"\u26A0"},
+        {"envelope", u"\u2709"},
+        {"checkmark", u"\u2713"},
+        {"xmark", u"\u2715"},
+        {"exclamationmark", u"!"},
+        {"building", u"\u25A6"},
+        {"key", u"\u26B7"},
+        {"globe", u"\u25CE"},
+        {"timer", u"\u25F7"},
+        {"info", u"i"},
+        {"lock", u"!"},
+        {"person", u"\u263A"},
+        {"clock", u"\u25F7"},
+        {"arrow.left", u"\u2190"},
+        {"arrow.right", u"\u2192"},
+        {"chevron.right", u"\u203A"},
+        {"chevron.left", u"\u2039"},
+        {"wifi", u"\u26A0"},
     };
     for (const Entry& entry : table) {
         if (symbol.startsWith(QLatin1String(entry.prefix))) {
@@ -104,6 +115,22 @@ Card::Card(int contentWidth, int padding, qreal radius, int spacing, QWidget* pa
 
 void Card::setPadding(int left, int top, int right, int bottom) {
     m_layout->setContentsMargins(left, top, right, bottom);
+}
+
+QSize Card::sizeHint() const {
+    QSize size = QWidget::sizeHint();
+    if (m_layout->hasHeightForWidth()) {
+        size.setHeight(std::max(size.height(), m_layout->totalHeightForWidth(minimumWidth())));
+    }
+    return size;
+}
+
+QSize Card::minimumSizeHint() const {
+    QSize size = QWidget::minimumSizeHint();
+    if (m_layout->hasHeightForWidth()) {
+        size.setHeight(std::max(size.height(), m_layout->totalHeightForWidth(minimumWidth())));
+    }
+    return size;
 }
 
 void Card::paintEvent(QPaintEvent*) {
@@ -216,20 +243,18 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
     painter.drawArc(arc, -m_angle * 16, 100 * 16);
 }
 
+namespace {
+constexpr int kRowPaddingX = 12;
+constexpr int kRowPaddingY = 10;
+constexpr int kRowSymbol = 16;
+constexpr int kRowSpacing = 8;
+} // namespace
+
 MessageRow::MessageRow(QString symbol, QColor color, QColor fill, qreal radius, QWidget* parent)
-    : QWidget(parent), m_fill(std::move(fill)), m_radius(radius), m_text(new QLabel(this)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(8);
-    layout->addWidget(new SymbolView(std::move(symbol), 16, color, this), 0, Qt::AlignVCenter);
-    m_text->setFont(accountFont(12, QFont::Medium));
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, color);
-    m_text->setPalette(palette);
-    m_text->setForegroundRole(QPalette::WindowText);
-    m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_text, 1);
+    : QWidget(parent), m_color(color), m_fill(std::move(fill)), m_radius(radius),
+      m_symbol(new SymbolView(std::move(symbol), kRowSymbol, color, this)) {
+    setFont(accountFont(12, QFont::Medium));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hide();
 }
 
@@ -239,13 +264,47 @@ void MessageRow::setMessage(const std::optional<QString>& message,
         hide();
         return;
     }
-    m_text->setText(*message);
+    m_message = *message;
     setAccessibleName(accessiblePrefix + *message);
+    updateGeometry();
+    update();
     show();
 }
 
 QString MessageRow::text() const {
-    return isVisible() || !isHidden() ? m_text->text() : QString();
+    return isHidden() ? QString() : m_message;
+}
+
+QRect MessageRow::textRect(int width) const {
+    const int left = kRowPaddingX + m_symbol->width() + kRowSpacing;
+    const int textWidth = std::max(1, width - left - kRowPaddingX);
+    const QRect bounds =
+        fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, m_message);
+    return QRect(left, kRowPaddingY, textWidth, std::max(bounds.height(), m_symbol->height()));
+}
+
+int MessageRow::heightForWidth(int width) const {
+    return textRect(width).height() + 2 * kRowPaddingY;
+}
+
+QSize MessageRow::sizeHint() const {
+    const int width = this->width() > 0 ? this->width() : 320;
+    return {width, heightForWidth(width)};
+}
+
+QSize MessageRow::minimumSizeHint() const {
+    return {kRowPaddingX * 2 + m_symbol->width() + kRowSpacing + 40, heightForWidth(width())};
+}
+
+void MessageRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Layouts that place the row by its size hint alone still give it the height of its lines.
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed) {
+        setMinimumHeight(needed);
+    }
+    const QRect text = textRect(width());
+    m_symbol->move(kRowPaddingX, text.top() + (fontMetrics().height() - m_symbol->height()) / 2);
 }
 
 void MessageRow::paintEvent(QPaintEvent*) {
@@ -254,6 +313,9 @@ void MessageRow::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
     painter.fillPath(path, m_fill);
+    painter.setPen(m_color);
+    painter.setFont(font());
+    painter.drawText(textRect(width()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_message);
 }
 
 QLabel* makeLabel(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color,

@@ -47,6 +47,10 @@ public:
     Card(int contentWidth, int padding, qreal radius, int spacing, QWidget* parent = nullptr);
     QVBoxLayout* content() const { return m_layout; }
     void setPadding(int left, int top, int right, int bottom);
+    // Tall enough for wrapped lines at the card's fixed width, also where a layout only asks
+    // for the size hint (a card centred by alignment).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -102,7 +106,8 @@ private:
     QTimer* m_timer;
 };
 
-// A row of a symbol and a message on a tinted rounded fill: error, success and notice rows.
+// A row of a symbol and a message on a tinted rounded fill: error, success and notice rows. The
+// message wraps within the row, which is as tall as its lines.
 class MessageRow final : public QWidget {
     Q_OBJECT
 public:
@@ -110,15 +115,26 @@ public:
     // Shows the row with `message`, or hides it for nothing; the accessible name is the prefix
     // ("Error: ") and the message.
     void setMessage(const std::optional<QString>& message, const QString& accessiblePrefix = {});
+    // The message while the row is shown, else empty.
     QString text() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QRect textRect(int width) const;
+
+    QColor m_color;
     QColor m_fill;
     qreal m_radius;
-    QLabel* m_text;
+    QString m_message;
+    SymbolView* m_symbol;
 };
 
 QLabel* makeLabel(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color,

@@ -365,6 +365,11 @@ void KeyRecoveryView::refreshState() {
         }
     }
     if (auto* field = m_stepArea->findChild<QLineEdit*>(QStringLiteral("keyRecovery_field"))) {
+        const QString& typed =
+            step == Step::backupRestore ? m_model.backupPassword() : m_model.passphrase();
+        if (field->text() != typed) {
+            field->setText(typed);
+        }
         styleField(field, Qt::white, hasError ? hex("FF3B30") : hex("DDDDE1"), 8, 36, 13);
     }
     if (auto* attempts = m_stepArea->findChild<QLabel*>(QStringLiteral("keyRecovery_attempts"))) {

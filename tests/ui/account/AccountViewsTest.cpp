@@ -1,6 +1,7 @@
 // The views over their models, offscreen: what each shows and enables for the states the models
 // reach. The behaviour itself is the models' and is tested there.
 #include "AccountScreensFixture.h"
+#include "ui/account/AccountWidgets.h"
 #include "ui/account/AuthView.h"
 #include "ui/account/EmailVerificationView.h"
 #include "ui/account/EmailVerificationViewModel.h"
@@ -38,6 +39,11 @@ protected:
     static bool showsText(QWidget& root, const QString& text) {
         for (auto* label : root.findChildren<QLabel*>()) {
             if (label->text() == text && label->isVisibleTo(&root)) {
+                return true;
+            }
+        }
+        for (auto* row : root.findChildren<account::MessageRow*>()) {
+            if (row->text() == text && row->isVisibleTo(&root)) {
                 return true;
             }
         }

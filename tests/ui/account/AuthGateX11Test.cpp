@@ -154,6 +154,7 @@ TEST_F(AuthGateX11Test, AnEmailAccountVerifiesFromTheOutboxLink) {
         return window.findChild<QWidget*>(QStringLiteral("auth_button_verifyEmail"))->isEnabled();
     }));
     EXPECT_EQ(gate->model().screen(), Screen::emailVerification);
+    screenshot(QStringLiteral("verification-not-yet"));
 
     followLastLink();
     // Return checks again.
