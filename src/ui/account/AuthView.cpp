@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -114,7 +115,15 @@ QWidget* AuthView::buildSignInCard() {
     look.weight = QFont::Medium;
     look.disabledText = QColor(0x1D, 0x1D, 0x1F, 128);
     styleButton(m_google, look);
-    m_google->setIcon(QIcon());
+    // The Google logo is not among our resources: the globe stands in, as for a missing logo.
+    SymbolView globe(QStringLiteral("globe"), 18, hex("1D1D1F"));
+    globe.setAttribute(Qt::WA_TranslucentBackground);
+    QPixmap logo(globe.size() * 2);
+    logo.setDevicePixelRatio(2);
+    logo.fill(Qt::transparent);
+    globe.render(&logo, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_google->setIcon(QIcon(logo));
+    m_google->setIconSize(QSize(18, 18));
     auto* spinnerHolder = new QWidget(googleHolder);
     spinnerHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* spinnerLayout = new QHBoxLayout(spinnerHolder);
