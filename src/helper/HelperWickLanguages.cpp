@@ -2,7 +2,7 @@
 
 #include "helper/HelperWickViewModel.h"
 
-#include "helper/HelperWickPreferences.h"
+#include "settings/Preferences.h"
 
 #include "logging/Log.h"
 
@@ -45,7 +45,7 @@ QList<TranslationLanguage> HelperWickViewModel::pinnedLanguages() const {
 }
 
 QList<TranslationLanguage> HelperWickViewModel::recentLanguages() const {
-    return languagesWithIds(HelperWickPreferences::recentLanguages(m_defaults));
+    return languagesWithIds(Preferences::recentTranslateLanguages(m_defaults));
 }
 
 bool HelperWickViewModel::isTranslateSearchActive() const {
@@ -101,15 +101,15 @@ void HelperWickViewModel::setTranslateSearchText(const QString& text) {
 }
 
 void HelperWickViewModel::togglePinnedLanguage(const QString& id) {
-    HelperWickPreferences::togglePinnedLanguage(id, m_defaults);
-    m_pinnedLanguageIds = HelperWickPreferences::pinnedLanguages(m_defaults);
+    Preferences::togglePinnedTranslateLanguage(id, m_defaults);
+    m_pinnedLanguageIds = Preferences::pinnedTranslateLanguages(m_defaults);
     Log::debug(kCategory, QStringLiteral("Toggled pinned translate language"),
                {{QStringLiteral("id"), id},
                 {QStringLiteral("pinned"), booleanText(m_pinnedLanguageIds.value().contains(id))}});
 }
 
 void HelperWickViewModel::recordRecentLanguage(const TranslationLanguage& language) {
-    HelperWickPreferences::recordRecentLanguage(language.id, m_defaults);
+    Preferences::recordRecentTranslateLanguage(language.id, m_defaults);
     Log::debug(kCategory, QStringLiteral("Recorded recent translate language"),
                {{QStringLiteral("id"), language.id}, {QStringLiteral("name"), language.name}});
 }

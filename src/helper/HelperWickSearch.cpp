@@ -2,7 +2,7 @@
 
 #include "helper/HelperWickViewModel.h"
 
-#include "helper/HelperWickPreferences.h"
+#include "settings/Preferences.h"
 
 #include "logging/AnalyticsService.h"
 #include "logging/Log.h"
@@ -92,9 +92,9 @@ TemplateList HelperWickViewModel::filteredBySearch(const TemplateList& templates
     TemplateList out;
     for (const auto& item : templates) {
         const bool byTitle =
-            scope != HelperWickPreferences::contentScope() && pattern.matches(item->title());
-        const bool matches = byTitle || (scope != HelperWickPreferences::nameScope() &&
-                                         pattern.matches(item->body()));
+            scope != HelperWickSearchScope::content && pattern.matches(item->title());
+        const bool matches =
+            byTitle || (scope != HelperWickSearchScope::name && pattern.matches(item->body()));
         if (matches) {
             out.push_back(item);
         }
@@ -164,12 +164,11 @@ void HelperWickViewModel::setSearchText(const QString& text) {
 void HelperWickViewModel::setSearchScope(HelperWickSearchScope scope) {
     const HelperWickSearchScope previous = m_searchScope;
     m_searchScope = scope;
-    HelperWickPreferences::setSearchScope(scope, m_defaults);
+    Preferences::setHelperWickSearchScope(scope, m_defaults);
     if (previous != scope) {
-        track(
-            analytics::settingChanged{.settingName = QStringLiteral("helperwick_search_scope"),
-                                      .newValue = HelperWickPreferences::rawValue(scope),
-                                      .previousValue = HelperWickPreferences::rawValue(previous)});
+        track(analytics::settingChanged{.settingName = QStringLiteral("helperwick_search_scope"),
+                                        .newValue = rawValue(scope),
+                                        .previousValue = rawValue(previous)});
     }
     searchTextDidChange();
 }
@@ -225,8 +224,7 @@ void HelperWickViewModel::reportSearch() {
         toolsMode ? availableTools().size() : qint64(filteredBySearch(m_allTemplates).size());
     track(analytics::helperWickSearched{.queryLength = LibraryText::characterCount(text),
                                         .resultCount = results,
-                                        .searchScope =
-                                            HelperWickPreferences::rawValue(m_searchScope.value()),
+                                        .searchScope = rawValue(m_searchScope.value()),
                                         .isToolsMode = toolsMode,
                                         .hasResults = results > 0});
 }

@@ -1,6 +1,6 @@
 #include "helper/HelperWickViewModel.h"
 
-#include "helper/HelperWickPreferences.h"
+#include "settings/Preferences.h"
 
 #include "ai/AIService.h"
 #include "logging/AnalyticsService.h"
@@ -28,8 +28,8 @@ HelperWickViewModel::HelperWickViewModel(Collaborators collaborators, QObject* p
       m_orgId(std::move(collaborators.orgId)), m_defaults(collaborators.defaults),
       m_scheduler(collaborators.scheduler), m_notifications(collaborators.notifications),
       m_isScreenReaderRunning(std::move(collaborators.isScreenReaderRunning)) {
-    m_pinnedLanguageIds = HelperWickPreferences::pinnedLanguages(m_defaults);
-    m_searchScope = HelperWickPreferences::searchScope(m_defaults);
+    m_pinnedLanguageIds = Preferences::pinnedTranslateLanguages(m_defaults);
+    m_searchScope = Preferences::helperWickSearchScope(m_defaults);
     fetchTemplates();
 }
 

@@ -3,7 +3,7 @@
 #include "ai/AIRemoteConfigManager.h"
 #include "ai/AIService.h"
 #include "ai/AITestSupport.h"
-#include "helper/HelperWickPreferences.h"
+#include "settings/Preferences.h"
 
 using namespace penwick;
 using namespace penwick::test;
@@ -291,12 +291,12 @@ TEST_F(HelperWickViewModelTest, TheScopeDecidesWhichFieldsTheSearchReads) {
         QStringList results;
     };
     const Case cases[] = {
-        {HelperWickPreferences::nameScope(), "Hello", {}, {"Say hello"}},
-        {HelperWickPreferences::contentScope(), "Hello", {}, {"Pricing"}},
-        {HelperWickPreferences::allScope(), "Hello", {}, {"Pricing", "Say hello"}},
-        {HelperWickPreferences::nameScope(), "quo", {"Quote"}, {}},
-        {HelperWickPreferences::nameScope(), " hello", {}, {"Say hello"}},
-        {HelperWickPreferences::nameScope(), "zzz", {}, {}},
+        {HelperWickSearchScope::name, "Hello", {}, {"Say hello"}},
+        {HelperWickSearchScope::content, "Hello", {}, {"Pricing"}},
+        {HelperWickSearchScope::all, "Hello", {}, {"Pricing", "Say hello"}},
+        {HelperWickSearchScope::name, "quo", {"Quote"}, {}},
+        {HelperWickSearchScope::name, " hello", {}, {"Say hello"}},
+        {HelperWickSearchScope::name, "zzz", {}, {}},
     };
     auto model = makeViewModel();
     for (const Case& c : cases) {
@@ -397,17 +397,17 @@ TEST_F(HelperWickViewModelTest, AViewModelGoneBeforeThePauseReportsNothing) {
 
 TEST_F(HelperWickViewModelTest, AScopeChangeIsStoredAndReportedOnce) {
     auto model = makeViewModel();
-    model->setSearchScope(HelperWickPreferences::contentScope());
-    EXPECT_EQ(HelperWickPreferences::searchScope(defaults), HelperWickPreferences::contentScope());
+    model->setSearchScope(HelperWickSearchScope::content);
+    EXPECT_EQ(Preferences::helperWickSearchScope(defaults), HelperWickSearchScope::content);
     const QVariantMap changed = lastEvent("Setting Changed");
     EXPECT_EQ(changed.value("setting_name").toString(), "helperwick_search_scope");
     EXPECT_EQ(changed.value("new_value").toString(), "content");
     EXPECT_EQ(changed.value("previous_value").toString(), "name");
     model->hover(Section::categories, 1);
-    model->setSearchScope(HelperWickPreferences::contentScope());
+    model->setSearchScope(HelperWickSearchScope::content);
     EXPECT_EQ(eventNames().count("Setting Changed"), 1);
     EXPECT_EQ(model->selectedIndex(), 0) << "the search handling runs again";
-    EXPECT_EQ(makeViewModel()->searchScope(), HelperWickPreferences::contentScope());
+    EXPECT_EQ(makeViewModel()->searchScope(), HelperWickSearchScope::content);
 }
 
 // --- Translate languages.
