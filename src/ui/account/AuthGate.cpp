@@ -105,6 +105,13 @@ void AuthGate::setMainContent(QWidget* content) {
     }
 }
 
+void AuthGate::setContentFactory(ContentFactory makeContent) {
+    m_makeContent = std::move(makeContent);
+    if (m_model.screen() == Screen::main && m_makeContent) {
+        setMainContent(m_makeContent(m_screens));
+    }
+}
+
 QWidget* AuthGate::currentScreen() const {
     return m_screens->currentWidget();
 }
@@ -150,6 +157,10 @@ void AuthGate::showScreen() {
         break;
     }
     case Screen::main:
+        if (!m_mainContent && m_makeContent) {
+            m_mainContent = m_makeContent(m_screens);
+            m_screens->addWidget(m_mainContent);
+        }
         if (!m_mainContent) {
             auto* placeholder = new QWidget;
             placeholder->setObjectName(QStringLiteral("gate_mainPlaceholder"));
@@ -170,6 +181,12 @@ void AuthGate::showScreen() {
     if (!mainShown && m_keyRecoveryView) {
         m_keyRecoveryView->deleteLater();
         m_keyRecoveryView = nullptr;
+    }
+    if (!mainShown && m_makeContent && m_mainContent) {
+        // The content of a sign-in goes with it.
+        m_screens->removeWidget(m_mainContent);
+        m_mainContent->deleteLater();
+        m_mainContent = nullptr;
     }
     if (mainShown != m_mainShown) {
         m_mainShown = mainShown;

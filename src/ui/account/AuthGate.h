@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QStackedWidget;
@@ -48,8 +49,13 @@ public:
     explicit AuthGate(Dependencies dependencies, QWidget* parent = nullptr);
     ~AuthGate() override;
 
+    using ContentFactory = std::function<QWidget*(QWidget* parent)>;
+
     // The signed-in content, shown while the state is authenticated. The gate takes it over.
     void setMainContent(QWidget* content);
+    // Or content built anew for each sign-in: made when the authenticated state is entered and
+    // deleted when it is left, so its state lives as long as the sign-in.
+    void setContentFactory(ContentFactory makeContent);
     QWidget* mainContent() const { return m_mainContent; }
     // An invitation link the system opened; replaces any link still pending.
     void openInvitation(const InviteLinkParams& link);
@@ -82,6 +88,7 @@ private:
     QWidget* m_loading = nullptr;
     QPointer<QWidget> m_screen;
     QPointer<QWidget> m_mainContent;
+    ContentFactory m_makeContent;
     QPointer<QWidget> m_invitationView;
     QPointer<QWidget> m_keyRecoveryView;
     bool m_mainShown = false;

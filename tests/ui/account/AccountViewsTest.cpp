@@ -73,6 +73,31 @@ TEST_F(AccountViewsTest, TheGateShowsTheFailureFaceAndRetryWaitsAgain) {
     EXPECT_EQ(shown.count(), 1);
 }
 
+TEST_F(AccountViewsTest, ContentFromAFactoryLivesAsLongAsTheSignIn) {
+    AuthGate gate(gateDependencies());
+    int made = 0;
+    gate.setContentFactory([&made](QWidget* parent) {
+        ++made;
+        auto* content = new QWidget(parent);
+        content->setObjectName(QStringLiteral("content"));
+        return content;
+    });
+    auth().startListening(ann.context());
+    scheduler.runPending();
+    EXPECT_EQ(made, 0);
+    ann.signUp(QStringLiteral("ann@example.com"), QStringLiteral("password-1"),
+               QStringLiteral("Ann"));
+    EXPECT_EQ(made, 1);
+    QPointer<QWidget> first = gate.currentScreen();
+    EXPECT_EQ(first->objectName(), QStringLiteral("content"));
+    auth().signOut();
+    EXPECT_EQ(gate.mainContent(), nullptr);
+    run(auth().signIn(QStringLiteral("ann@example.com"), QStringLiteral("password-1")));
+    scheduler.runPending();
+    EXPECT_EQ(made, 2);
+    EXPECT_NE(gate.currentScreen(), first.data());
+}
+
 TEST_F(AccountViewsTest, TheResetModeShowsTheFormAndItsRefusal) {
     AuthViewModel model(auth(), ann.defaults, scheduler);
     AuthView view(model, AuthViewModel::InitialMode::forgotPassword);
