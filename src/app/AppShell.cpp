@@ -12,6 +12,8 @@
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
 #include "ui/shell/RootView.h"
+#include "ui/templates/TemplatesDestination.h"
+#include "ui/templates/TemplatesScreen.h"
 #include "updater/UpdaterManager.h"
 
 #include <QApplication>
@@ -73,10 +75,17 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     WorkspaceManager& workspaces = *services.workspace.manager;
     WhatsNewService* whatsNew = services.analytics.settings.whatsNew.get();
     NotificationCenter& notifications = services.notifications;
-    auto* root =
-        new RootView(*m_rootModel, [&workspaces, whatsNew, &notifications](QWidget* parent) {
+    TemplatesDestination::Services library{&workspaces, &services.environment.mainThread,
+                                           &services.environment.defaults, &notifications,
+                                           services.platform.expansion.pasteService.get()};
+    auto* root = new RootView(
+        *m_rootModel, [&workspaces, whatsNew, &notifications, library](QWidget* parent) {
             auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
-            auto* view = new ContentView(*model, workspaces, parent);
+            auto makeLibrary = [library](QWidget* screens) -> QWidget* {
+                // Opening a template waits for the template editor's window.
+                return new TemplatesDestination(library, screens);
+            };
+            auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
             model->setParent(view);
             return view;
         });

@@ -103,7 +103,13 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     ASSERT_NE(content, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return content->isVisible(); }));
     EXPECT_TRUE(content->sidebar()->isVisible());
-    EXPECT_EQ(content->currentScreen()->objectName(), QStringLiteral("templates_screen"));
+    // The templates destination is the template library over the signed-in workspace's store.
+    EXPECT_EQ(content->currentScreen()->objectName(), QStringLiteral("templates_destination"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* library =
+            content->currentScreen()->findChild<QWidget*>(QStringLiteral("templates_screen"));
+        return library && library->isVisible();
+    }));
     EXPECT_TRUE(log.contains(QStringLiteral("Auth settled — configuring workspace & sync")));
     QTest::qWait(100);
     EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("main-window.png"))));

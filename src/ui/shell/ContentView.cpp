@@ -5,7 +5,6 @@
 #include "ui/shell/PWSidebarView.h"
 #include "ui/shell/PlaceholderScreens.h"
 #include "ui/shell/TeamSwitcherViewModel.h"
-#include "ui/shell/TemplatesDestinationView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +51,8 @@ QWidget* makeStylesSlot(QWidget* parent) {
 
 } // namespace
 
-ContentView::ContentView(ContentViewModel& model, WorkspaceManager& workspaces, QWidget* parent)
+ContentView::ContentView(ContentViewModel& model, WorkspaceManager& workspaces,
+                         ScreenFactory makeTemplatesScreen, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("content_view"));
     m_switcher = new TeamSwitcherViewModel(workspaces, this);
@@ -68,7 +68,7 @@ ContentView::ContentView(ContentViewModel& model, WorkspaceManager& workspaces, 
     panelLayout->addWidget(m_screens);
     row->addWidget(m_panel, 1);
 
-    m_templates = new TemplatesDestinationView(workspaces, m_screens);
+    m_templates = makeTemplatesScreen ? makeTemplatesScreen(m_screens) : new QWidget(m_screens);
     m_styles = makeStylesSlot(m_screens);
     m_playbook = new PlaybookScreenView(m_screens);
     m_tools = new ToolsScreenView(m_screens);

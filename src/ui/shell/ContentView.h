@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QStackedWidget;
 
 namespace penwick {
@@ -17,7 +19,12 @@ class WorkspaceManager;
 class ContentView final : public QWidget {
     Q_OBJECT
 public:
-    ContentView(ContentViewModel& model, WorkspaceManager& workspaces, QWidget* parent = nullptr);
+    // Builds the templates destination's screen (the template library, from the composition
+    // root); without one the destination is an empty panel.
+    using ScreenFactory = std::function<QWidget*(QWidget* parent)>;
+
+    ContentView(ContentViewModel& model, WorkspaceManager& workspaces,
+                ScreenFactory makeTemplatesScreen = {}, QWidget* parent = nullptr);
     ~ContentView() override;
 
     PWSidebarView* sidebar() const { return m_sidebar; }

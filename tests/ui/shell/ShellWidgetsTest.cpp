@@ -13,7 +13,6 @@
 #include "ui/shell/PWTeamSwitcher.h"
 #include "ui/shell/PlaceholderScreens.h"
 #include "ui/shell/RootView.h"
-#include "ui/shell/TemplatesDestinationView.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -69,17 +68,6 @@ TEST_F(ShellWidgetsTest, TheTeamSwitcherRowsSwitchTheWorkspaceAndTheScreen) {
     EXPECT_FALSE(switcher.rows()[0]->isSelected());
 }
 
-TEST_F(ShellWidgetsTest, TheTemplatesDestinationListsTheWorkspacesCollections) {
-    TemplatesDestinationView view(manager);
-    const auto store = TemplatesAssembly::currentStore(manager);
-    QStringList names;
-    for (const auto& category : store->categories()) {
-        names.append(category->name());
-    }
-    EXPECT_FALSE(names.isEmpty());
-    EXPECT_EQ(view.shownCollections(), names);
-}
-
 TEST_F(ShellWidgetsTest, PlaceholderScreensCarryTheirAccessibility) {
     PlaybookScreenView playbook;
     EXPECT_EQ(playbook.objectName(), QStringLiteral("playbook_screen"));
@@ -108,7 +96,7 @@ TEST_F(ShellWidgetsTest, TheRootShowsTheContentWhileSignedInAndAFreshOneAfterSig
     int built = 0;
     RootView view(root, [&](QWidget* parent) {
         ++built;
-        return new ContentView(model, manager, parent);
+        return new ContentView(model, manager, {}, parent);
     });
     EXPECT_EQ(view.content(), nullptr);
     root.setAuthState(AuthState::unauthenticated);
