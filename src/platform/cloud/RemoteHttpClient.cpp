@@ -91,7 +91,6 @@ Task<RemoteHttpAnswer> RemoteHttpClient::send(RemoteHttpRequest request) {
                                              "is used, plain HTTP only on this computer.")
                                   .arg(loggable(url)));
     }
-    const InFlight counted(m_inFlight);
     for (int attempt = 1;; ++attempt) {
         RemoteHttpAnswer answer = co_await exchange(request);
         const bool retryable = answer.status == 429 || answer.status >= 500;
@@ -114,6 +113,7 @@ Task<RemoteHttpAnswer> RemoteHttpClient::send(RemoteHttpRequest request) {
 }
 
 Task<RemoteHttpAnswer> RemoteHttpClient::exchange(const RemoteHttpRequest& call) {
+    const InFlight counted(m_inFlight);
     QNetworkRequest request(call.url);
     if (!call.body.isEmpty() || call.method == "POST" || call.method == "PATCH") {
         request.setHeader(QNetworkRequest::ContentTypeHeader, call.contentType);

@@ -80,7 +80,7 @@ public:
     // Answers of any status come back; transport failures throw RemoteHttpError.
     Task<RemoteHttpAnswer> send(RemoteHttpRequest request);
 
-    // Requests sent and not yet answered (retries included).
+    // Requests on the wire now (a retry waiting out its back-off is not one).
     int inFlight() const { return *m_inFlight; }
     const Options& options() const { return m_options; }
 
