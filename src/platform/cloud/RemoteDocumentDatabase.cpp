@@ -120,6 +120,19 @@ struct RemoteDocumentDatabase::State {
     Scheduler& scheduler;
     TokenSource tokens;
     bool reachable = true;
+    std::function<void(bool)> reachabilityHandler;
+    void setReachable(bool value) {
+        if (reachable != value) {
+            reachable = value;
+            logger().write(value ? LogType::info : LogType::error,
+                           value ? QStringLiteral("The team database can be reached again")
+                                 : QStringLiteral("The team database cannot be reached"));
+            if (reachabilityHandler) {
+                const auto handler = reachabilityHandler;
+                handler(value);
+            }
+        }
+    }
     std::map<quint64, std::shared_ptr<Listener>> listeners;
     quint64 nextListener = 1;
     std::weak_ptr<State> self;
@@ -189,10 +202,10 @@ Task<RemoteHttpAnswer> authorised(std::shared_ptr<RemoteDocumentDatabase::State>
         try {
             answer = co_await state->http->send(request);
         } catch (const RemoteHttpError& error) {
-            state->reachable = false;
+            state->setReachable(false);
             throw errorFor(error);
         }
-        state->reachable = true;
+        state->setReachable(answer.status != 503);
         if (answer.status == 401 && token && round == 0) {
             logger().write(LogType::info,
                            QStringLiteral("The database refused the ID token; refreshing it once"));
@@ -433,6 +446,10 @@ RemoteDocumentDatabase::~RemoteDocumentDatabase() {
 
 bool RemoteDocumentDatabase::isReachable() const {
     return m_state->reachable;
+}
+
+void RemoteDocumentDatabase::setReachabilityHandler(std::function<void(bool)> handler) {
+    m_state->reachabilityHandler = std::move(handler);
 }
 
 Task<DocumentSnapshot> RemoteDocumentDatabase::getDocument(QString path) {

@@ -55,6 +55,8 @@ public:
 
     // Whether the last request reached the service (true until one did not).
     bool isReachable() const;
+    // Called on the scheduler's thread each time isReachable() changes.
+    void setReachabilityHandler(std::function<void(bool reachable)> handler);
 
     struct State;
 

@@ -4,6 +4,7 @@
 #include "accounts/AccountsAssembly.h"
 #include "accounts/AuthService.h"
 #include "accounts/GoogleKeychainHelper.h"
+#include "accounts/NetworkMonitor.h"
 #include "accounts/SyncService.h"
 #include "foundation/NotificationCenter.h"
 #include "model/Organization.h"
@@ -18,6 +19,7 @@
 #include "organizations/OrganizationService.h"
 #include "organizations/OrganizationsAssembly.h"
 #include "organizations/OutsideProducer.h"
+#include "platform/cloud/ServiceReachabilityPathSource.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
@@ -308,6 +310,44 @@ TEST_P(BackendFlowsTest, AnInvitationCarriesTheOrganizationKeyToASecondComputer)
                                      invite.token, QString::fromLatin1(orgKey.toBase64())} +
                          remoteSecrets());
     expectRemoteTraffic();
+}
+
+// A configured team database that cannot be reached shows as offline in the sync status, and as
+// online again once it answers.
+TEST(ServiceReachabilityTest, AnUnreachableTeamDatabaseShowsAsOffline) {
+    VirtualScheduler scheduler;
+    LogCapture log;
+    QTemporaryDir dir;
+    BackendProject project(Backend::remote, scheduler);
+    InMemoryKeychain keychain;
+    Computer ada(dir.filePath(QStringLiteral("ada")), project, scheduler, keychain);
+    ada.signUp(QStringLiteral("ada@example.com"), QStringLiteral("ada's pw"),
+               QStringLiteral("Ada"));
+    NetworkMonitor monitor(
+        std::make_shared<ServiceReachabilityPathSource>(
+            nullptr, dynamic_cast<RemoteDocumentDatabase&>(ada.cloud->documents())),
+        scheduler);
+    monitor.start();
+    project.settle();
+    EXPECT_TRUE(monitor.isConnected());
+
+    project.service()->intercept = [](const LoopbackHttpServer::Request&) {
+        return std::optional(LoopbackHttpServer::Reply::json(
+            503, {{"error", QJsonObject{{"code", 503}, {"status", "UNAVAILABLE"}}}}));
+    };
+    auto failed = start(ada.cloud->documents().commit(
+        {DocumentWrite::set(QStringLiteral("things/x"), {{QStringLiteral("a"), 1}})}));
+    for (int step = 0; step < 200 && !failed->finished; ++step) {
+        project.settle();
+        scheduler.advanceSeconds(0.5);
+    }
+    ASSERT_TRUE(failed->finished);
+    EXPECT_TRUE(failed->error) << "the write fails visibly";
+    EXPECT_FALSE(monitor.isConnected()) << "the sync status shows offline";
+
+    project.service()->intercept = nullptr;
+    project.run(ada.cloud->documents().getDocument(QStringLiteral("things/x")));
+    EXPECT_TRUE(monitor.isConnected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackendFlowsTest,

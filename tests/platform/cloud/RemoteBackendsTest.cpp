@@ -36,8 +36,9 @@ namespace {
 using Reply = LoopbackHttpServer::Reply;
 using Request = LoopbackHttpServer::Request;
 
-// Runs the event loop until the task ends and no request is on the wire. With `moveTime`, virtual time moves on in steps of a
-// tenth of a second whenever no request is in flight, so back-off waits pass.
+// Runs the event loop until the task ends and no request is on the wire. With `moveTime`, virtual
+// time moves on in steps of a tenth of a second whenever no request is in flight, so back-off waits
+// pass.
 template <typename T>
 std::shared_ptr<TaskOutcome<T>> drive(Task<T> task, VirtualScheduler& scheduler,
                                       const RemoteHttpClient& http, bool moveTime = false) {
