@@ -63,6 +63,15 @@ void CloudSettings::write(UserDefaults& defaults) const {
     }
 }
 
+void CloudSettings::useEmulator(const QString& host) {
+    const QString bare = host.trimmed();
+    const QString name = bare.contains(QLatin1Char(':')) && !bare.startsWith(QLatin1Char('['))
+                             ? QLatin1Char('[') + bare + QLatin1Char(']')
+                             : bare;
+    documentsEmulatorHost = name + QStringLiteral(":8080");
+    authEmulatorHost = name + QStringLiteral(":9099");
+}
+
 std::optional<QString> CloudSettings::problem() const {
     if (projectId.isEmpty() || apiKey.isEmpty()) {
         return QStringLiteral("The team backend needs a project id and an API key.");

@@ -36,6 +36,11 @@ struct CloudSettings {
     static CloudSettings read(const UserDefaults& defaults);
     void write(UserDefaults& defaults) const;
 
+    // The emulator environment "FIREBASE_EMULATOR_HOST" = `host` that the app honours under its
+    // test harness: the database at host:8080 and the authentication at host:9099, plain HTTP,
+    // and only on loopback (problem() refuses any other host).
+    void useEmulator(const QString& host);
+
     // Why these settings cannot run the remote backends, or nothing when they can.
     std::optional<QString> problem() const;
 };

@@ -535,6 +535,16 @@ TEST(CloudSettingsTest, TheGroupReadsBackAndUnusableRemoteSettingsAreRefused) {
         [](CloudSettings& s) { s.authEmulatorHost = QStringLiteral("localhost:9099"); }));
     EXPECT_FALSE(problemWith(
         [](CloudSettings& s) { s.documentsEmulatorHost = QStringLiteral("[::1]:8080"); }));
+
+    CloudSettings emulated = team;
+    emulated.useEmulator(QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(emulated.documentsEmulatorHost, QStringLiteral("127.0.0.1:8080"));
+    EXPECT_EQ(emulated.authEmulatorHost, QStringLiteral("127.0.0.1:9099"));
+    EXPECT_EQ(emulated.problem(), std::nullopt);
+    emulated.useEmulator(QStringLiteral("::1"));
+    EXPECT_EQ(emulated.problem(), std::nullopt);
+    emulated.useEmulator(QStringLiteral("emulators.example.com"));
+    EXPECT_TRUE(emulated.problem()) << "an emulator off this computer is refused";
 }
 
 TEST(CloudBackendFactoryTest, ChoosesAndLogsTheBackendAndFallsBackFromUnusableSettings) {
