@@ -147,7 +147,7 @@ struct RemoteDocumentDatabase::State {
     QString name(const QString& path) const { return root() + QLatin1Char('/') + path; }
     QUrl url(const QString& resource) const {
         QUrl out = options.endpoint;
-        out.setPath(QStringLiteral("/v1/") + resource);
+        out.setPath(QStringLiteral("/v1/") + resource, QUrl::DecodedMode);
         return out;
     }
     std::optional<QString> pathOf(const QString& name) const {

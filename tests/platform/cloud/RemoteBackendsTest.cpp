@@ -238,6 +238,14 @@ TEST_F(RemoteBackendsTest, CommitsSetsMergesUpdatesTransformsAndDeletesAsTheStor
     EXPECT_FALSE(valueOf(drive(documents.getDocument(QStringLiteral("things/one")))).exists);
     EXPECT_TRUE(
         valueOf(drive(documents.getCollection(QStringLiteral("things/two/sub")))).isEmpty());
+
+    // Ids are taken literally in the URL, whatever characters they hold.
+    const QString odd = QStringLiteral("things/50%41 off?#\u00e9");
+    valueOf(drive(documents.commit({DocumentWrite::set(odd, {{QStringLiteral("k"), 2}})})));
+    EXPECT_TRUE(store.readDocument(odd).exists);
+    const DocumentSnapshot read = valueOf(drive(documents.getDocument(odd)));
+    EXPECT_TRUE(read.exists);
+    EXPECT_EQ(fields::integer(read.data, QStringLiteral("k")), 2);
 }
 
 TEST_F(RemoteBackendsTest, AnIdTokenTheServiceCallsExpiredIsRefreshedOnceAndTheRequestSentAgain) {
