@@ -25,6 +25,7 @@ test: deps
 
 run: deps
 	@$(MAKE) --no-print-directory build
+	@scripts/install-desktop-entry.sh $(BUILD_DIR)/src/app/penwick
 	$(BUILD_DIR)/src/app/penwick
 
 bench: deps

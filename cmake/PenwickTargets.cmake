@@ -79,22 +79,31 @@ function(penwick_test name)
     target_link_libraries(${name} PRIVATE penwick_test_support ${ARG_DEPS}
                           GTest::gtest GTest::gmock)
     set(launcher "")
-    if(ARG_LABEL STREQUAL "x11")
+    if(ARG_LABEL STREQUAL "x11" OR ARG_LABEL STREQUAL "web")
         set(launcher xvfb-run -a -s "-screen 0 1920x1080x24 +extension RECORD")
     elseif(ARG_LABEL STREQUAL "keychain")
         set(launcher ${PROJECT_SOURCE_DIR}/scripts/with-keyring.sh)
     endif()
     set(extra_env "")
     if(ARG_LABEL STREQUAL "web")
-        set(extra_env "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu;QTWEBENGINE_DISABLE_SANDBOX=1")
+        # No GPU under Xvfb. The sandbox is switched off by the test itself, and only when it
+        # runs as root (registerWebEditorScheme), as in the app.
+        set(extra_env "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
+        if(PENWICK_SANITIZE)
+            # The distribution's Chromium deletes objects with a mismatched size and leaks at
+            # exit, as does the GL driver it loads and unloads; none of it is Penwick's code,
+            # whose leaks the headless suites check.
+            string(APPEND extra_env ";ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
+        endif()
     endif()
     add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PENWICK_TEST=1;${extra_env}")
-    if(ARG_LABEL STREQUAL "x11")
+    if(ARG_LABEL STREQUAL "x11" OR ARG_LABEL STREQUAL "web")
         # xvfb-run provides the display; the offscreen default must not win.
         # xvfb-run -a picks a free display by probing, which races when two start together.
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;PENWICK_TEST=1"
+        set_tests_properties(${name} PROPERTIES
+                             ENVIRONMENT "QT_QPA_PLATFORM=xcb;PENWICK_TEST=1;${extra_env}"
                              RESOURCE_LOCK xvfb)
     endif()
 endfunction()

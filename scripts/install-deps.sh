@@ -13,6 +13,12 @@ for pkg in "${wanted[@]}"; do
     fi
 done
 
+# The web editor's page is built with npm. A NodeSource Node.js carries it; Debian's nodejs does
+# not, and then Debian's npm package is the one to add (with NodeSource's it would clash).
+if ! command -v npm >/dev/null; then
+    missing+=(npm)
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
     echo "install-deps: all ${#wanted[@]} packages are present."
     exit 0

@@ -1,23 +1,131 @@
 #include "app/AppServices.h"
 
+#include "accounts/NetworkMonitor.h"
+#include "editor/core/RichTextCodec.h"
+#include "expansion/SnippetService.h"
+#include "expansion/SnippetStore.h"
 #include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "logging/Log.h"
+#include "organizations/EncryptionService.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/SecretServiceKeychain.h"
+#include "platform/network/QtNetworkPathSource.h"
+#include "platform/store/ModelContainer.h"
+#include "updater/SystemPackageUpdater.h"
+#include "updater/UpdaterManager.h"
 
 namespace penwick {
 
 AppEnvironment AppEnvironment::process() {
     return {UserDefaults::standard(), SystemClock::instance(), QtScheduler::main(),
-            QProcessEnvironment::systemEnvironment()};
+            QProcessEnvironment::systemEnvironment(), processRunsUnderTestHarness()};
 }
 
-AppServices::AppServices(const AppEnvironment& environment)
+bool AppEnvironment::processRunsUnderTestHarness() {
+    return qEnvironmentVariableIsSet("PENWICK_TEST");
+}
+
+AppBackends::AppBackends() = default;
+AppBackends::~AppBackends() = default;
+AppBackends::AppBackends(AppBackends&&) noexcept = default;
+AppBackends& AppBackends::operator=(AppBackends&&) noexcept = default;
+
+AppBackends AppBackends::process(const AppEnvironment& environment) {
+    AppBackends backends;
+    backends.cloud = EmbeddedCloud::open(environment.mainThread, environment.clock);
+    if (backends.cloud.keptInMemory) {
+        Log::fault(Log::Category::app,
+                   QStringLiteral("Cloud files could not be opened — nothing of this run is kept"));
+    }
+    backends.keychain = std::make_unique<SecretServiceKeychain>();
+    backends.crossApplication =
+        CrossApplicationPlatform::create(DisplaySession::current(), environment.mainThread);
+    backends.library = WorkspaceManager::makeModelContainer();
+    backends.updater =
+        std::make_unique<SystemPackageUpdater>(environment.defaults, environment.clock);
+    backends.networkPath = std::make_shared<QtNetworkPathSource>();
+    return backends;
+}
+
+AppBackends AppBackends::inMemory(const AppEnvironment& environment) {
+    AppBackends backends;
+    EmbeddedCloud::Paths paths;
+    paths.auth.databasePath.clear();
+    paths.auth.passwordIterations = 1000;
+    backends.cloud = EmbeddedCloud::open(environment.mainThread, environment.clock, {}, paths);
+    backends.keychain = std::make_unique<InMemoryKeychain>();
+    backends.crossApplication = CrossApplicationPlatform::inMemory();
+    backends.library = {std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                         ModelConfiguration::inMemory()),
+                        false};
+    backends.updater =
+        std::make_unique<SystemPackageUpdater>(environment.defaults, environment.clock);
+    return backends;
+}
+
+AnalyticsContainer::AnalyticsContainer(const AppEnvironment& environment)
     : telemetry(
           LoggingAssembly::local(environment.mainThread, environment.clock, environment.defaults)),
-      settings({environment.defaults, environment.clock, environment.mainThread}),
-      translation({environment.defaults, environment.mainThread}),
+      settings({environment.defaults, environment.clock, environment.mainThread}) {}
+
+PlatformContainer::PlatformContainer(const AppEnvironment& environment, AppBackends& backends,
+                                     const RichTextCodec& codec, NotificationCenter& notifications)
+    : updater(std::make_unique<UpdaterManager>(std::move(backends.updater))),
+      expansion(makeExpansionServices({backends.crossApplication, environment.defaults,
+                                       environment.mainThread, codec, defaultHtmlConverters(),
+                                       nullptr, nullptr, &notifications})),
+      networkMonitor(
+          std::make_unique<NetworkMonitor>(backends.networkPath, environment.mainThread)) {}
+
+PlatformContainer::~PlatformContainer() = default;
+
+AuthContainer::AuthContainer(const AppEnvironment& environment, AppBackends& backends)
+    : organizations({*backends.keychain, *backends.cloud.documents, environment.mainThread,
+                     environment.clock}),
+      accounts({*backends.cloud.auth, *backends.cloud.google, *backends.cloud.documents,
+                *backends.keychain, environment.defaults, environment.mainThread,
+                organizations.encryption.get(), backends.networkPath}) {}
+
+AIContainer::AIContainer(const AppEnvironment& environment, AppBackends& backends)
+    : translation({environment.defaults, environment.mainThread}),
       ai({environment.defaults, environment.clock, environment.mainThread,
-          environment.processEnvironment}) {}
+          environment.processEnvironment, backends.keychain.get()}) {}
+
+namespace {
+// The template library's store factory, after it was told which keyword cache its stores keep in
+// step: the snippet service's, so an edited template's keyword expands at once.
+std::shared_ptr<WorkspaceStoreFactory>
+storeFactoryKeepingSnippetsInStep(TemplatesAssembly& templates,
+                                  const ExpansionServices& expansion) {
+    if (expansion.snippetService) {
+        templates.connect(expansion.snippetService->sharedStore());
+    }
+    return templates.storeFactory();
+}
+} // namespace
+
+AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
+    : environment(env), backends(std::move(moved)),
+      codec(std::make_unique<PlatformRichTextCodec>()),
+      notifications(env.notifications ? *env.notifications : NotificationCenter::defaultCenter()),
+      analytics(environment), platform(environment, backends, *codec, notifications),
+      auth(environment, backends), ai(environment, backends),
+      templates(environment.mainThread, environment.defaults, notifications),
+      workspace(std::move(backends.library),
+                storeFactoryKeepingSnippetsInStep(templates, platform.expansion),
+                environment.defaults) {
+    // Google sign-in takes the client identifier of the backend it signs in to; without one it
+    // stays unconfigured.
+    if (const std::optional<QString> clientId = backends.cloud.auth->googleClientId()) {
+        backends.cloud.google->setClientId(*clientId);
+    }
+    if (!environment.underTestHarness) {
+        auth.accounts.linkSyncToAuth();
+    }
+}
 
 AppServices::~AppServices() = default;
 

@@ -1,15 +1,105 @@
 #include "app/AppShell.h"
 
+#include "accounts/AuthService.h"
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
+#include "app/PenwickApp.h"
+#include "app/ShellAdapters.h"
+#include "logging/Log.h"
+#include "model/WorkspaceManager.h"
+#include "settings/SettingsManager.h"
+#include "settings/WhatsNewService.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootView.h"
+#include "updater/UpdaterManager.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <QSaveFile>
 #include <QSystemTrayIcon>
+#include <QUrl>
+
+#ifndef PENWICK_WEBSITE_URL
+#define PENWICK_WEBSITE_URL "https://penwick.app"
+#endif
 
 namespace penwick {
 
-AppShell::AppShell() : m_window(std::make_unique<MainWindow>()) {
+namespace {
+
+using Cat = Log::Category;
+
+// The file dialog of the export, run modally inside the export's task.
+Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedName) {
+    QFileDialog dialog(parent, QStringLiteral("Download Logs"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("Plain text (*.txt)"));
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectFile(proposedName);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setObjectName(QStringLiteral("download_logs_dialog"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        co_return QString();
+    }
+    co_return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+AppShell::AppShell(AppServices& services, QObject* parent)
+    : QObject(parent), m_services(services), m_adapters(std::make_unique<ShellAdapters>(services)),
+      m_app(std::make_unique<PenwickApp>(PenwickApp::Dependencies{
+          m_adapters->account(), m_adapters->telemetry(), m_adapters->workspace(),
+          m_adapters->infrastructure(), services.environment.defaults,
+          services.environment.mainThread, services.environment.clock,
+          services.environment.underTestHarness})),
+      m_rootModel(std::make_unique<RootViewModel>()), m_window(std::make_unique<MainWindow>()) {
+    m_app->setPerUserServices(
+        {nullptr, services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr});
+    // The settings switches start snippet expansion and key dictation only while signed in.
+    services.analytics.settings.settings->setSnippetService(m_app->snippetControlForSettings());
+    services.analytics.settings.settings->setKeyDictationService(
+        m_app->keyDictationControlForSettings());
+
+    AuthService& auth = *services.auth.accounts.auth;
+    m_rootModel->bindableAuthState().setBinding(
+        [&auth] { return auth.bindableAuthState().value(); });
+
+    WorkspaceManager& workspaces = *services.workspace.manager;
+    WhatsNewService* whatsNew = services.analytics.settings.whatsNew.get();
+    NotificationCenter& notifications = services.notifications;
+    auto* root =
+        new RootView(*m_rootModel, [&workspaces, whatsNew, &notifications](QWidget* parent) {
+            auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
+            auto* view = new ContentView(*model, workspaces, parent);
+            model->setParent(view);
+            return view;
+        });
+    m_window->setCentralWidget(root);
+    connect(m_window.get(), &MainWindow::firstShown, m_app.get(),
+            &PenwickApp::handleFirstAppearance);
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
+            [app = m_app.get()](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) {
+                    app->applicationBecameActive();
+                }
+            });
+    connect(m_window.get(), &MainWindow::closed, this, [this] {
+        // Without a tray item nothing could bring a closed window back, so closing it quits.
+        if (!m_tray) {
+            requestQuit();
+        }
+    });
+    connectMenus();
     createTrayItem();
+    m_chooseSaveLocation = [this](QString proposedName) {
+        return chooseWithFileDialog(m_window.get(), std::move(proposedName));
+    };
 }
 
 AppShell::~AppShell() = default;
@@ -20,18 +110,160 @@ void AppShell::show() {
     m_window->activateWindow();
 }
 
+void AppShell::connectMenus() {
+    connect(m_window->aboutAction(), &QAction::triggered, this, &AppShell::showAboutPanel);
+    connect(m_window->checkForUpdatesAction(), &QAction::triggered, this,
+            [this] { m_services.platform.updater->checkForUpdates(); });
+    WhatsNewService& whatsNew = *m_services.analytics.settings.whatsNew;
+    m_window->whatsNewAction()->setEnabled(!whatsNew.entries().empty());
+    connect(m_window->whatsNewAction(), &QAction::triggered, this,
+            [&whatsNew] { whatsNew.showFromMenu(); });
+    connect(m_window->downloadLogsAction(), &QAction::triggered, this, [this] {
+        const QPointer<AppShell> self(this);
+        spawn([self]() -> Task<void> {
+            if (self) {
+                co_await self->exportLogs();
+            }
+        });
+    });
+    connect(m_window->quitAction(), &QAction::triggered, this, &AppShell::requestQuit);
+}
+
 void AppShell::createTrayItem() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        return; // Desktops without a tray still have the main window and its menus.
+        Log::info(Cat::app,
+                  QStringLiteral("No system tray — the main window carries the commands"));
+        return;
     }
     m_trayMenu = std::make_unique<QMenu>();
+    m_helperAction = m_trayMenu->addAction(openHelperText(), this, &AppShell::statusItemClicked);
+    m_helperAction->setObjectName(QStringLiteral("tray_helperWick"));
     m_trayMenu->addAction(QStringLiteral("Open Penwick"), this, [this] { show(); });
     m_trayMenu->addSeparator();
-    m_trayMenu->addAction(QStringLiteral("Quit Penwick"), qApp, &QApplication::quit);
+    m_trayMenu->addAction(QStringLiteral("Quit Penwick"), this, &AppShell::requestQuit);
     m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/wick-icon-menubar.svg")), this);
-    m_tray->setToolTip(QStringLiteral("Penwick"));
+    m_tray->setToolTip(openHelperText());
     m_tray->setContextMenu(m_trayMenu.get());
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](auto reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            statusItemClicked();
+        }
+    });
     m_tray->show();
+    Log::info(Cat::app, QStringLiteral("Menubar status item created"));
+
+    // The row follows the panel: "Close" while it shows, "Open" once dismissed.
+    const QPointer<AppShell> self(this);
+    m_helperShown = m_services.notifications.observe(kHelperDidShow, [self](const QVariant&) {
+        if (self && self->m_tray) {
+            self->m_tray->setToolTip(closeHelperText());
+            self->m_helperAction->setText(closeHelperText());
+        }
+    });
+    m_helperDismissed =
+        m_services.notifications.observe(kHelperDidDismiss, [self](const QVariant&) {
+            if (self && self->m_tray) {
+                self->m_tray->setToolTip(openHelperText());
+                self->m_helperAction->setText(openHelperText());
+            }
+        });
+}
+
+void AppShell::statusItemClicked() {
+    Log::debug(Cat::app, QStringLiteral("Menubar status item clicked"));
+    if (HelperPanelPort* helper = m_app->perUserServices().helper) {
+        helper->statusItemTapped();
+    }
+}
+
+void AppShell::handleArguments(const QStringList& arguments) {
+    if (m_quitting) {
+        return;
+    }
+    show();
+    for (const QString& argument : arguments) {
+        const QUrl url(argument, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty()) {
+            continue;
+        }
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QStringLiteral("penwick") || scheme == QStringLiteral("https")) {
+            m_app->handleOpenURL(url);
+        }
+    }
+}
+
+Task<void> AppShell::exportLogs() {
+    const QPointer<AppShell> self(this);
+    const QString text = Log::exportRecentLogs(m_services.environment.clock);
+    const QString path = co_await m_chooseSaveLocation(QStringLiteral("Penwick-Logs.txt"));
+    if (!self || path.isEmpty()) {
+        co_return; // A cancelled panel is no failure and leaves no trace.
+    }
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        Log::error(Cat::app, QStringLiteral("Failed to export logs"),
+                   LogError(QStringLiteral("com.vantu.penwick.app"), 1, reason),
+                   {{QStringLiteral("error"), reason}});
+        co_return;
+    }
+    Log::info(Cat::app, QStringLiteral("Logs exported successfully"),
+              {{QStringLiteral("path"), QFileInfo(path).fileName()}});
+}
+
+void AppShell::showAboutPanel() {
+    Log::debug(Cat::ui, QStringLiteral("About panel shown"));
+    const QString site = QStringLiteral(PENWICK_WEBSITE_URL);
+    const auto link = [](const QString& title, const QString& address) {
+        const QUrl url(address, QUrl::StrictMode);
+        return url.isValid() ? QStringLiteral("<a href=\"%1\">%2</a>")
+                                   .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), title)
+                             : title;
+    };
+    const QString separator = QStringLiteral("&nbsp;&nbsp;&nbsp;·&nbsp;&nbsp;&nbsp;");
+    const QString credits =
+        QStringLiteral("<p align=\"center\" style=\"font-size:11pt\">%1%2%3%2%4</p>")
+            .arg(link(QStringLiteral("Website"), site), separator,
+                 link(QStringLiteral("Privacy Policy"), site + QStringLiteral("/privacy.html")),
+                 link(QStringLiteral("Terms of Service"), site + QStringLiteral("/terms.html")));
+    QMessageBox::about(
+        m_window.get(), QStringLiteral("About Penwick"),
+        QStringLiteral("<h3>Penwick %1</h3>%2").arg(QApplication::applicationVersion(), credits));
+}
+
+void AppShell::requestQuit() {
+    if (m_quitting) {
+        return;
+    }
+    m_quitting = true;
+    const QPointer<AppShell> self(this);
+    spawn([self]() -> Task<void> {
+        if (self) {
+            co_await self->quit();
+        }
+    });
+}
+
+Task<void> AppShell::quit() {
+    const QPointer<AppShell> self(this);
+    // The tray item goes first, so nothing can be started from it while services stop.
+    m_helperShown.reset();
+    m_helperDismissed.reset();
+    if (m_tray) {
+        m_tray->hide();
+        m_tray->deleteLater();
+        m_tray = nullptr;
+        m_helperAction = nullptr;
+        Log::info(Cat::app, QStringLiteral("Removed the tray item"));
+    }
+    co_await m_app->terminate();
+    if (!self) {
+        co_return;
+    }
+    Q_EMIT quitFinished();
+    QCoreApplication::quit();
 }
 
 } // namespace penwick

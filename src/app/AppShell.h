@@ -1,33 +1,93 @@
 #pragma once
 
+#include "foundation/NotificationCenter.h"
+#include "foundation/Task.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
-class QSystemTrayIcon;
+class QAction;
 class QMenu;
+class QSystemTrayIcon;
 
 namespace penwick {
 
+class AppServices;
 class MainWindow;
+class PenwickApp;
+class RootViewModel;
+class ShellAdapters;
 
-// Owns the main window and the tray item for the life of the process.
+// The application's desktop presence over its services: the main window with its menus and root
+// view, the tray item, the routing of arguments and URLs, the log export and the quit. Owns the
+// reactions (PenwickApp). Main thread only.
 class AppShell final : public QObject {
     Q_OBJECT
 public:
-    AppShell();
+    static inline const QString kHelperDidShow =
+        QStringLiteral("com.vantu.penwick.helperWickDidShow");
+    static inline const QString kHelperDidDismiss =
+        QStringLiteral("com.vantu.penwick.helperWickDidDismiss");
+
+    // Texts of the tray row that toggles the helper panel.
+    static QString openHelperText() { return QStringLiteral("Open HelperWick (⌥Space)"); }
+    static QString closeHelperText() { return QStringLiteral("Close HelperWick (⌥Space)"); }
+
+    explicit AppShell(AppServices& services, QObject* parent = nullptr);
     ~AppShell() override;
 
     void show();
     MainWindow* mainWindow() const { return m_window.get(); }
+    PenwickApp& app() const { return *m_app; }
+    RootViewModel& rootModel() const { return *m_rootModel; }
+    // Null where the desktop has no tray: the window's menus carry the same commands.
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    QMenu* trayMenu() const { return m_trayMenu.get(); }
+    QAction* helperAction() const { return m_helperAction; }
+
+    // The arguments of a start (this one's or a later one's): brings the window forward and
+    // opens each "penwick:" or web invitation URL among them.
+    void handleArguments(const QStringList& arguments);
+
+    // The tray row: toggles the helper panel once it exists.
+    void statusItemClicked();
+
+    // "Download Logs…": asks where to save the export of the last day's log and writes it.
+    Task<void> exportLogs();
+    // Asks the user where to save `proposedName`; empty when cancelled. A file dialog by default.
+    using SaveLocationChooser = std::function<Task<QString>(QString proposedName)>;
+    void setSaveLocationChooser(SaveLocationChooser chooser) { m_chooseSaveLocation = chooser; }
+
+    // Ctrl+Q, the tray's Quit, SIGTERM: stops everything in order, then leaves the event loop.
+    void requestQuit();
+    bool isQuitting() const { return m_quitting; }
+
+    void showAboutPanel();
+
+Q_SIGNALS:
+    void quitFinished();
 
 private:
     void createTrayItem();
+    void connectMenus();
+    Task<void> quit();
 
+    AppServices& m_services;
+    std::unique_ptr<ShellAdapters> m_adapters;
+    std::unique_ptr<PenwickApp> m_app;
+    std::unique_ptr<RootViewModel> m_rootModel;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_tray = nullptr;
+    QAction* m_helperAction = nullptr;
+    ObserverHandle m_helperShown;
+    ObserverHandle m_helperDismissed;
+    SaveLocationChooser m_chooseSaveLocation;
+    bool m_quitting = false;
 };
 
 } // namespace penwick

@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
-#include <QApplication>
-#include <QLabel>
+#include <QAction>
+#include <QCloseEvent>
 #include <QMenuBar>
 
 namespace penwick {
@@ -11,13 +11,35 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/penwick.svg")));
     setMinimumSize(kMinimumSize);
     resize(kDefaultSize);
-    auto* placeholder = new QLabel(QStringLiteral("Penwick"), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
 
-    auto* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    auto* quit = fileMenu->addAction(QStringLiteral("Quit Penwick"), qApp, &QApplication::quit);
-    quit->setShortcut(QKeySequence::Quit);
+    // The application menu's information group and the Help menu, with the program's own items;
+    // none has a keyboard shortcut but Quit.
+    QMenu* application = menuBar()->addMenu(QStringLiteral("&Penwick"));
+    m_about = application->addAction(QStringLiteral("About Penwick"));
+    m_checkForUpdates = application->addAction(QStringLiteral("Check for Updates..."));
+    application->addSeparator();
+    m_quit = application->addAction(QStringLiteral("Quit Penwick"));
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_whatsNew = help->addAction(QStringLiteral("What's New"));
+    m_downloadLogs = help->addAction(QStringLiteral("Download Logs…"));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        Q_EMIT firstShown();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        Q_EMIT closed();
+    }
 }
 
 } // namespace penwick

@@ -2,9 +2,12 @@
 
 #include <QMainWindow>
 
+class QAction;
+
 namespace penwick {
 
-// The one main window: 1120×720 by default, never smaller than 880×480.
+// The one main window: 1120×720 by default, never smaller than 880×480, with the application
+// and Help menus. What the commands do belongs to the shell, which connects their actions.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -12,6 +15,30 @@ public:
     static constexpr QSize kMinimumSize{880, 480};
 
     explicit MainWindow(QWidget* parent = nullptr);
+
+    QAction* aboutAction() const { return m_about; }
+    QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
+    QAction* quitAction() const { return m_quit; }
+    QAction* whatsNewAction() const { return m_whatsNew; }
+    QAction* downloadLogsAction() const { return m_downloadLogs; }
+
+Q_SIGNALS:
+    // The window was shown for the first time.
+    void firstShown();
+    // The user closed the window.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* m_about = nullptr;
+    QAction* m_checkForUpdates = nullptr;
+    QAction* m_quit = nullptr;
+    QAction* m_whatsNew = nullptr;
+    QAction* m_downloadLogs = nullptr;
+    bool m_shown = false;
 };
 
 } // namespace penwick

@@ -19,15 +19,18 @@ void onSignal(int) {
 }
 } // namespace
 
-UnixSignalQuit::UnixSignalQuit(QObject* parent) : QObject(parent) {
+UnixSignalQuit::UnixSignalQuit(std::function<void()> quit, QObject* parent) : QObject(parent) {
+    if (!quit) {
+        quit = [] { QCoreApplication::quit(); };
+    }
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) {
         return;
     }
     m_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [] {
+    connect(m_notifier, &QSocketNotifier::activated, this, [quit = std::move(quit)] {
         char byte = 0;
         [[maybe_unused]] const auto n = ::read(g_pipe[1], &byte, 1);
-        QCoreApplication::quit();
+        quit();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

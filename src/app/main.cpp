@@ -1,11 +1,15 @@
 #include "PenwickVersion.h"
 #include "app/AppServices.h"
 #include "app/AppShell.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "app/UnixSignalQuit.h"
+#include "editor/view/WickTextView.h"
+#include "logging/Log.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QSystemTrayIcon>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +24,9 @@ bool answeredFromCommandLine(int argc, char** argv) {
             return true;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("Usage: penwick [--version]\nPenwick, a desktop writing assistant.\n");
+            std::printf("Usage: penwick [--version] [penwick://…]\n"
+                        "Penwick, a desktop writing assistant. A \"penwick:\" link given to a\n"
+                        "second start is handed to the running Penwick.\n");
             return true;
         }
     }
@@ -42,16 +48,33 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("com.vantu.penwick"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    penwick::UnixSignalQuit signalQuit;
-    const penwick::AppServices services(penwick::AppEnvironment::process());
-    penwick::AppShell shell;
+    // One Penwick per session: a later start hands its arguments over and leaves before it
+    // opens the library.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    penwick::SingleInstance instance;
+    if (instance.sendToRunningInstance(arguments)) {
+        return 0;
+    }
+    instance.listen();
+
+    // Every text view of the process draws its selection in the program's selection colour.
+    penwick::WickTextView::installSelectionColorOverride();
+
+    const penwick::AppEnvironment environment = penwick::AppEnvironment::process();
+    penwick::AppServices services(environment, penwick::AppBackends::process(environment));
+    penwick::AppShell shell(services);
+    penwick::UnixSignalQuit signalQuit([&shell] { shell.requestQuit(); });
+    QObject::connect(&instance, &penwick::SingleInstance::argumentsReceived, &shell,
+                     &penwick::AppShell::handleArguments);
+
+    // For the start-up benchmark: leave as soon as the main window has been shown once.
+    if (qEnvironmentVariableIsSet("PENWICK_QUIT_WHEN_SHOWN")) {
+        QObject::connect(shell.mainWindow(), &penwick::MainWindow::firstShown, &shell, [] {
+            std::fprintf(stderr, "penwick: main window shown\n");
+            QTimer::singleShot(0, [] { std::_Exit(0); });
+        });
+    }
     shell.show();
-    services.ai.start();
-    // Without a tray item nothing could bring a closed window back, so closing it quits.
-    QObject::connect(&app, &QApplication::lastWindowClosed, &app, [] {
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            QApplication::quit();
-        }
-    });
+    shell.handleArguments(arguments);
     return app.exec();
 }

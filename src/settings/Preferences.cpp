@@ -127,6 +127,11 @@ GrammarFixPasteBehavior Preferences::grammarFixPasteBehavior(const UserDefaults&
     return enumPreference(d, PreferenceKeys::grammarFixPasteBehavior,
                           GrammarFixPasteBehavior::autoReplace);
 }
+
+TranslationPasteBehavior Preferences::translationPasteBehavior(const UserDefaults& d) {
+    return enumPreference(d, PreferenceKeys::translationPasteBehavior,
+                          TranslationPasteBehavior::autoReplace);
+}
 QuickPasteBehavior Preferences::quickPasteBehavior(const UserDefaults& d) {
     return enumPreference(d, PreferenceKeys::quickPasteBehavior, QuickPasteBehavior::autoPaste);
 }

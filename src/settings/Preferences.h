@@ -20,6 +20,7 @@ namespace penwick {
 
 enum class DraftReplyLanguageMode { customerOnly, customerPlusSecond };
 enum class GrammarFixPasteBehavior { autoReplace, copyOnly };
+enum class TranslationPasteBehavior { autoReplace, copyOnly };
 enum class QuickPasteBehavior { autoPaste, copyOnly };
 enum class SnippetExpansionMode { autoExpand, copyOnly };
 enum class SnippetTriggerMode { manual, smart };
@@ -53,6 +54,9 @@ PENWICK_RAW_VALUES(DraftReplyLanguageMode, {DraftReplyLanguageMode::customerOnly
                    {DraftReplyLanguageMode::customerPlusSecond, u"customerPlusSecond"})
 PENWICK_RAW_VALUES(GrammarFixPasteBehavior, {GrammarFixPasteBehavior::autoReplace, u"auto_replace"},
                    {GrammarFixPasteBehavior::copyOnly, u"copy_only"})
+PENWICK_RAW_VALUES(TranslationPasteBehavior,
+                   {TranslationPasteBehavior::autoReplace, u"auto_replace"},
+                   {TranslationPasteBehavior::copyOnly, u"copy_only"})
 PENWICK_RAW_VALUES(QuickPasteBehavior, {QuickPasteBehavior::autoPaste, u"auto_paste"},
                    {QuickPasteBehavior::copyOnly, u"copy_only"})
 PENWICK_RAW_VALUES(SnippetExpansionMode, {SnippetExpansionMode::autoExpand, u"auto_expand"},
@@ -164,6 +168,7 @@ public:
     // Trimmed of spaces and tabs; "en" when absent or blank.
     static QString draftReplySecondLanguageCode(const UserDefaults& d);
     static GrammarFixPasteBehavior grammarFixPasteBehavior(const UserDefaults& d);
+    static TranslationPasteBehavior translationPasteBehavior(const UserDefaults& d);
     static QuickPasteBehavior quickPasteBehavior(const UserDefaults& d);
     static SnippetExpansionMode snippetExpansionMode(const UserDefaults& d);
     static SnippetTriggerMode snippetTriggerMode(const UserDefaults& d);
@@ -199,6 +204,7 @@ inline constexpr QStringView keyDictationEnabled = u"capsLockDictationEnabled";
 inline constexpr QStringView draftReplyLanguageMode = u"draftReplyLanguageMode";
 inline constexpr QStringView draftReplySecondLanguageCode = u"draftReplySecondLanguageCode";
 inline constexpr QStringView grammarFixPasteBehavior = u"grammarFixPasteBehavior";
+inline constexpr QStringView translationPasteBehavior = u"translationPasteBehavior";
 inline constexpr QStringView quickPasteBehavior = u"quickPasteBehavior";
 inline constexpr QStringView snippetExpansionMode = u"snippetExpansionMode";
 inline constexpr QStringView snippetTriggerMode = u"snippetTriggerMode";

@@ -2,54 +2,36 @@
 
 #include "foundation/UserDefaults.h"
 
+#include <algorithm>
+
 namespace penwick {
 
-namespace {
-
-constexpr std::array<const char*, 6> kSortNames{"manual",   "alphabeticalAZ", "alphabeticalZA",
-                                                "mostUsed", "recentlyUsed",   "recentlyCreated"};
-
-} // namespace
-
-QString rawValue(TemplateSortMode mode) {
-    return QString::fromLatin1(kSortNames.at(std::size_t(mode)));
-}
-
 std::optional<TemplateSortMode> templateSortModeFromRawValue(QStringView raw) {
-    for (std::size_t i = 0; i < kSortNames.size(); ++i) {
-        if (raw == QLatin1String(kSortNames[i])) {
-            return TemplateSortMode(i);
-        }
-    }
-    return std::nullopt;
+    return enumFromRawValue<TemplateSortMode>(raw);
 }
 
 const std::array<TemplateSortMode, 6>& allTemplateSortModes() {
-    static const std::array<TemplateSortMode, 6> modes{
-        TemplateSortMode::manual,         TemplateSortMode::alphabeticalAZ,
-        TemplateSortMode::alphabeticalZA, TemplateSortMode::mostUsed,
-        TemplateSortMode::recentlyUsed,   TemplateSortMode::recentlyCreated};
+    static const std::array<TemplateSortMode, 6> modes = [] {
+        std::array<TemplateSortMode, 6> all{};
+        const auto cases = allCases<TemplateSortMode>();
+        std::copy(cases.begin(), cases.end(), all.begin());
+        return all;
+    }();
     return modes;
-}
-
-QString rawValue(TemplateFilterMode) {
-    return QStringLiteral("all");
 }
 
 namespace TemplatePreferences {
 
 TemplateSortMode sortMode(const UserDefaults& defaults) {
-    const auto stored = defaults.stringValue(QString::fromLatin1(kSortModeKey));
-    return stored ? templateSortModeFromRawValue(*stored).value_or(TemplateSortMode::manual)
-                  : TemplateSortMode::manual;
+    return Preferences::templateSortMode(defaults);
 }
 
 void setSortMode(UserDefaults& defaults, TemplateSortMode mode) {
-    defaults.setValue(QString::fromLatin1(kSortModeKey), rawValue(mode));
+    Preferences::setTemplateSortMode(mode, defaults);
 }
 
-TemplateFilterMode filterMode(const UserDefaults&) {
-    return TemplateFilterMode::all;
+TemplateFilterMode filterMode(const UserDefaults& defaults) {
+    return Preferences::templateFilterMode(defaults);
 }
 
 } // namespace TemplatePreferences

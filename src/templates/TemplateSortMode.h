@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/Preferences.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -8,26 +10,10 @@
 
 namespace penwick {
 
-class UserDefaults;
-
-// The order of templates inside a collection on the library screens.
-enum class TemplateSortMode {
-    manual,          // the stored order (sortOrder)
-    alphabeticalAZ,  // title A to Z
-    alphabeticalZA,  // title Z to A
-    mostUsed,        // highest use count first
-    recentlyUsed,    // most recent use first, never-used last
-    recentlyCreated, // newest first
-};
-
-// The library's filter. It has a single value and filters nothing.
-enum class TemplateFilterMode { all };
-
-// Each case is stored as the raw text of its name.
-QString rawValue(TemplateSortMode mode);
+// The sort and filter modes themselves are preferences (settings/Preferences.h): one definition,
+// one raw-value table. These are the library's names for reading them.
 std::optional<TemplateSortMode> templateSortModeFromRawValue(QStringView raw);
 const std::array<TemplateSortMode, 6>& allTemplateSortModes();
-QString rawValue(TemplateFilterMode mode);
 
 // The preferences the library screens keep: the sort mode under "templateSortMode" (manual when
 // absent, not a string or no known raw value) and the filter mode under "templateFilterMode"

@@ -1,29 +1,42 @@
 #include "app/AppServices.h"
 
+#include "accounts/AuthService.h"
+#include "accounts/NetworkMonitor.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
+#include "model/WorkspaceManager.h"
 #include "settings/DailyActivityTracker.h"
-#include "settings/SettingsManager.h"
+#include "templates/TemplateStore.h"
+#include "templates/TemplatesAssembly.h"
 
 #include <gtest/gtest.h>
 
 using namespace penwick;
 
-// The composition root builds every service over the environment it is given, so the app's
-// wiring runs here on a test's defaults and virtual time; building configures and writes nothing.
-TEST(AppServices, BuildsEveryServiceOverTheGivenEnvironment) {
+// The composition root builds every service over the environment and backends it is given, so
+// the app's wiring runs here on a test's defaults, virtual time and in-memory backends; building
+// configures, starts and sends nothing.
+TEST(AppServices, BuildsEveryServiceOverTheGivenEnvironmentAndStartsNothing) {
     UserDefaults defaults;
     VirtualScheduler scheduler;
     defaults.setValue(QStringLiteral("snippetExpansionEnabled"), false);
     const QStringList stored = defaults.keys();
 
-    const AppServices services({defaults, scheduler, scheduler});
-    EXPECT_EQ(defaults.keys(), stored);
-    EXPECT_FALSE(services.settings.settings->snippetExpansionEnabled());
-    services.settings.dailyActivity->recordTemplateUse();
-    EXPECT_EQ(services.settings.dailyActivity->lastDateString(),
+    const AppEnvironment environment{defaults, scheduler, scheduler};
+    const AppServices services(environment, AppBackends::inMemory(environment));
+    EXPECT_EQ(defaults.keys(), stored) << "building wrote no preference";
+    services.analytics.settings.dailyActivity->recordTemplateUse();
+    EXPECT_EQ(services.analytics.settings.dailyActivity->lastDateString(),
               DailyActivityTracker::dayString(scheduler.currentDateTime()));
-    EXPECT_FALSE(services.telemetry.analytics->isConfigured());
-    EXPECT_FALSE(services.telemetry.crashReporting->isConfigured());
-    EXPECT_EQ(scheduler.pendingCount(), 0u) << "nothing was started";
+    EXPECT_FALSE(services.analytics.telemetry.analytics->isConfigured());
+    EXPECT_FALSE(services.analytics.telemetry.crashReporting->isConfigured());
+    EXPECT_EQ(services.auth.accounts.auth->authState(), AuthState::loading);
+    EXPECT_FALSE(services.auth.accounts.auth->isListening()) << "the listener starts on first show";
+    EXPECT_FALSE(services.platform.networkMonitor->isStarted());
+
+    // The workspace manager opened and seeded the library with the template library's store.
+    const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_NE(store, nullptr);
+    EXPECT_FALSE(store->categories().empty());
+    EXPECT_EQ(services.workspace.manager->currentWorkspace(), Workspace::personal());
 }

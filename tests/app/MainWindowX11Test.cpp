@@ -1,10 +1,70 @@
+#include "accounts/AuthService.h"
+#include "app/AppServices.h"
+#include "app/AppShell.h"
 #include "app/MainWindow.h"
+#include "app/PenwickApp.h"
+#include "foundation/QtScheduler.h"
+#include "foundation/UserDefaults.h"
+#include "support/LogCapture.h"
+#include "support/X11TestUtil.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/PWSidebarView.h"
+#include "ui/shell/PWTeamSwitcher.h"
+#include "ui/shell/RootView.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 using namespace penwick;
+
+namespace {
+
+// Holds the session's system-tray selection, as a tray host of the desktop does, so the program
+// finds a tray on the bare Xvfb display. Docking requests are left unanswered.
+class FakeTrayHost {
+public:
+    FakeTrayHost() {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display) {
+            return;
+        }
+        const int screen = DefaultScreen(m_display);
+        m_window =
+            XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0, 1, 1, 0, 0, 0);
+        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+        XSetSelectionOwner(m_display, XInternAtom(m_display, name.constData(), False), m_window,
+                           CurrentTime);
+        XSync(m_display, False);
+    }
+    ~FakeTrayHost() {
+        if (m_display) {
+            XDestroyWindow(m_display, m_window);
+            XCloseDisplay(m_display);
+        }
+    }
+
+private:
+    Display* m_display = nullptr;
+    Window m_window = 0;
+};
+
+QString screenshotPath(const QString& name) {
+    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
 
 // Runs against a real X server (Xvfb) to prove the window maps there, not only offscreen.
 TEST(MainWindowOnX11, IsExposedOnARealDisplay) {
@@ -14,3 +74,119 @@ TEST(MainWindowOnX11, IsExposedOnARealDisplay) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.size(), QSize(1120, 720));
 }
+
+// The whole shell on a display, over in-memory backends: first appearance, a sign-in, the
+// signed-in window, the tray's menu, the log export through its file dialog and Ctrl+Q.
+TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    FakeTrayHost trayHost;
+    test::LogCapture log;
+    QTemporaryDir dir;
+    UserDefaults defaults;
+    const AppEnvironment environment{defaults, SystemClock::instance(), QtScheduler::main()};
+    AppServices services(environment, AppBackends::inMemory(environment));
+    AppShell shell(services);
+    MainWindow& window = *shell.mainWindow();
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(shell.app().hasAppeared());
+    EXPECT_TRUE(log.contains(QStringLiteral("App launched")));
+
+    // Signing in with the embedded Google step (this computer's account) opens the main window.
+    AuthService& auth = *services.auth.accounts.auth;
+    spawn([&auth]() -> Task<void> { co_await auth.signInWithGoogle(); });
+    ASSERT_TRUE(test::waitUntil([&] { return auth.authState() == AuthState::authenticated; }));
+    auto* root = window.findChild<RootView*>();
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return root->content() != nullptr; }));
+    auto* content = qobject_cast<ContentView*>(root->content());
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return content->isVisible(); }));
+    EXPECT_TRUE(content->sidebar()->isVisible());
+    EXPECT_EQ(content->currentScreen()->objectName(), QStringLiteral("templates_screen"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Auth settled — configuring workspace & sync")));
+    QTest::qWait(100);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("main-window.png"))));
+
+    // A real click on "Playbook" shows its screen; the team row shows the coming-soon screen.
+    PWSidebarNavRow* playbook = content->sidebar()->navRows().at(2);
+    QTest::mouseClick(playbook, Qt::LeftButton, {}, playbook->rect().center());
+    EXPECT_EQ(content->currentScreen()->objectName(), QStringLiteral("playbook_screen"));
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("playbook.png"))));
+    auto* team = content->sidebar()->teamSwitcher()->rows().at(1);
+    QTest::mouseClick(team, Qt::LeftButton, {}, team->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return content->currentScreen()->objectName() == QStringLiteral("team_coming_soon");
+    }));
+    QTest::qWait(50);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("team.png"))));
+    team = content->sidebar()->teamSwitcher()->rows().at(0);
+    QTest::mouseClick(team, Qt::LeftButton, {}, team->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return content->currentScreen()->objectName() == QStringLiteral("playbook_screen");
+    })) << "back on the personal workspace, the chosen destination again";
+
+    // The tray item, with the helper panel's row first.
+    ASSERT_NE(shell.trayIcon(), nullptr) << "the fake tray host owns the selection";
+    EXPECT_EQ(shell.trayIcon()->toolTip(), QStringLiteral("Open HelperWick (⌥Space)"));
+    QMenu& tray = *shell.trayMenu();
+    ASSERT_FALSE(tray.actions().isEmpty());
+    EXPECT_EQ(tray.actions().first()->text(), QStringLiteral("Open HelperWick (⌥Space)"));
+    tray.popup(QPoint(200, 200));
+    ASSERT_TRUE(test::waitUntil([&] { return tray.isVisible(); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(tray.grab().save(screenshotPath(QStringLiteral("tray-menu.png"))));
+    log.clear();
+    tray.actions().first()->trigger();
+    EXPECT_TRUE(log.contains(QStringLiteral("Menubar status item clicked")));
+    tray.hide();
+
+    // "Download Logs…" asks where to save through its dialog and writes the export there.
+    const QString target = dir.filePath(QStringLiteral("Penwick-Logs.txt"));
+    // The dialog runs modally inside the trigger; a timer answers it as the user would.
+    QString proposed;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = window.findChild<QFileDialog*>(QStringLiteral("download_logs_dialog"));
+        if (!dialog || !dialog->isVisible()) {
+            return;
+        }
+        answer.stop();
+        proposed = dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1);
+        dialog->selectFile(target);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    answer.start(50);
+    window.downloadLogsAction()->trigger();
+    EXPECT_EQ(proposed, QStringLiteral("Penwick-Logs.txt"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return log.contains(QStringLiteral("Logs exported successfully")); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("Logs exported successfully {path=Penwick-Logs.txt}")));
+    QFile exported(target);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(exported.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Penwick Logs\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[app] Menubar status item clicked")));
+
+    // Ctrl+Q stops every service in order and leaves.
+    log.clear();
+    bool quit = false;
+    QObject::connect(&shell, &AppShell::quitFinished, [&] { quit = true; });
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+    // A real key press through the X server, as the user makes it.
+    EXPECT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return quit; }));
+    const QStringList app = log.lines(QStringLiteral("app"));
+    const QStringList expected = {
+        QStringLiteral("Removed the tray item"), QStringLiteral("Quitting — stopping services"),
+        QStringLiteral("Stopped snippet expansion"), QStringLiteral("Library saved"),
+        QStringLiteral("All services stopped")};
+    EXPECT_EQ(app.join(QLatin1Char('|')).toStdString(),
+              expected.join(QLatin1Char('|')).toStdString());
+    EXPECT_TRUE(log.contains(QStringLiteral("SnippetService stopped")))
+        << "snippet expansion ran while signed in and was stopped at quit";
+}
+
+} // namespace

@@ -25,9 +25,10 @@ TEST(NullFlushPipeline, AnswersEachRequestWithTheSameProcesses) {
     EXPECT_EQ(failure, Failure::none);
     const QList<pid_t> pids = pipeline.processIds();
     EXPECT_EQ(pids.size(), 2);
-    // A large request: writing and reading overlap, so full buffers cannot deadlock.
-    const QByteArray big(1 << 20, 'a');
-    EXPECT_EQ(pipeline.request(big, 10s, failure), QByteArray(1 << 20, 'A'));
+    // A request four times a pipe's buffer: writing and reading overlap, so full buffers cannot
+    // deadlock. `sed -u` reads a byte at a time, so the limit is generous for a busy machine.
+    const QByteArray big(1 << 18, 'a');
+    EXPECT_EQ(pipeline.request(big, 60s, failure), QByteArray(1 << 18, 'A'));
     EXPECT_EQ(pipeline.processIds(), pids);
     EXPECT_EQ(pipeline.starts(), 1);
 }

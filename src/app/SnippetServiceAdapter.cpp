@@ -1,0 +1,51 @@
+#include "app/AppServices.h"
+#include "app/ShellAdapters.h"
+#include "expansion/SnippetExpander.h"
+#include "expansion/SnippetService.h"
+#include "expansion/SnippetStore.h"
+#include "settings/ActivationTracker.h"
+
+// In a unit of its own: the snippet service's headers bring the preference enumerations, which
+// cannot be included beside the stored-model ones the other adapters use.
+
+namespace penwick {
+
+namespace {
+
+class SnippetServiceAdapter final : public SnippetServicePort {
+public:
+    SnippetServiceAdapter(AppServices& services) : m_services(services) {}
+
+    SnippetService& service() const { return *m_services.platform.expansion.snippetService; }
+
+    void start() override { service().start(); }
+    void stop() override { service().stop(); }
+    void pause() override { service().pause(); }
+    bool isRunning() const override { return service().isRunning(); }
+    void configure() override {
+        SnippetStore& store = service().store();
+        // The store follows the workspace manager from the first set-up on, so a store built
+        // again for the same workspace is picked up too.
+        if (!m_following) {
+            m_following = true;
+            store.followWorkspaces(*m_services.workspace.manager);
+        }
+        SnippetExpander& expander = service().expander();
+        expander.pasteService = m_services.platform.expansion.pasteService.get();
+        expander.activationTracker = m_services.analytics.settings.activation.get();
+        expander.analyticsService = m_services.analytics.telemetry.analytics.get();
+        store.rebuildCache();
+    }
+
+private:
+    AppServices& m_services;
+    bool m_following = false;
+};
+
+} // namespace
+
+std::unique_ptr<SnippetServicePort> makeSnippetServiceAdapter(AppServices& services) {
+    return std::make_unique<SnippetServiceAdapter>(services);
+}
+
+} // namespace penwick

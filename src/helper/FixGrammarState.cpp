@@ -1,0 +1,9 @@
+#include "helper/FixGrammarState.h"
+
+namespace penwick {
+
+FixGrammarState::FixGrammarState(QObject* parent) : QObject(parent) {}
+
+FixGrammarState::~FixGrammarState() = default;
+
+} // namespace penwick

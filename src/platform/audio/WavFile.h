@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace penwick {
+
+// A mono WAV file of 32-bit float samples: what the test inputs and tools write their generated
+// signals into.
+QByteArray wavFileBytes(const std::vector<float>& samples, int sampleRate);
+
+} // namespace penwick

@@ -1,0 +1,130 @@
+#include "ui/shell/ContentView.h"
+
+#include "ui/design/DesignTokens.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/PWSidebarView.h"
+#include "ui/shell/PlaceholderScreens.h"
+#include "ui/shell/TeamSwitcherViewModel.h"
+#include "ui/shell/TemplatesDestinationView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace penwick {
+
+namespace {
+
+// The content panel: white, rounded on its trailing corners, square where the sidebar meets it.
+class ContentPanel final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.setFillRule(Qt::WindingFill);
+        const QRectF area(rect());
+        shape.addRoundedRect(area, 20, 20);
+        shape.addRect(area.adjusted(0, 0, -area.width() / 2, 0));
+        painter.fillPath(shape, Tokens::white());
+    }
+};
+
+// The styles destination until the styles screens land (their wiring point): its title only.
+QWidget* makeStylesSlot(QWidget* parent) {
+    auto* slot = new QWidget(parent);
+    slot->setObjectName(QStringLiteral("styles_screen"));
+    auto* column = new QVBoxLayout(slot);
+    column->setContentsMargins(32, 36, 32, 24);
+    auto* title = new QLabel(QStringLiteral("Styles"), slot);
+    title->setFont(Tokens::font(22, QFont::Bold));
+    column->addWidget(title);
+    column->addStretch(1);
+    return slot;
+}
+
+} // namespace
+
+ContentView::ContentView(ContentViewModel& model, WorkspaceManager& workspaces, QWidget* parent)
+    : QWidget(parent), m_model(model) {
+    setObjectName(QStringLiteral("content_view"));
+    m_switcher = new TeamSwitcherViewModel(workspaces, this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new PWSidebarView(model.sidebar(), *m_switcher, this);
+    row->addWidget(m_sidebar);
+    m_panel = new ContentPanel(this);
+    auto* panelLayout = new QVBoxLayout(m_panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_screens = new QStackedWidget(m_panel);
+    panelLayout->addWidget(m_screens);
+    row->addWidget(m_panel, 1);
+
+    m_templates = new TemplatesDestinationView(workspaces, m_screens);
+    m_styles = makeStylesSlot(m_screens);
+    m_playbook = new PlaybookScreenView(m_screens);
+    m_tools = new ToolsScreenView(m_screens);
+    m_team = new TeamComingSoonView(m_screens);
+    for (QWidget* screen : {m_templates, m_styles, m_playbook, m_tools, m_team}) {
+        m_screens->addWidget(screen);
+    }
+    connect(&model, &ContentViewModel::changed, this, &ContentView::refresh);
+    refresh();
+}
+
+ContentView::~ContentView() = default;
+
+QWidget* ContentView::currentScreen() const {
+    return m_screens->currentWidget();
+}
+
+void ContentView::refresh() {
+    switch (m_model.shownScreen()) {
+    case ContentViewModel::Screen::templates:
+        m_screens->setCurrentWidget(m_templates);
+        break;
+    case ContentViewModel::Screen::styles:
+        m_screens->setCurrentWidget(m_styles);
+        break;
+    case ContentViewModel::Screen::playbook:
+        m_screens->setCurrentWidget(m_playbook);
+        break;
+    case ContentViewModel::Screen::tools:
+        m_screens->setCurrentWidget(m_tools);
+        break;
+    case ContentViewModel::Screen::teamComingSoon:
+        m_screens->setCurrentWidget(m_team);
+        break;
+    }
+    m_sidebar->setBottomRowsAvailable(m_model.isLearnLayerAvailable(),
+                                      m_model.isSettingsLayerAvailable());
+    const bool input = !m_model.isAnyOverlayPresented();
+    m_sidebar->setEnabled(input);
+    m_panel->setEnabled(input);
+    update();
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_model.runWhatsNewCheck();
+}
+
+void ContentView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const auto stops = m_model.gradientColors();
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, stops[0]);
+    gradient.setColorAt(0.5, stops[1]);
+    gradient.setColorAt(1, stops[2]);
+    painter.fillRect(rect(), gradient);
+}
+
+} // namespace penwick

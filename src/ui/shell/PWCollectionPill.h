@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/design/PWControl.h"
+#include "ui/shell/CollectionPillModel.h"
+
+namespace penwick {
+
+class PWContextMenuPanel;
+
+// A pill naming a collection: click runs its action; a right-click opens "Collection actions"
+// in the shared menu panel when the owner gave any menu callback. Draws what its model says.
+class PWCollectionPill final : public PWControl {
+    Q_OBJECT
+public:
+    explicit PWCollectionPill(CollectionPillModel model, QWidget* parent = nullptr);
+
+    const CollectionPillModel& model() const { return m_model; }
+    // The panel right-clicks open menus in; the shared one unless a test gives its own.
+    void setMenuPanel(PWContextMenuPanel* panel) { m_panel = panel; }
+    // What a right-click does: opens the menu when there is one.
+    void showContextMenu();
+
+    QString accessibleText() const override { return m_model.label; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void onActivated() override;
+
+private:
+    CollectionPillModel m_model;
+    PWContextMenuPanel* m_panel = nullptr;
+};
+
+} // namespace penwick

@@ -1,0 +1,428 @@
+#include "ui/templates/CollectionsGalleryPage.h"
+
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "ui/design/DesignTokens.h"
+#include "ui/design/KitIcons.h"
+#include "ui/design/PWContextMenuPanel.h"
+#include "ui/design/PWIconMenuButtons.h"
+#include "ui/design/PWPopoverMenuRow.h"
+#include "ui/design/PWPopoverMenuView.h"
+#include "ui/design/PWSortButton.h"
+#include "ui/templates/CollectionEditorWidget.h"
+#include "ui/templates/CollectionPalette.h"
+#include "ui/templates/LibraryControls.h"
+#include "ui/templates/LibraryPainters.h"
+#include "ui/templates/LibraryStrings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace penwick {
+
+namespace {
+
+// The amber grid icon and "Collections", one heading for assistive technologies.
+class CollectionsTitle final : public QWidget {
+public:
+    explicit CollectionsTitle(QWidget* parent) : QWidget(parent) {
+        setAccessibleName(QStringLiteral("Collections"));
+        setFixedHeight(22);
+        setMinimumWidth(130);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paintNamed(painter, QRectF(0, 4, 14, 14), u"Icons/layout-grid", Tokens::amber());
+        painter.setFont(Tokens::font(16, QFont::DemiBold, -0.2));
+        painter.setPen(Tokens::textPrimary());
+        painter.drawText(QRectF(22, 0, width() - 22, height()), Qt::AlignVCenter,
+                         QStringLiteral("Collections"));
+    }
+};
+
+} // namespace
+
+CollectionsGalleryPage::CollectionsGalleryPage(TemplatesScreenModel& screen, Scheduler& scheduler,
+                                               std::function<qreal()> randomFraction,
+                                               QWidget* parent)
+    : QWidget(parent), m_screen(screen), m_store(screen.store()), m_rename(m_store),
+      m_new(m_store, std::move(randomFraction)),
+      m_drag(
+          scheduler,
+          [this](const std::shared_ptr<TemplateCategory>& dragged,
+                 const std::shared_ptr<TemplateCategory>& target) {
+              m_store.reorderCategories(dragged, target);
+          },
+          [this] { m_grid->viewport()->update(); }) {
+    setObjectName(QStringLiteral("templates_gallery"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("templates_collectionsHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(24, 20, 24, 0);
+    row->setSpacing(12);
+    row->addWidget(new CollectionsTitle(header));
+    row->addStretch(1);
+    TemplatesScreenModel* model = &m_screen;
+    m_sort = new PWSortButton(
+        model->sortLabel(), QStringLiteral("Sort collections"),
+        [model] {
+            QList<QWidget*> rows{new PWPopoverMenuSectionLabel(QStringLiteral("Sort By"))};
+            for (const TemplateSortMode mode : allTemplateSortModes()) {
+                PWPopoverMenuRow::Options options;
+                options.isSelected = model->store().sortMode() == mode;
+                rows << new PWPopoverMenuRow(
+                    LibraryStrings::sortModeLabel(mode),
+                    [model, mode] {
+                        PWContextMenuPanel::shared().close();
+                        model->chooseSortMode(mode);
+                    },
+                    options);
+            }
+            return rows;
+        },
+        PWSortButton::defaultStyle(), header);
+    row->addWidget(m_sort);
+    row->addWidget(new PWFilterIconButton(
+        QStringLiteral("Filter collections"),
+        [model] {
+            PWPopoverMenuRow::Options options;
+            options.isSelected = true;
+            return QList<QWidget*>{new PWPopoverMenuSectionLabel(QStringLiteral("Filter")),
+                                   new PWPopoverMenuRow(
+                                       QStringLiteral("All"),
+                                       [model] {
+                                           PWContextMenuPanel::shared().close();
+                                           model->chooseFilterAll();
+                                       },
+                                       options)};
+        },
+        header));
+    auto* actions = new PWActionsIconButton(
+        QStringLiteral("Collection actions"), 30, 13, 7,
+        [model] {
+            return QList<QWidget*>{new PWPopoverMenuRow(QStringLiteral("Select"), [model] {
+                PWContextMenuPanel::shared().close();
+                model->selectCollections();
+            })};
+        },
+        header);
+    actions->setObjectName(QStringLiteral("templates_collectionsHeader_button_actions"));
+    row->addWidget(actions);
+    column->addWidget(header);
+
+    m_selectionBar = new SelectionBar(QStringLiteral("collections"), this);
+    column->addSpacing(10);
+    column->addWidget(m_selectionBar);
+
+    m_grid = new LibraryGridView(int(LibraryPainters::tileHeight), this);
+    m_grid->setObjectName(QStringLiteral("templates_collectionsGrid"));
+    m_listModel = new LibraryListModel(m_grid);
+    m_grid->setModel(m_listModel);
+    m_grid->setItemDelegate(new LibraryDelegate(
+        int(LibraryPainters::tileHeight),
+        [this](QPainter& painter, const QRectF& card, int row) {
+            const bool hovered = m_grid->hoveredRow() == row;
+            if (row == 0) {
+                LibraryPainters::paintFavoritesTile(
+                    painter, card, qint64(m_store.pinnedTemplates().size()), hovered);
+                return;
+            }
+            if (row == newTileRow()) {
+                LibraryPainters::paintNewCollectionTile(painter, card, hovered);
+                return;
+            }
+            const auto category = categoryAt(row);
+            if (!category || m_drag.isPlaceholder(category.get())) {
+                return;
+            }
+            const bool selecting = m_screen.isSelectingCollections();
+            LibraryPainters::paintCollectionTile(
+                painter, card,
+                {category->name(),
+                 LibraryStrings::templateCount(qint64(category->templates().size())),
+                 CollectionPalette::colorFromHex(category->headerColorHex()), hovered, selecting,
+                 m_store.categorySelection().isSelected(category->persistentModelID())});
+        },
+        m_grid));
+    column->addWidget(m_grid, 1);
+
+    m_editor = new CollectionEditorWidget(m_grid->viewport());
+    m_editor->hide();
+
+    m_grid->onClick = [this](int row, QPoint) {
+        if (row == 0) {
+            m_screen.openFavorites();
+            return;
+        }
+        if (row == newTileRow()) {
+            m_rename.cancel();
+            m_new.begin();
+            return;
+        }
+        const auto category = categoryAt(row);
+        if (!category) {
+            return;
+        }
+        if (m_screen.isSelectingCollections()) {
+            m_store.categorySelection().toggle(category->persistentModelID());
+        } else {
+            m_screen.openCollection(category);
+        }
+    };
+    m_grid->onRightClick = [this](int row) {
+        const auto category = categoryAt(row);
+        if (!category || m_screen.isSelectingCollections()) {
+            return;
+        }
+        QPointer<CollectionsGalleryPage> self(this);
+        PWContextMenuPanel::shared().show(
+            QStringLiteral("Collection actions"), std::nullopt, [self, category] {
+                PWPopoverMenuRow::Options destructive;
+                destructive.isDestructive = true;
+                return QList<QWidget*>{
+                    new PWPopoverMenuRow(QStringLiteral("Edit"),
+                                         [self, category] {
+                                             PWContextMenuPanel::shared().close();
+                                             if (self) {
+                                                 self->beginRename(category);
+                                             }
+                                         }),
+                    new PWPopoverMenuRow(
+                        QStringLiteral("Delete"),
+                        [self, category] {
+                            PWContextMenuPanel::shared().close();
+                            if (self) {
+                                self->confirmDelete(category);
+                            }
+                        },
+                        destructive)};
+            });
+    };
+    m_grid->onHover = [this](int, bool) { m_grid->viewport()->update(); };
+    m_grid->pointsAt = [this](int) { return !m_screen.isSelectingCollections(); };
+    m_grid->canDragRow = [this](int row) {
+        return !m_screen.isSelectingCollections() && categoryAt(row) != nullptr;
+    };
+    m_grid->onDragStart = [this](int row) { m_drag.start(categoryAt(row)); };
+    m_grid->dragText = [this](int row) {
+        const auto category = categoryAt(row);
+        return category ? category->name() : QString();
+    };
+    m_grid->acceptsDrops = [this] { return !m_screen.isSelectingCollections(); };
+    m_grid->onDragEnter = [this](int row) {
+        if (const auto target = categoryAt(row)) {
+            m_drag.enter(target);
+        }
+    };
+    m_grid->onDrop = [this] { m_drag.drop(); };
+    m_grid->onDragEnd = [this] { m_drag.end(); };
+    m_grid->onLayoutChanged = [this] { placeEditor(); };
+
+    auto scheduleRebuild = [this] {
+        if (!m_rebuildPending) {
+            m_rebuildPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_rebuildPending = false;
+                rebuild();
+            });
+        }
+    };
+    connect(&m_store, &TemplateStore::filteredCategoriesChanged, this, scheduleRebuild);
+    connect(&m_store, &TemplateStore::pinnedTemplatesChanged, this, scheduleRebuild);
+    connect(&m_store, &TemplateStore::sortModeChanged, this, scheduleRebuild);
+    connect(&m_store, &TemplateStore::contentRevisionChanged, this, scheduleRebuild);
+    connect(&m_screen, &TemplatesScreenModel::selectionChanged, this, scheduleRebuild);
+    connect(&m_rename, &CollectionDraft::changed, this, &CollectionsGalleryPage::placeEditor);
+    connect(&m_new, &CollectionDraft::changed, this, &CollectionsGalleryPage::placeEditor);
+    connect(&m_screen, &TemplatesScreenModel::editTriggerChanged, this, [this] {
+        const auto trigger = m_screen.editTrigger();
+        if (!trigger) {
+            return;
+        }
+        for (const auto& category : m_categories) {
+            if (category->persistentModelID() == *trigger) {
+                beginRename(category);
+                m_screen.consumeEditTrigger();
+                return;
+            }
+        }
+    });
+    connect(&m_screen, &TemplatesScreenModel::deleteConfirmationChanged, this, [this] {
+        if (m_screen.isDeleteConfirmationShown()) {
+            confirmDeleteSelected();
+        }
+    });
+    rebuild();
+}
+
+CollectionsGalleryPage::~CollectionsGalleryPage() {
+    if (m_dialog) {
+        delete m_dialog;
+    }
+}
+
+std::shared_ptr<TemplateCategory> CollectionsGalleryPage::categoryAt(int row) const {
+    return row >= 1 && row <= int(m_categories.size()) ? m_categories[std::size_t(row - 1)]
+                                                       : nullptr;
+}
+
+int CollectionsGalleryPage::rowOf(const TemplateCategory& category) const {
+    for (std::size_t i = 0; i < m_categories.size(); ++i) {
+        if (m_categories[i].get() == &category) {
+            return int(i) + 1;
+        }
+    }
+    return -1;
+}
+
+void CollectionsGalleryPage::rebuild() {
+    m_categories = m_store.filteredCategories();
+    const bool selecting = m_screen.isSelectingCollections();
+    m_listModel->reset(int(m_categories.size()) + 2, [this, selecting](int row) {
+        LibraryListModel::Row out;
+        if (row == 0) {
+            const qint64 count = qint64(m_store.pinnedTemplates().size());
+            out.accessibleName = CollectionTileText::favoritesAccessibleLabel(count);
+            out.accessibleDescription = QStringLiteral("Double-tap to open your pinned templates.");
+            out.identifier = QStringLiteral("collectionTile_favorites");
+        } else if (row == newTileRow()) {
+            out.accessibleName = QStringLiteral("New collection");
+            out.identifier = QStringLiteral("newCollectionTile");
+        } else if (const auto category = categoryAt(row)) {
+            out.accessibleName = CollectionTileText::accessibleLabel(
+                *category, selecting,
+                m_store.categorySelection().isSelected(category->persistentModelID()));
+            out.accessibleDescription = CollectionTileText::accessibleHint(selecting);
+            out.identifier = CollectionTileText::identifier(*category);
+        }
+        return out;
+    });
+    m_sort->setLabel(m_screen.sortLabel());
+    refreshSelectionBar();
+    // A renamed collection that is no longer listed ends its editor.
+    if (m_rename.isEditing() && (!m_rename.category() || rowOf(*m_rename.category()) < 0) &&
+        m_rename.errorMessage().isEmpty()) {
+        m_rename.cancel();
+    }
+    placeEditor();
+}
+
+void CollectionsGalleryPage::refreshSelectionBar() {
+    const bool on = m_screen.isSelectingCollections();
+    m_selectionBar->setVisible(on);
+    if (on) {
+        TemplatesScreenModel* model = &m_screen;
+        m_selectionBar->setContent(
+            model->selectedCount(), model->allSelected(), model->selectionActions(),
+            [model] { model->selectAll(); }, [model] { model->deselectAll(); },
+            [model] { model->done(); });
+    }
+    m_grid->viewport()->update();
+}
+
+void CollectionsGalleryPage::placeEditor() {
+    int row = -1;
+    CollectionDraft* draft = nullptr;
+    if (m_rename.isEditing() && m_rename.category()) {
+        row = rowOf(*m_rename.category());
+        draft = &m_rename;
+    } else if (m_new.isEditing()) {
+        row = newTileRow();
+        draft = &m_new;
+    }
+    if (!draft || row < 0) {
+        if (m_editor->isVisible()) {
+            m_editor->hide();
+            m_editor->bind(nullptr, QStringLiteral("Save"), QString(), {}, {});
+        }
+        return;
+    }
+    if (m_editor->draft() != draft) {
+        const bool renaming = draft == &m_rename;
+        const QString prefix = renaming ? CollectionTileText::identifier(*m_rename.category())
+                                        : QStringLiteral("newCollectionTile");
+        m_editor->bind(
+            draft, renaming ? QStringLiteral("Save") : QStringLiteral("Create"), prefix,
+            [this, renaming] { renaming ? (void)m_rename.save() : (void)m_new.create(); },
+            [this, renaming] { renaming ? m_rename.cancel() : m_new.cancel(); });
+        QPointer<CollectionEditorWidget> editor(m_editor);
+        // Focus goes to the field once the form is on screen.
+        QTimer::singleShot(0, this, [editor] {
+            if (editor && editor->isVisible()) {
+                editor->nameField()->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    } else {
+        m_editor->refresh();
+    }
+    m_editor->setGeometry(m_grid->itemRect(row));
+    m_editor->show();
+    m_editor->raise();
+}
+
+void CollectionsGalleryPage::beginRename(const std::shared_ptr<TemplateCategory>& category) {
+    m_new.cancel();
+    m_rename.begin(category);
+}
+
+bool CollectionsGalleryPage::escape() {
+    if (m_rename.isEditing()) {
+        m_rename.cancel();
+        return true;
+    }
+    if (m_new.isEditing()) {
+        m_new.cancel();
+        return true;
+    }
+    return false;
+}
+
+void CollectionsGalleryPage::confirmDelete(const std::shared_ptr<TemplateCategory>& category) {
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Collection"),
+                        CollectionTileText::deleteMessage(*category), QMessageBox::Cancel, this);
+    QPushButton* del = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    TemplateStore* store = &m_store;
+    connect(box, &QMessageBox::buttonClicked, this, [store, category, del](QAbstractButton* b) {
+        if (b == del) {
+            store->deleteCategory(category);
+        }
+    });
+    m_dialog = box;
+    box->open();
+}
+
+void CollectionsGalleryPage::confirmDeleteSelected() {
+    const DeleteConfirmation ask = m_screen.deleteConfirmation();
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, ask.title, ask.message, QMessageBox::Cancel, this);
+    QPushButton* del = box->addButton(ask.confirmLabel, QMessageBox::DestructiveRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    TemplatesScreenModel* model = &m_screen;
+    connect(box, &QMessageBox::buttonClicked, this, [model, del](QAbstractButton* b) {
+        if (b == del) {
+            model->confirmDelete();
+        } else {
+            model->cancelDelete();
+        }
+    });
+    connect(box, &QDialog::rejected, this, [model] { model->cancelDelete(); });
+    m_dialog = box;
+    box->open();
+}
+
+} // namespace penwick

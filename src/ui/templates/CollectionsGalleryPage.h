@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/Scheduler.h"
+#include "ui/templates/CollectionEditors.h"
+#include "ui/templates/LibraryGridView.h"
+#include "ui/templates/ReorderDrag.h"
+#include "ui/templates/TemplatesScreenModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace penwick {
+
+class CollectionEditorWidget;
+class PWSortButton;
+class SelectionBar;
+
+// The collections gallery: the "Collections" header with its sort, filter and actions menus,
+// the collection selection bar while selecting, and the grid of the favourites tile, one tile
+// per listed collection and the new-collection tile. Tiles open on a click (or toggle in
+// selection mode), rename and recolour in place, offer Edit and Delete on a right-click and
+// reorder by dragging.
+class CollectionsGalleryPage final : public QWidget {
+    Q_OBJECT
+public:
+    CollectionsGalleryPage(TemplatesScreenModel& screen, Scheduler& scheduler,
+                           std::function<qreal()> randomFraction = {}, QWidget* parent = nullptr);
+    ~CollectionsGalleryPage() override;
+
+    LibraryGridView* grid() const { return m_grid; }
+    // The collections in the order the grid shows them (after the favourites tile).
+    const TemplateCategoryList& shown() const { return m_categories; }
+    CollectionRenameModel& rename() { return m_rename; }
+    NewCollectionModel& newCollection() { return m_new; }
+    ReorderDrag<TemplateCategory>& drag() { return m_drag; }
+    // The grid row of a collection, or -1.
+    int rowOf(const TemplateCategory& category) const;
+
+    // Escape while a tile's editor is open cancels it (true).
+    bool escape();
+
+private:
+    void rebuild();
+    void refreshSelectionBar();
+    void placeEditor();
+    void beginRename(const std::shared_ptr<TemplateCategory>& category);
+    void confirmDelete(const std::shared_ptr<TemplateCategory>& category);
+    void confirmDeleteSelected();
+    std::shared_ptr<TemplateCategory> categoryAt(int row) const;
+    int newTileRow() const { return int(m_categories.size()) + 1; }
+
+    TemplatesScreenModel& m_screen;
+    TemplateStore& m_store;
+    TemplateCategoryList m_categories;
+    CollectionRenameModel m_rename;
+    NewCollectionModel m_new;
+    ReorderDrag<TemplateCategory> m_drag;
+    PWSortButton* m_sort = nullptr;
+    SelectionBar* m_selectionBar = nullptr;
+    LibraryGridView* m_grid = nullptr;
+    LibraryListModel* m_listModel = nullptr;
+    CollectionEditorWidget* m_editor = nullptr;
+    QPointer<QWidget> m_dialog;
+    bool m_rebuildPending = false;
+};
+
+} // namespace penwick

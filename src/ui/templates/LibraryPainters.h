@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QAbstractItemDelegate>
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+// How the library's tiles and cards are drawn, and where their parts take clicks. Not widgets:
+// the grids' delegate draws each visible item with them, so a grid of any length costs only
+// what is on screen.
+
+namespace penwick {
+
+struct CollectionTileLook {
+    QString name;
+    QString countText;
+    QColor accent;
+    bool hovered = false;
+    bool selectionMode = false;
+    bool selected = false;
+};
+
+struct TemplateCardLook {
+    QString title;
+    QString body;
+    QString usage;
+    bool pinned = false;
+    bool hovered = false;
+    bool overlay = false;
+    bool copied = false;
+    bool selectionMode = false;
+    bool selected = false;
+};
+
+namespace LibraryPainters {
+
+inline constexpr qreal tileHeight = 132;
+inline constexpr qreal cardHeight = 165;
+
+void paintCollectionTile(QPainter& painter, const QRectF& rect, const CollectionTileLook& look);
+void paintFavoritesTile(QPainter& painter, const QRectF& rect, qint64 count, bool hovered);
+void paintNewCollectionTile(QPainter& painter, const QRectF& rect, bool hovered);
+void paintTemplateCard(QPainter& painter, const QRectF& rect, const TemplateCardLook& look);
+
+// The parts of a card that take a click, in the card's own coordinates.
+enum class CardPart { card, star, edit, copy };
+CardPart cardPartAt(const QSizeF& card, const QPointF& inCard, const TemplateCardLook& look);
+// The overlay's Edit and Copy buttons.
+QRectF cardEditButton(const QSizeF& card);
+QRectF cardCopyButton(const QSizeF& card);
+
+} // namespace LibraryPainters
+
+// The grids' delegate: hands each visible item's card rectangle to `paint`.
+class LibraryDelegate final : public QAbstractItemDelegate {
+    Q_OBJECT
+public:
+    using Paint = std::function<void(QPainter&, const QRectF& card, int row)>;
+    LibraryDelegate(int itemHeight, Paint paint, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int m_itemHeight;
+    Paint m_paint;
+};
+
+} // namespace penwick

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ui/templates/LibraryGridView.h"
+#include "ui/templates/LibraryPainters.h"
+#include "ui/templates/TemplateGridModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+
+namespace penwick {
+
+class EmptyStateSlot;
+class PWSortButton;
+class SelectionBar;
+
+// The favourites, or one open collection: the header with Back, the title, the count and the
+// sort, filter and actions menus; the selection bar while selecting; the empty state or the grid
+// of template cards. Cards open their Edit/Copy overlay on a click, pin with their star, offer
+// Edit, Duplicate and Delete on a right-click and, in a collection, reorder by dragging.
+class TemplateGridPage final : public QWidget {
+    Q_OBJECT
+public:
+    TemplateGridPage(TemplateGridModel::Dependencies dependencies, TemplateGridModel::Mode mode,
+                     std::shared_ptr<TemplateCategory> category, QWidget* parent = nullptr);
+    ~TemplateGridPage() override;
+
+    TemplateGridModel& model() { return *m_model; }
+    LibraryGridView* grid() const { return m_grid; }
+    // The templates in the order the grid shows them.
+    const TemplateList& shown() const { return m_items; }
+
+    // Escape: closes a card's overlay; false when there was none.
+    bool escape() { return m_model->escape(); }
+
+Q_SIGNALS:
+    void openTemplate(const penwick::PersistentIdentifier& id);
+    void createTemplate(const std::shared_ptr<penwick::TemplateCategory>& category);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    void refreshCards();
+    void refreshHeader();
+    void refreshSelectionBar();
+    void showCardMenu(const std::shared_ptr<Template>& item);
+    void confirmDeleteSelected();
+    void showMoveMenu(const std::vector<std::shared_ptr<TemplateCategory>>& destinations);
+    TemplateCardLook lookOf(const Template& item, int row) const;
+    std::shared_ptr<Template> itemAt(int row) const;
+
+    std::unique_ptr<TemplateGridModel> m_model;
+    TemplateList m_items;
+    QLabel* m_title = nullptr;
+    QLabel* m_count = nullptr;
+    QWidget* m_swatch = nullptr;
+    PWSortButton* m_sort = nullptr;
+    SelectionBar* m_selectionBar = nullptr;
+    QStackedWidget* m_content = nullptr;
+    EmptyStateSlot* m_empty = nullptr;
+    QString m_emptyKey;
+    LibraryGridView* m_grid = nullptr;
+    LibraryListModel* m_listModel = nullptr;
+    QPointer<QWidget> m_dialog;
+    bool m_rebuildPending = false;
+    bool m_watchingPresses = false;
+};
+
+} // namespace penwick

@@ -1,0 +1,131 @@
+#include "webeditor/view/WebRichTextEditor.h"
+
+#include "webeditor/core/WebEditorCoordinatorRef.h"
+#include "webeditor/core/WebEditorHost.h"
+#include "webeditor/core/WebEditorState.h"
+#include "webeditor/view/WebEngineEditorPage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace penwick {
+
+WebRichTextEditor::WebRichTextEditor(WebEditorHost& host, WebEditorState& webEditorState,
+                                     EditorState* editorState,
+                                     WebEditorCoordinatorRef* coordinatorRef,
+                                     WebEditorCollaborators collaborators, QWidget* parent)
+    : QWidget(parent), m_host(&host), m_state(&webEditorState),
+      m_coordinator(std::make_unique<WebRichTextEditorCoordinator>(
+          host, webEditorState, editorState, std::move(collaborators))) {
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    EditorPage* page = host.acquire(m_coordinator.get());
+    m_page = qobject_cast<WebEngineEditorPage*>(page);
+    if (coordinatorRef) {
+        coordinatorRef->setCoordinator(m_coordinator.get());
+    }
+    if (m_page && m_page->view()) {
+        QWebEngineView* view = m_page->view();
+        view->setParent(nullptr); // it may still sit in an earlier editor's container
+        layout->addWidget(view);
+        view->show();
+        setFocusProxy(view);
+    }
+
+    m_overlay = new QWidget(this);
+    m_overlay->setAutoFillBackground(true);
+    m_overlay->setPalette(white);
+    auto* overlayLayout = new QVBoxLayout(m_overlay);
+    overlayLayout->setAlignment(Qt::AlignCenter);
+    m_loading = new QLabel(QStringLiteral("Loading editor…"), m_overlay);
+    m_loading->setObjectName(QStringLiteral("editor_loading"));
+    m_loading->setAlignment(Qt::AlignCenter);
+    m_loading->setStyleSheet(QStringLiteral("color: #9CA0A8; font-size: 13px;"));
+    overlayLayout->addWidget(m_loading);
+
+    m_error = new QWidget(m_overlay);
+    m_error->setObjectName(QStringLiteral("editor_error"));
+    auto* errorLayout = new QVBoxLayout(m_error);
+    errorLayout->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(QStringLiteral("⚠  Editor failed to load"), m_error);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color: #1D1D1F; font-size: 14px; font-weight: 600;"));
+    m_errorMessage = new QLabel(m_error);
+    m_errorMessage->setAlignment(Qt::AlignCenter);
+    m_errorMessage->setWordWrap(true);
+    m_errorMessage->setStyleSheet(QStringLiteral("color: #6B6F76; font-size: 12px;"));
+    m_retry = new QPushButton(QStringLiteral("Retry"), m_error);
+    m_retry->setObjectName(QStringLiteral("editor_error_retry"));
+    m_native = new QPushButton(QStringLiteral("Use the standard editor"), m_error);
+    m_native->setObjectName(QStringLiteral("editor_error_native"));
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    buttons->addWidget(m_retry);
+    buttons->addWidget(m_native);
+    buttons->addStretch();
+    errorLayout->addWidget(title);
+    errorLayout->addWidget(m_errorMessage);
+    errorLayout->addLayout(buttons);
+    overlayLayout->addWidget(m_error);
+
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (m_host) {
+            m_host->retry();
+        }
+    });
+    connect(m_native, &QPushButton::clicked, this, &WebRichTextEditor::nativeEditorRequested);
+    connect(&webEditorState, &WebEditorState::isReadyChanged, this,
+            &WebRichTextEditor::refreshOverlay);
+    connect(&webEditorState, &WebEditorState::failedToLoadChanged, this,
+            &WebRichTextEditor::refreshOverlay);
+    connect(&webEditorState, &WebEditorState::loadErrorMessageChanged, this,
+            &WebRichTextEditor::refreshOverlay);
+    refreshOverlay();
+}
+
+WebRichTextEditor::~WebRichTextEditor() {
+    m_coordinator->detach();
+    // The view belongs to the page, not to this container: hand it back before children go.
+    if (m_page && m_page->view() && m_page->view()->parentWidget() == this) {
+        m_page->takeView();
+    }
+}
+
+void WebRichTextEditor::update(const TemplateContent& content, bool isEditable) {
+    m_coordinator->update(content, isEditable);
+}
+
+void WebRichTextEditor::focusEditor() {
+    setFocus(Qt::OtherFocusReason);
+    m_coordinator->focus();
+}
+
+void WebRichTextEditor::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_overlay->setGeometry(rect());
+}
+
+void WebRichTextEditor::refreshOverlay() {
+    if (!m_state) {
+        return;
+    }
+    const bool failed = m_state->failedToLoad();
+    const bool loading = !m_state->isReady() && !failed;
+    m_loading->setVisible(loading);
+    m_error->setVisible(failed);
+    m_errorMessage->setText(m_state->loadErrorMessage().value_or(QString()));
+    m_overlay->setVisible(loading || failed);
+    if (m_overlay->isVisible()) {
+        m_overlay->setGeometry(rect());
+        m_overlay->raise();
+    }
+}
+
+} // namespace penwick

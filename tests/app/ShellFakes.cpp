@@ -1,0 +1,20 @@
+#include "app/ShellFakes.h"
+
+#include "organizations/InviteService.h"
+
+#include <QUrlQuery>
+
+namespace penwick::test {
+
+std::optional<InviteLinkParams> FakeInfrastructure::parseInviteUrl(const QUrl& url) const {
+
+    const QUrlQuery query(url);
+    if (url.host() != QStringLiteral("invite") || !query.hasQueryItem(QStringLiteral("token"))) {
+        return std::nullopt;
+    }
+    return InviteLinkParams{query.queryItemValue(QStringLiteral("org")),
+                            query.queryItemValue(QStringLiteral("id")),
+                            query.queryItemValue(QStringLiteral("token"))};
+}
+
+} // namespace penwick::test

@@ -1,0 +1,38 @@
+#include "app/ShellFakes.h"
+
+#include "settings/SettingsServiceControls.h"
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+// The settings switches reach the services only while someone is signed in: switching snippet
+// expansion or key dictation on while signed out must not start them (they start at sign-in).
+TEST_F(PenwickAppTest, SettingsSwitchesStartTheServicesOnlyWhileSignedIn) {
+    makeApp();
+    const auto snippetControl = app->snippetControlForSettings();
+    const auto dictationControl = app->keyDictationControlForSettings();
+    snippetControl->start();
+    dictationControl->start();
+    EXPECT_TRUE(journal.calls.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("start deferred to sign-in")));
+
+    account.user = emailUser();
+    run({ChangeState{AuthState::authenticated}});
+    journal.calls.clear();
+    snippets.running = false;
+    snippetControl->start();
+    dictationControl->start();
+    snippetControl->pause();
+    dictationControl->stop();
+    EXPECT_EQ(journal.calls, (QStringList{"snippets.start", "dictation.start", "snippets.pause",
+                                          "dictation.stop"}));
+
+    run({ChangeState{AuthState::unauthenticated}});
+    journal.calls.clear();
+    snippetControl->start();
+    EXPECT_TRUE(journal.calls.isEmpty()) << "signed out again";
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#!/bin/sh
+# The real program on a display: signed in, a second start hands its "penwick:" link to the first
+# and leaves, SIGTERM stops every service in order. Usage: shell-e2e.sh <penwick> <sign-in tool>
+set -u
+penwick=$1
+signin=$2
+work=$(mktemp -d)
+trap 'kill -9 $first 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" QT_QPA_PLATFORM=xcb
+unset PENWICK_TEST
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+fail() { echo "FAIL: $*"; echo "--- log"; cat "$work/first.log"; exit 1; }
+waitfor() { # pattern, seconds
+    i=0
+    while ! grep -q -- "$1" "$work/first.log" 2>/dev/null; do
+        i=$((i + 1)); [ $i -gt $(($2 * 10)) ] && return 1; sleep 0.1
+    done
+}
+
+"$signin" || { echo "FAIL: could not sign in to the embedded backends"; exit 1; }
+"$penwick" > "$work/first.log" 2>&1 &
+first=$!
+waitfor "App launched" 20 || fail "no first appearance"
+waitfor "Auth settled — configuring workspace & sync" 20 || fail "the stored sign-in was not found"
+
+if [ -n "${PENWICK_SCREENSHOT:-}" ]; then
+    sleep 1; import -window root "$PENWICK_SCREENSHOT" || true
+fi
+
+start=$(date +%s)
+"$penwick" "penwick://invite?org=o1&id=i1&token=s3cret-token" > "$work/second.log" 2>&1
+rc=$?
+[ $rc -eq 0 ] || fail "the second start exited with $rc"
+[ $(( $(date +%s) - start )) -le 5 ] || fail "the second start took too long"
+grep -q "App launched" "$work/second.log" && fail "the second start ran a program of its own"
+waitfor "Received URL {url=penwick://invite}" 5 || fail "the link did not reach the first process"
+grep -q "s3cret-token" "$work/first.log" && fail "the invitation token was logged"
+kill -0 $first 2>/dev/null || fail "the first process is gone"
+
+kill -TERM $first
+wait $first
+rc=$?
+[ $rc -eq 0 ] || fail "SIGTERM exit status $rc"
+order=$(grep -o -e "Quitting — stopping services" -e "Stopped snippet expansion" \
+        -e "Library saved" -e "All services stopped" "$work/first.log" | tr '\n' '|')
+[ "$order" = "Quitting — stopping services|Stopped snippet expansion|Library saved|All services stopped|" ] \
+    || fail "stop order: $order"
+echo "PASS"

@@ -1,0 +1,187 @@
+#include "ShellFixture.h"
+
+#include "model/TemplateCategory.h"
+#include "templates/TemplateStore.h"
+#include "ui/design/PWColorSliderBar.h"
+#include "ui/design/PWContextMenuPanel.h"
+#include "ui/design/PWPopoverMenuRow.h"
+#include "ui/design/PWPopoverMenuView.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/PWCollectionPill.h"
+#include "ui/shell/PWSidebarView.h"
+#include "ui/shell/PWTeamSwitcher.h"
+#include "ui/shell/PlaceholderScreens.h"
+#include "ui/shell/RootView.h"
+#include "ui/shell/TemplatesDestinationView.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+class ShellWidgetsTest : public ShellFixture {
+protected:
+    ContentViewModel model{manager, nullptr, notifications};
+};
+
+TEST_F(ShellWidgetsTest, SidebarRowsCarryTheirIdentifiersAndFollowTheActiveDestination) {
+    ContentView view(model, manager);
+    PWSidebarView& sidebar = *view.sidebar();
+    EXPECT_EQ(sidebar.width(), 180);
+    QStringList ids;
+    for (PWSidebarNavRow* row : sidebar.navRows()) {
+        ids.append(row->identifier());
+    }
+    EXPECT_EQ(ids,
+              (QStringList{"sidebar_nav_templates", "sidebar_nav_styles", "sidebar_nav_playbook"}));
+    EXPECT_TRUE(sidebar.navRows()[0]->isSelected());
+    sidebar.navRows()[1]->activate();
+    EXPECT_EQ(model.activeDestination(), SidebarDestination::styles);
+    EXPECT_FALSE(sidebar.navRows()[0]->isSelected());
+    EXPECT_TRUE(sidebar.navRows()[1]->isSelected());
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("styles_screen"));
+
+    EXPECT_EQ(sidebar.learnRow()->identifier(), QStringLiteral("sidebar_button_learn"));
+    EXPECT_EQ(sidebar.learnRow()->accessibleName(), QStringLiteral("Learn Penwick"));
+    EXPECT_EQ(sidebar.learnRow()->accessibleDescription(), QStringLiteral("Opens video lessons"));
+    EXPECT_EQ(sidebar.settingsRow()->identifier(), QStringLiteral("sidebar_button_settings"));
+    EXPECT_FALSE(sidebar.settingsRow()->isEnabled()) << "no settings screen to open yet";
+}
+
+TEST_F(ShellWidgetsTest, TheTeamSwitcherRowsSwitchTheWorkspaceAndTheScreen) {
+    ContentView view(model, manager);
+    PWTeamSwitcher& switcher = *view.sidebar()->teamSwitcher();
+    ASSERT_EQ(switcher.rows().size(), 2);
+    EXPECT_EQ(switcher.rows()[1]->identifier(),
+              QStringLiteral("sidebar_teamSwitcher_team-placeholder"));
+    EXPECT_EQ(switcher.rows()[1]->accessibleName(), QStringLiteral("Team, personal workspace"));
+    switcher.rows()[1]->activate();
+    QCoreApplication::processEvents(); // the click is handled on the next turn
+    EXPECT_EQ(manager.currentWorkspace(), Workspace::teamPlaceholder());
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("team_coming_soon"));
+    ASSERT_EQ(switcher.rows().size(), 2);
+    EXPECT_TRUE(switcher.rows()[1]->isSelected());
+    EXPECT_FALSE(switcher.rows()[0]->isSelected());
+}
+
+TEST_F(ShellWidgetsTest, TheTemplatesDestinationListsTheWorkspacesCollections) {
+    TemplatesDestinationView view(manager);
+    const auto store = TemplatesAssembly::currentStore(manager);
+    QStringList names;
+    for (const auto& category : store->categories()) {
+        names.append(category->name());
+    }
+    EXPECT_FALSE(names.isEmpty());
+    EXPECT_EQ(view.shownCollections(), names);
+}
+
+TEST_F(ShellWidgetsTest, PlaceholderScreensCarryTheirAccessibility) {
+    PlaybookScreenView playbook;
+    EXPECT_EQ(playbook.objectName(), QStringLiteral("playbook_screen"));
+    auto* title = playbook.findChild<QLabel*>(QStringLiteral("playbook_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Playbook"));
+    auto* pill = playbook.findChild<QLabel*>(QStringLiteral("playbook_pill_coming_soon"));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->accessibleName(), QStringLiteral("Playbook is coming soon"));
+
+    TeamComingSoonView team;
+    EXPECT_EQ(team.objectName(), QStringLiteral("team_coming_soon"));
+    EXPECT_EQ(team.accessibleName(),
+              QStringLiteral("Team workspace is coming soon. Team management features are not "
+                             "yet available."));
+    const auto titles = team.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](QLabel* label) {
+        return label->text() == QStringLiteral("Soon\u2026");
+    }));
+    ToolsScreenView tools;
+    EXPECT_TRUE(tools.objectName().isEmpty());
+}
+
+TEST_F(ShellWidgetsTest, TheRootShowsTheContentWhileSignedInAndAFreshOneAfterSignOut) {
+    RootViewModel root;
+    int built = 0;
+    RootView view(root, [&](QWidget* parent) {
+        ++built;
+        return new ContentView(model, manager, parent);
+    });
+    EXPECT_EQ(view.content(), nullptr);
+    root.setAuthState(AuthState::unauthenticated);
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("account_status"))->text(),
+              QStringLiteral("Sign in to use Penwick."));
+    root.setAuthState(AuthState::authenticated);
+    ASSERT_NE(view.content(), nullptr);
+    EXPECT_EQ(built, 1);
+    root.setAuthState(AuthState::unauthenticated);
+    EXPECT_EQ(view.content(), nullptr);
+    root.setAuthState(AuthState::authenticated);
+    EXPECT_EQ(built, 2) << "each sign-in starts from a new window state";
+}
+
+TEST_F(ShellWidgetsTest, APillMenuClosesBeforeItsCallbackAndOpensNothingWithoutCallbacks) {
+    PWContextMenuPanel panel(PWContextMenuPanel::Environment::system());
+    QStringList calls;
+    CollectionPillModel model;
+    model.label = QStringLiteral("My Work Stuff");
+    PWCollectionPill plain(model);
+    plain.setMenuPanel(&panel);
+    EXPECT_EQ(plain.identifier(), QStringLiteral("collections_pill_my_work_stuff"));
+    plain.showContextMenu();
+    EXPECT_EQ(panel.panel(), nullptr);
+
+    model.onDelete = [&] { calls.append(panel.isWatching() ? "delete, open" : "delete, closed"); };
+    PWCollectionPill pill(model);
+    pill.setMenuPanel(&panel);
+    pill.showContextMenu();
+    ASSERT_NE(panel.panel(), nullptr);
+    auto* remove = panel.panel()->findChild<PWPopoverMenuRow*>(
+        PWPopoverMenuRow::identifierFor(QStringLiteral("Delete")));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(remove->isDestructive());
+    remove->activate();
+    EXPECT_EQ(calls, QStringList{"delete, closed"});
+}
+
+TEST_F(ShellWidgetsTest, ThePillsColourRowStartsAtTheCollectionsColourAndSendsEachMove) {
+    PWContextMenuPanel panel(PWContextMenuPanel::Environment::system());
+    QStringList sent;
+    CollectionPillModel model;
+    model.label = QStringLiteral("Sales");
+    model.onChangeColor = [&](const QString& hex) { sent.append(hex); };
+    model.onRename = [] {};
+    PWCollectionPill pill(model);
+    pill.setMenuPanel(&panel);
+    pill.showContextMenu();
+    ASSERT_NE(panel.panel(), nullptr);
+    auto* slider = panel.panel()->findChild<PWColorSliderBar*>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_NEAR(slider->fractionAt(slider->thumbX() + 6), 0.5, 0.1) << "no colour: the middle";
+    EXPECT_TRUE(sent.isEmpty()) << "opening the menu sends nothing";
+    auto rows = panel.panel()->findChildren<PWPopoverMenuRow*>();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front()->label(), QStringLiteral("Rename"));
+    ASSERT_EQ(panel.panel()->findChildren<PWPopoverMenuDivider*>().size(), 1);
+
+    // A press on the bar moves the thumb there and sends the palette colour under it.
+    slider->resize(200, 12);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(20, 6));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.front(), PWColorSliderBar::hex(slider->fractionAt(20)));
+    EXPECT_EQ(sent.front().size(), 6);
+    panel.close();
+
+    model.categoryColorHex = QStringLiteral("FF3B30");
+    PWCollectionPill red(model);
+    red.setMenuPanel(&panel);
+    red.showContextMenu();
+    auto* redSlider = panel.panel()->findChild<PWColorSliderBar*>();
+    ASSERT_NE(redSlider, nullptr);
+    EXPECT_EQ(sent.size(), 1);
+}
+
+} // namespace

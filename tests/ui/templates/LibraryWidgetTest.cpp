@@ -1,0 +1,190 @@
+// The templates screen's widgets headless: a tile's inline rename that the store cannot save
+// stays open with the reason, the new-collection form keeps what was typed when the store fails,
+// the search placeholder follows the content, and a card click opens its overlay.
+
+#include "LibraryTestSupport.h"
+
+#include "templates/TemplatesAssembly.h"
+#include "ui/design/PWSearchField.h"
+#include "ui/design/PWUtilityBar.h"
+#include "ui/templates/CollectionsGalleryPage.h"
+#include "ui/templates/TemplateGridPage.h"
+#include "ui/templates/TemplatesDestination.h"
+#include "ui/templates/TemplatesScreen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+class LibraryWidgetTest : public LibraryTest {
+protected:
+    LibraryWidgetTest() {
+        // The screen shares the store; the fixture keeps ownership.
+        m_shared = std::shared_ptr<TemplateStore>(std::shared_ptr<void>(), &store());
+    }
+
+    TemplatesScreen& show() {
+        m_screen = std::make_unique<TemplatesScreen>(
+            TemplatesScreenDependencies{m_shared, &m_clock, &m_defaults, &m_notifications, nullptr,
+                                        [](const Template&) {}, [] { return 0.0; }});
+        m_screen->resize(1100, 760);
+        m_screen->show();
+        settle();
+        return *m_screen;
+    }
+
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+    }
+
+    template <typename T> T* find(const QString& name) { return m_screen->findChild<T*>(name); }
+
+    std::shared_ptr<TemplateStore> m_shared;
+    std::unique_ptr<TemplatesScreen> m_screen;
+};
+
+TEST_F(LibraryWidgetTest, ARenameThatCannotBeSavedStaysOpenWithTheReason) {
+    auto work = collection(QStringLiteral("Work"));
+    TemplatesScreen& screen = show();
+    // "Edit" from the selection bar starts the tile's rename.
+    screen.model().selectCollections();
+    store().categorySelection().toggle(work->persistentModelID());
+    settle();
+    for (auto& action : screen.model().selectionActions()) {
+        if (action.label == QStringLiteral("Edit")) {
+            action.handler();
+        }
+    }
+    settle();
+    auto* field = find<QLineEdit>(QStringLiteral("collectionTile_Work_field_name"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("Work"));
+    EXPECT_FALSE(screen.model().editTrigger()) << "the tile took the request";
+
+    // The disk refuses the write: Return keeps the editor open and says why.
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Day job"));
+    m_container->database().exec(
+        QStringLiteral("CREATE TRIGGER fail_update BEFORE UPDATE ON \"TemplateCategory\" BEGIN "
+                       "SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    auto* error = find<QLabel>(QStringLiteral("collectionEditor_error"));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("Day job"));
+    EXPECT_TRUE(error->isVisible());
+    ASSERT_TRUE(store().saveError());
+    EXPECT_EQ(error->text(), *store().saveError());
+
+    // Escape cancels it.
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(field->isVisible());
+}
+
+TEST_F(LibraryWidgetTest, TheNewCollectionFormKeepsItsInputWhenTheStoreFails) {
+    TemplatesScreen& screen = show();
+    CollectionsGalleryPage* gallery = screen.gallery();
+    ASSERT_TRUE(gallery);
+    const int newRow = int(gallery->shown().size()) + 1;
+    gallery->grid()->onClick(newRow, QPoint(10, 10));
+    settle();
+    auto* field = find<QLineEdit>(QStringLiteral("newCollectionTile_field_name"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isVisible());
+    QTest::keyClicks(field, QStringLiteral("Later"));
+    m_container->database().exec(
+        QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON \"TemplateCategory\" BEGIN "
+                       "SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("Later"));
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("collectionEditor_error"))->isVisible());
+
+    // Once the disk takes it again, Create adds it and the tile is at rest.
+    m_container->database().exec(QStringLiteral("DROP TRIGGER fail_insert"));
+    store().fetchCategories();
+    settle();
+    gallery->grid()->onClick(int(gallery->shown().size()) + 1, QPoint(10, 10));
+    settle();
+    field = find<QLineEdit>(QStringLiteral("newCollectionTile_field_name"));
+    QTest::keyClicks(field, QStringLiteral("  Follow ups "));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(names(store().categories()).contains(QStringLiteral("Follow ups")));
+}
+
+TEST_F(LibraryWidgetTest, PlaceholderAndCardOverlayFollowTheContent) {
+    auto work = collection(QStringLiteral("Work"), {QStringLiteral("Hello")});
+    TemplatesScreen& screen = show();
+    EXPECT_EQ(screen.utilityBar()->searchField()->placeholder(),
+              QStringLiteral("Search all templates\u2026"));
+    // The keyboard opens the current tile as a click does.
+    LibraryGridView* tiles = screen.gallery()->grid();
+    tiles->setCurrentIndex(tiles->model()->index(1, 0));
+    QTest::keyClick(tiles, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(screen.templateGrid());
+    EXPECT_EQ(screen.utilityBar()->searchField()->placeholder(),
+              QStringLiteral("Search in Work\u2026"));
+    TemplateGridPage* page = screen.templateGrid();
+    ASSERT_EQ(page->shown().size(), 1u);
+    page->grid()->onClick(0, QPoint(20, 20));
+    EXPECT_TRUE(page->model().isOverlayOpen(*page->shown()[0]));
+    // Escape on the screen closes the overlay first.
+    QTest::keyClick(&screen, Qt::Key_Escape);
+    EXPECT_FALSE(page->model().overlayId());
+
+    // A press elsewhere in the window closes it and still reaches its target.
+    page->grid()->onClick(0, QPoint(20, 20));
+    ASSERT_TRUE(page->model().overlayId());
+    QLineEdit* search = screen.utilityBar()->searchField()->lineEdit();
+    QTest::mouseClick(search, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(page->model().overlayId());
+    EXPECT_TRUE(search->hasFocus() || !QApplication::activeWindow());
+}
+
+// The destination the main window shows: the screen over the workspace manager's store, which
+// starts with the seeded library.
+TEST(TemplatesDestinationTest, ShowsTheCurrentWorkspacesLibrary) {
+    VirtualScheduler clock;
+    UserDefaults defaults;
+    NotificationCenter notifications;
+    TemplatesAssembly assembly(clock, defaults, notifications);
+    WorkspaceManager workspaces(
+        OpenedStore{std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                     ModelConfiguration::inMemory()),
+                    true},
+        assembly.storeFactory(), defaults);
+    TemplatesDestination destination({&workspaces, &clock, &defaults, &notifications, nullptr});
+    destination.resize(1100, 760);
+    destination.show();
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(destination.screen());
+    ASSERT_TRUE(destination.screen()->gallery());
+    QStringList shown;
+    for (const auto& category : destination.screen()->gallery()->shown()) {
+        shown << category->name();
+    }
+    EXPECT_EQ(shown, (QStringList{"Greetings", "Follow-ups", "General", "Meetings"}));
+    EXPECT_EQ(&destination.screen()->model().store(),
+              TemplatesAssembly::currentStore(workspaces).get());
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+// The templates screen on a real display over a seeded library in a store file: the default
+// collections show, typing in the search filters, a card dragged to a new place keeps its place
+// after a restart (a new store over the same file), a drag released outside the grid ends, a
+// rename from the right-click menu keeps the collection's colours, and
+// Escape leaves the selection modes in order. Screenshots of the gallery, a collection and the
+// favourites are written beside the test for a look.
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/QtScheduler.h"
+#include "foundation/UserDefaults.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "model/WorkspaceManager.h"
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
+#include "support/X11TestUtil.h"
+#include "templates/TemplateStore.h"
+#include "ui/design/PWContextMenuPanel.h"
+#include "ui/design/PWPopoverMenuRow.h"
+#include "ui/design/PWSearchField.h"
+#include "ui/design/PWUtilityBar.h"
+#include "ui/templates/CollectionsGalleryPage.h"
+#include "ui/templates/TemplateGridPage.h"
+#include "ui/templates/TemplatesScreen.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using penwick::test::waitUntil;
+using penwick::test::xdotool;
+
+namespace {
+
+QString shotsDir() {
+    const QString dir = QStringLiteral(PENWICK_LIBRARY_SHOTS);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void moveTo(QPoint global) {
+    xdotool(
+        {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+
+void clickAt(QPoint global) {
+    moveTo(global);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Presses at the first point, moves through the others in small steps and releases at the last,
+// as one xdotool run: a drag runs its own event loop until the release, so the moves cannot wait
+// for the test between them.
+void dragAlong(const QList<QPoint>& points) {
+    QStringList args{QStringLiteral("mousemove"), QString::number(points[0].x()),
+                     QString::number(points[0].y()), QStringLiteral("mousedown"),
+                     QStringLiteral("1")};
+    for (qsizetype p = 1; p < points.size(); ++p) {
+        const QPoint from = points[p - 1];
+        const QPoint to = points[p];
+        const int steps = 12;
+        for (int i = 1; i <= steps; ++i) {
+            const QPoint at = from + (to - from) * i / steps;
+            args << QStringLiteral("sleep") << QStringLiteral("0.04") << QStringLiteral("mousemove")
+                 << QString::number(at.x()) << QString::number(at.y());
+        }
+    }
+    args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup")
+         << QStringLiteral("1");
+    xdotool(args);
+}
+
+QStringList names(const TemplateCategoryList& items) {
+    QStringList out;
+    for (const auto& item : items) {
+        out << item->name();
+    }
+    return out;
+}
+
+QStringList titles(const TemplateList& items) {
+    QStringList out;
+    for (const auto& item : items) {
+        out << item->title();
+    }
+    return out;
+}
+
+// The library in a store file, opened and closed like the app does at each start.
+class LibraryX11Test : public ::testing::Test {
+protected:
+    LibraryX11Test() {
+        m_path = m_dir.filePath(QStringLiteral("penwick.store"));
+        open();
+        store().seedDefaultContent();
+        store().save();
+        store().fetchCategories();
+    }
+    ~LibraryX11Test() override { close(); }
+
+    void open() {
+        m_container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                       ModelConfiguration::file(m_path));
+        m_store = std::make_shared<TemplateStore>(m_container->mainContext(), std::nullopt,
+                                                  m_defaults, m_notifications);
+    }
+    void close() {
+        m_window.reset();
+        m_store.reset();
+        m_container.reset();
+    }
+    // Closes the store and opens a new one over the same file, as a restart does.
+    void restart() {
+        close();
+        open();
+    }
+
+    TemplateStore& store() { return *m_store; }
+
+    TemplatesScreen& show() {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1100, 760);
+        auto* layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_screen = new TemplatesScreen(
+            {m_store, &m_scheduler, &m_defaults, &m_notifications, nullptr,
+             [this](const Template& item) { m_copied << item.title(); }, [] { return 0.5; }},
+            m_window.get());
+        layout->addWidget(m_screen);
+        m_window->show();
+        EXPECT_TRUE(waitUntil([this] { return m_window->windowHandle()->isExposed(); }));
+        m_window->activateWindow();
+        waitUntil([] { return false; }, 300);
+        return *m_screen;
+    }
+
+    void shot(const QString& name) {
+        waitUntil([] { return false; }, 200);
+        m_window->grab().save(shotsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    QPoint centreOf(LibraryGridView* grid, int row) {
+        return grid->viewport()->mapToGlobal(grid->itemRect(row).center());
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    QtScheduler m_scheduler;
+    UserDefaults m_defaults;
+    NotificationCenter m_notifications;
+    std::unique_ptr<ModelContainer> m_container;
+    std::shared_ptr<TemplateStore> m_store;
+    std::unique_ptr<QWidget> m_window;
+    TemplatesScreen* m_screen = nullptr;
+    QStringList m_copied;
+};
+
+TEST_F(LibraryX11Test, ShowsTheDefaultCollectionsAndTypingFilters) {
+    TemplatesScreen& screen = show();
+    ASSERT_TRUE(screen.gallery());
+    EXPECT_EQ(names(screen.gallery()->shown()),
+              (QStringList{"Greetings", "Follow-ups", "General", "Meetings"}));
+    shot(QStringLiteral("gallery"));
+
+    QLineEdit* field = screen.utilityBar()->searchField()->lineEdit();
+    clickAt(field->mapToGlobal(field->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    xdotool({QStringLiteral("type"), QStringLiteral("recap")});
+    ASSERT_TRUE(waitUntil([&] {
+        return screen.gallery() && names(screen.gallery()->shown()) == QStringList{"Meetings"};
+    })) << names(screen.gallery()->shown()).join(',').toStdString();
+    EXPECT_EQ(store().searchText(), QStringLiteral("recap"));
+    shot(QStringLiteral("gallery-search"));
+}
+
+TEST_F(LibraryX11Test, ADraggedCardKeepsItsPlaceAfterARestart) {
+    auto greetings = store().categories().front();
+    for (const char* title : {"Dear customer", "Closing", "Apology"}) {
+        TemplateContent content;
+        content.body = QStringLiteral("Body of ") + QString::fromLatin1(title);
+        store().addTemplate(greetings, QString::fromLatin1(title), content);
+    }
+    TemplatesScreen& screen = show();
+    // Open the collection by clicking its tile.
+    clickAt(centreOf(screen.gallery()->grid(), 1));
+    ASSERT_TRUE(waitUntil([&] { return screen.templateGrid() != nullptr; }));
+    TemplateGridPage* page = screen.templateGrid();
+    waitUntil([] { return false; }, 300);
+    const QStringList before = titles(page->shown());
+    ASSERT_EQ(before.size(), 4);
+    shot(QStringLiteral("collection"));
+
+    // The first card dragged onto the third takes its place.
+    dragAlong({centreOf(page->grid(), 0), centreOf(page->grid(), 2)});
+    ASSERT_TRUE(waitUntil([&] { return !page->model().drag().justDropped(); }, 5000));
+    EXPECT_FALSE(page->model().drag().active());
+    const QStringList after = titles(page->model().visibleTemplates());
+    const QStringList expected{before[1], before[2], before[0], before[3]};
+    EXPECT_EQ(after, expected);
+
+    restart();
+    store().fetchCategories();
+    auto again = store().categories().front();
+    ASSERT_EQ(again->name(), QStringLiteral("Greetings"));
+    EXPECT_EQ(titles(store().filteredTemplates(*again)), expected);
+}
+
+TEST_F(LibraryX11Test, ADraggedTileKeepsItsPlaceAndADragReleasedOutsideEnds) {
+    TemplatesScreen& screen = show();
+    CollectionsGalleryPage* gallery = screen.gallery();
+    // Greetings (row 1) onto General (row 3).
+    dragAlong({centreOf(gallery->grid(), 1), centreOf(gallery->grid(), 3)});
+    ASSERT_TRUE(waitUntil([&] { return !gallery->drag().justDropped(); }, 5000));
+    EXPECT_EQ(names(store().categories()),
+              (QStringList{"Follow-ups", "General", "Greetings", "Meetings"}));
+
+    // Moved over a tile, then released on the header where nothing takes drops: the drag ends
+    // and the tile is drawn again.
+    const QPoint outside = screen.utilityBar()->mapToGlobal(QPoint(10, 10));
+    dragAlong({centreOf(gallery->grid(), 1), centreOf(gallery->grid(), 2), outside});
+    ASSERT_TRUE(waitUntil([&] { return !gallery->drag().active(); }, 5000));
+    EXPECT_FALSE(gallery->drag().hasChangedLocation());
+    for (const auto& category : store().categories()) {
+        EXPECT_FALSE(gallery->drag().isPlaceholder(category.get()))
+            << category->name().toStdString();
+    }
+    const QStringList order = names(store().categories());
+
+    restart();
+    store().fetchCategories();
+    EXPECT_EQ(names(store().categories()), order);
+}
+
+TEST_F(LibraryX11Test, RightClickEditRenamesAndKeepsTheColours) {
+    TemplatesScreen& screen = show();
+    CollectionsGalleryPage* gallery = screen.gallery();
+    auto greetings = store().categories().front();
+    const QString color = greetings->colorHex();
+    const QString header = greetings->headerColorHex();
+
+    const QPoint tile = centreOf(gallery->grid(), 1);
+    moveTo(tile);
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    PWContextMenuPanel& menus = PWContextMenuPanel::shared();
+    ASSERT_TRUE(waitUntil([&] { return menus.panel() && menus.panel()->isVisible(); }));
+    PWPopoverMenuRow* edit = nullptr;
+    for (auto* row : menus.panel()->findChildren<PWPopoverMenuRow*>()) {
+        if (row->label() == QStringLiteral("Edit")) {
+            edit = row;
+        }
+    }
+    ASSERT_TRUE(edit);
+    waitUntil([] { return false; }, 250);
+    clickAt(edit->mapToGlobal(edit->rect().center()));
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = screen.findChild<QLineEdit*>(QStringLiteral("collectionTile_Greetings_field_name"));
+        return field && field->isVisible() && field->hasFocus();
+    }));
+    shot(QStringLiteral("gallery-rename"));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("Hellos")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return greetings->name() == QStringLiteral("Hellos"); }));
+    EXPECT_EQ(greetings->colorHex(), color);
+    EXPECT_EQ(greetings->headerColorHex(), header);
+    EXPECT_TRUE(waitUntil([&] { return !field || !field->isVisible(); }));
+    menus.close();
+}
+
+TEST_F(LibraryX11Test, EscapeLeavesTheSelectionModesInOrder) {
+    TemplatesScreen& screen = show();
+    shot(QStringLiteral("gallery-again"));
+    store().bulkPinTemplates({store().categories()[0]->templates()[0]->persistentModelID(),
+                              store().categories()[2]->templates()[0]->persistentModelID()});
+    clickAt(centreOf(screen.gallery()->grid(), 0));
+    ASSERT_TRUE(waitUntil([&] { return screen.templateGrid() != nullptr; }));
+    waitUntil([] { return false; }, 300);
+    shot(QStringLiteral("favorites"));
+
+    store().categorySelection().setIsActive(true);
+    store().selection().setIsActive(true);
+    waitUntil([] { return false; }, 200);
+    shot(QStringLiteral("favorites-selecting"));
+    m_window->activateWindow();
+    screen.setFocus();
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([&] { return !store().selection().isActive(); }));
+    EXPECT_TRUE(store().categorySelection().isActive());
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([&] { return !store().categorySelection().isActive(); }));
+}
+
+} // namespace

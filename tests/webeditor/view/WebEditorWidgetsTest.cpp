@@ -1,0 +1,202 @@
+// The toolbar, footer and header widgets without a web engine.
+#include "editor/features/EditorState.h"
+#include "foundation/VirtualScheduler.h"
+#include "webeditor/core/EditorHeaderModel.h"
+#include "webeditor/core/FakeEditorPage.h"
+#include "webeditor/core/WebEditorHost.h"
+#include "webeditor/core/WebEditorState.h"
+#include "webeditor/view/EditorFooterBar.h"
+#include "webeditor/view/EditorHeaderView.h"
+#include "webeditor/view/WebEditorToolbar.h"
+#include "webeditor/view/WebRichTextEditor.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace penwick {
+namespace {
+
+struct Toolbar {
+    WebEditorState state;
+    QStringList commands;
+    int undos = 0, redos = 0, picks = 0;
+    WebEditorToolbar bar{state,
+                         {[this](const QString& c) { commands.append(c); }, [this] { ++undos; },
+                          [this] { ++redos; }, [this] { ++picks; }}};
+    QStringList lit() const {
+        QStringList out;
+        for (auto* button : bar.findChildren<ToolbarIconButton*>()) {
+            if (button->isHighlighted()) {
+                out.append(button->identifier());
+            }
+        }
+        return out;
+    }
+};
+
+TEST(WebEditorToolbar, ButtonsSendTheirCommandsAndOnlyThose) {
+    Toolbar t;
+    const QStringList expected{"toggleBold",          "toggleItalic",     "toggleUnderline",
+                               "toggleStrikethrough", "toggleHighlight",  "toggleBulletList",
+                               "toggleOrderedList",   "toggleBlockQuote", "insertHorizontalRule",
+                               "setAlignLeft",        "setAlignCenter",   "setAlignRight",
+                               "toggleLink",          "toggleCodeBlock"};
+    const QStringList ids{"editor_toolbar_bold",
+                          "editor_toolbar_italic",
+                          "editor_toolbar_underline",
+                          "editor_toolbar_strikethrough",
+                          "editor_toolbar_highlight",
+                          "editor_toolbar_bullet_list",
+                          "editor_toolbar_numbered_list",
+                          "editor_toolbar_block_quote",
+                          "editor_toolbar_horizontal_rule",
+                          "editor_toolbar_align_left",
+                          "editor_toolbar_align_center",
+                          "editor_toolbar_align_right",
+                          "editor_toolbar_insert_link",
+                          "editor_toolbar_code_block"};
+    for (const QString& id : ids) {
+        ToolbarIconButton* button = t.bar.button(id);
+        ASSERT_NE(button, nullptr) << id.toStdString();
+        button->activate();
+    }
+    EXPECT_EQ(t.commands, expected);
+    t.bar.button("editor_toolbar_insert_image")->activate();
+    t.bar.button("editor_toolbar_undo")->activate();
+    t.bar.button("editor_toolbar_redo")->activate();
+    EXPECT_EQ(t.picks, 1);
+    EXPECT_EQ(t.undos, 1);
+    EXPECT_EQ(t.redos, 1);
+    EXPECT_EQ(t.commands.size(), expected.size());
+    for (QAction* item : t.bar.headingMenu()->actions()) {
+        item->trigger();
+    }
+    EXPECT_EQ(t.commands.mid(expected.size()),
+              (QStringList{"toggleHeading1", "toggleHeading2", "toggleHeading3"}));
+}
+
+TEST(WebEditorToolbar, LightsFollowTheState) {
+    Toolbar t;
+    EXPECT_EQ(t.lit(), QStringList{"editor_toolbar_align_left"});
+    t.state.apply({{"isHeading2", true}, {"isBold", true}, {"isCode", true}});
+    QStringList lit = t.lit();
+    lit.sort();
+    EXPECT_EQ(lit, (QStringList{"editor_toolbar_align_left", "editor_toolbar_bold",
+                                "editor_toolbar_heading"}));
+    const auto items = t.bar.headingMenu()->actions();
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_TRUE(items[1]->isChecked());
+    t.state.apply({{"isHeading1", true}, {"isHeading3", true}});
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_TRUE(items[2]->isChecked());
+    EXPECT_TRUE(t.bar.headingButton()->isHighlighted());
+    t.state.apply({});
+    EXPECT_FALSE(t.bar.headingButton()->isHighlighted());
+}
+
+TEST(EditorFooterBar, ShowsCountsLimitAndStatus) {
+    VirtualScheduler scheduler;
+    EditorState state(scheduler);
+    EditorFooterBar footer(state);
+    EXPECT_EQ(footer.wordText(), "0 words");
+    EXPECT_EQ(footer.charText(), "0 chars");
+    EXPECT_EQ(footer.limitText(), "");
+    EXPECT_EQ(footer.statusText(), "");
+    state.setWordCount(3);
+    state.setCharCount(17);
+    footer.setCharLimit(120, 500, false);
+    EXPECT_EQ(footer.wordText(), "3 words");
+    EXPECT_EQ(footer.limitText(), "120/500");
+    footer.setCharLimit(512, 500, true);
+    EXPECT_EQ(footer.limitText(), "512/500");
+    EXPECT_TRUE(footer.limitIsAlarming());
+    footer.setCharLimit(5, 0, true);
+    EXPECT_EQ(footer.limitText(), "");
+    const std::pair<EditorSaveStatus, const char*> statuses[] = {
+        {EditorSaveStatus::unsaved(), "Unsaved changes"},
+        {EditorSaveStatus::saving(), "Saving..."},
+        {EditorSaveStatus::saved(), "Saved just now"},
+        {EditorSaveStatus::error(""), "Error: "},
+        {EditorSaveStatus::error("disk full"), "Error: disk full"},
+        {EditorSaveStatus::idle(), ""},
+    };
+    for (const auto& [status, text] : statuses) {
+        state.setSaveStatus(status);
+        EXPECT_EQ(footer.statusText(), QString::fromUtf8(text));
+    }
+}
+
+TEST(EditorHeaderView, FieldsDriveTheModelAndCtrlSSavesWithoutClosing) {
+    VirtualScheduler scheduler;
+    EditorState state(scheduler);
+    EditorHeaderModel model({&state, {}, {}, {}, QStringLiteral(":")}, QString(), std::nullopt);
+    EditorHeaderView view(model);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy saveOnly(&model, &EditorHeaderModel::saveOnlyRequested);
+    QSignalSpy save(&model, &EditorHeaderModel::saveRequested);
+    QTest::keyClicks(view.keywordField(), "Ab-1");
+    EXPECT_EQ(model.snippetKeyword(), "ab1");
+    EXPECT_EQ(view.keywordField()->text(), "ab1");
+    QTest::keyClicks(view.titleField(), "Hello");
+    EXPECT_EQ(model.title(), "Hello");
+    EXPECT_TRUE(state.isDirty());
+    QTest::keyClick(view.titleField(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saveOnly.count(), 1);
+    EXPECT_EQ(save.count(), 0);
+    EXPECT_EQ(EditorHeaderView::keywordColors(EditorHeaderModel::KeywordState::valid).first,
+              QColor(0xE8, 0xF5, 0xE9));
+}
+
+TEST(WebRichTextEditor, APageThatDoesNotLoadOffersRetryAndTheStandardEditor) {
+    VirtualScheduler scheduler;
+    test::FakeEditorPage* page = nullptr;
+    WebEditorHost host(
+        [&page] {
+            auto made = std::make_unique<test::FakeEditorPage>();
+            page = made.get();
+            return made;
+        },
+        scheduler, std::chrono::seconds(20));
+    host.prewarm();
+    WebEditorState state;
+    WebEditorCollaborators collaborators;
+    collaborators.scheduler = &scheduler;
+    WebRichTextEditor editor(host, state, nullptr, nullptr, collaborators);
+    editor.resize(600, 400);
+    editor.show();
+    auto* loading = editor.findChild<QLabel*>("editor_loading");
+    auto* error = editor.findChild<QWidget*>("editor_error");
+    ASSERT_TRUE(loading && error);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_FALSE(error->isVisible());
+
+    scheduler.advanceSeconds(20);
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(error->isVisible());
+    const auto labels = error->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->text() == WebEditorHost::readyTimeoutMessage();
+    }));
+
+    QSignalSpy native(&editor, &WebRichTextEditor::nativeEditorRequested);
+    editor.findChild<QPushButton*>("editor_error_native")->click();
+    EXPECT_EQ(native.count(), 1);
+    editor.findChild<QPushButton*>("editor_error_retry")->click();
+    EXPECT_EQ(page->loads, 2);
+    page->ready();
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_FALSE(loading->isVisible());
+    EXPECT_TRUE(page->scripts.first().contains("mount("));
+}
+
+} // namespace
+} // namespace penwick
