@@ -103,7 +103,9 @@ Task<RemoteHttpAnswer> RemoteHttpClient::send(RemoteHttpRequest request) {
             }
             co_return answer;
         }
-        const double wait = backoffSeconds(attempt);
+        const double wait =
+            std::min(m_options.maxBackoffSeconds,
+                     std::max(backoffSeconds(attempt), answer.retryAfter.value_or(0.0)));
         logger().write(LogType::info, QStringLiteral("%1 %2 answered %3; retrying in %4 s")
                                           .arg(QString::fromLatin1(request.method), loggable(url))
                                           .arg(answer.status)
@@ -193,6 +195,11 @@ Task<RemoteHttpAnswer> RemoteHttpClient::exchange(const RemoteHttpRequest& call)
             QStringLiteral("The connection to %1 broke off.").arg(call.url.host()));
     }
     answer.body = std::move(*received);
+    bool numeric = false;
+    const double retryAfter = raw->rawHeader("Retry-After").trimmed().toDouble(&numeric);
+    if (numeric && retryAfter >= 0) {
+        answer.retryAfter = retryAfter;
+    }
     co_return answer;
 }
 

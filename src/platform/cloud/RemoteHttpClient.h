@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -46,6 +47,8 @@ struct RemoteHttpRequest {
 struct RemoteHttpAnswer {
     int status = 0;
     QByteArray body;
+    // The Retry-After header in seconds, when the service sent one.
+    std::optional<double> retryAfter;
     bool ok() const { return status >= 200 && status < 300; }
     // The body as JSON; throws RemoteHttpError(Malformed) when it is not an object or array.
     QJsonDocument json() const;
@@ -55,7 +58,8 @@ struct RemoteHttpAnswer {
 // - goes only to https, or to plain http on a loopback host when the client allows it (the
 //   emulator and the tests' fake services); redirects are never followed;
 // - has its answer capped at `maxAnswerBytes` (the transfer is aborted past it);
-// - is retried with jittered exponential back-off, waiting on the scheduler, when the service
+// - is retried with jittered exponential back-off (or after the Retry-After the service asked
+//   for, when longer, up to the back-off cap), waiting on the scheduler, when the service
 //   answers 429 or 5xx, at most `attempts` times in all; any other answer is returned as is, and
 //   a failure of the connection is never retried (a commit may have been applied);
 // - is logged by method, host and path only: never a header, the query or the body.

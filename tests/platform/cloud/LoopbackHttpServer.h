@@ -32,6 +32,7 @@ public:
         QByteArray body;
         // Sends the headers (with the full length) and this many body bytes, then closes.
         qsizetype cutAfter = -1;
+        QList<QPair<QByteArray, QByteArray>> headers;
         static Reply json(int status, const QJsonObject& object) {
             return {status, QJsonDocument(object).toJson(QJsonDocument::Compact)};
         }
@@ -102,6 +103,9 @@ private:
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
         out += "Content-Type: application/json\r\n";
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        for (const auto& [name, value] : reply.headers) {
+            out += name + ": " + value + "\r\n";
+        }
         if (reply.cutAfter >= 0) {
             out += "Connection: close\r\n\r\n";
             socket->write(out + reply.body.left(reply.cutAfter));

@@ -290,6 +290,15 @@ TEST_F(RemoteBackendsTest, ThrottlingIsRetriedAfterAJitteredWaitAndThenSucceeds)
     EXPECT_GE(scheduler.now() - before, seconds(http->backoffSeconds(1)));
     EXPECT_DOUBLE_EQ(http->backoffSeconds(1), 0.375) << "half the delay plus the jitter's half";
     EXPECT_TRUE(log.contains(QStringLiteral("answered 429; retrying")));
+
+    // A longer wait the service asks for is honoured.
+    Reply slowDown = status(429, "RESOURCE_EXHAUSTED");
+    slowDown.headers.append({QByteArray("Retry-After"), QByteArray("4")});
+    scriptDocumentReplies({slowDown});
+    const auto later = scheduler.now();
+    EXPECT_FALSE(valueOf(drive(documents.getDocument(QStringLiteral("things/x")), true)).exists);
+    EXPECT_GE(scheduler.now() - later, seconds(4));
+    EXPECT_EQ(documentRequests(), 4);
 }
 
 TEST_F(RemoteBackendsTest, ThreeServerErrorsInARowFailVisiblyAndClientErrorsAreNotRetried) {
