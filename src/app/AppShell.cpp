@@ -1,17 +1,21 @@
 #include "app/AppShell.h"
 
 #include "accounts/AuthService.h"
+#include "accounts/SyncService.h"
 #include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/ShellAdapters.h"
 #include "logging/Log.h"
 #include "model/WorkspaceManager.h"
+#include "organizations/InviteService.h"
+#include "organizations/KeyRecoveryService.h"
+#include "organizations/OrganizationService.h"
 #include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
+#include "ui/account/AuthGate.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
-#include "ui/shell/RootView.h"
 #include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
 #include "updater/UpdaterManager.h"
@@ -60,7 +64,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           m_adapters->infrastructure(), services.environment.defaults,
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
-      m_rootModel(std::make_unique<RootViewModel>()), m_window(std::make_unique<MainWindow>()) {
+      m_window(std::make_unique<MainWindow>()) {
     m_app->setPerUserServices(
         {nullptr, services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr});
     // The settings switches start snippet expansion and key dictation only while signed in.
@@ -68,28 +72,39 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     services.analytics.settings.settings->setKeyDictationService(
         m_app->keyDictationControlForSettings());
 
-    AuthService& auth = *services.auth.accounts.auth;
-    m_rootModel->bindableAuthState().setBinding(
-        [&auth] { return auth.bindableAuthState().value(); });
-
     WorkspaceManager& workspaces = *services.workspace.manager;
     WhatsNewService* whatsNew = services.analytics.settings.whatsNew.get();
     NotificationCenter& notifications = services.notifications;
     TemplatesDestination::Services library{&workspaces, &services.environment.mainThread,
                                            &services.environment.defaults, &notifications,
                                            services.platform.expansion.pasteService.get()};
-    auto* root = new RootView(
-        *m_rootModel, [&workspaces, whatsNew, &notifications, library](QWidget* parent) {
-            auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
-            auto makeLibrary = [library](QWidget* screens) -> QWidget* {
-                // Opening a template waits for the template editor's window.
-                return new TemplatesDestination(library, screens);
-            };
-            auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
-            model->setParent(view);
-            return view;
-        });
-    m_window->setCentralWidget(root);
+    // The window's root: the account screens until the user is signed in, then the signed-in
+    // content, built anew for each sign-in.
+    const OrganizationsAssembly& organizations = services.auth.organizations;
+    m_gate = new AuthGate({*services.auth.accounts.auth, workspaces, *organizations.organizations,
+                           *organizations.invites, *organizations.keyRecovery,
+                           services.auth.accounts.sync.get(), services.environment.mainThread,
+                           services.environment.clock, services.environment.defaults,
+                           services.analytics.telemetry.analytics.get()});
+    m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library](QWidget* parent) {
+        auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
+        auto makeLibrary = [library](QWidget* screens) -> QWidget* {
+            // Opening a template waits for the template editor's window.
+            return new TemplatesDestination(library, screens);
+        };
+        auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
+        model->setParent(view);
+        return view;
+    });
+    // An invitation link the desktop opened goes to the gate, which shows it once signed in.
+    connect(m_app.get(), &PenwickApp::pendingInviteChanged, this, [this] {
+        if (const InviteLinkParams* invite = m_app->pendingInvite()) {
+            const InviteLinkParams link = *invite;
+            m_app->clearPendingInvite();
+            m_gate->openInvitation(link);
+        }
+    });
+    m_window->setCentralWidget(m_gate);
     connect(m_window.get(), &MainWindow::firstShown, m_app.get(),
             &PenwickApp::handleFirstAppearance);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
