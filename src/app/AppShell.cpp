@@ -107,6 +107,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     m_window->setCentralWidget(m_gate);
     connect(m_window.get(), &MainWindow::firstShown, m_app.get(),
             &PenwickApp::handleFirstAppearance);
+    connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
+            Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
             [app = m_app.get()](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
@@ -127,6 +129,23 @@ AppShell::AppShell(AppServices& services, QObject* parent)
 }
 
 AppShell::~AppShell() = default;
+
+void AppShell::tellAboutCloudProblems() {
+    const CloudBackends& cloud = m_services.backends.cloud;
+    QString text;
+    if (cloud.problem) {
+        text = *cloud.problem + QLatin1Char(' ') +
+               tr("Until the team settings are mended, Penwick keeps your account on this "
+                  "computer.");
+    } else if (cloud.keptInMemory) {
+        text = tr("Penwick could not open its account files, so nothing you do in this session "
+                  "will be kept. Check that your data folder can be written to, then restart "
+                  "Penwick.");
+    }
+    if (!text.isEmpty() && !m_services.environment.underTestHarness) {
+        QMessageBox::warning(m_window.get(), tr("Penwick"), text);
+    }
+}
 
 void AppShell::show() {
     m_window->show();

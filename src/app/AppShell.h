@@ -73,6 +73,9 @@ Q_SIGNALS:
     void quitFinished();
 
 private:
+    // A team backend that could not be used, or account files kept only in memory, told once the
+    // window shows.
+    void tellAboutCloudProblems();
     void createTrayItem();
     void connectMenus();
     Task<void> quit();

@@ -6,7 +6,6 @@
 #include "app/UnixSignalQuit.h"
 #include "editor/view/WickTextView.h"
 #include "logging/Log.h"
-#include "ui/account/LocalIdentityDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,13 +63,6 @@ int main(int argc, char** argv) {
     const penwick::AppEnvironment environment = penwick::AppEnvironment::process();
     penwick::AppServices services(environment, penwick::AppBackends::process(environment));
     penwick::AppShell shell(services);
-    // The embedded backends' Google step asks which local identity to sign in as.
-    if (services.backends.cloud.google) {
-        services.backends.cloud.google->setChooser(
-            [window = QPointer<QWidget>(shell.mainWindow())] {
-                return penwick::chooseLocalIdentity(window);
-            });
-    }
     penwick::UnixSignalQuit signalQuit([&shell] { shell.requestQuit(); });
     QObject::connect(&instance, &penwick::SingleInstance::argumentsReceived, &shell,
                      &penwick::AppShell::handleArguments);
