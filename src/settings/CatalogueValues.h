@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QUrl>
 
 #include <optional>
 #include <vector>
@@ -66,6 +67,15 @@ struct LearnLesson {
     // Whether the application's resources hold "<videoResourceName>.mp4" under `resourceRoot`
     // (by default the lesson videos folder of the resources). Looked up afresh on every call.
     bool hasVideo(const QString& resourceRoot = QStringLiteral(":/lessons")) const;
+    // The file "<resourceRoot>/<videoResourceName>.mp4" as a URL a media player opens ("qrc:"
+    // for the built-in resources); empty when hasVideo() is false.
+    QUrl videoUrl(const QString& resourceRoot = QStringLiteral(":/lessons")) const;
+
+    // The three built-in lessons. Their order is the grid order, the previous/next order and the
+    // grid index reported to analytics.
+    static const std::vector<LearnLesson>& catalogue();
+    // The position of the lesson with `id` in catalogue(), or none.
+    static std::optional<int> catalogueIndex(const QString& id);
 };
 
 size_t qHash(const LearnLesson& lesson, size_t seed = 0);

@@ -1,0 +1,148 @@
+// The Qt Multimedia side of Learn on the FFmpeg backend, offscreen: the shipped lesson videos
+// (length, a picture at the poster mark, size), poster frames and playback of a short clip, and a
+// damaged file. Media decode in real time, so these wait on the event loop with a deadline.
+#include "foundation/QtScheduler.h"
+#include "support/LogCapture.h"
+#include "support/X11TestUtil.h"
+#include "ui/learn/LearnOverlayViewModel.h"
+#include "ui/learn/LessonMediaPlayback.h"
+#include "ui/learn/LessonPosterSource.h"
+
+#include <QAudioDevice>
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using penwick::test::LogCapture;
+using penwick::test::waitUntil;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(PENWICK_LEARN_FIXTURES "/") + QString::fromLatin1(name);
+}
+
+LearnLesson lessonWithId(const QString& id) {
+    LearnLesson lesson = LearnLesson::catalogue()[0];
+    lesson.id = id;
+    return lesson;
+}
+
+// How many distinct grey levels a picture has, roughly: a flat frame has one.
+bool isNonUniform(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    int lo = 255, hi = 0;
+    for (int y = 0; y < grey.height(); y += 3) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); x += 3) {
+            lo = std::min<int>(lo, row[x]);
+            hi = std::max<int>(hi, row[x]);
+        }
+    }
+    return hi - lo > 40;
+}
+
+std::optional<QImage> posterOf(LessonPosterSource& source, const LearnLesson& lesson,
+                               const QUrl& url, double seconds, int* calls = nullptr) {
+    bool done = false;
+    std::optional<QImage> result;
+    source.posterFrame(lesson, url, seconds, [&](std::optional<QImage> image) {
+        done = true;
+        result = std::move(image);
+        if (calls) {
+            ++*calls;
+        }
+    });
+    EXPECT_TRUE(waitUntil([&] { return done; }, 15000));
+    return result;
+}
+
+TEST(LessonVideosTest, EachShippedVideoHasItsLengthAPosterAndStaysSmall) {
+    QtScheduler scheduler;
+    LessonMediaPosterSource posters(scheduler);
+    for (const LearnLesson& lesson : LearnLesson::catalogue()) {
+        SCOPED_TRACE(lesson.id.toStdString());
+        ASSERT_TRUE(lesson.hasVideo());
+        const QUrl url = lesson.videoUrl();
+        EXPECT_EQ(url.scheme(), "qrc");
+        QFile file(QStringLiteral(":/lessons/") + lesson.videoResourceName + ".mp4");
+        EXPECT_LE(file.size(), 1'000'000);
+
+        QMediaPlayer player;
+        player.setSource(url);
+        ASSERT_TRUE(waitUntil([&] { return player.duration() > 0; }, 10000));
+        EXPECT_NEAR(double(player.duration()) / 1000.0, double(lesson.durationSeconds), 0.5);
+
+        const auto poster = posterOf(posters, lesson, url, LearnOverlayViewModel::kPosterSeconds);
+        ASSERT_TRUE(poster.has_value());
+        EXPECT_EQ(poster->size(), QSize(960, 540));
+        EXPECT_TRUE(isNonUniform(*poster));
+    }
+}
+
+TEST(LessonPosterSourceTest, ADamagedFileGivesNoPosterAndOneDebugLine) {
+    LogCapture log;
+    QtScheduler scheduler;
+    LessonMediaPosterSource posters(scheduler);
+    int calls = 0;
+    const auto poster = posterOf(posters, lessonWithId("broken"),
+                                 QUrl::fromLocalFile(fixture("damaged.mp4")), 3.0, &calls);
+    EXPECT_FALSE(poster.has_value());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(log.count("Learn thumbnail generation failed {lesson=broken}"), 1);
+}
+
+TEST(LessonPosterSourceTest, AMarkPastTheEndGivesNoPoster) {
+    LogCapture log;
+    QtScheduler scheduler;
+    LessonMediaPosterSource posters(scheduler);
+    // The clip is 2 s long: no frame starts in [3.0, 3.5] s.
+    const auto poster = posterOf(posters, lessonWithId("short"),
+                                 QUrl::fromLocalFile(fixture("two-seconds.mp4")), 3.0);
+    EXPECT_FALSE(poster.has_value());
+    EXPECT_EQ(log.count("Learn thumbnail generation failed {lesson=short}"), 1);
+    // A mark inside the clip gives its frame.
+    const auto inside = posterOf(posters, lessonWithId("short"),
+                                 QUrl::fromLocalFile(fixture("two-seconds.mp4")), 1.0);
+    ASSERT_TRUE(inside.has_value());
+    EXPECT_TRUE(isNonUniform(*inside));
+}
+
+TEST(LessonMediaPlaybackTest, AShortClipStartsOnceAndReachesItsEnd) {
+    LessonMediaPlayback playback(QUrl::fromLocalFile(fixture("two-seconds.mp4")));
+    int started = 0, ended = 0, failed = 0;
+    QObject::connect(&playback, &LessonPlayback::startedPlaying, [&] { ++started; });
+    QObject::connect(&playback, &LessonPlayback::playedToEnd, [&] { ++ended; });
+    QObject::connect(&playback, &LessonPlayback::failed, [&] { ++failed; });
+    // Without a sound server there is no output to attach: the clip plays muted.
+    EXPECT_EQ(playback.isMuted(), QMediaDevices::audioOutputs().isEmpty());
+    EXPECT_EQ(started, 0);
+    playback.play();
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }, 10000));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_GE(playback.currentTimeSeconds(), 1.5);
+    // A replay reaches the end again and is not a second start.
+    playback.seekToStart();
+    playback.play();
+    ASSERT_TRUE(waitUntil([&] { return ended == 2; }, 10000));
+    EXPECT_EQ(started, 1);
+}
+
+TEST(LessonMediaPlaybackTest, ADamagedFileFailsOnceAndNeverStarts) {
+    LessonMediaPlayback playback(QUrl::fromLocalFile(fixture("damaged.mp4")));
+    int started = 0, failed = 0;
+    QObject::connect(&playback, &LessonPlayback::startedPlaying, [&] { ++started; });
+    QObject::connect(&playback, &LessonPlayback::failed, [&] { ++failed; });
+    playback.play();
+    ASSERT_TRUE(waitUntil([&] { return failed > 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(started, 0);
+}
+
+} // namespace
