@@ -14,6 +14,8 @@
 #include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
 #include "ui/account/AuthGate.h"
+#include "ui/learn/LearnOverlayView.h"
+#include "ui/learn/LearnProgressStore.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
 #include "ui/templates/TemplatesDestination.h"
@@ -86,16 +88,25 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                            services.auth.accounts.sync.get(), services.environment.mainThread,
                            services.environment.clock, services.environment.defaults,
                            services.analytics.telemetry.analytics.get()});
-    m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library](QWidget* parent) {
-        auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
-        auto makeLibrary = [library](QWidget* screens) -> QWidget* {
-            // Opening a template waits for the template editor's window.
-            return new TemplatesDestination(library, screens);
-        };
-        auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
-        model->setParent(view);
-        return view;
-    });
+    // Learn's lessons and their progress, kept in the user's preferences.
+    m_learnProgress = std::make_unique<LearnProgressStore>(services.environment.defaults);
+    const LearnDependencies learn{m_learnProgress.get(),
+                                  services.analytics.telemetry.analytics.get(),
+                                  &services.environment.mainThread};
+    m_gate->setContentFactory(
+        [&workspaces, whatsNew, &notifications, library, learn](QWidget* parent) {
+            auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
+            auto makeLibrary = [library](QWidget* screens) -> QWidget* {
+                // Opening a template waits for the template editor's window.
+                return new TemplatesDestination(library, screens);
+            };
+            auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
+            model->setParent(view);
+            view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
+                return new LearnOverlayView(learn, std::move(dismiss), host);
+            });
+            return view;
+        });
     // An invitation link the desktop opened goes to the gate, which shows it once signed in.
     connect(m_app.get(), &PenwickApp::pendingInviteChanged, this, [this] {
         if (const InviteLinkParams* invite = m_app->pendingInvite()) {

@@ -20,6 +20,7 @@ class AppServices;
 class MainWindow;
 class PenwickApp;
 class AuthGate;
+class LearnProgressStore;
 class ShellAdapters;
 
 // The application's desktop presence over its services: the main window with its menus and root
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     // Owned by the window, as its central widget.
     AuthGate* m_gate = nullptr;
+    std::unique_ptr<LearnProgressStore> m_learnProgress;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_tray = nullptr;
     QAction* m_helperAction = nullptr;

@@ -13,6 +13,7 @@
 #include "ui/shell/PWTeamSwitcher.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -132,6 +133,20 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     ASSERT_TRUE(test::waitUntil([&] {
         return content->currentScreen()->objectName() == QStringLiteral("playbook_screen");
     })) << "back on the personal workspace, the chosen destination again";
+
+    // Learn opens over the window from the sidebar, and Escape closes it again.
+    PWSidebarBottomRow* learn = content->sidebar()->learnRow();
+    ASSERT_TRUE(learn->isEnabled());
+    QTest::mouseClick(learn, Qt::LeftButton, {}, learn->rect().center());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return content->learnLayer() && content->learnLayer()->isVisible(); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("learn.png"))));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                : content->learnLayer(),
+                    Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return content->learnLayer() == nullptr; }));
+    EXPECT_TRUE(content->sidebar()->isEnabled());
 
     // The tray item, with the helper panel's row first.
     ASSERT_NE(shell.trayIcon(), nullptr) << "the fake tray host owns the selection";

@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
         }
     }
     qputenv("PENWICK_TEST", "1");
+    // The media backend the program itself chooses (GStreamer's crashes on our clips).
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) {
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Penwick"));
     ::testing::InitGoogleMock(&argc, argv);

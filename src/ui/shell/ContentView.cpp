@@ -82,6 +82,23 @@ ContentView::ContentView(ContentViewModel& model, WorkspaceManager& workspaces,
 
 ContentView::~ContentView() = default;
 
+void ContentView::setLearnLayer(LayerFactory makeLearn) {
+    m_makeLearn = std::move(makeLearn);
+    m_model.setLearnLayerAvailable(bool(m_makeLearn));
+}
+
+void ContentView::updateLearnLayer() {
+    if (m_model.showLearn() && !m_learn && m_makeLearn) {
+        // One layer per visit: it is deleted when the visit ends, which closes its player.
+        m_learn = m_makeLearn(this, [model = &m_model] { model->dismissLearn(); });
+        m_learn->show();
+    } else if (!m_model.showLearn() && m_learn) {
+        m_learn->hide();
+        m_learn->deleteLater();
+        m_learn = nullptr;
+    }
+}
+
 QWidget* ContentView::currentScreen() const {
     return m_screens->currentWidget();
 }
@@ -106,6 +123,7 @@ void ContentView::refresh() {
     }
     m_sidebar->setBottomRowsAvailable(m_model.isLearnLayerAvailable(),
                                       m_model.isSettingsLayerAvailable());
+    updateLearnLayer();
     const bool input = !m_model.isAnyOverlayPresented();
     m_sidebar->setEnabled(input);
     m_panel->setEnabled(input);

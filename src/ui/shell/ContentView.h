@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -23,8 +24,16 @@ public:
     // root); without one the destination is an empty panel.
     using ScreenFactory = std::function<QWidget*(QWidget* parent)>;
 
+    // Builds the Learn layer over the window for one visit; it calls `dismiss` to be removed.
+    using LayerFactory = std::function<QWidget*(QWidget* parent, std::function<void()> dismiss)>;
+
     ContentView(ContentViewModel& model, WorkspaceManager& workspaces,
                 ScreenFactory makeTemplatesScreen = {}, QWidget* parent = nullptr);
+
+    // Offers Learn in the sidebar, built by `makeLearn` each time it is opened.
+    void setLearnLayer(LayerFactory makeLearn);
+    // The Learn layer shown now, or null.
+    QWidget* learnLayer() const { return m_learn; }
     ~ContentView() override;
 
     PWSidebarView* sidebar() const { return m_sidebar; }
@@ -37,6 +46,7 @@ protected:
 
 private:
     void refresh();
+    void updateLearnLayer();
 
     ContentViewModel& m_model;
     TeamSwitcherViewModel* m_switcher = nullptr;
@@ -48,6 +58,8 @@ private:
     QWidget* m_playbook = nullptr;
     QWidget* m_tools = nullptr;
     QWidget* m_team = nullptr;
+    LayerFactory m_makeLearn;
+    QPointer<QWidget> m_learn;
 };
 
 } // namespace penwick
