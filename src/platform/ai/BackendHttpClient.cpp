@@ -127,6 +127,17 @@ BackendHttpClient::postJson(QUrl url, QList<QPair<QByteArray, QByteArray>> heade
     }
 }
 
+QJsonObject BackendHttpClient::answerObject(const QByteArray& body, const AIRecipient& recipient) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject()) {
+        throw TemplateModelError(
+            TemplateModelError::Kind::badResponse,
+            QStringLiteral("The AI provider at %1 sent an answer that is not JSON.")
+                .arg(recipient.host));
+    }
+    return document.object();
+}
+
 TemplateModelError BackendHttpClient::errorForStatus(const BackendHttpAnswer& answer,
                                                      const AIRecipient& recipient) {
     const QString explanation = errorExplanation(answer.body);

@@ -52,6 +52,10 @@ public:
     static TemplateModelError errorForStatus(const BackendHttpAnswer& answer,
                                              const AIRecipient& recipient);
 
+    // The JSON object of a 2xx answer's body; a badResponse error naming the recipient when the
+    // body is not a JSON object.
+    static QJsonObject answerObject(const QByteArray& body, const AIRecipient& recipient);
+
     // The backend's explanation in an error body: {"error": {"message": "..."}},
     // {"error": "..."} or {"message": "..."}; at most 300 characters; empty when none.
     static QString errorExplanation(const QByteArray& body);

@@ -60,14 +60,7 @@ Task<TemplateResponse> ChatTemplateModel::generate(TemplateRequest request,
 
 TemplateResponse ChatTemplateModel::parseResponse(const QByteArray& body,
                                                   const AIRecipient& recipient) {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
-        throw TemplateModelError(
-            Kind::badResponse,
-            QStringLiteral("The AI provider at %1 sent an answer that is not JSON.")
-                .arg(recipient.host));
-    }
-    const QJsonObject root = document.object();
+    const QJsonObject root = BackendHttpClient::answerObject(body, recipient);
     TemplateResponse response;
     const QJsonArray choices = root.value(QStringLiteral("choices")).toArray();
     if (!choices.isEmpty()) {
