@@ -9,6 +9,8 @@
 #include "model/WorkspaceManager.h"
 #include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
+#include "templates/TemplatesAssembly.h"
+#include "ui/editor/TemplateEditorLayer.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
 #include "ui/shell/RootView.h"
@@ -78,15 +80,34 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     TemplatesDestination::Services library{&workspaces, &services.environment.mainThread,
                                            &services.environment.defaults, &notifications,
                                            services.platform.expansion.pasteService.get()};
+    const TemplateEditorLayer::Services editing{
+        [&workspaces] { return TemplatesAssembly::currentStore(workspaces); },
+        &services.environment.mainThread, &services.environment.clock,
+        &services.environment.defaults};
     auto* root = new RootView(
-        *m_rootModel, [&workspaces, whatsNew, &notifications, library](QWidget* parent) {
+        *m_rootModel, [&workspaces, whatsNew, &notifications, library, editing](QWidget* parent) {
             auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
-            auto makeLibrary = [library](QWidget* screens) -> QWidget* {
-                // Opening a template waits for the template editor's window.
-                return new TemplatesDestination(library, screens);
+            // The template editor opens over the whole content and closes back to the library.
+            auto layer = std::make_shared<QPointer<TemplateEditorLayer>>();
+            auto makeLibrary = [library, layer](QWidget* screens) -> QWidget* {
+                auto* destination = new TemplatesDestination(library, screens);
+                QObject::connect(destination, &TemplatesDestination::openTemplate, destination,
+                                 [layer](const PersistentIdentifier& id) {
+                                     if (*layer)
+                                         (*layer)->openTemplate(id);
+                                 });
+                QObject::connect(destination, &TemplatesDestination::createTemplate, destination,
+                                 [layer](const std::shared_ptr<TemplateCategory>& category) {
+                                     if (*layer)
+                                         (*layer)->createTemplate(category);
+                                 });
+                return destination;
             };
             auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
             model->setParent(view);
+            *layer = new TemplateEditorLayer(editing, view, view);
+            QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, *layer,
+                             &TemplateEditorLayer::workspaceChanged);
             return view;
         });
     m_window->setCentralWidget(root);
