@@ -1,10 +1,12 @@
 #include "ui/editor/TemplateEditorModel.h"
 
 #include "logging/Log.h"
+
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
 #include "templates/TemplateStore.h"
 #include "templates/TemplateStoreEditorAdapter.h"
+#include <QPointer>
 
 namespace penwick {
 
@@ -131,6 +133,8 @@ TemplateEditorModel::TemplateEditorModel(std::shared_ptr<TemplateStore> store, S
 }
 
 TemplateEditorModel::~TemplateEditorModel() {
+    if (m_recountTimer)
+        m_scheduler.cancel(m_recountTimer);
     if (m_session)
         m_session->state().cancelAutosave();
 }
@@ -189,12 +193,27 @@ TemplateContent TemplateEditorModel::collected() const {
 }
 
 void TemplateEditorModel::editDidChange() {
-    m_session->contentChanged(draft(m_content, keywordForAutosave()));
+    m_session->contentChanged(draft(m_content, keywordForAutosave()), false);
+}
+
+void TemplateEditorModel::scheduleRecount() {
+    if (m_recountTimer)
+        m_scheduler.cancel(m_recountTimer);
+    const QPointer<TemplateEditorModel> self(this);
+    m_recountTimer = m_scheduler.postAfter(recountDelay, [self] {
+        if (!self)
+            return;
+        self->m_recountTimer = 0;
+        EditorState& state = self->m_session->state();
+        state.setWordCount(TemplateEditorSession::wordCount(self->m_content.body));
+        state.setCharCount(TemplateEditorSession::characterCount(self->m_content.body));
+    });
 }
 
 void TemplateEditorModel::bodyEdited(const TemplateContent& content) {
     m_content = content;
     editDidChange();
+    scheduleRecount();
 }
 
 void TemplateEditorModel::bodyExported(const TemplateContent& content) {

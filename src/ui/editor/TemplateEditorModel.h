@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/features/TemplateEditorSession.h"
+#include "foundation/Scheduler.h"
 #include "webeditor/core/EditorHeaderModel.h"
 
 #include <QObject>
@@ -55,6 +56,9 @@ public:
     // The engine's export of its document: `stored` updated from the live document.
     using BodyExporter = std::function<TemplateContent(const TemplateContent& stored)>;
 
+    // The counts follow the body this long after the last edit, not on every keystroke.
+    static constexpr Duration recountDelay = std::chrono::milliseconds(300);
+
     TemplateEditorModel(std::shared_ptr<TemplateStore> store, Scheduler& scheduler,
                         TemplateEditorMode mode, QString triggerPrefixRaw = QStringLiteral(";"),
                         QObject* parent = nullptr);
@@ -101,6 +105,7 @@ signals:
 private:
     void load();
     void editDidChange();
+    void scheduleRecount();
     TemplateDraft draft(const TemplateContent& content,
                         const std::optional<QString>& keyword) const;
     std::optional<QString> keywordForAutosave() const;
@@ -122,6 +127,7 @@ private:
     // The collection of the edited template as loaded or last saved explicitly.
     std::shared_ptr<TemplateCategory> m_originalCategory;
     bool m_showDismissConfirmation = false;
+    TimerId m_recountTimer = 0;
 };
 
 } // namespace penwick

@@ -61,7 +61,12 @@ TEST_F(TemplateEditorModelTest, EditsAreSavedOnceFifteenSecondsAfterTheFirstWith
     m_clock.advance(10s);
     editor->header().setTitle(QStringLiteral(" Renamed "));
     editor->bodyEdited(body(QStringLiteral("one two")));
-    m_clock.advance(4900ms);
+    m_clock.advance(299ms);
+    EXPECT_EQ(editor->state().wordCount(), 1) << "counts follow after a pause in typing";
+    m_clock.advance(1ms);
+    EXPECT_EQ(editor->state().wordCount(), 2);
+    EXPECT_EQ(editor->state().charCount(), 7);
+    m_clock.advance(4600ms);
     EXPECT_EQ(item->body(), QStringLiteral("Body of Greeting")) << "the wait does not restart";
     m_clock.advance(100ms);
     EXPECT_EQ(item->body(), QStringLiteral("one two"));
