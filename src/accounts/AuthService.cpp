@@ -212,6 +212,41 @@ void AuthService::completeOnboarding() {
               {{QStringLiteral("userId"), currentUser()->uid()}});
 }
 
+std::optional<QString> AuthService::onboardingBlocker() const {
+    if (m_authState != AuthState::onboarding) {
+        return QStringLiteral("Onboarding is not in progress.");
+    }
+    if (!currentUser()) {
+        return QStringLiteral("Not signed in");
+    }
+    if (!currentUser()->isEmailVerified()) {
+        return QStringLiteral("Verify your email address before continuing.");
+    }
+    if (!userProfile()) {
+        return QStringLiteral("Your profile is still loading. Try again in a moment.");
+    }
+    return std::nullopt;
+}
+
+Task<void> AuthService::checkEmailVerified() {
+    if (!m_profiles) {
+        throw AuthError::makeNoCurrentUser();
+    }
+    QPointer<AuthService> self(this);
+    const quint64 generation = m_generation;
+    const AuthUserPtr user = m_client->currentUser();
+    std::shared_ptr<UserProfileStore> profiles = m_profiles;
+    const std::shared_ptr<AuthProfileManager> manager = m_profileManager;
+    const ProfileProcessingResult result = co_await manager->checkEmailVerified(*profiles);
+    if (!self || generation != m_generation || m_client->currentUser() != user) {
+        co_return;
+    }
+    if (currentUser() != user) {
+        m_currentUser = user;
+    }
+    applyProfileResult(result);
+}
+
 void AuthService::signOut() {
     m_client->signOut();
     ++m_generation;

@@ -93,6 +93,14 @@ public:
     // provider's error, and then nothing changes.
     Task<void> signInWithGoogle();
     void completeOnboarding();
+    // Why completeOnboarding() would do nothing now, as a sentence for the screen; nothing when
+    // it would complete.
+    std::optional<QString> onboardingBlocker() const;
+    // Reloads the signed-in user and, once the address is verified, goes on as after a sign-in
+    // (the profile step, then authenticated or, when the profile fails, unauthenticated with the
+    // service's message). Throws AuthError noCurrentUser or emailNotVerified, or the reload's
+    // own error; a sign-out or another sign-in meanwhile drops the result.
+    Task<void> checkEmailVerified();
     // Throws the service's error, and then nothing changes.
     void signOut();
     Task<void> createInitialKeyBackup(QString orgId, qint64 keyVersion);

@@ -95,12 +95,26 @@ Task<void> AuthViewModel::sendPasswordReset() {
     }
     QPointer<AuthViewModel> self(this);
     m_isLoading.setValue(true);
-    const QString typed = m_email;
-    co_await m_authService.providerManager().email().sendPasswordReset(typed);
+    // The address as checked, not as typed: a stray space would send the mail nowhere.
+    const QString address = trimHorizontal(m_email);
+    std::optional<QString> failure;
+    try {
+        co_await m_authService.providerManager().email().requestPasswordReset(address);
+    } catch (const Error& error) {
+        failure = error.userMessage();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
     if (!self) {
         co_return;
     }
-    m_rateLimiter.recordAttempt(resetKey(m_email), kResetRequestLimit, kResetLockoutCapSeconds);
+    if (failure) {
+        // Not counted: the user did not get a mail and may try again at once.
+        m_errorMessage.setValue(std::optional(resetFailedMessage()));
+        m_isLoading.setValue(false);
+        co_return;
+    }
+    m_rateLimiter.recordAttempt(resetKey(address), kResetRequestLimit, kResetLockoutCapSeconds);
     m_resetSent.setValue(true);
     m_isLoading.setValue(false);
 }

@@ -67,6 +67,9 @@ public:
     Task<void> sendPasswordReset();
 
     static bool isValidEmail(const QString& text);
+    static QString resetFailedMessage() {
+        return QStringLiteral("Could not send the password reset email. Please try again.");
+    }
     static QString resetKey(const QString& email);
 
 Q_SIGNALS:

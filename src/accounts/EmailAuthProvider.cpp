@@ -42,4 +42,31 @@ Task<void> EmailAuthProvider::sendPasswordReset(QString email) {
     }
 }
 
+Task<void> EmailAuthProvider::requestPasswordReset(QString email) {
+    Log::logger(Cat::auth).writeWithPrivateDetail(
+        LogType::info, QStringLiteral("Password reset requested"), email);
+    std::exception_ptr failure;
+    try {
+        co_await m_client.sendPasswordReset(email);
+        Log::info(Cat::auth, QStringLiteral("Password reset email sent"));
+    } catch (const AuthClientError& error) {
+        if (error.code() == AuthClientError::UserNotFound) {
+            Log::info(Cat::auth, QStringLiteral("Password reset for an address without account"));
+        } else {
+            failure = std::current_exception();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            Log::error(Cat::auth, QStringLiteral("Password reset failed"), LogError(error),
+                       {{QStringLiteral("error"), QString::fromUtf8(error.what())}});
+        }
+        std::rethrow_exception(failure);
+    }
+}
+
 } // namespace penwick

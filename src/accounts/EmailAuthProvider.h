@@ -14,6 +14,9 @@ public:
     Task<AuthUserPtr> signIn(QString email, QString password);
     // Never throws: the form must not reveal whether the address has an account.
     Task<void> sendPasswordReset(QString email);
+    // The same request for a form that reports failures: an address without an account still
+    // counts as sent (the form must not reveal it), any other failure of the service is thrown.
+    Task<void> requestPasswordReset(QString email);
 
 private:
     AuthClient& m_client;

@@ -182,6 +182,19 @@ Task<void> FirestoreService::syncUserMetadata(QString uid, QString email, QStrin
                {{QStringLiteral("userId"), uid}, {QStringLiteral("authProvider"), authProvider}});
 }
 
+Task<std::optional<DocumentFields>> FirestoreServiceProtocol::getSlugClaim(QString) {
+    co_return std::nullopt;
+}
+
+Task<std::optional<DocumentFields>> FirestoreService::getSlugClaim(QString slug) {
+    checkId(slug, QStringLiteral("slug"));
+    const DocumentSnapshot snapshot = co_await m_db.getDocument(QStringLiteral("slugs/") + slug);
+    if (!snapshot.exists) {
+        co_return std::nullopt;
+    }
+    co_return snapshot.data;
+}
+
 Task<DocumentFields> FirestoreService::getTenant(QString orgId) {
     checkId(orgId, QStringLiteral("orgId"));
     const QString path = join({kTenants, orgId});

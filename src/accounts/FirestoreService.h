@@ -83,6 +83,9 @@ public:
     listenToKeyRequest(QString orgId, QString requestingUserId,
                        std::function<void(const std::optional<DocumentFields>&)> onChange,
                        ListenerErrorHandler onError = {}) = 0;
+    // The claim of an organization slug ("slugs/{slug}"), or nothing when the slug is free. A
+    // gateway that cannot read claims answers nothing.
+    virtual Task<std::optional<DocumentFields>> getSlugClaim(QString slug);
 };
 
 // The single gateway between the app and the document database: it knows every path, adds the
@@ -115,6 +118,7 @@ public:
     listenToKeyRequest(QString orgId, QString requestingUserId,
                        std::function<void(const std::optional<DocumentFields>&)> onChange,
                        ListenerErrorHandler onError = {}) override;
+    Task<std::optional<DocumentFields>> getSlugClaim(QString slug) override;
 
     // Throws FirestoreError(operationFailed) unless `id` can stand as one path segment: not
     // empty, not "." or "..", no "/".

@@ -10,12 +10,17 @@
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
 #include "organizations/EncryptionService.h"
+#include "platform/cloud/ServiceReachabilityPathSource.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/network/QtNetworkPathSource.h"
 #include "platform/store/ModelContainer.h"
+#include "ui/account/LocalIdentityDialog.h"
 #include "updater/SystemPackageUpdater.h"
 #include "updater/UpdaterManager.h"
+
+#include <QApplication>
+#include <QPointer>
 
 namespace penwick {
 
@@ -35,18 +40,30 @@ AppBackends& AppBackends::operator=(AppBackends&&) noexcept = default;
 
 AppBackends AppBackends::process(const AppEnvironment& environment) {
     AppBackends backends;
-    backends.cloud = EmbeddedCloud::open(environment.mainThread, environment.clock);
+    backends.keychain = std::make_unique<SecretServiceKeychain>();
+    // The embedded backends' Google step asks which local identity to sign in as, over the
+    // window that asked.
+    auto chooser = [] {
+        return chooseLocalIdentity(QPointer<QWidget>(QApplication::activeWindow()));
+    };
+    backends.cloud = CloudBackends::open(
+        CloudSettings::read(environment.defaults),
+        {environment.mainThread, environment.clock, *backends.keychain, chooser});
     if (backends.cloud.keptInMemory) {
         Log::fault(Log::Category::app,
                    QStringLiteral("Cloud files could not be opened — nothing of this run is kept"));
     }
-    backends.keychain = std::make_unique<SecretServiceKeychain>();
     backends.crossApplication =
         CrossApplicationPlatform::create(DisplaySession::current(), environment.mainThread);
     backends.library = WorkspaceManager::makeModelContainer();
     backends.updater =
         std::make_unique<SystemPackageUpdater>(environment.defaults, environment.clock);
     backends.networkPath = std::make_shared<QtNetworkPathSource>();
+    if (backends.cloud.remoteDocuments) {
+        // A team's service that cannot be reached shows as offline, as the machine's network does.
+        backends.networkPath = std::make_shared<ServiceReachabilityPathSource>(
+            backends.networkPath, *backends.cloud.remoteDocuments);
+    }
     return backends;
 }
 
@@ -55,7 +72,11 @@ AppBackends AppBackends::inMemory(const AppEnvironment& environment) {
     EmbeddedCloud::Paths paths;
     paths.auth.databasePath.clear();
     paths.auth.passwordIterations = 1000;
-    backends.cloud = EmbeddedCloud::open(environment.mainThread, environment.clock, {}, paths);
+    EmbeddedCloud embedded =
+        EmbeddedCloud::open(environment.mainThread, environment.clock, {}, paths);
+    backends.cloud.auth = std::move(embedded.auth);
+    backends.cloud.documents = std::move(embedded.documents);
+    backends.cloud.google = std::move(embedded.google);
     backends.keychain = std::make_unique<InMemoryKeychain>();
     backends.crossApplication = CrossApplicationPlatform::inMemory();
     backends.library = {std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),

@@ -7,7 +7,7 @@
 #include "logging/LoggingAssembly.h"
 #include "model/WorkspaceAssembly.h"
 #include "organizations/OrganizationsAssembly.h"
-#include "platform/cloud/EmbeddedCloud.h"
+#include "platform/cloud/CloudBackendFactory.h"
 #include "settings/SettingsAssembly.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationAssembly.h"
@@ -54,7 +54,7 @@ struct AppEnvironment {
 // default), the keychain, the session's cross-application seams, the library file and the update
 // source. The app opens the process's own; tests pass in-memory ones.
 struct AppBackends {
-    EmbeddedCloud cloud;
+    CloudBackends cloud;
     std::unique_ptr<Keychain> keychain;
     CrossApplicationPlatform crossApplication;
     OpenedStore library;

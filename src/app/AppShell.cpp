@@ -1,19 +1,23 @@
 #include "app/AppShell.h"
 
 #include "accounts/AuthService.h"
+#include "accounts/SyncService.h"
 #include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/ShellAdapters.h"
 #include "logging/Log.h"
 #include "model/WorkspaceManager.h"
+#include "organizations/InviteService.h"
+#include "organizations/KeyRecoveryService.h"
+#include "organizations/OrganizationService.h"
 #include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
 #include "templates/TemplatesAssembly.h"
+#include "ui/account/AuthGate.h"
 #include "ui/editor/TemplateEditorLayer.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
-#include "ui/shell/RootView.h"
 #include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
 #include "updater/UpdaterManager.h"
@@ -62,7 +66,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           m_adapters->infrastructure(), services.environment.defaults,
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
-      m_rootModel(std::make_unique<RootViewModel>()), m_window(std::make_unique<MainWindow>()) {
+      m_window(std::make_unique<MainWindow>()) {
     m_app->setPerUserServices(
         {nullptr, services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr});
     // The settings switches start snippet expansion and key dictation only while signed in.
@@ -70,22 +74,26 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     services.analytics.settings.settings->setKeyDictationService(
         m_app->keyDictationControlForSettings());
 
-    AuthService& auth = *services.auth.accounts.auth;
-    m_rootModel->bindableAuthState().setBinding(
-        [&auth] { return auth.bindableAuthState().value(); });
-
     WorkspaceManager& workspaces = *services.workspace.manager;
     WhatsNewService* whatsNew = services.analytics.settings.whatsNew.get();
     NotificationCenter& notifications = services.notifications;
     TemplatesDestination::Services library{&workspaces, &services.environment.mainThread,
                                            &services.environment.defaults, &notifications,
                                            services.platform.expansion.pasteService.get()};
+    // The window's root: the account screens until the user is signed in, then the signed-in
+    // content, built anew for each sign-in.
+    const OrganizationsAssembly& organizations = services.auth.organizations;
+    m_gate = new AuthGate({*services.auth.accounts.auth, workspaces, *organizations.organizations,
+                           *organizations.invites, *organizations.keyRecovery,
+                           services.auth.accounts.sync.get(), services.environment.mainThread,
+                           services.environment.clock, services.environment.defaults,
+                           services.analytics.telemetry.analytics.get()});
     const TemplateEditorLayer::Services editing{
         [&workspaces] { return TemplatesAssembly::currentStore(workspaces); },
         &services.environment.mainThread, &services.environment.clock,
         &services.environment.defaults};
-    auto* root = new RootView(
-        *m_rootModel, [&workspaces, whatsNew, &notifications, library, editing](QWidget* parent) {
+    m_gate->setContentFactory(
+        [&workspaces, whatsNew, &notifications, library, editing](QWidget* parent) {
             auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
             // The template editor opens over the whole content and closes back to the library.
             auto layer = std::make_shared<QPointer<TemplateEditorLayer>>();
@@ -110,9 +118,19 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                              &TemplateEditorLayer::workspaceChanged);
             return view;
         });
-    m_window->setCentralWidget(root);
+    // An invitation link the desktop opened goes to the gate, which shows it once signed in.
+    connect(m_app.get(), &PenwickApp::pendingInviteChanged, this, [this] {
+        if (const InviteLinkParams* invite = m_app->pendingInvite()) {
+            const InviteLinkParams link = *invite;
+            m_app->clearPendingInvite();
+            m_gate->openInvitation(link);
+        }
+    });
+    m_window->setCentralWidget(m_gate);
     connect(m_window.get(), &MainWindow::firstShown, m_app.get(),
             &PenwickApp::handleFirstAppearance);
+    connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
+            Qt::QueuedConnection);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
             [app = m_app.get()](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
@@ -133,6 +151,23 @@ AppShell::AppShell(AppServices& services, QObject* parent)
 }
 
 AppShell::~AppShell() = default;
+
+void AppShell::tellAboutCloudProblems() {
+    const CloudBackends& cloud = m_services.backends.cloud;
+    QString text;
+    if (cloud.problem) {
+        text = *cloud.problem + QLatin1Char(' ') +
+               tr("Until the team settings are mended, Penwick keeps your account on this "
+                  "computer.");
+    } else if (cloud.keptInMemory) {
+        text = tr("Penwick could not open its account files, so nothing you do in this session "
+                  "will be kept. Check that your data folder can be written to, then restart "
+                  "Penwick.");
+    }
+    if (!text.isEmpty() && !m_services.environment.underTestHarness) {
+        QMessageBox::warning(m_window.get(), tr("Penwick"), text);
+    }
+}
 
 void AppShell::show() {
     m_window->show();

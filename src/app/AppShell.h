@@ -19,7 +19,7 @@ namespace penwick {
 class AppServices;
 class MainWindow;
 class PenwickApp;
-class RootViewModel;
+class AuthGate;
 class ShellAdapters;
 
 // The application's desktop presence over its services: the main window with its menus and root
@@ -43,7 +43,8 @@ public:
     void show();
     MainWindow* mainWindow() const { return m_window.get(); }
     PenwickApp& app() const { return *m_app; }
-    RootViewModel& rootModel() const { return *m_rootModel; }
+    // The root of the main window: the account screens, then the signed-in content.
+    AuthGate* gate() const { return m_gate; }
     // Null where the desktop has no tray: the window's menus carry the same commands.
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     QMenu* trayMenu() const { return m_trayMenu.get(); }
@@ -72,6 +73,9 @@ Q_SIGNALS:
     void quitFinished();
 
 private:
+    // A team backend that could not be used, or account files kept only in memory, told once the
+    // window shows.
+    void tellAboutCloudProblems();
     void createTrayItem();
     void connectMenus();
     Task<void> quit();
@@ -79,8 +83,9 @@ private:
     AppServices& m_services;
     std::unique_ptr<ShellAdapters> m_adapters;
     std::unique_ptr<PenwickApp> m_app;
-    std::unique_ptr<RootViewModel> m_rootModel;
     std::unique_ptr<MainWindow> m_window;
+    // Owned by the window, as its central widget.
+    AuthGate* m_gate = nullptr;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_tray = nullptr;
     QAction* m_helperAction = nullptr;

@@ -156,6 +156,25 @@ Task<void> KeyRecoveryService::createKeyRequest(QString userId, QString orgId, Q
     // isLoading is false again on every way out.
     const auto loading = qScopeGuard([this] { m_isLoading = false; });
     m_errorMessage = std::nullopt;
+    std::optional<DocumentFields> existing;
+    try {
+        existing = co_await m_firestore.loadKeyRequest(orgId, userId);
+    } catch (const FirestoreError& error) {
+        if (error.kind() != FirestoreError::documentNotFound) {
+            throw;
+        }
+    }
+    if (existing) {
+        KeyRequestInfo current = requestInfo(userId, orgId, *existing);
+        if (current.status == QLatin1String("fulfilled") &&
+            current.attempts < kMaxPassphraseAttempts) {
+            Log::info(kCategory,
+                      QStringLiteral("Key request already fulfilled — keeping the fulfilment"),
+                      org(orgId));
+            m_pendingRequest = std::move(current);
+            co_return;
+        }
+    }
     Log::info(kCategory, QStringLiteral("Creating key recovery request"), org(orgId));
     const QDateTime now = m_clock.currentDateTime();
     const DocumentFields request{{QStringLiteral("requestingUserId"), userId},
@@ -207,8 +226,8 @@ void KeyRecoveryService::startFulfillmentListener(QString userId, QString orgId)
     }
 }
 
-void KeyRecoveryService::applyListenerChange(const QString& userId, const QString& orgId,
-                                             const DocumentFields& data) {
+KeyRequestInfo KeyRecoveryService::requestInfo(const QString& userId, const QString& orgId,
+                                               const DocumentFields& data) {
     KeyRequestInfo info;
     info.userId = userId;
     info.orgId = orgId;
@@ -220,11 +239,41 @@ void KeyRecoveryService::applyListenerChange(const QString& userId, const QStrin
     info.salt = fields::data(data, QStringLiteral("salt"));
     info.iterations = fields::integer(data, QStringLiteral("iterations"));
     info.attempts = fields::integer(data, QStringLiteral("attempts")).value_or(0);
+    return info;
+}
+
+void KeyRecoveryService::applyListenerChange(const QString& userId, const QString& orgId,
+                                             const DocumentFields& data) {
+    KeyRequestInfo info = requestInfo(userId, orgId, data);
     const bool fulfilled = info.status == QLatin1String("fulfilled");
     m_pendingRequest = std::move(info);
     if (fulfilled) {
         Log::info(kCategory, QStringLiteral("Key request fulfilled by admin"), org(orgId));
     }
+}
+
+Task<void> KeyRecoveryService::loadPendingRequest(QString userId, QString orgId) {
+    if (userId.isEmpty() || orgId.isEmpty()) {
+        co_return;
+    }
+    const QPointer<KeyRecoveryService> self(this);
+    std::optional<DocumentFields> found;
+    bool failed = false;
+    try {
+        found = co_await m_firestore.loadKeyRequest(orgId, userId);
+    } catch (const FirestoreError& error) {
+        failed = error.kind() != FirestoreError::documentNotFound;
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!self || failed) {
+        co_return;
+    }
+    if (!found) {
+        m_pendingRequest = std::nullopt;
+        co_return;
+    }
+    m_pendingRequest = requestInfo(userId, orgId, *found);
 }
 
 void KeyRecoveryService::stopListeningForFulfillment() {

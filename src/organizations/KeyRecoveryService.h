@@ -105,6 +105,8 @@ public:
     QBindable<bool> bindableIsLoading() const { return &m_isLoading; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage.value(); }
     QBindable<std::optional<QString>> bindableErrorMessage() const { return &m_errorMessage; }
+    // The screen's model writes the failures it reports here, where the screen reads them.
+    void setErrorMessage(const std::optional<QString>& message) { m_errorMessage = message; }
     bool recoveryComplete() const { return m_recoveryComplete; }
     QBindable<bool> bindableRecoveryComplete() const { return &m_recoveryComplete; }
     // The live listener on the member's request document, while one is started.
@@ -117,8 +119,15 @@ public:
     // invalidInput, emptyPassword, malformedBackupData, or what the database, the unwrapping or
     // the keychain threw.
     Task<void> restoreFromBackup(QString userId, QString orgId, QString password);
-    // Files (or refiles, replacing any earlier request whole) the member's request.
+    // Files (or refiles, replacing any earlier request whole) the member's request. A request an
+    // administrator has fulfilled and that is not locked is kept as it is, never replaced: its
+    // wrapped key is what the member waits for. It then becomes `pendingRequest`, and nothing is
+    // written.
     Task<void> createKeyRequest(QString userId, QString orgId, QString reason);
+    // Reads the member's request as it stands into `pendingRequest` (nothing when there is none),
+    // so a request fulfilled while nobody listened is found. Never throws: a failed read leaves
+    // `pendingRequest` as it was. Does nothing when an id is empty.
+    Task<void> loadPendingRequest(QString userId, QString orgId);
     // Follows the member's request document; replaces a listener already started. Changes are
     // applied on the main thread and dropped once the service is gone.
     void startFulfillmentListener(QString userId, QString orgId);
@@ -143,6 +152,8 @@ private:
                               QByteArray salt, qint64 iterations);
     void applyListenerChange(const QString& userId, const QString& orgId,
                              const DocumentFields& fields);
+    static KeyRequestInfo requestInfo(const QString& userId, const QString& orgId,
+                                      const DocumentFields& fields);
 
     FirestoreServiceProtocol& m_firestore;
     EncryptionService& m_encryption;

@@ -34,6 +34,9 @@ QString describe(OrganizationError::Kind kind) {
         return QStringLiteral("Ownership can only be transferred to an admin.");
     case OrganizationError::orgNotFound:
         return QStringLiteral("Organization not found");
+    case OrganizationError::slugTaken:
+        return QStringLiteral("An organization with this name already exists. Choose another "
+                              "name.");
     case OrganizationError::invalidInput:
         break;
     }
@@ -61,6 +64,11 @@ OrganizationService::createOrganization(QString name, QString slug, QString owne
     // elsewhere in the database.
     if (!documentpath::isValidSegment(slug) || !documentpath::isValidSegment(ownerId)) {
         throw OrganizationError(OrganizationError::invalidInput);
+    }
+    const std::optional<DocumentFields> claim = co_await m_firestore.getSlugClaim(slug);
+    if (claim) {
+        Log::warning(kCategory, QStringLiteral("Slug already claimed — not creating"));
+        throw OrganizationError(OrganizationError::slugTaken);
     }
     const QString orgId = randomUuid().toString(QUuid::WithoutBraces).toUpper();
     // The name and slug are the user's words; the id says which organization it was.

@@ -27,6 +27,8 @@ public:
         targetMustBeAdmin,
         orgNotFound,
         invalidInput,
+        // The slug is claimed by another organization; claims are never overwritten.
+        slugTaken,
     };
     explicit OrganizationError(Kind kind);
     Kind kind() const { return static_cast<Kind>(code()); }
@@ -57,8 +59,9 @@ public:
     // stored key away again, so no organization ever exists without its key and a retry starts
     // clean. Throws invalidInput for any empty argument, or a slug that cannot stand as one
     // document id ("", ".", "..", or holding "/"), before anything is written; otherwise the
-    // keychain's error or the database's error. A failed local save is logged and passed over;
-    // so is a failed audit write.
+    // keychain's error or the database's error. A slug already claimed throws slugTaken before
+    // anything is written: a claim is created, never replaced. A failed local save is logged and
+    // passed over; so is a failed audit write.
     Task<std::shared_ptr<Organization>>
     createOrganization(QString name, QString slug, QString ownerId, QString ownerDisplayName,
                        QString ownerEmail, ModelContext& context);

@@ -13,6 +13,8 @@
 #include "platform/cloud/LocalIdentity.h"
 #include "platform/keychain/InMemoryKeychain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -132,6 +134,29 @@ TEST_F(AuthViewModelTest, ResetValidatesThenLocksOutPerNormalisedAddress) {
               QStringLiteral("Too many reset requests. Try again in 2s."));
     EXPECT_EQ(resetWith(QStringLiteral("other@example.com")), QString())
         << "another address has its own counters, and an unknown one still reads as sent";
+    EXPECT_TRUE(model.resetSent());
+}
+
+TEST_F(AuthViewModelTest, TheResetMailGoesToTheAddressAsChecked) {
+    run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+    EXPECT_EQ(resetWith(QStringLiteral("  ann@example.com\t")), QString());
+    EXPECT_TRUE(model.resetSent());
+    const QStringList mails = QDir(auth->outboxDir()).entryList(QDir::Files);
+    EXPECT_EQ(mails.size(), 1) << "the padded address reached no account";
+}
+
+TEST_F(AuthViewModelTest, AFailedResetIsReportedAndNotCounted) {
+    run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+    QFile blocker(auth->outboxDir()); // the outbox cannot be made: the service fails
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(resetWith(QStringLiteral("ann@example.com")), AuthViewModel::resetFailedMessage());
+    EXPECT_FALSE(model.resetSent());
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(defaults.intValue(QStringLiteral("authRateLimit_resetPw_ann@example.com_attempts")),
+              std::nullopt);
+    QFile::remove(auth->outboxDir());
+    EXPECT_EQ(resetWith(QStringLiteral("ann@example.com")), QString());
     EXPECT_TRUE(model.resetSent());
 }
 

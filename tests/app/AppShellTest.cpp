@@ -6,6 +6,7 @@
 #include "foundation/UserDefaults.h"
 #include "organizations/InviteService.h"
 #include "support/LogCapture.h"
+#include "ui/account/AuthGate.h"
 
 #include <QAction>
 
@@ -87,8 +88,11 @@ TEST_F(AppShellTest, ArgumentsOpenOnlyPenwickAndWebLinks) {
                            QStringLiteral("file:///etc/passwd"),
                            QStringLiteral("penwick://invite?org=o&id=i&token=t0ken")});
     EXPECT_EQ(log.count(QStringLiteral("Received URL")), 1);
-    ASSERT_NE(shell.app().pendingInvite(), nullptr);
-    EXPECT_EQ(shell.app().pendingInvite()->orgId, QStringLiteral("o"));
+    // The link went on to the account gate, which shows it once someone is signed in.
+    EXPECT_EQ(shell.app().pendingInvite(), nullptr);
+    const auto& pending = shell.gate()->model().pendingInvite();
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ(pending->orgId, QStringLiteral("o"));
     EXPECT_FALSE(log.contains(QStringLiteral("t0ken")));
 }
 

@@ -7,10 +7,10 @@
 #include "foundation/UserDefaults.h"
 #include "support/LogCapture.h"
 #include "support/X11TestUtil.h"
+#include "ui/account/AuthGate.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/PWSidebarView.h"
 #include "ui/shell/PWTeamSwitcher.h"
-#include "ui/shell/RootView.h"
 
 #include <QAction>
 #include <QDir>
@@ -96,10 +96,10 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     AuthService& auth = *services.auth.accounts.auth;
     spawn([&auth]() -> Task<void> { co_await auth.signInWithGoogle(); });
     ASSERT_TRUE(test::waitUntil([&] { return auth.authState() == AuthState::authenticated; }));
-    auto* root = window.findChild<RootView*>();
-    ASSERT_NE(root, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return root->content() != nullptr; }));
-    auto* content = qobject_cast<ContentView*>(root->content());
+    AuthGate* gate = shell.gate();
+    ASSERT_EQ(window.centralWidget(), gate);
+    ASSERT_TRUE(test::waitUntil([&] { return gate->mainContent() != nullptr; }));
+    auto* content = qobject_cast<ContentView*>(gate->mainContent());
     ASSERT_NE(content, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return content->isVisible(); }));
     EXPECT_TRUE(content->sidebar()->isVisible());

@@ -12,7 +12,6 @@
 #include "ui/shell/PWSidebarView.h"
 #include "ui/shell/PWTeamSwitcher.h"
 #include "ui/shell/PlaceholderScreens.h"
-#include "ui/shell/RootView.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -89,26 +88,6 @@ TEST_F(ShellWidgetsTest, PlaceholderScreensCarryTheirAccessibility) {
     }));
     ToolsScreenView tools;
     EXPECT_TRUE(tools.objectName().isEmpty());
-}
-
-TEST_F(ShellWidgetsTest, TheRootShowsTheContentWhileSignedInAndAFreshOneAfterSignOut) {
-    RootViewModel root;
-    int built = 0;
-    RootView view(root, [&](QWidget* parent) {
-        ++built;
-        return new ContentView(model, manager, {}, parent);
-    });
-    EXPECT_EQ(view.content(), nullptr);
-    root.setAuthState(AuthState::unauthenticated);
-    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("account_status"))->text(),
-              QStringLiteral("Sign in to use Penwick."));
-    root.setAuthState(AuthState::authenticated);
-    ASSERT_NE(view.content(), nullptr);
-    EXPECT_EQ(built, 1);
-    root.setAuthState(AuthState::unauthenticated);
-    EXPECT_EQ(view.content(), nullptr);
-    root.setAuthState(AuthState::authenticated);
-    EXPECT_EQ(built, 2) << "each sign-in starts from a new window state";
 }
 
 TEST_F(ShellWidgetsTest, APillMenuClosesBeforeItsCallbackAndOpensNothingWithoutCallbacks) {
