@@ -2,6 +2,9 @@
 
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorContext.h"
+#include "ui/editor/ReturnKeyHandling.h"
+
+#include <QKeyEvent>
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -18,6 +21,8 @@ NativeTemplatePane::NativeTemplatePane(const EditorCollaborators& collaborators,
     column->addWidget(&m_editor->view());
     m_editor->view().setObjectName(QStringLiteral("editor_textView"));
     m_editor->view().setFrameShape(QFrame::NoFrame);
+    // Return in lists and blocks is decided before the view inserts a line break.
+    m_editor->view().installEventFilter(this);
     connect(&m_editor->view().storage(), &TextStorage::edited, this,
             [this](TextStorage::EditMask, TextRange, qsizetype) { onStorageEdited(); });
 }
@@ -26,7 +31,22 @@ NativeTemplatePane::~NativeTemplatePane() {
     if (m_exportTimer)
         m_scheduler.cancel(m_exportTimer);
     // The view is this widget's child: the assembly lets go of it before Qt deletes it.
+    m_editor->view().removeEventFilter(this);
     m_editor.reset();
+}
+
+bool NativeTemplatePane::eventFilter(QObject* watched, QEvent* event) {
+    if (m_editor && watched == &m_editor->view() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plainReturn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                                 (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const TextRange selection = m_editor->view().storage().selectedRange();
+        if (plainReturn && selection.length == 0 && m_editor->context().isEditable() &&
+            !ReturnKeyHandling::handleReturn(m_editor->context(), selection.location)) {
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NativeTemplatePane::load(const TemplateContent& content) {

@@ -41,6 +41,9 @@ signals:
     // The delayed export of the rich forms after the last edit.
     void exportDue();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onStorageEdited();
 

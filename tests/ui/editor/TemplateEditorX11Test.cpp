@@ -243,4 +243,30 @@ TEST_F(TemplateEditorX11Test, NewTemplateCreatesOneTemplateOnItsFirstSave) {
     EXPECT_EQ(created->body(), QStringLiteral("Fresh words more"));
 }
 
+TEST_F(TemplateEditorX11Test, ReturnContinuesAndEndsAListTypedInTheEditor) {
+    show();
+    ASSERT_TRUE(m_layer->createTemplate(named(QStringLiteral("Greetings"))));
+    WickTextView& text = m_layer->editor()->pane().textView();
+    clickWidget(&text);
+    ASSERT_TRUE(waitUntil([&] { return text.hasFocus(); }));
+    // The editor window takes the keyboard a moment after it shows.
+    waitUntil([] { return false; }, 300);
+    // xdotool reads a text starting with "-" as standard input, so the dash is a key of its own.
+    xdotool({QStringLiteral("key"), QStringLiteral("minus")});
+    typeText(QStringLiteral(" one"));
+    ASSERT_TRUE(waitUntil([&] { return text.storage().string() == QStringLiteral("\u2022 one"); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    typeText(QStringLiteral("two"));
+    const QString bullet = QStringLiteral("\u2022 ");
+    ASSERT_TRUE(waitUntil([&] {
+        return text.storage().string() == bullet + "one\n" + bullet + "two";
+    })) << text.storage().string().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")});
+    typeText(QStringLiteral("plain"));
+    ASSERT_TRUE(waitUntil([&] {
+        return text.storage().string() == bullet + "one\n" + bullet + "two\nplain";
+    })) << text.storage().string().toStdString();
+    shot(QStringLiteral("list-return"));
+}
+
 } // namespace
