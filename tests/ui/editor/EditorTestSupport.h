@@ -29,6 +29,9 @@ protected:
                                                   m_defaults, m_notifications);
     }
 
+    // Waits that editors cancelled on their way out finish on the clock's next turn.
+    ~EditorTest() override { m_clock.runPending(); }
+
     TemplateStore& store() { return *m_store; }
 
     std::shared_ptr<TemplateCategory> collection(const QString& name) {

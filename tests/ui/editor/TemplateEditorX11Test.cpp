@@ -212,6 +212,8 @@ TEST_F(TemplateEditorX11Test, NewTemplateCreatesOneTemplateOnItsFirstSave) {
     ASSERT_TRUE(waitUntil([&] { return m_layer->editor() != nullptr; }));
     TemplateEditorView& editor = *m_layer->editor();
     EXPECT_TRUE(editor.model().mode().isCreate());
+    // A new template's editor gives the body the focus a moment after it opens.
+    ASSERT_TRUE(waitUntil([&] { return editor.pane().textView().hasFocus(); }));
 
     auto* title = editor.findChild<QLineEdit*>(QStringLiteral("editor_field_title"));
     ASSERT_TRUE(title);
