@@ -13,7 +13,9 @@
 #include "organizations/OrganizationService.h"
 #include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
+#include "templates/TemplatesAssembly.h"
 #include "ui/account/AuthGate.h"
+#include "ui/editor/TemplateEditorLayer.h"
 #include "ui/learn/LearnOverlayView.h"
 #include "ui/learn/LearnProgressStore.h"
 #include "ui/shell/ContentView.h"
@@ -93,18 +95,37 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     const LearnDependencies learn{m_learnProgress.get(),
                                   services.analytics.telemetry.analytics.get(),
                                   &services.environment.mainThread};
+    const TemplateEditorLayer::Services editing{
+        [&workspaces] { return TemplatesAssembly::currentStore(workspaces); },
+        &services.environment.mainThread, &services.environment.clock,
+        &services.environment.defaults};
     m_gate->setContentFactory(
-        [&workspaces, whatsNew, &notifications, library, learn](QWidget* parent) {
+        [&workspaces, whatsNew, &notifications, library, learn, editing](QWidget* parent) {
             auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
-            auto makeLibrary = [library](QWidget* screens) -> QWidget* {
-                // Opening a template waits for the template editor's window.
-                return new TemplatesDestination(library, screens);
+            // The template editor opens over the whole content and closes back to the library.
+            auto layer = std::make_shared<QPointer<TemplateEditorLayer>>();
+            auto makeLibrary = [library, layer](QWidget* screens) -> QWidget* {
+                auto* destination = new TemplatesDestination(library, screens);
+                QObject::connect(destination, &TemplatesDestination::openTemplate, destination,
+                                 [layer](const PersistentIdentifier& id) {
+                                     if (*layer)
+                                         (*layer)->openTemplate(id);
+                                 });
+                QObject::connect(destination, &TemplatesDestination::createTemplate, destination,
+                                 [layer](const std::shared_ptr<TemplateCategory>& category) {
+                                     if (*layer)
+                                         (*layer)->createTemplate(category);
+                                 });
+                return destination;
             };
             auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
             model->setParent(view);
             view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
                 return new LearnOverlayView(learn, std::move(dismiss), host);
             });
+            *layer = new TemplateEditorLayer(editing, view, view);
+            QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, *layer,
+                             &TemplateEditorLayer::workspaceChanged);
             return view;
         });
     // An invitation link the desktop opened goes to the gate, which shows it once signed in.

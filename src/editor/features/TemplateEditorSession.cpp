@@ -106,10 +106,12 @@ EditorState::SaveAction TemplateEditorSession::autosaveAction(const TemplateDraf
     };
 }
 
-void TemplateEditorSession::contentChanged(const TemplateDraft& draft) {
+void TemplateEditorSession::contentChanged(const TemplateDraft& draft, bool recount) {
     m_state.markDirty();
-    m_state.setWordCount(wordCount(draft.content.body));
-    m_state.setCharCount(characterCount(draft.content.body));
+    if (recount) {
+        m_state.setWordCount(wordCount(draft.content.body));
+        m_state.setCharCount(characterCount(draft.content.body));
+    }
     if (m_item && !isBlankTitle(draft.title)) {
         m_state.scheduleAutosave(autosaveAction(draft));
     } else {

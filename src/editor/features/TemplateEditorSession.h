@@ -55,7 +55,9 @@ public:
     const std::optional<EditorSnapshot>& snapshot() const { return m_snapshot; }
 
     // The user changed the body, the title or the keyword; `draft` is the editor's content now.
-    void contentChanged(const TemplateDraft& draft);
+    // Without `recount` the word and character counts are left for the caller to update later
+    // (an editor that recounts after a pause in typing rather than on every keystroke).
+    void contentChanged(const TemplateDraft& draft, bool recount = true);
     // The explicit save; false when it was refused or failed (the state says which).
     bool save(const TemplateDraft& draft, const std::optional<QString>& changeNote = {});
     // Puts the snapshot back and returns to clean; false when the library could not write it.

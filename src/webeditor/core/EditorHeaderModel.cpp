@@ -16,6 +16,18 @@ EditorHeaderModel::EditorHeaderModel(Collaborators collaborators, QString origin
     }
 }
 
+void EditorHeaderModel::rebase(QString originalTitle,
+                               std::optional<HeaderTemplate> editingTemplate) {
+    m_originalTitle = std::move(originalTitle);
+    m_template = std::move(editingTemplate);
+    const QString keyword = m_snippetKeyword;
+    m_isSnippetDuplicate =
+        !keyword.isEmpty() && isValidKeyword(keyword) && m_c.isKeywordInUse &&
+        m_c.isKeywordInUse(keyword,
+                           m_template ? std::optional<QString>(m_template->id) : std::nullopt);
+    emit categoryChanged();
+}
+
 QString EditorHeaderModel::sanitizeKeyword(const QString& keyword) {
     QString out;
     for (const QChar c : keyword.toLower()) {

@@ -75,6 +75,10 @@ public:
     QBindable<bool> bindableIsSnippetDuplicate() { return &m_isSnippetDuplicate; }
 
     const QString& originalTitle() const { return m_originalTitle; }
+    // The editor now stands for `editingTemplate` as stored with `originalTitle` (after loading or
+    // an explicit save, or once a new template has been created): later edits compare with these.
+    // The duplicate check of the keyword runs again; nothing is marked edited.
+    void rebase(QString originalTitle, std::optional<HeaderTemplate> editingTemplate);
     const std::optional<HeaderTemplate>& editingTemplate() const { return m_template; }
     KeywordState keywordState() const;
     // The trigger character shown before the keyword: the stored prefix, ";" when unknown.

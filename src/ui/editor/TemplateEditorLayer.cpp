@@ -1,0 +1,95 @@
+#include "ui/editor/TemplateEditorLayer.h"
+
+#include "editor/core/RichTextCodec.h"
+#include "foundation/UserDefaults.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "settings/Preferences.h"
+#include "templates/TemplateStore.h"
+#include "ui/editor/TemplateEditorModel.h"
+#include "ui/editor/TemplateEditorView.h"
+
+namespace penwick {
+
+TemplateEditorLayer::TemplateEditorLayer(Services services, QWidget* host, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_host(host) {}
+
+void TemplateEditorLayer::workspaceChanged() {
+    if (m_editor) {
+        // Written to the library it was opened from, which the editor still holds.
+        m_editor->model().flush();
+        close();
+    }
+}
+
+TemplateEditorLayer::~TemplateEditorLayer() {
+    if (m_editor) {
+        m_editor->model().flush();
+        delete m_editor;
+    }
+}
+
+bool TemplateEditorLayer::leaveCurrent() {
+    if (!m_editor)
+        return true;
+    if (!m_editor->model().flush())
+        return false;
+    close();
+    return true;
+}
+
+bool TemplateEditorLayer::openTemplate(const PersistentIdentifier& id) {
+    const auto store = m_services.currentStore ? m_services.currentStore() : nullptr;
+    if (!store)
+        return false;
+    std::shared_ptr<Template> found;
+    for (const auto& category : store->categories()) {
+        for (const auto& item : category->templates()) {
+            if (item->persistentModelID() == id)
+                found = item;
+        }
+    }
+    if (!found || !leaveCurrent())
+        return false;
+    show(TemplateEditorMode::edit(found));
+    return true;
+}
+
+bool TemplateEditorLayer::createTemplate(const std::shared_ptr<TemplateCategory>& category) {
+    if (!category || !leaveCurrent())
+        return false;
+    show(TemplateEditorMode::create(category));
+    return true;
+}
+
+void TemplateEditorLayer::show(TemplateEditorMode mode) {
+    const auto store = m_services.currentStore ? m_services.currentStore() : nullptr;
+    if (!store || !m_host)
+        return;
+    QString prefix = QStringLiteral(";");
+    if (m_services.defaults) {
+        if (const auto stored = m_services.defaults->value(QStringLiteral("snippetTriggerPrefix"));
+            stored && stored->typeId() == QMetaType::QString) {
+            prefix = stored->toString();
+        }
+    }
+    auto model = std::make_unique<TemplateEditorModel>(store, *m_services.scheduler,
+                                                       std::move(mode), prefix);
+    const EditorCollaborators collaborators{*m_services.scheduler, *m_services.clock,
+                                            std::make_shared<PlatformRichTextCodec>()};
+    m_editor = new TemplateEditorView(std::move(model), collaborators, m_host);
+    connect(&m_editor->model(), &TemplateEditorModel::dismissed, this, [this] { close(); });
+    m_editor->setFocus();
+    emit editorChanged();
+}
+
+void TemplateEditorLayer::close() {
+    if (!m_editor)
+        return;
+    m_editor->hide();
+    m_editor->deleteLater();
+    m_editor = nullptr;
+    emit editorChanged();
+}
+
+} // namespace penwick

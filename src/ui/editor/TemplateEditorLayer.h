@@ -1,0 +1,68 @@
+#pragma once
+
+#include "editor/core/EditorCollaborators.h"
+#include "platform/store/PersistentIdentifier.h"
+#include "ui/editor/TemplateEditorView.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace penwick {
+
+class Clock;
+struct TemplateEditorMode;
+class Scheduler;
+class TemplateCategory;
+
+class UserDefaults;
+class TemplateStore;
+
+// The main window's template editor: opens the editor over `host` for a stored template or a new
+// one and removes it when it closes. One editor at a time: asking for another while one is open
+// writes the open one first (its last write) and only then builds the new one, so no save can
+// reach the wrong template; when that write fails the open editor stays, showing the failure. A
+// change of workspace writes the open editor to the library it was opened from, then closes it.
+class TemplateEditorLayer final : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        // The template library of the current workspace; null while there is none.
+        std::function<std::shared_ptr<TemplateStore>()> currentStore;
+        Scheduler* scheduler = nullptr;
+        const Clock* clock = nullptr;
+        UserDefaults* defaults = nullptr;
+    };
+
+    TemplateEditorLayer(Services services, QWidget* host, QObject* parent = nullptr);
+    ~TemplateEditorLayer() override;
+
+    // The stored template `id` of the current workspace; false when it is not there or the open
+    // editor could not be written.
+    bool openTemplate(const PersistentIdentifier& id);
+    // A new template in `category`.
+    bool createTemplate(const std::shared_ptr<TemplateCategory>& category);
+
+    // The workspace's library was replaced: the open editor is written to the library it was
+    // opened from, then closed.
+    void workspaceChanged();
+
+    // The editor shown now, or null.
+    TemplateEditorView* editor() const { return m_editor; }
+
+signals:
+    void editorChanged();
+
+private:
+    bool leaveCurrent();
+    void show(TemplateEditorMode mode);
+    void close();
+
+    Services m_services;
+    QPointer<QWidget> m_host;
+    QPointer<TemplateEditorView> m_editor;
+};
+
+} // namespace penwick

@@ -1,0 +1,170 @@
+#include "ui/editor/TemplateEditorView.h"
+
+#include "editor/core/EditorContext.h"
+#include "editor/view/WickTextView.h"
+#include "ui/editor/NativeTemplatePane.h"
+#include "webeditor/view/EditorFooterBar.h"
+#include "webeditor/view/EditorHeaderView.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace penwick {
+
+TemplateEditorView::TemplateEditorView(std::unique_ptr<TemplateEditorModel> model,
+                                       const EditorCollaborators& collaborators, QWidget* parent)
+    : QWidget(parent), m_model(std::move(model)) {
+    setObjectName(QStringLiteral("editor_backdrop"));
+    setAccessibleName(QStringLiteral("Template editor"));
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(parent ? parent->rect() : QRect(QPoint(), windowSize));
+    if (parent)
+        parent->installEventFilter(this);
+
+    m_window = new QFrame(this);
+    m_window->setObjectName(QStringLiteral("editor_window"));
+    m_window->setFixedSize(windowSize);
+    m_window->setStyleSheet(QStringLiteral(
+        "#editor_window { background: white; border: 1px solid #E5E5EA; border-radius: 14px; }"
+        "#editor_card { background: white; border: 1px solid #E5E5EA; border-radius: 10px; }"));
+    auto* shadow = new QGraphicsDropShadowEffect(m_window);
+    shadow->setBlurRadius(32);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, 38));
+    m_window->setGraphicsEffect(shadow);
+
+    auto* column = new QVBoxLayout(m_window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new EditorHeaderView(m_model->header(), m_window);
+    column->addWidget(m_header);
+
+    auto* cardArea = new QWidget(m_window);
+    auto* cardLayout = new QVBoxLayout(cardArea);
+    cardLayout->setContentsMargins(20, 10, 20, 10);
+    auto* card = new QFrame(cardArea);
+    card->setObjectName(QStringLiteral("editor_card"));
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(6, 6, 6, 6);
+    m_pane = new NativeTemplatePane(collaborators, card);
+    cardColumn->addWidget(m_pane);
+    cardLayout->addWidget(card);
+    column->addWidget(cardArea, 1);
+
+    m_footer = new EditorFooterBar(m_model->state(), m_window);
+    column->addWidget(m_footer);
+
+    // The engine and the model: load once, report every edit, export for the saves.
+    TemplateEditorModel& editor = *m_model;
+    NativeTemplatePane& pane = *m_pane;
+    pane.load(editor.content());
+    editor.setBodyExporter(
+        [pane = QPointer<NativeTemplatePane>(m_pane)](const TemplateContent& stored) {
+            return pane ? pane->exported(stored) : stored;
+        });
+    connect(m_pane, &NativeTemplatePane::edited, this, [this](const QString& text) {
+        TemplateContent content = m_model->content();
+        content.body = text;
+        m_model->bodyEdited(content);
+    });
+    connect(m_pane, &NativeTemplatePane::exportDue, this,
+            [this] { m_model->bodyExported(m_pane->exported(m_model->content())); });
+    connect(m_model.get(), &TemplateEditorModel::showDismissConfirmationChanged, this, [this] {
+        if (m_model->showDismissConfirmation())
+            showConfirmation();
+        else if (m_confirmation)
+            m_confirmation->close();
+    });
+
+    if (m_model->mode().isCreate())
+        QTimer::singleShot(100, this, [this] { focusEditor(); });
+    resizeEvent(nullptr);
+    raise();
+    show();
+}
+
+TemplateEditorView::~TemplateEditorView() {
+    if (m_confirmation)
+        delete m_confirmation;
+    // The exporter reaches the pane, which goes with this widget.
+    m_model->setBodyExporter({});
+}
+
+void TemplateEditorView::focusEditor() {
+    WickTextView& view = m_pane->textView();
+    if (view.window()) {
+        view.activateWindow();
+        view.setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool TemplateEditorView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void TemplateEditorView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 77));
+}
+
+void TemplateEditorView::resizeEvent(QResizeEvent*) {
+    m_window->move(std::max(0, (width() - m_window->width()) / 2),
+                   std::max(0, (height() - m_window->height()) / 2));
+}
+
+void TemplateEditorView::mousePressEvent(QMouseEvent* event) {
+    if (!m_window->geometry().contains(event->position().toPoint()))
+        m_model->attemptDismiss();
+}
+
+void TemplateEditorView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        m_model->attemptDismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TemplateEditorView::showConfirmation() {
+    if (m_confirmation)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
+                                QStringLiteral("You have unsaved changes. Would you like to save "
+                                               "before closing?"),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("editor_unsavedChanges"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* save = box->addButton(QStringLiteral("Save & Close"), QMessageBox::AcceptRole);
+    save->setObjectName(QStringLiteral("editor_button_saveAndClose"));
+    auto* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("editor_button_discardChanges"));
+    auto* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("editor_button_cancel"));
+    box->setDefaultButton(save);
+    box->setEscapeButton(cancel);
+    const QPointer<TemplateEditorModel> model(m_model.get());
+    connect(box, &QMessageBox::buttonClicked, this,
+            [model, save, discard](QAbstractButton* button) {
+                if (!model)
+                    return;
+                // Any button closes the question first; the action may close the editor.
+                model->cancelDismiss();
+                if (button == save)
+                    model->saveAndClose();
+                else if (button == discard)
+                    model->discardChanges();
+            });
+    m_confirmation = box;
+    box->open();
+}
+
+} // namespace penwick

@@ -1,0 +1,79 @@
+#pragma once
+
+// A template library over an in-memory store on the virtual clock, for the template editor.
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/VirtualScheduler.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "model/WorkspaceManager.h"
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
+#include "support/LogCapture.h"
+#include "templates/TemplateStore.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace penwick::test {
+
+class EditorTest : public ::testing::Test {
+protected:
+    EditorTest()
+        : m_clockOverride(m_clock),
+          m_container(std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                       ModelConfiguration::inMemory())) {
+        m_store = std::make_shared<TemplateStore>(m_container->mainContext(), std::nullopt,
+                                                  m_defaults, m_notifications);
+    }
+
+    // Waits that editors cancelled on their way out finish on the clock's next turn.
+    ~EditorTest() override { m_clock.runPending(); }
+
+    TemplateStore& store() { return *m_store; }
+
+    std::shared_ptr<TemplateCategory> collection(const QString& name) {
+        return store().addCategory(name, QStringLiteral("34C759"), QStringLiteral("2EAD4F")).record;
+    }
+
+    // A stored template with body "Body of <title>".
+    std::shared_ptr<Template> stored(const std::shared_ptr<TemplateCategory>& category,
+                                     const QString& title,
+                                     const std::optional<QString>& keyword = std::nullopt) {
+        TemplateContent content;
+        content.body = QStringLiteral("Body of ") + title;
+        return store().addTemplate(category, title, content, keyword).record;
+    }
+
+    // Every later write of the library fails as a full disk would.
+    void failWrites() {
+        for (const char* table : {"Template", "TemplateCategory", "TemplateVersion"}) {
+            for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
+                m_container->database().exec(
+                    QStringLiteral("CREATE TRIGGER \"fail_%1_%2\" BEFORE %2 ON \"%1\" BEGIN "
+                                   "SELECT RAISE(ABORT, 'database or disk is full'); END")
+                        .arg(QLatin1String(table), QLatin1String(op)));
+            }
+        }
+    }
+    void allowWrites() {
+        for (const char* table : {"Template", "TemplateCategory", "TemplateVersion"}) {
+            for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
+                m_container->database().exec(QStringLiteral("DROP TRIGGER \"fail_%1_%2\"")
+                                                 .arg(QLatin1String(table), QLatin1String(op)));
+            }
+        }
+    }
+
+    LogCapture m_log;
+    VirtualScheduler m_clock;
+    ModelClock::Override m_clockOverride;
+    std::unique_ptr<ModelContainer> m_container;
+    UserDefaults m_defaults;
+    NotificationCenter m_notifications;
+    std::shared_ptr<TemplateStore> m_store;
+};
+
+} // namespace penwick::test

@@ -1,0 +1,274 @@
+// The template editor on a real display over a seeded library in a store file: a template opened
+// from its card in the library is edited by typing in the native editor and saved with "Save";
+// after a restart (a new store over the same file) the edit is there and shows again in the
+// editor. "New Template" opens a new one whose first save lands in the library. A screenshot of
+// the editor over the library is written beside the test for a look.
+
+#include "editor/view/WickTextView.h"
+#include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/QtScheduler.h"
+#include "foundation/UserDefaults.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "model/WorkspaceManager.h"
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
+#include "support/X11TestUtil.h"
+#include "templates/TemplateStore.h"
+#include "ui/design/PWNewItemButton.h"
+#include "ui/editor/NativeTemplatePane.h"
+#include "ui/editor/TemplateEditorLayer.h"
+#include "ui/templates/LibraryGridView.h"
+#include "ui/templates/LibraryPainters.h"
+#include "ui/templates/TemplateGridPage.h"
+#include "ui/templates/TemplatesScreen.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using penwick::test::waitUntil;
+using penwick::test::xdotool;
+
+namespace {
+
+QString shotsDir() {
+    const QString dir = QStringLiteral(PENWICK_EDITOR_SHOTS);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void clickAt(QPoint global) {
+    xdotool(
+        {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void clickWidget(QWidget* widget) {
+    clickAt(widget->mapToGlobal(widget->rect().center()));
+}
+
+void typeText(const QString& text) {
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+class TemplateEditorX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        m_path = m_dir.filePath(QStringLiteral("penwick.store"));
+        open();
+        m_store->seedDefaultContent();
+        m_store->save();
+        m_store->fetchCategories();
+    }
+    void TearDown() override { close(); }
+
+    void open() {
+        m_container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                       ModelConfiguration::file(m_path));
+        m_store = std::make_shared<TemplateStore>(m_container->mainContext(), std::nullopt,
+                                                  m_defaults, m_notifications);
+    }
+    void close() {
+        m_layer.reset();
+        m_window.reset();
+        m_store.reset();
+        m_container.reset();
+    }
+    void restart() {
+        close();
+        open();
+    }
+
+    // The library screen in a window, with the editor layer over it as the main window has.
+    TemplatesScreen& show() {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1100, 760);
+        auto* layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_screen = new TemplatesScreen({m_store, &m_scheduler, &m_defaults, &m_notifications,
+                                        nullptr, [](const Template&) {}, [] { return 0.5; }},
+                                       m_window.get());
+        layout->addWidget(m_screen);
+        m_layer = std::make_unique<TemplateEditorLayer>(
+            TemplateEditorLayer::Services{[this] { return m_store; }, &m_scheduler,
+                                          &SystemClock::instance(), &m_defaults},
+            m_window.get());
+        QObject::connect(m_screen, &TemplatesScreen::openTemplate, m_layer.get(),
+                         [this](const PersistentIdentifier& id) { m_layer->openTemplate(id); });
+        QObject::connect(m_screen, &TemplatesScreen::createTemplate, m_layer.get(),
+                         [this](const std::shared_ptr<TemplateCategory>& category) {
+                             m_layer->createTemplate(category);
+                         });
+        m_window->show();
+        EXPECT_TRUE(waitUntil([this] { return m_window->windowHandle()->isExposed(); }));
+        m_window->activateWindow();
+        waitUntil([] { return false; }, 300);
+        return *m_screen;
+    }
+
+    std::shared_ptr<TemplateCategory> named(const QString& name) {
+        for (const auto& category : m_store->categories()) {
+            if (category->name() == name)
+                return category;
+        }
+        return nullptr;
+    }
+
+    void shot(const QString& name) {
+        waitUntil([] { return false; }, 300);
+        m_window->grab().save(shotsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    QtScheduler m_scheduler;
+    UserDefaults m_defaults;
+    NotificationCenter m_notifications;
+    std::unique_ptr<ModelContainer> m_container;
+    std::shared_ptr<TemplateStore> m_store;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<TemplateEditorLayer> m_layer;
+    TemplatesScreen* m_screen = nullptr;
+};
+
+TEST_F(TemplateEditorX11Test, AnEditTypedInTheNativeEditorIsSavedAndFoundAfterARestart) {
+    TemplatesScreen& screen = show();
+    const auto greetings = named(QStringLiteral("Greetings"));
+    ASSERT_TRUE(greetings);
+    m_store->setSelectedCategory(greetings);
+    ASSERT_TRUE(waitUntil([&] { return screen.templateGrid() != nullptr; }));
+    LibraryGridView* grid = screen.templateGrid()->grid();
+    ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->itemRect(0).isValid(); }));
+
+    // A click opens the card's overlay; its Edit pill opens the editor.
+    const QRect card = grid->itemRect(0);
+    clickAt(grid->viewport()->mapToGlobal(card.center()));
+    waitUntil([] { return false; }, 300);
+    const QPoint edit =
+        card.topLeft() + LibraryPainters::cardEditButton(card.size()).center().toPoint();
+    clickAt(grid->viewport()->mapToGlobal(edit));
+    ASSERT_TRUE(waitUntil([&] { return m_layer->editor() != nullptr; }));
+    TemplateEditorView& editor = *m_layer->editor();
+    ASSERT_FALSE(editor.model().mode().isCreate());
+    const auto item = editor.model().mode().item;
+    const QString title = item->title();
+    const QString before = item->body();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(editor.pane().textView().storage().string(), before);
+    EXPECT_FALSE(editor.model().state().isDirty()) << "loading is no edit";
+
+    WickTextView& text = editor.pane().textView();
+    clickWidget(&text);
+    ASSERT_TRUE(waitUntil([&] { return text.hasFocus(); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+    typeText(QStringLiteral(" Typed here."));
+    ASSERT_TRUE(waitUntil([&] { return text.storage().string().endsWith(" Typed here."); }));
+    EXPECT_TRUE(editor.model().state().isDirty());
+    shot(QStringLiteral("native-editor"));
+
+    auto* save = editor.findChild<QAbstractButton*>(QStringLiteral("editor_button_save"));
+    ASSERT_TRUE(save);
+    clickWidget(save);
+    ASSERT_TRUE(waitUntil([&] { return m_layer->editor() == nullptr; })) << "Save closes";
+
+    restart();
+    show();
+    std::shared_ptr<Template> reloaded;
+    for (const auto& candidate : named(QStringLiteral("Greetings"))->templates()) {
+        if (candidate->title() == title)
+            reloaded = candidate;
+    }
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->body(), before + QStringLiteral(" Typed here."));
+    ASSERT_TRUE(m_layer->openTemplate(reloaded->persistentModelID()));
+    EXPECT_EQ(m_layer->editor()->pane().textView().storage().string(),
+              before + QStringLiteral(" Typed here."));
+}
+
+TEST_F(TemplateEditorX11Test, NewTemplateCreatesOneTemplateOnItsFirstSave) {
+    TemplatesScreen& screen = show();
+    const auto greetings = named(QStringLiteral("Greetings"));
+    m_store->setSelectedCategory(greetings);
+    const auto count = greetings->templates().size();
+    PWNewItemButton* button = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* candidate : screen.findChildren<PWNewItemButton*>()) {
+            if (candidate->isVisible())
+                button = candidate;
+        }
+        return button != nullptr;
+    }));
+    clickWidget(button);
+    ASSERT_TRUE(waitUntil([&] { return m_layer->editor() != nullptr; }));
+    TemplateEditorView& editor = *m_layer->editor();
+    EXPECT_TRUE(editor.model().mode().isCreate());
+    // A new template's editor gives the body the focus a moment after it opens.
+    ASSERT_TRUE(waitUntil([&] { return editor.pane().textView().hasFocus(); }));
+
+    auto* title = editor.findChild<QLineEdit*>(QStringLiteral("editor_field_title"));
+    ASSERT_TRUE(title);
+    clickWidget(title);
+    ASSERT_TRUE(waitUntil([&] { return title->hasFocus(); }));
+    typeText(QStringLiteral("Brand new"));
+    WickTextView& text = editor.pane().textView();
+    clickWidget(&text);
+    ASSERT_TRUE(waitUntil([&] { return text.hasFocus(); }));
+    typeText(QStringLiteral("Fresh words"));
+    ASSERT_TRUE(waitUntil([&] { return text.storage().string() == "Fresh words"; }));
+    shot(QStringLiteral("new-template"));
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(waitUntil([&] { return greetings->templates().size() == count + 1; }));
+    EXPECT_FALSE(editor.model().mode().isCreate()) << "Ctrl+S keeps it open, now editing";
+    typeText(QStringLiteral(" more"));
+    ASSERT_TRUE(waitUntil([&] { return text.storage().string() == "Fresh words more"; }));
+    auto* save = editor.findChild<QAbstractButton*>(QStringLiteral("editor_button_save"));
+    clickWidget(save);
+    ASSERT_TRUE(waitUntil([&] { return m_layer->editor() == nullptr; }));
+    EXPECT_EQ(greetings->templates().size(), count + 1) << "no second copy";
+    std::shared_ptr<Template> created;
+    for (const auto& candidate : greetings->templates()) {
+        if (candidate->title() == QStringLiteral("Brand new"))
+            created = candidate;
+    }
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->body(), QStringLiteral("Fresh words more"));
+}
+
+TEST_F(TemplateEditorX11Test, ReturnContinuesAndEndsAListTypedInTheEditor) {
+    show();
+    ASSERT_TRUE(m_layer->createTemplate(named(QStringLiteral("Greetings"))));
+    WickTextView& text = m_layer->editor()->pane().textView();
+    clickWidget(&text);
+    ASSERT_TRUE(waitUntil([&] { return text.hasFocus(); }));
+    // The editor window takes the keyboard a moment after it shows.
+    waitUntil([] { return false; }, 300);
+    // xdotool reads a text starting with "-" as standard input, so the dash is a key of its own.
+    xdotool({QStringLiteral("key"), QStringLiteral("minus")});
+    typeText(QStringLiteral(" one"));
+    ASSERT_TRUE(waitUntil([&] { return text.storage().string() == QStringLiteral("\u2022 one"); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    typeText(QStringLiteral("two"));
+    const QString bullet = QStringLiteral("\u2022 ");
+    ASSERT_TRUE(waitUntil([&] {
+        return text.storage().string() == bullet + "one\n" + bullet + "two";
+    })) << text.storage().string().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")});
+    typeText(QStringLiteral("plain"));
+    ASSERT_TRUE(waitUntil([&] {
+        return text.storage().string() == bullet + "one\n" + bullet + "two\nplain";
+    })) << text.storage().string().toStdString();
+    shot(QStringLiteral("list-return"));
+}
+
+} // namespace
