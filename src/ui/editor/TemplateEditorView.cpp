@@ -76,6 +76,7 @@ TemplateEditorView::TemplateEditorView(std::unique_ptr<TemplateEditorModel> mode
     });
     connect(m_pane, &NativeTemplatePane::exportDue, this,
             [this] { m_model->bodyExported(m_pane->exported(m_model->content())); });
+    connect(m_pane, &NativeTemplatePane::imageRefused, this, &TemplateEditorView::showImageWarning);
     connect(m_model.get(), &TemplateEditorModel::showDismissConfirmationChanged, this, [this] {
         if (m_model->showDismissConfirmation())
             showConfirmation();
@@ -93,6 +94,8 @@ TemplateEditorView::TemplateEditorView(std::unique_ptr<TemplateEditorModel> mode
 TemplateEditorView::~TemplateEditorView() {
     if (m_confirmation)
         delete m_confirmation;
+    if (m_imageWarning)
+        delete m_imageWarning;
     // The exporter reaches the pane, which goes with this widget.
     m_model->setBodyExporter({});
 }
@@ -132,6 +135,16 @@ void TemplateEditorView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TemplateEditorView::showImageWarning(const QString& title, const QString& message) {
+    if (m_imageWarning)
+        m_imageWarning->close();
+    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("editor_imageRefused"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_imageWarning = box;
+    box->open();
 }
 
 void TemplateEditorView::showConfirmation() {

@@ -37,6 +37,8 @@ public:
     QFrame* window() const { return m_window; }
     // The unsaved-changes question while it shows.
     QMessageBox* confirmation() const { return m_confirmation; }
+    // The warning about a refused image while it shows.
+    QMessageBox* imageWarning() const { return m_imageWarning; }
 
     // Gives the body the keyboard focus.
     void focusEditor();
@@ -50,6 +52,7 @@ protected:
 
 private:
     void showConfirmation();
+    void showImageWarning(const QString& title, const QString& message);
 
     std::unique_ptr<TemplateEditorModel> m_model;
     QFrame* m_window = nullptr;
@@ -57,6 +60,7 @@ private:
     NativeTemplatePane* m_pane = nullptr;
     EditorFooterBar* m_footer = nullptr;
     QPointer<QMessageBox> m_confirmation;
+    QPointer<QMessageBox> m_imageWarning;
 };
 
 } // namespace penwick
