@@ -102,6 +102,7 @@ bool NativeTemplatePane::eventFilter(QObject* watched, QEvent* event) {
 
 void NativeTemplatePane::load(const TemplateContent& content) {
     m_loading = true;
+    m_edited = false;
     m_editor->context().loadRTF(content.richBody, content.annotationsData, content.body);
     m_loading = false;
 }
@@ -109,6 +110,7 @@ void NativeTemplatePane::load(const TemplateContent& content) {
 void NativeTemplatePane::onStorageEdited() {
     if (m_loading || m_editor->context().isLoading())
         return;
+    m_edited = true;
     emit edited(m_editor->view().storage().string());
     if (m_exportTimer)
         m_scheduler.cancel(m_exportTimer);
@@ -185,6 +187,10 @@ TemplateContent NativeTemplatePane::exported(const TemplateContent& stored) cons
     TemplateContent out = stored;
     const TextStorage& storage = m_editor->view().storage();
     out.body = storage.string();
+    if (m_edited) {
+        out.richBodyJSON.reset();
+        out.richBodyHTML.reset();
+    }
     if (out.body.isEmpty()) {
         out.richBody.reset();
         out.annotationsData.reset();

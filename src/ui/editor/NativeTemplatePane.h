@@ -23,7 +23,9 @@ namespace penwick {
 //
 // An emptied document exports as empty (no rich body, no annotations), so deleting everything
 // and saving does not bring the old text back; a document without structure stores no stale
-// annotations either.
+// annotations either. Once the user has edited here, the web editor's own forms of the body
+// (its JSON and HTML) no longer describe it and are dropped, so the web editor, which mounts
+// those first, shows these edits too.
 class NativeTemplatePane final : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<EditorViewAssembly> m_editor;
     TimerId m_exportTimer = 0;
     bool m_loading = false;
+    bool m_edited = false;
     QToolButton* m_insertImage = nullptr;
 };
 
