@@ -123,6 +123,14 @@ void TemplateEditorView::buildWeb(WebEditorHost& host) {
             coordinator->redo();
     };
     callbacks.onPickImage = [this] { pickWebImage(); };
+    chooseWebImageFile = [this]() -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Insert Image"), QString(),
+            QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
     m_webToolbar = new WebEditorToolbar(*m_webState, callbacks, false, m_card);
     m_card->layout()->addWidget(m_webToolbar);
     // The codec is shared with the editor's collaborators, which this view keeps.
@@ -165,12 +173,10 @@ void TemplateEditorView::useNativeEngine() {
 }
 
 void TemplateEditorView::pickWebImage() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Insert Image"), QString(),
-        QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
-    if (path.isEmpty())
+    const auto path = chooseWebImageFile ? chooseWebImageFile() : std::nullopt;
+    if (!path)
         return;
-    const InlineImageCheck checked = InlineImages::checkFile(path);
+    const InlineImageCheck checked = InlineImages::checkFile(*path);
     if (!checked.image) {
         showImageWarning(checked.refusal->title, checked.refusal->message);
         return;

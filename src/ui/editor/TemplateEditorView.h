@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QFrame;
 #include <QMessageBox>
@@ -54,6 +56,9 @@ public:
     WebEditorState* webEditorState() const { return m_webState.get(); }
     // Replaces the web editor with the native pane (nothing when the native pane is up).
     void useNativeEngine();
+    // The web toolbar's image button: asks this for a file (a file dialog unless replaced),
+    // checks it as the native pane does and sends it to the page as a data URL.
+    std::function<std::optional<QString>()> chooseWebImageFile;
     EditorHeaderView& headerView() const { return *m_header; }
     EditorFooterBar& footer() const { return *m_footer; }
     QFrame* window() const { return m_window; }
