@@ -98,7 +98,10 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     const TemplateEditorLayer::Services editing{
         [&workspaces] { return TemplatesAssembly::currentStore(workspaces); },
         &services.environment.mainThread, &services.environment.clock,
-        &services.environment.defaults};
+        &services.environment.defaults,
+        [&mainThread = services.environment.mainThread] {
+            return TemplateEditorLayer::sharedWebHost(mainThread);
+        }};
     m_gate->setContentFactory(
         [&workspaces, whatsNew, &notifications, library, learn, editing](QWidget* parent) {
             auto* model = new ContentViewModel(workspaces, whatsNew, notifications);

@@ -6,6 +6,7 @@
 #include "app/UnixSignalQuit.h"
 #include "editor/view/WickTextView.h"
 #include "logging/Log.h"
+#include "webeditor/view/WebEditorScheme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,6 +37,8 @@ bool answeredFromCommandLine(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The web editor's page scheme must be known before the application object exists.
+    penwick::registerWebEditorScheme();
     if (answeredFromCommandLine(argc, argv)) {
         return 0;
     }

@@ -2,9 +2,18 @@
 
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorContext.h"
+#include "editor/core/EditorServices.h"
+#include "ui/editor/InlineImage.h"
 #include "ui/editor/ReturnKeyHandling.h"
 
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QToolButton>
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -18,11 +27,33 @@ NativeTemplatePane::NativeTemplatePane(const EditorCollaborators& collaborators,
     setObjectName(QStringLiteral("editor_native_pane"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(0, 0, 0, 0);
+    m_insertImage = new QToolButton(this);
+    m_insertImage->setObjectName(QStringLiteral("editor_button_insertImage"));
+    m_insertImage->setText(QStringLiteral("Insert Image…"));
+    m_insertImage->setToolTip(QStringLiteral("Insert an image of up to 500 KB"));
+    m_insertImage->setFocusPolicy(Qt::NoFocus);
+    connect(m_insertImage, &QToolButton::clicked, this, [this] { pickImage(); });
+    tools->addWidget(m_insertImage);
+    tools->addStretch(1);
+    column->addLayout(tools);
     column->addWidget(&m_editor->view());
     m_editor->view().setObjectName(QStringLiteral("editor_textView"));
     m_editor->view().setFrameShape(QFrame::NoFrame);
     // Return in lists and blocks is decided before the view inserts a line break.
     m_editor->view().installEventFilter(this);
+    // Drops reach a text view through its viewport.
+    m_editor->view().viewport()->installEventFilter(this);
+    chooseImageFile = [this]() -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Insert Image"), QString(),
+            QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
     connect(&m_editor->view().storage(), &TextStorage::edited, this,
             [this](TextStorage::EditMask, TextRange, qsizetype) { onStorageEdited(); });
 }
@@ -32,10 +63,30 @@ NativeTemplatePane::~NativeTemplatePane() {
         m_scheduler.cancel(m_exportTimer);
     // The view is this widget's child: the assembly lets go of it before Qt deletes it.
     m_editor->view().removeEventFilter(this);
+    m_editor->view().viewport()->removeEventFilter(this);
     m_editor.reset();
 }
 
 bool NativeTemplatePane::eventFilter(QObject* watched, QEvent* event) {
+    if (m_editor && watched == m_editor->view().viewport() && m_editor->context().isEditable()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (droppedImageFiles(drag->mimeData()).isEmpty())
+                break;
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+            return true;
+        }
+        case QEvent::Drop:
+            if (dropImageFiles(*static_cast<QDropEvent*>(event)))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
     if (m_editor && watched == &m_editor->view() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool plainReturn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -51,6 +102,7 @@ bool NativeTemplatePane::eventFilter(QObject* watched, QEvent* event) {
 
 void NativeTemplatePane::load(const TemplateContent& content) {
     m_loading = true;
+    m_edited = false;
     m_editor->context().loadRTF(content.richBody, content.annotationsData, content.body);
     m_loading = false;
 }
@@ -58,6 +110,7 @@ void NativeTemplatePane::load(const TemplateContent& content) {
 void NativeTemplatePane::onStorageEdited() {
     if (m_loading || m_editor->context().isLoading())
         return;
+    m_edited = true;
     emit edited(m_editor->view().storage().string());
     if (m_exportTimer)
         m_scheduler.cancel(m_exportTimer);
@@ -70,10 +123,74 @@ void NativeTemplatePane::onStorageEdited() {
     });
 }
 
+QStringList NativeTemplatePane::droppedImageFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    const QMimeDatabase types;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        // By name or by content: a text file named ".png" is taken here and refused with a
+        // message rather than pasted as text.
+        const bool byName = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension)
+                                .name()
+                                .startsWith(QLatin1String("image/"));
+        const bool byContent = types.mimeTypeForFile(path, QMimeDatabase::MatchContent)
+                                   .name()
+                                   .startsWith(QLatin1String("image/"));
+        if (byName || byContent)
+            files.append(path);
+    }
+    return files;
+}
+
+bool NativeTemplatePane::dropImageFiles(QDropEvent& event) {
+    const QStringList files = droppedImageFiles(event.mimeData());
+    if (files.isEmpty())
+        return false;
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    WickTextView& view = m_editor->view();
+    const qsizetype point = view.cursorForPosition(event.position().toPoint()).position();
+    view.storage().setSelectedRange({point, 0});
+    for (const QString& path : files)
+        insertImageFile(path);
+    return true;
+}
+
+void NativeTemplatePane::pickImage() {
+    if (!chooseImageFile || !m_editor->context().isEditable())
+        return;
+    if (const auto path = chooseImageFile())
+        insertImageFile(*path);
+}
+
+bool NativeTemplatePane::insertImageFile(const QString& path) {
+    const InlineImageCheck checked = InlineImages::checkFile(path);
+    if (!checked.image) {
+        emit imageRefused(checked.refusal->title, checked.refusal->message);
+        return false;
+    }
+    ImageInsertion* images = m_editor->context().imageExtension();
+    const QImage image = QImage::fromData(checked.image->data);
+    if (!images || image.isNull()) {
+        emit imageRefused(QStringLiteral("Image not inserted"),
+                          QStringLiteral("This image could not be decoded."));
+        return false;
+    }
+    return images->insertImage(image, m_editor->context());
+}
+
 TemplateContent NativeTemplatePane::exported(const TemplateContent& stored) const {
     TemplateContent out = stored;
     const TextStorage& storage = m_editor->view().storage();
     out.body = storage.string();
+    if (m_edited) {
+        out.richBodyJSON.reset();
+        out.richBodyHTML.reset();
+    }
     if (out.body.isEmpty()) {
         out.richBody.reset();
         out.annotationsData.reset();

@@ -8,6 +8,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QDropEvent;
+class QMimeData;
+class QToolButton;
 
 namespace penwick {
 
@@ -18,7 +23,9 @@ namespace penwick {
 //
 // An emptied document exports as empty (no rich body, no annotations), so deleting everything
 // and saving does not bring the old text back; a document without structure stores no stale
-// annotations either.
+// annotations either. Once the user has edited here, the web editor's own forms of the body
+// (its JSON and HTML) no longer describe it and are dropped, so the web editor, which mounts
+// those first, shows these edits too.
 class NativeTemplatePane final : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +39,15 @@ public:
     // `stored` with every field the document holds taken from it now.
     TemplateContent exported(const TemplateContent& stored) const;
 
+    // Inline images: the "Insert Image…" button asks `chooseImageFile` (a file dialog unless
+    // replaced) and inserts the file at the caret; image files dropped on the text land at the
+    // drop point. Each file is checked by InlineImages::checkFile; a refused one is told through
+    // imageRefused() and leaves the document as it was. True when the image went in.
+    bool insertImageFile(const QString& path);
+    void pickImage();
+    std::function<std::optional<QString>()> chooseImageFile;
+    QToolButton* insertImageButton() const { return m_insertImage; }
+
     WickTextView& textView() const { return m_editor->view(); }
     EditorContext& context() const { return m_editor->context(); }
 
@@ -40,17 +56,24 @@ signals:
     void edited(const QString& plainText);
     // The delayed export of the rich forms after the last edit.
     void exportDue();
+    // An image was refused: a title and a sentence for the user.
+    void imageRefused(const QString& title, const QString& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onStorageEdited();
+    // The local files of a drag that are images by name or content; empty when none is.
+    static QStringList droppedImageFiles(const QMimeData* data);
+    bool dropImageFiles(QDropEvent& event);
 
     Scheduler& m_scheduler;
     std::unique_ptr<EditorViewAssembly> m_editor;
     TimerId m_exportTimer = 0;
     bool m_loading = false;
+    bool m_edited = false;
+    QToolButton* m_insertImage = nullptr;
 };
 
 } // namespace penwick

@@ -8,11 +8,48 @@
 #include "templates/TemplateStore.h"
 #include "ui/editor/TemplateEditorModel.h"
 #include "ui/editor/TemplateEditorView.h"
+#include "webeditor/core/WebEditorAssets.h"
+#include "webeditor/core/WebEditorHost.h"
+#include "webeditor/view/WebEditorAssembly.h"
+
+#include <QCoreApplication>
+#include <QWebEngineUrlScheme>
 
 namespace penwick {
 
+namespace {
+
+bool wantsWebEngine(const TemplateEditorLayer::Services& services) {
+    return services.webEditorHost && services.defaults &&
+           Preferences::useWebTemplateEditor(*services.defaults);
+}
+
+} // namespace
+
 TemplateEditorLayer::TemplateEditorLayer(Services services, QWidget* host, QObject* parent)
-    : QObject(parent), m_services(std::move(services)), m_host(host) {}
+    : QObject(parent), m_services(std::move(services)), m_host(host) {
+    // The page takes seconds to start: it loads while the user is still in the library.
+    if (wantsWebEngine(m_services))
+        m_services.webEditorHost();
+}
+
+WebEditorHost* TemplateEditorLayer::sharedWebHost(Scheduler& scheduler) {
+    static WebEditorHost* shared = nullptr;
+    if (shared)
+        return shared;
+    auto* app = QCoreApplication::instance();
+    if (!app || QWebEngineUrlScheme::schemeByName(WebEditorAssets::Scheme).name().isEmpty())
+        return nullptr;
+    shared = WebEditorAssembly::makeHost(scheduler).release();
+    // The engine must go while the application object still exists; an application that never
+    // runs its event loop to the end leaves the host to the operating system.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+        delete shared;
+        shared = nullptr;
+    });
+    shared->prewarm();
+    return shared;
+}
 
 void TemplateEditorLayer::workspaceChanged() {
     if (m_editor) {
@@ -77,7 +114,8 @@ void TemplateEditorLayer::show(TemplateEditorMode mode) {
                                                        std::move(mode), prefix);
     const EditorCollaborators collaborators{*m_services.scheduler, *m_services.clock,
                                             std::make_shared<PlatformRichTextCodec>()};
-    m_editor = new TemplateEditorView(std::move(model), collaborators, m_host);
+    WebEditorHost* webHost = wantsWebEngine(m_services) ? m_services.webEditorHost() : nullptr;
+    m_editor = new TemplateEditorView(std::move(model), collaborators, m_host, webHost);
     connect(&m_editor->model(), &TemplateEditorModel::dismissed, this, [this] { close(); });
     m_editor->setFocus();
     emit editorChanged();

@@ -19,12 +19,17 @@ class TemplateCategory;
 
 class UserDefaults;
 class TemplateStore;
+class WebEditorHost;
 
 // The main window's template editor: opens the editor over `host` for a stored template or a new
 // one and removes it when it closes. One editor at a time: asking for another while one is open
 // writes the open one first (its last write) and only then builds the new one, so no save can
 // reach the wrong template; when that write fails the open editor stays, showing the failure. A
 // change of workspace writes the open editor to the library it was opened from, then closes it.
+//
+// The engine follows the preference "useWebTemplateEditor" each time an editor opens: the web
+// editor when it is on and a web host is available, else the native pane. The host is asked for
+// (and so prewarmed) as soon as the layer is built with the preference on.
 class TemplateEditorLayer final : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +39,15 @@ public:
         Scheduler* scheduler = nullptr;
         const Clock* clock = nullptr;
         UserDefaults* defaults = nullptr;
+        // The process's web editor host, made and prewarmed at the first call; null when the web
+        // engine cannot run here. Without it every editor uses the native pane.
+        std::function<WebEditorHost*()> webEditorHost;
     };
+
+    // The one web editor host of the process on `scheduler`, made and prewarmed at the first
+    // call and deleted when the application quits. Null when the editor page's scheme was not
+    // registered before the application object was made (the web engine could not serve it).
+    static WebEditorHost* sharedWebHost(Scheduler& scheduler);
 
     TemplateEditorLayer(Services services, QWidget* host, QObject* parent = nullptr);
     ~TemplateEditorLayer() override;

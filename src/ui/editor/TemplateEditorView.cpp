@@ -2,11 +2,19 @@
 
 #include "editor/core/EditorContext.h"
 #include "editor/view/WickTextView.h"
+#include "logging/Log.h"
+#include "ui/editor/InlineImage.h"
 #include "ui/editor/NativeTemplatePane.h"
+#include "webeditor/core/WebEditorCoordinatorRef.h"
+#include "webeditor/core/WebEditorState.h"
 #include "webeditor/view/EditorFooterBar.h"
 #include "webeditor/view/EditorHeaderView.h"
+#include "webeditor/view/WebEditorAssembly.h"
+#include "webeditor/view/WebEditorToolbar.h"
+#include "webeditor/view/WebRichTextEditor.h"
 
 #include <QEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -19,8 +27,9 @@
 namespace penwick {
 
 TemplateEditorView::TemplateEditorView(std::unique_ptr<TemplateEditorModel> model,
-                                       const EditorCollaborators& collaborators, QWidget* parent)
-    : QWidget(parent), m_model(std::move(model)) {
+                                       const EditorCollaborators& collaborators, QWidget* parent,
+                                       WebEditorHost* webHost)
+    : QWidget(parent), m_model(std::move(model)), m_collaborators(collaborators) {
     setObjectName(QStringLiteral("editor_backdrop"));
     setAccessibleName(QStringLiteral("Template editor"));
     setFocusPolicy(Qt::StrongFocus);
@@ -49,33 +58,20 @@ TemplateEditorView::TemplateEditorView(std::unique_ptr<TemplateEditorModel> mode
     auto* cardArea = new QWidget(m_window);
     auto* cardLayout = new QVBoxLayout(cardArea);
     cardLayout->setContentsMargins(20, 10, 20, 10);
-    auto* card = new QFrame(cardArea);
-    card->setObjectName(QStringLiteral("editor_card"));
-    auto* cardColumn = new QVBoxLayout(card);
+    m_card = new QFrame(cardArea);
+    m_card->setObjectName(QStringLiteral("editor_card"));
+    auto* cardColumn = new QVBoxLayout(m_card);
     cardColumn->setContentsMargins(6, 6, 6, 6);
-    m_pane = new NativeTemplatePane(collaborators, card);
-    cardColumn->addWidget(m_pane);
-    cardLayout->addWidget(card);
+    cardLayout->addWidget(m_card);
     column->addWidget(cardArea, 1);
 
     m_footer = new EditorFooterBar(m_model->state(), m_window);
     column->addWidget(m_footer);
 
-    // The engine and the model: load once, report every edit, export for the saves.
-    TemplateEditorModel& editor = *m_model;
-    NativeTemplatePane& pane = *m_pane;
-    pane.load(editor.content());
-    editor.setBodyExporter(
-        [pane = QPointer<NativeTemplatePane>(m_pane)](const TemplateContent& stored) {
-            return pane ? pane->exported(stored) : stored;
-        });
-    connect(m_pane, &NativeTemplatePane::edited, this, [this](const QString& text) {
-        TemplateContent content = m_model->content();
-        content.body = text;
-        m_model->bodyEdited(content);
-    });
-    connect(m_pane, &NativeTemplatePane::exportDue, this,
-            [this] { m_model->bodyExported(m_pane->exported(m_model->content())); });
+    if (webHost)
+        buildWeb(*webHost);
+    else
+        buildNative();
     connect(m_model.get(), &TemplateEditorModel::showDismissConfirmationChanged, this, [this] {
         if (m_model->showDismissConfirmation())
             showConfirmation();
@@ -90,14 +86,121 @@ TemplateEditorView::TemplateEditorView(std::unique_ptr<TemplateEditorModel> mode
     show();
 }
 
+void TemplateEditorView::buildNative() {
+    // The engine and the model: load once, report every edit, export for the saves.
+    m_pane = new NativeTemplatePane(m_collaborators, m_card);
+    m_card->layout()->addWidget(m_pane);
+    m_pane->load(m_model->content());
+    m_model->setBodyExporter(
+        [pane = QPointer<NativeTemplatePane>(m_pane)](const TemplateContent& stored) {
+            return pane ? pane->exported(stored) : stored;
+        });
+    connect(m_pane, &NativeTemplatePane::edited, this, [this](const QString& text) {
+        TemplateContent content = m_model->content();
+        content.body = text;
+        m_model->bodyEdited(content);
+    });
+    connect(m_pane, &NativeTemplatePane::exportDue, this,
+            [this] { m_model->bodyExported(m_pane->exported(m_model->content())); });
+    connect(m_pane, &NativeTemplatePane::imageRefused, this, &TemplateEditorView::showImageWarning);
+}
+
+void TemplateEditorView::buildWeb(WebEditorHost& host) {
+    m_webState = std::make_unique<WebEditorState>();
+    m_webRef = std::make_unique<WebEditorCoordinatorRef>();
+    WebEditorCoordinatorRef* ref = m_webRef.get();
+    WebEditorToolbar::Callbacks callbacks;
+    callbacks.onCommand = [ref](const QString& command) {
+        if (auto* coordinator = ref->coordinator())
+            coordinator->exec(command);
+    };
+    callbacks.onUndo = [ref] {
+        if (auto* coordinator = ref->coordinator())
+            coordinator->undo();
+    };
+    callbacks.onRedo = [ref] {
+        if (auto* coordinator = ref->coordinator())
+            coordinator->redo();
+    };
+    callbacks.onPickImage = [this] { pickWebImage(); };
+    chooseWebImageFile = [this]() -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Insert Image"), QString(),
+            QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+    m_webToolbar = new WebEditorToolbar(*m_webState, callbacks, false, m_card);
+    m_card->layout()->addWidget(m_webToolbar);
+    // The codec is shared with the editor's collaborators, which this view keeps.
+    m_web = new WebRichTextEditor(host, *m_webState, &m_model->state(), ref,
+                                  WebEditorAssembly::makeCollaborators(
+                                      m_collaborators.scheduler, *m_collaborators.codec, nullptr),
+                                  m_card);
+    m_card->layout()->addWidget(m_web);
+    m_web->update(m_model->content(), true);
+
+    WebRichTextEditorCoordinator& coordinator = m_web->coordinator();
+    m_model->setBodyExporter(
+        [web = QPointer<WebRichTextEditor>(m_web)](const TemplateContent& stored) {
+            if (!web)
+                return stored;
+            web->coordinator().flushPendingRTF();
+            return web->coordinator().content();
+        });
+    connect(&coordinator, &WebRichTextEditorCoordinator::textChanged, this,
+            [this] { m_model->bodyEdited(m_web->coordinator().content()); });
+    connect(&coordinator, &WebRichTextEditorCoordinator::richBodyRegenerated, this,
+            [this] { m_model->bodyExported(m_web->coordinator().content()); });
+    connect(m_web, &WebRichTextEditor::nativeEditorRequested, this,
+            &TemplateEditorView::useNativeEngine, Qt::QueuedConnection);
+}
+
+void TemplateEditorView::useNativeEngine() {
+    if (!m_web)
+        return;
+    Log::info(Log::Category::editor, QStringLiteral("Template editor falls back to the native "
+                                                    "editor"));
+    m_model->setBodyExporter({});
+    m_web->coordinator().disconnect(this);
+    delete m_web;
+    m_web = nullptr;
+    delete m_webToolbar;
+    m_webToolbar = nullptr;
+    buildNative();
+    focusEditor();
+}
+
+void TemplateEditorView::pickWebImage() {
+    const auto path = chooseWebImageFile ? chooseWebImageFile() : std::nullopt;
+    if (!path)
+        return;
+    const InlineImageCheck checked = InlineImages::checkFile(*path);
+    if (!checked.image) {
+        showImageWarning(checked.refusal->title, checked.refusal->message);
+        return;
+    }
+    if (auto* coordinator = m_webRef ? m_webRef->coordinator() : nullptr)
+        coordinator->insertImage(checked.image->dataUrl());
+}
+
 TemplateEditorView::~TemplateEditorView() {
     if (m_confirmation)
         delete m_confirmation;
+    if (m_imageWarning)
+        delete m_imageWarning;
     // The exporter reaches the pane, which goes with this widget.
     m_model->setBodyExporter({});
 }
 
 void TemplateEditorView::focusEditor() {
+    if (m_web) {
+        m_web->focusEditor();
+        return;
+    }
+    if (!m_pane)
+        return;
     WickTextView& view = m_pane->textView();
     if (view.window()) {
         view.activateWindow();
@@ -132,6 +235,16 @@ void TemplateEditorView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TemplateEditorView::showImageWarning(const QString& title, const QString& message) {
+    if (m_imageWarning)
+        m_imageWarning->close();
+    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("editor_imageRefused"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_imageWarning = box;
+    box->open();
 }
 
 void TemplateEditorView::showConfirmation() {

@@ -1,0 +1,145 @@
+// The template editor's choice of engine, offscreen on the virtual clock over a scripted editor
+// page: the preference picks the web editor or the native pane, the page is prewarmed when the
+// layer is built, the web editor's edits reach the same model and are saved, a page that fails
+// gives way to the native pane with the body intact, and native edits are not hidden behind the
+// web editor's stale forms of the body.
+#include "EditorTestSupport.h"
+
+#include "editor/view/WickTextView.h"
+#include "settings/Preferences.h"
+#include "ui/editor/NativeTemplatePane.h"
+#include "ui/editor/TemplateEditorLayer.h"
+#include "webeditor/core/FakeEditorPage.h"
+#include "webeditor/core/WebEditorHost.h"
+#include "webeditor/view/WebRichTextEditor.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QWidget>
+
+using namespace penwick;
+using namespace std::chrono_literals;
+
+namespace {
+
+class TemplateEditorEngineTest : public test::EditorTest {
+protected:
+    TemplateEditorEngineTest()
+        : m_webHost(
+              [this] {
+                  auto made = std::make_unique<test::FakeEditorPage>();
+                  m_page = made.get();
+                  return made;
+              },
+              m_clock, 20s) {
+        m_host.resize(1000, 700);
+        auto work = collection(QStringLiteral("Work"));
+        m_item = stored(work, QStringLiteral("Letter"));
+        store().fetchCategories();
+    }
+    ~TemplateEditorEngineTest() override { m_layer.reset(); }
+
+    void makeLayer() {
+        m_layer = std::make_unique<TemplateEditorLayer>(
+            TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock,
+                                          &m_defaults,
+                                          [this] {
+                                              ++m_hostAsked;
+                                              m_webHost.prewarm();
+                                              return &m_webHost;
+                                          }},
+            &m_host);
+    }
+    TemplateEditorView& editor() { return *m_layer->editor(); }
+    void pageEdits(const QString& text) {
+        m_page->post(QStringLiteral("contentChanged"),
+                     QJsonObject{{"text", text}, {"html", "<p>" + text + "</p>"}});
+    }
+
+    QWidget m_host;
+    WebEditorHost m_webHost;
+    test::FakeEditorPage* m_page = nullptr;
+    int m_hostAsked = 0;
+    std::unique_ptr<TemplateEditorLayer> m_layer;
+    std::shared_ptr<Template> m_item;
+};
+
+TEST_F(TemplateEditorEngineTest, ByDefaultTheWebEditorIsPrewarmedAndItsEditsAreSaved) {
+    makeLayer();
+    ASSERT_TRUE(m_page) << "the page starts loading with the layer, before any editor opens";
+    EXPECT_EQ(m_page->loads, 1);
+
+    ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
+    ASSERT_TRUE(editor().webEditor());
+    EXPECT_EQ(editor().nativePane(), nullptr);
+    m_page->ready();
+    EXPECT_TRUE(m_page->take().join('\n').contains(QStringLiteral("Body of Letter")));
+
+    pageEdits(QStringLiteral("Body of Letter, edited on the page"));
+    EXPECT_TRUE(editor().model().state().isDirty());
+    m_clock.advance(15s);
+    EXPECT_EQ(m_item->body(), QStringLiteral("Body of Letter, edited on the page"));
+    EXPECT_TRUE(m_item->richBody().has_value()) << "the rich body follows the page's HTML";
+    EXPECT_EQ(m_page->loads, 1) << "one page for the process";
+}
+
+TEST_F(TemplateEditorEngineTest, WithThePreferenceOffTheNativePaneIsUsed) {
+    m_defaults.setValue(PreferenceKeys::useWebTemplateEditor.toString(), false);
+    makeLayer();
+    EXPECT_EQ(m_hostAsked, 0) << "no page is started for an editor that will not use it";
+    ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
+    EXPECT_EQ(editor().webEditor(), nullptr);
+    ASSERT_TRUE(editor().nativePane());
+    EXPECT_EQ(editor().pane().textView().storage().string(), QStringLiteral("Body of Letter"));
+}
+
+TEST_F(TemplateEditorEngineTest, APageThatFailsGivesWayToTheNativePaneWithTheBody) {
+    makeLayer();
+    ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
+    m_page->failLoad(QStringLiteral("The GPU process could not start"));
+    auto* standard = editor().findChild<QPushButton*>(QStringLiteral("editor_error_native"));
+    ASSERT_TRUE(standard);
+    standard->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor().webEditor(), nullptr);
+    ASSERT_TRUE(editor().nativePane());
+    TextStorage& storage = editor().pane().textView().storage();
+    EXPECT_EQ(storage.string(), QStringLiteral("Body of Letter"));
+
+    storage.replace({storage.length(), 0}, QStringLiteral(" and more"));
+    ASSERT_TRUE(editor().model().save());
+    EXPECT_EQ(m_item->body(), QStringLiteral("Body of Letter and more"));
+}
+
+TEST_F(TemplateEditorEngineTest, NativeEditsAreWhatTheWebEditorShowsNext) {
+    // A body last written by the web editor carries its JSON and HTML, which the page mounts
+    // before anything else.
+    makeLayer();
+    ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
+    m_page->ready();
+    pageEdits(QStringLiteral("Written on the page"));
+    ASSERT_TRUE(editor().model().save());
+    ASSERT_TRUE(m_item->richBodyHTML().has_value());
+
+    m_defaults.setValue(PreferenceKeys::useWebTemplateEditor.toString(), false);
+    ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
+    ASSERT_TRUE(editor().nativePane());
+    // Saved without an edit, the web editor's forms stay.
+    ASSERT_TRUE(editor().model().save());
+    EXPECT_TRUE(m_item->richBodyHTML().has_value());
+    TextStorage& storage = editor().pane().textView().storage();
+    storage.replace({storage.length(), 0}, QStringLiteral(", then natively"));
+    ASSERT_TRUE(editor().model().save());
+    EXPECT_FALSE(m_item->richBodyHTML().has_value());
+    EXPECT_FALSE(m_item->richBodyJSON().has_value());
+
+    m_defaults.remove(PreferenceKeys::useWebTemplateEditor.toString());
+    ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
+    ASSERT_TRUE(editor().webEditor());
+    m_page->take();
+    m_page->ready();
+    EXPECT_TRUE(m_page->take().join('\n').contains(QStringLiteral("then natively")));
+}
+
+} // namespace
