@@ -83,7 +83,7 @@ TEST(PreferencesTest, EmptyDefaultsGiveEveryDocumentedDefault) {
     EXPECT_EQ(Preferences::templateSortMode(d), TemplateSortMode::manual);
     EXPECT_EQ(Preferences::templateFilterMode(d), TemplateFilterMode::all);
     EXPECT_FALSE(Preferences::keyDictationEnabled(d));
-    EXPECT_TRUE(Preferences::useWebTemplateEditor(d));
+    EXPECT_FALSE(Preferences::useWebTemplateEditor(d));
     EXPECT_TRUE(d.keys().isEmpty()) << "reading must not write";
 }
 
@@ -188,14 +188,15 @@ TEST(PreferencesTest, SoundFeedbackPerToolFollowsGlobalUntilSet) {
     EXPECT_FALSE(Preferences::soundFeedbackEnabledFor(SoundFeedbackTool::grammarFixTool, d));
 }
 
-TEST(PreferencesTest, UseWebTemplateEditorIsFalseOnlyForAStoredBooleanFalse) {
+TEST(PreferencesTest, UseWebTemplateEditorIsTrueOnlyForAStoredBooleanTrue) {
     const std::vector<std::pair<QVariant, bool>> table = {
-        {QVariant(), true},
+        {QVariant(), false},
         {QVariant(false), false},
         {QVariant(true), true},
         {QVariant(qint64(0)), false},
-        {QVariant(QStringLiteral("no")), true},
-        {QVariant(QStringLiteral("false")), true},
+        {QVariant(qint64(1)), true},
+        {QVariant(QStringLiteral("yes")), false},
+        {QVariant(QStringLiteral("true")), false},
     };
     for (const auto& [stored, expected] : table) {
         UserDefaults d;
