@@ -1,7 +1,7 @@
 #include "expansion/CrossApplicationPlatform.h"
 
 #include "logging/Log.h"
-#include "platform/accessibility/AtspiInspector.h"
+#include "platform/accessibility/AtspiReader.h"
 #include "platform/input/InMemoryKeyGrabber.h"
 #include "platform/input/ManualInputObserver.h"
 #include "platform/input/RecordingKeyInjector.h"
@@ -25,7 +25,7 @@ namespace {
 void fillUnavailable(CrossApplicationPlatform& platform) {
     platform.injector = std::make_unique<RecordingKeyInjector>(false);
     platform.frontmost = std::make_unique<InMemoryFrontmostApplication>();
-    platform.accessibility = std::make_unique<InMemoryAccessibilityInspector>(false);
+    platform.accessibility = std::make_unique<InMemoryAccessibilityReader>(false);
     platform.makeKeyGrabber = [] { return std::make_unique<InMemoryKeyGrabber>(false); };
     platform.makeInputObserver = [](const QString&) {
         return std::make_unique<ManualInputObserver>(false);
@@ -48,7 +48,7 @@ CrossApplicationPlatform CrossApplicationPlatform::create(const DisplaySession& 
         platform.backend = QStringLiteral("x11");
         platform.injector = std::make_unique<X11KeyInjector>();
         platform.frontmost = std::make_unique<X11FrontmostApplication>();
-        platform.accessibility = std::make_unique<AtspiInspector>(scheduler);
+        platform.accessibility = std::make_unique<AtspiReader>(scheduler);
         platform.makeKeyGrabber = [] { return std::make_unique<X11KeyGrabber>(); };
         platform.makeInputObserver = [](const QString& threadName) {
             return std::make_unique<X11InputObserver>(threadName);
@@ -78,8 +78,7 @@ CrossApplicationPlatform CrossApplicationPlatform::inMemory(bool crossApplicatio
     platform.pasteboard = std::make_unique<InMemoryPasteboard>();
     platform.injector = std::make_unique<RecordingKeyInjector>(crossApplicationInput);
     platform.frontmost = std::make_unique<InMemoryFrontmostApplication>();
-    platform.accessibility =
-        std::make_unique<InMemoryAccessibilityInspector>(crossApplicationInput);
+    platform.accessibility = std::make_unique<InMemoryAccessibilityReader>(crossApplicationInput);
     platform.makeKeyGrabber = [crossApplicationInput] {
         return std::make_unique<InMemoryKeyGrabber>(crossApplicationInput);
     };

@@ -9,7 +9,7 @@
 
 namespace penwick {
 
-class AccessibilityInspector;
+class AccessibilityReader;
 class FrontmostApplicationSource;
 class InputObserver;
 class KeyGrabber;
@@ -30,7 +30,7 @@ struct CrossApplicationPlatform {
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<KeyInjector> injector;
     std::unique_ptr<FrontmostApplicationSource> frontmost;
-    std::unique_ptr<AccessibilityInspector> accessibility;
+    std::unique_ptr<AccessibilityReader> accessibility;
     // Each user of global keys and of key observation gets its own (its own X connection).
     std::function<std::unique_ptr<KeyGrabber>()> makeKeyGrabber;
     std::function<std::unique_ptr<InputObserver>(const QString& threadName)> makeInputObserver;

@@ -1,7 +1,7 @@
 #include "expansion/SnippetSuggestionPanel.h"
 
 #include "foundation/WithTimeout.h"
-#include "platform/accessibility/AccessibilityInspector.h"
+#include "platform/accessibility/AccessibilityReader.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 
 #include <QCursor>
@@ -197,11 +197,11 @@ Task<void> SnippetSuggestionPanel::place(quint64 generation) {
             if (const auto front = m_env.frontmost->frontmost(); front && front->processId)
                 hint = front->processId;
         }
-        AccessibilityInspector* inspector = m_env.accessibility;
+        AccessibilityReader* reader = m_env.accessibility;
         try {
             auto query = withTimeout(*m_env.scheduler,
                                      std::chrono::duration<double>(CaretQueryLimit).count(),
-                                     [inspector, hint] { return inspector->focusedElement(hint); });
+                                     [reader, hint] { return reader->focusedElement(hint); });
             element = co_await query;
         } catch (const std::exception&) {
             // A slow or broken accessibility bus only costs the caret: the pointer stands in.

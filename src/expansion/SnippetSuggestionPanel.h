@@ -16,7 +16,7 @@
 
 namespace penwick {
 
-class AccessibilityInspector;
+class AccessibilityReader;
 class FrontmostApplicationSource;
 class SuggestionPanelWindow;
 struct FocusedElement;
@@ -58,7 +58,7 @@ public:
     static constexpr int ScreenMargin = 8;
 
     struct Environment {
-        AccessibilityInspector* accessibility = nullptr;
+        AccessibilityReader* accessibility = nullptr;
         FrontmostApplicationSource* frontmost = nullptr;
         Scheduler* scheduler = nullptr;
         // The pointer on the screen; QCursor::pos() when not given.

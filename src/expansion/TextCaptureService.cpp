@@ -3,7 +3,7 @@
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/PasteboardReader.h"
 #include "logging/Log.h"
-#include "platform/accessibility/AccessibilityInspector.h"
+#include "platform/accessibility/AccessibilityReader.h"
 #include "platform/input/InputError.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/pasteboard/Pasteboard.h"

@@ -19,7 +19,7 @@
 
 namespace penwick {
 
-class AccessibilityInspector;
+class AccessibilityReader;
 class FrontmostApplicationSource;
 class KeyInjector;
 class Pasteboard;
@@ -103,7 +103,7 @@ public:
         Pasteboard* pasteboard = nullptr;
         KeyInjector* injector = nullptr;
         FrontmostApplicationSource* frontmost = nullptr;
-        AccessibilityInspector* accessibility = nullptr;
+        AccessibilityReader* accessibility = nullptr;
         const RichTextCodec* codec = nullptr;
         Scheduler* scheduler = nullptr;
         // Whether the session lets the program reach other applications (X11 does, pure

@@ -1,6 +1,6 @@
 #include "voice/AudioLevels.h"
 
-#include "platform/audio/SpectrumFft.h"
+#include "platform/audio/FrequencyFft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +51,7 @@ const std::array<float, kBlockFrames>& window() {
 
 } // namespace AudioLevels
 
-SpectrumAnalyzer::SpectrumAnalyzer() : m_fft(std::make_unique<SpectrumFft>()) {}
+SpectrumAnalyzer::SpectrumAnalyzer() : m_fft(std::make_unique<FrequencyFft>()) {}
 
 SpectrumAnalyzer::~SpectrumAnalyzer() = default;
 
@@ -67,7 +67,7 @@ QList<float> SpectrumAnalyzer::analyze(const float* samples, qsizetype frames,
     for (int n = 0; n < kBlockFrames; ++n) {
         windowed[std::size_t(n)] = samples[n] * w[std::size_t(n)];
     }
-    std::vector<float> mags(SpectrumFft::kBins);
+    std::vector<float> mags(FrequencyFft::kBins);
     m_fft->magnitudes(windowed.data(), mags.data());
     for (int i = 0; i < kBandCount; ++i) {
         const auto bounds = bandBounds(i, sampleRate);

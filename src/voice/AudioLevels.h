@@ -10,7 +10,7 @@
 
 namespace penwick {
 
-class SpectrumFft;
+class FrequencyFft;
 
 // The recording screens' measurements of one block of mono samples: a loudness level and a
 // 28-band logarithmic spectrum.
@@ -45,7 +45,7 @@ public:
     QList<float> analyze(const float* samples, qsizetype frames, float sampleRate) const;
 
 private:
-    std::unique_ptr<SpectrumFft> m_fft;
+    std::unique_ptr<FrequencyFft> m_fft;
 };
 
 } // namespace penwick

@@ -6,7 +6,7 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "logging/Log.h"
-#include "platform/accessibility/AccessibilityInspector.h"
+#include "platform/accessibility/AccessibilityReader.h"
 #include "platform/input/InputError.h"
 #include "platform/input/InputObserver.h"
 #include "platform/input/KeyGrabber.h"

@@ -3,7 +3,7 @@
 #include "expansion/SnippetSuggestionPanel.h"
 
 #include "foundation/VirtualScheduler.h"
-#include "platform/accessibility/AccessibilityInspector.h"
+#include "platform/accessibility/AccessibilityReader.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ TEST(SnippetSuggestionPanelTest, StaysInsideTheAvailableArea) {
 
 TEST(SnippetSuggestionPanelTest, ShowsAtTheCaretAndUpdatesKeepTheTopEdge) {
     VirtualScheduler scheduler;
-    InMemoryAccessibilityInspector accessibility;
+    InMemoryAccessibilityReader accessibility;
     InMemoryFrontmostApplication frontmost;
     frontmost.setFrontmost(ApplicationIdentity{"gedit", "Gedit", {}, 42, 7});
     accessibility.setFocused(element(QRect(300, 200, 0, 18), {}));

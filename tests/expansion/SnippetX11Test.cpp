@@ -6,7 +6,7 @@
 #include "expansion/SnippetTestSupport.h"
 
 #include "foundation/QtScheduler.h"
-#include "platform/accessibility/AtspiInspector.h"
+#include "platform/accessibility/AtspiReader.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 #include "support/CrossAppTestUtil.h"
 
@@ -44,7 +44,7 @@ protected:
         const DisplaySession session = DisplaySession::current();
         ASSERT_TRUE(session.allowsCrossApplicationInput());
         platform = CrossApplicationPlatform::create(session, scheduler);
-        auto* atspi = dynamic_cast<AtspiInspector*>(platform.accessibility.get());
+        auto* atspi = dynamic_cast<AtspiReader*>(platform.accessibility.get());
         ASSERT_NE(atspi, nullptr);
         ASSERT_EQ(await(atspi->prepare()), true);
         ASSERT_EQ(await(atspi->enableForOtherApplications()), true);

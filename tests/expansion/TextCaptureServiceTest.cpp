@@ -8,7 +8,7 @@
 #include "expansion/ExpansionAssembly.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
-#include "platform/accessibility/AccessibilityInspector.h"
+#include "platform/accessibility/AccessibilityReader.h"
 #include "platform/input/RecordingKeyInjector.h"
 #include "platform/pasteboard/InMemoryPasteboard.h"
 #include "platform/windows/FrontmostApplicationSource.h"
@@ -100,8 +100,8 @@ protected:
     InMemoryFrontmostApplication& frontmost() {
         return static_cast<InMemoryFrontmostApplication&>(*platform.frontmost);
     }
-    InMemoryAccessibilityInspector& accessibility() {
-        return static_cast<InMemoryAccessibilityInspector&>(*platform.accessibility);
+    InMemoryAccessibilityReader& accessibility() {
+        return static_cast<InMemoryAccessibilityReader&>(*platform.accessibility);
     }
     int copies() const {
         int n = 0;

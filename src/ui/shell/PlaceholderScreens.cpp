@@ -15,7 +15,7 @@ namespace penwick {
 
 namespace {
 
-struct ScreenSpec {
+struct ScreenLook {
     int badgeSize;
     QColor top;
     QColor bottom;
@@ -34,10 +34,10 @@ struct ScreenSpec {
 
 class Badge final : public QWidget {
 public:
-    Badge(const ScreenSpec& spec, QWidget* parent) : QWidget(parent), m_spec(spec) {
-        setFixedSize(spec.badgeSize, spec.badgeSize);
+    Badge(const ScreenLook& look, QWidget* parent) : QWidget(parent), m_look(look) {
+        setFixedSize(look.badgeSize, look.badgeSize);
         setAccessibleName(QString());
-        if (spec.shadow) {
+        if (look.shadow) {
             auto* shadow = new QGraphicsDropShadowEffect(this);
             QColor tint = Tokens::indigoDeep();
             tint.setAlphaF(0.25);
@@ -53,18 +53,18 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, m_spec.top);
-        gradient.setColorAt(1, m_spec.bottom);
+        gradient.setColorAt(0, m_look.top);
+        gradient.setColorAt(1, m_look.bottom);
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
         painter.drawEllipse(QRectF(rect()));
-        const qreal side = m_spec.iconSize;
+        const qreal side = m_look.iconSize;
         KitIcons::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
-                        ShellIcons::resource(m_spec.icon), Qt::white);
+                        ShellIcons::resource(m_look.icon), Qt::white);
     }
 
 private:
-    ScreenSpec m_spec;
+    ScreenLook m_look;
 };
 
 // The "Coming soon" capsule: EBEBED fill, a 1-point E5E5EA outline on its edge.
@@ -110,22 +110,22 @@ struct Built {
     QVBoxLayout* content;
 };
 
-Built build(QWidget* screen, const ScreenSpec& spec) {
+Built build(QWidget* screen, const ScreenLook& look) {
     auto* outer = new QVBoxLayout(screen);
-    outer->setContentsMargins(spec.padding);
+    outer->setContentsMargins(look.padding);
     outer->addStretch(1);
     auto* content = new QVBoxLayout;
-    content->setSpacing(spec.badgeGap);
-    content->addWidget(new Badge(spec, screen), 0, Qt::AlignHCenter);
+    content->setSpacing(look.badgeGap);
+    content->addWidget(new Badge(look, screen), 0, Qt::AlignHCenter);
     auto* text = new QVBoxLayout;
-    text->setSpacing(spec.textGap);
-    QLabel* title = makeLabel(spec.title, Tokens::font(spec.titleSize, QFont::Bold),
+    text->setSpacing(look.textGap);
+    QLabel* title = makeLabel(look.title, Tokens::font(look.titleSize, QFont::Bold),
                               Tokens::textPrimary(), screen);
     text->addWidget(title);
-    QLabel* explainer = makeLabel(spec.explainer, Tokens::font(spec.explainerSize),
+    QLabel* explainer = makeLabel(look.explainer, Tokens::font(look.explainerSize),
                                   Tokens::textSecondary(), screen);
     // At most the explainer width, less when the panel offers less, centred either way.
-    explainer->setMaximumWidth(spec.explainerWidth);
+    explainer->setMaximumWidth(look.explainerWidth);
     explainer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* centred = new QHBoxLayout;
     centred->addStretch(0);

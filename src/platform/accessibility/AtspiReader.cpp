@@ -2,7 +2,7 @@
 #include <atspi/atspi.h>
 #include <gio/gio.h>
 
-#include "platform/accessibility/AtspiInspector.h"
+#include "platform/accessibility/AtspiReader.h"
 
 #include "foundation/SerialWorker.h"
 #include "platform/log/SystemLog.h"
@@ -85,7 +85,7 @@ std::optional<QRect> toRect(AtspiRect* rect) {
 
 } // namespace
 
-struct AtspiInspector::State {
+struct AtspiReader::State {
     bool initialized = false;
     bool connected = false;
     GMainContext* context = nullptr;
@@ -265,17 +265,17 @@ struct AtspiInspector::State {
     }
 };
 
-AtspiInspector::AtspiInspector(Scheduler& home)
+AtspiReader::AtspiReader(Scheduler& home)
     : m_state(std::make_shared<State>()),
       m_worker(std::make_unique<SerialWorker>(QStringLiteral("com.vantu.penwick.accessibility"),
                                               home, SerialWorker::Options{64, {}})) {}
 
-AtspiInspector::~AtspiInspector() {
+AtspiReader::~AtspiReader() {
     // The worker finishes what it holds; the state goes with the last task that uses it.
     m_worker.reset();
 }
 
-Task<bool> AtspiInspector::prepare() {
+Task<bool> AtspiReader::prepare() {
     // Named: g++ 12 destroys a temporary in a co_await expression twice.
     auto connect = [state = m_state] { return state->ensureConnected(); };
     const bool connected = co_await m_worker->run(connect);
@@ -283,8 +283,7 @@ Task<bool> AtspiInspector::prepare() {
     co_return connected;
 }
 
-Task<std::optional<FocusedElement>>
-AtspiInspector::focusedElement(std::optional<qint64> processHint) {
+Task<std::optional<FocusedElement>> AtspiReader::focusedElement(std::optional<qint64> processHint) {
     auto query = [state = m_state,
                   processHint]() -> std::pair<bool, std::optional<FocusedElement>> {
         if (!state->ensureConnected())
@@ -300,7 +299,7 @@ AtspiInspector::focusedElement(std::optional<qint64> processHint) {
     co_return std::move(result.second);
 }
 
-Task<bool> AtspiInspector::enableForOtherApplications() {
+Task<bool> AtspiReader::enableForOtherApplications() {
     auto enable = [] {
         ErrorSink error;
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());

@@ -1,4 +1,4 @@
-#include "platform/audio/SpectrumFft.h"
+#include "platform/audio/FrequencyFft.h"
 
 #include <fftw3.h>
 
@@ -17,29 +17,29 @@ std::mutex& plannerMutex() {
 }
 
 struct RealBuffer {
-    float* data = fftwf_alloc_real(SpectrumFft::kSize);
+    float* data = fftwf_alloc_real(FrequencyFft::kSize);
     ~RealBuffer() { fftwf_free(data); }
 };
 struct ComplexBuffer {
-    fftwf_complex* data = fftwf_alloc_complex(SpectrumFft::kBins + 1);
+    fftwf_complex* data = fftwf_alloc_complex(FrequencyFft::kBins + 1);
     ~ComplexBuffer() { fftwf_free(data); }
 };
 
 } // namespace
 
-SpectrumFft::SpectrumFft() {
+FrequencyFft::FrequencyFft() {
     RealBuffer in;
     ComplexBuffer out;
     std::lock_guard lock(plannerMutex());
     m_plan = fftwf_plan_dft_r2c_1d(kSize, in.data, out.data, FFTW_ESTIMATE);
 }
 
-SpectrumFft::~SpectrumFft() {
+FrequencyFft::~FrequencyFft() {
     std::lock_guard lock(plannerMutex());
     fftwf_destroy_plan(static_cast<fftwf_plan>(m_plan));
 }
 
-void SpectrumFft::magnitudes(const float* samples, float* magnitudes) const {
+void FrequencyFft::magnitudes(const float* samples, float* magnitudes) const {
     // fftwf_malloc gives the alignment the plan was made for.
     RealBuffer in;
     ComplexBuffer out;

@@ -43,9 +43,9 @@ struct FocusedElement {
 // Reads the focused element of other applications through the desktop's accessibility
 // interface. Queries go to other programs, which may be slow or hung, so they never run on the
 // caller's thread: each is a task that resumes on it.
-class AccessibilityInspector {
+class AccessibilityReader {
 public:
-    virtual ~AccessibilityInspector() = default;
+    virtual ~AccessibilityReader() = default;
 
     // Whether the accessibility interface can be reached at all. Answers after the first query
     // (or prepare()); until then it is optimistic.
@@ -59,9 +59,9 @@ public:
 };
 
 // Focused elements set by hand, for tests and for sessions without an accessibility bus.
-class InMemoryAccessibilityInspector final : public AccessibilityInspector {
+class InMemoryAccessibilityReader final : public AccessibilityReader {
 public:
-    explicit InMemoryAccessibilityInspector(bool available = true) : m_available(available) {}
+    explicit InMemoryAccessibilityReader(bool available = true) : m_available(available) {}
 
     bool isAvailable() const override { return m_available; }
     Task<std::optional<FocusedElement>> focusedElement(std::optional<qint64> processHint) override {

@@ -2,7 +2,7 @@
 // private session bus under Xvfb: the accessibility bus is started on it, the session's
 // accessibility switch turned on, and the helper started afterwards, as a program the user
 // starts once assistive technologies are on.
-#include "platform/accessibility/AtspiInspector.h"
+#include "platform/accessibility/AtspiReader.h"
 
 #include "foundation/QtScheduler.h"
 #include "support/CrossAppTestUtil.h"
@@ -29,7 +29,7 @@ template <typename T> std::optional<T> await(Task<T> task) {
     return out;
 }
 
-class AtspiInspectorTest : public ::testing::Test {
+class AtspiReaderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -38,10 +38,10 @@ protected:
     QtScheduler scheduler;
 };
 
-TEST_F(AtspiInspectorTest, ReadsTheSelectionCaretAndFrameOfTheFocusedFieldOfAnotherProgram) {
-    AtspiInspector inspector(scheduler);
-    ASSERT_EQ(await(inspector.prepare()), true);
-    ASSERT_EQ(await(inspector.enableForOtherApplications()), true);
+TEST_F(AtspiReaderTest, ReadsTheSelectionCaretAndFrameOfTheFocusedFieldOfAnotherProgram) {
+    AtspiReader reader(scheduler);
+    ASSERT_EQ(await(reader.prepare()), true);
+    ASSERT_EQ(await(reader.enableForOtherApplications()), true);
 
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     ASSERT_EQ(helper.ask("set hello brave world"), "ok");
@@ -51,7 +51,7 @@ TEST_F(AtspiInspectorTest, ReadsTheSelectionCaretAndFrameOfTheFocusedFieldOfAnot
     std::optional<FocusedElement> element;
     ASSERT_TRUE(waitUntil(
         [&] {
-            element = await(inspector.focusedElement(helper.processId())).value_or(std::nullopt);
+            element = await(reader.focusedElement(helper.processId())).value_or(std::nullopt);
             return element && element->selectedText == QString("brave");
         },
         20000))
@@ -68,7 +68,7 @@ TEST_F(AtspiInspectorTest, ReadsTheSelectionCaretAndFrameOfTheFocusedFieldOfAnot
     ASSERT_EQ(helper.ask("caret 5"), "ok");
     ASSERT_TRUE(waitUntil(
         [&] {
-            element = await(inspector.focusedElement(helper.processId())).value_or(std::nullopt);
+            element = await(reader.focusedElement(helper.processId())).value_or(std::nullopt);
             return element && element->selectedRange == FocusedElement::Range{5, 0};
         },
         20000));
@@ -82,7 +82,7 @@ TEST_F(AtspiInspectorTest, ReadsTheSelectionCaretAndFrameOfTheFocusedFieldOfAnot
     EXPECT_NEAR(element->caretBounds->y(), cursor[2].toInt(), cursor[3].toInt());
 
     // Without the process, the active window's focus is found all the same.
-    const auto anyElement = await(inspector.focusedElement()).value_or(std::nullopt);
+    const auto anyElement = await(reader.focusedElement()).value_or(std::nullopt);
     ASSERT_TRUE(anyElement);
     EXPECT_EQ(anyElement->processId, helper.processId());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/accessibility/AccessibilityInspector.h"
+#include "platform/accessibility/AccessibilityReader.h"
 
 #include <atomic>
 #include <memory>
@@ -20,15 +20,15 @@ class SerialWorker;
 // Applications describe themselves on the bus only when assistive technologies are enabled for
 // the session (GNOME's and KDE's accessibility switch, or org.a11y.Status.IsEnabled).
 // enableForOtherApplications() sets that switch, as a screen reader does.
-class AtspiInspector final : public AccessibilityInspector {
+class AtspiReader final : public AccessibilityReader {
 public:
     // How long one D-Bus call to another application may take.
     static constexpr int CallTimeoutMs = 800;
     // Elements visited in one search before it gives up.
     static constexpr int MaxVisitedElements = 4000;
 
-    explicit AtspiInspector(Scheduler& home);
-    ~AtspiInspector() override;
+    explicit AtspiReader(Scheduler& home);
+    ~AtspiReader() override;
 
     bool isAvailable() const override { return m_available.load(); }
     Task<std::optional<FocusedElement>>

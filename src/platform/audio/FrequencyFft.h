@@ -9,15 +9,15 @@ namespace penwick {
 //
 // FFTW's planner is not thread-safe, so planning and destroying happen under one process-wide
 // lock; magnitudes() only executes the plan on buffers of its own and may run on any thread.
-class SpectrumFft {
+class FrequencyFft {
 public:
     static constexpr int kSize = 4096;
     static constexpr int kBins = kSize / 2;
 
-    SpectrumFft();
-    ~SpectrumFft();
-    SpectrumFft(const SpectrumFft&) = delete;
-    SpectrumFft& operator=(const SpectrumFft&) = delete;
+    FrequencyFft();
+    ~FrequencyFft();
+    FrequencyFft(const FrequencyFft&) = delete;
+    FrequencyFft& operator=(const FrequencyFft&) = delete;
 
     // `samples`: kSize values (already windowed). `magnitudes`: kBins values out.
     void magnitudes(const float* samples, float* magnitudes) const;

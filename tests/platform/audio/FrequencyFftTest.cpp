@@ -1,4 +1,4 @@
-#include "platform/audio/SpectrumFft.h"
+#include "platform/audio/FrequencyFft.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ using namespace penwick;
 namespace {
 
 std::vector<float> mags(const std::vector<float>& in) {
-    static const SpectrumFft fft;
-    std::vector<float> out(SpectrumFft::kBins);
+    static const FrequencyFft fft;
+    std::vector<float> out(FrequencyFft::kBins);
     fft.magnitudes(in.data(), out.data());
     return out;
 }
@@ -21,8 +21,8 @@ std::vector<float> mags(const std::vector<float>& in) {
 } // namespace
 
 // The packed real-FFT convention: twice the DFT's magnitude, DC and Nyquist sharing element 0.
-TEST(SpectrumFftTest, MagnitudesAreTwiceTheDftWithDcAndNyquistInElementZero) {
-    constexpr int N = SpectrumFft::kSize;
+TEST(FrequencyFftTest, MagnitudesAreTwiceTheDftWithDcAndNyquistInElementZero) {
+    constexpr int N = FrequencyFft::kSize;
     std::vector<float> cosine(N);
     for (int n = 0; n < N; ++n) {
         cosine[std::size_t(n)] = 0.5F * float(std::cos(2 * std::numbers::pi * 100 * n / N));
@@ -41,13 +41,13 @@ TEST(SpectrumFftTest, MagnitudesAreTwiceTheDftWithDcAndNyquistInElementZero) {
     EXPECT_NEAR(mags(dcAndNyquist)[0], 2 * std::hypot(0.25 * N, 0.5 * N), 0.1);
 }
 
-TEST(SpectrumFftTest, PlansOnManyThreadsAtOnceAndExecutesConcurrently) {
+TEST(FrequencyFftTest, PlansOnManyThreadsAtOnceAndExecutesConcurrently) {
     std::vector<std::thread> threads;
     std::vector<float> results(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([t, &results] {
-            SpectrumFft fft;
-            std::vector<float> in(SpectrumFft::kSize, 1.0F), out(SpectrumFft::kBins);
+            FrequencyFft fft;
+            std::vector<float> in(FrequencyFft::kSize, 1.0F), out(FrequencyFft::kBins);
             fft.magnitudes(in.data(), out.data());
             results[std::size_t(t)] = out[0];
         });
@@ -56,6 +56,6 @@ TEST(SpectrumFftTest, PlansOnManyThreadsAtOnceAndExecutesConcurrently) {
         t.join();
     }
     for (float r : results) {
-        EXPECT_FLOAT_EQ(r, 2.0F * SpectrumFft::kSize);
+        EXPECT_FLOAT_EQ(r, 2.0F * FrequencyFft::kSize);
     }
 }
