@@ -277,8 +277,9 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
         << qPrintable(expanded);
     EXPECT_TRUE(expanded.contains(QStringLiteral("Replies within a day")));
     EXPECT_FALSE(expanded.contains(QStringLiteral(";sig")));
-    EXPECT_EQ(field.ask(QStringLiteral("formats")),
-              QStringLiteral("formats Ann|https://help.example.com"));
+    EXPECT_EQ(
+        field.ask(QStringLiteral("formats")),
+        QStringLiteral("formats Ann|https://help.example.com|Replies within a day,Weekends off"));
     EXPECT_TRUE(waitUntil([&] {
         return field.ask(QStringLiteral("clipboard")).endsWith(QStringLiteral("|my own words"));
     }));

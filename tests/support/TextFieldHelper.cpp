@@ -2,7 +2,7 @@
 // application". It takes commands on stdin, one a line, and answers on stdout, one line each:
 //   text            -> "text <plain text, newlines as \n>"
 //   html            -> "html <1 when the text holds bold, italic or a link, else 0>"
-//   formats         -> "formats <bold words>|<link targets>", each list joined by ","
+//   formats         -> "formats <bold words>|<link targets>|<list items>", each joined by ","
 //   set <text>      -> "ok": replaces the text
 //   select <a> <b>  -> "ok": selects characters [a, b)
 //   caret <n>       -> "ok": puts the caret at n, nothing selected
@@ -84,9 +84,11 @@ int main(int argc, char** argv) {
                                   html.contains(QLatin1String("<a href"));
                 answer(QStringLiteral("html ") + (rich ? "1" : "0"));
             } else if (verb == QLatin1String("formats")) {
-                QStringList bold, links;
+                QStringList bold, links, items;
                 for (QTextBlock block = textEdit->document()->begin(); !line && block.isValid();
                      block = block.next()) {
+                    if (block.textList())
+                        items.append(block.text());
                     for (auto it = block.begin(); !it.atEnd(); ++it) {
                         const QTextFragment fragment = it.fragment();
                         if (fragment.charFormat().fontWeight() >= QFont::Bold)
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
                             links.append(fragment.charFormat().anchorHref());
                     }
                 }
-                answer(QStringLiteral("formats ") + bold.join(',') + '|' + links.join(','));
+                answer(QStringLiteral("formats ") + bold.join(',') + '|' + links.join(',') + '|' +
+                       items.join(','));
             } else if (verb == QLatin1String("set")) {
                 line ? lineEdit->setText(rest) : textEdit->setPlainText(rest);
                 answer(QStringLiteral("ok"));
