@@ -268,6 +268,10 @@ TEST_F(TemplateEditorX11Test, ReturnContinuesAndEndsAListTypedInTheEditor) {
     ASSERT_TRUE(waitUntil([&] {
         return text.storage().string() == bullet + "one\n" + bullet + "two\nplain";
     })) << text.storage().string().toStdString();
+    // What follows the list is an ordinary paragraph: copied or expanded, no further bullet.
+    const qsizetype plain = text.storage().string().indexOf(QStringLiteral("plain"));
+    EXPECT_FALSE(text.storage().attribute(TextKey::ListType, plain).isValid());
+    EXPECT_FALSE(text.storage().attribute(TextKey::ListLevel, plain).isValid());
     shot(QStringLiteral("list-return"));
 }
 
