@@ -4,6 +4,7 @@
 // the real recorder over generated audio, the real paste service over the in-memory pasteboard,
 // key injector and frontmost application, and the activation key fed by hand.
 
+#include "ai/AIError.h"
 #include "ai/AIRemoteConfigManager.h"
 #include "ai/AIService.h"
 #include "editor/core/RichTextCodec.h"

@@ -225,3 +225,32 @@ TEST(QuickDictationStyled, NoCapturedApplicationGivesTheGuidance) {
                   "No writing style is set for this app. Assign one in Settings → Styles."));
     EXPECT_EQ(asked, 0);
 }
+
+// A failed reply offers "Retry compose", which runs retrieval and composing again on the kept
+// transcript and reports the retry in "Dictation Reply Composed".
+TEST(QuickDictationReply, RetryComposeRunsThePipelineAgainOnTheKeptTranscript) {
+    int retrievals = 0;
+    DictationComposeSources sources;
+    sources.replyCandidates = [&retrievals](QString) -> Task<std::optional<ReplyCandidates>> {
+        if (++retrievals == 1)
+            throw AIError::generationFailed(QStringLiteral("index offline"));
+        co_return ReplyCandidates::empty();
+    };
+    DictationRig rig(sources);
+    rig.defaults.setValue(QStringLiteral("transcriptionPanelMode"), QStringLiteral("reply"));
+    rig.tapCapsLock();
+    rig.speak(1);
+    rig.scheduler.advanceSeconds(2);
+    rig.tapCapsLock();
+    rig.scheduler.advanceSeconds(0.05);
+    ASSERT_EQ(rig.state()->status().kind, TranscribeStatus::Kind::failed);
+    ASSERT_TRUE(rig.state()->canRetryCompose());
+    EXPECT_EQ(rig.event("Dictation Failed")->value("phase").toString(), "retrieval");
+    rig.scheduler.advanceSeconds(5);
+    EXPECT_TRUE(rig.quick->isActive()) << "a failure that can be retried stays on screen";
+    rig.state()->retryCompose();
+    rig.scheduler.advanceSeconds(2.1);
+    EXPECT_EQ(retrievals, 2);
+    EXPECT_EQ(rig.clipboard().trimmed(), "Composed reply.");
+    EXPECT_EQ(rig.event("Dictation Reply Composed")->value("retry_count").toInt(), 1);
+}

@@ -231,3 +231,35 @@ TEST(TranscribeStateTest, SilenceRule) {
     EXPECT_EQ(stopMethodFromRawValue(""), std::nullopt);
     EXPECT_EQ(dismissMethodFromRawValue("escape"), PWDictationDismissMethod::escape);
 }
+
+// Without AI consent nothing records: the state asks for it; declining cancels the session with
+// the consent gate as its phase, accepting records.
+TEST_F(TranscribeCoordinatorTest, TheConsentGateWaitsForTheUsersAnswer) {
+    int dismissed = 0;
+    coordinator.onDismiss = [&dismissed] { ++dismissed; };
+    rig.ai.setHasAcceptedAIConsent(false);
+    coordinator.activate(&state);
+    EXPECT_EQ(state.status().kind, TranscribeStatus::Kind::aiConsentRequired);
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::idle);
+    state.acceptAIConsent();
+    EXPECT_TRUE(rig.ai.hasAcceptedAIConsent());
+    EXPECT_EQ(state.status().kind, TranscribeStatus::Kind::recording);
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::recording);
+
+    TranscribeState other(rig.scheduler);
+    TranscribeCoordinator declined{{rig.ai, rig.capture, rig.transcription, rig.scheduler,
+                                    rig.defaults, rig.chunkDir.path()}};
+    declined.analyticsService = &rig.analytics.service;
+    declined.onDismiss = [&dismissed] { ++dismissed; };
+    rig.ai.setHasAcceptedAIConsent(false);
+    declined.activate(&other);
+    other.declineConsent();
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_TRUE(declined.isDeactivated());
+    const auto cancelled = rig.event("Dictation Cancelled");
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->value("phase").toString(), "consent_gate");
+    EXPECT_EQ(cancelled->value("dismiss_method").toString(), "consent_declined");
+    // The declined session did not take the recorder from the one that records.
+    EXPECT_EQ(rig.capture.owner(), &coordinator);
+}
