@@ -5,6 +5,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace penwick {
 
@@ -13,22 +16,30 @@ const QString kThreadName = QStringLiteral("com.vantu.penwick.key-dictation-tap"
 } // namespace
 
 struct X11ActivationKeyTap::Connection {
+    // Keyboard map lookups and the lock repair.
     Display* display = nullptr;
+    // The grab, over xcb so that a grab another client holds is an answer, not a fatal Xlib error.
+    xcb_connection_t* grab = nullptr;
+    xcb_window_t root = 0;
     KeyCode grabbedCaps = 0;
 
     ~Connection() {
-        if (display) {
-            if (grabbedCaps)
-                XUngrabKey(display, grabbedCaps, AnyModifier, DefaultRootWindow(display));
-            XCloseDisplay(display);
+        if (grab) {
+            if (grabbedCaps) {
+                xcb_ungrab_key(grab, grabbedCaps, root, XCB_MOD_MASK_ANY);
+                xcb_flush(grab);
+            }
+            xcb_disconnect(grab);
         }
+        if (display)
+            XCloseDisplay(display);
     }
     // Reads and drops what the grab sends this connection, so nothing piles up on it.
     void drain() const {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
+        if (!grab)
+            return;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(grab))
+            std::free(event);
     }
 };
 
@@ -94,11 +105,20 @@ void X11ActivationKeyTap::startObserving() {
 
     if (m_keys.capsLock) {
         const KeyCode caps = XKeysymToKeycode(display, XK_Caps_Lock);
-        if (caps) {
-            XGrabKey(display, caps, AnyModifier, DefaultRootWindow(display), True, GrabModeAsync,
-                     GrabModeAsync);
-            XSync(display, False);
-            connection->grabbedCaps = caps;
+        connection->grab =
+            xcb_connect(m_display.isEmpty() ? nullptr : m_display.constData(), nullptr);
+        if (caps && connection->grab && !xcb_connection_has_error(connection->grab)) {
+            connection->root = xcb_setup_roots_iterator(xcb_get_setup(connection->grab)).data->root;
+            xcb_generic_error_t* refused = xcb_request_check(
+                connection->grab,
+                xcb_grab_key_checked(connection->grab, 1, connection->root, XCB_MOD_MASK_ANY, caps,
+                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            // Held by another program: Caps Lock still starts dictation (and its lock is still
+            // put back), it just also reaches the window in front.
+            if (refused)
+                std::free(refused);
+            else
+                connection->grabbedCaps = caps;
         }
     }
 

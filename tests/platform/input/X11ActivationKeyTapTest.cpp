@@ -2,6 +2,7 @@
 // per press, kept from the focused window and its lock put back; the Globe key's stand-in is
 // only watched.
 #include "platform/input/X11ActivationKeyTap.h"
+#include "platform/input/X11KeyboardMap.h"
 
 #include "support/X11TestUtil.h"
 
@@ -119,4 +120,27 @@ TEST(X11ActivationKeyTap, TheStandInIsWatchedAndCapsLockLeftAlone) {
     xdotool({"key", "Caps_Lock"});
     EXPECT_TRUE(waitUntil([&] { return !capsLockOn(); }));
     tap.stop();
+}
+
+// Caps Lock grabbed by another program first: the tap still starts and sees the key, and still
+// puts the lock back, instead of the refused grab ending the program.
+TEST(X11ActivationKeyTap, ACapsLockHeldByAnotherProgramIsNoFatalError) {
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    X11KeyboardMap map;
+    map.load(other);
+    const quint8 caps = map.keycodeFor(0xffe5).value_or(0); // Caps_Lock
+    ASSERT_NE(caps, 0);
+    ASSERT_EQ(
+        xcb_request_check(other, xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_ANY, caps,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)),
+        nullptr);
+    Events events;
+    X11ActivationKeyTap tap;
+    tap.start({true, {}}, events.handler());
+    ASSERT_EQ(xdotool({"key", "Caps_Lock"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return events.count(K::activationUp) == 1; }));
+    EXPECT_FALSE(capsLockOn());
+    tap.stop();
+    xcb_disconnect(other);
 }
