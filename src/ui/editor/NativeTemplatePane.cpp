@@ -3,6 +3,9 @@
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorContext.h"
 #include "editor/core/EditorServices.h"
+#include "editor/features/SearchReplaceBarModel.h"
+#include "editor/view/SearchReplaceBar.h"
+#include "ui/editor/FormattingToolbar.h"
 #include "ui/editor/InlineImage.h"
 #include "ui/editor/ReturnKeyHandling.h"
 
@@ -27,19 +30,30 @@ NativeTemplatePane::NativeTemplatePane(const EditorCollaborators& collaborators,
     setObjectName(QStringLiteral("editor_native_pane"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* tools = new QHBoxLayout;
-    tools->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The formatting row, a divider, the find bar while search is open, then the text.
+    m_toolbar = new FormattingToolbarView(m_editor->context(), this);
     m_insertImage = new QToolButton(this);
     m_insertImage->setObjectName(QStringLiteral("editor_button_insertImage"));
     m_insertImage->setText(QStringLiteral("Insert Image…"));
     m_insertImage->setToolTip(QStringLiteral("Insert an image of up to 500 KB"));
+    m_insertImage->setAutoRaise(true);
     m_insertImage->setFocusPolicy(Qt::NoFocus);
     connect(m_insertImage, &QToolButton::clicked, this, [this] { pickImage(); });
-    tools->addWidget(m_insertImage);
-    tools->addStretch(1);
-    column->addLayout(tools);
-    column->addWidget(&m_editor->view());
+    m_toolbar->addTrailingWidget(m_insertImage);
+    column->addWidget(m_toolbar);
+    auto* divider = new QWidget(this);
+    divider->setObjectName(QStringLiteral("editor_toolbarDivider"));
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, QColor(0xE5, 0xE5, 0xEA));
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+    m_searchModel = std::make_unique<SearchReplaceBarModel>(m_editor->context());
+    m_searchBar = new SearchReplaceBar(*m_searchModel, &m_editor->view(), this);
+    column->addWidget(m_searchBar);
+    column->addWidget(&m_editor->view(), 1);
     m_editor->view().setObjectName(QStringLiteral("editor_textView"));
     m_editor->view().setFrameShape(QFrame::NoFrame);
     // Return in lists and blocks is decided before the view inserts a line break.
@@ -64,6 +78,10 @@ NativeTemplatePane::~NativeTemplatePane() {
     // The view is this widget's child: the assembly lets go of it before Qt deletes it.
     m_editor->view().removeEventFilter(this);
     m_editor->view().viewport()->removeEventFilter(this);
+    // The bar and its model reach the context, which goes with the assembly.
+    delete m_searchBar;
+    delete m_toolbar;
+    m_searchModel.reset();
     m_editor.reset();
 }
 

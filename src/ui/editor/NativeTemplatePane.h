@@ -16,6 +16,10 @@ class QToolButton;
 
 namespace penwick {
 
+class FormattingToolbarView;
+class SearchReplaceBar;
+class SearchReplaceBarModel;
+
 // The native engine of the template editor: a WickTextView with the full extension set, loaded
 // once from the template's content. Every edit of the user's reports the plain text at once; the
 // rich forms (RTF and the annotations side-car) are exported half a second after the last edit,
@@ -48,6 +52,11 @@ public:
     std::function<std::optional<QString>()> chooseImageFile;
     QToolButton* insertImageButton() const { return m_insertImage; }
 
+    // The formatting row above the text, and the find bar under it (shown while search is open).
+    FormattingToolbarView& toolbar() const { return *m_toolbar; }
+    SearchReplaceBar& searchBar() const { return *m_searchBar; }
+    SearchReplaceBarModel& searchModel() const { return *m_searchModel; }
+
     WickTextView& textView() const { return m_editor->view(); }
     EditorContext& context() const { return m_editor->context(); }
 
@@ -74,6 +83,9 @@ private:
     bool m_loading = false;
     bool m_edited = false;
     QToolButton* m_insertImage = nullptr;
+    FormattingToolbarView* m_toolbar = nullptr;
+    std::unique_ptr<SearchReplaceBarModel> m_searchModel;
+    SearchReplaceBar* m_searchBar = nullptr;
 };
 
 } // namespace penwick
