@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/features/PIIDetectionExtension.h"
 #include "editor/view/EditorViewAssembly.h"
 #include "foundation/Scheduler.h"
 #include "model/TemplateContent.h"
@@ -17,6 +18,7 @@ class QToolButton;
 namespace penwick {
 
 class FormattingToolbarView;
+class PIIDetectionPanel;
 class SearchReplaceBar;
 class SearchReplaceBarModel;
 
@@ -35,7 +37,11 @@ class NativeTemplatePane final : public QWidget {
 public:
     static constexpr Duration exportDelay = std::chrono::milliseconds(500);
 
-    NativeTemplatePane(const EditorCollaborators& collaborators, QWidget* parent = nullptr);
+    // With `personalData` the pane also finds personal data as the text is edited and shows the
+    // findings in a strip above the text, whose "Replace All" puts placeholders in their place
+    // as one undo step. The template editor's screen leaves it off.
+    NativeTemplatePane(const EditorCollaborators& collaborators, QWidget* parent = nullptr,
+                       std::optional<PIIDetectionExtension::Options> personalData = std::nullopt);
     ~NativeTemplatePane() override;
 
     // Replaces the document with `content` as one load: no edit is reported.
@@ -56,6 +62,9 @@ public:
     FormattingToolbarView& toolbar() const { return *m_toolbar; }
     SearchReplaceBar& searchBar() const { return *m_searchBar; }
     SearchReplaceBarModel& searchModel() const { return *m_searchModel; }
+    // The personal-data strip and its detector; nullptr unless the pane was made with them.
+    PIIDetectionPanel* personalDataPanel() const { return m_piiPanel; }
+    PIIDetectionExtension* personalDataDetector() const { return m_piiDetection.get(); }
 
     WickTextView& textView() const { return m_editor->view(); }
     EditorContext& context() const { return m_editor->context(); }
@@ -78,6 +87,7 @@ private:
     bool dropImageFiles(QDropEvent& event);
 
     Scheduler& m_scheduler;
+    std::shared_ptr<PIIDetectionExtension> m_piiDetection;
     std::unique_ptr<EditorViewAssembly> m_editor;
     TimerId m_exportTimer = 0;
     bool m_loading = false;
@@ -86,6 +96,7 @@ private:
     FormattingToolbarView* m_toolbar = nullptr;
     std::unique_ptr<SearchReplaceBarModel> m_searchModel;
     SearchReplaceBar* m_searchBar = nullptr;
+    PIIDetectionPanel* m_piiPanel = nullptr;
 };
 
 } // namespace penwick
