@@ -6,6 +6,7 @@
 
 #include "editor/core/EditorContext.h"
 #include "editor/core/EditorExtension.h"
+#include "editor/core/RichTextCodec.h"
 #include "editor/features/SearchReplaceBarModel.h"
 #include "editor/view/SearchReplaceBar.h"
 #include "editor/view/WickTextView.h"
@@ -256,6 +257,35 @@ TEST_F(FormattingToolbarPaneTest, CommandFOpensTheFindBarUnderTheRowAndItClosesE
     ASSERT_TRUE(pane().context().dispatchKey(Qt::Key_F, Qt::ControlModifier));
     EXPECT_TRUE(bar.searchField()->text().isEmpty()) << "a reopened bar starts empty";
     EXPECT_TRUE(bar.replaceField()->text().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormattingToolbarPaneTest, FormattingFromTheRowSurvivesTheStoredRichForm) {
+    type(QStringLiteral("Title\none\ntwo"));
+    storage().setSelectedRange({0, 0});
+    click("editor_toolbar_heading");
+    storage().setSelectedRange({7, 6});
+    click("editor_toolbar_numberedlist");
+    storage().setSelectedRange({0, 2});
+    click("editor_toolbar_italic");
+    const QString shown = storage().string();
+    ASSERT_EQ(shown, "Title\n1. one\n2. two");
+    const TemplateContent stored = pane().exported(TemplateContent{});
+    ASSERT_TRUE(stored.richBody);
+
+    NativeTemplatePane reopened(
+        EditorCollaborators{m_clock, m_clock, std::make_shared<PlatformRichTextCodec>()});
+    reopened.load(stored);
+    const TextStorage& again = reopened.textView().storage();
+    EXPECT_EQ(again.string(), shown);
+    EXPECT_TRUE(again.attribute(TextKey::Font, 0).value<TextFont>().italic);
+    EXPECT_FALSE(again.attribute(TextKey::Font, 3).value<TextFont>().italic);
+    EXPECT_EQ(again.attribute(TextKey::ListType, 8).toString(), "ordered");
+    reopened.textView().storage().setSelectedRange({0, 0});
+    EXPECT_TRUE(reopened.context().toolbarState().value("isHeading"));
 }
 
 } // namespace
