@@ -289,3 +289,21 @@ TEST_F(FormattingToolbarPaneTest, FormattingFromTheRowSurvivesTheStoredRichForm)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormattingToolbarPaneTest, UndoRightAfterOpeningLeavesTheLoadedText) {
+    m_layer.reset();
+    m_layer = std::make_unique<TemplateEditorLayer>(
+        TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock, &m_defaults},
+        &m_host);
+    const auto item = stored(collection(QStringLiteral("Home")), QStringLiteral("Note"));
+    store().fetchCategories();
+    ASSERT_TRUE(m_layer->openTemplate(item->persistentModelID()));
+    click("editor_toolbar_undo");
+    click("editor_toolbar_undo");
+    EXPECT_EQ(storage().string(), "Body of Note");
+    EXPECT_FALSE(m_layer->editor()->model().state().isDirty());
+}
+
+} // namespace
