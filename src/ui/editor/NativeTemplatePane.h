@@ -22,8 +22,9 @@ class PIIDetectionPanel;
 class SearchReplaceBar;
 class SearchReplaceBarModel;
 
-// The native engine of the template editor: a WickTextView with the full extension set, loaded
-// once from the template's content. Every edit of the user's reports the plain text at once; the
+// The native engine of the template editor: the formatting row, a divider, the find bar while
+// search is open, and a WickTextView with the full extension set, loaded once from the
+// template's content. Every edit of the user's reports the plain text at once; the
 // rich forms (RTF and the annotations side-car) are exported half a second after the last edit,
 // on the main thread from the document itself, and whenever the editor saves.
 //

@@ -4,10 +4,13 @@
 // editor. "New Template" opens a new one whose first save lands in the library. On the virtual
 // clock: typed edits reach the store file by the autosave alone, Bold clicked in the formatting
 // row writes bold and lights with the caret, and personal data typed into a pane that detects it
-// is listed in its strip and replaced in one undo step. Screenshots are written beside the test
+// is listed in its strip and replaced in one undo step, and Escape closes the find bar before the
+// editor. Screenshots are written beside the test
 // for a look.
 
 #include "editor/core/EditorContext.h"
+#include "editor/features/SearchReplaceBarModel.h"
+#include "editor/view/SearchReplaceBar.h"
 #include "editor/view/WickTextView.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
@@ -469,6 +472,31 @@ TEST_F(TemplateEditorClockX11Test, PersonalDataTypedInTheEditorIsListedAndReplac
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
     ASSERT_TRUE(settle([&] { return text.storage().string() == typed; }))
         << text.storage().string().toStdString();
+}
+
+TEST_F(TemplateEditorClockX11Test, EscapeClosesTheFindBarBeforeTheEditor) {
+    QWidget& host = window();
+    m_layer = std::make_unique<TemplateEditorLayer>(
+        TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock, &m_defaults},
+        &host);
+    showWindow();
+    ASSERT_TRUE(m_layer->openTemplate(firstGreeting()->persistentModelID()));
+    NativeTemplatePane& pane = m_layer->editor()->pane();
+    focusText(pane.textView());
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+f")});
+    ASSERT_TRUE(settle([&] { return pane.searchBar().isVisible(); }));
+    ASSERT_TRUE(settle([&] { return pane.searchBar().searchField()->hasFocus(); }));
+    typeText(QStringLiteral("you"));
+    ASSERT_TRUE(settle([&] { return pane.searchModel().matchCount() > 0; }));
+    shot(QStringLiteral("find-bar"));
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(settle([&] { return !pane.searchBar().isVisible(); }));
+    EXPECT_TRUE(m_layer->editor() != nullptr) << "the first Escape only closes the find bar";
+    ASSERT_TRUE(settle([&] { return pane.textView().hasFocus(); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(settle([&] { return m_layer->editor() == nullptr; }))
+        << "the next closes the clean editor";
 }
 
 } // namespace
