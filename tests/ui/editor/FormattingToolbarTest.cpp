@@ -292,7 +292,7 @@ TEST_F(FormattingToolbarPaneTest, FormattingFromTheRowSurvivesTheStoredRichForm)
 
 namespace {
 
-TEST_F(FormattingToolbarPaneTest, UndoRightAfterOpeningLeavesTheLoadedText) {
+TEST_F(FormattingToolbarPaneTest, UndoRightAfterOpeningLeavesTheLoadedTextAndFormattingIsAnEdit) {
     m_layer.reset();
     m_layer = std::make_unique<TemplateEditorLayer>(
         TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock, &m_defaults},
@@ -304,6 +304,15 @@ TEST_F(FormattingToolbarPaneTest, UndoRightAfterOpeningLeavesTheLoadedText) {
     click("editor_toolbar_undo");
     EXPECT_EQ(storage().string(), "Body of Note");
     EXPECT_FALSE(m_layer->editor()->model().state().isDirty());
+
+    // Formatting alone is an edit: it marks the editor and reaches the store with the autosave.
+    storage().setSelectedRange({0, 4});
+    click("editor_toolbar_italic");
+    EXPECT_TRUE(m_layer->editor()->model().state().isDirty());
+    const auto before = item->richBody();
+    m_clock.advanceSeconds(15.1);
+    EXPECT_FALSE(m_layer->editor()->model().state().isDirty());
+    EXPECT_NE(item->richBody(), before);
 }
 
 } // namespace
