@@ -316,3 +316,31 @@ TEST_F(FormattingToolbarPaneTest, UndoRightAfterOpeningLeavesTheLoadedTextAndFor
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormattingToolbarPaneTest, EachMarkButtonMarksTheSelectionAndLightsWhereItHasAKey) {
+    type(QStringLiteral("word and more"));
+    const AttributedText plain = storage().attributedText();
+    for (const char* id :
+         {"editor_toolbar_bold", "editor_toolbar_italic", "editor_toolbar_underline",
+          "editor_toolbar_strikethrough", "editor_toolbar_highlight", "editor_toolbar_blockquote",
+          "editor_toolbar_codeblock", "editor_toolbar_alignright"}) {
+        SCOPED_TRACE(id);
+        // A code block is made of whole paragraphs; part of one takes inline code.
+        const bool whole = QString::fromLatin1(id) == QLatin1String("editor_toolbar_codeblock");
+        storage().setSelectedRange({0, whole ? plain.length() : 4});
+        click(id);
+        EXPECT_NE(storage().attributedText(), plain) << "the text took the formatting";
+        const bool keyed = QString::fromLatin1(id) != QLatin1String("editor_toolbar_highlight");
+        EXPECT_EQ(isLit(id), keyed);
+        click("editor_toolbar_undo");
+        EXPECT_EQ(storage().attributedText(), plain) << "one undo takes it off";
+    }
+    storage().setSelectedRange({4, 0});
+    click("editor_toolbar_horizontalrule");
+    EXPECT_GT(storage().length(), plain.length()) << "a rule went in";
+    EXPECT_FALSE(isLit("editor_toolbar_horizontalrule"));
+}
+
+} // namespace
