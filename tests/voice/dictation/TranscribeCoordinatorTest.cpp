@@ -247,8 +247,8 @@ TEST_F(TranscribeCoordinatorTest, TheConsentGateWaitsForTheUsersAnswer) {
     EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::recording);
 
     TranscribeState other(rig.scheduler);
-    TranscribeCoordinator declined{{rig.ai, rig.capture, rig.transcription, rig.scheduler,
-                                    rig.defaults, rig.chunkDir.path()}};
+    TranscribeCoordinator declined{
+        {rig.ai, rig.capture, rig.transcription, rig.scheduler, rig.defaults, rig.chunkDir.path()}};
     declined.analyticsService = &rig.analytics.service;
     declined.onDismiss = [&dismissed] { ++dismissed; };
     rig.ai.setHasAcceptedAIConsent(false);
