@@ -189,6 +189,7 @@ TEST_F(TemplateEditorWebTest, TypingAndAnImageInThePageAreSavedAndFoundAfterARes
         ADD_FAILURE() << "no image button on the web toolbar";
     }
     waitUntil([] { return false; }, 400);
+    QDir().mkpath(QStringLiteral(PENWICK_EDITOR_SHOTS));
     m_window->grab().save(QStringLiteral(PENWICK_EDITOR_SHOTS) + QStringLiteral("/web-editor.png"));
 
     auto* save = editor.findChild<QAbstractButton*>(QStringLiteral("editor_button_save"));
