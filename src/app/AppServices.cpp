@@ -135,9 +135,11 @@ AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
       analytics(environment), platform(environment, backends, *codec, notifications),
       auth(environment, backends), ai(environment, backends),
       templates(environment.mainThread, environment.defaults, notifications),
-      workspace(std::move(backends.library),
-                storeFactoryKeepingSnippetsInStep(templates, platform.expansion),
-                environment.defaults) {
+      styles(environment.mainThread, environment.defaults, notifications, ai.ai.service.get()),
+      workspace(
+          std::move(backends.library),
+          styles.storeFactory(storeFactoryKeepingSnippetsInStep(templates, platform.expansion)),
+          environment.defaults) {
     // Google sign-in takes the client identifier of the backend it signs in to; without one it
     // stays unconfigured.
     if (const std::optional<QString> clientId = backends.cloud.auth->googleClientId()) {
