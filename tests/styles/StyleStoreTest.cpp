@@ -244,6 +244,38 @@ TEST_F(StyleStoreTest, OnAFileThatAllowsNoSaveNothingIsKeptOrAnnounced) {
     EXPECT_EQ(postsOfChange(), 0);
 }
 
+TEST_F(StyleStoreTest, WhatTheStoreSavesIsReadBackFromItsFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("library.store"));
+    {
+        ModelContainer container(WorkspaceManager::modelSchema(), ModelConfiguration::file(path));
+        StyleStore store(
+            {container.mainContext(), std::nullopt, m_defaults, m_notifications, m_clock});
+        auto style =
+            store.createStyle(QStringLiteral("Support"), {{"web.a.com", "A"}, {"web.b.com", "B"}});
+        for (int i = 0; i < 26; ++i) {
+            store.addSample(style, AttributedText(QStringLiteral("sample %1").arg(i)));
+        }
+        store.duplicate(style);
+        EXPECT_EQ(postsOfChange(), 27);
+    }
+    ModelContainer reopened(WorkspaceManager::modelSchema(), ModelConfiguration::file(path));
+    StyleStore store({reopened.mainContext(), std::nullopt, m_defaults, m_notifications, m_clock});
+    ASSERT_EQ(store.styles().size(), 2u);
+    for (const auto& style : store.styles()) {
+        EXPECT_EQ(style->samples().size(), 25u);
+        EXPECT_EQ(channels(*style), (QStringList{"web.a.com", "web.b.com"}));
+    }
+    QStringList listed = names(store.styles());
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"Support", "Support (Copy)"}));
+    const auto original = store.styles().front()->name() == QStringLiteral("Support")
+                              ? store.styles().front()
+                              : store.styles().back();
+    EXPECT_EQ(original->syncVersion(), 25);
+    EXPECT_EQ(sampleTexts(*original).front(), "sample 0");
+}
+
 TEST_F(StyleStoreTest, DefaultStylesAreSeededOnceWithTenSamplesEach) {
     auto store = makeStore();
     store->seedDefaultStylesIfNeeded();
