@@ -206,11 +206,19 @@ Task<BrowserTabDetection> BrowserTabDetector::detect(ApplicationIdentity applica
     }
     BrowserTabReader* reader = &m_reader;
     const qint64 processId = application.processId;
-    auto read = [reader, processId]() -> Task<Reading> {
+    // The bus runs on the steady clock of the accessibility thread, not on the scheduler's.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(qint64(TimeLimitSeconds * 1000));
+    auto read = [reader, processId, deadline, inFlight = m_inFlight]() -> Task<Reading> {
+        ++*inFlight;
+        struct Done {
+            std::shared_ptr<int> count;
+            ~Done() { --*count; }
+        } done{inFlight};
         Reading reading;
         reading.accessibility = co_await reader->accessibilitySwitch();
         if (*reading.accessibility == AccessibilitySwitch::on) {
-            reading.page = co_await reader->frontPage(processId);
+            reading.page = co_await reader->frontPage(processId, deadline);
         }
         co_return reading;
     };

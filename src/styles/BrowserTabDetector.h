@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -100,6 +101,10 @@ public:
     // granted. Reads no page.
     Task<AutomationWarmUpOutcome> warmUpAutomation();
 
+    // Reads of the bus still running, those past their time limit included: a browser that did
+    // not answer in time still holds the accessibility thread until its call times out.
+    int readsInFlight() const { return *m_inFlight; }
+
     // The snapshot or error for a page read from the bus.
     static BrowserTabDetection interpret(const QString& bundleId, const QString& appName,
                                          const BrowserPage& page);
@@ -108,6 +113,7 @@ private:
     FrontmostApplicationSource& m_frontmost;
     BrowserTabReader& m_reader;
     Scheduler& m_scheduler;
+    std::shared_ptr<int> m_inFlight = std::make_shared<int>(0);
 };
 
 } // namespace penwick

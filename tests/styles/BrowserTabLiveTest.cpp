@@ -83,6 +83,8 @@ protected:
             GTEST_SKIP() << "needs firefox-esr";
     }
     ~BrowserTabLiveTest() override {
+        // Reads past their time limit end when their calls time out; none is left behind.
+        waitUntil([&] { return m_detector.readsInFlight() == 0; }, 30000);
         if (m_firefox) {
             // Ended by its own process id, never by name.
             ::kill(pid_t(m_firefox->processId()), SIGCONT);
@@ -136,14 +138,22 @@ TEST_F(BrowserTabLiveTest, ReadsTheSiteAndTitleOfFirefoxsFrontPage) {
     PageServer server;
     startFirefox(server.url());
 
+    // Detects until the page shows; waitUntil asks once more at the end, so the answer is kept.
     std::optional<BrowserTabDetection> result;
-    const bool found = waitUntil(
-        [&] {
-            result = await(m_detector.detect());
-            const auto* snapshot = result ? std::get_if<BrowserTabSnapshot>(&*result) : nullptr;
-            return snapshot && snapshot->title;
-        },
-        90000);
+    auto detectUntil = [&](std::optional<BrowserTabDetection>& out, int timeoutMs) {
+        bool seen = false;
+        return waitUntil(
+            [&] {
+                if (!seen) {
+                    out = await(m_detector.detect());
+                    const auto* page = out ? std::get_if<BrowserTabSnapshot>(&*out) : nullptr;
+                    seen = page && page->title;
+                }
+                return seen;
+            },
+            timeoutMs);
+    };
+    const bool found = detectUntil(result, 90000);
     ASSERT_TRUE(found)
         << (result && std::holds_alternative<BrowserTabDetectionError>(*result)
                 ? std::get<BrowserTabDetectionError>(*result).description().toStdString()
@@ -154,15 +164,6 @@ TEST_F(BrowserTabLiveTest, ReadsTheSiteAndTitleOfFirefoxsFrontPage) {
     EXPECT_EQ(snapshot.url, QUrl(server.url()));
     EXPECT_EQ(snapshot.appName, "Firefox");
     EXPECT_EQ(await(m_detector.warmUpAutomation()), AutomationWarmUpOutcome::granted);
-
-    // With the session's switch off the browser counts as refusing.
-    ASSERT_TRUE(setAccessibilitySwitch(false));
-    const auto denied = await(m_detector.detect());
-    ASSERT_TRUE(denied && std::holds_alternative<BrowserTabDetectionError>(*denied));
-    EXPECT_EQ(std::get<BrowserTabDetectionError>(*denied).kind,
-              BrowserTabDetectionError::Kind::automationDenied);
-    EXPECT_EQ(await(m_detector.warmUpAutomation()), AutomationWarmUpOutcome::denied);
-    ASSERT_TRUE(setAccessibilitySwitch(true));
 
     // A browser that does not answer costs at most the time limit, and the event loop turns.
     ASSERT_EQ(::kill(pid_t(m_firefox->processId()), SIGSTOP), 0);
@@ -182,6 +183,23 @@ TEST_F(BrowserTabLiveTest, ReadsTheSiteAndTitleOfFirefoxsFrontPage) {
               BrowserTabDetectionError::Kind::scriptError);
     EXPECT_LT(elapsed, 1500);
     EXPECT_GE(ticks, 10);
+
+    // Running again, the browser answers; the late answer of the stalled query has come back
+    // first, since the queries take turns on the accessibility thread.
+    std::optional<BrowserTabDetection> again;
+    EXPECT_TRUE(detectUntil(again, 30000))
+        << (again && std::holds_alternative<BrowserTabDetectionError>(*again)
+                ? std::get<BrowserTabDetectionError>(*again).description().toStdString()
+                : std::string("no answer"));
+
+    // With the session's switch off the browser counts as refusing.
+    ASSERT_TRUE(setAccessibilitySwitch(false));
+    const auto denied = await(m_detector.detect());
+    ASSERT_TRUE(denied && std::holds_alternative<BrowserTabDetectionError>(*denied));
+    EXPECT_EQ(std::get<BrowserTabDetectionError>(*denied).kind,
+              BrowserTabDetectionError::Kind::automationDenied);
+    EXPECT_EQ(await(m_detector.warmUpAutomation()), AutomationWarmUpOutcome::denied);
+    ASSERT_TRUE(setAccessibilitySwitch(true));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/log/SystemLog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace penwick {
@@ -213,6 +214,10 @@ struct AtspiReader::State {
                                          QString& failed) {
         if (--budget < 0 || depth > 64 || !failed.isEmpty())
             return nullptr;
+        if (std::chrono::steady_clock::now() > pageDeadline) {
+            failed = QStringLiteral("time limit");
+            return nullptr;
+        }
         ErrorSink error;
         const AtspiRole role = atspi_accessible_get_role(node, error.out());
         if (!error.ok()) {
@@ -238,8 +243,48 @@ struct AtspiReader::State {
             if (AtspiAccessible* found =
                     findShowingDocument(child.get(), depth + 1, budget, failed))
                 return found;
+            if (!failed.isEmpty())
+                return nullptr;
         }
         return nullptr;
+    }
+
+    // The showing web document below `frame` in one call, through the frame's Collection
+    // interface, as a new reference. Absent when the frame has no such interface or the call
+    // failed (`failed` says so when it was the call): the caller walks the tree instead.
+    AtspiAccessible* matchShowingDocument(AtspiAccessible* frame, QString& failed) {
+        Ref<AtspiCollection> collection{atspi_accessible_get_collection_iface(frame)};
+        if (!collection)
+            return nullptr;
+        GArray* stateList = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+        Ref<AtspiStateSet> states(atspi_state_set_new(stateList));
+        g_array_free(stateList, TRUE);
+        atspi_state_set_add(states.get(), ATSPI_STATE_SHOWING);
+        GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
+        const AtspiRole web = ATSPI_ROLE_DOCUMENT_WEB;
+        g_array_append_val(roles, web);
+        Ref<AtspiMatchRule> rule(atspi_match_rule_new(
+            states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, roles,
+            ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+        g_array_free(roles, TRUE);
+        ErrorSink error;
+        GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(),
+                                                       ATSPI_Collection_SORT_ORDER_CANONICAL, 1,
+                                                       TRUE, error.out());
+        AtspiAccessible* found = nullptr;
+        if (matches) {
+            for (guint i = 0; i < matches->len; ++i) {
+                AtspiAccessible* item = g_array_index(matches, AtspiAccessible*, i);
+                if (!found && item)
+                    found = item;
+                else if (item)
+                    g_object_unref(item);
+            }
+            g_array_free(matches, TRUE);
+        }
+        if (!error.ok() && !found)
+            failed = QStringLiteral("matches");
+        return found;
     }
 
     static QString documentAttribute(AtspiAccessible* document, const char* name) {
@@ -265,11 +310,17 @@ struct AtspiReader::State {
         return out;
     }
 
-    BrowserPage readFrontPage(qint64 processId) {
+    // When the page read in progress gives up.
+    std::chrono::steady_clock::time_point pageDeadline;
+
+    BrowserPage readFrontPage(qint64 processId, std::chrono::steady_clock::time_point deadline) {
         using Status = BrowserPage::Status;
         auto failure = [](QString what) {
             return BrowserPage{Status::busError, {}, {}, std::move(what)};
         };
+        pageDeadline = deadline;
+        if (std::chrono::steady_clock::now() > deadline)
+            return failure(QStringLiteral("time limit passed before the read started"));
         if (!ensureConnected())
             return failure(QStringLiteral("no accessibility bus"));
         runPendingMessages();
@@ -316,7 +367,11 @@ struct AtspiReader::State {
         int budget = MaxVisitedElements;
         for (const Ref<AtspiAccessible>& frame : frames) {
             QString failed;
-            Ref<AtspiAccessible> document(findShowingDocument(frame.get(), 1, budget, failed));
+            // One call where the browser offers it; the walk costs a call per element.
+            Ref<AtspiAccessible> document(matchShowingDocument(frame.get(), failed));
+            if (!document && failed.isEmpty())
+                document =
+                    Ref<AtspiAccessible>(findShowingDocument(frame.get(), 1, budget, failed));
             if (!failed.isEmpty())
                 return failure(failed);
             if (!document)
@@ -450,8 +505,11 @@ Task<AccessibilitySwitch> AtspiReader::accessibilitySwitch() {
     co_return co_await m_worker->run(read);
 }
 
-Task<BrowserPage> AtspiReader::frontPage(qint64 processId) {
-    auto query = [state = m_state, processId] { return state->readFrontPage(processId); };
+Task<BrowserPage> AtspiReader::frontPage(qint64 processId,
+                                         std::chrono::steady_clock::time_point deadline) {
+    auto query = [state = m_state, processId, deadline] {
+        return state->readFrontPage(processId, deadline);
+    };
     co_return co_await m_worker->run(query);
 }
 

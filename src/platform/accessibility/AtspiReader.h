@@ -48,7 +48,8 @@ public:
     Task<bool> enableForOtherApplications();
 
     Task<AccessibilitySwitch> accessibilitySwitch() override;
-    Task<BrowserPage> frontPage(qint64 processId) override;
+    Task<BrowserPage> frontPage(qint64 processId,
+                                std::chrono::steady_clock::time_point deadline) override;
     Task<bool> enableAccessibility() override { return enableForOtherApplications(); }
 
     struct State;

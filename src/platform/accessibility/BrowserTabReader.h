@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -45,8 +46,12 @@ public:
     virtual ~BrowserTabReader() = default;
 
     virtual Task<AccessibilitySwitch> accessibilitySwitch() = 0;
-    // The page of the active window of the application with process `processId`.
-    virtual Task<BrowserPage> frontPage(qint64 processId) = 0;
+    // The page of the active window of the application with process `processId`. A read that
+    // has not ended by `deadline` gives up (busError), and one that could only start after it
+    // does not start: a browser that does not answer never makes later reads wait behind a
+    // queue of stale ones.
+    virtual Task<BrowserPage> frontPage(qint64 processId,
+                                        std::chrono::steady_clock::time_point deadline) = 0;
     // Turns the session's switch on; false when the session refused. Browsers already running
     // may need a restart before they describe their pages.
     virtual Task<bool> enableAccessibility() = 0;
@@ -60,7 +65,7 @@ public:
         : m_switch(state) {}
 
     Task<AccessibilitySwitch> accessibilitySwitch() override { co_return m_switch; }
-    Task<BrowserPage> frontPage(qint64 processId) override {
+    Task<BrowserPage> frontPage(qint64 processId, std::chrono::steady_clock::time_point) override {
         m_lastProcess = processId;
         ++m_pageQueries;
         if (!m_held) {
