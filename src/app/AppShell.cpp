@@ -3,6 +3,7 @@
 #include "accounts/AuthService.h"
 #include "accounts/SyncService.h"
 #include "app/AppServices.h"
+#include "app/DictationWiring.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/ShellAdapters.h"
@@ -23,6 +24,7 @@
 #include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
 #include "updater/UpdaterManager.h"
+#include "voice/dictation/DictationAssembly.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -69,12 +71,14 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
       m_window(std::make_unique<MainWindow>()) {
+    m_dictation = std::make_unique<DictationShellWiring>(*services.dictation,
+                                                         m_app->keyDictationControlForSettings());
     m_app->setPerUserServices(
-        {nullptr, services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr});
+        {nullptr, services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr,
+         &m_dictation->perUserService()});
     // The settings switches start snippet expansion and key dictation only while signed in.
     services.analytics.settings.settings->setSnippetService(m_app->snippetControlForSettings());
-    services.analytics.settings.settings->setKeyDictationService(
-        m_app->keyDictationControlForSettings());
+    services.analytics.settings.settings->setKeyDictationService(m_dictation->settingsControl());
 
     WorkspaceManager& workspaces = *services.workspace.manager;
     WhatsNewService* whatsNew = services.analytics.settings.whatsNew.get();
