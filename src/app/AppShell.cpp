@@ -3,6 +3,7 @@
 #include "accounts/AuthService.h"
 #include "accounts/SyncService.h"
 #include "app/AppServices.h"
+#include "app/HelperPanelWiring.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/ShellAdapters.h"
@@ -69,8 +70,11 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
       m_window(std::make_unique<MainWindow>()) {
-    m_app->setPerUserServices(
-        {nullptr, services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr});
+    // The helper panel: its hotkey is registered at sign-in, the tray's click toggles it.
+    m_helperPanel = makeHelperPanel(services, [this] { show(); });
+    m_app->setPerUserServices({m_helperPanel.get(), services.platform.expansion.snippetService
+                                                        ? &m_adapters->snippets()
+                                                        : nullptr});
     // The settings switches start snippet expansion and key dictation only while signed in.
     services.analytics.settings.settings->setSnippetService(m_app->snippetControlForSettings());
     services.analytics.settings.settings->setKeyDictationService(

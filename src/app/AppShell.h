@@ -20,6 +20,7 @@ class AppServices;
 class MainWindow;
 class PenwickApp;
 class AuthGate;
+class HelperPanelPort;
 class LearnProgressStore;
 class ShellAdapters;
 
@@ -83,6 +84,7 @@ private:
 
     AppServices& m_services;
     std::unique_ptr<ShellAdapters> m_adapters;
+    std::unique_ptr<HelperPanelPort> m_helperPanel;
     std::unique_ptr<PenwickApp> m_app;
     std::unique_ptr<MainWindow> m_window;
     // Owned by the window, as its central widget.

@@ -1,0 +1,140 @@
+#include "app/HelperPanelWiring.h"
+
+#include "ai/AIService.h"
+#include "ai/AITranslation.h"
+#include "app/AppServices.h"
+#include "editor/core/RichTextCodec.h"
+#include "expansion/PWHotkeyManager.h"
+#include "foundation/NotificationCenter.h"
+#include "helper/HelperWickCoordinator.h"
+#include "model/WorkspaceManager.h"
+#include "platform/input/KeyInjector.h"
+#include "platform/windows/X11FrontmostApplication.h"
+#include "templates/TemplatesAssembly.h"
+#include "ui/helper/HelperWickPanel.h"
+
+#include <QCoreApplication>
+
+namespace penwick {
+
+namespace {
+
+class HelperPanel final : public HelperPanelPort {
+public:
+    HelperPanel(AppServices& services, std::function<void()> showMainWindow)
+        : m_services(services) {
+        CrossApplicationPlatform& platform = services.backends.crossApplication;
+        FrontmostApplicationSource* windows = platform.frontmost.get();
+        auto* x11 = dynamic_cast<X11FrontmostApplication*>(windows);
+        m_dimming = std::make_unique<ScreenDimmingWindows>(
+            [x11] { return x11 && x11->compositingManagerRunning(); });
+        Scheduler& scheduler = services.environment.mainThread;
+        const RichTextCodec* codec = services.codec.get();
+        HelperWickCoordinator::Collaborators c{
+            windows,
+            QCoreApplication::applicationPid(),
+            scheduler,
+            services.environment.defaults,
+            services.notifications,
+            [&scheduler, windows](HelperWickViewModel& model,
+                                  const HelperWickCoordinator::PanelCallbacks& callbacks) {
+                auto* panel =
+                    new HelperWickPanel(model, callbacks,
+                                        {scheduler, Log::Category::helperWick,
+                                         PWFloatingPanelBase::Focus::takesFocus, windows});
+                return HelperWickCoordinator::PanelParts{std::unique_ptr<QObject>(panel),
+                                                         &panel->controller()};
+            },
+            m_dimming.get(),
+            [&platform] {
+                return platform.allowsCrossApplicationInput() && platform.injector &&
+                       platform.injector->isAvailable();
+            },
+            std::move(showMainWindow),
+            [codec](const QByteArray& rtf) { return codec->readAny(rtf); },
+            {}};
+        ExpansionServices& expansion = services.platform.expansion;
+        m_coordinator =
+            std::make_unique<HelperWickCoordinator>(std::move(c), expansion.hotkeyManager.get());
+        HelperWickCoordinator& coordinator = *m_coordinator;
+        coordinator.pasteService = expansion.pasteService.get();
+        if (TextCaptureService* capture = expansion.textCapture.get())
+            coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
+        coordinator.analyticsService = services.analytics.telemetry.analytics;
+        coordinator.activationTracker = services.analytics.settings.activation.get();
+        if (AIService* ai = services.ai.ai.service.get()) {
+            const QPointer<AIService> weakAi(ai);
+            coordinator.grammarFix = [weakAi](AttributedText text) -> Task<AttributedText> {
+                if (!weakAi)
+                    throw Error(QStringLiteral("com.penwick.ai"), -1,
+                                QStringLiteral("AI service not available"));
+                const TranslationResult result =
+                    co_await weakAi->generateOnMainActor(std::move(text), std::nullopt);
+                co_return result.attributedString;
+            };
+            const TranslationAssembly* translation = &services.ai.translation;
+            coordinator.translation = [weakAi,
+                                       translation](AttributedText text,
+                                                    QString language) -> Task<TranslationResult> {
+                if (!weakAi)
+                    throw Error(QStringLiteral("com.penwick.ai"), -1,
+                                QStringLiteral("AI service not available"));
+                // A service of its own for each request, living as long as the request.
+                std::unique_ptr<TranslationService> service = translation->makeService();
+                co_await translateWithAI(*service, TranslationSource{std::move(text), std::nullopt},
+                                         language, *weakAi);
+                if (const auto& result = service->lastResult();
+                    result && service->status().kind == TranslationStatus::Kind::completed)
+                    co_return *result;
+                const QString message = service->status().kind == TranslationStatus::Kind::failed
+                                            ? service->status().message
+                                            : QStringLiteral("Translation produced no result");
+                throw Error(QStringLiteral("com.penwick.translation"), -1, message);
+            };
+        }
+        // The view model follows the workspace: the next opening builds one for the current
+        // workspace's store.
+        WorkspaceManager& workspaces = *services.workspace.manager;
+        coordinator.makeViewModel = [&services,
+                                     &workspaces]() -> std::unique_ptr<HelperWickViewModel> {
+            const std::shared_ptr<TemplateStore> store =
+                TemplatesAssembly::currentStore(workspaces);
+            if (!store)
+                return nullptr;
+            auto model = std::make_unique<HelperWickViewModel>(HelperWickViewModel::Collaborators{
+                store->modelContext(), store->orgId(), services.environment.defaults,
+                services.environment.mainThread, services.notifications});
+            model->setAnalyticsService(services.analytics.telemetry.analytics);
+            model->setAIService(services.ai.ai.service.get());
+            model->setTemplateStore(store);
+            model->fetchTemplates();
+            return model;
+        };
+        QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, m_coordinator.get(),
+                         [&coordinator] { coordinator.dropViewModel(); });
+        Log::info(Log::Category::hotkey,
+                  QStringLiteral("HelperWickCoordinator configured with dependencies — start "
+                                 "deferred to auth.authenticated"));
+    }
+
+    void startHotkeys() override {
+        if (PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get())
+            hotkeys->start();
+    }
+    void stop() override { m_coordinator->stop(); }
+    void statusItemTapped() override { m_coordinator->statusItemTapped(); }
+
+private:
+    AppServices& m_services;
+    std::unique_ptr<ScreenDimmingWindows> m_dimming;
+    std::unique_ptr<HelperWickCoordinator> m_coordinator;
+};
+
+} // namespace
+
+std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
+                                                 std::function<void()> showMainWindow) {
+    return std::make_unique<HelperPanel>(services, std::move(showMainWindow));
+}
+
+} // namespace penwick

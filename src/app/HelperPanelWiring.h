@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/ShellPorts.h"
+
+#include <functional>
+#include <memory>
+
+namespace penwick {
+
+class AppServices;
+
+// The helper panel in the running program: its coordinator over the session's windows, hotkeys,
+// paste and capture services, the template store of the current workspace and the AI service,
+// with the panel and backdrop windows. Handed to the reactions as their helper slot, which
+// registers the hotkey at sign-in and stops it at sign-out and quit; the tray's click toggles it.
+// `showMainWindow` brings the main window forward (the helper switched off, open in editor).
+std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
+                                                 std::function<void()> showMainWindow);
+
+} // namespace penwick
