@@ -295,6 +295,9 @@ void HelperWickCoordinator::dismiss(const QString& reason) {
 }
 
 void HelperWickCoordinator::handlePanelDismissed() {
+    // The backdrop goes with the panel however it went away.
+    if (m_c.dimming)
+        m_c.dimming->dismissAll();
     cancelDraftReply();
     // A tool still waiting for its answer has nothing on its way back: the dismissal is the
     // user's, and the answer will be dropped.
