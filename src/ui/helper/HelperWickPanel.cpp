@@ -130,9 +130,16 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
 
 HelperWickPanel::~HelperWickPanel() = default;
 
+TemplateList HelperWickPanel::visibleTemplates() const {
+    // A selection was captured: the section is the tools, yet a template can still replace it.
+    if (!m_model.searchText().isEmpty())
+        return m_model.filteredBySearch(m_model.allTemplates());
+    TemplateList items = m_model.templatesForActiveSection();
+    return items.empty() ? m_model.allTemplates() : items;
+}
+
 void HelperWickPanel::refreshTemplates() {
-    const TemplateList items =
-        m_model.isSearching() ? m_model.searchResults() : m_model.templatesForActiveSection();
+    const TemplateList items = visibleTemplates();
     const QSignalBlocker blocker(m_list);
     m_list->clear();
     for (const auto& item : items) {
@@ -170,8 +177,7 @@ void HelperWickPanel::refreshTools() {
 }
 
 void HelperWickPanel::chooseSelected() {
-    const TemplateList items =
-        m_model.isSearching() ? m_model.searchResults() : m_model.templatesForActiveSection();
+    const TemplateList items = visibleTemplates();
     const int index = m_model.selectedIndex();
     std::shared_ptr<Template> chosen = (index >= 0 && index < int(items.size()))
                                            ? items.at(std::size_t(index))

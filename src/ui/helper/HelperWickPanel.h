@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helper/HelperWickCoordinator.h"
+#include "templates/TemplateStore.h"
 #include "ui/helper/PWFloatingPanelBase.h"
 
 #include <QPropertyNotifier>
@@ -34,6 +35,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TemplateList visibleTemplates() const;
     void refreshTemplates();
     void refreshTools();
     void chooseSelected();

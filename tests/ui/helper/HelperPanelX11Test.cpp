@@ -19,9 +19,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -153,6 +155,10 @@ TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesT
     ASSERT_EQ(xdotool({"type", "--delay", "40", "inv"}), 0);
     ASSERT_TRUE(waitUntil([&] { return model->searchText() == "inv"; }))
         << model->searchText().toStdString();
+    EXPECT_EQ(panel->templateList()->count(), 1);
+    // For a look at the panel as the user sees it.
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    panel->grab().save(PENWICK_HELPER_SCREENS "/helper-panel-search.png");
 
     QElapsedTimer sinceEscape;
     ASSERT_EQ(xdotool({"key", "Escape"}), 0);
