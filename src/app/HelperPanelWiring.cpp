@@ -5,8 +5,11 @@
 #include "app/AppServices.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/PWHotkeyManager.h"
+#include "expansion/SnippetService.h"
 #include "foundation/NotificationCenter.h"
 #include "helper/HelperWickCoordinator.h"
+#include "helper/PermissionManager.h"
+#include "helper/SoundService.h"
 #include "model/WorkspaceManager.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/windows/X11FrontmostApplication.h"
@@ -28,6 +31,22 @@ public:
         auto* x11 = dynamic_cast<X11FrontmostApplication*>(windows);
         m_dimming = std::make_unique<ScreenDimmingWindows>(
             [x11] { return x11 && x11->compositingManagerRunning(); });
+        // Keys reach other applications in an X11 session whose server posts them (XTEST).
+        auto trusted = [&platform] {
+            return platform.allowsCrossApplicationInput() && platform.injector &&
+                   platform.injector->isAvailable();
+        };
+        m_permissions =
+            std::make_unique<PermissionManager>(trusted, services.environment.mainThread);
+        if (const auto& snippets = services.platform.expansion.snippetService) {
+            PermissionManager* permissions = m_permissions.get();
+            QObject::connect(
+                snippets.get(), &SnippetService::eventTapActiveChanged, permissions,
+                [permissions](bool active) { permissions->setEventTapActive(active); });
+        }
+        m_permissions->startPolling();
+        m_sound =
+            std::make_unique<SoundService>(makeSoundEffectPlayer(), services.environment.defaults);
         Scheduler& scheduler = services.environment.mainThread;
         const RichTextCodec* codec = services.codec.get();
         HelperWickCoordinator::Collaborators c{
@@ -46,13 +65,10 @@ public:
                                                          &panel->controller()};
             },
             m_dimming.get(),
-            [&platform] {
-                return platform.allowsCrossApplicationInput() && platform.injector &&
-                       platform.injector->isAvailable();
-            },
+            trusted,
             std::move(showMainWindow),
             [codec](const QByteArray& rtf) { return codec->readAny(rtf); },
-            {}};
+            [sound = m_sound.get()](SoundFeedbackTool kind) { sound->playFeedback(kind); }};
         ExpansionServices& expansion = services.platform.expansion;
         m_coordinator =
             std::make_unique<HelperWickCoordinator>(std::move(c), expansion.hotkeyManager.get());
@@ -126,6 +142,8 @@ public:
 
 private:
     AppServices& m_services;
+    std::unique_ptr<PermissionManager> m_permissions;
+    std::unique_ptr<SoundService> m_sound;
     std::unique_ptr<ScreenDimmingWindows> m_dimming;
     std::unique_ptr<HelperWickCoordinator> m_coordinator;
 };
