@@ -71,7 +71,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.environment.underTestHarness})),
       m_window(std::make_unique<MainWindow>()) {
     // The helper panel: its hotkey is registered at sign-in, the tray's click toggles it.
-    m_helperPanel = makeHelperPanel(services, [this] { show(); });
+    m_helperPanel = makeHelperPanel(
+        services, [this] { show(); }, [this] { return m_tray ? m_tray->geometry() : QRect(); });
     m_app->setPerUserServices({m_helperPanel.get(), services.platform.expansion.snippetService
                                                         ? &m_adapters->snippets()
                                                         : nullptr});

@@ -8,14 +8,18 @@
 #include "expansion/SnippetService.h"
 #include "foundation/NotificationCenter.h"
 #include "helper/HelperWickCoordinator.h"
+#include "helper/HelperWickHintController.h"
 #include "helper/PermissionManager.h"
 #include "helper/SoundService.h"
 #include "model/WorkspaceManager.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/windows/X11FrontmostApplication.h"
+#include "settings/SettingsManager.h"
 #include "templates/TemplatesAssembly.h"
+#include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 namespace penwick {
@@ -24,7 +28,8 @@ namespace {
 
 class HelperPanel final : public HelperPanelPort {
 public:
-    HelperPanel(AppServices& services, std::function<void()> showMainWindow)
+    HelperPanel(AppServices& services, std::function<void()> showMainWindow,
+                std::function<QRect()> trayIconArea)
         : m_services(services) {
         CrossApplicationPlatform& platform = services.backends.crossApplication;
         FrontmostApplicationSource* windows = platform.frontmost.get();
@@ -131,12 +136,45 @@ public:
         Log::info(Log::Category::hotkey,
                   QStringLiteral("HelperWickCoordinator configured with dependencies — start "
                                  "deferred to auth.authenticated"));
+
+        // The hint cards at the tray icon, while the user works in another application.
+        m_hintPresenter = std::make_unique<TrayHintPresenter>(scheduler, std::move(trayIconArea));
+        UserDefaults& defaults = services.environment.defaults;
+        m_hints =
+            std::make_unique<HelperWickHintController>(HelperWickHintController::Collaborators{
+                m_hintPresenter.get(), [&coordinator] { coordinator.statusItemTapped(); },
+                [&defaults] {
+                    return defaults.boolValue(QStringLiteral("featureOnboardingCompleted"))
+                        .value_or(false);
+                },
+                scheduler, services.environment.clock, defaults, services.notifications});
+        m_hints->analyticsService = services.analytics.telemetry.analytics;
+        if (SettingsManager* settings = services.analytics.settings.settings.get()) {
+            m_hints->onToggleVoiceDictation = [settings](bool enabled) {
+                settings->setKeyDictationEnabled(enabled);
+            };
+        }
+        HelperWickHintController* hints = m_hints.get();
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, hints,
+                         [hints](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive)
+                                 hints->applicationDidBecomeActive();
+                             else
+                                 hints->applicationDidResignActive();
+                         });
+        if (!services.environment.underTestHarness)
+            m_hints->start();
     }
 
     void startHotkeys() override {
         if (PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get())
             hotkeys->start();
     }
+    ~HelperPanel() override {
+        m_hints->stop();
+        m_hints.reset();
+    }
+
     void stop() override { m_coordinator->stop(); }
     void statusItemTapped() override { m_coordinator->statusItemTapped(); }
 
@@ -146,13 +184,17 @@ private:
     std::unique_ptr<SoundService> m_sound;
     std::unique_ptr<ScreenDimmingWindows> m_dimming;
     std::unique_ptr<HelperWickCoordinator> m_coordinator;
+    std::unique_ptr<TrayHintPresenter> m_hintPresenter;
+    std::unique_ptr<HelperWickHintController> m_hints;
 };
 
 } // namespace
 
 std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
-                                                 std::function<void()> showMainWindow) {
-    return std::make_unique<HelperPanel>(services, std::move(showMainWindow));
+                                                 std::function<void()> showMainWindow,
+                                                 std::function<QRect()> trayIconArea) {
+    return std::make_unique<HelperPanel>(services, std::move(showMainWindow),
+                                         std::move(trayIconArea));
 }
 
 } // namespace penwick

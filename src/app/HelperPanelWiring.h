@@ -2,6 +2,8 @@
 
 #include "app/ShellPorts.h"
 
+#include <QRect>
+
 #include <functional>
 #include <memory>
 
@@ -13,8 +15,10 @@ class AppServices;
 // paste and capture services, the template store of the current workspace and the AI service,
 // with the panel and backdrop windows. Handed to the reactions as their helper slot, which
 // registers the hotkey at sign-in and stops it at sign-out and quit; the tray's click toggles it.
-// `showMainWindow` brings the main window forward (the helper switched off, open in editor).
+// `showMainWindow` brings the main window forward (the helper switched off, open in editor);
+// `trayIconArea` says where the tray icon is, for the hint cards (empty: no tray).
 std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
-                                                 std::function<void()> showMainWindow);
+                                                 std::function<void()> showMainWindow,
+                                                 std::function<QRect()> trayIconArea);
 
 } // namespace penwick

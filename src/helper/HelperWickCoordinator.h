@@ -3,6 +3,7 @@
 #include "expansion/TextCaptureService.h"
 #include "foundation/Scheduler.h"
 #include "foundation/Task.h"
+#include "helper/FloatingPanelController.h"
 #include "helper/FrontmostAppTracker.h"
 #include "helper/HelperWickViewModel.h"
 #include "translation/MarkerText.h"
@@ -19,8 +20,6 @@ namespace penwick {
 
 class ActivationTracker;
 class AnalyticsService;
-class DimmingWindow;
-class FloatingPanelController;
 class FrontmostApplicationSource;
 class NotificationCenter;
 class PasteService;

@@ -14,6 +14,7 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/CrossAppTestUtil.h"
+#include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
 #include "ui/helper/HelperX11Support.h"
 
@@ -218,26 +219,27 @@ TEST_F(HelperPanelX11Test, OverThisProgramsOwnWindowNothingIsPasted) {
     EXPECT_EQ(QApplication::clipboard()->text(), "Your invoice is attached.");
 }
 
-// A panel that never takes the focus: clicking it reaches its button and leaves the active
-// window, the input focus and the selection with the program behind it.
+// A panel that never takes the focus (the hint card at the tray, here at the top-right corner):
+// clicking it reaches its button and leaves the active window, the input focus and the
+// selection with the program behind it.
 TEST_F(HelperPanelX11Test, ClickingANoFocusPanelLeavesTheFocusWithTheTarget) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     focusHelper(helper, "keep this selected", 5, 9);
     const quint32 target = quint32(helper.windowId());
 
-    PWFloatingPanelBase hint({realTime, Log::Category::helperWick,
-                              PWFloatingPanelBase::Focus::neverTakesFocus,
-                              platform.frontmost.get()});
-    auto* button = new QPushButton("Got it", &hint);
-    button->setGeometry(0, 0, 240, 80);
-    hint.resize(240, 80);
+    TrayHintPresenter hints(realTime, [] { return QRect(); });
     int clicks = 0;
-    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
-    hint.controller().showCentered(0.45);
-    ASSERT_TRUE(waitUntil([&] { return hint.isVisible(); }));
+    hints.showHint(HintPresenter::Hint::templates, false, {[&] { ++clicks; }, {}, {}});
+    ASSERT_TRUE(waitUntil([&] { return hints.card() && hints.card()->isVisible(); }));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(hints.card()->geometry().right(), area.right() - 8);
     waitUntil([] { return false; }, 200);
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    hints.card()->grab().save(PENWICK_HELPER_SCREENS "/hint-card.png");
 
-    const QPoint centre = hint.geometry().center();
+    auto* open = hints.card()->findChild<QPushButton*>("helper_hint_open");
+    ASSERT_TRUE(open);
+    const QPoint centre = open->mapToGlobal(open->rect().center());
     ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     ASSERT_TRUE(waitUntil([&] { return clicks == 1; }));
@@ -247,7 +249,6 @@ TEST_F(HelperPanelX11Test, ClickingANoFocusPanelLeavesTheFocusWithTheTarget) {
     ASSERT_TRUE(front);
     EXPECT_EQ(front->windowId, target);
     EXPECT_EQ(inputFocus(), target);
-    EXPECT_TRUE(hint.isVisible()) << "a click on it is no loss of focus";
     // Typing still goes to the target, replacing its selection.
     ASSERT_EQ(xdotool({"type", "X"}), 0);
     ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text keep X selected"; }))
