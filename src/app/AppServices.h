@@ -11,6 +11,7 @@
 #include "settings/SettingsAssembly.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationAssembly.h"
+#include "voice/VoiceAssembly.h"
 
 #include <QProcessEnvironment>
 
@@ -19,6 +20,7 @@
 namespace penwick {
 
 class Clock;
+struct DictationAssembly;
 class Keychain;
 class NetworkMonitor;
 class NetworkPathSource;
@@ -107,14 +109,17 @@ struct AuthContainer {
     const AccountsAssembly accounts;
 };
 
-// On-device translation of template bodies and the AI service with its remote configuration.
-// Wiring points: audio capture, the embedding services and voice mode join here when their
-// subsystems land.
+// On-device translation of template bodies, the AI service with its remote configuration, and
+// the voice services over it (the recorder, the upload normalisation, which the AI service's
+// styled transcription uses too, and the transcription). Wiring point: the embedding services
+// join here when their subsystem lands.
 struct AIContainer {
     AIContainer(const AppEnvironment& environment, AppBackends& backends);
 
     const TranslationAssembly translation;
+    const std::shared_ptr<AudioUploadNormalization> uploadNormalization;
     const AIAssembly ai;
+    const VoiceAssembly voice;
 };
 
 // The app's service containers, the one composition root: each subsystem's services are built
@@ -141,11 +146,13 @@ public:
     AIContainer ai;
     TemplatesAssembly templates;
     const WorkspaceAssembly workspace;
+    // Quick dictation with its activation key, and voice mode.
+    const std::unique_ptr<DictationAssembly> dictation;
 
     // Named wiring points of per-user services whose subsystems have not landed: the shell starts
     // each at sign-in and stops it at sign-out and quit once it is handed in to the reactions
-    // (PenwickApp::PerUserServices): key-tap dictation (voice), the helper panel coordinator
-    // (helper) and the embedding indexers (AI).
+    // (PenwickApp::PerUserServices): the helper panel coordinator (helper) and the embedding
+    // indexers (AI). Key-tap dictation is handed in by the shell (DictationShellWiring).
 };
 
 } // namespace penwick

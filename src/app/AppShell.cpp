@@ -3,6 +3,7 @@
 #include "accounts/AuthService.h"
 #include "accounts/SyncService.h"
 #include "app/AppServices.h"
+#include "app/DictationWiring.h"
 #include "app/HelperPanelWiring.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
@@ -24,6 +25,7 @@
 #include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
 #include "updater/UpdaterManager.h"
+#include "voice/dictation/DictationAssembly.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -70,16 +72,18 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
       m_window(std::make_unique<MainWindow>()) {
+    m_dictation = std::make_unique<DictationShellWiring>(*services.dictation,
+                                                         m_app->keyDictationControlForSettings());
     // The helper panel: its hotkey is registered at sign-in, the tray's click toggles it.
     m_helperPanel = makeHelperPanel(
         services, [this] { show(); }, [this] { return m_tray ? m_tray->geometry() : QRect(); });
-    m_app->setPerUserServices({m_helperPanel.get(), services.platform.expansion.snippetService
-                                                        ? &m_adapters->snippets()
-                                                        : nullptr});
+    m_app->setPerUserServices(
+        {m_helperPanel.get(),
+         services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr,
+         &m_dictation->perUserService()});
     // The settings switches start snippet expansion and key dictation only while signed in.
     services.analytics.settings.settings->setSnippetService(m_app->snippetControlForSettings());
-    services.analytics.settings.settings->setKeyDictationService(
-        m_app->keyDictationControlForSettings());
+    services.analytics.settings.settings->setKeyDictationService(m_dictation->settingsControl());
 
     WorkspaceManager& workspaces = *services.workspace.manager;
     WhatsNewService* whatsNew = services.analytics.settings.whatsNew.get();

@@ -23,6 +23,7 @@ class AuthGate;
 class HelperPanelPort;
 class LearnProgressStore;
 class ShellAdapters;
+class DictationShellWiring;
 
 // The application's desktop presence over its services: the main window with its menus and root
 // view, the tray item, the routing of arguments and URLs, the log export and the quit. Owns the
@@ -84,6 +85,8 @@ private:
 
     AppServices& m_services;
     std::unique_ptr<ShellAdapters> m_adapters;
+    // Key dictation for the reactions and the settings switch.
+    std::unique_ptr<DictationShellWiring> m_dictation;
     std::unique_ptr<HelperPanelPort> m_helperPanel;
     std::unique_ptr<PenwickApp> m_app;
     std::unique_ptr<MainWindow> m_window;

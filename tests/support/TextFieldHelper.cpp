@@ -2,6 +2,7 @@
 // application". It takes commands on stdin, one a line, and answers on stdout, one line each:
 //   text            -> "text <plain text, newlines as \n>"
 //   html            -> "html <1 when the text holds bold, italic or a link, else 0>"
+//   formats         -> "formats <bold words>|<link targets>|<list items>", each joined by ","
 //   set <text>      -> "ok": replaces the text
 //   select <a> <b>  -> "ok": selects characters [a, b)
 //   caret <n>       -> "ok": puts the caret at n, nothing selected
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSocketNotifier>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -81,6 +83,22 @@ int main(int argc, char** argv) {
                                   html.contains(QLatin1String("font-style:italic")) ||
                                   html.contains(QLatin1String("<a href"));
                 answer(QStringLiteral("html ") + (rich ? "1" : "0"));
+            } else if (verb == QLatin1String("formats")) {
+                QStringList bold, links, items;
+                for (QTextBlock block = textEdit->document()->begin(); !line && block.isValid();
+                     block = block.next()) {
+                    if (block.textList())
+                        items.append(block.text());
+                    for (auto it = block.begin(); !it.atEnd(); ++it) {
+                        const QTextFragment fragment = it.fragment();
+                        if (fragment.charFormat().fontWeight() >= QFont::Bold)
+                            bold.append(fragment.text().trimmed());
+                        if (fragment.charFormat().isAnchor())
+                            links.append(fragment.charFormat().anchorHref());
+                    }
+                }
+                answer(QStringLiteral("formats ") + bold.join(',') + '|' + links.join(',') + '|' +
+                       items.join(','));
             } else if (verb == QLatin1String("set")) {
                 line ? lineEdit->setText(rest) : textEdit->setPlainText(rest);
                 answer(QStringLiteral("ok"));

@@ -267,6 +267,13 @@ void IndentExtension::toggleList(const QString& prefix, DocumentAnnotations::Lis
             if (item.quoted)
                 restyleQuoted(*storage, paragraph);
         }
+        // Numbers follow the lists as they stand now: new items continue the list above them,
+        // and a list split by an item taken out starts again from 1 below it.
+        const qsizetype first = items.first().start;
+        const qsizetype after = storage->paragraphRange({items.last().start, 0}).end();
+        if (after < storage->length())
+            renumberOrderedLists(*storage, after);
+        renumberOrderedLists(*storage, first);
     }
     ext::typeInBlockAtCaret(context);
 }

@@ -119,6 +119,7 @@ LinkPopoverView::LinkPopoverView(LinkPopoverModel& model, QWidget* parent)
     m_urlBox = new FieldBox(
         [this] { return m_model ? m_model->urlFieldState() : FieldState::normal; }, body);
     m_url = plainField(QStringLiteral("https://example.com"), m_urlBox);
+    m_url->setAccessibleName(QStringLiteral("URL"));
     form->addWidget(m_urlBox);
     m_error = new QLabel(body);
     QPalette errorPalette = m_error->palette();
@@ -131,6 +132,7 @@ LinkPopoverView::LinkPopoverView(LinkPopoverModel& model, QWidget* parent)
     m_displayBox = new FieldBox(
         [this] { return m_model ? m_model->displayFieldState() : FieldState::normal; }, body);
     m_display = plainField(QStringLiteral("Link text"), m_displayBox);
+    m_display->setAccessibleName(QStringLiteral("Display Text"));
     form->addWidget(m_displayBox);
     form->addSpacing(6);
     auto* buttons = new QHBoxLayout();

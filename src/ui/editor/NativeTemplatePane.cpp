@@ -3,7 +3,11 @@
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorContext.h"
 #include "editor/core/EditorServices.h"
+#include "editor/features/SearchReplaceBarModel.h"
+#include "editor/view/SearchReplaceBar.h"
+#include "ui/editor/FormattingToolbar.h"
 #include "ui/editor/InlineImage.h"
+#include "ui/editor/PIIDetectionPanel.h"
 #include "ui/editor/ReturnKeyHandling.h"
 
 #include <QDropEvent>
@@ -20,26 +24,83 @@
 
 namespace penwick {
 
-NativeTemplatePane::NativeTemplatePane(const EditorCollaborators& collaborators, QWidget* parent)
+namespace {
+
+EditorExtensionList paneExtensions(const EditorCollaborators& collaborators,
+                                   const std::shared_ptr<PIIDetectionExtension>& detection) {
+    EditorExtensionList extensions =
+        EditorAssembly::presetExtensions(collaborators, EditorViewAssembly::Preset::full);
+    if (detection)
+        extensions.append(detection);
+    return extensions;
+}
+
+} // namespace
+
+NativeTemplatePane::NativeTemplatePane(const EditorCollaborators& collaborators, QWidget* parent,
+                                       std::optional<PIIDetectionExtension::Options> personalData)
     : QWidget(parent), m_scheduler(collaborators.scheduler),
-      m_editor(std::make_unique<EditorViewAssembly>(collaborators, EditorViewAssembly::Preset::full,
-                                                    this)) {
+      m_piiDetection(personalData ? std::make_shared<PIIDetectionExtension>(collaborators.scheduler,
+                                                                            *personalData)
+                                  : nullptr),
+      m_editor(std::make_unique<EditorViewAssembly>(
+          collaborators, paneExtensions(collaborators, m_piiDetection), this)) {
     setObjectName(QStringLiteral("editor_native_pane"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* tools = new QHBoxLayout;
-    tools->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The formatting row, a divider, the find bar while search is open, then the text.
+    m_toolbar = new FormattingToolbarView(m_editor->context(), this);
     m_insertImage = new QToolButton(this);
     m_insertImage->setObjectName(QStringLiteral("editor_button_insertImage"));
     m_insertImage->setText(QStringLiteral("Insert Image…"));
     m_insertImage->setToolTip(QStringLiteral("Insert an image of up to 500 KB"));
+    m_insertImage->setAutoRaise(true);
     m_insertImage->setFocusPolicy(Qt::NoFocus);
     connect(m_insertImage, &QToolButton::clicked, this, [this] { pickImage(); });
-    tools->addWidget(m_insertImage);
-    tools->addStretch(1);
-    column->addLayout(tools);
-    column->addWidget(&m_editor->view());
+    m_toolbar->addTrailingWidget(m_insertImage);
+    // A click on the row would otherwise hand the keyboard to the first ancestor that takes
+    // focus on a click (the editor overlay), and the next keys would miss the text: the row
+    // passes such focus on to the text.
+    m_toolbar->setFocusPolicy(Qt::ClickFocus);
+    m_toolbar->setFocusProxy(&m_editor->view());
+    column->addWidget(m_toolbar);
+    auto* divider = new QWidget(this);
+    divider->setObjectName(QStringLiteral("editor_toolbarDivider"));
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, QColor(0xE5, 0xE5, 0xEA));
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+    m_searchModel = std::make_unique<SearchReplaceBarModel>(m_editor->context());
+    m_searchBar = new SearchReplaceBar(*m_searchModel, &m_editor->view(), this);
+    column->addWidget(m_searchBar);
+    if (m_piiDetection) {
+        // Replace All works on the findings the strip shows; the detector scans the text again
+        // after the replacement and the strip follows.
+        m_piiPanel = new PIIDetectionPanel(
+            [this] {
+                if (m_piiPanel)
+                    PIIDetectionPanel::replaceAll(m_editor->context(), m_piiPanel->entities());
+            },
+            this);
+        auto* strip = new QWidget(this);
+        auto* stripLayout = new QVBoxLayout(strip);
+        stripLayout->setContentsMargins(12, 6, 12, 0);
+        stripLayout->addWidget(m_piiPanel);
+        strip->setVisible(false);
+        m_piiDetection->onPIIUpdate =
+            [panel = QPointer<PIIDetectionPanel>(m_piiPanel),
+             strip = QPointer<QWidget>(strip)](const QList<PIIEntity>& found) {
+                if (!panel || !strip)
+                    return;
+                panel->setEntities(found);
+                strip->setVisible(!found.isEmpty());
+            };
+        column->addWidget(strip);
+    }
+    column->addWidget(&m_editor->view(), 1);
     m_editor->view().setObjectName(QStringLiteral("editor_textView"));
     m_editor->view().setFrameShape(QFrame::NoFrame);
     // Return in lists and blocks is decided before the view inserts a line break.
@@ -64,6 +125,12 @@ NativeTemplatePane::~NativeTemplatePane() {
     // The view is this widget's child: the assembly lets go of it before Qt deletes it.
     m_editor->view().removeEventFilter(this);
     m_editor->view().viewport()->removeEventFilter(this);
+    if (m_piiDetection)
+        m_piiDetection->onPIIUpdate = nullptr;
+    // The bar and its model reach the context, which goes with the assembly.
+    delete m_searchBar;
+    delete m_toolbar;
+    m_searchModel.reset();
     m_editor.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/features/PIIDetectionExtension.h"
 #include "editor/view/EditorViewAssembly.h"
 #include "foundation/Scheduler.h"
 #include "model/TemplateContent.h"
@@ -16,8 +17,14 @@ class QToolButton;
 
 namespace penwick {
 
-// The native engine of the template editor: a WickTextView with the full extension set, loaded
-// once from the template's content. Every edit of the user's reports the plain text at once; the
+class FormattingToolbarView;
+class PIIDetectionPanel;
+class SearchReplaceBar;
+class SearchReplaceBarModel;
+
+// The native engine of the template editor: the formatting row, a divider, the find bar while
+// search is open, and a WickTextView with the full extension set, loaded once from the
+// template's content. Every edit of the user's reports the plain text at once; the
 // rich forms (RTF and the annotations side-car) are exported half a second after the last edit,
 // on the main thread from the document itself, and whenever the editor saves.
 //
@@ -31,7 +38,11 @@ class NativeTemplatePane final : public QWidget {
 public:
     static constexpr Duration exportDelay = std::chrono::milliseconds(500);
 
-    NativeTemplatePane(const EditorCollaborators& collaborators, QWidget* parent = nullptr);
+    // With `personalData` the pane also finds personal data as the text is edited and shows the
+    // findings in a strip above the text, whose "Replace All" puts placeholders in their place
+    // as one undo step. The template editor's screen leaves it off.
+    NativeTemplatePane(const EditorCollaborators& collaborators, QWidget* parent = nullptr,
+                       std::optional<PIIDetectionExtension::Options> personalData = std::nullopt);
     ~NativeTemplatePane() override;
 
     // Replaces the document with `content` as one load: no edit is reported.
@@ -47,6 +58,14 @@ public:
     void pickImage();
     std::function<std::optional<QString>()> chooseImageFile;
     QToolButton* insertImageButton() const { return m_insertImage; }
+
+    // The formatting row above the text, and the find bar under it (shown while search is open).
+    FormattingToolbarView& toolbar() const { return *m_toolbar; }
+    SearchReplaceBar& searchBar() const { return *m_searchBar; }
+    SearchReplaceBarModel& searchModel() const { return *m_searchModel; }
+    // The personal-data strip and its detector; nullptr unless the pane was made with them.
+    PIIDetectionPanel* personalDataPanel() const { return m_piiPanel; }
+    PIIDetectionExtension* personalDataDetector() const { return m_piiDetection.get(); }
 
     WickTextView& textView() const { return m_editor->view(); }
     EditorContext& context() const { return m_editor->context(); }
@@ -69,11 +88,16 @@ private:
     bool dropImageFiles(QDropEvent& event);
 
     Scheduler& m_scheduler;
+    std::shared_ptr<PIIDetectionExtension> m_piiDetection;
     std::unique_ptr<EditorViewAssembly> m_editor;
     TimerId m_exportTimer = 0;
     bool m_loading = false;
     bool m_edited = false;
     QToolButton* m_insertImage = nullptr;
+    FormattingToolbarView* m_toolbar = nullptr;
+    std::unique_ptr<SearchReplaceBarModel> m_searchModel;
+    SearchReplaceBar* m_searchBar = nullptr;
+    PIIDetectionPanel* m_piiPanel = nullptr;
 };
 
 } // namespace penwick

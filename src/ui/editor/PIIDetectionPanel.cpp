@@ -6,11 +6,48 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 
 #include <algorithm>
 
 namespace penwick {
+
+namespace {
+
+// A shield with a check mark, drawn as a line in the strip's icon colour: no font of the
+// desktop is relied on to hold such a glyph.
+class ShieldMark final : public QWidget {
+public:
+    explicit ShieldMark(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("editor_piiShield"));
+        setFixedSize(14, 14);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(width() / 24.0, height() / 24.0);
+        QPen pen(QColor(0xB8, 0x86, 0x0B), 2);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        QPainterPath shield;
+        shield.moveTo(12, 2);
+        shield.lineTo(20, 5);
+        shield.lineTo(20, 12);
+        shield.cubicTo(20, 17, 16.5, 20.5, 12, 22);
+        shield.cubicTo(7.5, 20.5, 4, 17, 4, 12);
+        shield.lineTo(4, 5);
+        shield.closeSubpath();
+        painter.drawPath(shield);
+        painter.drawPolyline(QPolygonF{QPointF(9, 12), QPointF(11, 14), QPointF(15, 10)});
+    }
+};
+
+} // namespace
 
 PIIDetectionPanel::PIIDetectionPanel(std::function<void()> onReplaceAll, QWidget* parent)
     : QFrame(parent), m_onReplaceAll(std::move(onReplaceAll)) {
@@ -26,9 +63,7 @@ PIIDetectionPanel::PIIDetectionPanel(std::function<void()> onReplaceAll, QWidget
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
-    auto* shield = new QLabel(QStringLiteral("\U0001F6E1"), this);
-    shield->setStyleSheet(QStringLiteral("color: #B8860B; font-size: 12px;"));
-    row->addWidget(shield);
+    row->addWidget(new ShieldMark(this));
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("editor_piiSummary"));
     row->addWidget(m_summary);

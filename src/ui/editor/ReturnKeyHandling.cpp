@@ -124,6 +124,13 @@ bool handleListEnter(EditorContext& context, TextStorage& storage, TextRange par
                         TextKey::ParagraphStyle,
                         QVariant::fromValue(EditorContext::defaultParagraphStyle()), plain);
                 }
+            } else if (start > 0) {
+                // The emptied paragraph is the last: what is typed into it takes its style from
+                // the line break before it, which would carry the list on into the new text.
+                const TextRange lineBreak{start - 1, 1};
+                storage.removeAttribute(TextKey::ListLevel, lineBreak);
+                storage.removeAttribute(TextKey::ListType, lineBreak);
+                storage.removeAttribute(TextKey::TaskItem, lineBreak);
             }
             storage.endEditing();
             storage.setTypingAttributes(EditorContext::defaultTypingAttributes());

@@ -111,6 +111,7 @@ EditorHeaderView::EditorHeaderView(EditorHeaderModel& model, QWidget* parent)
     m_title = new QLineEdit(m_titleBox);
     m_title->setObjectName(QStringLiteral("editor_field_title"));
     m_title->setPlaceholderText(QStringLiteral("Template name"));
+    m_title->setAccessibleName(QStringLiteral("Template name"));
     m_title->setFrame(false);
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(13);
@@ -145,6 +146,7 @@ EditorHeaderView::EditorHeaderView(EditorHeaderModel& model, QWidget* parent)
     m_keyword = new QLineEdit(m_keywordBox);
     m_keyword->setObjectName(QStringLiteral("editor_field_keyword"));
     m_keyword->setPlaceholderText(QStringLiteral("snippet"));
+    m_keyword->setAccessibleName(QStringLiteral("Keyword"));
     m_keyword->setFrame(false);
     m_keyword->setText(model.snippetKeyword());
     m_clear = new QToolButton(m_keywordBox);

@@ -177,7 +177,8 @@ TEST_F(ListTest, ToggleReplacesMarkersAndKeepsQuotes) {
     content.append(quoted);
     load(content, {0, content.length()});
     run("toggleOrderedList");
-    EXPECT_EQ(text(), "a. a\n2. b") << "the bullet is replaced, each keeps its level";
+    EXPECT_EQ(text(), "a. a\n1. b") << "the bullet is replaced, each keeps its level and is "
+                                       "numbered within it";
     EXPECT_EQ(at(TextKey::ListType, 0), "ordered");
     EXPECT_EQ(at(TextKey::BlockQuote, 5), true);
     EXPECT_EQ(styleAt(5).headIndent, 24) << "a quoted item is indented 24 pt more";

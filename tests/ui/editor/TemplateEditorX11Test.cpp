@@ -1,14 +1,22 @@
 // The template editor on a real display over a seeded library in a store file: a template opened
 // from its card in the library is edited by typing in the native editor and saved with "Save";
 // after a restart (a new store over the same file) the edit is there and shows again in the
-// editor. "New Template" opens a new one whose first save lands in the library. A screenshot of
-// the editor over the library is written beside the test for a look.
+// editor. "New Template" opens a new one whose first save lands in the library. On the virtual
+// clock: typed edits reach the store file by the autosave alone, Bold clicked in the formatting
+// row writes bold and lights with the caret, and personal data typed into a pane that detects it
+// is listed in its strip and replaced in one undo step, and Escape closes the find bar before the
+// editor. Screenshots are written beside the test
+// for a look.
 
+#include "editor/core/EditorContext.h"
+#include "editor/features/SearchReplaceBarModel.h"
+#include "editor/view/SearchReplaceBar.h"
 #include "editor/view/WickTextView.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/VirtualScheduler.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
 #include "model/WorkspaceManager.h"
@@ -17,17 +25,22 @@
 #include "support/X11TestUtil.h"
 #include "templates/TemplateStore.h"
 #include "ui/design/PWNewItemButton.h"
+#include "ui/editor/FormattingToolbar.h"
 #include "ui/editor/NativeTemplatePane.h"
+#include "ui/editor/PIIDetectionPanel.h"
 #include "ui/editor/TemplateEditorLayer.h"
 #include "ui/templates/LibraryGridView.h"
 #include "ui/templates/LibraryPainters.h"
 #include "ui/templates/TemplateGridPage.h"
 #include "ui/templates/TemplatesScreen.h"
+#include "webeditor/view/WebEditorToolbar.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -268,7 +281,226 @@ TEST_F(TemplateEditorX11Test, ReturnContinuesAndEndsAListTypedInTheEditor) {
     ASSERT_TRUE(waitUntil([&] {
         return text.storage().string() == bullet + "one\n" + bullet + "two\nplain";
     })) << text.storage().string().toStdString();
+    // What follows the list is an ordinary paragraph: copied or expanded, no further bullet.
+    const qsizetype plain = text.storage().string().indexOf(QStringLiteral("plain"));
+    EXPECT_FALSE(text.storage().attribute(TextKey::ListType, plain).isValid());
+    EXPECT_FALSE(text.storage().attribute(TextKey::ListLevel, plain).isValid());
     shot(QStringLiteral("list-return"));
+}
+
+// The same screens on the virtual clock: the editor's timers (autosave, export, the personal-data
+// scan, input rules) move only when the test advances it, while the keys come through the X server.
+class TemplateEditorClockX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        m_path = m_dir.filePath(QStringLiteral("penwick.store"));
+        open();
+        m_store->seedDefaultContent();
+        m_store->save();
+        m_store->fetchCategories();
+    }
+    void TearDown() override {
+        m_pane.reset();
+        m_layer.reset();
+        m_window.reset();
+        m_clock.runPending();
+        m_store.reset();
+        m_container.reset();
+    }
+    void open() {
+        m_container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                       ModelConfiguration::file(m_path));
+        m_store = std::make_shared<TemplateStore>(m_container->mainContext(), std::nullopt,
+                                                  m_defaults, m_notifications);
+    }
+    QWidget& window() {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 700);
+        return *m_window;
+    }
+    void showWindow() {
+        m_window->show();
+        EXPECT_TRUE(waitUntil([this] { return m_window->windowHandle()->isExposed(); }));
+        m_window->activateWindow();
+        waitUntil([] { return false; }, 300);
+    }
+    // Waits for `done` while the clock's due work (the input rules after each key) runs.
+    bool settle(const std::function<bool()>& done) {
+        return waitUntil([&] {
+            m_clock.runPending();
+            return done();
+        });
+    }
+    void focusText(WickTextView& text) {
+        clickWidget(&text);
+        ASSERT_TRUE(waitUntil([&] { return text.hasFocus(); }));
+    }
+    void shot(const QString& name) {
+        waitUntil([] { return false; }, 300);
+        m_window->grab().save(shotsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    std::shared_ptr<Template> firstGreeting() {
+        for (const auto& category : m_store->categories()) {
+            if (category->name() == QStringLiteral("Greetings"))
+                return category->templates().empty() ? nullptr : category->templates().front();
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    VirtualScheduler m_clock;
+    UserDefaults m_defaults;
+    NotificationCenter m_notifications;
+    std::unique_ptr<ModelContainer> m_container;
+    std::shared_ptr<TemplateStore> m_store;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<TemplateEditorLayer> m_layer;
+    std::unique_ptr<NativeTemplatePane> m_pane;
+};
+
+TEST_F(TemplateEditorClockX11Test, TypedEditsReachTheStoreByAutosaveWithoutSave) {
+    QWidget& host = window();
+    m_layer = std::make_unique<TemplateEditorLayer>(
+        TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock, &m_defaults},
+        &host);
+    showWindow();
+    const auto item = firstGreeting();
+    ASSERT_TRUE(item);
+    const QString before = item->body();
+    ASSERT_TRUE(m_layer->openTemplate(item->persistentModelID()));
+    TemplateEditorView& editor = *m_layer->editor();
+    WickTextView& text = editor.pane().textView();
+    focusText(text);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+    typeText(QStringLiteral(" Kept by autosave."));
+    ASSERT_TRUE(settle([&] { return text.storage().string().endsWith(" Kept by autosave."); }));
+    EXPECT_TRUE(editor.model().state().isDirty());
+
+    m_clock.advanceSeconds(14.5);
+    EXPECT_EQ(item->body(), before) << "nothing is written before the 15 seconds";
+    m_clock.advanceSeconds(0.6);
+    EXPECT_EQ(item->body(), before + QStringLiteral(" Kept by autosave."));
+    EXPECT_FALSE(editor.model().state().isDirty());
+    EXPECT_EQ(editor.model().state().saveStatus().kind, EditorSaveStatus::Kind::saved);
+    EXPECT_TRUE(m_layer->editor() != nullptr) << "autosave leaves the editor open";
+    shot(QStringLiteral("autosaved"));
+
+    // Nothing was pressed: the store file holds the edit after a restart.
+    m_layer.reset();
+    m_window.reset();
+    m_clock.runPending();
+    m_store.reset();
+    m_container.reset();
+    open();
+    m_store->fetchCategories();
+    EXPECT_EQ(firstGreeting()->body(), before + QStringLiteral(" Kept by autosave."));
+}
+
+TEST_F(TemplateEditorClockX11Test, BoldFromTheToolbarThenTypingWritesBold) {
+    QWidget& host = window();
+    m_layer = std::make_unique<TemplateEditorLayer>(
+        TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock, &m_defaults},
+        &host);
+    showWindow();
+    const auto item = firstGreeting();
+    ASSERT_TRUE(m_layer->openTemplate(item->persistentModelID()));
+    NativeTemplatePane& pane = m_layer->editor()->pane();
+    WickTextView& text = pane.textView();
+    focusText(text);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+    ToolbarIconButton* bold = pane.toolbar().button(QStringLiteral("editor_toolbar_bold"));
+    ASSERT_TRUE(bold);
+    EXPECT_FALSE(bold->isHighlighted());
+    clickWidget(bold);
+    ASSERT_TRUE(settle([&] { return bold->isHighlighted(); }));
+    EXPECT_TRUE(text.hasFocus()) << "the click leaves the keyboard with the text";
+    typeText(QStringLiteral(" loud"));
+    ASSERT_TRUE(settle([&] { return text.storage().string().endsWith(" loud"); }));
+    const qsizetype end = text.storage().length();
+    EXPECT_TRUE(text.storage().attribute(TextKey::Font, end - 2).value<TextFont>().isBold());
+    EXPECT_FALSE(text.storage().attribute(TextKey::Font, 0).value<TextFont>().isBold());
+
+    // The light follows the caret out of the bold run and back.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Home")});
+    ASSERT_TRUE(settle([&] { return !bold->isHighlighted(); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+    ASSERT_TRUE(settle([&] { return bold->isHighlighted(); }));
+    shot(QStringLiteral("toolbar-bold"));
+
+    clickWidget(pane.toolbar().button(QStringLiteral("editor_toolbar_undo")));
+    ASSERT_TRUE(settle([&] { return !text.storage().string().endsWith(" loud"); }));
+}
+
+TEST_F(TemplateEditorClockX11Test, PersonalDataTypedInTheEditorIsListedAndReplacedInOneStep) {
+    QWidget& host = window();
+    auto* layout = new QVBoxLayout(&host);
+    m_pane = std::make_unique<NativeTemplatePane>(
+        EditorCollaborators{m_clock, m_clock, nullptr}, nullptr,
+        PIIDetectionExtension::Options{true, QStringLiteral("US")});
+    layout->addWidget(m_pane.get());
+    showWindow();
+    PIIDetectionPanel* panel = m_pane->personalDataPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isVisible()) << "no findings, no strip";
+    WickTextView& text = m_pane->textView();
+    focusText(text);
+    const QString typed = QStringLiteral("Mail jane.doe@example.com or call (415) 555-0123 today.");
+    typeText(typed);
+    ASSERT_TRUE(settle([&] { return text.storage().string() == typed; }));
+    m_clock.advance(PIIDetectionExtension::scanDelay);
+    ASSERT_TRUE(settle([&] { return panel->isVisible(); }));
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("editor_piiSummary"))->text(),
+              QStringLiteral("2 PII items detected"));
+    QStringList chips;
+    for (auto* chip : panel->findChildren<QLabel*>(QStringLiteral("editor_piiChip")))
+        chips.append(chip->text());
+    EXPECT_EQ(chips, (QStringList{QStringLiteral("jane.doe@example.com"),
+                                  QStringLiteral("(415) 555-0123")}));
+    shot(QStringLiteral("personal-data"));
+
+    auto* replace = panel->findChild<QPushButton*>(QStringLiteral("editor_button_replaceAllPII"));
+    ASSERT_TRUE(replace);
+    clickWidget(replace);
+    const QString replaced = QStringLiteral("Mail [email] or call [phoneNumber] today.");
+    ASSERT_TRUE(settle([&] { return text.storage().string() == replaced; }))
+        << text.storage().string().toStdString();
+    m_clock.advance(PIIDetectionExtension::scanDelay);
+    ASSERT_TRUE(settle([&] { return !panel->isVisible(); })) << "the rescan finds nothing";
+    shot(QStringLiteral("personal-data-replaced"));
+
+    // One undo brings both back.
+    focusText(text);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
+    ASSERT_TRUE(settle([&] { return text.storage().string() == typed; }))
+        << text.storage().string().toStdString();
+}
+
+TEST_F(TemplateEditorClockX11Test, EscapeClosesTheFindBarBeforeTheEditor) {
+    QWidget& host = window();
+    m_layer = std::make_unique<TemplateEditorLayer>(
+        TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock, &m_defaults},
+        &host);
+    showWindow();
+    ASSERT_TRUE(m_layer->openTemplate(firstGreeting()->persistentModelID()));
+    NativeTemplatePane& pane = m_layer->editor()->pane();
+    focusText(pane.textView());
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+f")});
+    ASSERT_TRUE(settle([&] { return pane.searchBar().isVisible(); }));
+    ASSERT_TRUE(settle([&] { return pane.searchBar().searchField()->hasFocus(); }));
+    typeText(QStringLiteral("you"));
+    ASSERT_TRUE(settle([&] { return pane.searchModel().matchCount() > 0; }));
+    shot(QStringLiteral("find-bar"));
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(settle([&] { return !pane.searchBar().isVisible(); }));
+    EXPECT_TRUE(m_layer->editor() != nullptr) << "the first Escape only closes the find bar";
+    ASSERT_TRUE(settle([&] { return pane.textView().hasFocus(); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(settle([&] { return m_layer->editor() == nullptr; }))
+        << "the next closes the clean editor";
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+// Sees another program the way a screen reader does: through the desktop's accessibility tree.
+// End-to-end tests find what a user would look for on screen (a button by its name, a list item
+// by its text), click it where it is drawn and read the texts it shows, without knowing the
+// program's widgets or its layout. Blocking calls; the program looked at is another process.
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace penwick::test {
+
+struct AccessibleNode {
+    QString role;  // as the tree names it: "push button", "list item", "text", "label", ...
+    QString name;  // the accessible name (a button's text, a list item's summary)
+    QString text;  // the text it holds, for elements that offer text
+    QRect extents; // on screen
+    bool showing = false;
+    bool focused = false;
+};
+
+class ScreenReader {
+public:
+    // Looks at the program with process id `processId`.
+    explicit ScreenReader(qint64 processId);
+    ~ScreenReader();
+
+    // Every showing element of the program's windows, in tree order.
+    QList<AccessibleNode> showing() const;
+
+    // The first showing element of `role` whose name starts with `namePrefix`; waits up to
+    // `timeoutMs` for it to appear.
+    std::optional<AccessibleNode> find(const QString& role, const QString& namePrefix,
+                                       int timeoutMs = 10000) const;
+    // Whether a showing element of `role` and `namePrefix` is gone within `timeoutMs`.
+    bool waitGone(const QString& role, const QString& namePrefix, int timeoutMs = 10000) const;
+    // The showing element that has the keyboard focus.
+    std::optional<AccessibleNode> focused() const;
+
+    // Moves the pointer to the middle of the element found and clicks it; false when none shows.
+    bool click(const QString& role, const QString& namePrefix, int timeoutMs = 10000) const;
+
+    // One line an element, for a failure message.
+    QString describe() const;
+
+private:
+    struct Tree;
+    std::unique_ptr<Tree> m_tree;
+};
+
+// Clicks the middle of `rect` with the first button.
+void clickAt(const QRect& rect);
+
+} // namespace penwick::test
