@@ -1,5 +1,6 @@
 #include "helper/FrontmostAppTracker.h"
 
+#include "platform/windows/DesktopEntry.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 
 namespace penwick {
@@ -51,15 +52,7 @@ bool FrontmostAppTracker::ownProgramIsFrontmost() const {
 }
 
 QString FrontmostAppTracker::displayName(const ApplicationIdentity& app) {
-    if (const auto id = KnownApplications::applicationIdFor(app)) {
-        for (const auto& entry : KnownApplications::entries()) {
-            if (entry.applicationId == *id && !entry.displayName.isEmpty())
-                return entry.displayName;
-        }
-    }
-    if (!app.wmClass.isEmpty())
-        return app.wmClass;
-    return app.wmInstance.isEmpty() ? QStringLiteral("unknown") : app.wmInstance;
+    return displayNameFor(app);
 }
 
 } // namespace penwick

@@ -44,7 +44,8 @@ public:
     // Whether the frontmost window belongs to this program.
     bool ownProgramIsFrontmost() const;
 
-    // The name the logs use for an application: the known table's, else its WM_CLASS.
+    // The name the logs use for an application: its desktop file's, else the known table's, else
+    // its WM_CLASS.
     static QString displayName(const ApplicationIdentity& app);
 
     FrontmostApplicationSource* source() const { return m_windows; }
