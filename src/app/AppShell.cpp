@@ -76,7 +76,11 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                                          m_app->keyDictationControlForSettings());
     // The helper panel: its hotkey is registered at sign-in, the tray's click toggles it.
     m_helperPanel = makeHelperPanel(
-        services, [this] { show(); }, [this] { return m_tray ? m_tray->geometry() : QRect(); });
+        services, [this] { show(); }, [this] { return m_tray ? m_tray->geometry() : QRect(); },
+        [this](bool granted) {
+            if (!m_services.environment.underTestHarness)
+                m_app->startServicesAfterAccessibilityGrant(granted);
+        });
     m_app->setPerUserServices(
         {m_helperPanel.get(),
          services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr,

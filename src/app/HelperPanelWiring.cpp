@@ -29,7 +29,7 @@ namespace {
 class HelperPanel final : public HelperPanelPort {
 public:
     HelperPanel(AppServices& services, std::function<void()> showMainWindow,
-                std::function<QRect()> trayIconArea)
+                std::function<QRect()> trayIconArea, std::function<void(bool)> accessibilityChanged)
         : m_services(services) {
         CrossApplicationPlatform& platform = services.backends.crossApplication;
         FrontmostApplicationSource* windows = platform.frontmost.get();
@@ -48,6 +48,13 @@ public:
             QObject::connect(
                 snippets.get(), &SnippetService::eventTapActiveChanged, permissions,
                 [permissions](bool active) { permissions->setEventTapActive(active); });
+        }
+        if (accessibilityChanged) {
+            PermissionManager* permissions = m_permissions.get();
+            QObject::connect(permissions, &PermissionManager::accessibilityGrantedChanged,
+                             permissions, [permissions, accessibilityChanged] {
+                                 accessibilityChanged(permissions->accessibilityGranted());
+                             });
         }
         m_permissions->startPolling();
         m_sound =
@@ -155,12 +162,15 @@ public:
             };
         }
         HelperWickHintController* hints = m_hints.get();
+        PermissionManager* permissions = m_permissions.get();
         QObject::connect(qApp, &QGuiApplication::applicationStateChanged, hints,
-                         [hints](Qt::ApplicationState state) {
-                             if (state == Qt::ApplicationActive)
+                         [hints, permissions](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive) {
+                                 permissions->refresh();
                                  hints->applicationDidBecomeActive();
-                             else
+                             } else {
                                  hints->applicationDidResignActive();
+                             }
                          });
         if (!services.environment.underTestHarness)
             m_hints->start();
@@ -192,9 +202,10 @@ private:
 
 std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
                                                  std::function<void()> showMainWindow,
-                                                 std::function<QRect()> trayIconArea) {
+                                                 std::function<QRect()> trayIconArea,
+                                                 std::function<void(bool)> accessibilityChanged) {
     return std::make_unique<HelperPanel>(services, std::move(showMainWindow),
-                                         std::move(trayIconArea));
+                                         std::move(trayIconArea), std::move(accessibilityChanged));
 }
 
 } // namespace penwick

@@ -16,9 +16,11 @@ class AppServices;
 // with the panel and backdrop windows. Handed to the reactions as their helper slot, which
 // registers the hotkey at sign-in and stops it at sign-out and quit; the tray's click toggles it.
 // `showMainWindow` brings the main window forward (the helper switched off, open in editor);
-// `trayIconArea` says where the tray icon is, for the hint cards (empty: no tray).
+// `trayIconArea` says where the tray icon is, for the hint cards (empty: no tray);
+// `accessibilityChanged` hears when keys can (or can no longer) reach other applications.
 std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
                                                  std::function<void()> showMainWindow,
-                                                 std::function<QRect()> trayIconArea);
+                                                 std::function<QRect()> trayIconArea,
+                                                 std::function<void(bool)> accessibilityChanged);
 
 } // namespace penwick
