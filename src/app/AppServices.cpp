@@ -144,9 +144,11 @@ AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
       analytics(environment), platform(environment, backends, *codec, notifications),
       auth(environment, backends), ai(environment, backends),
       templates(environment.mainThread, environment.defaults, notifications),
-      workspace(std::move(backends.library),
-                storeFactoryKeepingSnippetsInStep(templates, platform.expansion),
-                environment.defaults),
+      styles(environment.mainThread, environment.defaults, notifications, ai.ai.service.get()),
+      workspace(
+          std::move(backends.library),
+          styles.storeFactory(storeFactoryKeepingSnippetsInStep(templates, platform.expansion)),
+          environment.defaults),
       dictation(makeDictation(environment, backends, platform, ai, analytics)) {
     analytics.settings.settings->setMicrophonePermissionFactory(
         MicrophonePermissionService::factory());

@@ -9,6 +9,7 @@
 #include "organizations/OrganizationsAssembly.h"
 #include "platform/cloud/CloudBackendFactory.h"
 #include "settings/SettingsAssembly.h"
+#include "styles/StylesAssembly.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationAssembly.h"
 #include "voice/VoiceAssembly.h"
@@ -125,7 +126,8 @@ struct AIContainer {
 // The app's service containers, the one composition root: each subsystem's services are built
 // here through that subsystem's assembly, from the environment and from each other, and nowhere
 // else, in this order: analytics, platform, authentication (with the infrastructure it stands on),
-// AI, then the template library and the workspace manager, which opens and seeds the library.
+// AI, then the template library, the writing styles and the workspace manager, which opens and
+// seeds the library.
 // Building starts nothing and sends nothing; the first appearance of the main window connects and
 // starts what must run.
 class AppServices {
@@ -145,6 +147,9 @@ public:
     AuthContainer auth;
     AIContainer ai;
     TemplatesAssembly templates;
+    // The writing styles: each workspace's StyleStore comes from its factory, through the
+    // workspace manager, which seeds the default styles at start.
+    StylesAssembly styles;
     const WorkspaceAssembly workspace;
     // Quick dictation with its activation key, and voice mode.
     const std::unique_ptr<DictationAssembly> dictation;

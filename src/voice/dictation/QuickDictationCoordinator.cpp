@@ -1,4 +1,5 @@
 #include "voice/dictation/QuickDictationCoordinator.h"
+#include "foundation/Graphemes.h"
 
 #include "ai/AIError.h"
 #include "ai/AIService.h"
@@ -22,15 +23,6 @@ namespace penwick {
 namespace {
 
 constexpr auto kCategory = Log::Category::voice;
-
-int characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        ++count;
-    }
-    return count;
-}
 
 QString describe(const std::exception& error) {
     return LogError(error).description();
@@ -166,6 +158,12 @@ void QuickDictationCoordinator::startSession() {
 }
 
 void QuickDictationCoordinator::endSession() {
+    releaseSession();
+    if (m_keyService)
+        m_keyService->resetGestureState();
+}
+
+void QuickDictationCoordinator::releaseSession() {
     if (m_escapeMonitor)
         m_escapeMonitor->remove();
     if (m_replyTask) {
@@ -174,8 +172,6 @@ void QuickDictationCoordinator::endSession() {
     }
     if (m_coordinator)
         m_coordinator->deactivate();
-    if (m_keyService)
-        m_keyService->resetGestureState();
     if (m_panel) {
         m_panel->orderOut();
         m_panel.reset();
@@ -198,20 +194,7 @@ void QuickDictationCoordinator::autoDismissAfterFailure() {
 }
 
 void QuickDictationCoordinator::tearDown() {
-    if (m_escapeMonitor)
-        m_escapeMonitor->remove();
-    if (m_replyTask) {
-        m_replyTask->cancel();
-        m_replyTask.reset();
-    }
-    if (m_coordinator)
-        m_coordinator->deactivate();
-    if (m_panel)
-        m_panel->orderOut();
-    m_panel.reset();
-    m_state.reset();
-    m_coordinator.reset();
-    m_isActive = false;
+    releaseSession();
 }
 
 void QuickDictationCoordinator::prewarmAudioEngine() {
@@ -274,7 +257,7 @@ void QuickDictationCoordinator::retryReplyCompose() {
     }
     Log::info(kCategory,
               QStringLiteral("Reply Mode retry — re-running compose against saved transcript"),
-              {{QStringLiteral("chars"), QString::number(characterCount(*snapshot))}});
+              {{QStringLiteral("chars"), QString::number(graphemeCount(*snapshot))}});
     ++m_replyRetryCount;
     setStatus(TranscribeStatus::of(TranscribeStatus::Kind::composing));
     // A failed Styled session retries its own pipeline; a Reply session the Reply pipeline.
@@ -296,8 +279,7 @@ Task<void> QuickDictationCoordinator::runReplyPipeline(QString transcript,
     Log::info(kCategory, QStringLiteral("===== Reply Mode START — app=") +
                              m_appTracker.capturedBundleId().value_or(QStringLiteral("nil")) +
                              QStringLiteral(" chars=") +
-                             QString::number(characterCount(transcript)) +
-                             QStringLiteral(" ====="));
+                             QString::number(graphemeCount(transcript)) + QStringLiteral(" ====="));
     setStatus(TranscribeStatus::of(TranscribeStatus::Kind::retrieving));
 
     QString phase = QStringLiteral("retrieval");
@@ -406,12 +388,12 @@ Task<void> QuickDictationCoordinator::runReplyPipeline(QString transcript,
     }
     const QString plain = reply.attributed.string();
     Log::info(kCategory, QStringLiteral("[3/3] Composed reply"),
-              {{QStringLiteral("chars"), QString::number(characterCount(plain))},
+              {{QStringLiteral("chars"), QString::number(graphemeCount(plain))},
                {QStringLiteral("richLength"), QString::number(reply.attributed.length())}});
     Log::info(kCategory, QStringLiteral("===== Reply Mode pipeline complete ====="));
     if (analyticsService)
         analyticsService->track(analytics::dictationReplyComposed{
-            characterCount(transcript), characterCount(plain), found->candidates.size(),
+            graphemeCount(transcript), graphemeCount(plain), found->candidates.size(),
             !found->candidates.isEmpty(), language, msSince(start), m_replyRetryCount});
     setStatus(TranscribeStatus::stopped(plain));
     deliverRichResult(reply.attributed, plain);
@@ -442,8 +424,7 @@ Task<void> QuickDictationCoordinator::runStyledPipeline(QString transcript,
     const std::optional<QString> channel = m_appTracker.capturedBundleId();
     Log::info(kCategory, QStringLiteral("===== Styled Mode START — app=") +
                              channel.value_or(QStringLiteral("nil")) + QStringLiteral(" chars=") +
-                             QString::number(characterCount(transcript)) +
-                             QStringLiteral(" ====="));
+                             QString::number(graphemeCount(transcript)) + QStringLiteral(" ====="));
     setStatus(TranscribeStatus::of(TranscribeStatus::Kind::retrieving));
     if (!channel) {
         Log::warning(kCategory, QStringLiteral("  ✗ Styles skipped — no captured source app "
@@ -453,7 +434,7 @@ Task<void> QuickDictationCoordinator::runStyledPipeline(QString transcript,
     }
     Log::info(kCategory, QStringLiteral("  → Fetching writing-style samples"),
               {{QStringLiteral("channel"), *channel},
-               {QStringLiteral("intentChars"), QString::number(characterCount(transcript))}});
+               {QStringLiteral("intentChars"), QString::number(graphemeCount(transcript))}});
     std::optional<AttributedText> samples;
     std::exception_ptr failure;
     QString result;
@@ -529,11 +510,11 @@ Task<void> QuickDictationCoordinator::runStyledPipeline(QString transcript,
         co_return;
     }
     Log::info(kCategory, QStringLiteral("[3/3] Styled result"),
-              {{QStringLiteral("chars"), QString::number(characterCount(result))}});
+              {{QStringLiteral("chars"), QString::number(graphemeCount(result))}});
     Log::info(kCategory, QStringLiteral("===== Styled Mode pipeline complete ====="));
     if (analyticsService)
-        analyticsService->track(analytics::dictationReplyComposed{characterCount(transcript),
-                                                                  characterCount(result), 0, false,
+        analyticsService->track(analytics::dictationReplyComposed{graphemeCount(transcript),
+                                                                  graphemeCount(result), 0, false,
                                                                   QString(), msSince(start), 0});
     setStatus(TranscribeStatus::stopped(result));
     deliverPlainResult(result);
@@ -550,7 +531,7 @@ void QuickDictationCoordinator::deliverPlainResult(const QString& text) {
         endSession();
         return;
     }
-    finishDelivery(characterCount(text), false);
+    finishDelivery(graphemeCount(text), false);
 }
 
 void QuickDictationCoordinator::deliverRichResult(const AttributedText& text,
@@ -565,7 +546,7 @@ void QuickDictationCoordinator::deliverRichResult(const AttributedText& text,
         deliverPlainResult(plainText);
         return;
     }
-    finishDelivery(characterCount(plainText), true);
+    finishDelivery(graphemeCount(plainText), true);
 }
 
 void QuickDictationCoordinator::finishDelivery(qsizetype resultLength, bool isRich) {

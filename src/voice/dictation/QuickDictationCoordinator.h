@@ -108,6 +108,8 @@ public:
 private:
     void startSession();
     void endSession();
+    // What ending and tearing down share: the session's watchers, tasks and panel go.
+    void releaseSession();
     void finishDelivery(qsizetype resultLength, bool isRich);
     void startPipeline(bool styled, const QString& transcript);
     Task<void> runReplyPipeline(QString transcript, CancellationToken token);

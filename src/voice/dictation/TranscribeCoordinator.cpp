@@ -1,4 +1,5 @@
 #include "voice/dictation/TranscribeCoordinator.h"
+#include "foundation/Graphemes.h"
 
 #include "ai/AIService.h"
 #include "foundation/RandomUuid.h"
@@ -25,15 +26,6 @@ namespace {
 
 constexpr auto kCategory = Log::Category::voice;
 constexpr std::array<double, 3> kRetryDelays = {1, 2, 4};
-
-int graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        ++count;
-    }
-    return count;
-}
 
 QString describe(const std::exception& error) {
     return LogError(error).description();
