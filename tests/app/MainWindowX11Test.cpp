@@ -200,12 +200,11 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     EXPECT_EQ(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}), 0);
     ASSERT_TRUE(test::waitUntil([&] { return quit; }));
     const QStringList app = log.lines(QStringLiteral("app"));
-    const QStringList expected = {QStringLiteral("Removed the tray item"),
-                                  QStringLiteral("Quitting — stopping services"),
-                                  QStringLiteral("Stopped snippet expansion"),
-                                  QStringLiteral("Stopped key dictation"),
-                                  QStringLiteral("Library saved"),
-                                  QStringLiteral("All services stopped")};
+    const QStringList expected = {
+        QStringLiteral("Removed the tray item"),    QStringLiteral("Quitting — stopping services"),
+        QStringLiteral("Stopped the helper panel"), QStringLiteral("Stopped snippet expansion"),
+        QStringLiteral("Stopped key dictation"),    QStringLiteral("Library saved"),
+        QStringLiteral("All services stopped")};
     EXPECT_EQ(app.join(QLatin1Char('|')).toStdString(),
               expected.join(QLatin1Char('|')).toStdString());
     EXPECT_TRUE(log.contains(QStringLiteral("SnippetService stopped")))
