@@ -1,0 +1,8 @@
+click(903, 132); shot('t4_pasted')
+click(910, 71, 1.0); shot('t5_consent')
+xd('mousemove', 560, 441, 'click', '--repeat', 2, '--delay', 80, 1); time.sleep(3); shot('t6_translated')
+click(920, 433, 1.0); shot('t7_copied')
+print('CLIPBOARD:', ask('read'))
+print('REQUESTS:', open(W+'/fake.log').read().count('REQUEST'))
+click(195, 72, 1.0)
+click(87, 8); click(130, 54, 1.5); shot('r1_rewrite_open')
