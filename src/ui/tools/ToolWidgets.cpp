@@ -159,6 +159,7 @@ ToolStatusCard::ToolStatusCard(QWidget* parent) : QWidget(parent) {
     m_line = label(QString(), 12, QFont::Medium, Tokens::textSecondary(), this);
     m_line->setAlignment(Qt::AlignCenter);
     m_line->setWordWrap(true);
+    m_line->setMinimumWidth(140);
     m_line->setMaximumWidth(320);
     m_line->setObjectName(QStringLiteral("status_line"));
     m_dismiss = new ToolButton(
