@@ -1,19 +1,12 @@
 #include "ai/AIText.h"
+#include "foundation/Graphemes.h"
 
 #include <QTextBoundaryFinder>
 
 namespace penwick::AIText {
 
 qsizetype characterCount(const QString& text) {
-    if (text.isEmpty()) {
-        return 0;
-    }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1) {
-        ++count;
-    }
-    return count;
+    return graphemeCount(text);
 }
 
 QString leftCharacters(const QString& text, qsizetype count) {

@@ -1,4 +1,5 @@
 #include "ai/DraftReplyProcessor.h"
+#include "foundation/Graphemes.h"
 
 #include "ai/AIError.h"
 #include "ai/ReplyModeComposer.h"
@@ -26,16 +27,6 @@ const Log::Category kAi = Log::Category::ai;
 const QRegularExpression& placeholderExpression() {
     static const QRegularExpression expression(QStringLiteral("\\[\\[([^\\[\\]]+)\\]\\]"));
     return expression;
-}
-
-// User-perceived characters.
-qint64 characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 n = 0;
-    while (finder.toNextBoundary() > 0) {
-        ++n;
-    }
-    return n;
 }
 
 // "SPANISH" → "Spanish", "NORWEGIAN BOKMAL" → "Norwegian Bokmal".
@@ -104,7 +95,7 @@ QStringList DraftReplyProcessor::extractPlaceholders(const QList<AttributedText>
         auto matches = placeholderExpression().globalMatch(draft.string());
         while (matches.hasNext()) {
             const QString name = matches.next().captured(1).trimmed();
-            if (name.isEmpty() || characterCount(name) > kMaxPlaceholderLength) {
+            if (name.isEmpty() || graphemeCount(name) > kMaxPlaceholderLength) {
                 continue;
             }
             if (!seen.contains(name)) {
@@ -161,7 +152,7 @@ Task<> DraftReplyProcessor::run(QString text, DraftReplyLanguageMode mode,
     const QString customerLanguage = (c.detectLanguage ? c.detectLanguage(trimmed) : std::nullopt)
                                          .value_or(QStringLiteral("en"));
     const MonoTime started = c.clock.now();
-    const qint64 messageLength = characterCount(trimmed);
+    const qint64 messageLength = graphemeCount(trimmed);
     if (c.analytics) {
         c.analytics->track(analytics::draftReplyStarted{messageLength, customerLanguage,
                                                         QStringLiteral("draftReply")});
@@ -233,7 +224,7 @@ Task<> DraftReplyProcessor::run(QString text, DraftReplyLanguageMode mode,
         }
 
         const QStringList placeholders = extractPlaceholders(texts);
-        const qint64 replyLength = characterCount(drafts.first().raw.string());
+        const qint64 replyLength = graphemeCount(drafts.first().raw.string());
         const qsizetype draftCount = drafts.size();
         state->setReady(std::move(drafts), placeholders,
                         modeTag == QStringLiteral("customer_plus_second_partial"));

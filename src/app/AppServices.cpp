@@ -1,5 +1,7 @@
 #include "app/AppServices.h"
 
+#include "app/DictationWiring.h"
+
 #include "accounts/NetworkMonitor.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/SnippetService.h"
@@ -15,9 +17,13 @@
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/network/QtNetworkPathSource.h"
 #include "platform/store/ModelContainer.h"
+#include "settings/SettingsManager.h"
 #include "ui/account/LocalIdentityDialog.h"
 #include "updater/SystemPackageUpdater.h"
 #include "updater/UpdaterManager.h"
+#include "voice/AudioUploadNormalization.h"
+#include "voice/MicrophonePermissionService.h"
+#include "voice/dictation/DictationAssembly.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -112,8 +118,11 @@ AuthContainer::AuthContainer(const AppEnvironment& environment, AppBackends& bac
 
 AIContainer::AIContainer(const AppEnvironment& environment, AppBackends& backends)
     : translation({environment.defaults, environment.mainThread}),
+      uploadNormalization(VoiceAssembly::makeUploadNormalization(environment.mainThread)),
       ai({environment.defaults, environment.clock, environment.mainThread,
-          environment.processEnvironment, backends.keychain.get()}) {}
+          environment.processEnvironment, backends.keychain.get(), nullptr, nullptr, nullptr,
+          uploadNormalization->normalizer()}),
+      voice({environment.mainThread, *ai.service, uploadNormalization}) {}
 
 namespace {
 // The template library's store factory, after it was told which keyword cache its stores keep in
@@ -135,9 +144,14 @@ AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
       analytics(environment), platform(environment, backends, *codec, notifications),
       auth(environment, backends), ai(environment, backends),
       templates(environment.mainThread, environment.defaults, notifications),
-      workspace(std::move(backends.library),
-                storeFactoryKeepingSnippetsInStep(templates, platform.expansion),
-                environment.defaults) {
+      styles(environment.mainThread, environment.defaults, notifications, ai.ai.service.get()),
+      workspace(
+          std::move(backends.library),
+          styles.storeFactory(storeFactoryKeepingSnippetsInStep(templates, platform.expansion)),
+          environment.defaults),
+      dictation(makeDictation(environment, backends, platform, ai, analytics)) {
+    analytics.settings.settings->setMicrophonePermissionFactory(
+        MicrophonePermissionService::factory());
     // Google sign-in takes the client identifier of the backend it signs in to; without one it
     // stays unconfigured.
     if (const std::optional<QString> clientId = backends.cloud.auth->googleClientId()) {

@@ -9,8 +9,10 @@
 #include "organizations/OrganizationsAssembly.h"
 #include "platform/cloud/CloudBackendFactory.h"
 #include "settings/SettingsAssembly.h"
+#include "styles/StylesAssembly.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationAssembly.h"
+#include "voice/VoiceAssembly.h"
 
 #include <QProcessEnvironment>
 
@@ -19,6 +21,7 @@
 namespace penwick {
 
 class Clock;
+struct DictationAssembly;
 class Keychain;
 class NetworkMonitor;
 class NetworkPathSource;
@@ -107,20 +110,24 @@ struct AuthContainer {
     const AccountsAssembly accounts;
 };
 
-// On-device translation of template bodies and the AI service with its remote configuration.
-// Wiring points: audio capture, the embedding services and voice mode join here when their
-// subsystems land.
+// On-device translation of template bodies, the AI service with its remote configuration, and
+// the voice services over it (the recorder, the upload normalisation, which the AI service's
+// styled transcription uses too, and the transcription). Wiring point: the embedding services
+// join here when their subsystem lands.
 struct AIContainer {
     AIContainer(const AppEnvironment& environment, AppBackends& backends);
 
     const TranslationAssembly translation;
+    const std::shared_ptr<AudioUploadNormalization> uploadNormalization;
     const AIAssembly ai;
+    const VoiceAssembly voice;
 };
 
 // The app's service containers, the one composition root: each subsystem's services are built
 // here through that subsystem's assembly, from the environment and from each other, and nowhere
 // else, in this order: analytics, platform, authentication (with the infrastructure it stands on),
-// AI, then the template library and the workspace manager, which opens and seeds the library.
+// AI, then the template library, the writing styles and the workspace manager, which opens and
+// seeds the library.
 // Building starts nothing and sends nothing; the first appearance of the main window connects and
 // starts what must run.
 class AppServices {
@@ -140,12 +147,17 @@ public:
     AuthContainer auth;
     AIContainer ai;
     TemplatesAssembly templates;
+    // The writing styles: each workspace's StyleStore comes from its factory, through the
+    // workspace manager, which seeds the default styles at start.
+    StylesAssembly styles;
     const WorkspaceAssembly workspace;
+    // Quick dictation with its activation key, and voice mode.
+    const std::unique_ptr<DictationAssembly> dictation;
 
     // Named wiring points of per-user services whose subsystems have not landed: the shell starts
     // each at sign-in and stops it at sign-out and quit once it is handed in to the reactions
-    // (PenwickApp::PerUserServices): key-tap dictation (voice), the helper panel coordinator
-    // (helper) and the embedding indexers (AI).
+    // (PenwickApp::PerUserServices): the helper panel coordinator (helper) and the embedding
+    // indexers (AI). Key-tap dictation is handed in by the shell (DictationShellWiring).
 };
 
 } // namespace penwick

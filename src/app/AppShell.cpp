@@ -4,6 +4,8 @@
 #include "accounts/SyncService.h"
 #include "ai/AIService.h"
 #include "app/AppServices.h"
+#include "app/DictationWiring.h"
+#include "app/HelperPanelWiring.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/ShellAdapters.h"
@@ -28,6 +30,7 @@
 #include "ui/templates/TemplatesScreen.h"
 #include "ui/tools/ToolLayers.h"
 #include "updater/UpdaterManager.h"
+#include "voice/dictation/DictationAssembly.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -74,12 +77,22 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
       m_window(std::make_unique<MainWindow>()) {
+    m_dictation = std::make_unique<DictationShellWiring>(*services.dictation,
+                                                         m_app->keyDictationControlForSettings());
+    // The helper panel: its hotkey is registered at sign-in, the tray's click toggles it.
+    m_helperPanel = makeHelperPanel(
+        services, [this] { show(); }, [this] { return m_tray ? m_tray->geometry() : QRect(); },
+        [this](bool granted) {
+            if (!m_services.environment.underTestHarness)
+                m_app->startServicesAfterAccessibilityGrant(granted);
+        });
     m_app->setPerUserServices(
-        {nullptr, services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr});
+        {m_helperPanel.get(),
+         services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr,
+         &m_dictation->perUserService()});
     // The settings switches start snippet expansion and key dictation only while signed in.
     services.analytics.settings.settings->setSnippetService(m_app->snippetControlForSettings());
-    services.analytics.settings.settings->setKeyDictationService(
-        m_app->keyDictationControlForSettings());
+    services.analytics.settings.settings->setKeyDictationService(m_dictation->settingsControl());
 
     WorkspaceManager& workspaces = *services.workspace.manager;
     WhatsNewService* whatsNew = services.analytics.settings.whatsNew.get();

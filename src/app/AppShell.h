@@ -20,8 +20,10 @@ class AppServices;
 class MainWindow;
 class PenwickApp;
 class AuthGate;
+class HelperPanelPort;
 class LearnProgressStore;
 class ShellAdapters;
+class DictationShellWiring;
 class RewriteToolCoordinator;
 class ToolLayers;
 class TranslateToolCoordinator;
@@ -86,6 +88,9 @@ private:
 
     AppServices& m_services;
     std::unique_ptr<ShellAdapters> m_adapters;
+    // Key dictation for the reactions and the settings switch.
+    std::unique_ptr<DictationShellWiring> m_dictation;
+    std::unique_ptr<HelperPanelPort> m_helperPanel;
     std::unique_ptr<PenwickApp> m_app;
     std::unique_ptr<MainWindow> m_window;
     // Owned by the window, as its central widget.

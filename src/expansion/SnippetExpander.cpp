@@ -1,4 +1,5 @@
 #include "expansion/SnippetExpander.h"
+#include "foundation/Graphemes.h"
 
 #include "expansion/PasteService.h"
 #include "expansion/SnippetStore.h"
@@ -108,11 +109,7 @@ SnippetExpander::~SnippetExpander() {
 }
 
 int SnippetExpander::characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
+    return int(graphemeCount(text));
 }
 
 TemplateContent SnippetExpander::contentOf(const SnippetMatcher::SnippetEntry& entry) {

@@ -88,12 +88,9 @@ bool Preferences::keyDictationEnabled(const UserDefaults& d) {
 bool Preferences::useWebTemplateEditor(const UserDefaults& d) {
     // Only a value that is itself a Boolean (or the numbers 0 and 1) counts; text such as "no"
     // cannot be read as one and keeps the default.
-    // The native editor is the default: the web editor's shared page does not yet paint or take
-    // keys once it is moved into the editor window of the running program (its own suites pass),
-    // and an editor that shows nothing must not be the one a user types into.
     const auto stored = d.value(key(PreferenceKeys::useWebTemplateEditor));
     if (!stored) {
-        return false;
+        return true;
     }
     if (stored->typeId() == QMetaType::Bool) {
         return stored->toBool();
@@ -101,7 +98,7 @@ bool Preferences::useWebTemplateEditor(const UserDefaults& d) {
     if (stored->typeId() == QMetaType::LongLong || stored->typeId() == QMetaType::Double) {
         return stored->toDouble() != 0.0;
     }
-    return false;
+    return true;
 }
 
 DraftReplyLanguageMode Preferences::draftReplyLanguageMode(const UserDefaults& d) {

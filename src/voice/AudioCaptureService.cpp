@@ -182,6 +182,8 @@ void AudioCaptureService::startCapture(Owner owner) {
     m_encodingFailure.reset();
     setStatus(AudioCaptureStatus::recording());
     m_startTime = m_scheduler.now();
+    // The previous recording's figure must not stand until the first tick of this one.
+    m_duration = 0.0;
     scheduleTick();
     Log::info(kCategory, QStringLiteral("Audio capture started"),
               {{QStringLiteral("sampleRate"), QString::number(rate)},

@@ -6,6 +6,8 @@
 #include "foundation/VirtualScheduler.h"
 #include "model/WorkspaceManager.h"
 #include "settings/DailyActivityTracker.h"
+#include "styles/StyleStore.h"
+#include "styles/StylesAssembly.h"
 #include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
 
@@ -24,7 +26,10 @@ TEST(AppServices, BuildsEveryServiceOverTheGivenEnvironmentAndStartsNothing) {
 
     const AppEnvironment environment{defaults, scheduler, scheduler};
     const AppServices services(environment, AppBackends::inMemory(environment));
-    EXPECT_EQ(defaults.keys(), stored) << "building wrote no preference";
+    // The one preference building writes: the default styles were seeded into the new library.
+    QStringList written = defaults.keys();
+    written.removeOne(QString::fromLatin1(StyleStore::kDefaultsSeededKey));
+    EXPECT_EQ(written, stored) << "building wrote no other preference";
     services.analytics.settings.dailyActivity->recordTemplateUse();
     EXPECT_EQ(services.analytics.settings.dailyActivity->lastDateString(),
               DailyActivityTracker::dayString(scheduler.currentDateTime()));
@@ -39,4 +44,8 @@ TEST(AppServices, BuildsEveryServiceOverTheGivenEnvironmentAndStartsNothing) {
     ASSERT_NE(store, nullptr);
     EXPECT_FALSE(store->categories().empty());
     EXPECT_EQ(services.workspace.manager->currentWorkspace(), Workspace::personal());
+    // ... and the writing styles with theirs.
+    const auto styles = StylesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_NE(styles, nullptr);
+    EXPECT_EQ(styles->styles().size(), 4u);
 }

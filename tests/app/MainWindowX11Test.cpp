@@ -201,8 +201,9 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     ASSERT_TRUE(test::waitUntil([&] { return quit; }));
     const QStringList app = log.lines(QStringLiteral("app"));
     const QStringList expected = {
-        QStringLiteral("Removed the tray item"), QStringLiteral("Quitting — stopping services"),
-        QStringLiteral("Stopped snippet expansion"), QStringLiteral("Library saved"),
+        QStringLiteral("Removed the tray item"),    QStringLiteral("Quitting — stopping services"),
+        QStringLiteral("Stopped the helper panel"), QStringLiteral("Stopped snippet expansion"),
+        QStringLiteral("Stopped key dictation"),    QStringLiteral("Library saved"),
         QStringLiteral("All services stopped")};
     EXPECT_EQ(app.join(QLatin1Char('|')).toStdString(),
               expected.join(QLatin1Char('|')).toStdString());

@@ -83,7 +83,7 @@ TEST(PreferencesTest, EmptyDefaultsGiveEveryDocumentedDefault) {
     EXPECT_EQ(Preferences::templateSortMode(d), TemplateSortMode::manual);
     EXPECT_EQ(Preferences::templateFilterMode(d), TemplateFilterMode::all);
     EXPECT_FALSE(Preferences::keyDictationEnabled(d));
-    EXPECT_FALSE(Preferences::useWebTemplateEditor(d));
+    EXPECT_TRUE(Preferences::useWebTemplateEditor(d));
     EXPECT_TRUE(d.keys().isEmpty()) << "reading must not write";
 }
 
@@ -188,15 +188,14 @@ TEST(PreferencesTest, SoundFeedbackPerToolFollowsGlobalUntilSet) {
     EXPECT_FALSE(Preferences::soundFeedbackEnabledFor(SoundFeedbackTool::grammarFixTool, d));
 }
 
-TEST(PreferencesTest, UseWebTemplateEditorIsTrueOnlyForAStoredBooleanTrue) {
+TEST(PreferencesTest, UseWebTemplateEditorIsFalseOnlyForAStoredBooleanFalse) {
     const std::vector<std::pair<QVariant, bool>> table = {
-        {QVariant(), false},
+        {QVariant(), true},
         {QVariant(false), false},
         {QVariant(true), true},
         {QVariant(qint64(0)), false},
-        {QVariant(qint64(1)), true},
-        {QVariant(QStringLiteral("yes")), false},
-        {QVariant(QStringLiteral("true")), false},
+        {QVariant(QStringLiteral("no")), true},
+        {QVariant(QStringLiteral("false")), true},
     };
     for (const auto& [stored, expected] : table) {
         UserDefaults d;

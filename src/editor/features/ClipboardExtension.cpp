@@ -1,4 +1,5 @@
 #include "editor/features/ClipboardExtension.h"
+#include "foundation/Graphemes.h"
 
 #include "editor/core/EditorContext.h"
 #include "editor/core/ExtensionCatalogue.h"
@@ -47,14 +48,6 @@ std::optional<QByteArray> htmlBytes(const AttributedText& copied,
     if (toUtf8.hasError())
         return std::nullopt;
     return bytes;
-}
-
-qsizetype graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 void putOnClipboard(QMimeData* data) {

@@ -1,4 +1,5 @@
 #include "editor/features/TemplateEditorSession.h"
+#include "foundation/Graphemes.h"
 
 #include "foundation/Error.h"
 #include "logging/Log.h"
@@ -61,11 +62,7 @@ qint64 TemplateEditorSession::wordCount(const QString& text) {
 }
 
 qint64 TemplateEditorSession::characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
+    return graphemeCount(text);
 }
 
 void TemplateEditorSession::opened() {

@@ -8,6 +8,7 @@
 #include "platform/log/SystemLog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace penwick {
@@ -207,6 +208,186 @@ struct AtspiReader::State {
         return nullptr;
     }
 
+    // The showing web document at or below `node`, as a new reference. A document is not
+    // searched further: frames inside it are its own. Sets `failed` when a call fails.
+    AtspiAccessible* findShowingDocument(AtspiAccessible* node, int depth, int& budget,
+                                         QString& failed) {
+        if (--budget < 0 || depth > 64 || !failed.isEmpty())
+            return nullptr;
+        if (std::chrono::steady_clock::now() > pageDeadline) {
+            failed = QStringLiteral("time limit");
+            return nullptr;
+        }
+        ErrorSink error;
+        const AtspiRole role = atspi_accessible_get_role(node, error.out());
+        if (!error.ok()) {
+            failed = QStringLiteral("role");
+            return nullptr;
+        }
+        if (role == ATSPI_ROLE_DOCUMENT_WEB)
+            return hasState(node, ATSPI_STATE_SHOWING) ? AtspiAccessible_cast(g_object_ref(node))
+                                                       : nullptr;
+        const int count = atspi_accessible_get_child_count(node, error.out());
+        if (!error.ok()) {
+            failed = QStringLiteral("children");
+            return nullptr;
+        }
+        for (int i = 0; i < count && budget > 0; ++i) {
+            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, error.out()));
+            if (!error.ok()) {
+                failed = QStringLiteral("child");
+                return nullptr;
+            }
+            if (!child)
+                continue;
+            if (AtspiAccessible* found =
+                    findShowingDocument(child.get(), depth + 1, budget, failed))
+                return found;
+            if (!failed.isEmpty())
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    // The showing web document below `frame` in one call, through the frame's Collection
+    // interface, as a new reference. Absent when the frame has no such interface or the call
+    // failed (`failed` says so when it was the call): the caller walks the tree instead.
+    AtspiAccessible* matchShowingDocument(AtspiAccessible* frame, QString& failed) {
+        Ref<AtspiCollection> collection{atspi_accessible_get_collection_iface(frame)};
+        if (!collection)
+            return nullptr;
+        GArray* stateList = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+        Ref<AtspiStateSet> states(atspi_state_set_new(stateList));
+        g_array_free(stateList, TRUE);
+        atspi_state_set_add(states.get(), ATSPI_STATE_SHOWING);
+        GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
+        const AtspiRole web = ATSPI_ROLE_DOCUMENT_WEB;
+        g_array_append_val(roles, web);
+        Ref<AtspiMatchRule> rule(atspi_match_rule_new(
+            states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, roles,
+            ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+        g_array_free(roles, TRUE);
+        ErrorSink error;
+        GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(),
+                                                       ATSPI_Collection_SORT_ORDER_CANONICAL, 1,
+                                                       TRUE, error.out());
+        AtspiAccessible* found = nullptr;
+        if (matches) {
+            for (guint i = 0; i < matches->len; ++i) {
+                AtspiAccessible* item = g_array_index(matches, AtspiAccessible*, i);
+                if (!found && item)
+                    found = item;
+                else if (item)
+                    g_object_unref(item);
+            }
+            g_array_free(matches, TRUE);
+        }
+        if (!error.ok() && !found)
+            failed = QStringLiteral("matches");
+        return found;
+    }
+
+    static QString documentAttribute(AtspiAccessible* document, const char* name) {
+        QString out;
+        if (Ref<AtspiDocument> iface{atspi_accessible_get_document_iface(document)}) {
+            ErrorSink error;
+            if (gchar* value = atspi_document_get_document_attribute_value(
+                    iface.get(), const_cast<gchar*>(name), error.out())) {
+                out = QString::fromUtf8(value);
+                g_free(value);
+            }
+        }
+        return out;
+    }
+
+    static QString nameOf(AtspiAccessible* node) {
+        QString out;
+        ErrorSink error;
+        if (gchar* name = atspi_accessible_get_name(node, error.out())) {
+            out = QString::fromUtf8(name);
+            g_free(name);
+        }
+        return out;
+    }
+
+    // When the page read in progress gives up.
+    std::chrono::steady_clock::time_point pageDeadline;
+
+    BrowserPage readFrontPage(qint64 processId, std::chrono::steady_clock::time_point deadline) {
+        using Status = BrowserPage::Status;
+        auto failure = [](QString what) {
+            return BrowserPage{Status::busError, {}, {}, std::move(what)};
+        };
+        pageDeadline = deadline;
+        if (std::chrono::steady_clock::now() > deadline)
+            return failure(QStringLiteral("time limit passed before the read started"));
+        if (!ensureConnected())
+            return failure(QStringLiteral("no accessibility bus"));
+        runPendingMessages();
+        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        if (!desktop)
+            return failure(QStringLiteral("no desktop"));
+        ErrorSink error;
+        const int count = atspi_accessible_get_child_count(desktop.get(), error.out());
+        if (!error.ok())
+            return failure(QStringLiteral("applications"));
+        Ref<AtspiAccessible> app;
+        for (int i = 0; i < count && !app; ++i) {
+            Ref<AtspiAccessible> candidate(
+                atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
+            if (!candidate)
+                continue;
+            ErrorSink pidError;
+            if (atspi_accessible_get_process_id(candidate.get(), pidError.out()) == processId &&
+                pidError.ok())
+                app = std::move(candidate);
+        }
+        if (!app)
+            return {Status::noApplication, {}, {}, {}};
+        // The page changes with every navigation: read it fresh.
+        atspi_accessible_clear_cache(app.get());
+        const int windows = atspi_accessible_get_child_count(app.get(), error.out());
+        if (!error.ok())
+            return failure(QStringLiteral("windows"));
+        std::vector<Ref<AtspiAccessible>> frames;
+        for (int i = 0; i < windows; ++i) {
+            Ref<AtspiAccessible> window(
+                atspi_accessible_get_child_at_index(app.get(), i, error.out()));
+            if (!error.ok())
+                return failure(QStringLiteral("window"));
+            if (window)
+                frames.push_back(std::move(window));
+        }
+        if (frames.empty())
+            return {Status::noWindow, {}, {}, {}};
+        // The active window first, then the others that show.
+        std::stable_partition(frames.begin(), frames.end(), [](const Ref<AtspiAccessible>& w) {
+            return hasState(w.get(), ATSPI_STATE_ACTIVE);
+        });
+        int budget = MaxVisitedElements;
+        for (const Ref<AtspiAccessible>& frame : frames) {
+            QString failed;
+            // One call where the browser offers it; the walk costs a call per element.
+            Ref<AtspiAccessible> document(matchShowingDocument(frame.get(), failed));
+            if (!document && failed.isEmpty())
+                document =
+                    Ref<AtspiAccessible>(findShowingDocument(frame.get(), 1, budget, failed));
+            if (!failed.isEmpty())
+                return failure(failed);
+            if (!document)
+                continue;
+            BrowserPage page{Status::found, {}, {}, {}};
+            page.url = documentAttribute(document.get(), "DocURL");
+            if (page.url.isEmpty())
+                page.url = documentAttribute(document.get(), "URI");
+            page.title = nameOf(document.get());
+            if (page.title.isEmpty())
+                page.title = nameOf(frame.get());
+            return page;
+        }
+        return {Status::noPage, {}, {}, {}};
+    }
+
     FocusedElement describe(AtspiAccessible* element) {
         FocusedElement out;
         ErrorSink error;
@@ -297,6 +478,39 @@ Task<std::optional<FocusedElement>> AtspiReader::focusedElement(std::optional<qi
     auto result = co_await m_worker->run(query);
     m_available.store(result.first);
     co_return std::move(result.second);
+}
+
+Task<AccessibilitySwitch> AtspiReader::accessibilitySwitch() {
+    auto read = [] {
+        ErrorSink error;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
+        if (!bus)
+            return AccessibilitySwitch::noBus;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, CallTimeoutMs, nullptr, error.out());
+        g_object_unref(bus);
+        if (!reply)
+            return AccessibilitySwitch::noBus;
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        const bool on = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                        g_variant_get_boolean(value);
+        if (value)
+            g_variant_unref(value);
+        g_variant_unref(reply);
+        return on ? AccessibilitySwitch::on : AccessibilitySwitch::off;
+    };
+    co_return co_await m_worker->run(read);
+}
+
+Task<BrowserPage> AtspiReader::frontPage(qint64 processId,
+                                         std::chrono::steady_clock::time_point deadline) {
+    auto query = [state = m_state, processId, deadline] {
+        return state->readFrontPage(processId, deadline);
+    };
+    co_return co_await m_worker->run(query);
 }
 
 Task<bool> AtspiReader::enableForOtherApplications() {

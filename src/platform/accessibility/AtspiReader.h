@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/accessibility/AccessibilityReader.h"
+#include "platform/accessibility/BrowserTabReader.h"
 
 #include <atomic>
 #include <memory>
@@ -20,7 +21,12 @@ class SerialWorker;
 // Applications describe themselves on the bus only when assistive technologies are enabled for
 // the session (GNOME's and KDE's accessibility switch, or org.a11y.Status.IsEnabled).
 // enableForOtherApplications() sets that switch, as a screen reader does.
-class AtspiReader final : public AccessibilityReader {
+//
+// It also reads a browser's front page (BrowserTabReader) on the same thread: the showing web
+// document of the application's active window, whose address is its "DocURL" or "URI" document
+// attribute (engines differ). A call that fails or times out ends the query at once, so a
+// browser that does not answer holds the thread for one call time-out.
+class AtspiReader final : public AccessibilityReader, public BrowserTabReader {
 public:
     // How long one D-Bus call to another application may take.
     static constexpr int CallTimeoutMs = 800;
@@ -40,6 +46,11 @@ public:
     // applications started or listening from now on describe themselves on the bus. False when
     // the session bus refused.
     Task<bool> enableForOtherApplications();
+
+    Task<AccessibilitySwitch> accessibilitySwitch() override;
+    Task<BrowserPage> frontPage(qint64 processId,
+                                std::chrono::steady_clock::time_point deadline) override;
+    Task<bool> enableAccessibility() override { return enableForOtherApplications(); }
 
     struct State;
 

@@ -9,9 +9,10 @@
 
 namespace penwick {
 
-// One key press or pointer button press seen in any application.
+// One key press or pointer button press seen in any application (and a key release, for the
+// observers that are asked for them).
 struct InputEvent {
-    enum class Kind { KeyDown, ButtonDown };
+    enum class Kind { KeyDown, ButtonDown, KeyUp };
 
     Kind kind = Kind::KeyDown;
     // The key's virtual key code, or -1 for a key the table does not know.
@@ -27,6 +28,8 @@ struct InputEvent {
     int button = 0;
     // The pointer on the screen at the press, in screen pixels from the top left.
     QPoint position;
+    // Whether Caps Lock was locked just before this event.
+    bool capsLocked = false;
 };
 
 // Watches every key press and button press of the session without taking it from the

@@ -22,9 +22,10 @@ namespace penwick {
 class X11InputObserver final : public InputObserver {
 public:
     // `threadName` names the thread in debuggers and crash reports; `display` is the X display
-    // name, empty for $DISPLAY.
+    // name, empty for $DISPLAY. Key releases are reported (as KeyUp) only when
+    // `reportKeyReleases` is set, so observers that only count presses never see them.
     explicit X11InputObserver(QString threadName = QStringLiteral("com.vantu.penwick.input"),
-                              QByteArray display = {});
+                              QByteArray display = {}, bool reportKeyReleases = false);
     ~X11InputObserver() override;
 
     void start(Handler handler, FailureHandler onFailure = {}) override;
@@ -38,6 +39,7 @@ private:
 
     const QString m_threadName;
     const QByteArray m_display;
+    const bool m_reportKeyReleases;
     std::unique_ptr<Session> m_session;
     std::thread m_thread;
     std::atomic<bool> m_running{false};

@@ -2,6 +2,7 @@
 
 #include "platform/windows/ApplicationIdentity.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <optional>
@@ -16,8 +17,14 @@ public:
 
     // The frontmost application now, or nothing when no window has the focus.
     virtual std::optional<ApplicationIdentity> frontmost() = 0;
-    // Gives `windowId` the focus and raises it; false when that could not be asked for.
+    // Gives `windowId` (another program's window) the focus and raises it, as a pager would;
+    // false when that could not be asked for. Whether it worked shows in frontmost() once the
+    // window manager has acted: callers that depend on it confirm it there.
     virtual bool activate(quint32 windowId) = 0;
+    // Gives one of this program's own windows the focus, as the program asking for itself: the
+    // request carries a fresh server time, so a window manager that refuses stale requests (focus
+    // stealing prevention) honours it. False when that could not be asked for.
+    virtual bool activateOwnWindow(quint32 windowId) { return activate(windowId); }
 
 signals:
     // The frontmost application changed (another application or window came to the front).
@@ -32,10 +39,24 @@ public:
     using FrontmostApplicationSource::FrontmostApplicationSource;
 
     std::optional<ApplicationIdentity> frontmost() override { return m_frontmost; }
+    // A window added with addWindow() comes to the front when activated (unless activation is
+    // refused with setCanActivate(false) or held back with setActivationFollows(false)).
     bool activate(quint32 windowId) override {
         m_activated.append(windowId);
+        if (m_canActivate && m_followActivation && m_windows.contains(windowId))
+            setFrontmost(m_windows.value(windowId));
         return m_canActivate;
     }
+    bool activateOwnWindow(quint32 windowId) override {
+        m_activatedOwn.append(windowId);
+        return activate(windowId);
+    }
+
+    void addWindow(const ApplicationIdentity& identity) {
+        m_windows.insert(identity.windowId, identity);
+    }
+    void setActivationFollows(bool follows) { m_followActivation = follows; }
+    const QList<quint32>& activatedOwn() const { return m_activatedOwn; }
 
     void setFrontmost(std::optional<ApplicationIdentity> identity) {
         if (identity == m_frontmost)
@@ -49,7 +70,10 @@ public:
 private:
     std::optional<ApplicationIdentity> m_frontmost;
     QList<quint32> m_activated;
+    QList<quint32> m_activatedOwn;
+    QHash<quint32, ApplicationIdentity> m_windows;
     bool m_canActivate = true;
+    bool m_followActivation = true;
 };
 
 } // namespace penwick

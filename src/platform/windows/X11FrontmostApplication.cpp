@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace penwick {
 
@@ -129,31 +130,106 @@ std::optional<ApplicationIdentity> X11FrontmostApplication::frontmost() {
     return identity;
 }
 
+bool X11FrontmostApplication::hasWindowManager() {
+    if (!isConnected())
+        return false;
+    return !property(m_root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 4).isEmpty() ||
+           !property(m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 4).isEmpty();
+}
+
+void X11FrontmostApplication::sync() {
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+void X11FrontmostApplication::sendActiveWindowMessage(quint32 windowId, quint32 source,
+                                                      quint32 time) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = windowId;
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = source;
+    message.data.data32[1] = time;
+    message.data.data32[2] = activeWindow().value_or(XCB_NONE);
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+}
+
 bool X11FrontmostApplication::activate(quint32 windowId) {
     if (!isConnected() || !windowId)
         return false;
-    const quint32 netActive = atom("_NET_ACTIVE_WINDOW");
-    if (!property(m_root, netActive, XCB_ATOM_WINDOW, 4).isEmpty()) {
+    if (hasWindowManager()) {
         // A window manager is in charge of focus: ask it, as a pager would (source 2).
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = windowId;
-        message.type = netActive;
-        message.data.data32[0] = 2;
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
+        sendActiveWindowMessage(windowId, 2, XCB_CURRENT_TIME);
     } else {
+        // Requests on a window that has gone meanwhile fail with an error reply on this
+        // connection, which xcb hands back as an event and which changes nothing.
         const quint32 above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(m_connection, windowId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, windowId, XCB_CURRENT_TIME);
     }
-    auto* cookieReply =
-        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
-    std::free(cookieReply); // a round trip: the requests above have been processed
+    sync();
     return isConnected();
+}
+
+quint32 X11FrontmostApplication::serverTime() {
+    if (!m_timeWindow) {
+        m_timeWindow = xcb_generate_id(m_connection);
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_timeWindow, m_root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &mask);
+    }
+    const quint32 stamp = atom("_PENWICK_TIMESTAMP");
+    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_timeWindow, stamp, XCB_ATOM_STRING, 8,
+                        0, nullptr);
+    xcb_flush(m_connection);
+    // The notification follows at once; a change of the active window met on the way is
+    // reported afterwards, as readEvents() would have.
+    QMetaObject::invokeMethod(this, &X11FrontmostApplication::readEvents, Qt::QueuedConnection);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
+        quint32 time = 0;
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->window == m_timeWindow && notify->atom == stamp)
+                time = notify->time;
+            m_activeMayHaveChanged |=
+                notify->window == m_root && notify->atom == atom("_NET_ACTIVE_WINDOW");
+        }
+        std::free(event);
+        if (time)
+            return time;
+    }
+    return XCB_CURRENT_TIME;
+}
+
+bool X11FrontmostApplication::activateOwnWindow(quint32 windowId) {
+    if (!isConnected() || !windowId)
+        return false;
+    const quint32 time = serverTime();
+    if (hasWindowManager()) {
+        // The program asking for its own window (source 1) with a time no older than the user's
+        // last input: a window manager that prevents focus stealing lets it through.
+        sendActiveWindowMessage(windowId, 1, time);
+    } else {
+        const quint32 above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_connection, windowId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, windowId, time);
+    }
+    sync();
+    return isConnected();
+}
+
+bool X11FrontmostApplication::compositingManagerRunning() {
+    if (!isConnected())
+        return false;
+    const quint32 selection = atom("_NET_WM_CM_S0");
+    auto* reply = xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, selection), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
 }
 
 void X11FrontmostApplication::readEvents() {
@@ -162,7 +238,7 @@ void X11FrontmostApplication::readEvents() {
             m_notifier->setEnabled(false);
         return;
     }
-    bool activeChanged = false;
+    bool activeChanged = std::exchange(m_activeMayHaveChanged, false);
     const quint32 netActive = atom("_NET_ACTIVE_WINDOW");
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {

@@ -25,6 +25,13 @@ public:
 
     std::optional<ApplicationIdentity> frontmost() override;
     bool activate(quint32 windowId) override;
+    bool activateOwnWindow(quint32 windowId) override;
+
+    // Whether an EWMH window manager runs (and so decides which window is active).
+    bool hasWindowManager();
+    // Whether a compositing manager runs on the default screen: only then do translucent
+    // windows blend with what is behind them.
+    bool compositingManagerRunning();
 
     // What a window says about its program (its own properties, or its nearest ancestor's).
     std::optional<ApplicationIdentity> identityOf(quint32 windowId);
@@ -33,10 +40,19 @@ private:
     quint32 atom(const char* name);
     QByteArray property(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 4096);
     std::optional<quint32> activeWindow();
+    // The server's time now, read from a property change on a window of this connection: a
+    // request stamped with it is newer than any input the user has given so far.
+    quint32 serverTime();
+    void sendActiveWindowMessage(quint32 windowId, quint32 source, quint32 time);
+    // A round trip: every request sent before has been processed (or has failed) by the server.
+    void sync();
     void readEvents();
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
+    // An unmapped window of this connection whose property changes carry the server time.
+    quint32 m_timeWindow = 0;
+    bool m_activeMayHaveChanged = false;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QByteArray, quint32> m_atoms;
     std::optional<ApplicationIdentity> m_lastReported;

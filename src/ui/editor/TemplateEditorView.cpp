@@ -43,11 +43,15 @@ TemplateEditorView::TemplateEditorView(std::unique_ptr<TemplateEditorModel> mode
     m_window->setStyleSheet(QStringLiteral(
         "#editor_window { background: white; border: 1px solid #E5E5EA; border-radius: 14px; }"
         "#editor_card { background: white; border: 1px solid #E5E5EA; border-radius: 10px; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_window);
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 8);
-    shadow->setColor(QColor(0, 0, 0, 38));
-    m_window->setGraphicsEffect(shadow);
+    // The web view draws through a texture that a graphics effect on an ancestor never picks up
+    // (the page stays blank on screen): over the web engine the backdrop paints the shadow.
+    if (!webHost) {
+        auto* shadow = new QGraphicsDropShadowEffect(m_window);
+        shadow->setBlurRadius(32);
+        shadow->setOffset(0, 8);
+        shadow->setColor(QColor(0, 0, 0, 38));
+        m_window->setGraphicsEffect(shadow);
+    }
 
     auto* column = new QVBoxLayout(m_window);
     column->setContentsMargins(0, 0, 0, 0);
@@ -217,6 +221,17 @@ bool TemplateEditorView::eventFilter(QObject* watched, QEvent* event) {
 void TemplateEditorView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 77));
+    if (!m_window->graphicsEffect()) {
+        // A soft shadow below the editor window, as the drop-shadow effect draws it.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF window = QRectF(m_window->geometry()).translated(0, 8);
+        for (int ring = 16; ring > 0; ring -= 2) {
+            painter.setBrush(QColor(0, 0, 0, 5));
+            painter.drawRoundedRect(window.adjusted(-ring, -ring, ring, ring), 14 + ring,
+                                    14 + ring);
+        }
+    }
 }
 
 void TemplateEditorView::resizeEvent(QResizeEvent*) {

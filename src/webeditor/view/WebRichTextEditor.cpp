@@ -1,5 +1,6 @@
 #include "webeditor/view/WebRichTextEditor.h"
 
+#include "logging/Log.h"
 #include "webeditor/core/WebEditorCoordinatorRef.h"
 #include "webeditor/core/WebEditorHost.h"
 #include "webeditor/core/WebEditorState.h"
@@ -32,6 +33,10 @@ WebRichTextEditor::WebRichTextEditor(WebEditorHost& host, WebEditorState& webEdi
         coordinatorRef->setCoordinator(m_coordinator.get());
     }
     if (m_page && m_page->view()) {
+        // The one view of the process moves here from wherever it was. It draws through a
+        // texture that the window composes when it flushes; a graphics effect on any container
+        // above it renders that subtree off screen without the texture, and the page then shows
+        // blank (see showEvent).
         QWebEngineView* view = m_page->view();
         view->setParent(nullptr); // it may still sit in an earlier editor's container
         layout->addWidget(view);
@@ -110,6 +115,19 @@ void WebRichTextEditor::focusEditor() {
 void WebRichTextEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_overlay->setGeometry(rect());
+}
+
+void WebRichTextEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+        if (above->graphicsEffect()) {
+            Log::warning(Log::Category::editor,
+                         QStringLiteral("Web editor placed under a graphics effect; its page "
+                                        "will not show on screen"),
+                         {{QStringLiteral("container"), above->objectName()}});
+            break;
+        }
+    }
 }
 
 void WebRichTextEditor::refreshOverlay() {

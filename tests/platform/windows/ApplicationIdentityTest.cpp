@@ -1,5 +1,10 @@
 #include "platform/windows/ApplicationIdentity.h"
+#include "platform/windows/DesktopEntry.h"
 #include "platform/windows/DisplaySession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QHash>
 
@@ -92,6 +97,37 @@ TEST(DisplaySession, AllowsCrossApplicationInputOnlyOnX11) {
     DisplaySession wayland{DisplaySession::Kind::wayland};
     EXPECT_TRUE(wayland.unavailableMessage().contains("Wayland"));
     EXPECT_TRUE(wayland.unavailableMessage().contains("QT_QPA_PLATFORM=xcb"));
+}
+
+// The desktop file names the program, found by desktop-file id or by WM_CLASS in any case; the
+// known table and WM_CLASS stand in when there is none.
+TEST(DesktopEntry, NamesAProgramFromItsDesktopFile) {
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath("applications"));
+    QFile file(home.filePath("applications/penwick-test-writer.desktop"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Test Writer\nExec=true\n"
+               "Icon=accessories-text-editor\n");
+    file.close();
+    // Read once by GLib, at its first use in this process.
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", home.filePath("none").toUtf8());
+
+    ApplicationIdentity byClass;
+    byClass.wmClass = "Penwick-Test-Writer";
+    const auto entry = desktopEntryFor(byClass);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->id, "penwick-test-writer");
+    EXPECT_EQ(entry->name, "Test Writer");
+    EXPECT_EQ(entry->iconName, "accessories-text-editor");
+    EXPECT_EQ(displayNameFor(byClass), "Test Writer");
+
+    ApplicationIdentity slack;
+    slack.wmClass = "Slack";
+    EXPECT_FALSE(desktopEntryFor(slack));
+    EXPECT_EQ(displayNameFor(slack), "Slack");
+    ApplicationIdentity nameless;
+    EXPECT_EQ(displayNameFor(nameless), "unknown");
 }
 
 } // namespace

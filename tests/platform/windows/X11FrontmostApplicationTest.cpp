@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,22 @@ TEST(X11FrontmostApplication, NamesTheProgramOfTheFocusedWindow) {
     EXPECT_EQ(front->wmClass, "XTerm");
     EXPECT_EQ(front->windowId, xterm);
     EXPECT_TRUE(KnownApplications::isTerminal(*front));
+}
+
+// Activating a window that has gone (or never was) is an error the server reports on this
+// connection; it must not end the program, nor the connection.
+TEST(X11FrontmostApplication, AWindowGoneMeanwhileIsNoFatalError) {
+    X11FrontmostApplication windows;
+    ASSERT_TRUE(windows.isConnected());
+    const quint32 gone = 0x3fffff0;
+    windows.activate(gone);
+    windows.activateOwnWindow(gone);
+    EXPECT_TRUE(windows.isConnected());
+    QWidget own;
+    own.show();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return own.windowHandle() && own.windowHandle()->isExposed(); }));
+    EXPECT_TRUE(test::bringToFront(windows, quint32(own.winId())));
 }
 
 } // namespace

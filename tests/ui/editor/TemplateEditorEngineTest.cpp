@@ -34,8 +34,6 @@ protected:
               },
               m_clock, 20s) {
         m_host.resize(1000, 700);
-        // These cases choose the web editor unless they say otherwise (the default is native).
-        m_defaults.setValue(PreferenceKeys::useWebTemplateEditor.toString(), true);
         auto work = collection(QStringLiteral("Work"));
         m_item = stored(work, QStringLiteral("Letter"));
         store().fetchCategories();
@@ -136,7 +134,7 @@ TEST_F(TemplateEditorEngineTest, NativeEditsAreWhatTheWebEditorShowsNext) {
     EXPECT_FALSE(m_item->richBodyHTML().has_value());
     EXPECT_FALSE(m_item->richBodyJSON().has_value());
 
-    m_defaults.setValue(PreferenceKeys::useWebTemplateEditor.toString(), true);
+    m_defaults.remove(PreferenceKeys::useWebTemplateEditor.toString());
     ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
     ASSERT_TRUE(editor().webEditor());
     m_page->take();

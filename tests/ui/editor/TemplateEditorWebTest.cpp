@@ -12,7 +12,6 @@
 #include "model/WorkspaceManager.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
-#include "settings/Preferences.h"
 #include "support/X11TestUtil.h"
 #include "templates/TemplateStore.h"
 #include "ui/editor/TemplateEditorLayer.h"
@@ -89,7 +88,6 @@ protected:
     }
 
     void show() {
-        m_defaults.setValue(PreferenceKeys::useWebTemplateEditor.toString(), true);
         m_window = std::make_unique<QWidget>();
         m_window->resize(1100, 760);
         m_layer = std::make_unique<TemplateEditorLayer>(
@@ -191,6 +189,7 @@ TEST_F(TemplateEditorWebTest, TypingAndAnImageInThePageAreSavedAndFoundAfterARes
         ADD_FAILURE() << "no image button on the web toolbar";
     }
     waitUntil([] { return false; }, 400);
+    QDir().mkpath(QStringLiteral(PENWICK_EDITOR_SHOTS));
     m_window->grab().save(QStringLiteral(PENWICK_EDITOR_SHOTS) + QStringLiteral("/web-editor.png"));
 
     auto* save = editor.findChild<QAbstractButton*>(QStringLiteral("editor_button_save"));

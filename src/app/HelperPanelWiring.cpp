@@ -1,0 +1,211 @@
+#include "app/HelperPanelWiring.h"
+
+#include "ai/AIService.h"
+#include "ai/AITranslation.h"
+#include "app/AppServices.h"
+#include "editor/core/RichTextCodec.h"
+#include "expansion/PWHotkeyManager.h"
+#include "expansion/SnippetService.h"
+#include "foundation/NotificationCenter.h"
+#include "helper/HelperWickCoordinator.h"
+#include "helper/HelperWickHintController.h"
+#include "helper/PermissionManager.h"
+#include "helper/SoundService.h"
+#include "model/WorkspaceManager.h"
+#include "platform/input/KeyInjector.h"
+#include "platform/windows/X11FrontmostApplication.h"
+#include "settings/SettingsManager.h"
+#include "templates/TemplatesAssembly.h"
+#include "ui/helper/HelperWickHintCard.h"
+#include "ui/helper/HelperWickPanel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace penwick {
+
+namespace {
+
+class HelperPanel final : public HelperPanelPort {
+public:
+    HelperPanel(AppServices& services, std::function<void()> showMainWindow,
+                std::function<QRect()> trayIconArea, std::function<void(bool)> accessibilityChanged)
+        : m_services(services) {
+        CrossApplicationPlatform& platform = services.backends.crossApplication;
+        FrontmostApplicationSource* windows = platform.frontmost.get();
+        auto* x11 = dynamic_cast<X11FrontmostApplication*>(windows);
+        m_dimming = std::make_unique<ScreenDimmingWindows>(
+            [x11] { return x11 && x11->compositingManagerRunning(); });
+        // Keys reach other applications in an X11 session whose server posts them (XTEST).
+        auto trusted = [&platform] {
+            return platform.allowsCrossApplicationInput() && platform.injector &&
+                   platform.injector->isAvailable();
+        };
+        m_permissions =
+            std::make_unique<PermissionManager>(trusted, services.environment.mainThread);
+        if (const auto& snippets = services.platform.expansion.snippetService) {
+            PermissionManager* permissions = m_permissions.get();
+            QObject::connect(
+                snippets.get(), &SnippetService::eventTapActiveChanged, permissions,
+                [permissions](bool active) { permissions->setEventTapActive(active); });
+        }
+        if (accessibilityChanged) {
+            PermissionManager* permissions = m_permissions.get();
+            QObject::connect(permissions, &PermissionManager::accessibilityGrantedChanged,
+                             permissions, [permissions, accessibilityChanged] {
+                                 accessibilityChanged(permissions->accessibilityGranted());
+                             });
+        }
+        m_permissions->startPolling();
+        m_sound =
+            std::make_unique<SoundService>(makeSoundEffectPlayer(), services.environment.defaults);
+        Scheduler& scheduler = services.environment.mainThread;
+        const RichTextCodec* codec = services.codec.get();
+        HelperWickCoordinator::Collaborators c{
+            windows,
+            QCoreApplication::applicationPid(),
+            scheduler,
+            services.environment.defaults,
+            services.notifications,
+            [&scheduler, windows](HelperWickViewModel& model,
+                                  const HelperWickCoordinator::PanelCallbacks& callbacks) {
+                auto* panel =
+                    new HelperWickPanel(model, callbacks,
+                                        {scheduler, Log::Category::helperWick,
+                                         PWFloatingPanelBase::Focus::takesFocus, windows});
+                return HelperWickCoordinator::PanelParts{std::unique_ptr<QObject>(panel),
+                                                         &panel->controller()};
+            },
+            m_dimming.get(),
+            trusted,
+            std::move(showMainWindow),
+            [codec](const QByteArray& rtf) { return codec->readAny(rtf); },
+            [sound = m_sound.get()](SoundFeedbackTool kind) { sound->playFeedback(kind); }};
+        ExpansionServices& expansion = services.platform.expansion;
+        m_coordinator =
+            std::make_unique<HelperWickCoordinator>(std::move(c), expansion.hotkeyManager.get());
+        HelperWickCoordinator& coordinator = *m_coordinator;
+        coordinator.pasteService = expansion.pasteService.get();
+        if (TextCaptureService* capture = expansion.textCapture.get())
+            coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
+        coordinator.analyticsService = services.analytics.telemetry.analytics;
+        coordinator.activationTracker = services.analytics.settings.activation.get();
+        if (AIService* ai = services.ai.ai.service.get()) {
+            const QPointer<AIService> weakAi(ai);
+            coordinator.grammarFix = [weakAi](AttributedText text) -> Task<AttributedText> {
+                if (!weakAi)
+                    throw Error(QStringLiteral("com.penwick.ai"), -1,
+                                QStringLiteral("AI service not available"));
+                const TranslationResult result =
+                    co_await weakAi->generateOnMainActor(std::move(text), std::nullopt);
+                co_return result.attributedString;
+            };
+            const TranslationAssembly* translation = &services.ai.translation;
+            coordinator.translation = [weakAi,
+                                       translation](AttributedText text,
+                                                    QString language) -> Task<TranslationResult> {
+                if (!weakAi)
+                    throw Error(QStringLiteral("com.penwick.ai"), -1,
+                                QStringLiteral("AI service not available"));
+                // A service of its own for each request, living as long as the request.
+                std::unique_ptr<TranslationService> service = translation->makeService();
+                co_await translateWithAI(*service, TranslationSource{std::move(text), std::nullopt},
+                                         language, *weakAi);
+                if (const auto& result = service->lastResult();
+                    result && service->status().kind == TranslationStatus::Kind::completed)
+                    co_return *result;
+                const QString message = service->status().kind == TranslationStatus::Kind::failed
+                                            ? service->status().message
+                                            : QStringLiteral("Translation produced no result");
+                throw Error(QStringLiteral("com.penwick.translation"), -1, message);
+            };
+        }
+        // The view model follows the workspace: the next opening builds one for the current
+        // workspace's store.
+        WorkspaceManager& workspaces = *services.workspace.manager;
+        coordinator.makeViewModel = [&services,
+                                     &workspaces]() -> std::unique_ptr<HelperWickViewModel> {
+            const std::shared_ptr<TemplateStore> store =
+                TemplatesAssembly::currentStore(workspaces);
+            if (!store)
+                return nullptr;
+            auto model = std::make_unique<HelperWickViewModel>(HelperWickViewModel::Collaborators{
+                store->modelContext(), store->orgId(), services.environment.defaults,
+                services.environment.mainThread, services.notifications});
+            model->setAnalyticsService(services.analytics.telemetry.analytics);
+            model->setAIService(services.ai.ai.service.get());
+            model->setTemplateStore(store);
+            model->fetchTemplates();
+            return model;
+        };
+        QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, m_coordinator.get(),
+                         [&coordinator] { coordinator.dropViewModel(); });
+        Log::info(Log::Category::hotkey,
+                  QStringLiteral("HelperWickCoordinator configured with dependencies — start "
+                                 "deferred to auth.authenticated"));
+
+        // The hint cards at the tray icon, while the user works in another application.
+        m_hintPresenter = std::make_unique<TrayHintPresenter>(scheduler, std::move(trayIconArea));
+        UserDefaults& defaults = services.environment.defaults;
+        m_hints =
+            std::make_unique<HelperWickHintController>(HelperWickHintController::Collaborators{
+                m_hintPresenter.get(), [&coordinator] { coordinator.statusItemTapped(); },
+                [&defaults] {
+                    return defaults.boolValue(QStringLiteral("featureOnboardingCompleted"))
+                        .value_or(false);
+                },
+                scheduler, services.environment.clock, defaults, services.notifications});
+        m_hints->analyticsService = services.analytics.telemetry.analytics;
+        if (SettingsManager* settings = services.analytics.settings.settings.get()) {
+            m_hints->onToggleVoiceDictation = [settings](bool enabled) {
+                settings->setKeyDictationEnabled(enabled);
+            };
+        }
+        HelperWickHintController* hints = m_hints.get();
+        PermissionManager* permissions = m_permissions.get();
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, hints,
+                         [hints, permissions](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive) {
+                                 permissions->refresh();
+                                 hints->applicationDidBecomeActive();
+                             } else {
+                                 hints->applicationDidResignActive();
+                             }
+                         });
+        if (!services.environment.underTestHarness)
+            m_hints->start();
+    }
+
+    void startHotkeys() override {
+        if (PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get())
+            hotkeys->start();
+    }
+    ~HelperPanel() override {
+        m_hints->stop();
+        m_hints.reset();
+    }
+
+    void stop() override { m_coordinator->stop(); }
+    void statusItemTapped() override { m_coordinator->statusItemTapped(); }
+
+private:
+    AppServices& m_services;
+    std::unique_ptr<PermissionManager> m_permissions;
+    std::unique_ptr<SoundService> m_sound;
+    std::unique_ptr<ScreenDimmingWindows> m_dimming;
+    std::unique_ptr<HelperWickCoordinator> m_coordinator;
+    std::unique_ptr<TrayHintPresenter> m_hintPresenter;
+    std::unique_ptr<HelperWickHintController> m_hints;
+};
+
+} // namespace
+
+std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
+                                                 std::function<void()> showMainWindow,
+                                                 std::function<QRect()> trayIconArea,
+                                                 std::function<void(bool)> accessibilityChanged) {
+    return std::make_unique<HelperPanel>(services, std::move(showMainWindow),
+                                         std::move(trayIconArea), std::move(accessibilityChanged));
+}
+
+} // namespace penwick

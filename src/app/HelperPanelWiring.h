@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/ShellPorts.h"
+
+#include <QRect>
+
+#include <functional>
+#include <memory>
+
+namespace penwick {
+
+class AppServices;
+
+// The helper panel in the running program: its coordinator over the session's windows, hotkeys,
+// paste and capture services, the template store of the current workspace and the AI service,
+// with the panel and backdrop windows. Handed to the reactions as their helper slot, which
+// registers the hotkey at sign-in and stops it at sign-out and quit; the tray's click toggles it.
+// `showMainWindow` brings the main window forward (the helper switched off, open in editor);
+// `trayIconArea` says where the tray icon is, for the hint cards (empty: no tray);
+// `accessibilityChanged` hears when keys can (or can no longer) reach other applications.
+std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
+                                                 std::function<void()> showMainWindow,
+                                                 std::function<QRect()> trayIconArea,
+                                                 std::function<void(bool)> accessibilityChanged);
+
+} // namespace penwick

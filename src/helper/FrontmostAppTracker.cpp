@@ -1,0 +1,58 @@
+#include "helper/FrontmostAppTracker.h"
+
+#include "platform/windows/DesktopEntry.h"
+#include "platform/windows/FrontmostApplicationSource.h"
+
+namespace penwick {
+
+FrontmostAppTracker::FrontmostAppTracker(FrontmostApplicationSource* windows, qint64 ownProcessId,
+                                         Log::Category logCategory)
+    : m_windows(windows), m_ownProcessId(ownProcessId), m_logCategory(logCategory) {}
+
+void FrontmostAppTracker::captureFrontmostApp() {
+    std::optional<ApplicationIdentity> front = m_windows ? m_windows->frontmost() : std::nullopt;
+    if (front && front->processId == m_ownProcessId)
+        front.reset();
+    m_capturedApp = std::move(front);
+    Log::debug(m_logCategory, QStringLiteral("Captured frontmost app"),
+               {{QStringLiteral("app"),
+                 m_capturedApp ? displayName(*m_capturedApp) : QStringLiteral("none")}});
+}
+
+void FrontmostAppTracker::restorePreviousApp() {
+    if (!m_capturedApp) {
+        Log::debug(m_logCategory,
+                   QStringLiteral("No previous app to restore — staying in Penwick"));
+        return;
+    }
+    Log::debug(m_logCategory, QStringLiteral("Restoring previous app"),
+               {{QStringLiteral("app"), displayName(*m_capturedApp)}});
+    activate(*m_capturedApp);
+    m_capturedApp.reset();
+}
+
+std::optional<ApplicationIdentity> FrontmostAppTracker::takeCapturedApp() {
+    return std::exchange(m_capturedApp, std::nullopt);
+}
+
+bool FrontmostAppTracker::activate(const ApplicationIdentity& app) {
+    return m_windows && app.windowId && m_windows->activate(app.windowId);
+}
+
+bool FrontmostAppTracker::isFrontmost(const ApplicationIdentity& app) const {
+    if (!m_windows || !app.windowId)
+        return false;
+    const auto front = m_windows->frontmost();
+    return front && front->windowId == app.windowId;
+}
+
+bool FrontmostAppTracker::ownProgramIsFrontmost() const {
+    const auto front = m_windows ? m_windows->frontmost() : std::nullopt;
+    return front && front->processId == m_ownProcessId;
+}
+
+QString FrontmostAppTracker::displayName(const ApplicationIdentity& app) {
+    return displayNameFor(app);
+}
+
+} // namespace penwick

@@ -1,0 +1,934 @@
+#include "helper/HelperWickCoordinator.h"
+
+#include "expansion/PWHotkeyManager.h"
+#include "expansion/PasteService.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "helper/FloatingPanelController.h"
+#include "helper/HelperWickFeedback.h"
+#include "helper/HelperWickViewModel.h"
+#include "logging/AnalyticsEvent.h"
+#include "logging/AnalyticsService.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "settings/ActivationTracker.h"
+#include "templates/TemplateStore.h"
+
+#include <QPointer>
+#include <QVariant>
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace penwick {
+
+namespace {
+
+using Cat = Log::Category;
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+std::optional<QString> sourceAppOf(const std::optional<ApplicationIdentity>& app) {
+    if (!app)
+        return QStringLiteral("unknown");
+    const QString id = app->applicationId();
+    return id.isEmpty() ? QStringLiteral("unknown") : id;
+}
+
+QString errorMessage(const std::exception& error) {
+    if (const auto* ours = dynamic_cast<const Error*>(&error))
+        return ours->userMessage();
+    return QString::fromUtf8(error.what());
+}
+
+// The unqualified name of the error's type.
+QString errorType(const std::exception& error) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(error).name());
+    std::free(demangled);
+    return name.section(QStringLiteral("::"), -1);
+}
+
+} // namespace
+
+HelperWickCoordinator::HelperWickCoordinator(Collaborators collaborators,
+                                             PWHotkeyManager* hotkeyManager, QObject* parent)
+    : QObject(parent), m_c(std::move(collaborators)), m_hotkeyManager(hotkeyManager),
+      m_appTracker(m_c.windows, m_c.ownProcessId, Cat::hotkey) {
+    if (m_hotkeyManager) {
+        const QPointer<HelperWickCoordinator> self(this);
+        m_hotkeyManager->setHandler(PWHotkeyAction::toggleHelperWick, [self]() -> Task<void> {
+            if (self)
+                co_await self->toggle();
+        });
+    }
+}
+
+HelperWickCoordinator::~HelperWickCoordinator() {
+    if (m_panel)
+        m_panel->onDismiss = nullptr;
+}
+
+void HelperWickCoordinator::setViewModel(HelperWickViewModel* model) {
+    if (m_ownedViewModel && m_ownedViewModel.get() != model)
+        m_ownedViewModel.reset();
+    m_viewModel = model;
+}
+
+void HelperWickCoordinator::dropViewModel() {
+    m_viewModel = nullptr;
+    if (!m_panel || !m_panel->isVisible()) {
+        if (m_panel)
+            m_panel->onDismiss = nullptr;
+        m_panel = nullptr;
+        m_panelOwner.reset();
+        m_ownedViewModel.reset();
+    }
+}
+
+// --- Opening and closing.
+
+void HelperWickCoordinator::statusItemTapped() {
+    Log::info(Cat::hotkey, QStringLiteral("Menubar status item tapped — toggling HelperWick"));
+    const QPointer<HelperWickCoordinator> self(this);
+    spawn([self]() -> Task<void> {
+        if (self)
+            co_await self->toggle();
+    });
+}
+
+Task<void> HelperWickCoordinator::toggle() {
+    if (m_panel && m_panel->isVisible()) {
+        dismiss(QStringLiteral("hotkey_toggle"));
+        co_return;
+    }
+    if (m_showing) {
+        // Two openings would interleave their captures' clipboard save and restore.
+        Log::info(Cat::hotkey, QStringLiteral("HelperWick is already opening — toggle dropped"));
+        co_return;
+    }
+    if (!m_c.defaults.boolValue(QStringLiteral("helperWickEnabled")).value_or(true)) {
+        Log::info(Cat::hotkey,
+                  QStringLiteral("HelperWick disabled in settings — activating main window"));
+        if (m_c.showMainWindow)
+            m_c.showMainWindow();
+        co_return;
+    }
+    co_await show();
+}
+
+Task<void> HelperWickCoordinator::show() {
+    if (m_showing) {
+        Log::info(Cat::hotkey, QStringLiteral("HelperWick is already opening — toggle dropped"));
+        co_return;
+    }
+    m_showing = true;
+    const QPointer<HelperWickCoordinator> self(this);
+    Log::info(Cat::hotkey, QStringLiteral("HelperWick triggered — showing"));
+    // A new session: whatever the previous one left running belongs to it.
+    ++m_session;
+    m_isHandlingSelection = false;
+    cancelTool();
+    m_appTracker.captureFrontmostApp();
+    m_capturedRichText.reset();
+
+    const bool sampleMode =
+        m_c.defaults.boolValue(QStringLiteral("helperWickDebugAlwaysCaptureSampleText"))
+            .value_or(false);
+    if (sampleMode) {
+        Log::info(Cat::hotkey, QStringLiteral("HelperWick: QA sample-capture mode — skipping real "
+                                              "text capture"));
+    } else if (textCapture && (!m_c.isTrusted || m_c.isTrusted())) {
+        std::optional<CapturedText> captured;
+        try {
+            const CaptureFunction capture = textCapture;
+            captured = co_await capture();
+        } catch (const std::exception&) {
+            captured.reset();
+        }
+        if (!self)
+            co_return;
+        m_capturedRichText = std::move(captured);
+        if (m_capturedRichText) {
+            Log::info(
+                Cat::hotkey, QStringLiteral("Captured selected text for HelperWick"),
+                {{QStringLiteral("length"), QString::number(m_capturedRichText->plainText.size())},
+                 {QStringLiteral("hasFormatting"), boolText(m_capturedRichText->hasRichContent())},
+                 {QStringLiteral("hasRTF"), boolText(m_capturedRichText->rtfData.has_value())},
+                 {QStringLiteral("source"), CapturedText::sourceName(m_capturedRichText->source)}});
+        }
+    }
+
+    if (!m_viewModel) {
+        if (!makeViewModel) {
+            Log::warning(Cat::hotkey, QStringLiteral("Dependencies not ready — ignoring hotkey"));
+            m_showing = false;
+            co_return;
+        }
+        Log::info(Cat::hotkey, QStringLiteral("Lazily creating HelperWickViewModel"));
+        m_ownedViewModel = makeViewModel();
+        m_viewModel = m_ownedViewModel.get();
+        if (!m_viewModel) {
+            Log::warning(Cat::hotkey, QStringLiteral("Dependencies not ready — ignoring hotkey"));
+            m_showing = false;
+            co_return;
+        }
+    }
+    m_viewModel->reset();
+    if (sampleMode) {
+        m_viewModel->setCaptured(QASampleText, std::nullopt, std::nullopt);
+    } else if (m_capturedRichText) {
+        m_viewModel->setCaptured(m_capturedRichText->plainText, m_capturedRichText->rtfData,
+                                 m_capturedRichText->htmlString);
+    } else {
+        m_viewModel->setCaptured(std::nullopt, std::nullopt, std::nullopt);
+    }
+
+    if (!m_panel || m_panelViewModel != m_viewModel)
+        createPanel();
+    if (m_c.dimming)
+        m_c.dimming->showAll();
+    if (m_panel) {
+        m_panel->setPreventDismiss(false);
+        m_panel->showCentered(PanelTopFraction);
+    }
+    m_c.notifications.post(DidShowNotification);
+    m_sessionOpenedAt = m_c.scheduler.now();
+    m_dismissTracked = false;
+    m_showing = false;
+
+    if (analyticsService) {
+        const auto& app = m_appTracker.capturedApp();
+        analyticsService->track(AnalyticsEvent(analytics::helperWickOpened{
+            .hasCapturedText = m_capturedRichText.has_value(),
+            .capturedTextLength =
+                m_capturedRichText ? qint64(m_capturedRichText->plainText.size()) : 0,
+            .sourceApp = app ? sourceAppOf(app) : QStringLiteral("unknown"),
+            .templateCount = qint64(m_viewModel->allTemplates().size()),
+            .pinnedCount = qint64(m_viewModel->pinnedTemplates().size())}));
+    }
+}
+
+void HelperWickCoordinator::createPanel() {
+    if (!m_viewModel) {
+        Log::error(Cat::helperWick,
+                   QStringLiteral("HelperWickViewModel not configured — cannot create panel"));
+        return;
+    }
+    if (m_panel)
+        m_panel->onDismiss = nullptr;
+    m_panel = nullptr;
+    m_panelOwner.reset();
+    if (!m_c.makePanel)
+        return;
+    const QPointer<HelperWickCoordinator> self(this);
+    PanelCallbacks callbacks;
+    callbacks.onSelect = [self](const std::shared_ptr<Template>& item) {
+        if (self)
+            self->handleTemplateSelected(item);
+    };
+    callbacks.onTranslateLanguageSelected = [self](const TranslationLanguage& language) {
+        if (self)
+            self->translateSelection(language);
+    };
+    callbacks.onFixGrammarRequested = [self] {
+        if (self)
+            self->fixGrammar();
+    };
+    callbacks.onOpenInEditor = [self](const std::shared_ptr<Template>& item) {
+        if (!self)
+            return;
+        if (self->m_c.dimming)
+            self->m_c.dimming->dismissAll();
+        if (self->m_panel)
+            self->m_panel->dismissPanel();
+        self->openInEditor(item);
+    };
+    PanelParts parts = m_c.makePanel(*m_viewModel, callbacks);
+    m_panelOwner = std::move(parts.owner);
+    m_panel = parts.controller;
+    m_panelViewModel = m_viewModel;
+    if (m_panel) {
+        m_panel->onDismiss = [self] {
+            if (self)
+                self->handlePanelDismissed();
+        };
+    }
+}
+
+qint64 HelperWickCoordinator::sessionDurationMs() const {
+    if (!m_sessionOpenedAt)
+        return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(m_c.scheduler.now() -
+                                                                 *m_sessionOpenedAt)
+        .count();
+}
+
+void HelperWickCoordinator::trackDismissed(const QString& method) {
+    if (m_dismissTracked)
+        return;
+    if (analyticsService) {
+        analyticsService->track(AnalyticsEvent(analytics::helperWickDismissed{
+            .dismissMethod = method,
+            .durationMs = sessionDurationMs(),
+            .hadSearchQuery = m_viewModel && !m_viewModel->searchText().isEmpty(),
+            .wasInTool = m_viewModel && m_viewModel->activeTool().has_value()}));
+    }
+    m_dismissTracked = true;
+}
+
+void HelperWickCoordinator::dismiss(const QString& reason) {
+    if (!m_panel || !m_panel->isVisible())
+        return;
+    Log::info(Cat::hotkey, QStringLiteral("HelperWick dismissed"),
+              {{QStringLiteral("reason"), reason}});
+    trackDismissed(reason);
+    if (cancelTool())
+        m_isHandlingSelection = false;
+    hidePanelAndDimming();
+    m_appTracker.restorePreviousApp();
+    m_c.notifications.post(DidDismissNotification);
+}
+
+void HelperWickCoordinator::handlePanelDismissed() {
+    // The backdrop goes with the panel however it went away.
+    if (m_c.dimming)
+        m_c.dimming->dismissAll();
+    cancelDraftReply();
+    // A tool still waiting for its answer has nothing on its way back: the dismissal is the
+    // user's, and the answer will be dropped.
+    if (cancelTool())
+        m_isHandlingSelection = false;
+    if (m_isHandlingSelection)
+        return;
+    trackDismissed(QStringLiteral("lost_focus"));
+    m_appTracker.restorePreviousApp();
+}
+
+void HelperWickCoordinator::openInEditor(const std::shared_ptr<Template>& item) {
+    if (!item)
+        return;
+    const QVariant id = QVariant::fromValue(item->persistentModelID());
+    if (m_c.dimming)
+        m_c.dimming->dismissAll();
+    if (m_panel)
+        m_panel->orderOut();
+    Log::info(Cat::helperWick,
+              QStringLiteral("Open in Editor — dismissing HelperWick, opening Penwick editor"));
+    if (m_c.showMainWindow)
+        m_c.showMainWindow();
+    const QPointer<HelperWickCoordinator> self(this);
+    m_c.scheduler.post([self, id] {
+        if (self)
+            self->m_c.notifications.post(OpenInEditorNotification, id);
+    });
+}
+
+void HelperWickCoordinator::stop() {
+    if (m_hotkeyManager)
+        m_hotkeyManager->stop();
+    if (m_panel) {
+        if (m_c.dimming)
+            m_c.dimming->dismissAll();
+        m_panel->onDismiss = nullptr;
+        m_panel->dismissPanel();
+        // The fade's end finds the panel gone: hide it now, since nobody will later.
+        m_panel->orderOut();
+        m_panel = nullptr;
+        if (QObject* owner = m_panelOwner.release())
+            owner->deleteLater();
+    }
+    cancelTool();
+    m_isHandlingSelection = false;
+    Log::info(Cat::hotkey, QStringLiteral("HelperWickCoordinator stopped"));
+}
+
+void HelperWickCoordinator::hidePanelAndDimming() {
+    if (m_c.dimming)
+        m_c.dimming->dismissAll();
+    if (m_panel)
+        m_panel->orderOut();
+}
+
+// --- Template paste-back.
+
+void HelperWickCoordinator::handleTemplateSelected(const std::shared_ptr<Template>& item) {
+    if (!item)
+        return;
+    if (!pasteService) {
+        Log::error(Cat::helperWick, QStringLiteral("PasteService not configured — cannot paste"));
+        return;
+    }
+    m_isHandlingSelection = true;
+    if (activationTracker)
+        activationTracker->complete(ActivationMilestone::helperWickUsed);
+    const auto& target = m_appTracker.capturedApp();
+    Log::info(Cat::helperWick, QStringLiteral("Template selected for paste"),
+              {{QStringLiteral("title"), item->title()},
+               {QStringLiteral("target"),
+                target ? FrontmostAppTracker::displayName(*target) : QStringLiteral("none")}});
+    const bool copyOnly = m_c.defaults.stringValue(QStringLiteral("quickPasteBehavior")) ==
+                          QStringLiteral("copy_only");
+    Log::debug(Cat::helperWick, QStringLiteral("Quick Paste behavior"),
+               {{QStringLiteral("mode"),
+                 copyOnly ? QStringLiteral("copy_only") : QStringLiteral("auto_paste")}});
+    if (copyOnly)
+        copyTemplateOnly(item, m_session);
+    else
+        autoPasteTemplate(item, m_session);
+}
+
+bool HelperWickCoordinator::copyTemplate(const std::shared_ptr<Template>& item) {
+    try {
+        pasteService->copyTemplateToClipboard(*item);
+        return true;
+    } catch (const std::exception& error) {
+        Log::error(Cat::helperWick, QStringLiteral("Failed to copy template to clipboard"), error,
+                   {{QStringLiteral("error"), errorMessage(error)}});
+        m_isHandlingSelection = false;
+        dismiss(QStringLiteral("lost_focus"));
+        return false;
+    }
+}
+
+void HelperWickCoordinator::trackTemplateChosen(const std::shared_ptr<Template>& item,
+                                                const QString& method,
+                                                const std::optional<ApplicationIdentity>& target) {
+    if (!analyticsService)
+        return;
+    const QString templateId = TemplateStore::analyticsId(*item);
+    analyticsService->track(AnalyticsEvent(analytics::helperWickTemplateSelected{
+        .templateId = templateId,
+        .section =
+            m_viewModel ? sectionName(m_viewModel->activeSection()) : QStringLiteral("unknown"),
+        .selectionIndex = m_viewModel ? m_viewModel->selectedIndex() : 0,
+        .wasSearched = m_viewModel && !m_viewModel->searchText().isEmpty()}));
+    std::optional<QString> categoryId;
+    if (const auto category = item->category())
+        categoryId = TemplateStore::analyticsId(*category);
+    analyticsService->track(AnalyticsEvent(
+        analytics::helperWickTemplatePasted{.templateId = templateId,
+                                            .pasteMethod = method,
+                                            .targetApp = sourceAppOf(target),
+                                            .hasRichBody = item->richBody().has_value(),
+                                            .sessionDurationMs = sessionDurationMs(),
+                                            .categoryId = categoryId}));
+}
+
+void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& item,
+                                              quint64 session) {
+    if (m_c.isTrusted && !m_c.isTrusted()) {
+        // This choice only: the preference stays the user's, so auto paste comes back by itself
+        // once keys can be posted again.
+        Log::warning(Cat::accessibility,
+                     QStringLiteral("Accessibility not granted — falling back to copy-only mode"));
+        copyTemplateOnly(item, session);
+        return;
+    }
+    if (!m_appTracker.capturedApp()) {
+        Log::info(Cat::helperWick,
+                  QStringLiteral("No application to paste into — copying the template only"));
+        copyTemplateOnly(item, session);
+        return;
+    }
+    if (!copyTemplate(item))
+        return;
+    if (auto store = m_viewModel ? m_viewModel->templateStore() : nullptr)
+        store->recordTemplateUse(item, QStringLiteral("helperwick_paste"));
+    trackTemplateChosen(item, QStringLiteral("auto_paste"), m_appTracker.capturedApp());
+    if (m_panel)
+        m_panel->setPreventDismiss(true);
+    if (m_viewModel)
+        m_viewModel->setShowCopiedConfirmation(true);
+    const QPointer<HelperWickCoordinator> self(this);
+    m_c.scheduler.postAfter(PasteRestoreDelay, [self, session] {
+        if (self)
+            self->restoreTargetAndSchedulePaste(session);
+    });
+}
+
+void HelperWickCoordinator::restoreTargetAndSchedulePaste(quint64 session) {
+    if (session != m_session)
+        return;
+    if (m_panel)
+        m_panel->setPreventDismiss(false);
+    if (m_viewModel)
+        m_viewModel->setShowCopiedConfirmation(false);
+    hidePanelAndDimming();
+    std::optional<ApplicationIdentity> target = m_appTracker.takeCapturedApp();
+    if (target) {
+        Log::debug(Cat::hotkey, QStringLiteral("Restoring target app for paste"),
+                   {{QStringLiteral("app"), FrontmostAppTracker::displayName(*target)}});
+        m_appTracker.activate(*target);
+    }
+    const QPointer<HelperWickCoordinator> self(this);
+    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target] {
+        if (!self)
+            return;
+        self->finishPaste(
+            session, target, Duration::zero(),
+            [self](bool pasted) {
+                if (!self)
+                    return;
+                if (pasted)
+                    Log::info(Cat::helperWick,
+                              QStringLiteral("Template pasted successfully into external app"));
+                self->m_isHandlingSelection = false;
+            },
+            QStringLiteral("template"));
+    });
+}
+
+void HelperWickCoordinator::finishPaste(quint64 session, std::optional<ApplicationIdentity> target,
+                                        Duration waited, std::function<void(bool)> done,
+                                        const QString& what) {
+    if (session != m_session)
+        return;
+    if (!target || !m_appTracker.isFrontmost(*target)) {
+        if (target && waited < TargetConfirmWait) {
+            const QPointer<HelperWickCoordinator> self(this);
+            m_c.scheduler.postAfter(TargetConfirmPoll, [self, session, target, waited, done, what] {
+                if (self)
+                    self->finishPaste(session, target, waited + TargetConfirmPoll, done, what);
+            });
+            return;
+        }
+        Log::warning(Cat::helperWick,
+                     QStringLiteral("Target application is not in front — nothing pasted, the "
+                                    "result stays on the clipboard"),
+                     {{QStringLiteral("what"), what},
+                      {QStringLiteral("target"), target ? FrontmostAppTracker::displayName(*target)
+                                                        : QStringLiteral("none")}});
+        done(false);
+        return;
+    }
+    if (!pasteService) {
+        done(false);
+        return;
+    }
+    const SoundFeedbackTool kind = what == QStringLiteral("template") ? helperWickFeedbackKind()
+                                   : what == QStringLiteral("translation")
+                                       ? translateFeedbackKind()
+                                       : grammarFixFeedbackKind();
+    try {
+        pasteService->simulatePaste(kind);
+        done(true);
+    } catch (const std::exception& error) {
+        const QString message =
+            what == QStringLiteral("template")
+                ? QStringLiteral("Failed to simulate paste")
+                : QStringLiteral("Failed to simulate paste for ") +
+                      (what == QStringLiteral("translation") ? QStringLiteral("translation")
+                                                             : QStringLiteral("grammar fix"));
+        Log::error(Cat::helperWick, message, error,
+                   {{QStringLiteral("error"), errorMessage(error)}});
+        done(false);
+    }
+}
+
+void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& item,
+                                             quint64 session) {
+    if (!copyTemplate(item))
+        return;
+    if (auto store = m_viewModel ? m_viewModel->templateStore() : nullptr)
+        store->recordTemplateUse(item, QStringLiteral("helperwick_copy"));
+    trackTemplateChosen(item, QStringLiteral("copy_only"), m_appTracker.capturedApp());
+    if (m_panel)
+        m_panel->setPreventDismiss(true);
+    if (m_viewModel)
+        m_viewModel->setShowCopiedConfirmation(true);
+    Log::info(Cat::helperWick, QStringLiteral("Template copied — showing confirmation"),
+              {{QStringLiteral("title"), item->title()}});
+    const QPointer<HelperWickCoordinator> self(this);
+    m_c.scheduler.postAfter(CopyOnlyCloseDelay, [self, session] {
+        if (self)
+            self->finishTemplateCopy(session);
+    });
+}
+
+void HelperWickCoordinator::finishTemplateCopy(quint64 session) {
+    if (session != m_session)
+        return;
+    if (m_panel)
+        m_panel->setPreventDismiss(false);
+    if (m_viewModel)
+        m_viewModel->setShowCopiedConfirmation(false);
+    hidePanelAndDimming();
+    m_isHandlingSelection = false;
+    m_appTracker.restorePreviousApp();
+}
+
+// --- Tools: fix grammar and translate.
+
+bool HelperWickCoordinator::cancelTool() {
+    ++m_toolRequest;
+    const bool pending = std::exchange(m_toolResultPending, false);
+    return std::exchange(m_toolInFlight, false) || pending;
+}
+
+AttributedText HelperWickCoordinator::capturedInput() const {
+    if (m_capturedRichText) {
+        if (m_capturedRichText->attributedString)
+            return *m_capturedRichText->attributedString;
+        if (m_capturedRichText->rtfData && m_c.readRtf) {
+            if (auto text = m_c.readRtf(*m_capturedRichText->rtfData))
+                return *text;
+        }
+        return AttributedText(m_capturedRichText->plainText);
+    }
+    return AttributedText(m_viewModel ? m_viewModel->capturedText().value_or(QString())
+                                      : QString());
+}
+
+void HelperWickCoordinator::fixGrammar() {
+    FixGrammarState* state = m_viewModel ? m_viewModel->fixGrammarState() : nullptr;
+    if (!state) {
+        Log::warning(Cat::helperWick,
+                     QStringLiteral("Fix Grammar state not initialized — ignoring request"));
+        return;
+    }
+    const QString text = m_viewModel->capturedText().value_or(QString());
+    if (text.isEmpty()) {
+        Log::warning(Cat::helperWick, QStringLiteral("No captured text for grammar fix"));
+        state->setFailed(QStringLiteral("No text captured"));
+        return;
+    }
+    if (!grammarFix) {
+        Log::error(Cat::helperWick,
+                   QStringLiteral("AIService not configured — cannot fix grammar"));
+        state->setFailed(QStringLiteral("AI service not available"));
+        return;
+    }
+    cancelTool();
+    state->setProcessing();
+    if (m_panel)
+        m_panel->setPreventDismiss(true);
+    m_isHandlingSelection = true;
+    m_toolInFlight = true;
+    const quint64 request = m_toolRequest;
+    m_toolStartedAt = m_c.scheduler.now();
+    const bool hadRichBody = m_viewModel->capturedRichBody().has_value();
+    if (analyticsService) {
+        analyticsService->track(AnalyticsEvent(
+            analytics::fixGrammarStarted{.inputLength = text.size(),
+                                         .hadRichBody = hadRichBody,
+                                         .featureName = QStringLiteral("fixGrammar")}));
+    }
+    Log::info(Cat::helperWick, QStringLiteral("Starting AI grammar fix"),
+              {{QStringLiteral("textLength"), QString::number(text.size())}});
+    const QPointer<HelperWickCoordinator> self(this);
+    const GrammarFix fix = grammarFix;
+    const AttributedText input = capturedInput();
+    spawn([self, fix, input, request, hadRichBody, inputLength = text.size()]() -> Task<void> {
+        std::optional<AttributedText> result;
+        QString failure;
+        QString failureType;
+        try {
+            result = co_await fix(input);
+        } catch (const std::exception& error) {
+            failure = errorMessage(error);
+            failureType = errorType(error);
+            Log::error(Cat::helperWick, QStringLiteral("Grammar fix failed"), error,
+                       {{QStringLiteral("error"), failure}});
+        }
+        if (!self || self->m_toolRequest != request) {
+            Log::info(Cat::helperWick, QStringLiteral("Grammar fix answer dropped — the request "
+                                                      "was cancelled"));
+            co_return;
+        }
+        const qint64 duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    self->m_c.scheduler.now() - *self->m_toolStartedAt)
+                                    .count();
+        if (!result) {
+            if (self->analyticsService) {
+                self->analyticsService->track(AnalyticsEvent(
+                    analytics::fixGrammarFailed{.errorType = failureType, .durationMs = duration}));
+            }
+            self->toolFailed(ToolKind::grammarFix, failure);
+            co_return;
+        }
+        const QString plain = result->string();
+        if (self->analyticsService) {
+            self->analyticsService->track(AnalyticsEvent(
+                analytics::fixGrammarCompleted{.durationMs = duration,
+                                               .inputLength = inputLength,
+                                               .resultLength = plain.size(),
+                                               .hadRichBody = hadRichBody,
+                                               .preservedRichBody = hadRichBody,
+                                               .featureName = QStringLiteral("fixGrammar")}));
+        }
+        Log::info(Cat::helperWick, QStringLiteral("Grammar fix completed"),
+                  {{QStringLiteral("resultLength"), QString::number(plain.size())}});
+        self->toolSucceeded(ToolKind::grammarFix, std::move(*result), plain);
+    });
+}
+
+void HelperWickCoordinator::translateSelection(const TranslationLanguage& language) {
+    const QString text = m_viewModel ? m_viewModel->capturedText().value_or(QString()) : QString();
+    if (text.isEmpty()) {
+        Log::warning(Cat::helperWick, QStringLiteral("No captured text for translation"));
+        if (m_viewModel)
+            m_viewModel->setToolStatus(
+                HelperWickToolStatus::failed(QStringLiteral("No text captured")));
+        return;
+    }
+    if (!translation) {
+        Log::error(Cat::helperWick, QStringLiteral("AIService not configured — cannot translate"));
+        m_viewModel->setToolStatus(
+            HelperWickToolStatus::failed(QStringLiteral("AI service not available")));
+        return;
+    }
+    // A second pick replaces the first: only the latest request's answer is used.
+    cancelTool();
+    m_viewModel->setTranslatingLanguage(language);
+    m_viewModel->setToolStatus(HelperWickToolStatus::translating());
+    if (m_panel)
+        m_panel->setPreventDismiss(true);
+    m_isHandlingSelection = true;
+    m_toolInFlight = true;
+    const quint64 request = m_toolRequest;
+    m_toolStartedAt = m_c.scheduler.now();
+    if (analyticsService) {
+        analyticsService->track(AnalyticsEvent(
+            analytics::translationStarted{.targetLanguage = language.name,
+                                          .textLength = text.size(),
+                                          .translationMethod = QStringLiteral("ai"),
+                                          .context = QStringLiteral("helperwick"),
+                                          .featureName = QStringLiteral("translate")}));
+    }
+    Log::info(Cat::helperWick, QStringLiteral("Starting AI translation"),
+              {{QStringLiteral("language"), language.name},
+               {QStringLiteral("textLength"), QString::number(text.size())}});
+    const QPointer<HelperWickCoordinator> self(this);
+    const Translation translate = translation;
+    const AttributedText source = capturedInput();
+    spawn([self, translate, source, request, name = language.name]() -> Task<void> {
+        std::optional<TranslationResult> result;
+        QString failure;
+        QString failureType;
+        if (source.string().trimmed().isEmpty()) {
+            // Nothing to send: a capture can carry plain text while its rich text is empty.
+            Log::warning(Cat::helperWick,
+                         QStringLiteral("No translatable content in captured text"));
+            failure = QStringLiteral("No translatable content found");
+            failureType = QStringLiteral("EmptySource");
+        } else {
+            try {
+                result = co_await translate(source, name);
+            } catch (const std::exception& error) {
+                failure = errorMessage(error);
+                failureType = errorType(error);
+            }
+        }
+        if (!self || self->m_toolRequest != request) {
+            Log::info(Cat::helperWick,
+                      QStringLiteral("Translation answer dropped — the request was cancelled"));
+            co_return;
+        }
+        if (!result) {
+            Log::error(Cat::helperWick, QStringLiteral("Translation failed"),
+                       {{QStringLiteral("error"), failure}});
+            if (self->analyticsService) {
+                self->analyticsService->track(AnalyticsEvent(
+                    analytics::translationFailed{.errorType = failureType,
+                                                 .targetLanguage = name,
+                                                 .translationMethod = QStringLiteral("ai")}));
+            }
+            self->toolFailed(ToolKind::translate, failure);
+            co_return;
+        }
+        Log::info(Cat::helperWick, QStringLiteral("Translation completed"),
+                  {{QStringLiteral("hasRTF"), boolText(result->rtfData.has_value())},
+                   {QStringLiteral("plainTextLength"), QString::number(result->plainText.size())}});
+        if (self->analyticsService) {
+            self->analyticsService->track(AnalyticsEvent(analytics::translationCompleted{
+                .targetLanguage = name,
+                .durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  self->m_c.scheduler.now() - *self->m_toolStartedAt)
+                                  .count(),
+                .translationMethod = QStringLiteral("ai"),
+                .resultLength = result->plainText.size(),
+                .context = QStringLiteral("helperwick"),
+                .featureName = QStringLiteral("translate")}));
+        }
+        self->toolSucceeded(ToolKind::translate, result->attributedString, result->plainText);
+    });
+}
+
+bool HelperWickCoordinator::toolCopiesOnly(ToolKind kind) const {
+    const QString key = kind == ToolKind::grammarFix ? QStringLiteral("grammarFixPasteBehavior")
+                                                     : QStringLiteral("translationPasteBehavior");
+    return m_c.defaults.stringValue(key) == QStringLiteral("copy_only");
+}
+
+void HelperWickCoordinator::toolFailed(ToolKind kind, const QString& message) {
+    m_toolInFlight = false;
+    if (m_viewModel) {
+        if (kind == ToolKind::grammarFix) {
+            if (FixGrammarState* state = m_viewModel->fixGrammarState())
+                state->setFailed(message);
+        } else {
+            m_viewModel->setToolStatus(HelperWickToolStatus::failed(message));
+        }
+    }
+    if (m_panel)
+        m_panel->setPreventDismiss(false);
+    m_isHandlingSelection = false;
+}
+
+void HelperWickCoordinator::toolSucceeded(ToolKind kind, AttributedText result, QString plainText) {
+    m_toolInFlight = false;
+    if (m_viewModel) {
+        if (kind == ToolKind::grammarFix) {
+            if (FixGrammarState* state = m_viewModel->fixGrammarState())
+                state->setCompleted(plainText);
+        } else {
+            m_viewModel->setToolStatus(HelperWickToolStatus::completed(plainText));
+        }
+    }
+    const ToolEnd end{kind, std::move(result), std::move(plainText)};
+    const quint64 session = m_session;
+    const quint64 request = m_toolRequest;
+    if (kind == ToolKind::translate)
+        Log::debug(
+            Cat::helperWick, QStringLiteral("Translation paste behavior"),
+            {{QStringLiteral("mode"), toolCopiesOnly(kind) ? QStringLiteral("copy_only")
+                                                           : QStringLiteral("auto_replace")}});
+    if (toolCopiesOnly(kind)) {
+        copyToolResult(end, session);
+        return;
+    }
+    // Until it is pasted the answer can still be withdrawn: closing the panel or a new request
+    // cancels it.
+    m_toolResultPending = true;
+    const QPointer<HelperWickCoordinator> self(this);
+    m_c.scheduler.postAfter(ToolResultDelay, [self, end, request] {
+        if (self)
+            self->pasteToolResult(end, request);
+    });
+}
+
+void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request) {
+    if (request != m_toolRequest || !m_toolResultPending)
+        return;
+    m_toolResultPending = false;
+    const quint64 session = m_session;
+    const bool grammar = end.kind == ToolKind::grammarFix;
+    const QString what = grammar ? QStringLiteral("grammar fix") : QStringLiteral("translation");
+    if (!pasteService) {
+        Log::error(Cat::helperWick,
+                   QStringLiteral("PasteService not configured — cannot paste ") + what);
+        m_isHandlingSelection = false;
+        return;
+    }
+    Log::info(Cat::helperWick,
+              grammar ? QStringLiteral("Replacing selected text with grammar fix")
+                      : QStringLiteral("Replacing selected text with translation"),
+              {{QStringLiteral("length"), QString::number(end.plainText.size())}});
+    try {
+        pasteService->copyRichText(end.text);
+    } catch (const std::exception& error) {
+        Log::error(Cat::helperWick,
+                   QStringLiteral("Failed to copy ") + what + QStringLiteral(" to clipboard"),
+                   error, {{QStringLiteral("error"), errorMessage(error)}});
+        if (m_panel)
+            m_panel->setPreventDismiss(false);
+        m_isHandlingSelection = false;
+        return;
+    }
+    if (analyticsService) {
+        analyticsService->track(AnalyticsEvent(analytics::helperWickToolResult{
+            .toolType = grammar ? QStringLiteral("fix_grammar") : QStringLiteral("translate"),
+            .output = QStringLiteral("auto_replaced"),
+            .resultLength = end.plainText.size(),
+            .draftIndex = std::nullopt}));
+    }
+    if (m_panel)
+        m_panel->setPreventDismiss(false);
+    hidePanelAndDimming();
+    std::optional<ApplicationIdentity> target = m_appTracker.takeCapturedApp();
+    if (target) {
+        Log::debug(Cat::hotkey,
+                   grammar ? QStringLiteral("Restoring target app for grammar paste")
+                           : QStringLiteral("Restoring target app for translation paste"),
+                   {{QStringLiteral("app"), FrontmostAppTracker::displayName(*target)}});
+        m_appTracker.activate(*target);
+    }
+    const QPointer<HelperWickCoordinator> self(this);
+    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, grammar, what] {
+        if (!self)
+            return;
+        self->finishPaste(
+            session, target, Duration::zero(),
+            [self, grammar](bool pasted) {
+                if (!self)
+                    return;
+                if (pasted)
+                    Log::info(Cat::helperWick,
+                              grammar ? QStringLiteral("Grammar fix pasted successfully into "
+                                                       "external app")
+                                      : QStringLiteral("Translation pasted successfully into "
+                                                       "external app"));
+                self->m_isHandlingSelection = false;
+            },
+            grammar ? QStringLiteral("grammar") : QStringLiteral("translation"));
+    });
+}
+
+void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session) {
+    const bool grammar = end.kind == ToolKind::grammarFix;
+    const QString what = grammar ? QStringLiteral("grammar fix") : QStringLiteral("translation");
+    if (!pasteService) {
+        Log::error(Cat::helperWick,
+                   QStringLiteral("PasteService not configured — cannot copy ") + what);
+        if (m_panel)
+            m_panel->setPreventDismiss(false);
+        m_isHandlingSelection = false;
+        return;
+    }
+    Log::info(Cat::helperWick,
+              grammar ? QStringLiteral("Copying grammar fix to clipboard (copy-only mode)")
+                      : QStringLiteral("Copying translation to clipboard (copy-only mode)"),
+              {{QStringLiteral("length"), QString::number(end.plainText.size())}});
+    try {
+        pasteService->copyRichText(end.text);
+    } catch (const std::exception& error) {
+        Log::error(Cat::helperWick,
+                   QStringLiteral("Failed to copy ") + what + QStringLiteral(" to clipboard"),
+                   error, {{QStringLiteral("error"), errorMessage(error)}});
+        if (m_panel)
+            m_panel->setPreventDismiss(false);
+        m_isHandlingSelection = false;
+        return;
+    }
+    if (analyticsService) {
+        analyticsService->track(AnalyticsEvent(analytics::helperWickToolResult{
+            .toolType = grammar ? QStringLiteral("fix_grammar") : QStringLiteral("translate"),
+            .output = QStringLiteral("copy_only"),
+            .resultLength = end.plainText.size(),
+            .draftIndex = std::nullopt}));
+    }
+    if (m_c.playFeedback)
+        m_c.playFeedback(grammar ? grammarFixFeedbackKind() : translateFeedbackKind());
+    const QPointer<HelperWickCoordinator> self(this);
+    m_c.scheduler.postAfter(CopyOnlyCloseDelay, [self, session, grammar] {
+        if (!self || session != self->m_session)
+            return;
+        if (self->m_panel)
+            self->m_panel->setPreventDismiss(false);
+        self->hidePanelAndDimming();
+        self->m_appTracker.restorePreviousApp();
+        self->m_isHandlingSelection = false;
+        Log::info(Cat::helperWick,
+                  grammar ? QStringLiteral("Grammar fix copied to clipboard (copy-only "
+                                           "mode)")
+                          : QStringLiteral("Translation copied to clipboard (copy-only "
+                                           "mode)"));
+    });
+}
+
+} // namespace penwick

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "expansion/TextCaptureService.h"
+#include "foundation/Scheduler.h"
+#include "foundation/Task.h"
+#include "helper/FloatingPanelController.h"
+#include "helper/FrontmostAppTracker.h"
+#include "helper/HelperWickViewModel.h"
+#include "translation/MarkerText.h"
+#include "translation/TranslationLanguage.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace penwick {
+
+class ActivationTracker;
+class AnalyticsService;
+class FrontmostApplicationSource;
+class NotificationCenter;
+class PasteService;
+class PWHotkeyManager;
+class Template;
+class UserDefaults;
+enum class SoundFeedbackTool;
+
+// The controller of the helper panel: the floating window the user opens over any application
+// with the global hotkey or the tray icon. On each opening it remembers the window that was in
+// front, takes the text selected there, resets the panel's view model with that text and shows
+// the panel, which takes the keyboard focus for its session. A chosen template or a tool's result
+// goes back into the remembered window; every dismissal gives the focus back to it.
+//
+// What goes back is pasted only into that window, once it is confirmed in front again: with no
+// remembered window, or one that did not come back, the result stays on the clipboard (copy
+// only), so a paste never lands in whatever else happens to be in front.
+//
+// One opening at a time: a toggle while an opening is capturing is dropped. Delayed steps (the
+// paste-back timeline, the copy-only close) belong to the session that started them and do
+// nothing once another has begun. Closing the panel or asking a tool again cancels the tool's
+// request; a late answer is dropped.
+//
+// Main thread only. Every callback handed out holds the coordinator weakly.
+class HelperWickCoordinator : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString DidShowNotification =
+        QStringLiteral("com.vantu.penwick.helperWickDidShow");
+    static inline const QString DidDismissNotification =
+        QStringLiteral("com.vantu.penwick.helperWickDidDismiss");
+    static inline const QString OpenInEditorNotification =
+        QStringLiteral("com.vantu.penwick.openInEditor");
+    static inline const QString QASampleText = QStringLiteral(
+        "Thanks so much for reaching out — could you let me know your order number so I can look "
+        "into this for you?");
+
+    static constexpr double PanelTopFraction = 0.45;
+    static constexpr Duration PasteRestoreDelay = std::chrono::milliseconds(350);
+    static constexpr Duration PasteKeystrokeDelay = std::chrono::milliseconds(150);
+    static constexpr Duration CopyOnlyCloseDelay = std::chrono::milliseconds(600);
+    static constexpr Duration ToolResultDelay = std::chrono::milliseconds(500);
+    // How long the paste waits at most, after its own delay, for the target to be confirmed in
+    // front (a window manager under load can take a moment).
+    static constexpr Duration TargetConfirmWait = std::chrono::milliseconds(300);
+    static constexpr Duration TargetConfirmPoll = std::chrono::milliseconds(50);
+
+    // What the panel's views report.
+    struct PanelCallbacks {
+        std::function<void(const std::shared_ptr<Template>&)> onSelect;
+        std::function<void(const TranslationLanguage&)> onTranslateLanguageSelected;
+        std::function<void()> onFixGrammarRequested;
+        std::function<void(const std::shared_ptr<Template>&)> onOpenInEditor;
+    };
+    // A panel built for a view model: the object to delete with it and its controller.
+    struct PanelParts {
+        std::unique_ptr<QObject> owner;
+        FloatingPanelController* controller = nullptr;
+    };
+    using PanelFactory = std::function<PanelParts(HelperWickViewModel&, const PanelCallbacks&)>;
+    using ViewModelFactory = std::function<std::unique_ptr<HelperWickViewModel>()>;
+    using CaptureFunction = std::function<Task<std::optional<CapturedText>>()>;
+    // The AI tools: the grammar fix of rich text, and the translation of rich text into a
+    // language named in English. Both throw an Error carrying the user's sentence.
+    using GrammarFix = std::function<Task<AttributedText>(AttributedText)>;
+    using Translation = std::function<Task<TranslationResult>(AttributedText, QString)>;
+
+    struct Collaborators {
+        FrontmostApplicationSource* windows = nullptr;
+        qint64 ownProcessId = 0;
+        Scheduler& scheduler;
+        UserDefaults& defaults;
+        NotificationCenter& notifications;
+        PanelFactory makePanel;
+        DimmingWindow* dimming = nullptr;
+        // Whether keys may be posted into other applications (X11 with XTEST).
+        std::function<bool()> isTrusted;
+        // Brings the main window to the front (the helper is switched off).
+        std::function<void()> showMainWindow;
+        // Reads RTF into rich text; none: RTF is not read.
+        std::function<std::optional<AttributedText>(const QByteArray&)> readRtf;
+        // Plays a tool's copy sound (when its preference allows); none: silent.
+        std::function<void(SoundFeedbackTool)> playFeedback;
+    };
+
+    HelperWickCoordinator(Collaborators collaborators, PWHotkeyManager* hotkeyManager,
+                          QObject* parent = nullptr);
+    ~HelperWickCoordinator() override;
+
+    // --- Wiring by the shell.
+    PasteService* pasteService = nullptr;
+    CaptureFunction textCapture;
+    GrammarFix grammarFix;
+    Translation translation;
+    std::shared_ptr<AnalyticsService> analyticsService;
+    ActivationTracker* activationTracker = nullptr;
+    // Builds the view model when none is set (the current workspace's).
+    ViewModelFactory makeViewModel;
+    // A view model kept by the caller; replaces one built here.
+    void setViewModel(HelperWickViewModel* model);
+    // Forgets the view model and the panel built for it (a workspace change); the next opening
+    // builds both again. A panel on screen stays until it goes away.
+    void dropViewModel();
+    HelperWickViewModel* viewModel() const { return m_viewModel; }
+
+    // --- Entries.
+    void statusItemTapped();
+    Task<void> toggle();
+    Task<void> show();
+    void dismiss(const QString& reason);
+    void stop();
+    void handlePanelDismissed();
+    void openInEditor(const std::shared_ptr<Template>& item);
+    void handleTemplateSelected(const std::shared_ptr<Template>& item);
+    void fixGrammar();
+    void translateSelection(const TranslationLanguage& language);
+    // Draft-reply work of the panel; nothing runs here yet, so nothing is cancelled.
+    void cancelDraftReply() {}
+
+    // --- State.
+    FrontmostAppTracker& appTracker() { return m_appTracker; }
+    FloatingPanelController* panel() const { return m_panel; }
+    const std::optional<CapturedText>& capturedRichText() const { return m_capturedRichText; }
+    bool isHandlingSelection() const { return m_isHandlingSelection; }
+    bool isShowing() const { return m_showing; }
+
+private:
+    enum class ToolKind { grammarFix, translate };
+    struct ToolEnd {
+        ToolKind kind;
+        AttributedText text;
+        QString plainText;
+    };
+
+    void createPanel();
+    void trackDismissed(const QString& method);
+    qint64 sessionDurationMs() const;
+    // Copy-only when set, else auto paste; `trusted` as read for this choice.
+    void autoPasteTemplate(const std::shared_ptr<Template>& item, quint64 session);
+    void copyTemplateOnly(const std::shared_ptr<Template>& item, quint64 session);
+    bool copyTemplate(const std::shared_ptr<Template>& item);
+    void trackTemplateChosen(const std::shared_ptr<Template>& item, const QString& method,
+                             const std::optional<ApplicationIdentity>& target);
+    void restoreTargetAndSchedulePaste(quint64 session);
+    // Posts the paste once `target` is confirmed in front; `waited` so far past the delay.
+    void finishPaste(quint64 session, std::optional<ApplicationIdentity> target, Duration waited,
+                     std::function<void(bool pasted)> done, const QString& what);
+    void finishTemplateCopy(quint64 session);
+    void hidePanelAndDimming();
+    // Cancels the tool request in flight, if any; true when there was one.
+    bool cancelTool();
+    AttributedText capturedInput() const;
+    void toolSucceeded(ToolKind kind, AttributedText result, QString plainText);
+    void toolFailed(ToolKind kind, const QString& message);
+    void pasteToolResult(const ToolEnd& end, quint64 request);
+    void copyToolResult(const ToolEnd& end, quint64 session);
+    bool toolCopiesOnly(ToolKind kind) const;
+
+    Collaborators m_c;
+    QPointer<PWHotkeyManager> m_hotkeyManager;
+    FrontmostAppTracker m_appTracker;
+    QPointer<HelperWickViewModel> m_viewModel;
+    std::unique_ptr<HelperWickViewModel> m_ownedViewModel;
+    std::unique_ptr<QObject> m_panelOwner;
+    QPointer<FloatingPanelController> m_panel;
+    // The view model the panel was built for.
+    QPointer<HelperWickViewModel> m_panelViewModel;
+    std::optional<CapturedText> m_capturedRichText;
+    bool m_isHandlingSelection = false;
+    bool m_dismissTracked = false;
+    bool m_showing = false;
+    std::optional<MonoTime> m_sessionOpenedAt;
+    // Counts openings; delayed steps carry the one they belong to.
+    quint64 m_session = 0;
+    // Counts tool requests; an answer carrying an older one is dropped.
+    quint64 m_toolRequest = 0;
+    bool m_toolInFlight = false;
+    // A tool's answer is shown and waits to be pasted back.
+    bool m_toolResultPending = false;
+    std::optional<MonoTime> m_toolStartedAt;
+};
+
+} // namespace penwick

@@ -1,0 +1,122 @@
+#include "ui/helper/PWFloatingPanelBase.h"
+
+#include "platform/windows/FrontmostApplicationSource.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QRegion>
+#include <QScreen>
+
+namespace penwick {
+
+PWFloatingPanelBase::PWFloatingPanelBase(const Options& options, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_controller(
+          new FloatingPanelController(*this, options.scheduler, options.logCategory, this)),
+      m_windows(options.windows), m_focus(options.focus), m_cornerRadius(options.cornerRadius) {
+    if (m_focus == Focus::neverTakesFocus) {
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+    }
+    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+}
+
+PWFloatingPanelBase::~PWFloatingPanelBase() {
+    m_controller->onDismiss = nullptr;
+}
+
+void PWFloatingPanelBase::applyCornerRadius(double radius) {
+    m_cornerRadius = radius;
+    if (width() <= 0 || height() <= 0)
+        return;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+QPoint PWFloatingPanelBase::cursorPosition() const {
+    return QCursor::pos();
+}
+
+QList<FloatingPanelSurface::Screen> PWFloatingPanelBase::screens() const {
+    QList<Screen> out;
+    for (const QScreen* screen : QGuiApplication::screens())
+        out.append({screen->geometry(), screen->availableGeometry()});
+    return out;
+}
+
+int PWFloatingPanelBase::primaryScreen() const {
+    return int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen()));
+}
+
+QSize PWFloatingPanelBase::panelSize() const {
+    return size().expandedTo(minimumSizeHint());
+}
+
+void PWFloatingPanelBase::moveTo(const QPoint& topLeft) {
+    move(topLeft);
+}
+
+void PWFloatingPanelBase::setOpacity(double opacity) {
+    m_fade->stop();
+    setWindowOpacity(opacity);
+}
+
+void PWFloatingPanelBase::animateOpacity(double opacity, Duration duration) {
+    m_fade->stop();
+    m_fade->setDuration(
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    m_fade->setStartValue(windowOpacity());
+    m_fade->setEndValue(opacity);
+    m_fade->setEasingCurve(opacity > windowOpacity() ? QEasingCurve::OutQuad
+                                                     : QEasingCurve::InQuad);
+    m_fade->start();
+}
+
+void PWFloatingPanelBase::present() {
+    show();
+    raise();
+    if (m_focus == Focus::neverTakesFocus)
+        return;
+    // Qt's own request carries the time of the last event it saw, which a window manager that
+    // prevents focus stealing can find too old (the hotkey went to another program's grab).
+    if (!m_windows || !m_windows->activateOwnWindow(quint32(winId())))
+        activateWindow();
+}
+
+void PWFloatingPanelBase::orderOut() {
+    m_fade->stop();
+    hide();
+}
+
+bool PWFloatingPanelBase::isShown() const {
+    return isVisible();
+}
+
+bool PWFloatingPanelBase::isKey() const {
+    return isActiveWindow();
+}
+
+void PWFloatingPanelBase::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+        m_controller->handleResignedKey();
+}
+
+void PWFloatingPanelBase::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_controller->handleEscape()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PWFloatingPanelBase::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyCornerRadius(m_cornerRadius);
+}
+
+} // namespace penwick

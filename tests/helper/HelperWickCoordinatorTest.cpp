@@ -1,0 +1,637 @@
+// The helper panel's coordinator on the virtual scheduler: the panel is a fake window over the
+// real panel rules, the other application an in-memory frontmost window, paste and clipboard the
+// in-memory seams. Sessions and their counting, the paste-back timelines, and what must never
+// happen: a paste into a window that is not the one the panel was opened over, a late tool
+// answer pasted after the panel went away, steps of one session acting on the next.
+#include "helper/HelperTestSupport.h"
+
+#include "editor/core/RichTextCodec.h"
+#include "expansion/CrossApplicationPlatform.h"
+#include "expansion/ExpansionAssembly.h"
+#include "helper/FloatingPanelController.h"
+#include "helper/FrontmostAppTracker.h"
+#include "helper/HelperWickCoordinator.h"
+#include "platform/input/RecordingKeyInjector.h"
+#include "platform/pasteboard/InMemoryPasteboard.h"
+#include "platform/windows/FrontmostApplicationSource.h"
+#include "support/TaskTestUtil.h"
+#include "templates/TemplateStore.h"
+
+#include <QCoreApplication>
+
+#include <coroutine>
+
+using namespace penwick;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A window that records what the panel rules ask of it; presenting it gives this program the
+// focus, as the real panel does.
+class FakeSurface final : public FloatingPanelSurface {
+public:
+    explicit FakeSurface(InMemoryFrontmostApplication* windows = nullptr) : m_windows(windows) {}
+
+    QPoint cursor{300, 300};
+    QList<Screen> screenList{{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)}};
+    int primary = 0;
+    QSize size{560, 380};
+    QPoint position;
+    bool shown = false;
+    bool key = false;
+    int presents = 0;
+
+    QPoint cursorPosition() const override { return cursor; }
+    QList<Screen> screens() const override { return screenList; }
+    int primaryScreen() const override { return primary; }
+    QSize panelSize() const override { return size; }
+    void moveTo(const QPoint& topLeft) override { position = topLeft; }
+    void setOpacity(double) override {}
+    void animateOpacity(double, Duration) override {}
+    void present() override {
+        shown = true;
+        key = true;
+        ++presents;
+        if (m_windows)
+            m_windows->setFrontmost(ApplicationIdentity{
+                "penwick", "Penwick", {}, QCoreApplication::applicationPid(), 900});
+    }
+    void orderOut() override {
+        shown = false;
+        key = false;
+    }
+    bool isShown() const override { return shown; }
+    bool isKey() const override { return key; }
+
+private:
+    InMemoryFrontmostApplication* m_windows;
+};
+
+class FakePanel final : public QObject {
+public:
+    FakePanel(InMemoryFrontmostApplication* windows, Scheduler& scheduler)
+        : surface(windows), controller(surface, scheduler, Log::Category::helperWick, this) {}
+    FakeSurface surface;
+    FloatingPanelController controller;
+};
+
+class FakeDimming final : public DimmingWindow {
+public:
+    bool shown = false;
+    void showAll() override { shown = true; }
+    void dismissAll() override { shown = false; }
+};
+
+// An answer the test hands over when it wants to: capture, grammar fix and translation wait here.
+template <typename T> class Pending {
+public:
+    int calls = 0;
+    bool hold = true;
+    T answer{};
+    std::optional<QString> failure;
+
+    Task<T> wait() {
+        ++calls;
+        if (hold) {
+            Waiter waiter{this};
+            co_await waiter;
+        }
+        if (failure)
+            throw Error(QStringLiteral("test"), 1, *failure);
+        T copy = answer; // every call answers the same
+        co_return copy;
+    }
+    void release() {
+        if (!m_waiting.empty()) {
+            auto handle = m_waiting.front();
+            m_waiting.erase(m_waiting.begin());
+            handle.resume();
+        }
+    }
+    bool waiting() const { return !m_waiting.empty(); }
+
+private:
+    struct Waiter {
+        Pending* owner;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { owner->m_waiting.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    std::vector<std::coroutine_handle<>> m_waiting;
+};
+
+} // namespace
+
+namespace penwick {
+inline void PrintTo(const HelperWickToolStatus& status, std::ostream* out) {
+    *out << "status " << int(status.kind) << " \"" << status.text.toStdString() << '"';
+}
+} // namespace penwick
+
+namespace {
+
+const ApplicationIdentity kTarget{"slack", "Slack", {}, 4242, 77};
+
+class CoordinatorTest : public test::HelperTest {
+public:
+    CoordinatorTest() {
+        services = std::make_unique<ExpansionServices>(makeExpansionServices(
+            {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr}));
+        windows().addWindow(kTarget);
+        windows().setFrontmost(kTarget);
+        auto replies = collection("Replies", 0);
+        invoice = add(replies, "Invoice reminder", {.usageCount = 3, .body = "Your invoice"});
+        model = makeViewModel();
+        store = std::make_shared<TemplateStore>(context(), std::nullopt, defaults, notifications);
+        model->setTemplateStore(store);
+        HelperWickCoordinator::Collaborators c{
+            &windows(),
+            QCoreApplication::applicationPid(),
+            scheduler,
+            defaults,
+            notifications,
+            [this](HelperWickViewModel&, const HelperWickCoordinator::PanelCallbacks& calls) {
+                auto owned = std::make_unique<FakePanel>(&windows(), scheduler);
+                panel = owned.get();
+                callbacks = calls;
+                ++panelsBuilt;
+                FloatingPanelController* controller = &owned->controller;
+                return HelperWickCoordinator::PanelParts{std::move(owned), controller};
+            },
+            &dimming,
+            [this] { return trusted; },
+            [this] { ++mainWindowShown; },
+            {},
+            [this](SoundFeedbackTool) { ++sounds; }};
+        coordinator = std::make_unique<HelperWickCoordinator>(std::move(c), nullptr);
+        coordinator->setViewModel(model.get());
+        coordinator->pasteService = services->pasteService.get();
+        coordinator->analyticsService =
+            std::shared_ptr<AnalyticsService>(std::shared_ptr<void>(), &analytics.service);
+        capture.hold = false;
+        capture.answer = CapturedText{"teh invoice", {}, {}, {}, {}};
+        coordinator->textCapture = [this] { return capture.wait(); };
+        fix.answer = AttributedText(QStringLiteral("the invoice"));
+        coordinator->grammarFix = [this](AttributedText) { return fix.wait(); };
+        translated.answer.attributedString = AttributedText(QStringLiteral("la factura"));
+        translated.answer.plainText = QStringLiteral("la factura");
+        coordinator->translation = [this](AttributedText, QString) { return translated.wait(); };
+        didDismiss = notifications.observe(HelperWickCoordinator::DidDismissNotification,
+                                           [this](const QVariant&) { ++didDismissPosts; });
+    }
+
+    InMemoryFrontmostApplication& windows() {
+        return static_cast<InMemoryFrontmostApplication&>(*platform.frontmost);
+    }
+    RecordingKeyInjector& injector() {
+        return static_cast<RecordingKeyInjector&>(*platform.injector);
+    }
+    InMemoryPasteboard& pasteboard() {
+        return static_cast<InMemoryPasteboard&>(*platform.pasteboard);
+    }
+    int pastes() const {
+        int count = 0;
+        for (const auto& tap : static_cast<RecordingKeyInjector&>(*platform.injector).taps())
+            count += tap.chord.virtualKey == int(VirtualKey::V) ? 1 : 0;
+        return count;
+    }
+    bool targetInFront() {
+        const auto front = windows().frontmost();
+        return front && front->windowId == kTarget.windowId;
+    }
+    void open() {
+        auto outcome = test::start(coordinator->toggle());
+        ASSERT_TRUE(outcome->finished);
+        ASSERT_TRUE(panel && panel->surface.shown);
+    }
+    QStringList dismissals() const {
+        QStringList out;
+        for (const auto& event : analytics.events())
+            if (event.first == "HelperWick Dismissed")
+                out << event.second->value("dismiss_method").toString();
+        return out;
+    }
+    void escape() { panel->controller.handleEscape(); }
+
+    PlatformRichTextCodec codec;
+    CrossApplicationPlatform platform = CrossApplicationPlatform::inMemory();
+    std::unique_ptr<ExpansionServices> services;
+    std::shared_ptr<Template> invoice;
+    std::shared_ptr<TemplateStore> store;
+    std::unique_ptr<HelperWickViewModel> model;
+    FakeDimming dimming;
+    std::unique_ptr<HelperWickCoordinator> coordinator;
+    FakePanel* panel = nullptr;
+    HelperWickCoordinator::PanelCallbacks callbacks;
+    int panelsBuilt = 0;
+    bool trusted = true;
+    int mainWindowShown = 0;
+    int sounds = 0;
+    int didDismissPosts = 0;
+    ObserverHandle didDismiss;
+    Pending<std::optional<CapturedText>> capture;
+    Pending<AttributedText> fix;
+    Pending<TranslationResult> translated;
+};
+
+// --- Opening.
+
+TEST_F(CoordinatorTest, OpeningRemembersTheTargetFillsTheModelAndCentresThePanel) {
+    open();
+    ASSERT_TRUE(coordinator->appTracker().capturedApp());
+    EXPECT_EQ(coordinator->appTracker().capturedApp()->windowId, kTarget.windowId);
+    EXPECT_EQ(model->capturedText(), std::optional<QString>("teh invoice"));
+    EXPECT_TRUE(dimming.shown);
+    // Centred on the available area, its top 45 % of that height below the area's top.
+    EXPECT_EQ(panel->surface.position, QPoint((1920 - 560) / 2, 30 + int(0.45 * 1050)));
+    const QVariantMap opened = lastEvent("HelperWick Opened");
+    EXPECT_EQ(opened.value("source_app").toString(), "com.tinyspeck.slackmacgap");
+    EXPECT_EQ(opened.value("captured_text_length").toInt(), 11);
+
+    // The next opening reuses the panel and starts afresh.
+    escape();
+    scheduler.advance(150ms);
+    model->setSearchText("inv");
+    open();
+    EXPECT_EQ(panelsBuilt, 1);
+    EXPECT_EQ(model->searchText(), "");
+}
+
+TEST_F(CoordinatorTest, ASecondToggleWhileCapturingIsDroppedSoCapturesNeverInterleave) {
+    capture.hold = true;
+    auto first = test::start(coordinator->toggle());
+    auto second = test::start(coordinator->toggle());
+    EXPECT_TRUE(second->finished);
+    EXPECT_EQ(capture.calls, 1);
+    EXPECT_TRUE(log.contains("HelperWick is already opening — toggle dropped"));
+    capture.release();
+    ASSERT_TRUE(first->finished);
+    EXPECT_TRUE(panel->surface.shown);
+    EXPECT_EQ(eventNames().count("HelperWick Opened"), 1);
+}
+
+TEST_F(CoordinatorTest, OverThisProgramNothingIsRememberedAndTheSwitchedOffHelperShowsTheWindow) {
+    windows().setFrontmost(
+        ApplicationIdentity{"penwick", "Penwick", {}, QCoreApplication::applicationPid(), 5});
+    open();
+    EXPECT_FALSE(coordinator->appTracker().capturedApp());
+    escape();
+    scheduler.advance(150ms);
+    EXPECT_TRUE(log.contains("No previous app to restore — staying in Penwick"));
+
+    defaults.setValue("helperWickEnabled", false);
+    auto outcome = test::start(coordinator->toggle());
+    EXPECT_EQ(mainWindowShown, 1);
+    EXPECT_EQ(capture.calls, 1) << "nothing captured when switched off";
+}
+
+// --- Sessions: each way the panel goes away counts it once and gives the focus back.
+
+TEST_F(CoordinatorTest, EachDismissalCountsTheSessionOnceAndGivesTheFocusBack) {
+    struct Case {
+        const char* name;
+        std::function<void(CoordinatorTest&)> dismiss;
+        QString method;
+        int didDismiss;
+    };
+    const std::vector<Case> cases = {
+        {"hotkey again", [](CoordinatorTest& t) { test::start(t.coordinator->toggle()); },
+         "hotkey_toggle", 1},
+        {"escape", [](CoordinatorTest& t) { t.escape(); }, "lost_focus", 0},
+        {"escape twice",
+         [](CoordinatorTest& t) {
+             t.escape();
+             t.escape();
+         },
+         "lost_focus", 0},
+        {"click elsewhere",
+         [](CoordinatorTest& t) {
+             t.panel->surface.key = false;
+             t.panel->controller.handleResignedKey();
+         },
+         "lost_focus", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        analytics.clear();
+        didDismissPosts = 0;
+        windows().setFrontmost(kTarget);
+        open();
+        scheduler.advance(2s);
+        c.dismiss(*this);
+        scheduler.advance(1s);
+        EXPECT_EQ(dismissals(), QStringList{c.method});
+        // Counted when the panel has gone: at once for the hotkey, after the fade otherwise.
+        EXPECT_EQ(lastEvent("HelperWick Dismissed").value("duration_ms").toInt(),
+                  c.method == "hotkey_toggle" ? 2000 : 2150);
+        EXPECT_FALSE(panel->surface.shown);
+        EXPECT_FALSE(dimming.shown);
+        EXPECT_TRUE(targetInFront());
+        EXPECT_EQ(didDismissPosts, c.didDismiss);
+    }
+}
+
+TEST_F(CoordinatorTest, WhileAChoiceIsPutBackThePanelsOwnDismissalNeitherCountsNorRestores) {
+    defaults.setValue("quickPasteBehavior", QStringLiteral("copy_only"));
+    open();
+    callbacks.onSelect(invoice);
+    // A click elsewhere during the confirmation does not close the panel (preventDismiss).
+    panel->surface.key = false;
+    panel->controller.handleResignedKey();
+    EXPECT_TRUE(panel->surface.shown);
+    EXPECT_TRUE(dismissals().isEmpty());
+    scheduler.advance(600ms);
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_TRUE(targetInFront());
+}
+
+// --- Template paste-back.
+
+TEST_F(CoordinatorTest, AutoPasteCopiesHidesAtPoint35AndPastesAtPoint5IntoTheConfirmedTarget) {
+    open();
+    callbacks.onSelect(invoice);
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("Your invoice"));
+    EXPECT_TRUE(model->showCopiedConfirmation());
+    EXPECT_TRUE(coordinator->isHandlingSelection());
+    EXPECT_EQ(invoice->usageCount(), 4);
+
+    scheduler.advance(349ms);
+    EXPECT_TRUE(panel->surface.shown);
+    scheduler.advance(1ms);
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_FALSE(model->showCopiedConfirmation());
+    EXPECT_TRUE(targetInFront());
+    EXPECT_EQ(pastes(), 0);
+
+    scheduler.advance(150ms);
+    EXPECT_EQ(pastes(), 1);
+    EXPECT_FALSE(coordinator->isHandlingSelection());
+    EXPECT_EQ(lastEvent("HelperWick Template Pasted").value("paste_method").toString(),
+              "auto_paste");
+    EXPECT_EQ(lastEvent("HelperWick Template Pasted").value("target_app").toString(),
+              "com.tinyspeck.slackmacgap");
+}
+
+TEST_F(CoordinatorTest, NothingIsPastedUnlessTheRememberedWindowIsConfirmedInFront) {
+    struct Case {
+        const char* name;
+        std::function<void(CoordinatorTest&)> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"opened over this program",
+         [](CoordinatorTest& t) {
+             t.windows().setFrontmost(ApplicationIdentity{
+                 "penwick", "Penwick", {}, QCoreApplication::applicationPid(), 5});
+         }},
+        {"the window manager refuses",
+         [](CoordinatorTest& t) { t.windows().setCanActivate(false); }},
+        {"the target never comes back",
+         [](CoordinatorTest& t) { t.windows().setActivationFollows(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows().setCanActivate(true);
+        windows().setActivationFollows(true);
+        windows().setFrontmost(kTarget);
+        c.arrange(*this);
+        const int before = pastes();
+        open();
+        callbacks.onSelect(invoice);
+        scheduler.advance(2s);
+        EXPECT_EQ(pastes(), before);
+        EXPECT_FALSE(coordinator->isHandlingSelection());
+        EXPECT_FALSE(panel->surface.shown);
+        EXPECT_EQ(pasteboard().contents().string().value_or(QString()), "Your invoice")
+            << "left on the clipboard";
+    }
+}
+
+TEST_F(CoordinatorTest, ATargetSlowToComeBackIsWaitedForBriefly) {
+    windows().setActivationFollows(false);
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(500ms);
+    EXPECT_EQ(pastes(), 0);
+    windows().setFrontmost(kTarget); // the window manager got there
+    scheduler.advance(50ms);
+    EXPECT_EQ(pastes(), 1);
+}
+
+TEST_F(CoordinatorTest, CopyOnlyKeepsTheConfirmationForPoint6ThenRestoresWithoutAKeystroke) {
+    defaults.setValue("quickPasteBehavior", QStringLiteral("copy_only"));
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(599ms);
+    EXPECT_TRUE(panel->surface.shown);
+    EXPECT_TRUE(model->showCopiedConfirmation());
+    scheduler.advance(1ms);
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_TRUE(targetInFront());
+    scheduler.advance(1s);
+    EXPECT_EQ(pastes(), 0);
+    EXPECT_EQ(sounds, 0);
+    EXPECT_EQ(lastEvent("HelperWick Template Pasted").value("paste_method").toString(),
+              "copy_only");
+    EXPECT_EQ(dismissals(), QStringList{"lost_focus"});
+}
+
+TEST_F(CoordinatorTest, WithoutTrustThisChoiceIsCopiedOnlyAndThePreferenceStays) {
+    trusted = false;
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(2s);
+    EXPECT_EQ(pastes(), 0);
+    EXPECT_TRUE(log.contains("Accessibility not granted — falling back to copy-only mode"));
+    EXPECT_FALSE(defaults.contains("quickPasteBehavior"));
+
+    trusted = true;
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(2s);
+    EXPECT_EQ(pastes(), 1) << "auto paste is back once keys can be posted";
+}
+
+TEST_F(CoordinatorTest, AFailedCopyClosesThePanelAndTheNextSessionIsCountedAndRestored) {
+    invoice->setTitle(QString());
+    invoice->setBody(QString());
+    open();
+    callbacks.onSelect(invoice);
+    EXPECT_TRUE(log.contains("Failed to copy template to clipboard"));
+    EXPECT_FALSE(coordinator->isHandlingSelection());
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_EQ(didDismissPosts, 1);
+    EXPECT_EQ(invoice->usageCount(), 3);
+    scheduler.advance(1s);
+
+    analytics.clear();
+    windows().setFrontmost(kTarget);
+    open();
+    escape();
+    scheduler.advance(150ms);
+    EXPECT_EQ(dismissals(), QStringList{"lost_focus"});
+    EXPECT_TRUE(targetInFront());
+}
+
+TEST_F(CoordinatorTest, APasteBacksDelayedStepsLeaveANewerSessionAlone) {
+    defaults.setValue("quickPasteBehavior", QStringLiteral("copy_only"));
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(100ms);
+    // The user closes with the hotkey and opens again before the copy-only close is due.
+    test::start(coordinator->toggle());
+    windows().setFrontmost(kTarget);
+    open();
+    scheduler.advance(600ms);
+    EXPECT_TRUE(panel->surface.shown) << "the old session's close must not hide the new panel";
+    EXPECT_FALSE(coordinator->isHandlingSelection());
+    ASSERT_TRUE(coordinator->appTracker().capturedApp());
+}
+
+// --- Tools.
+
+TEST_F(CoordinatorTest, AGrammarFixIsShownThenPastedBackAtPoint5AndPoint65) {
+    open();
+    model->activateFixGrammar();
+    callbacks.onFixGrammarRequested();
+    EXPECT_TRUE(panel->controller.preventDismiss());
+    fix.release();
+    EXPECT_EQ(model->fixGrammarState()->status(), FixGrammarStatus::completed("the invoice"));
+    scheduler.advance(499ms);
+    EXPECT_TRUE(panel->surface.shown);
+    scheduler.advance(1ms);
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_EQ(pasteboard().contents().string().value_or(QString()), "the invoice");
+    scheduler.advance(150ms);
+    EXPECT_EQ(pastes(), 1);
+    EXPECT_FALSE(coordinator->isHandlingSelection());
+}
+
+TEST_F(CoordinatorTest, AToolAnswerAfterTheUserClosedThePanelIsDropped) {
+    struct Case {
+        const char* name;
+        // When the user closes: before the answer, or while the answer waits to be pasted.
+        bool afterAnswer;
+    };
+    for (const Case c : {Case{"before the answer", false}, Case{"before the paste", true}}) {
+        SCOPED_TRACE(c.name);
+        analytics.clear();
+        windows().setFrontmost(kTarget);
+        const int before = pastes();
+        open();
+        model->activateFixGrammar();
+        callbacks.onFixGrammarRequested();
+        if (c.afterAnswer)
+            fix.release();
+        escape();
+        scheduler.advance(150ms);
+        EXPECT_FALSE(coordinator->isHandlingSelection());
+        EXPECT_EQ(dismissals(), QStringList{"lost_focus"});
+        EXPECT_TRUE(targetInFront());
+        if (!c.afterAnswer)
+            fix.release();
+        scheduler.advance(2s);
+        EXPECT_EQ(pastes(), before);
+    }
+}
+
+TEST_F(CoordinatorTest, ASecondLanguagePickReplacesTheFirstTranslation) {
+    open();
+    model->activateTranslate();
+    callbacks.onTranslateLanguageSelected(TranslationLanguage::all().at(1));
+    callbacks.onTranslateLanguageSelected(TranslationLanguage::all().at(2));
+    EXPECT_EQ(translated.calls, 2);
+    translated.release(); // the first request's answer
+    scheduler.advance(2s);
+    EXPECT_EQ(pastes(), 0);
+    EXPECT_EQ(model->toolStatus(), HelperWickToolStatus::translating());
+    translated.release();
+    EXPECT_EQ(model->toolStatus(), HelperWickToolStatus::completed("la factura"));
+    scheduler.advance(650ms);
+    EXPECT_EQ(pastes(), 1);
+}
+
+TEST_F(CoordinatorTest, TranslationFailuresSayWhatHappenedAndCopyOnlyPlaysTheSound) {
+    capture.answer = CapturedText{"   ", {}, {}, {}, {}};
+    open();
+    callbacks.onTranslateLanguageSelected(TranslationLanguage::all().at(1));
+    EXPECT_EQ(model->toolStatus(), HelperWickToolStatus::failed("No translatable content found"));
+    EXPECT_EQ(translated.calls, 0);
+    EXPECT_FALSE(coordinator->isHandlingSelection());
+    EXPECT_FALSE(panel->controller.preventDismiss());
+
+    capture.answer = CapturedText{"hola", {}, {}, {}, {}};
+    defaults.setValue("translationPasteBehavior", QStringLiteral("copy_only"));
+    escape();
+    scheduler.advance(150ms);
+    open();
+    translated.hold = false;
+    callbacks.onTranslateLanguageSelected(TranslationLanguage::all().at(1));
+    EXPECT_EQ(pasteboard().contents().string().value_or(QString()), "la factura");
+    EXPECT_EQ(sounds, 1);
+    scheduler.advance(600ms);
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_TRUE(targetInFront());
+    EXPECT_EQ(pastes(), 0);
+}
+
+// --- The panel rules.
+
+TEST(FloatingPanelPlacement, CentresOnThePointersScreenAndKeepsTheBottomOnIt) {
+    const QList<FloatingPanelSurface::Screen> screens = {
+        {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
+        {QRect(1920, 0, 1280, 1024), QRect(1920, 24, 1280, 1000)}};
+    struct Case {
+        QPoint cursor;
+        QSize size;
+        std::optional<QPoint> expected;
+    };
+    const std::vector<Case> cases = {
+        {{100, 100}, {560, 380}, QPoint(680, 468)},
+        {{2500, 500}, {560, 380}, QPoint(1920 + 360, 24 + 450)},
+        // Taller than the room below the line: pushed up to the bottom edge.
+        {{2500, 500}, {400, 700}, QPoint(1920 + 440, 24 + 1000 - 700)},
+        // The pointer outside every screen: the primary one.
+        {{-50, -50}, {560, 380}, QPoint(680, 468)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatingPanelController::placement(c.cursor, screens, 0, c.size, 0.45),
+                  c.expected);
+    EXPECT_EQ(FloatingPanelController::placement({0, 0}, {}, -1, {10, 10}, 0.45), std::nullopt);
+}
+
+TEST(FloatingPanelRules, OneDismissalPerShowAndPreventDismissHoldsOnlyAgainstFocusLoss) {
+    test::LogCapture log;
+    VirtualScheduler scheduler;
+    FakeSurface surface;
+    FloatingPanelController panel(surface, scheduler, Log::Category::helperWick);
+    int dismissed = 0;
+    panel.onDismiss = [&] { ++dismissed; };
+
+    panel.showCentered(0.45);
+    panel.handleEscape();
+    panel.handleResignedKey();
+    panel.dismissPanel();
+    scheduler.advance(150ms);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_FALSE(surface.shown);
+    panel.dismissPanel();
+    scheduler.advance(1s);
+    EXPECT_EQ(dismissed, 1) << "nothing more until the next show";
+
+    panel.showCentered(0.45);
+    panel.setPreventDismiss(true);
+    panel.handleResignedKey();
+    scheduler.advance(1s);
+    EXPECT_TRUE(surface.shown);
+    panel.handleEscape();
+    scheduler.advance(150ms);
+    EXPECT_EQ(dismissed, 2);
+
+    surface.screenList.clear();
+    surface.primary = -1;
+    panel.showCentered(0.45);
+    EXPECT_FALSE(surface.shown);
+    EXPECT_TRUE(log.contains("No screen available for overlay positioning"));
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// The helper panel on a real X server with a window manager (Xvfb + openbox): another program's
+// window holds the focus and a selection, the global hotkey opens the panel with that selection
+// captured, the panel takes the keys, Escape gives the focus back, a chosen template lands in the
+// other program's field, and nothing is pasted when the hotkey was pressed over this program.
+#include "expansion/CrossApplicationPlatform.h"
+#include "expansion/ExpansionAssembly.h"
+#include "expansion/PWHotkeyManager.h"
+
+#include "editor/core/RichTextCodec.h"
+#include "foundation/QtScheduler.h"
+#include "helper/HelperTestSupport.h"
+#include "helper/HelperWickCoordinator.h"
+#include "platform/input/KeyInjector.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/windows/X11FrontmostApplication.h"
+#include "support/CrossAppTestUtil.h"
+#include "ui/helper/HelperWickHintCard.h"
+#include "ui/helper/HelperWickPanel.h"
+#include "ui/helper/HelperX11Support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using test::OtherApplication;
+using test::waitUntil;
+using test::xdotool;
+
+namespace {
+
+// The window with the input focus, as the X server says (not the window manager).
+quint32 inputFocus() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    auto* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const quint32 window = reply ? reply->focus : 0;
+    std::free(reply);
+    xcb_disconnect(connection);
+    return window;
+}
+
+class HelperPanelX11Test : public test::HelperTest {
+protected:
+    static void SetUpTestSuite() { s_windowManager = new test::WindowManager; }
+    static void TearDownTestSuite() {
+        delete s_windowManager;
+        s_windowManager = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_windowManager->isRunning()) << "openbox did not start";
+        session = DisplaySession::current();
+        ASSERT_TRUE(session.allowsCrossApplicationInput()) << session.name().toStdString();
+        platform = CrossApplicationPlatform::create(session, realTime);
+        services = std::make_unique<ExpansionServices>(makeExpansionServices(
+            {platform, defaults, realTime, codec, defaultHtmlConverters(), nullptr}));
+        auto replies = collection("Replies", 0);
+        add(replies, "Invoice reminder", {.usageCount = 3, .body = "Your invoice is attached."});
+        add(replies, "Greeting", {.usageCount = 1, .body = "Hello there"});
+        model = makeViewModel();
+
+        HelperWickCoordinator::Collaborators c{
+            platform.frontmost.get(),
+            QCoreApplication::applicationPid(),
+            realTime,
+            defaults,
+            notifications,
+            [this](HelperWickViewModel& vm, const HelperWickCoordinator::PanelCallbacks& calls) {
+                panel = new HelperWickPanel(vm, calls,
+                                            {realTime, Log::Category::helperWick,
+                                             PWFloatingPanelBase::Focus::takesFocus,
+                                             platform.frontmost.get()});
+                return HelperWickCoordinator::PanelParts{std::unique_ptr<QObject>(panel.data()),
+                                                         &panel->controller()};
+            },
+            nullptr,
+            [this] { return platform.allowsCrossApplicationInput(); },
+            {},
+            {},
+            {}};
+        coordinator =
+            std::make_unique<HelperWickCoordinator>(std::move(c), services->hotkeyManager.get());
+        coordinator->setViewModel(model.get());
+        coordinator->pasteService = services->pasteService.get();
+        TextCaptureService* capture = services->textCapture.get();
+        coordinator->textCapture = [capture] { return capture->captureSelectedText(); };
+        services->hotkeyManager->start();
+    }
+
+    void TearDown() override {
+        if (coordinator)
+            coordinator->stop();
+        coordinator.reset();
+    }
+
+    // The helper program with `text` in its field, `selection` selected, in front.
+    void focusHelper(OtherApplication& helper, const QString& text, int from, int to) {
+        ASSERT_NE(helper.windowId(), 0u);
+        ASSERT_TRUE(test::bringToFront(*platform.frontmost, quint32(helper.windowId()),
+                                       helper.processId()));
+        ASSERT_EQ(helper.ask("set " + text), "ok");
+        ASSERT_EQ(helper.ask(QStringLiteral("select %1 %2").arg(from).arg(to)), "ok");
+    }
+
+    bool panelHasFocus() {
+        if (!panel || !panel->isVisible() || !panel->isActiveWindow())
+            return false;
+        const auto front = platform.frontmost->frontmost();
+        return front && front->processId == QCoreApplication::applicationPid();
+    }
+
+    void openWithHotkey() {
+        ASSERT_EQ(xdotool({"key", "alt+space"}), 0);
+        ASSERT_TRUE(waitUntil([&] { return panelHasFocus() && !coordinator->isShowing(); }))
+            << "the panel did not open with the focus";
+        ASSERT_TRUE(panel->searchField()->hasFocus());
+    }
+
+    static inline test::WindowManager* s_windowManager = nullptr;
+    QtScheduler realTime;
+    DisplaySession session;
+    PlatformRichTextCodec codec;
+    CrossApplicationPlatform platform;
+    std::unique_ptr<ExpansionServices> services;
+    std::unique_ptr<HelperWickViewModel> model;
+    std::unique_ptr<HelperWickCoordinator> coordinator;
+    QPointer<HelperWickPanel> panel;
+};
+
+TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesTheFocusBack) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    focusHelper(helper, "Invoice 42 is overdue", 0, 10);
+
+    openWithHotkey();
+    EXPECT_EQ(model->capturedText(), std::optional<QString>("Invoice 42"));
+    ASSERT_TRUE(coordinator->appTracker().capturedApp());
+    EXPECT_EQ(coordinator->appTracker().capturedApp()->processId, helper.processId());
+
+    // Centred on the pointer's screen, its top 45 % of the available height down.
+    const QRect area = QGuiApplication::screenAt(QCursor::pos())->availableGeometry();
+    const QRect frame = panel->geometry();
+    EXPECT_NEAR(frame.center().x(), area.center().x(), 2);
+    EXPECT_NEAR(frame.top(), area.top() + 0.45 * area.height(), 2);
+
+    ASSERT_EQ(xdotool({"type", "--delay", "40", "inv"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return model->searchText() == "inv"; }))
+        << model->searchText().toStdString();
+    EXPECT_EQ(panel->templateList()->count(), 1);
+    // For a look at the panel as the user sees it.
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    panel->grab().save(PENWICK_HELPER_SCREENS "/helper-panel-search.png");
+
+    QElapsedTimer sinceEscape;
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    sinceEscape.start();
+    const quint32 target = quint32(helper.windowId());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto front = platform.frontmost->frontmost();
+            return front && front->windowId == target && inputFocus() == target;
+        },
+        3000));
+    EXPECT_LE(sinceEscape.elapsed(), 300) << "the focus came back too late";
+    EXPECT_FALSE(panel->isVisible());
+    // The selection is the other program's still: nothing was typed into it.
+    EXPECT_EQ(helper.ask("text"), "text Invoice 42 is overdue");
+}
+
+TEST_F(HelperPanelX11Test, AChosenTemplateLandsInTheFieldThatWasInFront) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    focusHelper(helper, "Dear Ann, ", 10, 10);
+
+    openWithHotkey();
+    ASSERT_EQ(xdotool({"type", "--delay", "40", "inv"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return model->searchText() == "inv"; }));
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+
+    ASSERT_TRUE(waitUntil([&] {
+        return helper.ask("text") == "text Dear Ann, Your invoice is "
+                                     "attached.";
+    })) << helper.ask("text").toStdString();
+    EXPECT_FALSE(coordinator->isHandlingSelection());
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(HelperPanelX11Test, OverThisProgramsOwnWindowNothingIsPasted) {
+    QWidget own;
+    own.setWindowTitle("Penwick main window");
+    auto* field = new QLineEdit(&own);
+    new QVBoxLayout(&own);
+    own.layout()->addWidget(field);
+    own.resize(400, 80);
+    own.show();
+    ASSERT_TRUE(test::bringToFront(*platform.frontmost, quint32(own.winId())));
+    field->setFocus();
+
+    openWithHotkey();
+    EXPECT_FALSE(coordinator->appTracker().capturedApp()) << "this program is never remembered";
+    ASSERT_EQ(xdotool({"type", "--delay", "40", "inv"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return model->searchText() == "inv"; }));
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return !coordinator->isHandlingSelection(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+    // Time for a stray paste to arrive, had one been posted.
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "Your invoice is attached.");
+}
+
+// A panel that never takes the focus (the hint card at the tray, here at the top-right corner):
+// clicking it reaches its button and leaves the active window, the input focus and the
+// selection with the program behind it.
+TEST_F(HelperPanelX11Test, ClickingANoFocusPanelLeavesTheFocusWithTheTarget) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    focusHelper(helper, "keep this selected", 5, 9);
+    const quint32 target = quint32(helper.windowId());
+
+    TrayHintPresenter hints(realTime, [] { return QRect(); });
+    int clicks = 0;
+    hints.showHint(HintPresenter::Hint::templates, false, {[&] { ++clicks; }, {}, {}});
+    ASSERT_TRUE(waitUntil([&] { return hints.card() && hints.card()->isVisible(); }));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(hints.card()->geometry().right(), area.right() - 8);
+    waitUntil([] { return false; }, 200);
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    hints.card()->grab().save(PENWICK_HELPER_SCREENS "/hint-card.png");
+
+    auto* open = hints.card()->findChild<QPushButton*>("helper_hint_open");
+    ASSERT_TRUE(open);
+    const QPoint centre = open->mapToGlobal(open->rect().center());
+    ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return clicks == 1; }));
+    waitUntil([] { return false; }, 200);
+
+    const auto front = platform.frontmost->frontmost();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->windowId, target);
+    EXPECT_EQ(inputFocus(), target);
+    // Typing still goes to the target, replacing its selection.
+    ASSERT_EQ(xdotool({"type", "X"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text keep X selected"; }))
+        << helper.ask("text").toStdString();
+}
+
+} // namespace
