@@ -32,6 +32,7 @@
 #include "updater/UpdaterManager.h"
 #include "voice/dictation/DictationAssembly.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -164,12 +165,13 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         *layer = new TemplateEditorLayer(editing, view, view);
         *toolLayers = new ToolLayers(tools, view);
         if (window) {
-            window->translateToolAction()->setEnabled(true);
-            window->rewriteToolAction()->setEnabled(true);
-            QObject::connect(view, &QObject::destroyed, window, [window] {
-                window->translateToolAction()->setEnabled(false);
-                window->rewriteToolAction()->setEnabled(false);
-            });
+            // Each action is its own context: the content may go while the window is being
+            // torn down, after its menus.
+            for (QAction* action : {window->translateToolAction(), window->rewriteToolAction()}) {
+                action->setEnabled(true);
+                QObject::connect(view, &QObject::destroyed, action,
+                                 [action] { action->setEnabled(false); });
+            }
         }
         QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, *layer,
                          &TemplateEditorLayer::workspaceChanged);
