@@ -440,10 +440,7 @@ void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& i
     if (auto store = m_viewModel ? m_viewModel->templateStore() : nullptr)
         store->recordTemplateUse(item, QStringLiteral("helperwick_paste"));
     trackTemplateChosen(item, QStringLiteral("auto_paste"), m_appTracker.capturedApp());
-    if (m_panel)
-        m_panel->setPreventDismiss(true);
-    if (m_viewModel)
-        m_viewModel->setShowCopiedConfirmation(true);
+    holdCopiedConfirmation(true);
     const QPointer<HelperWickCoordinator> self(this);
     m_c.scheduler.postAfter(PasteRestoreDelay, [self, session] {
         if (self)
@@ -454,10 +451,7 @@ void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& i
 void HelperWickCoordinator::restoreTargetAndSchedulePaste(quint64 session) {
     if (session != m_session)
         return;
-    if (m_panel)
-        m_panel->setPreventDismiss(false);
-    if (m_viewModel)
-        m_viewModel->setShowCopiedConfirmation(false);
+    holdCopiedConfirmation(false);
     hidePanelAndDimming();
     std::optional<ApplicationIdentity> target = m_appTracker.takeCapturedApp();
     if (target) {
@@ -537,10 +531,7 @@ void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& it
     if (auto store = m_viewModel ? m_viewModel->templateStore() : nullptr)
         store->recordTemplateUse(item, QStringLiteral("helperwick_copy"));
     trackTemplateChosen(item, QStringLiteral("copy_only"), m_appTracker.capturedApp());
-    if (m_panel)
-        m_panel->setPreventDismiss(true);
-    if (m_viewModel)
-        m_viewModel->setShowCopiedConfirmation(true);
+    holdCopiedConfirmation(true);
     Log::info(Cat::helperWick, QStringLiteral("Template copied — showing confirmation"),
               {{QStringLiteral("title"), item->title()}});
     const QPointer<HelperWickCoordinator> self(this);
@@ -550,13 +541,17 @@ void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& it
     });
 }
 
+void HelperWickCoordinator::holdCopiedConfirmation(bool shown) {
+    if (m_panel)
+        m_panel->setPreventDismiss(shown);
+    if (m_viewModel)
+        m_viewModel->setShowCopiedConfirmation(shown);
+}
+
 void HelperWickCoordinator::finishTemplateCopy(quint64 session) {
     if (session != m_session)
         return;
-    if (m_panel)
-        m_panel->setPreventDismiss(false);
-    if (m_viewModel)
-        m_viewModel->setShowCopiedConfirmation(false);
+    holdCopiedConfirmation(false);
     hidePanelAndDimming();
     m_isHandlingSelection = false;
     m_appTracker.restorePreviousApp();
@@ -818,35 +813,12 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
     m_toolResultPending = false;
     const quint64 session = m_session;
     const bool grammar = end.kind == ToolKind::grammarFix;
-    const QString what = grammar ? QStringLiteral("grammar fix") : QStringLiteral("translation");
-    if (!pasteService) {
-        Log::error(Cat::helperWick,
-                   QStringLiteral("PasteService not configured — cannot paste ") + what);
-        m_isHandlingSelection = false;
+    if (!putToolResultOnClipboard(end, QStringLiteral("paste "),
+                                  grammar
+                                      ? QStringLiteral("Replacing selected text with grammar fix")
+                                      : QStringLiteral("Replacing selected text with translation"),
+                                  QStringLiteral("auto_replaced")))
         return;
-    }
-    Log::info(Cat::helperWick,
-              grammar ? QStringLiteral("Replacing selected text with grammar fix")
-                      : QStringLiteral("Replacing selected text with translation"),
-              {{QStringLiteral("length"), QString::number(end.plainText.size())}});
-    try {
-        pasteService->copyRichText(end.text);
-    } catch (const std::exception& error) {
-        Log::error(Cat::helperWick,
-                   QStringLiteral("Failed to copy ") + what + QStringLiteral(" to clipboard"),
-                   error, {{QStringLiteral("error"), errorMessage(error)}});
-        if (m_panel)
-            m_panel->setPreventDismiss(false);
-        m_isHandlingSelection = false;
-        return;
-    }
-    if (analyticsService) {
-        analyticsService->track(AnalyticsEvent(analytics::helperWickToolResult{
-            .toolType = grammar ? QStringLiteral("fix_grammar") : QStringLiteral("translate"),
-            .output = QStringLiteral("auto_replaced"),
-            .resultLength = end.plainText.size(),
-            .draftIndex = std::nullopt}));
-    }
     if (m_panel)
         m_panel->setPreventDismiss(false);
     hidePanelAndDimming();
@@ -859,7 +831,7 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
         m_appTracker.activate(*target);
     }
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, grammar, what] {
+    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, grammar] {
         if (!self)
             return;
         self->finishPaste(
@@ -879,20 +851,23 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
     });
 }
 
-void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session) {
+bool HelperWickCoordinator::putToolResultOnClipboard(const ToolEnd& end, const QString& verb,
+                                                     const QString& logLine,
+                                                     const QString& output) {
     const bool grammar = end.kind == ToolKind::grammarFix;
     const QString what = grammar ? QStringLiteral("grammar fix") : QStringLiteral("translation");
-    if (!pasteService) {
-        Log::error(Cat::helperWick,
-                   QStringLiteral("PasteService not configured — cannot copy ") + what);
+    const auto giveUp = [this] {
         if (m_panel)
             m_panel->setPreventDismiss(false);
         m_isHandlingSelection = false;
-        return;
+        return false;
+    };
+    if (!pasteService) {
+        Log::error(Cat::helperWick,
+                   QStringLiteral("PasteService not configured — cannot ") + verb + what);
+        return giveUp();
     }
-    Log::info(Cat::helperWick,
-              grammar ? QStringLiteral("Copying grammar fix to clipboard (copy-only mode)")
-                      : QStringLiteral("Copying translation to clipboard (copy-only mode)"),
+    Log::info(Cat::helperWick, logLine,
               {{QStringLiteral("length"), QString::number(end.plainText.size())}});
     try {
         pasteService->copyRichText(end.text);
@@ -900,18 +875,26 @@ void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session) 
         Log::error(Cat::helperWick,
                    QStringLiteral("Failed to copy ") + what + QStringLiteral(" to clipboard"),
                    error, {{QStringLiteral("error"), errorMessage(error)}});
-        if (m_panel)
-            m_panel->setPreventDismiss(false);
-        m_isHandlingSelection = false;
-        return;
+        return giveUp();
     }
     if (analyticsService) {
         analyticsService->track(AnalyticsEvent(analytics::helperWickToolResult{
             .toolType = grammar ? QStringLiteral("fix_grammar") : QStringLiteral("translate"),
-            .output = QStringLiteral("copy_only"),
+            .output = output,
             .resultLength = end.plainText.size(),
             .draftIndex = std::nullopt}));
     }
+    return true;
+}
+
+void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session) {
+    const bool grammar = end.kind == ToolKind::grammarFix;
+    if (!putToolResultOnClipboard(
+            end, QStringLiteral("copy "),
+            grammar ? QStringLiteral("Copying grammar fix to clipboard (copy-only mode)")
+                    : QStringLiteral("Copying translation to clipboard (copy-only mode)"),
+            QStringLiteral("copy_only")))
+        return;
     if (m_c.playFeedback)
         m_c.playFeedback(grammar ? grammarFixFeedbackKind() : translateFeedbackKind());
     const QPointer<HelperWickCoordinator> self(this);

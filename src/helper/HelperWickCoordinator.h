@@ -176,6 +176,13 @@ private:
     void toolFailed(ToolKind kind, const QString& message);
     void pasteToolResult(const ToolEnd& end, quint64 request);
     void copyToolResult(const ToolEnd& end, quint64 session);
+    // Shows "Copied" on the panel and keeps it from closing meanwhile, or ends both.
+    void holdCopiedConfirmation(bool shown);
+    // Puts a tool's answer on the clipboard, logging `logLine` and counting it as `output`;
+    // false, with the selection's handling ended, when there is no paste service or the copy
+    // failed.
+    bool putToolResultOnClipboard(const ToolEnd& end, const QString& verb, const QString& logLine,
+                                  const QString& output);
     bool toolCopiesOnly(ToolKind kind) const;
 
     Collaborators m_c;

@@ -56,6 +56,22 @@ QString pageText(WebEditorHost& host) {
     return text;
 }
 
+// Whether the page's editable area holds the focus: the focus request reaches the page as a script
+// some time after the widget takes the focus, and keys sent before it would miss the document.
+bool pageEditorFocused(WebEditorHost& host) {
+    auto* page = qobject_cast<WebEngineEditorPage*>(host.page());
+    bool focused = false;
+    bool done = false;
+    page->view()->page()->runJavaScript(
+        QStringLiteral("document.activeElement === document.querySelector('.tiptap')"),
+        [&](const QVariant& value) {
+            focused = value.toBool();
+            done = true;
+        });
+    waitUntil([&] { return done; }, 10000);
+    return focused;
+}
+
 class TemplateEditorWebTest : public ::testing::Test {
 protected:
     static inline std::unique_ptr<WebEditorHost> host;
@@ -163,6 +179,7 @@ TEST_F(TemplateEditorWebTest, TypingAndAnImageInThePageAreSavedAndFoundAfterARes
     ASSERT_TRUE(waitUntil([this] { return m_window->isActiveWindow(); }));
     web->focusEditor();
     ASSERT_TRUE(waitUntil([&] { return web->focusProxy() && web->focusProxy()->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return pageEditorFocused(*host); }));
     ASSERT_EQ(keys({"ctrl+End"}), 0);
     ASSERT_EQ(type(QStringLiteral(" Typed on the page.")), 0);
     ASSERT_TRUE(waitUntil([&] {
