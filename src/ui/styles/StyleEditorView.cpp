@@ -93,7 +93,11 @@ StyleEditorView::StyleEditorView(StyleEditorModel* model, QWidget* host)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     m_samples = new QWidget;
-    m_samples->setAutoFillBackground(false);
+    // The sheet is white under the samples too, whatever the desktop style paints.
+    QPalette sheetPalette = m_samples->palette();
+    sheetPalette.setColor(QPalette::Window, Tokens::white());
+    m_samples->setPalette(sheetPalette);
+    m_samples->setAutoFillBackground(true);
     m_sampleRows = new QVBoxLayout(m_samples);
     m_sampleRows->setContentsMargins(0, 0, 8, 0);
     m_sampleRows->setSpacing(12);

@@ -69,7 +69,13 @@ StyleList StylesScreenModel::filteredStyles() const {
 std::vector<StyleChannelPill> StylesScreenModel::channelPills() const {
     std::vector<StyleChannelPill> pills;
     QSet<QString> seen;
-    for (const auto& style : m_store->styles()) {
+    // The display order rather than the fetch order: styles created at the same instant (the
+    // default ones) come back from a fetch in no fixed order, and the pills would change places.
+    StyleList ordered = m_store->styles();
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        return StyleStore::creationOrderPrecedes(*a, *b);
+    });
+    for (const auto& style : ordered) {
         for (const auto& connection : style->channelConnections()) {
             const QString id = connection->channelIdentifier();
             if (seen.contains(id)) {

@@ -35,7 +35,8 @@ public:
 
     // The styles the grid shows, in display order.
     StyleList filteredStyles() const;
-    // One pill per channel met in the store's list order; the first connection names it.
+    // One pill per channel met in display order (newest style first, equal times by name); the
+    // first connection met names it.
     std::vector<StyleChannelPill> channelPills() const;
     const std::optional<QString>& selectedChannel() const { return m_selectedChannel; }
     void selectChannel(const QString& identifier);

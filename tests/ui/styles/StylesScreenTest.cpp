@@ -86,6 +86,21 @@ TEST_F(StylesScreenTest, FiltersByChannelAndSearchNewestFirst) {
     EXPECT_EQ(model.content(), StylesScreenModel::Content::grid);
 }
 
+TEST_F(StylesScreenTest, StylesOfTheSameInstantListAndPillByName) {
+    for (const char* name : {"Delta", "Alpha", "Charlie", "Bravo"}) {
+        m_store->createStyle(QString::fromLatin1(name),
+                             {{QString::fromLatin1(name).toLower(), QString::fromLatin1(name)}});
+    }
+    StylesScreenModel model(m_store);
+    QStringList pills;
+    for (const auto& pill : model.channelPills()) {
+        pills << pill.displayName;
+    }
+    EXPECT_EQ(pills, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Bravo"),
+                                  QStringLiteral("Charlie"), QStringLiteral("Delta")}));
+    EXPECT_EQ(model.selectedChannel(), QStringLiteral("alpha"));
+}
+
 TEST_F(StylesScreenTest, DeletingTheLastStyleOfAChannelMovesToTheFirstPillLeft) {
     auto chat = style(QStringLiteral("Chat"), QStringLiteral("chat"));
     style(QStringLiteral("Mail"), QStringLiteral("mail"));
