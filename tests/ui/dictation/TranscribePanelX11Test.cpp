@@ -273,3 +273,127 @@ TEST_F(TranscribePanelX11Test, APageThatWouldRunOffTheBottomIsPushedUp) {
     EXPECT_TRUE(log.contains("transcribe panel bottom-clamped"));
     EXPECT_TRUE(helperHasFocus());
 }
+
+namespace {
+
+// The dictation front end as the program builds it, over a loopback AI gateway and generated
+// audio, with the panel factory the program hands in.
+class DictationThroughPanelX11Test : public TranscribePanelX11Test {
+protected:
+    void SetUp() override {
+        TranscribePanelX11Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        expansion = std::make_unique<ExpansionServices>(makeExpansionServices(
+            {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr}));
+        backend.answerWith(QStringLiteral("Dictated words"));
+        ai = std::make_unique<AIService>(AIService::Collaborators{
+            config, backend.makeModel(scheduler), defaults, scheduler, clock, {}});
+        ai->acceptConsent();
+        transcription =
+            std::make_unique<VoiceTranscriptionService>(*ai, normalization.normalizer());
+        tracker = std::make_unique<DictationAppTracker>(platform.frontmost.get(),
+                                                        QCoreApplication::applicationPid());
+        defaults.setValue(QStringLiteral("capsLockDictationEnabled"), true);
+        defaults.setValue(QStringLiteral("dictationActivationKey"), QStringLiteral("capsLock"));
+        keys = std::make_unique<KeyDictationService>(
+            KeyDictationService::Collaborators{tap, scheduler, defaults, [] { return true; }});
+        escape = std::make_unique<KeyEscapeMonitor>(*keys, scheduler);
+        quick =
+            std::make_unique<QuickDictationCoordinator>(QuickDictationCoordinator::Collaborators{
+                *ai,
+                capture,
+                *transcription,
+                *expansion->pasteService,
+                *tracker,
+                scheduler,
+                defaults,
+                keys.get(),
+                escape.get(),
+                transcribePanelFactory({scheduler, defaults, [] { return false; }}),
+                {},
+                {},
+                chunks.path()});
+        QuickDictationCoordinator* coordinator = quick.get();
+        keys->onTap = [coordinator](PWDictationActivationInteraction interaction) {
+            coordinator->handleActivationKey(interaction);
+        };
+        keys->start();
+        ASSERT_TRUE(keys->isRunning());
+    }
+    void TearDown() override {
+        if (keys)
+            keys->stop();
+        if (quick)
+            quick->tearDown();
+    }
+
+    static PWTranscribePanel* shownPanel() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<PWTranscribePanel*>(w); panel && panel->isVisible())
+                return panel;
+        return nullptr;
+    }
+
+    SystemClock clock;
+    PlatformRichTextCodec codec;
+    std::unique_ptr<ExpansionServices> expansion;
+    LoopbackBackend backend{LoopbackBackend::Kind::hostedTemplates};
+    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), scheduler};
+    std::unique_ptr<AIService> ai;
+    AudioUploadNormalization normalization{scheduler};
+    std::unique_ptr<VoiceTranscriptionService> transcription;
+    GeneratedAudioInput input{
+        16000, [](qint64 frame, int rate) {
+            return 0.5F * float(std::sin(2 * M_PI * 220 * double(frame) / double(rate)));
+        }};
+    AudioCaptureService capture{{input, scheduler}};
+    std::unique_ptr<DictationAppTracker> tracker;
+    X11ActivationKeyTap tap;
+    std::unique_ptr<KeyDictationService> keys;
+    std::unique_ptr<KeyEscapeMonitor> escape;
+    QTemporaryDir chunks;
+    std::unique_ptr<QuickDictationCoordinator> quick;
+};
+
+} // namespace
+
+TEST_F(DictationThroughPanelX11Test, CapsLockShowsThePanelWhileTheOtherProgramKeepsTheFocus) {
+    ASSERT_EQ(xdotool({"key", "Caps_Lock"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return shownPanel() != nullptr; }));
+    PWTranscribePanel* panel = shownPanel();
+    ASSERT_TRUE(settled(*panel));
+    EXPECT_EQ(panel->geometry().width(), 180);
+    EXPECT_TRUE(helperHasFocus());
+    input.deliverFrames(16000, 4096);
+    ASSERT_TRUE(waitUntil([&] { return capture.peakAmplitude() > 0.05F; }));
+    saveShot(*panel, QStringLiteral("session-pill-recording"));
+
+    // The stop button on the expanded page ends the recording; the words land in the field.
+    const QPoint centre = panel->geometry().center();
+    ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panel->model().isMinimized(); }));
+    ASSERT_TRUE(settled(*panel));
+    saveShot(*panel, QStringLiteral("session-page-recording"));
+    ASSERT_TRUE(click(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_stop"))));
+    ASSERT_TRUE(waitUntil([&] { return helper->ask("text") == "text Dictated words"; }, 20000))
+        << helper->ask("text").toStdString();
+    EXPECT_TRUE(helperHasFocus());
+    ASSERT_TRUE(waitUntil([&] { return shownPanel() == nullptr; }));
+
+    // The close button cancels the next session from inside its own click.
+    ASSERT_EQ(xdotool({"mousemove", "2", "2"}), 0);
+    ASSERT_EQ(xdotool({"key", "Caps_Lock"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return shownPanel() != nullptr && quick->isActive(); }));
+    panel = shownPanel();
+    ASSERT_TRUE(settled(*panel));
+    const QPoint pill = panel->geometry().center();
+    ASSERT_EQ(xdotool({"mousemove", QString::number(pill.x()), QString::number(pill.y())}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panel->model().isMinimized(); }));
+    ASSERT_TRUE(settled(*panel));
+    ASSERT_TRUE(click(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_close"))));
+    ASSERT_TRUE(waitUntil([&] { return !quick->isActive() && shownPanel() == nullptr; }));
+    EXPECT_TRUE(log.contains("Transcribe tool cancelled {method=close_button}"));
+    EXPECT_TRUE(helperHasFocus());
+    EXPECT_EQ(helper->ask("text"), "text Dictated words");
+}
