@@ -78,7 +78,7 @@ StatusLook lookOf(Kind kind) {
     case Kind::failed:
         return {QStringLiteral("⚠"), QStringLiteral("#FF3B30")};
     case Kind::permissionRequired:
-        return {QStringLiteral("🎤"), QStringLiteral("#6E6E73")};
+        return {QStringLiteral("⊘"), QStringLiteral("#FF3B30")};
     default:
         return {};
     }
@@ -505,6 +505,7 @@ void PWTranscribePanel::showCentered(double topFraction) {
         return;
     }
     const QSize size = m_model ? m_view->fittingSize() : this->size();
+    m_fit = size;
     const PanelPlacement place =
         placeTranscribePanel(m_screen->availableGeometry(), size, topFraction);
     setGeometry(place.rect);
@@ -524,6 +525,8 @@ void PWTranscribePanel::refitToContent() {
     const QSize size = m_view->fittingSize();
     if (size.width() <= 0 || size.height() <= 0)
         return;
+    m_fit = size;
+    placeView();
     QScreen* screen = targetScreen();
     if (!screen)
         return;
@@ -553,7 +556,14 @@ void PWTranscribePanel::refitToContent() {
 
 void PWTranscribePanel::resizeEvent(QResizeEvent* event) {
     PWFloatingPanelBase::resizeEvent(event);
-    m_view->setGeometry(rect());
+    placeView();
+}
+
+void PWTranscribePanel::placeView() {
+    // The content keeps the width it is going to, centred, while the frame grows or shrinks
+    // around it: the rounded shape reveals it instead of squeezing its lines.
+    const QSize content = m_fit.isValid() ? m_fit : size();
+    m_view->setGeometry((width() - content.width()) / 2, 0, content.width(), content.height());
 }
 
 void PWTranscribePanel::enterEvent(QEnterEvent* event) {

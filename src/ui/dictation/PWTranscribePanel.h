@@ -126,11 +126,14 @@ protected:
 
 private:
     QScreen* targetScreen() const;
+    void placeView();
 
     TranscribePanelModel* m_model;
     TranscribePanelView* m_view;
     QPropertyAnimation* m_refit;
     QPointer<QScreen> m_screen;
+    // The content's size at its current width, measured by the last show or re-fit.
+    QSize m_fit;
     double m_verticalPosition = 0.78;
 };
 
