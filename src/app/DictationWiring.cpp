@@ -1,7 +1,9 @@
 #include "app/DictationWiring.h"
 
 #include "app/AppServices.h"
+#include "helper/SessionScreenReaderStatus.h"
 #include "platform/input/X11ActivationKeyTap.h"
+#include "ui/dictation/PWTranscribePanel.h"
 #include "voice/AudioCaptureService.h"
 #include "voice/VoiceAssembly.h"
 #include "voice/dictation/DictationAssembly.h"
@@ -19,11 +21,25 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
     std::unique_ptr<ActivationKeyTap> tap;
     if (session.backend == QLatin1String("x11"))
         tap = std::make_unique<X11ActivationKeyTap>();
-    return std::make_unique<DictationAssembly>(DictationAssembly::Collaborators{
-        environment.mainThread, environment.defaults, *ai.ai.service, *ai.voice.audioCapture,
-        *ai.voice.transcription, *platform.expansion.pasteService, session.frontmost.get(),
-        std::move(tap), session.allowsCrossApplicationInput(), analytics.telemetry.analytics.get(),
-        analytics.settings.activation.get()});
+    // The panel drops to its pill only while no screen reader runs; the status object lives as
+    // long as the factory that asks it.
+    auto screenReader = std::make_shared<SessionScreenReaderStatus>();
+    PWTranscribePanel::Options panelOptions{environment.mainThread, environment.defaults,
+                                            [screenReader] { return screenReader->isRunning(); }};
+    return std::make_unique<DictationAssembly>(
+        DictationAssembly::Collaborators{environment.mainThread,
+                                         environment.defaults,
+                                         *ai.ai.service,
+                                         *ai.voice.audioCapture,
+                                         *ai.voice.transcription,
+                                         *platform.expansion.pasteService,
+                                         session.frontmost.get(),
+                                         std::move(tap),
+                                         session.allowsCrossApplicationInput(),
+                                         analytics.telemetry.analytics.get(),
+                                         analytics.settings.activation.get(),
+                                         {},
+                                         transcribePanelFactory(panelOptions)});
 }
 
 namespace {

@@ -1,0 +1,620 @@
+#include "ui/dictation/PWTranscribePanel.h"
+
+#include "foundation/UserDefaults.h"
+#include "logging/Log.h"
+
+#include <QCursor>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace penwick {
+
+using Kind = TranscribeStatus::Kind;
+
+namespace {
+
+constexpr auto kCategory = Log::Category::voice;
+
+QLabel* label(const QString& style, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(style);
+    return l;
+}
+
+template <typename Button> Button* noFocus(Button* button, const QString& id) {
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setObjectName(id);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton* closeGlyph(const QString& id, const QString& accessibleName, QWidget* parent) {
+    auto* b = noFocus(new QToolButton(parent), id);
+    b->setText(QStringLiteral("✕"));
+    b->setAccessibleName(accessibleName);
+    b->setFixedSize(18, 18);
+    b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:9px;background:#F0F0F0;"
+                                    "color:#6E6E73;font-size:9px;font-weight:bold;}"));
+    return b;
+}
+
+QString badgeStyle(PWTranscriptionMode mode) {
+    switch (mode) {
+    case PWTranscriptionMode::styled:
+        return QStringLiteral("color:#8B5CF6;background:rgba(139,92,246,24);");
+    case PWTranscriptionMode::reply:
+        return QStringLiteral("color:#FF9500;background:rgba(255,149,0,24);");
+    case PWTranscriptionMode::defaultMode:
+        break;
+    }
+    return QStringLiteral("color:#007AFF;background:#E8F0FE;");
+}
+
+struct StatusLook {
+    QString glyph;
+    QString colour;
+};
+
+StatusLook lookOf(Kind kind) {
+    switch (kind) {
+    case Kind::transcribing:
+        return {QStringLiteral("◌"), QStringLiteral("#007AFF")};
+    case Kind::retrieving:
+    case Kind::composing:
+        return {QStringLiteral("◌"), QStringLiteral("#8B5CF6")};
+    case Kind::copied:
+    case Kind::stopped:
+        return {QStringLiteral("✔"), QStringLiteral("#34C759")};
+    case Kind::failed:
+        return {QStringLiteral("⚠"), QStringLiteral("#FF3B30")};
+    case Kind::permissionRequired:
+        return {QStringLiteral("⊘"), QStringLiteral("#FF3B30")};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+DictationWaveform::DictationWaveform(int barCount, QWidget* parent)
+    : QWidget(parent), m_barCount(barCount) {
+    m_levels.assign(size_t(barCount), 0.F);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void DictationWaveform::push(float level, bool silent) {
+    m_levels.push_back(std::clamp(level, 0.F, 1.F));
+    while (int(m_levels.size()) > m_barCount)
+        m_levels.pop_front();
+    m_silent = silent;
+    update();
+}
+
+QSize DictationWaveform::sizeHint() const {
+    return {m_barCount * 4, 16};
+}
+
+void DictationWaveform::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_silent ? QColor(0xAE, 0xAE, 0xB2) : QColor(0xFF, 0x3B, 0x30));
+    const double step = double(width()) / m_barCount;
+    const double barWidth = std::max(1.5, step * 0.6);
+    int i = 0;
+    for (float level : m_levels) {
+        const double h = std::max(2.0, double(height()) * std::min(1.0, double(level) * 4));
+        p.drawRoundedRect(QRectF(i * step, (height() - h) / 2, barWidth, h), 1, 1);
+        ++i;
+    }
+}
+
+TranscribePanelView::TranscribePanelView(TranscribePanelModel& model,
+                                         std::optional<ApplicationIdentity> sourceApp,
+                                         UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent), m_model(model), m_sourceApp(std::move(sourceApp)),
+      m_sourceName(TranscribeTexts::applicationName(m_sourceApp)), m_defaults(defaults) {
+    setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    m_stack->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_stack);
+    m_pill = buildPill();
+    m_page = buildPage();
+    m_consent = buildConsent();
+    m_stack->addWidget(m_pill);
+    m_stack->addWidget(m_page);
+    m_stack->addWidget(m_consent);
+    render();
+}
+
+void TranscribePanelView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+}
+
+QWidget* TranscribePanelView::buildPill() {
+    auto* pill = new QWidget(this);
+    auto* row = new QHBoxLayout(pill);
+    row->setContentsMargins(12, 9, 12, 9);
+    row->setSpacing(6);
+    row->addStretch();
+    m_pillDot = label(QStringLiteral("color:#FF3B30;font-size:9px;"), pill);
+    m_pillDot->setText(QStringLiteral("●"));
+    m_pillWave = new DictationWaveform(8, pill);
+    m_pillWave->setFixedSize(32, 14);
+    m_pillTime = label(QStringLiteral("color:#6E6E73;font-size:11px;font-family:monospace;"), pill);
+    m_pillBadge = label(QString(), pill);
+    m_pillIcon = label(QString(), pill);
+    m_pillText = label(QStringLiteral("color:#1A1A1A;font-size:12px;font-weight:500;"), pill);
+    for (QWidget* w : {static_cast<QWidget*>(m_pillDot), static_cast<QWidget*>(m_pillWave),
+                       static_cast<QWidget*>(m_pillTime), static_cast<QWidget*>(m_pillBadge),
+                       static_cast<QWidget*>(m_pillIcon), static_cast<QWidget*>(m_pillText)})
+        row->addWidget(w);
+    row->addStretch();
+    return pill;
+}
+
+QWidget* TranscribePanelView::buildPage() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* app = label(QStringLiteral("color:#1A1A1A;font-size:12px;font-weight:500;"), page);
+    app->setText(m_sourceName.isEmpty() ? QStringLiteral("—") : m_sourceName);
+    app->setObjectName(QStringLiteral("transcribe_panel_source_app"));
+    header->addWidget(app);
+    header->addStretch();
+    m_time = label(QStringLiteral("color:#6E6E73;font-size:11px;font-family:monospace;"), page);
+    m_time->setObjectName(QStringLiteral("transcribe_panel_elapsed"));
+    header->addWidget(m_time);
+    auto* close =
+        closeGlyph(QStringLiteral("transcribe_panel_close"), tr("Cancel dictation"), page);
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (auto* state = m_model.state())
+            state->cancel(PWDictationDismissMethod::closeButton);
+    });
+    header->addWidget(close);
+    column->addLayout(header);
+
+    // Recording: stop button and live waveform.
+    m_recordingRow = new QWidget(page);
+    auto* recording = new QHBoxLayout(m_recordingRow);
+    recording->setContentsMargins(0, 0, 0, 0);
+    recording->setSpacing(10);
+    auto* stop = noFocus(new QToolButton(m_recordingRow), QStringLiteral("transcribe_panel_stop"));
+    stop->setText(QStringLiteral("■"));
+    stop->setAccessibleName(tr("Stop recording"));
+    stop->setFixedSize(28, 28);
+    stop->setStyleSheet(QStringLiteral(
+        "QToolButton{border:none;border-radius:14px;background:#FF3B30;color:white;}"));
+    connect(stop, &QToolButton::clicked, this, [this] {
+        if (auto* state = m_model.state())
+            state->stop(PWDictationStopMethod::stopButton);
+    });
+    recording->addWidget(stop);
+    m_pageWave = new DictationWaveform(40, m_recordingRow);
+    m_pageWave->setFixedHeight(32);
+    recording->addWidget(m_pageWave, 1);
+    column->addWidget(m_recordingRow);
+
+    // Progress, done and permission: a glyph and a line.
+    m_statusRow = new QWidget(page);
+    m_statusRow->setFixedHeight(32);
+    auto* status = new QHBoxLayout(m_statusRow);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(10);
+    m_statusIcon = label(QString(), m_statusRow);
+    m_statusText =
+        label(QStringLiteral("color:#1A1A1A;font-size:13px;font-weight:500;"), m_statusRow);
+    m_statusText->setObjectName(QStringLiteral("transcribe_panel_status"));
+    status->addWidget(m_statusIcon);
+    status->addWidget(m_statusText);
+    status->addStretch();
+    column->addWidget(m_statusRow);
+
+    // Failure: the message, and Dismiss / Retry when the compose can run again.
+    m_failureRow = new QWidget(page);
+    m_failureRow->setMinimumHeight(32);
+    auto* failure = new QVBoxLayout(m_failureRow);
+    failure->setContentsMargins(0, 0, 0, 0);
+    failure->setSpacing(8);
+    auto* warning = new QHBoxLayout;
+    auto* triangle = label(QStringLiteral("color:#FF3B30;font-size:13px;"), m_failureRow);
+    triangle->setText(QStringLiteral("⚠"));
+    triangle->setAlignment(Qt::AlignTop);
+    warning->addWidget(triangle);
+    m_failureText = label(QStringLiteral("color:#1A1A1A;font-size:12px;"), m_failureRow);
+    m_failureText->setObjectName(QStringLiteral("transcribe_panel_failure"));
+    m_failureText->setWordWrap(true);
+    warning->addWidget(m_failureText, 1);
+    failure->addLayout(warning);
+    m_retryRow = new QWidget(m_failureRow);
+    auto* retry = new QHBoxLayout(m_retryRow);
+    retry->setContentsMargins(0, 0, 0, 0);
+    retry->addStretch();
+    auto* dismiss = noFocus(new QPushButton(tr("Dismiss"), m_retryRow),
+                            QStringLiteral("transcribe_panel_dismiss"));
+    connect(dismiss, &QPushButton::clicked, this, [this] {
+        if (auto* state = m_model.state())
+            state->cancel(PWDictationDismissMethod::closeButton);
+    });
+    auto* retryButton =
+        noFocus(new QPushButton(tr("Retry"), m_retryRow), QStringLiteral("transcribe_panel_retry"));
+    connect(retryButton, &QPushButton::clicked, this, [this] {
+        if (auto* state = m_model.state())
+            state->retryCompose();
+    });
+    retry->addWidget(dismiss);
+    retry->addWidget(retryButton);
+    failure->addWidget(m_retryRow);
+    column->addWidget(m_failureRow);
+
+    // Mode switcher.
+    auto* modes = new QHBoxLayout;
+    modes->setContentsMargins(0, 8, 0, 0);
+    modes->setSpacing(4);
+    for (auto mode : {PWTranscriptionMode::defaultMode, PWTranscriptionMode::styled,
+                      PWTranscriptionMode::reply}) {
+        auto* b = noFocus(new QToolButton(page),
+                          QStringLiteral("transcriptionPanel_modeSwitcher_") + rawValue(mode));
+        b->setText(TranscribeTexts::modeName(mode));
+        b->setCheckable(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setProperty("mode", int(mode));
+        connect(b, &QToolButton::clicked, this, [this, mode] { chooseMode(mode); });
+        modes->addWidget(b);
+        m_modeButtons.append(b);
+    }
+    column->addLayout(modes);
+
+    m_hint = label(QStringLiteral("color:#AEAEB2;font-size:10px;"), page);
+    m_hint->setObjectName(QStringLiteral("transcribe_panel_hint"));
+    m_hint->setAlignment(Qt::AlignHCenter);
+    m_hint->setWordWrap(true);
+    column->addWidget(m_hint);
+    return page;
+}
+
+QWidget* TranscribePanelView::buildConsent() {
+    auto* page = new QWidget(this);
+    page->setAccessibleName(tr("AI processing consent required"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    auto* title = label(QStringLiteral("color:#1A1A1A;font-size:13px;font-weight:600;"), page);
+    title->setText(QStringLiteral("✦ ") + tr("AI Processing Notice"));
+    header->addWidget(title);
+    header->addStretch();
+    auto* close = closeGlyph(QStringLiteral("transcribe_consent_ai_close"), tr("Close"), page);
+    close->setAccessibleDescription(tr("Dismisses this consent dialog"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (auto* state = m_model.state())
+            state->declineConsent();
+    });
+    header->addWidget(close);
+    column->addLayout(header);
+    m_consentNotice = label(QStringLiteral("color:#6E6E73;font-size:12px;"), page);
+    m_consentNotice->setWordWrap(true);
+    m_consentNotice->setObjectName(QStringLiteral("transcribe_consent_ai_notice"));
+    column->addWidget(m_consentNotice);
+    auto* buttons = new QHBoxLayout;
+    auto* decline = noFocus(new QPushButton(tr("Not Now"), page),
+                            QStringLiteral("transcribe_consent_ai_decline"));
+    decline->setFlat(true);
+    connect(decline, &QPushButton::clicked, this, [this] {
+        if (auto* state = m_model.state())
+            state->declineConsent();
+    });
+    auto* accept = noFocus(new QPushButton(tr("Enable AI"), page),
+                           QStringLiteral("transcribe_consent_ai_accept"));
+    accept->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:12px;"
+                                         "background:#1A1A1A;color:white;padding:4px 16px;}"));
+    connect(accept, &QPushButton::clicked, this, [this] {
+        if (auto* state = m_model.state())
+            state->acceptAIConsent();
+    });
+    buttons->addWidget(decline);
+    buttons->addStretch();
+    buttons->addWidget(accept);
+    column->addLayout(buttons);
+    return page;
+}
+
+void TranscribePanelView::chooseMode(PWTranscriptionMode mode) {
+    if (auto* state = m_model.state())
+        state->setMode(mode);
+    // The last mode the user picked is the next dictation's first.
+    m_defaults.setValue(kTranscriptionPanelModeKey, rawValue(mode));
+    render();
+}
+
+void TranscribePanelView::render() {
+    const TranscribeState* state = m_model.state();
+    if (!state)
+        return;
+    if (m_model.isMinimized()) {
+        m_stack->setCurrentWidget(m_pill);
+        renderPill(*state);
+    } else if (state->status().is(Kind::aiConsentRequired)) {
+        m_stack->setCurrentWidget(m_consent);
+    } else {
+        m_stack->setCurrentWidget(m_page);
+        renderPage(*state);
+    }
+}
+
+void TranscribePanelView::renderPill(const TranscribeState& state) {
+    const TranscribeStatus status = state.status();
+    const bool recording = status.is(Kind::recording);
+    m_pill->setAccessibleName(TranscribeTexts::pillAccessibleName(status, state.mode()));
+    m_pill->setObjectName(TranscribeTexts::pillId(status));
+    m_pillDot->setVisible(recording);
+    m_pillWave->setVisible(recording);
+    m_pillTime->setVisible(recording);
+    m_pillBadge->setVisible(recording);
+    m_pillIcon->setVisible(!recording);
+    m_pillText->setVisible(!recording);
+    if (recording) {
+        m_pillWave->push(state.amplitude(), state.isSilent());
+        m_pillTime->setText(formatElapsed(state.totalDuration()));
+        m_pillBadge->setText(TranscribeTexts::modeName(state.mode()));
+        m_pillBadge->setStyleSheet(badgeStyle(state.mode()) +
+                                   QStringLiteral("font-size:10px;font-weight:600;"
+                                                  "border-radius:4px;padding:1px 5px;"));
+        return;
+    }
+    const StatusLook look = lookOf(status.kind);
+    m_pillIcon->setText(look.glyph);
+    m_pillIcon->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(look.colour));
+    m_pillText->setText(TranscribeTexts::pillText(status));
+}
+
+void TranscribePanelView::renderPage(const TranscribeState& state) {
+    const TranscribeStatus status = state.status();
+    m_time->setText(formatElapsed(state.totalDuration()));
+    const bool recording = status.is(Kind::recording);
+    const bool failed = status.is(Kind::failed);
+    m_recordingRow->setVisible(recording);
+    m_statusRow->setVisible(!recording && !failed);
+    m_failureRow->setVisible(failed);
+    if (recording)
+        m_pageWave->push(state.amplitude(), state.isSilent());
+    if (failed) {
+        m_failureText->setText(status.text);
+        m_retryRow->setVisible(state.canRetryCompose());
+    } else if (!recording) {
+        const StatusLook look = lookOf(status.kind);
+        m_statusIcon->setText(look.glyph);
+        m_statusIcon->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(look.colour));
+        m_statusText->setText(TranscribeTexts::pageBody(status));
+    }
+    const PWTranscriptionMode mode = state.mode();
+    for (QToolButton* b : std::as_const(m_modeButtons)) {
+        const auto own = PWTranscriptionMode(b->property("mode").toInt());
+        const bool available = own == PWTranscriptionMode::defaultMode ||
+                               (own == PWTranscriptionMode::styled &&
+                                Preferences::transcriptionStyledModeEnabled(m_defaults)) ||
+                               (own == PWTranscriptionMode::reply &&
+                                Preferences::transcriptionReplyModeEnabled(m_defaults));
+        b->setVisible(available);
+        b->setChecked(own == mode);
+        b->setStyleSheet(own == mode ? QStringLiteral("QToolButton{border:none;border-radius:6px;"
+                                                      "background:#F0F0F0;color:#1A1A1A;"
+                                                      "font-size:11px;padding:3px;}")
+                                     : QStringLiteral("QToolButton{border:none;color:#6E6E73;"
+                                                      "font-size:11px;padding:3px;}"));
+    }
+    m_hint->setText(TranscribeTexts::pageHint(
+        status, state.canRetryCompose(), Preferences::dictationActivationKey(m_defaults),
+        Preferences::dictationPasteMode(m_defaults), m_sourceName));
+}
+
+QSize TranscribePanelView::fittingSize() {
+    render();
+    const int w = m_model.panelWidth();
+    QWidget* current = m_stack->currentWidget();
+    current->layout()->activate();
+    const int h = current->layout()->hasHeightForWidth()
+                      ? current->layout()->totalHeightForWidth(w)
+                      : current->layout()->totalSizeHint().height();
+    return {w, h};
+}
+
+PWTranscribePanel::PWTranscribePanel(const Options& options, TranscribeState& state,
+                                     std::optional<ApplicationIdentity> sourceApp,
+                                     std::function<void()> onAutoDismiss)
+    : PWFloatingPanelBase({options.scheduler, Log::Category::voice,
+                           PWFloatingPanelBase::Focus::neverTakesFocus, nullptr, 12}) {
+    setFocusPolicy(Qt::NoFocus);
+    m_model = new TranscribePanelModel(state, options.scheduler, options.screenReaderEnabled,
+                                       std::move(onAutoDismiss), this);
+    m_view = new TranscribePanelView(*m_model, std::move(sourceApp), options.defaults, this);
+    // The view follows the window's frame by hand: a layout would snap the window to the
+    // view's new width before the re-fit animates it there.
+    QPointer<PWTranscribePanel> self(this);
+    m_model->onSizeChange = [self] {
+        if (self)
+            self->refitToContent();
+    };
+    connect(m_model, &TranscribePanelModel::changed, m_view, &TranscribePanelView::render);
+    m_refit = new QPropertyAnimation(this, "geometry", this);
+    m_refit->setDuration(280);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment({0.4, 0.0}, {0.2, 1.0}, {1.0, 1.0});
+    m_refit->setEasingCurve(curve);
+    const QString host = options.aiHostName.isEmpty() ? tr("your AI provider") : options.aiHostName;
+    // The consent page names where the audio goes.
+    if (auto* notice = m_view->findChild<QLabel*>(QStringLiteral("transcribe_consent_ai_notice")))
+        notice->setText(tr("Your audio is sent to %1 for transcription. Your content is not "
+                           "stored or used to train AI models.")
+                            .arg(host));
+    resize(m_view->fittingSize());
+}
+
+PWTranscribePanel::~PWTranscribePanel() {
+    shutDown();
+}
+
+void PWTranscribePanel::shutDown() {
+    if (!m_model)
+        return;
+    m_model->onSizeChange = nullptr;
+    disconnect(m_model, nullptr, m_view, nullptr);
+    delete m_model;
+    m_model = nullptr;
+    m_refit->stop();
+}
+
+bool PWTranscribePanel::isAnimating() const {
+    return m_refit->state() == QAbstractAnimation::Running;
+}
+
+QScreen* PWTranscribePanel::targetScreen() const {
+    if (m_screen)
+        return m_screen;
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+void PWTranscribePanel::showCentered(double topFraction) {
+    m_verticalPosition = topFraction;
+    // The first show takes the pointer's screen; re-fits stay on it.
+    m_screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!m_screen)
+        m_screen = QGuiApplication::primaryScreen();
+    if (!m_screen) {
+        Log::warning(kCategory,
+                     QStringLiteral("No screen available for transcription panel positioning"));
+        return;
+    }
+    const QSize size = m_model ? m_view->fittingSize() : this->size();
+    m_fit = size;
+    const PanelPlacement place =
+        placeTranscribePanel(m_screen->availableGeometry(), size, topFraction);
+    setGeometry(place.rect);
+    setOpacity(0);
+    present();
+    animateOpacity(1, std::chrono::milliseconds(150));
+    Log::debug(kCategory, QStringLiteral("Transcription panel shown (non-activating)"),
+               {{QStringLiteral("x"), QString::number(place.rect.x())},
+                {QStringLiteral("y"), QString::number(place.rect.y())},
+                {QStringLiteral("width"), QString::number(place.rect.width())},
+                {QStringLiteral("height"), QString::number(place.rect.height())}});
+}
+
+void PWTranscribePanel::refitToContent() {
+    if (!m_model || (!isVisible() && windowOpacity() <= 0))
+        return;
+    const QSize size = m_view->fittingSize();
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    m_fit = size;
+    placeView();
+    QScreen* screen = targetScreen();
+    if (!screen)
+        return;
+    const PanelPlacement place =
+        placeTranscribePanel(screen->availableGeometry(), size, m_verticalPosition);
+    if (place.escapes)
+        Log::warning(
+            kCategory, QStringLiteral("transcribe panel reframe escapes screen"),
+            {{QStringLiteral("screenH"), QString::number(screen->availableGeometry().height())},
+             {QStringLiteral("targetH"), QString::number(size.height())}});
+    else if (place.bottomClampDelta() != 0)
+        Log::debug(kCategory, QStringLiteral("transcribe panel bottom-clamped"),
+                   {{QStringLiteral("delta"), QString::number(place.bottomClampDelta())}});
+    const QRect target =
+        m_refit->state() == QAbstractAnimation::Running ? m_refit->endValue().toRect() : geometry();
+    if (target == place.rect)
+        return;
+    m_refit->stop();
+    if (!isVisible()) {
+        setGeometry(place.rect);
+        return;
+    }
+    m_refit->setStartValue(geometry());
+    m_refit->setEndValue(place.rect);
+    m_refit->start();
+}
+
+void PWTranscribePanel::resizeEvent(QResizeEvent* event) {
+    PWFloatingPanelBase::resizeEvent(event);
+    placeView();
+}
+
+void PWTranscribePanel::placeView() {
+    // The content keeps the width it is going to, centred, while the frame grows or shrinks
+    // around it: the rounded shape reveals it instead of squeezing its lines.
+    const QSize content = m_fit.isValid() ? m_fit : size();
+    m_view->setGeometry((width() - content.width()) / 2, 0, content.width(), content.height());
+}
+
+void PWTranscribePanel::enterEvent(QEnterEvent* event) {
+    PWFloatingPanelBase::enterEvent(event);
+    if (m_model)
+        m_model->handleHover(true);
+}
+
+void PWTranscribePanel::leaveEvent(QEvent* event) {
+    PWFloatingPanelBase::leaveEvent(event);
+    if (m_model)
+        m_model->handleHover(false);
+}
+
+namespace {
+
+// What the dictation front end owns: ending it hides the window now and deletes it on the next
+// turn of the event loop, so a panel ended from inside its own button's click outlives the click.
+class TranscribePanelHandle final : public TranscribePanel {
+public:
+    explicit TranscribePanelHandle(PWTranscribePanel* panel) : m_panel(panel) {}
+    ~TranscribePanelHandle() override {
+        if (!m_panel)
+            return;
+        m_panel->shutDown();
+        m_panel->hide();
+        m_panel->deleteLater();
+    }
+    void showCentered(double topFraction) override {
+        if (m_panel)
+            m_panel->showCentered(topFraction);
+    }
+    void orderOut() override {
+        if (m_panel)
+            m_panel->orderOut();
+    }
+
+private:
+    QPointer<PWTranscribePanel> m_panel;
+};
+
+} // namespace
+
+TranscribePanelFactory transcribePanelFactory(PWTranscribePanel::Options options) {
+    return [options](TranscribeState& state, std::optional<ApplicationIdentity> sourceApp,
+                     std::function<void()> onAutoDismiss) -> std::unique_ptr<TranscribePanel> {
+        auto* panel =
+            new PWTranscribePanel(options, state, std::move(sourceApp), std::move(onAutoDismiss));
+        panel->setObjectName(QStringLiteral("transcribe_panel"));
+        return std::make_unique<TranscribePanelHandle>(panel);
+    };
+}
+
+} // namespace penwick

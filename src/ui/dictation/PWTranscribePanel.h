@@ -1,0 +1,145 @@
+#pragma once
+
+#include "ui/dictation/TranscribePanelModel.h"
+#include "ui/helper/PWFloatingPanelBase.h"
+#include "voice/dictation/DictationPanels.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <deque>
+
+class QLabel;
+class QToolButton;
+class QPushButton;
+class QStackedWidget;
+class QPropertyAnimation;
+
+namespace penwick {
+
+class UserDefaults;
+
+// The live input level as a row of bars; the newest level on the right.
+class DictationWaveform : public QWidget {
+    Q_OBJECT
+public:
+    explicit DictationWaveform(int barCount, QWidget* parent = nullptr);
+    void push(float level, bool silent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::deque<float> m_levels;
+    int m_barCount;
+    bool m_silent = false;
+};
+
+// What a dictation panel draws: the pill while minimized, else the status page or the consent
+// page. Controls never take the keyboard focus.
+class TranscribePanelView : public QWidget {
+    Q_OBJECT
+public:
+    TranscribePanelView(TranscribePanelModel& model, std::optional<ApplicationIdentity> sourceApp,
+                        UserDefaults& defaults, QWidget* parent = nullptr);
+
+    // Brings every label and control up to the model's state.
+    void render();
+    // The height the content needs at the model's current width.
+    QSize fittingSize();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* buildPill();
+    QWidget* buildPage();
+    QWidget* buildConsent();
+    void renderPill(const TranscribeState& state);
+    void renderPage(const TranscribeState& state);
+    void chooseMode(PWTranscriptionMode mode);
+
+    TranscribePanelModel& m_model;
+    std::optional<ApplicationIdentity> m_sourceApp;
+    QString m_sourceName;
+    UserDefaults& m_defaults;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_pill = nullptr;
+    QWidget* m_page = nullptr;
+    QWidget* m_consent = nullptr;
+    // Pill.
+    QLabel* m_pillDot = nullptr;
+    DictationWaveform* m_pillWave = nullptr;
+    QLabel* m_pillTime = nullptr;
+    QLabel* m_pillBadge = nullptr;
+    QLabel* m_pillIcon = nullptr;
+    QLabel* m_pillText = nullptr;
+    // Page.
+    QLabel* m_time = nullptr;
+    QWidget* m_recordingRow = nullptr;
+    DictationWaveform* m_pageWave = nullptr;
+    QWidget* m_statusRow = nullptr;
+    QLabel* m_statusIcon = nullptr;
+    QLabel* m_statusText = nullptr;
+    QWidget* m_failureRow = nullptr;
+    QLabel* m_failureText = nullptr;
+    QWidget* m_retryRow = nullptr;
+    QList<QToolButton*> m_modeButtons;
+    QLabel* m_hint = nullptr;
+    QLabel* m_consentNotice = nullptr;
+};
+
+// The floating window of one quick dictation: never takes the keyboard focus, sits centred near
+// the bottom of the pointer's screen and keeps its top edge while the content grows or shrinks.
+class PWTranscribePanel : public PWFloatingPanelBase {
+    Q_OBJECT
+public:
+    struct Options {
+        Scheduler& scheduler;
+        UserDefaults& defaults;
+        std::function<bool()> screenReaderEnabled = {};
+        // The name of the host that receives the audio, shown on the consent page.
+        QString aiHostName = {};
+    };
+
+    PWTranscribePanel(const Options& options, TranscribeState& state,
+                      std::optional<ApplicationIdentity> sourceApp,
+                      std::function<void()> onAutoDismiss);
+    ~PWTranscribePanel() override;
+
+    TranscribePanelModel& model() { return *m_model; }
+    TranscribePanelView& view() { return *m_view; }
+
+    void showCentered(double topFraction);
+    void refitToContent();
+    // Stops every pending delay and callback; the owner then hides and deletes the window later.
+    void shutDown();
+
+    // The animations of the re-fit; tests wait for them to end.
+    bool isAnimating() const;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QScreen* targetScreen() const;
+    void placeView();
+
+    TranscribePanelModel* m_model;
+    TranscribePanelView* m_view;
+    QPropertyAnimation* m_refit;
+    QPointer<QScreen> m_screen;
+    // The content's size at its current width, measured by the last show or re-fit.
+    QSize m_fit;
+    double m_verticalPosition = 0.78;
+};
+
+// The factory the dictation front end takes: each panel lives in a handle whose end hides the
+// window and deletes it on the next turn of the event loop, since the front end ends a panel from
+// inside the panel's own click.
+TranscribePanelFactory transcribePanelFactory(PWTranscribePanel::Options options);
+
+} // namespace penwick

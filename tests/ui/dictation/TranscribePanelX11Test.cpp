@@ -1,0 +1,399 @@
+// The transcription panel on a real X server with openbox: it shows over another program whose
+// text field keeps the focus, its pill sits centred near the bottom, hovering expands it in
+// place, its buttons work by click without taking the focus, its corners show the desktop, and a
+// whole dictation started with Caps Lock runs through it into the other program.
+#include "ai/AIRemoteConfigManager.h"
+#include "ai/AIService.h"
+#include "editor/core/RichTextCodec.h"
+#include "expansion/CrossApplicationPlatform.h"
+#include "expansion/ExpansionAssembly.h"
+#include "expansion/PasteService.h"
+#include "foundation/Clock.h"
+#include "foundation/QtScheduler.h"
+#include "foundation/UserDefaults.h"
+#include "platform/audio/GeneratedAudioInput.h"
+#include "platform/input/X11ActivationKeyTap.h"
+#include "platform/windows/DisplaySession.h"
+#include "support/CrossAppTestUtil.h"
+#include "support/LogCapture.h"
+#include "ui/dictation/PWTranscribePanel.h"
+#include "voice/AudioCaptureService.h"
+#include "voice/AudioUploadNormalization.h"
+#include "voice/VoiceTranscriptionService.h"
+#include "voice/dictation/DictationAppTracker.h"
+#include "voice/dictation/KeyDictationService.h"
+#include "voice/dictation/KeyEscapeMonitor.h"
+#include "voice/dictation/QuickDictationCoordinator.h"
+
+#include "../helper/HelperX11Support.h"
+#include "ai/AITestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace penwick;
+using namespace penwick::test;
+using Kind = TranscribeStatus::Kind;
+
+namespace {
+
+QImage screenShot(const QRect& area) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage();
+}
+
+void saveShot(PWTranscribePanel& panel, const QString& name) {
+    QDir().mkpath(PENWICK_DICTATION_SCREENS);
+    // Paint now, so the picture is of the current page rather than the last one drawn.
+    panel.repaint();
+    QCoreApplication::processEvents();
+    screenShot(panel.frameGeometry().adjusted(-4, -4, 4, 4))
+        .save(QStringLiteral(PENWICK_DICTATION_SCREENS "/") + name + QStringLiteral(".png"));
+}
+
+// Waits for the panel to come to rest (the re-fit animation ends).
+bool settled(PWTranscribePanel& panel) {
+    return waitUntil([&] { return !panel.isAnimating(); }) &&
+           waitUntil([&] { return panel.windowOpacity() >= 1.0; });
+}
+
+bool click(QWidget* control) {
+    const QPoint centre = control->mapToGlobal(control->rect().center());
+    return xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click",
+                    "1"}) == 0;
+}
+
+class TranscribePanelX11Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_windowManager = new WindowManager; }
+    static void TearDownTestSuite() {
+        delete s_windowManager;
+        s_windowManager = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_windowManager->isRunning());
+        session = DisplaySession::current();
+        platform = CrossApplicationPlatform::create(session, scheduler);
+        helper = std::make_unique<OtherApplication>(PENWICK_TEXT_FIELD_HELPER,
+                                                    QStringList{QStringLiteral("--line")});
+        ASSERT_NE(helper->windowId(), 0u);
+        ASSERT_TRUE(
+            bringToFront(*platform.frontmost, quint32(helper->windowId()), helper->processId()))
+            << [&] {
+                   const auto f = platform.frontmost->frontmost();
+                   return f ? QStringLiteral("%1 %2 want %3 %4")
+                                  .arg(f->windowId)
+                                  .arg(f->processId)
+                                  .arg(helper->windowId())
+                                  .arg(helper->processId())
+                                  .toStdString()
+                            : std::string("none");
+               }();
+        // The pointer rests in a corner, away from where the panel appears.
+        xdotool({"mousemove", "2", "2"});
+    }
+
+    bool helperHasFocus() {
+        const auto front = platform.frontmost->frontmost();
+        return front && front->windowId == quint32(helper->windowId());
+    }
+
+    std::unique_ptr<PWTranscribePanel> makePanel(TranscribeState& state, bool screenReader) {
+        auto panel = std::make_unique<PWTranscribePanel>(
+            PWTranscribePanel::Options{scheduler, defaults,
+                                       [screenReader] { return screenReader; }},
+            state, std::nullopt, [] {});
+        panel->showCentered(0.78);
+        return panel;
+    }
+
+    static inline WindowManager* s_windowManager = nullptr;
+    LogCapture log;
+    DisplaySession session;
+    QtScheduler scheduler;
+    UserDefaults defaults;
+    CrossApplicationPlatform platform;
+    std::unique_ptr<OtherApplication> helper;
+};
+
+} // namespace
+
+TEST_F(TranscribePanelX11Test, PillSitsLowAndCentredAndHoverExpandsItInPlace) {
+    TranscribeState state(scheduler);
+    state.setTotalDuration(7.4);
+    auto panel = makePanel(state, false);
+    ASSERT_TRUE(settled(*panel));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect pill = panel->geometry();
+    EXPECT_EQ(pill.width(), 180);
+    EXPECT_EQ(pill.x(), screen.x() + (screen.width() - 180) / 2);
+    EXPECT_NEAR(pill.y(), screen.y() + 0.78 * screen.height(), 1);
+    EXPECT_TRUE(helperHasFocus());
+    saveShot(*panel, QStringLiteral("pill-recording"));
+
+    // The rounded corner lets the desktop through: the corner pixel matches the desktop beside it.
+    const QImage around = screenShot(pill.adjusted(-4, -4, 4, 4));
+    EXPECT_EQ(around.pixel(4, 4), around.pixel(1, 1));
+    EXPECT_EQ(around.pixel(4 + pill.width() / 2, 4 + pill.height() / 2), qRgb(255, 255, 255));
+
+    // Resting the pointer on it expands it to the page, top edge kept.
+    const QPoint centre = pill.center();
+    ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panel->model().isMinimized(); }));
+    ASSERT_TRUE(settled(*panel));
+    EXPECT_EQ(panel->geometry().width(), 380);
+    EXPECT_EQ(panel->geometry().y(), pill.y());
+    EXPECT_TRUE(helperHasFocus());
+    saveShot(*panel, QStringLiteral("page-recording"));
+
+    // Leaving collapses it again.
+    ASSERT_EQ(xdotool({"mousemove", "2", "2"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return panel->model().isMinimized(); }));
+    ASSERT_TRUE(settled(*panel));
+    EXPECT_EQ(panel->geometry().width(), 180);
+}
+
+TEST_F(TranscribePanelX11Test, EachPageAndPillIsDrawnAndButtonsWorkWithoutTheFocus) {
+    TranscribeState state(scheduler);
+    int stops = 0, cancels = 0, retries = 0;
+    state.setOnStop([&](PWDictationStopMethod m) {
+        EXPECT_EQ(m, PWDictationStopMethod::stopButton);
+        ++stops;
+    });
+    state.setOnCancel([&](PWDictationDismissMethod m) {
+        EXPECT_EQ(m, PWDictationDismissMethod::closeButton);
+        ++cancels;
+    });
+    state.setOnRetryCompose([&] { ++retries; });
+    state.setTotalDuration(12.6);
+
+    // The pills, minimized.
+    {
+        auto pill = makePanel(state, false);
+        const std::pair<TranscribeStatus, const char*> pills[] = {
+            {TranscribeStatus::of(Kind::transcribing), "pill-transcribing"},
+            {TranscribeStatus::of(Kind::retrieving), "pill-retrieving"},
+            {TranscribeStatus::of(Kind::composing), "pill-composing"},
+            {TranscribeStatus::of(Kind::copied), "pill-done"},
+            {TranscribeStatus::failed(QStringLiteral("x")), "pill-failed"},
+        };
+        for (const auto& [status, name] : pills) {
+            state.setStatus(status);
+            ASSERT_TRUE(settled(*pill));
+            EXPECT_EQ(pill->geometry().width(), 180) << name;
+            saveShot(*pill, QString::fromUtf8(name));
+        }
+    }
+
+    // The pages, with the screen reader on (never minimized).
+    state.setStatus(TranscribeStatus::of(Kind::recording));
+    auto panel = makePanel(state, true);
+    ASSERT_TRUE(settled(*panel));
+    EXPECT_EQ(panel->geometry().width(), 380);
+    const int top = panel->geometry().y();
+
+    ASSERT_TRUE(click(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_stop"))));
+    ASSERT_TRUE(waitUntil([&] { return stops == 1; }));
+
+    const std::pair<TranscribeStatus, const char*> pages[] = {
+        {TranscribeStatus::of(Kind::transcribing), "page-transcribing"},
+        {TranscribeStatus::of(Kind::retrieving), "page-retrieving"},
+        {TranscribeStatus::of(Kind::composing), "page-composing"},
+        {TranscribeStatus::of(Kind::copied), "page-done"},
+        {TranscribeStatus::of(Kind::permissionRequired), "page-permission"},
+        {TranscribeStatus::failed(QStringLiteral("We couldn't hear anything. Check your "
+                                                 "microphone and try again.")),
+         "page-failed"},
+        {TranscribeStatus::of(Kind::aiConsentRequired), "page-consent"},
+    };
+    for (const auto& [status, name] : pages) {
+        state.setStatus(status);
+        ASSERT_TRUE(settled(*panel));
+        EXPECT_EQ(panel->geometry().y(), top) << name;
+        EXPECT_EQ(panel->geometry().width(), status.is(Kind::aiConsentRequired) ? 420 : 380);
+        saveShot(*panel, QString::fromUtf8(name));
+    }
+
+    // A failure that can compose again offers Retry.
+    state.setReplyTranscriptSnapshot(QStringLiteral("kept"));
+    state.setStatus(TranscribeStatus::failed(QStringLiteral("Compose failed")));
+    ASSERT_TRUE(settled(*panel));
+    saveShot(*panel, QStringLiteral("page-failed-retry"));
+    auto* retry = panel->findChild<QPushButton*>(QStringLiteral("transcribe_panel_retry"));
+    ASSERT_TRUE(retry && retry->isVisible());
+    ASSERT_TRUE(click(retry));
+    ASSERT_TRUE(waitUntil([&] { return retries == 1; }));
+
+    ASSERT_TRUE(click(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_close"))));
+    ASSERT_TRUE(waitUntil([&] { return cancels == 1; }));
+
+    auto* styled =
+        panel->findChild<QToolButton*>(QStringLiteral("transcriptionPanel_modeSwitcher_styled"));
+    ASSERT_TRUE(click(styled));
+    ASSERT_TRUE(waitUntil([&] { return state.mode() == PWTranscriptionMode::styled; }));
+    EXPECT_EQ(defaults.stringValue(kTranscriptionPanelModeKey), QStringLiteral("styled"));
+
+    // Every click left the focus, and the typing, with the other program.
+    EXPECT_TRUE(helperHasFocus());
+    ASSERT_EQ(xdotool({"type", "--delay", "20", "abc"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return helper->ask("text").endsWith("abc"); }))
+        << helper->ask("text").toStdString();
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(retries, 1);
+}
+
+TEST_F(TranscribePanelX11Test, APageThatWouldRunOffTheBottomIsPushedUp) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    TranscribeState state(scheduler);
+    state.setStatus(TranscribeStatus::of(Kind::transcribing));
+    auto panel = std::make_unique<PWTranscribePanel>(
+        PWTranscribePanel::Options{scheduler, defaults, [] { return true; }}, state, std::nullopt,
+        [] {});
+    panel->showCentered(0.97);
+    ASSERT_TRUE(settled(*panel));
+    EXPECT_EQ(panel->geometry().bottom() + 1, screen.bottom() + 1 - 8);
+    // Growing keeps the bottom margin.
+    state.setStatus(TranscribeStatus::failed(QStringLiteral(
+        "The transcription service did not answer in time. Check the network connection and try "
+        "again in a moment.")));
+    ASSERT_TRUE(settled(*panel));
+    EXPECT_EQ(panel->geometry().bottom() + 1, screen.bottom() + 1 - 8);
+    EXPECT_TRUE(log.contains("transcribe panel bottom-clamped"));
+    EXPECT_TRUE(helperHasFocus());
+}
+
+namespace {
+
+// The dictation front end as the program builds it, over a loopback AI gateway and generated
+// audio, with the panel factory the program hands in.
+class DictationThroughPanelX11Test : public TranscribePanelX11Test {
+protected:
+    void SetUp() override {
+        TranscribePanelX11Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        expansion = std::make_unique<ExpansionServices>(makeExpansionServices(
+            {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr}));
+        backend.answerWith(QStringLiteral("Dictated words"));
+        ai = std::make_unique<AIService>(AIService::Collaborators{
+            config, backend.makeModel(scheduler), defaults, scheduler, clock, {}});
+        ai->acceptConsent();
+        transcription =
+            std::make_unique<VoiceTranscriptionService>(*ai, normalization.normalizer());
+        tracker = std::make_unique<DictationAppTracker>(platform.frontmost.get(),
+                                                        QCoreApplication::applicationPid());
+        defaults.setValue(QStringLiteral("capsLockDictationEnabled"), true);
+        defaults.setValue(QStringLiteral("dictationActivationKey"), QStringLiteral("capsLock"));
+        keys = std::make_unique<KeyDictationService>(
+            KeyDictationService::Collaborators{tap, scheduler, defaults, [] { return true; }});
+        escape = std::make_unique<KeyEscapeMonitor>(*keys, scheduler);
+        quick =
+            std::make_unique<QuickDictationCoordinator>(QuickDictationCoordinator::Collaborators{
+                *ai,
+                capture,
+                *transcription,
+                *expansion->pasteService,
+                *tracker,
+                scheduler,
+                defaults,
+                keys.get(),
+                escape.get(),
+                transcribePanelFactory({scheduler, defaults, [] { return false; }}),
+                {},
+                {},
+                chunks.path()});
+        QuickDictationCoordinator* coordinator = quick.get();
+        keys->onTap = [coordinator](PWDictationActivationInteraction interaction) {
+            coordinator->handleActivationKey(interaction);
+        };
+        keys->start();
+        ASSERT_TRUE(keys->isRunning());
+    }
+    void TearDown() override {
+        if (keys)
+            keys->stop();
+        if (quick)
+            quick->tearDown();
+    }
+
+    static PWTranscribePanel* shownPanel() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* panel = qobject_cast<PWTranscribePanel*>(w); panel && panel->isVisible())
+                return panel;
+        return nullptr;
+    }
+
+    SystemClock clock;
+    PlatformRichTextCodec codec;
+    std::unique_ptr<ExpansionServices> expansion;
+    LoopbackBackend backend{LoopbackBackend::Kind::hostedTemplates};
+    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), scheduler};
+    std::unique_ptr<AIService> ai;
+    AudioUploadNormalization normalization{scheduler};
+    std::unique_ptr<VoiceTranscriptionService> transcription;
+    GeneratedAudioInput input{
+        16000, [](qint64 frame, int rate) {
+            return 0.5F * float(std::sin(2 * M_PI * 220 * double(frame) / double(rate)));
+        }};
+    AudioCaptureService capture{{input, scheduler}};
+    std::unique_ptr<DictationAppTracker> tracker;
+    X11ActivationKeyTap tap;
+    std::unique_ptr<KeyDictationService> keys;
+    std::unique_ptr<KeyEscapeMonitor> escape;
+    QTemporaryDir chunks;
+    std::unique_ptr<QuickDictationCoordinator> quick;
+};
+
+} // namespace
+
+TEST_F(DictationThroughPanelX11Test, CapsLockShowsThePanelWhileTheOtherProgramKeepsTheFocus) {
+    ASSERT_EQ(xdotool({"key", "Caps_Lock"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return shownPanel() != nullptr; }));
+    PWTranscribePanel* panel = shownPanel();
+    ASSERT_TRUE(settled(*panel));
+    EXPECT_EQ(panel->geometry().width(), 180);
+    EXPECT_TRUE(helperHasFocus());
+    input.deliverFrames(16000, 4096);
+    ASSERT_TRUE(waitUntil([&] { return capture.peakAmplitude() > 0.05F; }));
+    saveShot(*panel, QStringLiteral("session-pill-recording"));
+
+    // The stop button on the expanded page ends the recording; the words land in the field.
+    const QPoint centre = panel->geometry().center();
+    ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panel->model().isMinimized(); }));
+    ASSERT_TRUE(settled(*panel));
+    saveShot(*panel, QStringLiteral("session-page-recording"));
+    ASSERT_TRUE(click(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_stop"))));
+    ASSERT_TRUE(waitUntil([&] { return helper->ask("text") == "text Dictated words"; }, 20000))
+        << helper->ask("text").toStdString();
+    EXPECT_TRUE(helperHasFocus());
+    ASSERT_TRUE(waitUntil([&] { return shownPanel() == nullptr; }));
+
+    // The close button cancels the next session from inside its own click.
+    ASSERT_EQ(xdotool({"mousemove", "2", "2"}), 0);
+    ASSERT_EQ(xdotool({"key", "Caps_Lock"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return shownPanel() != nullptr && quick->isActive(); }));
+    panel = shownPanel();
+    ASSERT_TRUE(settled(*panel));
+    const QPoint pill = panel->geometry().center();
+    ASSERT_EQ(xdotool({"mousemove", QString::number(pill.x()), QString::number(pill.y())}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panel->model().isMinimized(); }));
+    ASSERT_TRUE(settled(*panel));
+    ASSERT_TRUE(click(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_close"))));
+    ASSERT_TRUE(waitUntil([&] { return !quick->isActive() && shownPanel() == nullptr; }));
+    EXPECT_TRUE(log.contains("Transcribe tool cancelled {method=close_button}"));
+    EXPECT_TRUE(helperHasFocus());
+    EXPECT_EQ(helper->ask("text"), "text Dictated words");
+}
