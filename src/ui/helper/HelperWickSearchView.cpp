@@ -34,6 +34,81 @@ QColor hex(const char* text) {
     return colorFromHex(QString::fromLatin1(text));
 }
 
+// The panel's small line glyphs: the kit's drawing when it has one, else our own strokes on the
+// same 24-unit grid (arrows, return, repeat, open folder, chevron).
+void paintGlyph(QPainter& p, const QRectF& frame, const QString& name, const QColor& color) {
+    if (!KitIcons::assetResource(name).isEmpty()) {
+        KitIcons::paintNamed(p, frame, name, color);
+        return;
+    }
+    const QString glyph = name.mid(6);
+    p.save();
+    p.translate(frame.topLeft());
+    p.scale(frame.width() / 24.0, frame.height() / 24.0);
+    p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    auto arrow = [&](qreal angle) {
+        p.translate(12, 12);
+        p.rotate(angle);
+        path.moveTo(0, 7);
+        path.lineTo(0, -7);
+        path.moveTo(-6, -1);
+        path.lineTo(0, -7);
+        path.lineTo(6, -1);
+    };
+    if (glyph == QLatin1String("arrow-up")) {
+        arrow(0);
+    } else if (glyph == QLatin1String("arrow-right")) {
+        arrow(90);
+    } else if (glyph == QLatin1String("arrow-down")) {
+        arrow(180);
+    } else if (glyph == QLatin1String("arrow-left")) {
+        arrow(270);
+    } else if (glyph == QLatin1String("corner-down-left")) {
+        path.moveTo(20, 4);
+        path.lineTo(20, 11);
+        path.quadTo(20, 15, 16, 15);
+        path.lineTo(4, 15);
+        path.moveTo(9, 10);
+        path.lineTo(4, 15);
+        path.lineTo(9, 20);
+    } else if (glyph == QLatin1String("repeat")) {
+        path.moveTo(17, 2);
+        path.lineTo(21, 6);
+        path.lineTo(17, 10);
+        path.moveTo(3, 11);
+        path.lineTo(3, 9);
+        path.quadTo(3, 6, 6, 6);
+        path.lineTo(21, 6);
+        path.moveTo(7, 22);
+        path.lineTo(3, 18);
+        path.lineTo(7, 14);
+        path.moveTo(21, 13);
+        path.lineTo(21, 15);
+        path.quadTo(21, 18, 18, 18);
+        path.lineTo(3, 18);
+    } else if (glyph == QLatin1String("folder-open")) {
+        path.moveTo(3, 19);
+        path.lineTo(3, 5);
+        path.lineTo(9, 5);
+        path.lineTo(11, 7);
+        path.lineTo(18, 7);
+        path.lineTo(18, 10);
+        path.moveTo(3, 19);
+        path.lineTo(7, 11);
+        path.lineTo(22, 11);
+        path.lineTo(18, 19);
+        path.closeSubpath();
+    } else if (glyph == QLatin1String("chevron-right")) {
+        path.moveTo(9, 6);
+        path.lineTo(15, 12);
+        path.lineTo(9, 18);
+    }
+    p.drawPath(path);
+    p.restore();
+}
+
 // The strip's items: templates or collections, copied once per change of the list.
 class StripModel final : public QAbstractListModel {
 public:
@@ -190,8 +265,8 @@ private:
         } else {
             p.setOpacity(0.7);
             const QColor grey = hex("6D6D6D");
-            KitIcons::paintNamed(p, QRectF(foot.left(), foot.top() + 1, 9, 9), u"Icons/repeat",
-                                 grey);
+            paintGlyph(p, QRectF(foot.left(), foot.top() + 1, 9, 9), QStringLiteral("Icons/repeat"),
+                       grey);
             p.setPen(grey);
             p.drawText(foot.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                        QString::number(item.usageCount()) + QStringLiteral(" uses"));
@@ -249,10 +324,10 @@ private:
                    HelperWickSearchController::templateCountText(
                        qsizetype(category.sortedTemplates().size())));
         const QColor icon = hex("CBD5E1");
-        KitIcons::paintNamed(p, QRectF(text.left(), text.bottom() - 14, 14, 14),
-                             u"Icons/folder-open", icon);
-        KitIcons::paintNamed(p, QRectF(text.right() - 14, text.bottom() - 14, 14, 14),
-                             u"Icons/chevron-right", icon);
+        paintGlyph(p, QRectF(text.left(), text.bottom() - 14, 14, 14),
+                   QStringLiteral("Icons/folder-open"), icon);
+        paintGlyph(p, QRectF(text.right() - 14, text.bottom() - 14, 14, 14),
+                   QStringLiteral("Icons/chevron-right"), icon);
     }
 
     static QString elideLines(const QFontMetrics& metrics, const QString& text, int width,
@@ -384,8 +459,8 @@ protected:
                 x += w + 4;
             } else if (item.kind == HelperWickFooterItem::Kind::images) {
                 for (const QString& image : item.images) {
-                    KitIcons::paintNamed(p, QRectF(x, mid - 5.5, 11, 11),
-                                         QStringLiteral("Icons/") + image, grey);
+                    paintGlyph(p, QRectF(x, mid - 5.5, 11, 11), QStringLiteral("Icons/") + image,
+                               grey);
                     x += 11 + 4;
                 }
             }

@@ -184,6 +184,14 @@ TEST_F(HelperPanelX11Test, AChosenTemplateLandsInTheFieldThatWasInFront) {
     focusHelper(helper, "Dear Ann, ", 10, 10);
 
     openWithHotkey();
+    // Before a search: the Collections strip.
+    ASSERT_TRUE(waitUntil([&] {
+        HelperWickCardStrip* collections =
+            panel->searchView()->strip(HelperWickSection::categories);
+        return collections && collections->isVisible() && collections->count() == 1;
+    }));
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    panel->grab().save(PENWICK_HELPER_SCREENS "/helper-panel-browse.png");
     ASSERT_EQ(xdotool({"type", "--delay", "40", "inv"}), 0);
     ASSERT_TRUE(waitUntil([&] { return model->searchText() == "inv"; }));
     // The search shows its Results strip with the one matching card, selected.
