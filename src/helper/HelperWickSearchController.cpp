@@ -321,6 +321,29 @@ void HelperWickSearchController::escape() {
         m_callbacks.onDismiss();
 }
 
+QString HelperWickSearchController::consentBody() const {
+    AIService* ai = m_model.aiService();
+    const QString disclosure = ai ? ai->consentDisclosure() : QString();
+    if (!disclosure.isEmpty())
+        return disclosure;
+    return QStringLiteral("No AI service is set up yet. Choose one in Penwick's settings first.");
+}
+
+void HelperWickSearchController::acceptConsent() {
+    const std::optional<HelperWickTool> tool = m_model.activeTool();
+    if (AIService* ai = m_model.aiService())
+        ai->acceptConsent();
+    Log::info(kCategory, QStringLiteral("AI consent granted by user"));
+    if (tool == HelperWickTool::fixGrammar && m_callbacks.onFixGrammarRequested)
+        m_callbacks.onFixGrammarRequested();
+    else if (tool == HelperWickTool::draftReply && m_callbacks.onDraftReplyRequested)
+        m_callbacks.onDraftReplyRequested();
+}
+
+void HelperWickSearchController::declineConsent() {
+    m_model.deactivateTool();
+}
+
 void HelperWickSearchController::chooseTool(HelperWickToolType tool) {
     switch (tool) {
     case HelperWickToolType::translate:

@@ -93,6 +93,14 @@ public:
 
     // Runs the key's first matching rule; every one of the six keys counts as handled.
     bool handleKey(Key key);
+    // The consent screen's sentence on where text goes: the configured AI host, and a sentence on
+    // keeping the text only where the backend states one.
+    QString consentBody() const;
+    // Enable & Continue: records the consent (when an AI service is set) and starts the open
+    // fix-grammar or draft-reply tool.
+    void acceptConsent();
+    // No thanks: closes the tool; the consent stays missing.
+    void declineConsent();
     // The tool card for `tool` was chosen (a click or Return in the tool grid).
     void chooseTool(HelperWickToolType tool);
     // The pointer entered or left the card at `index` of a strip. Leaving all cards ends mouse

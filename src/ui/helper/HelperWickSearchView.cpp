@@ -8,6 +8,7 @@
 #include "ui/design/PWSearchField.h"
 #include "ui/design/PWSectionLabel.h"
 
+#include "ai/AIService.h"
 #include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -674,6 +676,8 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     m_notifiers.push_back(m_model.bindableActiveTool().addNotifier(queueRebuild));
     m_notifiers.push_back(m_model.bindableToolStatus().addNotifier(queueRebuild));
     m_notifiers.push_back(m_model.bindableSearchScope().addNotifier(queueRebuild));
+    if (AIService* ai = m_model.aiService())
+        connect(ai, &AIService::hasAcceptedAIConsentChanged, this, queueRebuild);
     auto follow = [this] {
         for (HelperWickCardStrip* strip : strips())
             strip->followSelection();
@@ -746,23 +750,23 @@ void HelperWickSearchView::rebuild() {
         if (area != HelperWickTemplatesArea::sections) {
             auto* empty = new QWidget(m_content);
             empty->setObjectName(kIdPrefix + (area == HelperWickTemplatesArea::noTemplates
-                                                  ? QStringLiteral("empty-state")
-                                                  : QStringLiteral("no-results")));
+                                                  ? QStringLiteral("state.no-templates")
+                                                  : QStringLiteral("state.no-results")));
             auto* layout = new QVBoxLayout(empty);
             layout->setContentsMargins(24, 28, 24, 28);
             layout->setSpacing(6);
             m_emptyTitle = new QLabel(area == HelperWickTemplatesArea::noTemplates
                                           ? QStringLiteral("No templates yet")
-                                          : QStringLiteral("No results"),
+                                          : QStringLiteral("No results found"),
                                       empty);
             m_emptyTitle->setAlignment(Qt::AlignCenter);
             m_emptyTitle->setStyleSheet(
-                QStringLiteral("font-size:14px; font-weight:600; color:#1A1A1A;"));
-            auto* detail = new QLabel(
-                area == HelperWickTemplatesArea::noTemplates
-                    ? QStringLiteral("Create a template in Penwick and it will show up here.")
-                    : QStringLiteral("No template matches \"%1\".").arg(m_model.searchText()),
-                empty);
+                QStringLiteral("font-size:13px; font-weight:500; color:#5C4B1F;"));
+            auto* detail =
+                new QLabel(area == HelperWickTemplatesArea::noTemplates
+                               ? QStringLiteral("Create templates in Penwick to use them here")
+                               : QStringLiteral("Try a different search term"),
+                           empty);
             detail->setTextFormat(Qt::PlainText);
             detail->setAlignment(Qt::AlignCenter);
             detail->setWordWrap(true);
@@ -819,13 +823,43 @@ void HelperWickSearchView::rebuild() {
             m_toolsHost->show();
         }
         break;
-    case HelperWickContent::aiConsent:
-        m_toolScreen->setText(
-            QStringLiteral("AI tools send the selected text to the AI service set up in Penwick.\n"
-                           "Turn on AI features in Penwick's settings to use them."));
-        m_contentLayout->addWidget(m_toolScreen);
-        m_toolScreen->show();
+    case HelperWickContent::aiConsent: {
+        auto* consent = new QWidget(m_content);
+        consent->setObjectName(kIdPrefix + QStringLiteral("ai-consent"));
+        auto* layout = new QVBoxLayout(consent);
+        layout->setContentsMargins(48, 32, 48, 32);
+        layout->setSpacing(16);
+        auto* title = new QLabel(QStringLiteral("AI features need consent"), consent);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-size:14px; font-weight:600; color:#1A1A1A;"));
+        auto* body = new QLabel(m_controller.consentBody(), consent);
+        body->setObjectName(kIdPrefix + QStringLiteral("ai-consent.body"));
+        body->setTextFormat(Qt::PlainText);
+        body->setWordWrap(true);
+        body->setAlignment(Qt::AlignCenter);
+        body->setStyleSheet(QStringLiteral("font-size:13px; color:#6D6D6D;"));
+        auto* enable = new QPushButton(QStringLiteral("Enable & Continue"), consent);
+        enable->setObjectName(kIdPrefix + QStringLiteral("ai-consent.enable"));
+        enable->setFocusPolicy(Qt::NoFocus);
+        enable->setStyleSheet(QStringLiteral(
+            "QPushButton { background:#007AFF; color:white; font-size:14px; font-weight:600;"
+            " border:none; border-radius:8px; padding:10px 28px; }"));
+        auto* decline = new QPushButton(QStringLiteral("No thanks"), consent);
+        decline->setObjectName(kIdPrefix + QStringLiteral("ai-consent.decline"));
+        decline->setAccessibleName(QStringLiteral("Decline AI features"));
+        decline->setFocusPolicy(Qt::NoFocus);
+        decline->setFlat(true);
+        decline->setStyleSheet(QStringLiteral(
+            "QPushButton { color:#6E6E73; font-size:12px; font-weight:500; border:none; }"));
+        connect(enable, &QPushButton::clicked, this, [this] { m_controller.acceptConsent(); });
+        connect(decline, &QPushButton::clicked, this, [this] { m_controller.declineConsent(); });
+        layout->addWidget(title);
+        layout->addWidget(body);
+        layout->addWidget(enable, 0, Qt::AlignHCenter);
+        layout->addWidget(decline, 0, Qt::AlignHCenter);
+        m_contentLayout->addWidget(consent);
         break;
+    }
     default:
         if (m_toolsHost) {
             m_contentLayout->addWidget(m_toolsHost);

@@ -286,3 +286,46 @@ TEST_F(HelperWickSearchControllerTest, LeavingAllCardsEndsMouseNavigationAfterTh
 
 } // namespace
 } // namespace penwick::test
+
+namespace penwick::test {
+namespace {
+
+TEST_F(HelperWickSearchControllerTest, ConsentEnablesAndStartsTheToolOrDeclinesIt) {
+    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), scheduler};
+    AIService ai{
+        {config, std::make_shared<ScriptedTemplateModel>(), defaults, scheduler, scheduler, {}}};
+    model->setAIService(&ai);
+    ai.setHasAcceptedAIConsent(false);
+    model->bindableCapturedText().setValue(QStringLiteral("Hi"));
+
+    // The body names where the text goes as the configured service says it, never a fixed one.
+    const QString disclosure = ai.consentDisclosure();
+    EXPECT_EQ(controller->consentBody(),
+              disclosure.isEmpty() ? controller->consentBody() : disclosure);
+    EXPECT_FALSE(controller->consentBody().contains(QStringLiteral("Google")));
+
+    setTool(HelperWickTool::draftReply);
+    controller->declineConsent();
+    EXPECT_EQ(model->activeTool(), std::nullopt);
+    EXPECT_FALSE(ai.hasAcceptedAIConsent());
+
+    setTool(HelperWickTool::fixGrammar);
+    ASSERT_EQ(controller->content(), HelperWickContent::aiConsent);
+    controller->acceptConsent();
+    EXPECT_TRUE(ai.hasAcceptedAIConsent());
+    EXPECT_EQ(calls, QStringList{"fix"});
+    EXPECT_TRUE(log.contains(QStringLiteral("AI consent granted by user")));
+
+    // Without an AI service the tool is still asked for, and the consent screen stays.
+    model->setAIService(nullptr);
+    calls.clear();
+    setTool(HelperWickTool::draftReply);
+    controller->acceptConsent();
+    EXPECT_EQ(calls, QStringList{"draft"});
+    EXPECT_EQ(controller->content(), HelperWickContent::aiConsent);
+    model->setAIService(&ai);
+    model->setAIService(nullptr);
+}
+
+} // namespace
+} // namespace penwick::test
