@@ -838,7 +838,7 @@ void HelperWickSearchView::rebuild() {
         body->setWordWrap(true);
         body->setAlignment(Qt::AlignCenter);
         body->setStyleSheet(QStringLiteral("font-size:13px; color:#6D6D6D;"));
-        auto* enable = new QPushButton(QStringLiteral("Enable & Continue"), consent);
+        auto* enable = new QPushButton(QStringLiteral("Enable && Continue"), consent);
         enable->setObjectName(kIdPrefix + QStringLiteral("ai-consent.enable"));
         enable->setFocusPolicy(Qt::NoFocus);
         enable->setStyleSheet(QStringLiteral(
