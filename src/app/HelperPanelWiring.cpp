@@ -16,6 +16,7 @@
 #include "platform/windows/X11FrontmostApplication.h"
 #include "settings/SettingsManager.h"
 #include "templates/TemplatesAssembly.h"
+#include "ui/helper/CopiedToastWindow.h"
 #include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
 
@@ -43,6 +44,14 @@ public:
         };
         m_permissions =
             std::make_unique<PermissionManager>(trusted, services.environment.mainThread);
+        // The "Copied" toast after a copy-only expansion, blended only under a compositor.
+        m_toasts = std::make_unique<CopiedToasts>(services.environment.mainThread, [x11] {
+            return x11 && x11->compositingManagerRunning();
+        });
+        if (const auto& snippets = services.platform.expansion.snippetService) {
+            CopiedToasts* toasts = m_toasts.get();
+            snippets->expander().showCopiedToast = [toasts] { toasts->show(); };
+        }
         if (const auto& snippets = services.platform.expansion.snippetService) {
             PermissionManager* permissions = m_permissions.get();
             QObject::connect(
@@ -181,6 +190,8 @@ public:
             hotkeys->start();
     }
     ~HelperPanel() override {
+        if (const auto& snippets = m_services.platform.expansion.snippetService)
+            snippets->expander().showCopiedToast = {};
         m_hints->stop();
         m_hints.reset();
     }
@@ -193,6 +204,7 @@ private:
     std::unique_ptr<PermissionManager> m_permissions;
     std::unique_ptr<SoundService> m_sound;
     std::unique_ptr<ScreenDimmingWindows> m_dimming;
+    std::unique_ptr<CopiedToasts> m_toasts;
     std::unique_ptr<HelperWickCoordinator> m_coordinator;
     std::unique_ptr<TrayHintPresenter> m_hintPresenter;
     std::unique_ptr<HelperWickHintController> m_hints;

@@ -1,7 +1,11 @@
 #include "ui/helper/HelperWickPanel.h"
 
+#include "helper/HelperWickSearchController.h"
 #include "helper/HelperWickViewModel.h"
+#include "logging/Log.h"
 #include "model/Template.h"
+#include "ui/design/PWSearchField.h"
+#include "ui/helper/HelperWickSearchView.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -9,18 +13,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace penwick {
-
-namespace {
-constexpr int kPanelWidth = 560;
-constexpr int kPanelHeight = 380;
-} // namespace
 
 HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
                                  HelperWickCoordinator::PanelCallbacks callbacks,
@@ -28,68 +27,78 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
     : PWFloatingPanelBase(options, parent), m_model(model), m_callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("helper_wick_panel"));
     setWindowTitle(QStringLiteral("Penwick Helper"));
-    setAutoFillBackground(true);
-    resize(kPanelWidth, kPanelHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 14, 14, 14);
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("helper_search_field"));
-    m_search->setPlaceholderText(QStringLiteral("Search templates"));
-    m_search->setClearButtonEnabled(true);
-    m_search->installEventFilter(this);
-    layout->addWidget(m_search);
-
-    m_captured = new QLabel(this);
-    m_captured->setObjectName(QStringLiteral("helper_captured_text"));
-    m_captured->setWordWrap(true);
-    m_captured->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_captured);
-
-    auto* tools = new QHBoxLayout;
-    m_fixGrammar = new QPushButton(QStringLiteral("Fix Grammar"), this);
+    // The tools for a captured selection: fix grammar, translate, their status and the copied
+    // confirmation.
+    auto* tools = new QWidget;
+    tools->setObjectName(QStringLiteral("helper_tools"));
+    auto* toolsLayout = new QVBoxLayout(tools);
+    toolsLayout->setContentsMargins(16, 10, 16, 6);
+    auto* toolRow = new QHBoxLayout;
+    m_fixGrammar = new QPushButton(QStringLiteral("Fix Grammar"), tools);
     m_fixGrammar->setObjectName(QStringLiteral("helper_fix_grammar"));
-    m_languages = new QComboBox(this);
+    m_fixGrammar->setFocusPolicy(Qt::NoFocus);
+    m_languages = new QComboBox(tools);
     m_languages->setObjectName(QStringLiteral("helper_translate_language"));
+    m_languages->setFocusPolicy(Qt::NoFocus);
     for (const TranslationLanguage& language : TranslationLanguage::all())
         m_languages->addItem(language.flag + QLatin1Char(' ') + language.name, language.id);
-    m_translate = new QPushButton(QStringLiteral("Translate"), this);
+    m_translate = new QPushButton(QStringLiteral("Translate"), tools);
     m_translate->setObjectName(QStringLiteral("helper_translate"));
-    tools->addWidget(m_fixGrammar);
-    tools->addStretch();
-    tools->addWidget(m_languages);
-    tools->addWidget(m_translate);
-    layout->addLayout(tools);
-
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("helper_template_list"));
-    m_list->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(m_list, 1);
-
-    m_status = new QLabel(this);
+    m_translate->setFocusPolicy(Qt::NoFocus);
+    toolRow->addWidget(m_fixGrammar);
+    toolRow->addStretch();
+    toolRow->addWidget(m_languages);
+    toolRow->addWidget(m_translate);
+    toolsLayout->addLayout(toolRow);
+    m_captured = new QLabel(tools);
+    m_captured->setVisible(false);
+    m_status = new QLabel(tools);
     m_status->setObjectName(QStringLiteral("helper_tool_status"));
     m_status->setWordWrap(true);
     m_status->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_status);
-    m_copied = new QLabel(QStringLiteral("Copied"), this);
+    toolsLayout->addWidget(m_status);
+    m_copied = new QLabel(QStringLiteral("Copied"), tools);
     m_copied->setObjectName(QStringLiteral("helper_copied_confirmation"));
     m_copied->setVisible(false);
-    layout->addWidget(m_copied);
+    toolsLayout->addWidget(m_copied);
 
-    // Search text both ways: typing writes it, a reset of the model clears the field.
-    connect(m_search, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_model.setSearchText(text); });
-    m_notifiers.push_back(m_model.bindableSearchText().addNotifier([this] {
-        if (m_search->text() != m_model.searchText())
-            m_search->setText(m_model.searchText());
-        refreshTemplates();
-    }));
-    m_notifiers.push_back(
-        m_model.bindableActiveSection().addNotifier([this] { refreshTemplates(); }));
-    m_notifiers.push_back(
-        m_model.bindableSelectedIndex().addNotifier([this] { refreshTemplates(); }));
-    m_notifiers.push_back(
-        m_model.bindableAllTemplates().addNotifier([this] { refreshTemplates(); }));
+    QPointer<HelperWickPanel> self(this);
+    m_searchController = std::make_unique<HelperWickSearchController>(
+        m_model, options.scheduler,
+        HelperWickSearchController::Callbacks{
+            .onSelect =
+                [self](const std::shared_ptr<Template>& chosen) {
+                    if (self && chosen && self->m_callbacks.onSelect)
+                        self->m_callbacks.onSelect(chosen);
+                },
+            .onTranslateLanguageSelected =
+                [self](const TranslationLanguage& language) {
+                    if (self && self->m_callbacks.onTranslateLanguageSelected)
+                        self->m_callbacks.onTranslateLanguageSelected(language);
+                },
+            .onFixGrammarRequested =
+                [self] {
+                    if (self && self->m_callbacks.onFixGrammarRequested)
+                        self->m_callbacks.onFixGrammarRequested();
+                },
+            .onDraftReplyRequested = {},
+            .onDraftReplyCancel = {},
+            .onDismiss =
+                [self] {
+                    if (self)
+                        self->controller().handleEscape();
+                },
+        });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_view = new HelperWickSearchView(*m_searchController, tools, this);
+    layout->addWidget(m_view);
+    connect(m_view, &HelperWickSearchView::contentResized, this, [this] { refit(); });
+
     m_notifiers.push_back(m_model.bindableCapturedText().addNotifier([this] { refreshTools(); }));
     m_notifiers.push_back(m_model.bindableToolStatus().addNotifier([this] { refreshTools(); }));
     m_notifiers.push_back(m_model.bindableShowCopiedConfirmation().addNotifier(
@@ -102,14 +111,6 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
         refreshTools();
     });
 
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        m_model.bindableSelectedIndex().setValue(m_list->row(item));
-        chooseSelected();
-    });
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        m_model.bindableSelectedIndex().setValue(m_list->row(item));
-        chooseSelected();
-    });
     connect(m_fixGrammar, &QPushButton::clicked, this, [this] {
         m_model.activateFixGrammar();
         if (m_callbacks.onFixGrammarRequested)
@@ -124,37 +125,27 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
         if (m_callbacks.onTranslateLanguageSelected)
             m_callbacks.onTranslateLanguageSelected(all.at(index));
     });
-    refreshTemplates();
     refreshTools();
+    setFocusProxy(m_view->focusTarget());
+    refit();
 }
 
 HelperWickPanel::~HelperWickPanel() = default;
 
-TemplateList HelperWickPanel::visibleTemplates() const {
-    // A selection was captured: the section is the tools, yet a template can still replace it.
-    if (!m_model.searchText().isEmpty())
-        return m_model.filteredBySearch(m_model.allTemplates());
-    TemplateList items = m_model.templatesForActiveSection();
-    return items.empty() ? m_model.allTemplates() : items;
+QLineEdit* HelperWickPanel::searchField() const {
+    return m_view->searchField()->lineEdit();
 }
 
-void HelperWickPanel::refreshTemplates() {
-    const TemplateList items = visibleTemplates();
-    const QSignalBlocker blocker(m_list);
-    m_list->clear();
-    for (const auto& item : items) {
-        auto* row = new QListWidgetItem(item->title(), m_list);
-        row->setToolTip(item->body().left(200));
-    }
-    const int selected = m_model.selectedIndex();
-    if (selected >= 0 && selected < m_list->count())
-        m_list->setCurrentRow(selected);
+void HelperWickPanel::refit() {
+    // A shown panel grows and shrinks downwards: its top edge stays where it was placed.
+    const QPoint topLeft = pos();
+    adjustSize();
+    if (isVisible())
+        move(topLeft);
 }
 
 void HelperWickPanel::refreshTools() {
     const QString captured = m_model.capturedText().value_or(QString());
-    m_captured->setVisible(!captured.isEmpty());
-    m_captured->setText(captured.left(160));
     m_fixGrammar->setEnabled(!captured.isEmpty());
     m_translate->setEnabled(!captured.isEmpty());
     m_languages->setEnabled(!captured.isEmpty());
@@ -176,47 +167,6 @@ void HelperWickPanel::refreshTools() {
     m_status->setVisible(!status.isEmpty());
 }
 
-void HelperWickPanel::chooseSelected() {
-    const TemplateList items = visibleTemplates();
-    const int index = m_model.selectedIndex();
-    std::shared_ptr<Template> chosen = (index >= 0 && index < int(items.size()))
-                                           ? items.at(std::size_t(index))
-                                           : m_model.selectedTemplate();
-    if (chosen && m_callbacks.onSelect)
-        m_callbacks.onSelect(chosen);
-}
-
-void HelperWickPanel::moveSelection(int delta) {
-    const int count = m_list->count();
-    if (count == 0)
-        return;
-    const int next = std::clamp(m_model.selectedIndex() + delta, 0, count - 1);
-    m_model.bindableSelectedIndex().setValue(next);
-}
-
-bool HelperWickPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_search && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Up:
-            moveSelection(-1);
-            return true;
-        case Qt::Key_Down:
-            moveSelection(1);
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            chooseSelected();
-            return true;
-        case Qt::Key_Escape:
-            return controller().handleEscape();
-        default:
-            break;
-        }
-    }
-    return PWFloatingPanelBase::eventFilter(watched, event);
-}
-
 // --- The backdrop.
 
 namespace {
@@ -236,7 +186,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 46));
+        // Black at 35 %: under a compositor the screen reads at 65 % of its brightness.
+        painter.fillRect(rect(), QColor(0, 0, 0, 89));
     }
 };
 
@@ -251,24 +202,49 @@ ScreenDimmingWindows::~ScreenDimmingWindows() {
 }
 
 void ScreenDimmingWindows::showAll() {
-    dismissAll();
-    if (!m_canBlend || !m_canBlend())
+    // Already dimmed: the set stays as it is.
+    if (!m_windows.isEmpty())
         return;
-    for (const QScreen* screen : QGuiApplication::screens()) {
+    if (!m_canBlend || !m_canBlend()) {
+        // Without a compositor a translucent window paints solid black over the screen.
+        if (!m_loggedNoBlend)
+            Log::info(Log::Category::helperWick,
+                      QStringLiteral("No compositing manager: the screens are not dimmed"));
+        m_loggedNoBlend = true;
+        return;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) {
+        Log::warning(Log::Category::helperWick,
+                     QStringLiteral("No screens available for dimming window"));
+        return;
+    }
+    for (QScreen* screen : screens) {
         auto* window = new DimmingBackdrop(screen->geometry());
+        // Qt would move the window onto another screen; a dim belongs to its own screen only.
+        QObject::connect(screen, &QObject::destroyed, window, [window] {
+            window->hide();
+            window->deleteLater();
+        });
         window->show();
         m_windows.append(window);
     }
+    Log::debug(Log::Category::helperWick, QStringLiteral("Dimming windows shown"),
+               {{QStringLiteral("screens"), QString::number(screens.size())}});
 }
 
 void ScreenDimmingWindows::dismissAll() {
-    for (const auto& window : m_windows) {
+    if (m_windows.isEmpty())
+        return;
+    const qsizetype count = m_windows.size();
+    for (const auto& window : std::exchange(m_windows, {})) {
         if (window) {
             window->hide();
             window->deleteLater();
         }
     }
-    m_windows.clear();
+    Log::debug(Log::Category::helperWick, QStringLiteral("Dimming windows dismissed"),
+               {{QStringLiteral("count"), QString::number(count)}});
 }
 
 int ScreenDimmingWindows::visibleCount() const {

@@ -11,16 +11,18 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
 namespace penwick {
 
+class HelperWickSearchController;
+class HelperWickSearchView;
 class HelperWickViewModel;
 
-// The helper panel: a search field bound to the view model's search text, the templates of the
-// active section (or the search's results), the fix-grammar and translate tools for a captured
-// selection, and the copied confirmation. Up and Down move the selection, Return chooses.
+// The helper panel: the search view (search field, strips of template and collection cards, empty
+// states, footer hints) over the view model, and for a captured selection the fix-grammar and
+// translate tools with their status and the copied confirmation. It re-fits to the view's size
+// whenever the content changes, keeping its top edge.
 class HelperWickPanel final : public PWFloatingPanelBase {
     Q_OBJECT
 public:
@@ -28,23 +30,18 @@ public:
                     const Options& options, QWidget* parent = nullptr);
     ~HelperWickPanel() override;
 
-    QLineEdit* searchField() const { return m_search; }
-    QListWidget* templateList() const { return m_list; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QLineEdit* searchField() const;
+    HelperWickSearchView* searchView() const { return m_view; }
+    HelperWickSearchController& searchController() const { return *m_searchController; }
 
 private:
-    TemplateList visibleTemplates() const;
-    void refreshTemplates();
     void refreshTools();
-    void chooseSelected();
-    void moveSelection(int delta);
+    void refit();
 
     HelperWickViewModel& m_model;
     HelperWickCoordinator::PanelCallbacks m_callbacks;
-    QLineEdit* m_search;
-    QListWidget* m_list;
+    std::unique_ptr<HelperWickSearchController> m_searchController;
+    HelperWickSearchView* m_view;
     QLabel* m_captured;
     QLabel* m_status;
     QLabel* m_copied;
@@ -70,6 +67,7 @@ public:
 private:
     std::function<bool()> m_canBlend;
     QList<QPointer<QWidget>> m_windows;
+    bool m_loggedNoBlend = false;
 };
 
 } // namespace penwick

@@ -16,6 +16,7 @@
 #include "support/CrossAppTestUtil.h"
 #include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
+#include "ui/helper/HelperWickSearchView.h"
 #include "ui/helper/HelperX11Support.h"
 
 #include <QApplication>
@@ -156,7 +157,8 @@ TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesT
     ASSERT_EQ(xdotool({"type", "--delay", "40", "inv"}), 0);
     ASSERT_TRUE(waitUntil([&] { return model->searchText() == "inv"; }))
         << model->searchText().toStdString();
-    EXPECT_EQ(panel->templateList()->count(), 1);
+    // Over a captured selection the content is the tools, not the templates.
+    EXPECT_EQ(panel->searchView()->shownContent(), HelperWickContent::toolsGrid);
     // For a look at the panel as the user sees it.
     QDir().mkpath(PENWICK_HELPER_SCREENS);
     panel->grab().save(PENWICK_HELPER_SCREENS "/helper-panel-search.png");
@@ -182,8 +184,26 @@ TEST_F(HelperPanelX11Test, AChosenTemplateLandsInTheFieldThatWasInFront) {
     focusHelper(helper, "Dear Ann, ", 10, 10);
 
     openWithHotkey();
+    // Before a search: the Collections strip.
+    ASSERT_TRUE(waitUntil([&] {
+        HelperWickCardStrip* collections =
+            panel->searchView()->strip(HelperWickSection::categories);
+        return collections && collections->isVisible() && collections->count() == 1;
+    }));
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    panel->grab().save(PENWICK_HELPER_SCREENS "/helper-panel-browse.png");
     ASSERT_EQ(xdotool({"type", "--delay", "40", "inv"}), 0);
     ASSERT_TRUE(waitUntil([&] { return model->searchText() == "inv"; }));
+    // The search shows its Results strip with the one matching card, selected.
+    ASSERT_TRUE(waitUntil([&] {
+        HelperWickCardStrip* results = panel->searchView()->strip(HelperWickSection::searchResults);
+        return results && results->isVisible() && results->count() == 1;
+    }));
+    EXPECT_EQ(panel->searchView()->strip(HelperWickSection::searchResults)->cardTitle(0),
+              "Invoice reminder");
+    EXPECT_EQ(panel->searchView()->footerTexts(), (QStringList{"navigate", "paste", "esc close"}));
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    panel->grab().save(PENWICK_HELPER_SCREENS "/helper-panel-results.png");
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
 
     ASSERT_TRUE(waitUntil([&] {

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "foundation/Scheduler.h"
+#include "helper/HelperWickTypes.h"
+#include "templates/TemplateStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace penwick {
+
+class HelperWickViewModel;
+class TemplateCategory;
+struct TranslationLanguage;
+
+// The screen the helper panel's content area shows.
+enum class HelperWickContent {
+    saveAsTemplate,
+    aiConsent,
+    translate,
+    polish,
+    fixGrammar,
+    draftReply,
+    toolsGrid,
+    templates,
+};
+
+// What the templates area shows when it is the content.
+enum class HelperWickTemplatesArea { noTemplates, noResults, sections };
+
+// The footer's hint set.
+enum class HelperWickFooterSet { browsing, languageSelection, translating, saveAsTemplate, back };
+
+// One item of the footer bar: a key hint (key + word), an image hint (images + word) or a lone
+// text.
+struct HelperWickFooterItem {
+    enum class Kind { key, images, text };
+    Kind kind = Kind::key;
+    QString key;
+    QStringList images;
+    QString word;
+    friend bool operator==(const HelperWickFooterItem&, const HelperWickFooterItem&) = default;
+};
+
+// The rules of the helper panel's search view without any widget: which screen the content area
+// shows, which strips the section list holds, the footer hints, the panel's key map and the
+// bookkeeping of the pointer over the card strips. The widgets only draw what it says and pass
+// keys and hovers to it.
+class HelperWickSearchController final : public QObject {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const std::shared_ptr<Template>&)> onSelect;
+        std::function<void(const TranslationLanguage&)> onTranslateLanguageSelected;
+        std::function<void()> onFixGrammarRequested;
+        std::function<void()> onDraftReplyRequested;
+        std::function<void()> onDraftReplyCancel;
+        std::function<void()> onDismiss;
+    };
+    enum class Key { left, right, up, down, enter, escape };
+
+    HelperWickSearchController(HelperWickViewModel& model, Scheduler& scheduler,
+                               Callbacks callbacks, QObject* parent = nullptr);
+    ~HelperWickSearchController() override;
+
+    HelperWickViewModel& viewModel() const { return m_model; }
+    Callbacks& callbacks() { return m_callbacks; }
+
+    HelperWickContent content() const;
+    // The content area's height cap: none while a tool is active.
+    std::optional<int> contentHeightCap() const;
+    bool showsHeaderRow() const;
+    bool showsSelectedTextRow() const;
+    HelperWickTemplatesArea templatesArea() const;
+    // The two slots of the section list: Pinned or Recents, then Results, the open collection or
+    // Collections. None: the slot is empty.
+    std::optional<HelperWickSection> firstSlot() const;
+    std::optional<HelperWickSection> secondSlot() const;
+    HelperWickFooterSet footerSet() const;
+    static std::vector<HelperWickFooterItem> footerItems(HelperWickFooterSet set);
+
+    // Card looks of the card at `index` of the strip of `section`.
+    bool isCardSelected(HelperWickSection section, int index) const;
+    bool isCardCopied(HelperWickSection section, int index) const;
+    // "1 template", "0 templates", "12 templates".
+    static QString templateCountText(qsizetype count);
+
+    // Runs the key's first matching rule; every one of the six keys counts as handled.
+    bool handleKey(Key key);
+    // The consent screen's sentence on where text goes: the configured AI host, and a sentence on
+    // keeping the text only where the backend states one.
+    QString consentBody() const;
+    // Enable & Continue: records the consent (when an AI service is set) and starts the open
+    // fix-grammar or draft-reply tool.
+    void acceptConsent();
+    // No thanks: closes the tool; the consent stays missing.
+    void declineConsent();
+    // The tool card for `tool` was chosen (a click or Return in the tool grid).
+    void chooseTool(HelperWickToolType tool);
+    // The pointer entered or left the card at `index` of a strip. Leaving all cards ends mouse
+    // navigation 30 ms later; entering a neighbour within that time keeps it.
+    void handleStripCardHover(bool isHovering, HelperWickSection section, int index);
+    const std::optional<QString>& hoveredStripCardId() const { return m_hoveredStripCardId; }
+
+private:
+    bool isToolActive(HelperWickTool tool) const;
+    bool isSelectingTranslateLanguage() const;
+    bool isToolsMode() const;
+    void templateStep();
+    void left();
+    void right();
+    void up();
+    void down();
+    void enter();
+    void escape();
+
+    HelperWickViewModel& m_model;
+    Scheduler& m_scheduler;
+    Callbacks m_callbacks;
+    std::optional<QString> m_hoveredStripCardId;
+    // Pending hover-end waits; they are never cancelled, only outlived by this object.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace penwick

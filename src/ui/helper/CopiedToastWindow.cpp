@@ -1,0 +1,169 @@
+#include "ui/helper/CopiedToastWindow.h"
+
+#include "logging/Log.h"
+#include "ui/design/KitIcons.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QRegion>
+#include <QScreen>
+
+namespace penwick {
+
+namespace {
+const QString kPrefix = QStringLiteral("Copied! Press ");
+const QString kKeys = QStringLiteral("Ctrl+V");
+const QString kSuffix = QStringLiteral(" to paste");
+constexpr auto kShownFor = std::chrono::milliseconds(2000);
+constexpr int kFadeInMs = 200;
+constexpr int kFadeOutMs = 300;
+
+QFont textFont(const QFont& base, QFont::Weight weight) {
+    QFont font = base;
+    font.setPixelSize(13);
+    font.setWeight(weight);
+    return font;
+}
+} // namespace
+
+CopiedToastWindow::CopiedToastWindow(bool canBlend, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+      m_canBlend(canBlend) {
+    setObjectName(QStringLiteral("com.vantu.penwick.helper-wick.copied-toast"));
+    setAccessibleName(QStringLiteral("Copied. Press Control V to paste."));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (m_canBlend)
+        setAttribute(Qt::WA_TranslucentBackground);
+    resize(sizeHint());
+    if (!m_canBlend) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+}
+
+QSize CopiedToastWindow::sizeHint() const {
+    const QFontMetrics medium(textFont(font(), QFont::Medium));
+    const QFontMetrics bold(textFont(font(), QFont::Bold));
+    const int text = medium.horizontalAdvance(kPrefix) + bold.horizontalAdvance(kKeys) +
+                     medium.horizontalAdvance(kSuffix);
+    // Padding 16 across and 10 down, a 14 px icon, 8 between; room for the shadow when blended.
+    const int margin = m_canBlend ? 10 : 0;
+    return {16 + 14 + 8 + text + 16 + 2 * margin,
+            10 + std::max(medium.height(), 16) + 10 + 2 * margin};
+}
+
+void CopiedToastWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int margin = m_canBlend ? 10 : 0;
+    const QRectF card = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+    if (m_canBlend) {
+        for (int i = 4; i >= 1; --i) {
+            QPainterPath glow;
+            const qreal grow = i * 2.0;
+            glow.addRoundedRect(card.adjusted(-grow, -grow + 2, grow, grow + 2), 10 + grow,
+                                10 + grow);
+            p.fillPath(glow, QColor(0, 0, 0, 10));
+        }
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(card, 10, 10);
+    p.fillPath(shape, m_canBlend ? QColor(250, 250, 250, 235) : QColor(250, 250, 250));
+    p.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
+    p.drawPath(shape);
+
+    const QColor secondary(0x6D, 0x6D, 0x6D);
+    const QColor primary(0x1A, 0x1A, 0x1A);
+    qreal x = card.left() + 16;
+    KitIcons::paintNamed(p, QRectF(x, card.center().y() - 7, 14, 14), u"doc.on.clipboard.fill",
+                         secondary, QFont::Medium);
+    x += 14 + 8;
+    const QFont medium = textFont(font(), QFont::Medium);
+    const QFont bold = textFont(font(), QFont::Bold);
+    p.setPen(primary);
+    for (const auto& [text, face] :
+         {std::pair{kPrefix, medium}, std::pair{kKeys, bold}, std::pair{kSuffix, medium}}) {
+        p.setFont(face);
+        const int width = QFontMetrics(face).horizontalAdvance(text);
+        p.drawText(QRectF(x, card.top(), width + 1, card.height()), Qt::AlignVCenter, text);
+        x += width;
+    }
+}
+
+CopiedToasts::CopiedToasts(Scheduler& scheduler, std::function<bool()> canBlend, QObject* parent)
+    : QObject(parent), m_scheduler(scheduler), m_canBlend(std::move(canBlend)) {}
+
+CopiedToasts::~CopiedToasts() {
+    *m_alive = false;
+    delete m_current.data();
+}
+
+void CopiedToasts::show() {
+    if (m_current) {
+        // The older toast goes at once, without a fade.
+        m_current->hide();
+        m_current->deleteLater();
+        m_current.clear();
+    }
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        Log::warning(Log::Category::helperWick,
+                     QStringLiteral("No main screen available for toast positioning"));
+        return;
+    }
+    const bool blend = m_canBlend && m_canBlend();
+    auto* toast = new CopiedToastWindow(blend);
+    m_current = toast;
+    const QRect area = screen->availableGeometry();
+    const QSize size = toast->size();
+    toast->move(area.center().x() - size.width() / 2,
+                area.top() + int(area.height() * 0.35) - size.height() / 2);
+    if (blend) {
+        toast->setWindowOpacity(0);
+        auto* fade = new QPropertyAnimation(toast, "windowOpacity", toast);
+        fade->setDuration(kFadeInMs);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->setEndValue(1.0);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    toast->show();
+    Log::debug(Log::Category::helperWick, QStringLiteral("Copied toast shown"));
+    QPointer<CopiedToastWindow> held(toast);
+    m_scheduler.postAfter(kShownFor, [this, alive = m_alive, held] {
+        if (*alive)
+            fadeOut(held);
+    });
+}
+
+void CopiedToasts::fadeOut(const QPointer<CopiedToastWindow>& toast) {
+    if (!toast)
+        return;
+    // Only this toast's own timer clears `current`; an older toast's timer finds it replaced.
+    if (m_current == toast)
+        m_current.clear();
+    if (!toast->testAttribute(Qt::WA_TranslucentBackground)) {
+        toast->close();
+        return;
+    }
+    auto* fade = new QPropertyAnimation(toast, "windowOpacity", toast);
+    fade->setDuration(kFadeOutMs);
+    fade->setEasingCurve(QEasingCurve::InCubic);
+    fade->setEndValue(0.0);
+    QPointer<CopiedToastWindow> target = toast;
+    connect(fade, &QPropertyAnimation::finished, toast, [target] {
+        if (target)
+            target->close();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace penwick

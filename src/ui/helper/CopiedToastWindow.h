@@ -1,0 +1,52 @@
+#pragma once
+
+#include "foundation/Scheduler.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace penwick {
+
+// The small "Copied! Press Ctrl+V to paste" toast shown after a template was only copied. It
+// floats above every window on every desktop, never takes the pointer or the keyboard, and goes
+// 2 s after it appears. At most one is on screen: a new one replaces the old one at once.
+class CopiedToastWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // `canBlend`: whether a compositing manager runs; without one the toast is opaque with
+    // rounded corners cut by a mask, and appears and goes without fading.
+    CopiedToastWindow(bool canBlend, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_canBlend;
+};
+
+// Shows the toasts: one current toast at a time, placed on the pointer's screen with its centre
+// 35 % down the available area, faded out 2.0 s after it was shown.
+class CopiedToasts final : public QObject {
+    Q_OBJECT
+public:
+    CopiedToasts(Scheduler& scheduler, std::function<bool()> canBlend, QObject* parent = nullptr);
+    ~CopiedToasts() override;
+
+    void show();
+    // The toast last shown while it is still on screen or fading; null once it is gone.
+    CopiedToastWindow* current() const { return m_current; }
+
+private:
+    void fadeOut(const QPointer<CopiedToastWindow>& toast);
+
+    Scheduler& m_scheduler;
+    std::function<bool()> m_canBlend;
+    QPointer<CopiedToastWindow> m_current;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace penwick

@@ -1,0 +1,925 @@
+#include "ui/helper/HelperWickSearchView.h"
+
+#include "helper/HelperWickViewModel.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "palette/ThemeColors.h"
+#include "ui/design/KitIcons.h"
+#include "ui/design/PWSearchField.h"
+#include "ui/design/PWSectionLabel.h"
+
+#include "ai/AIService.h"
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace penwick {
+
+namespace {
+
+constexpr int kViewWidth = 680;
+constexpr QSize kCardSize(188, 100);
+constexpr int kCardSpacing = 10;
+const QString kIdPrefix = QStringLiteral("com.vantu.penwick.helper-wick.");
+
+QColor hex(const char* text) {
+    return colorFromHex(QString::fromLatin1(text));
+}
+
+// The panel's small line glyphs: the kit's drawing when it has one, else our own strokes on the
+// same 24-unit grid (arrows, return, repeat, open folder, chevron).
+void paintGlyph(QPainter& p, const QRectF& frame, const QString& name, const QColor& color) {
+    if (!KitIcons::assetResource(name).isEmpty()) {
+        KitIcons::paintNamed(p, frame, name, color);
+        return;
+    }
+    const QString glyph = name.mid(6);
+    p.save();
+    p.translate(frame.topLeft());
+    p.scale(frame.width() / 24.0, frame.height() / 24.0);
+    p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    auto arrow = [&](qreal angle) {
+        p.translate(12, 12);
+        p.rotate(angle);
+        path.moveTo(0, 7);
+        path.lineTo(0, -7);
+        path.moveTo(-6, -1);
+        path.lineTo(0, -7);
+        path.lineTo(6, -1);
+    };
+    if (glyph == QLatin1String("arrow-up")) {
+        arrow(0);
+    } else if (glyph == QLatin1String("arrow-right")) {
+        arrow(90);
+    } else if (glyph == QLatin1String("arrow-down")) {
+        arrow(180);
+    } else if (glyph == QLatin1String("arrow-left")) {
+        arrow(270);
+    } else if (glyph == QLatin1String("corner-down-left")) {
+        path.moveTo(20, 4);
+        path.lineTo(20, 11);
+        path.quadTo(20, 15, 16, 15);
+        path.lineTo(4, 15);
+        path.moveTo(9, 10);
+        path.lineTo(4, 15);
+        path.lineTo(9, 20);
+    } else if (glyph == QLatin1String("repeat")) {
+        path.moveTo(17, 2);
+        path.lineTo(21, 6);
+        path.lineTo(17, 10);
+        path.moveTo(3, 11);
+        path.lineTo(3, 9);
+        path.quadTo(3, 6, 6, 6);
+        path.lineTo(21, 6);
+        path.moveTo(7, 22);
+        path.lineTo(3, 18);
+        path.lineTo(7, 14);
+        path.moveTo(21, 13);
+        path.lineTo(21, 15);
+        path.quadTo(21, 18, 18, 18);
+        path.lineTo(3, 18);
+    } else if (glyph == QLatin1String("folder-open")) {
+        path.moveTo(3, 19);
+        path.lineTo(3, 5);
+        path.lineTo(9, 5);
+        path.lineTo(11, 7);
+        path.lineTo(18, 7);
+        path.lineTo(18, 10);
+        path.moveTo(3, 19);
+        path.lineTo(7, 11);
+        path.lineTo(22, 11);
+        path.lineTo(18, 19);
+        path.closeSubpath();
+    } else if (glyph == QLatin1String("chevron-right")) {
+        path.moveTo(9, 6);
+        path.lineTo(15, 12);
+        path.lineTo(9, 18);
+    }
+    p.drawPath(path);
+    p.restore();
+}
+
+// The strip's items: templates or collections, copied once per change of the list.
+class StripModel final : public QAbstractListModel {
+public:
+    TemplateList templates;
+    TemplateCategoryList categories;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        if (parent.isValid())
+            return 0;
+        return int(templates.empty() ? categories.size() : templates.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const auto row = std::size_t(index.row());
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+            if (!templates.empty())
+                return templates.at(row)->title();
+            return categories.at(row)->name();
+        }
+        if (role == Qt::UserRole) {
+            return (templates.empty() ? kIdPrefix + QStringLiteral("collection-card.")
+                                      : kIdPrefix + QStringLiteral("template-card.")) +
+                   data(index, Qt::DisplayRole).toString();
+        }
+        if (role == Qt::SizeHintRole)
+            return kCardSize;
+        return {};
+    }
+    void reset(TemplateList t, TemplateCategoryList c) {
+        beginResetModel();
+        templates = std::move(t);
+        categories = std::move(c);
+        endResetModel();
+    }
+};
+
+void paintShadowedCard(QPainter& p, const QRectF& card, qreal radius, const QColor& background,
+                       const QColor& shadow, qreal shadowRadius, qreal dy) {
+    // A soft shadow as a few widening translucent outlines.
+    const int steps = 4;
+    for (int i = steps; i >= 1; --i) {
+        QColor c = shadow;
+        c.setAlphaF(shadow.alphaF() / steps);
+        const qreal grow = shadowRadius * i / steps / 2;
+        QPainterPath path;
+        path.addRoundedRect(card.adjusted(-grow, -grow + dy, grow, grow + dy), radius + grow,
+                            radius + grow);
+        p.fillPath(path, c);
+    }
+    QPainterPath path;
+    path.addRoundedRect(card, radius, radius);
+    p.fillPath(path, background);
+}
+
+class CardDelegate final : public QStyledItemDelegate {
+public:
+    CardDelegate(HelperWickSearchController& controller, HelperWickSection section,
+                 StripModel& model, QObject* parent)
+        : QStyledItemDelegate(parent), m_controller(controller), m_section(section),
+          m_model(model) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return kCardSize;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QPainter& p = *painter;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const auto row = std::size_t(index.row());
+        if (!m_model.templates.empty())
+            paintTemplate(p, card, *m_model.templates.at(row), index.row());
+        else
+            paintCategory(p, card, *m_model.categories.at(row), index.row());
+        p.restore();
+    }
+
+private:
+    void paintTemplate(QPainter& p, const QRectF& card, const Template& item, int row) const {
+        const bool selected = m_controller.isCardSelected(m_section, row);
+        const bool copied = m_controller.isCardCopied(m_section, row);
+        const QColor green = hex("1B7A34");
+        QColor background = Qt::white;
+        QColor border = hex("E2E4E8");
+        qreal borderWidth = 1;
+        QColor shadow(0, 0, 0, 16);
+        qreal shadowRadius = 12;
+        if (copied) {
+            background = hex("F0FAF3");
+            border = hex("34C759");
+            borderWidth = 2;
+            shadow = QColor(52, 199, 89, 40);
+            shadowRadius = 6;
+        } else if (selected) {
+            background = hex("F5F9FF");
+            border = hex("007AFF");
+            borderWidth = 2;
+            shadow = QColor(0, 122, 255, 32);
+            shadowRadius = 6;
+        }
+        paintShadowedCard(p, card, 10, background, shadow, shadowRadius, 3);
+        QPainterPath outline;
+        const qreal inset = borderWidth / 2;
+        outline.addRoundedRect(card.adjusted(inset, inset, -inset, -inset), 10 - inset, 10 - inset);
+        p.setPen(QPen(border, borderWidth));
+        p.drawPath(outline);
+
+        // Header: collection dot and title.
+        const auto category = item.category();
+        const QColor dot = category ? colorFromHex(category->colorHex()) : hex("8C8C8C");
+        const QRectF header(card.left() + 12, card.top() + 8, card.width() - 24, 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(dot);
+        p.drawEllipse(QRectF(header.left(), header.center().y() - 4, 8, 8));
+        QFont title = p.font();
+        title.setPixelSize(12);
+        title.setWeight(QFont::DemiBold);
+        p.setFont(title);
+        p.setPen(copied ? green : hex("1A1A1A"));
+        const QRectF titleRect = header.adjusted(16, 0, 0, 0);
+        p.drawText(
+            titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+            p.fontMetrics().elidedText(item.title(), Qt::ElideRight, int(titleRect.width())));
+
+        // Preview: up to three lines of the body.
+        QFont preview = p.font();
+        preview.setPixelSize(11);
+        preview.setWeight(QFont::Normal);
+        p.setFont(preview);
+        p.setPen(copied ? green : hex("8C8C8C"));
+        const QRectF body(card.left() + 12, header.bottom() + 6, card.width() - 24, 44);
+        QString text = item.body().simplified();
+        if (text.isEmpty())
+            text = QStringLiteral(" ");
+        p.drawText(body, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                   elideLines(p.fontMetrics(), text, int(body.width()), 3));
+
+        // Footer: uses, or the copied mark.
+        QFont footer = p.font();
+        footer.setPixelSize(9);
+        footer.setWeight(copied ? QFont::DemiBold : QFont::Medium);
+        p.setFont(footer);
+        const QRectF foot(card.left() + 12, card.bottom() - 8 - 11, card.width() - 24, 11);
+        if (copied) {
+            const QColor ok = hex("34C759");
+            KitIcons::paintNamed(p, QRectF(foot.left(), foot.top() + 1, 9, 9),
+                                 u"checkmark.circle.fill", ok);
+            p.setPen(ok);
+            p.drawText(foot.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("Copied"));
+        } else {
+            p.setOpacity(0.7);
+            const QColor grey = hex("6D6D6D");
+            paintGlyph(p, QRectF(foot.left(), foot.top() + 1, 9, 9), QStringLiteral("Icons/repeat"),
+                       grey);
+            p.setPen(grey);
+            p.drawText(foot.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::number(item.usageCount()) + QStringLiteral(" uses"));
+            p.setOpacity(1);
+        }
+    }
+
+    void paintCategory(QPainter& p, const QRectF& card, const TemplateCategory& category,
+                       int row) const {
+        const bool selected = m_controller.isCardSelected(HelperWickSection::categories, row);
+        const QColor header = colorFromHex(category.headerColorHex());
+        QColor tint = header;
+        tint.setAlphaF(0.03);
+        paintShadowedCard(p, card, 12, Qt::white,
+                          selected ? QColor(0, 122, 255, 32) : QColor(0, 0, 0, 16),
+                          selected ? 6 : 12, 2);
+        QPainterPath shape;
+        shape.addRoundedRect(card, 12, 12);
+        p.save();
+        p.setClipPath(shape);
+        p.fillRect(card, tint);
+        p.fillRect(QRectF(card.left(), card.top(), card.width(), 4), header);
+        p.restore();
+        const qreal width = selected ? 2 : 1;
+        QPainterPath outline;
+        outline.addRoundedRect(card.adjusted(width / 2, width / 2, -width / 2, -width / 2),
+                               12 - width / 2, 12 - width / 2);
+        p.setPen(QPen(selected ? hex("007AFF") : hex("E2E4E8"), width));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(outline);
+        if (selected) {
+            p.save();
+            p.setClipPath(shape);
+            p.fillRect(QRectF(card.left(), card.top(), card.width(), 2), header);
+            p.restore();
+        }
+
+        const QRectF text = card.adjusted(12, 4 + 10, -12, -12);
+        QFont name = p.font();
+        name.setPixelSize(13);
+        name.setWeight(QFont::DemiBold);
+        p.setFont(name);
+        p.setPen(hex("1E293B"));
+        const QRectF nameRect(text.left(), text.top(), text.width(), 17);
+        p.drawText(
+            nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+            p.fontMetrics().elidedText(category.name(), Qt::ElideRight, int(nameRect.width())));
+        QFont count = p.font();
+        count.setPixelSize(11);
+        count.setWeight(QFont::Normal);
+        p.setFont(count);
+        p.setPen(hex("94A3B8"));
+        p.drawText(QRectF(text.left(), nameRect.bottom(), text.width(), 15),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   HelperWickSearchController::templateCountText(
+                       qsizetype(category.sortedTemplates().size())));
+        const QColor icon = hex("CBD5E1");
+        paintGlyph(p, QRectF(text.left(), text.bottom() - 14, 14, 14),
+                   QStringLiteral("Icons/folder-open"), icon);
+        paintGlyph(p, QRectF(text.right() - 14, text.bottom() - 14, 14, 14),
+                   QStringLiteral("Icons/chevron-right"), icon);
+    }
+
+    static QString elideLines(const QFontMetrics& metrics, const QString& text, int width,
+                              int lines) {
+        // Greedy word wrap, the last line cut with an ellipsis.
+        QStringList out;
+        QString rest = text;
+        while (!rest.isEmpty() && out.size() < lines) {
+            if (out.size() == lines - 1) {
+                out << metrics.elidedText(rest, Qt::ElideRight, width);
+                break;
+            }
+            int cut = rest.size();
+            while (cut > 0 && metrics.horizontalAdvance(rest.left(cut)) > width) {
+                const int space = rest.lastIndexOf(QLatin1Char(' '), cut - 1);
+                cut = space > 0 ? space : cut - 1;
+            }
+            if (cut <= 0)
+                cut = 1;
+            out << rest.left(cut);
+            rest = rest.mid(cut).trimmed();
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+
+    HelperWickSearchController& m_controller;
+    HelperWickSection m_section;
+    StripModel& m_model;
+};
+
+QString sectionTitle(HelperWickSection section) {
+    switch (section) {
+    case HelperWickSection::pinned:
+        return QStringLiteral("Pinned");
+    case HelperWickSection::recents:
+        return QStringLiteral("Recents");
+    case HelperWickSection::searchResults:
+        return QStringLiteral("Results");
+    case HelperWickSection::categories:
+        return QStringLiteral("Collections");
+    default:
+        return {};
+    }
+}
+
+QString sectionIcon(HelperWickSection section) {
+    switch (section) {
+    case HelperWickSection::pinned:
+        return QStringLiteral("Icons/pin");
+    case HelperWickSection::recents:
+        return QStringLiteral("Icons/clock");
+    case HelperWickSection::searchResults:
+        return QStringLiteral("Icons/search");
+    case HelperWickSection::categories:
+        return QStringLiteral("Icons/layout-grid");
+    default:
+        return {};
+    }
+}
+
+QString sectionIdentifier(HelperWickSection section) {
+    switch (section) {
+    case HelperWickSection::pinned:
+        return kIdPrefix + QStringLiteral("pinned");
+    case HelperWickSection::recents:
+        return kIdPrefix + QStringLiteral("recents");
+    case HelperWickSection::searchResults:
+        return kIdPrefix + QStringLiteral("search-results");
+    case HelperWickSection::categories:
+        return kIdPrefix + QStringLiteral("collections");
+    default:
+        return kIdPrefix + QStringLiteral("category-detail");
+    }
+}
+
+// The footer bar: hints painted left to right, centred.
+class FooterBar final : public QWidget {
+public:
+    explicit FooterBar(QWidget* parent) : QWidget(parent) {
+        setObjectName(kIdPrefix + QStringLiteral("footer"));
+        setFixedHeight(25);
+    }
+    void setItems(std::vector<HelperWickFooterItem> items) {
+        m_items = std::move(items);
+        QStringList texts;
+        for (const auto& item : m_items)
+            texts << (item.key.isEmpty() ? item.word : item.key + QLatin1Char(' ') + item.word);
+        setAccessibleName(texts.join(QStringLiteral(", ")));
+        update();
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const auto& item : m_items)
+            out << (item.key.isEmpty() ? item.word : item.key + QLatin1Char(' ') + item.word);
+        return out;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor grey = hex("8C8C8C");
+        QFont key = font();
+        key.setPixelSize(10);
+        key.setWeight(QFont::DemiBold);
+        QFont word = key;
+        word.setWeight(QFont::Medium);
+        const QFontMetrics keyMetrics(key), wordMetrics(word);
+        auto widthOf = [&](const HelperWickFooterItem& item) {
+            int w = wordMetrics.horizontalAdvance(item.word);
+            if (item.kind == HelperWickFooterItem::Kind::key)
+                w += keyMetrics.horizontalAdvance(item.key) + 4;
+            if (item.kind == HelperWickFooterItem::Kind::images)
+                w += int(item.images.size()) * (11 + 4);
+            return w;
+        };
+        int total = 0;
+        for (const auto& item : m_items)
+            total += widthOf(item);
+        total += 14 * std::max(0, int(m_items.size()) - 1);
+        qreal x = (width() - total) / 2.0;
+        const qreal mid = height() / 2.0;
+        p.setPen(grey);
+        for (const auto& item : m_items) {
+            if (item.kind == HelperWickFooterItem::Kind::key) {
+                p.setFont(key);
+                const int w = keyMetrics.horizontalAdvance(item.key);
+                p.drawText(QRectF(x, 0, w, height()), Qt::AlignVCenter, item.key);
+                x += w + 4;
+            } else if (item.kind == HelperWickFooterItem::Kind::images) {
+                for (const QString& image : item.images) {
+                    paintGlyph(p, QRectF(x, mid - 5.5, 11, 11), QStringLiteral("Icons/") + image,
+                               grey);
+                    x += 11 + 4;
+                }
+            }
+            p.setFont(word);
+            const int w = wordMetrics.horizontalAdvance(item.word);
+            p.drawText(QRectF(x, 0, w, height()), Qt::AlignVCenter, item.word);
+            x += w + 14;
+        }
+    }
+
+private:
+    std::vector<HelperWickFooterItem> m_items;
+};
+
+} // namespace
+
+// --- The strip.
+
+HelperWickCardStrip::HelperWickCardStrip(HelperWickSearchController& controller,
+                                         HelperWickSection section, QWidget* parent)
+    : QListView(parent), m_controller(controller), m_section(section) {
+    setObjectName(sectionIdentifier(section) + QStringLiteral(".strip"));
+    auto* model = new StripModel;
+    model->setParent(this);
+    setModel(model);
+    setItemDelegate(new CardDelegate(controller, section, *model, this));
+    setFlow(QListView::LeftToRight);
+    setWrapping(false);
+    setSpacing(kCardSpacing / 2);
+    setUniformItemSizes(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setViewportMargins(16 - kCardSpacing / 2, 6 - kCardSpacing / 2, 16, 0);
+    setFixedHeight(kCardSize.height() + 2 * 6 + 4);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+}
+
+void HelperWickCardStrip::setTemplates(TemplateList templates) {
+    static_cast<StripModel*>(model())->reset(std::move(templates), {});
+}
+
+void HelperWickCardStrip::setCategories(std::vector<std::shared_ptr<TemplateCategory>> categories) {
+    static_cast<StripModel*>(model())->reset({}, std::move(categories));
+}
+
+int HelperWickCardStrip::count() const {
+    return model()->rowCount();
+}
+
+QString HelperWickCardStrip::cardTitle(int row) const {
+    return model()->index(row, 0).data().toString();
+}
+
+void HelperWickCardStrip::followSelection() {
+    viewport()->update();
+    HelperWickViewModel& vm = m_controller.viewModel();
+    if (vm.isMouseNavigating() || vm.activeSection() != m_section)
+        return;
+    const int row = vm.selectedIndex();
+    if (row < 0 || row >= count())
+        return;
+    scrollTo(model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+}
+
+void HelperWickCardStrip::hoverRow(int row) {
+    if (row == m_hoveredRow)
+        return;
+    if (m_hoveredRow >= 0)
+        m_controller.handleStripCardHover(false, m_section, m_hoveredRow);
+    m_hoveredRow = row;
+    if (row >= 0) {
+        m_controller.handleStripCardHover(true, m_section, row);
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->setCursor(Qt::ArrowCursor);
+    }
+}
+
+void HelperWickCardStrip::mouseMoveEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    hoverRow(index.isValid() ? index.row() : -1);
+    QListView::mouseMoveEvent(event);
+}
+
+void HelperWickCardStrip::leaveEvent(QEvent* event) {
+    hoverRow(-1);
+    QListView::leaveEvent(event);
+}
+
+void HelperWickCardStrip::mouseReleaseEvent(QMouseEvent* event) {
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    auto* items = static_cast<StripModel*>(model());
+    const auto row = std::size_t(index.row());
+    if (!items->templates.empty()) {
+        // The card's template as drawn; the selection is not moved first.
+        if (m_controller.callbacks().onSelect)
+            m_controller.callbacks().onSelect(items->templates.at(row));
+    } else if (row < items->categories.size()) {
+        m_controller.viewModel().openCategory(items->categories.at(row));
+    }
+}
+
+// --- The view.
+
+HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controller,
+                                           QWidget* toolsHost, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_model(controller.viewModel()),
+      m_toolsHost(toolsHost) {
+    setObjectName(kIdPrefix + QStringLiteral("panel"));
+    setAccessibleName(QStringLiteral("Template Quick Paste"));
+    setFixedWidth(kViewWidth);
+    setAttribute(Qt::WA_StyledBackground, false);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new QWidget(this);
+    m_header->setFixedHeight(50);
+    auto* headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(12, 0, 12, 0);
+    headerRow->setSpacing(10);
+    auto* logo = new QLabel(m_header);
+    logo->setObjectName(kIdPrefix + QStringLiteral("logo"));
+    logo->setText(QStringLiteral("<b style='color:#FF9F0A'>P</b>"));
+    headerRow->addWidget(logo);
+    m_search =
+        new PWSearchField(QStringLiteral("Search templates"), kIdPrefix + QStringLiteral("search"),
+                          31, false, PWSearchField::defaultStyle(), m_header);
+    headerRow->addWidget(m_search, 1);
+    m_close = new QToolButton(m_header);
+    m_close->setObjectName(kIdPrefix + QStringLiteral("close"));
+    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->setText(QStringLiteral("✕"));
+    m_close->setAutoRaise(true);
+    m_close->setFocusPolicy(Qt::NoFocus);
+    headerRow->addWidget(m_close);
+    column->addWidget(m_header);
+
+    m_selectedText = new QLabel(this);
+    m_selectedText->setObjectName(kIdPrefix + QStringLiteral("selected-text"));
+    m_selectedText->setTextFormat(Qt::PlainText);
+    m_selectedText->setContentsMargins(16, 6, 16, 6);
+    m_selectedText->setStyleSheet(QStringLiteral("color:#6D6D6D; background:#FAF8F5;"));
+    column->addWidget(m_selectedText);
+
+    m_content = new QWidget(this);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 10);
+    m_contentLayout->setSpacing(0);
+    column->addWidget(m_content);
+    if (m_toolsHost)
+        m_toolsHost->setParent(m_content);
+    m_toolScreen = new QLabel(m_content);
+    m_toolScreen->setObjectName(kIdPrefix + QStringLiteral("tool-screen"));
+    m_toolScreen->setAlignment(Qt::AlignCenter);
+    m_toolScreen->setWordWrap(true);
+    m_toolScreen->setMinimumHeight(120);
+
+    auto* divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, hex("F0ECE4"));
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+    m_footer = new FooterBar(this);
+    column->addWidget(m_footer);
+
+    // Search text both ways: typing writes it, a reset of the model clears the field.
+    connect(m_search, &PWSearchField::textChanged, this, [this](const QString& text) {
+        if (m_model.searchText() != text)
+            m_model.setSearchText(text);
+    });
+    connect(m_close, &QToolButton::clicked, this, [this] {
+        if (m_controller.callbacks().onDismiss)
+            m_controller.callbacks().onDismiss();
+    });
+    m_search->lineEdit()->installEventFilter(this);
+
+    auto queueRebuild = [this] {
+        if (m_rebuildQueued)
+            return;
+        m_rebuildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        });
+    };
+    m_notifiers.push_back(m_model.bindableSearchText().addNotifier([this, queueRebuild] {
+        if (m_search->text() != m_model.searchText())
+            m_search->setText(m_model.searchText());
+        queueRebuild();
+    }));
+    m_notifiers.push_back(m_model.bindableAllTemplates().addNotifier(queueRebuild));
+    m_notifiers.push_back(m_model.bindableRecentTemplates().addNotifier(queueRebuild));
+    m_notifiers.push_back(m_model.bindableCategories().addNotifier(queueRebuild));
+    m_notifiers.push_back(m_model.bindableOpenCategory().addNotifier(queueRebuild));
+    m_notifiers.push_back(m_model.bindableCapturedText().addNotifier(queueRebuild));
+    m_notifiers.push_back(m_model.bindableActiveTool().addNotifier(queueRebuild));
+    m_notifiers.push_back(m_model.bindableToolStatus().addNotifier(queueRebuild));
+    m_notifiers.push_back(m_model.bindableSearchScope().addNotifier(queueRebuild));
+    if (AIService* ai = m_model.aiService())
+        connect(ai, &AIService::hasAcceptedAIConsentChanged, this, queueRebuild);
+    auto follow = [this] {
+        for (HelperWickCardStrip* strip : strips())
+            strip->followSelection();
+    };
+    m_notifiers.push_back(m_model.bindableSelectedIndex().addNotifier(follow));
+    m_notifiers.push_back(m_model.bindableActiveSection().addNotifier(follow));
+    m_notifiers.push_back(m_model.bindableShowCopiedConfirmation().addNotifier(follow));
+    m_notifiers.push_back(m_model.bindableShowCount().addNotifier(
+        [this] { m_search->lineEdit()->setFocus(Qt::OtherFocusReason); }));
+    rebuild();
+}
+
+HelperWickSearchView::~HelperWickSearchView() {
+    if (m_toolsHost)
+        m_toolsHost->setParent(nullptr);
+}
+
+QWidget* HelperWickSearchView::focusTarget() const {
+    return m_search->lineEdit();
+}
+
+QList<HelperWickCardStrip*> HelperWickSearchView::strips() const {
+    return m_content->findChildren<HelperWickCardStrip*>();
+}
+
+HelperWickCardStrip* HelperWickSearchView::strip(HelperWickSection section) const {
+    for (HelperWickCardStrip* strip : strips())
+        if (strip->section() == section)
+            return strip;
+    return nullptr;
+}
+
+QString HelperWickSearchView::emptyStateTitle() const {
+    return m_emptyTitle ? m_emptyTitle->text() : QString();
+}
+
+QStringList HelperWickSearchView::footerTexts() const {
+    return static_cast<FooterBar*>(m_footer)->texts();
+}
+
+void HelperWickSearchView::rebuild() {
+    m_header->setVisible(m_controller.showsHeaderRow());
+    const std::optional<QString> captured = m_model.capturedText();
+    m_selectedText->setVisible(m_controller.showsSelectedTextRow());
+    if (captured) {
+        const QString line = captured->simplified();
+        m_selectedText->setText(
+            m_selectedText->fontMetrics().elidedText(line, Qt::ElideRight, kViewWidth - 32));
+    }
+
+    // Take the content apart; the tools host and the tool screen are kept, not deleted.
+    while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            if (widget == m_toolsHost || widget == m_toolScreen)
+                widget->hide();
+            else
+                widget->deleteLater();
+        }
+        delete item;
+    }
+    m_emptyTitle = nullptr;
+    if (m_toolsHost)
+        m_toolsHost->hide();
+    m_toolScreen->hide();
+
+    m_shownContent = m_controller.content();
+    switch (m_shownContent) {
+    case HelperWickContent::templates: {
+        const HelperWickTemplatesArea area = m_controller.templatesArea();
+        if (area != HelperWickTemplatesArea::sections) {
+            auto* empty = new QWidget(m_content);
+            empty->setObjectName(kIdPrefix + (area == HelperWickTemplatesArea::noTemplates
+                                                  ? QStringLiteral("state.no-templates")
+                                                  : QStringLiteral("state.no-results")));
+            auto* layout = new QVBoxLayout(empty);
+            layout->setContentsMargins(24, 28, 24, 28);
+            layout->setSpacing(6);
+            m_emptyTitle = new QLabel(area == HelperWickTemplatesArea::noTemplates
+                                          ? QStringLiteral("No templates yet")
+                                          : QStringLiteral("No results found"),
+                                      empty);
+            m_emptyTitle->setAlignment(Qt::AlignCenter);
+            m_emptyTitle->setStyleSheet(
+                QStringLiteral("font-size:13px; font-weight:500; color:#5C4B1F;"));
+            auto* detail =
+                new QLabel(area == HelperWickTemplatesArea::noTemplates
+                               ? QStringLiteral("Create templates in Penwick to use them here")
+                               : QStringLiteral("Try a different search term"),
+                           empty);
+            detail->setTextFormat(Qt::PlainText);
+            detail->setAlignment(Qt::AlignCenter);
+            detail->setWordWrap(true);
+            detail->setStyleSheet(QStringLiteral("font-size:12px; color:#8C8C8C;"));
+            layout->addWidget(m_emptyTitle);
+            layout->addWidget(detail);
+            m_contentLayout->addWidget(empty);
+            break;
+        }
+        for (std::optional<HelperWickSection> slot :
+             {m_controller.firstSlot(), m_controller.secondSlot()}) {
+            if (!slot)
+                continue;
+            auto* section = new QWidget(m_content);
+            section->setObjectName(sectionIdentifier(*slot));
+            auto* layout = new QVBoxLayout(section);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            auto* strip = new HelperWickCardStrip(m_controller, *slot, section);
+            if (*slot == HelperWickSection::categoryDetail) {
+                const auto category = m_model.openCategory();
+                auto* label = new PWSectionLabel(QStringLiteral("Icons/folder-open"),
+                                                 category ? category->name() : QString(), 11, 12,
+                                                 16, 8, 4, PWSectionLabel::defaultStyle(), section);
+                layout->addWidget(label);
+                strip->setTemplates(m_model.openCategoryTemplates());
+            } else {
+                layout->addWidget(new PWSectionLabel(sectionIcon(*slot), sectionTitle(*slot), 11,
+                                                     12, 16, 8, 4, PWSectionLabel::defaultStyle(),
+                                                     section));
+                switch (*slot) {
+                case HelperWickSection::pinned:
+                    strip->setTemplates(m_model.pinnedTemplates());
+                    break;
+                case HelperWickSection::recents:
+                    strip->setTemplates(m_model.recentTemplates());
+                    break;
+                case HelperWickSection::searchResults:
+                    strip->setTemplates(m_model.searchResults());
+                    break;
+                default:
+                    strip->setCategories(m_model.categories());
+                    break;
+                }
+            }
+            layout->addWidget(strip);
+            m_contentLayout->addWidget(section);
+        }
+        break;
+    }
+    case HelperWickContent::toolsGrid:
+        if (m_toolsHost) {
+            m_contentLayout->addWidget(m_toolsHost);
+            m_toolsHost->show();
+        }
+        break;
+    case HelperWickContent::aiConsent: {
+        auto* consent = new QWidget(m_content);
+        consent->setObjectName(kIdPrefix + QStringLiteral("ai-consent"));
+        auto* layout = new QVBoxLayout(consent);
+        layout->setContentsMargins(48, 32, 48, 32);
+        layout->setSpacing(16);
+        auto* title = new QLabel(QStringLiteral("AI features need consent"), consent);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-size:14px; font-weight:600; color:#1A1A1A;"));
+        auto* body = new QLabel(m_controller.consentBody(), consent);
+        body->setObjectName(kIdPrefix + QStringLiteral("ai-consent.body"));
+        body->setTextFormat(Qt::PlainText);
+        body->setWordWrap(true);
+        body->setAlignment(Qt::AlignCenter);
+        body->setStyleSheet(QStringLiteral("font-size:13px; color:#6D6D6D;"));
+        auto* enable = new QPushButton(QStringLiteral("Enable && Continue"), consent);
+        enable->setObjectName(kIdPrefix + QStringLiteral("ai-consent.enable"));
+        enable->setFocusPolicy(Qt::NoFocus);
+        enable->setStyleSheet(QStringLiteral(
+            "QPushButton { background:#007AFF; color:white; font-size:14px; font-weight:600;"
+            " border:none; border-radius:8px; padding:10px 28px; }"));
+        auto* decline = new QPushButton(QStringLiteral("No thanks"), consent);
+        decline->setObjectName(kIdPrefix + QStringLiteral("ai-consent.decline"));
+        decline->setAccessibleName(QStringLiteral("Decline AI features"));
+        decline->setFocusPolicy(Qt::NoFocus);
+        decline->setFlat(true);
+        decline->setStyleSheet(QStringLiteral(
+            "QPushButton { color:#6E6E73; font-size:12px; font-weight:500; border:none; }"));
+        connect(enable, &QPushButton::clicked, this, [this] { m_controller.acceptConsent(); });
+        connect(decline, &QPushButton::clicked, this, [this] { m_controller.declineConsent(); });
+        layout->addWidget(title);
+        layout->addWidget(body);
+        layout->addWidget(enable, 0, Qt::AlignHCenter);
+        layout->addWidget(decline, 0, Qt::AlignHCenter);
+        m_contentLayout->addWidget(consent);
+        break;
+    }
+    default:
+        if (m_toolsHost) {
+            m_contentLayout->addWidget(m_toolsHost);
+            m_toolsHost->show();
+        }
+        break;
+    }
+    refreshFooter();
+    adjustSize();
+    emit contentResized();
+}
+
+void HelperWickSearchView::refreshFooter() {
+    static_cast<FooterBar*>(m_footer)->setItems(
+        HelperWickSearchController::footerItems(m_controller.footerSet()));
+}
+
+bool HelperWickSearchView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return QWidget::eventFilter(watched, event);
+        std::optional<HelperWickSearchController::Key> mapped;
+        switch (key->key()) {
+        case Qt::Key_Left:
+            mapped = HelperWickSearchController::Key::left;
+            break;
+        case Qt::Key_Right:
+            mapped = HelperWickSearchController::Key::right;
+            break;
+        case Qt::Key_Up:
+            mapped = HelperWickSearchController::Key::up;
+            break;
+        case Qt::Key_Down:
+            mapped = HelperWickSearchController::Key::down;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            mapped = HelperWickSearchController::Key::enter;
+            break;
+        case Qt::Key_Escape:
+            mapped = HelperWickSearchController::Key::escape;
+            break;
+        default:
+            break;
+        }
+        if (mapped)
+            return m_controller.handleKey(*mapped);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HelperWickSearchView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
+    p.fillPath(shape, Qt::white);
+    p.setPen(QPen(hex("E5E5EA"), 0.5));
+    p.drawPath(shape);
+}
+
+} // namespace penwick

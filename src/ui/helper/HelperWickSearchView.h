@@ -1,0 +1,102 @@
+#pragma once
+
+#include "helper/HelperWickSearchController.h"
+
+#include <QListView>
+#include <QPropertyNotifier>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace penwick {
+
+class PWSearchField;
+class TemplateCategory;
+
+// One horizontal strip of 188×100 cards: templates (painted as template cards) or collections
+// (collection cards). Items are read once per change of the list; a keyboard move scrolls the
+// selected card into the middle, a hover never scrolls.
+class HelperWickCardStrip final : public QListView {
+    Q_OBJECT
+public:
+    HelperWickCardStrip(HelperWickSearchController& controller, HelperWickSection section,
+                        QWidget* parent = nullptr);
+
+    HelperWickSection section() const { return m_section; }
+    void setTemplates(TemplateList templates);
+    void setCategories(std::vector<std::shared_ptr<TemplateCategory>> categories);
+    int count() const;
+    // The card at `row` as the user reads it: its title or collection name.
+    QString cardTitle(int row) const;
+    // Scrolls the selection to the middle when it is in this strip and the keyboard moved it.
+    void followSelection();
+
+protected:
+    void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void hoverRow(int row);
+
+    HelperWickSearchController& m_controller;
+    HelperWickSection m_section;
+    int m_hoveredRow = -1;
+};
+
+// The helper panel's one view: header row (search field and close button), selected-text row,
+// the content area, a divider and the footer hints. It draws what the controller decides and
+// hands it the six navigation keys typed in the search field.
+class HelperWickSearchView final : public QWidget {
+    Q_OBJECT
+public:
+    // `toolsHost` is shown as the content while the panel works on a captured selection.
+    HelperWickSearchView(HelperWickSearchController& controller, QWidget* toolsHost,
+                         QWidget* parent = nullptr);
+    ~HelperWickSearchView() override;
+
+    PWSearchField* searchField() const { return m_search; }
+    QWidget* focusTarget() const;
+    HelperWickContent shownContent() const { return m_shownContent; }
+    // The strips on show, top to bottom.
+    QList<HelperWickCardStrip*> strips() const;
+    HelperWickCardStrip* strip(HelperWickSection section) const;
+    // The empty state's title on show; empty when none is.
+    QString emptyStateTitle() const;
+    QStringList footerTexts() const;
+
+signals:
+    // The content changed size; the panel re-fits to the size hint.
+    void contentResized();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+    void refreshStrips();
+    void refreshFooter();
+
+    HelperWickSearchController& m_controller;
+    HelperWickViewModel& m_model;
+    QWidget* m_header;
+    PWSearchField* m_search;
+    QToolButton* m_close;
+    QLabel* m_selectedText;
+    QWidget* m_content;
+    QVBoxLayout* m_contentLayout;
+    QWidget* m_toolsHost;
+    QLabel* m_toolScreen;
+    QWidget* m_footer;
+    QLabel* m_emptyTitle = nullptr;
+    HelperWickContent m_shownContent = HelperWickContent::templates;
+    std::vector<QPropertyNotifier> m_notifiers;
+    bool m_rebuildQueued = false;
+};
+
+} // namespace penwick
