@@ -20,6 +20,7 @@
 #include "ui/editor/TemplateEditorLayer.h"
 #include "ui/learn/LearnOverlayView.h"
 #include "ui/learn/LearnProgressStore.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
 #include "ui/templates/TemplatesDestination.h"
@@ -115,35 +116,42 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         [&mainThread = services.environment.mainThread] {
             return TemplateEditorLayer::sharedWebHost(mainThread);
         }};
-    m_gate->setContentFactory(
-        [&workspaces, whatsNew, &notifications, library, learn, editing](QWidget* parent) {
-            auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
-            // The template editor opens over the whole content and closes back to the library.
-            auto layer = std::make_shared<QPointer<TemplateEditorLayer>>();
-            auto makeLibrary = [library, layer](QWidget* screens) -> QWidget* {
-                auto* destination = new TemplatesDestination(library, screens);
-                QObject::connect(destination, &TemplatesDestination::openTemplate, destination,
-                                 [layer](const PersistentIdentifier& id) {
-                                     if (*layer)
-                                         (*layer)->openTemplate(id);
-                                 });
-                QObject::connect(destination, &TemplatesDestination::createTemplate, destination,
-                                 [layer](const std::shared_ptr<TemplateCategory>& category) {
-                                     if (*layer)
-                                         (*layer)->createTemplate(category);
-                                 });
-                return destination;
-            };
-            auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
-            model->setParent(view);
-            view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
-                return new LearnOverlayView(learn, std::move(dismiss), host);
-            });
-            *layer = new TemplateEditorLayer(editing, view, view);
-            QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, *layer,
-                             &TemplateEditorLayer::workspaceChanged);
-            return view;
+    const SettingsWindowModel::Dependencies settingsWindow{
+        services.auth.accounts.auth.get(), services.analytics.settings.settings.get(),
+        &services.environment.mainThread};
+    m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
+                               settingsWindow](QWidget* parent) {
+        auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
+        // The template editor opens over the whole content and closes back to the library.
+        auto layer = std::make_shared<QPointer<TemplateEditorLayer>>();
+        auto makeLibrary = [library, layer](QWidget* screens) -> QWidget* {
+            auto* destination = new TemplatesDestination(library, screens);
+            QObject::connect(destination, &TemplatesDestination::openTemplate, destination,
+                             [layer](const PersistentIdentifier& id) {
+                                 if (*layer)
+                                     (*layer)->openTemplate(id);
+                             });
+            QObject::connect(destination, &TemplatesDestination::createTemplate, destination,
+                             [layer](const std::shared_ptr<TemplateCategory>& category) {
+                                 if (*layer)
+                                     (*layer)->createTemplate(category);
+                             });
+            return destination;
+        };
+        auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
+        model->setParent(view);
+        view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
+            return new LearnOverlayView(learn, std::move(dismiss), host);
         });
+        view->setSettingsLayer(
+            [settingsWindow](QWidget* host, std::function<void()> dismiss) -> QWidget* {
+                return new SettingsView(settingsWindow, std::move(dismiss), host);
+            });
+        *layer = new TemplateEditorLayer(editing, view, view);
+        QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, *layer,
+                         &TemplateEditorLayer::workspaceChanged);
+        return view;
+    });
     // An invitation link the desktop opened goes to the gate, which shows it once signed in.
     connect(m_app.get(), &PenwickApp::pendingInviteChanged, this, [this] {
         if (const InviteLinkParams* invite = m_app->pendingInvite()) {
