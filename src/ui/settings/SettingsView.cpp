@@ -141,6 +141,46 @@ private:
     std::function<void()> m_onClick;
 };
 
+// The header's back or forward control: a chevron on a small outlined tile.
+class HeaderArrow final : public PWControl {
+public:
+    HeaderArrow(bool forward, const QString& label, std::function<void()> action, QWidget* parent)
+        : PWControl(parent), m_forward(forward), m_label(label), m_action(std::move(action)) {
+        setAccessibleRole(QAccessible::Button);
+        setFixedSize(26, 26);
+    }
+    QString accessibleText() const override { return m_label; }
+
+protected:
+    void onActivated() override { m_action(); }
+    qreal focusRingRadius() const override { return 6; }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.fillPath(tile, hasState(State::Hovered) ? hex("#F0F0F2") : QColor(Qt::white));
+        painter.setPen(QPen(hex("#DDDDE1"), 1));
+        painter.drawPath(tile);
+        QPen pen(hex("#3C3C43"), 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        const QPointF c = QRectF(rect()).center();
+        const qreal d = m_forward ? 2.25 : -2.25;
+        painter.drawPolyline(QPolygonF{QPointF(c.x() - d, c.y() - 4.5), QPointF(c.x() + d, c.y()),
+                                       QPointF(c.x() - d, c.y() + 4.5)});
+        painter.setOpacity(1.0);
+        paintFocusRing(painter);
+    }
+
+private:
+    bool m_forward;
+    QString m_label;
+    std::function<void()> m_action;
+};
+
 } // namespace
 
 SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
@@ -170,13 +210,11 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 0, 20, 0);
     headerRow->setSpacing(6);
-    m_back = new PWBackButton(
-        QStringLiteral("Back"), PWBackButton::Style::square, [this] { m_model->goBack(); },
-        PWBackButton::defaultStyle(), header);
+    m_back = new HeaderArrow(
+        false, QStringLiteral("Back"), [this] { m_model->goBack(); }, header);
     m_back->setIdentifier(QStringLiteral("settings_button_back"));
-    m_forward = new PWBackButton(
-        QStringLiteral("Forward"), PWBackButton::Style::square, [this] { m_model->goForward(); },
-        PWBackButton::defaultStyle(), header);
+    m_forward = new HeaderArrow(
+        true, QStringLiteral("Forward"), [this] { m_model->goForward(); }, header);
     m_forward->setIdentifier(QStringLiteral("settings_button_forward"));
     headerRow->addWidget(m_back);
     headerRow->addWidget(m_forward);
@@ -198,6 +236,12 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
         auto* scroll = new QScrollArea(m_pages);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        scroll->viewport()->setAutoFillBackground(true);
+        QPalette white = scroll->viewport()->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        scroll->viewport()->setPalette(white);
+        page->setAutoFillBackground(true);
+        page->setPalette(white);
         scroll->setWidget(page);
         m_pages->addWidget(scroll);
         m_pageOf[tab] = scroll;

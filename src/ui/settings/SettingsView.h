@@ -12,7 +12,7 @@ class QStackedWidget;
 
 namespace penwick {
 
-class PWBackButton;
+class PWControl;
 class PWButton;
 class PWCloseButton;
 class PWSettingsProfileRow;
@@ -63,8 +63,8 @@ private:
     QWidget* m_panel = nullptr;
     PWCloseButton* m_close = nullptr;
     QLabel* m_title = nullptr;
-    PWBackButton* m_back = nullptr;
-    PWBackButton* m_forward = nullptr;
+    PWControl* m_back = nullptr;
+    PWControl* m_forward = nullptr;
     QStackedWidget* m_pages = nullptr;
     std::map<SettingsTab, QWidget*> m_pageOf;
     std::map<SettingsTab, PWSidebarNavRow*> m_navRows;
