@@ -2,12 +2,15 @@
 
 #include "accounts/AuthService.h"
 #include "accounts/SyncService.h"
+#include "ai/AIService.h"
 #include "app/AppServices.h"
 #include "app/DictationWiring.h"
 #include "app/HelperPanelWiring.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/ShellAdapters.h"
+#include "editor/core/RichTextCodec.h"
+#include "helper/ResultCopyCoordinator.h"
 #include "logging/Log.h"
 #include "model/WorkspaceManager.h"
 #include "organizations/InviteService.h"
@@ -16,6 +19,7 @@
 #include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
 #include "templates/TemplatesAssembly.h"
+#include "translation/TranslationService.h"
 #include "ui/account/AuthGate.h"
 #include "ui/editor/TemplateEditorLayer.h"
 #include "ui/learn/LearnOverlayView.h"
@@ -25,9 +29,11 @@
 #include "ui/shell/ContentViewModel.h"
 #include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
+#include "ui/tools/ToolLayers.h"
 #include "updater/UpdaterManager.h"
 #include "voice/dictation/DictationAssembly.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -116,11 +122,28 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         [&mainThread = services.environment.mainThread] {
             return TemplateEditorLayer::sharedWebHost(mainThread);
         }};
+    // The AI tools of the Tools menu, over the signed-in content.
+    m_translateCoordinator = std::make_unique<TranslateToolCoordinator>();
+    m_rewriteCoordinator = std::make_unique<RewriteToolCoordinator>();
+    for (ResultCopyCoordinator* coordinator :
+         {static_cast<ResultCopyCoordinator*>(m_translateCoordinator.get()),
+          static_cast<ResultCopyCoordinator*>(m_rewriteCoordinator.get())}) {
+        coordinator->setPasteService(services.platform.expansion.pasteService.get());
+        coordinator->setAnalyticsService(services.analytics.telemetry.analytics);
+    }
+    m_toolLayers = std::make_shared<QPointer<ToolLayers>>();
+    const TranslationAssembly& translation = services.ai.translation;
+    const ToolLayers::Services tools{
+        services.ai.ai.service.get(),   m_translateCoordinator.get(),
+        m_rewriteCoordinator.get(),     [&translation] { return translation.makeService(); },
+        &services.environment.defaults, &services.environment.mainThread,
+        &services.environment.clock,    std::make_shared<PlatformRichTextCodec>()};
     const SettingsWindowModel::Dependencies settingsWindow{
         services.auth.accounts.auth.get(), services.analytics.settings.settings.get(),
         &services.environment.mainThread};
     m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
-                               settingsWindow](QWidget* parent) {
+                               tools, settingsWindow, toolLayers = m_toolLayers,
+                               window = QPointer<MainWindow>(m_window.get())](QWidget* parent) {
         auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
         // The template editor opens over the whole content and closes back to the library.
         auto layer = std::make_shared<QPointer<TemplateEditorLayer>>();
@@ -148,6 +171,16 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                 return new SettingsView(settingsWindow, std::move(dismiss), host);
             });
         *layer = new TemplateEditorLayer(editing, view, view);
+        *toolLayers = new ToolLayers(tools, view);
+        if (window) {
+            // Each action is its own context: the content may go while the window is being
+            // torn down, after its menus.
+            for (QAction* action : {window->translateToolAction(), window->rewriteToolAction()}) {
+                action->setEnabled(true);
+                QObject::connect(view, &QObject::destroyed, action,
+                                 [action] { action->setEnabled(false); });
+            }
+        }
         QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, *layer,
                          &TemplateEditorLayer::workspaceChanged);
         return view;
@@ -226,6 +259,16 @@ void AppShell::connectMenus() {
         });
     });
     connect(m_window->quitAction(), &QAction::triggered, this, &AppShell::requestQuit);
+    connect(m_window->translateToolAction(), &QAction::triggered, this, [layers = m_toolLayers] {
+        if (*layers) {
+            (*layers)->openTranslate();
+        }
+    });
+    connect(m_window->rewriteToolAction(), &QAction::triggered, this, [layers = m_toolLayers] {
+        if (*layers) {
+            (*layers)->openRewrite();
+        }
+    });
 }
 
 void AppShell::createTrayItem() {

@@ -24,6 +24,9 @@ class HelperPanelPort;
 class LearnProgressStore;
 class ShellAdapters;
 class DictationShellWiring;
+class RewriteToolCoordinator;
+class ToolLayers;
+class TranslateToolCoordinator;
 
 // The application's desktop presence over its services: the main window with its menus and root
 // view, the tray item, the routing of arguments and URLs, the log export and the quit. Owns the
@@ -93,6 +96,10 @@ private:
     // Owned by the window, as its central widget.
     AuthGate* m_gate = nullptr;
     std::unique_ptr<LearnProgressStore> m_learnProgress;
+    // The main window's AI tools: their companions, and the layers of the signed-in content.
+    std::unique_ptr<TranslateToolCoordinator> m_translateCoordinator;
+    std::unique_ptr<RewriteToolCoordinator> m_rewriteCoordinator;
+    std::shared_ptr<QPointer<ToolLayers>> m_toolLayers;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_tray = nullptr;
     QAction* m_helperAction = nullptr;

@@ -22,6 +22,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_quit->setShortcut(QKeySequence::Quit);
     m_quit->setShortcutContext(Qt::ApplicationShortcut);
 
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("tools_menu"));
+    m_translateTool = tools->addAction(QStringLiteral("Translate…"));
+    m_rewriteTool = tools->addAction(QStringLiteral("Reply with AI…"));
+    m_translateTool->setEnabled(false);
+    m_rewriteTool->setEnabled(false);
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     m_whatsNew = help->addAction(QStringLiteral("What's New"));
     m_downloadLogs = help->addAction(QStringLiteral("Download Logs…"));

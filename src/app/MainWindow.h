@@ -7,7 +7,7 @@ class QAction;
 namespace penwick {
 
 // The one main window: 1120×720 by default, never smaller than 880×480, with the application
-// and Help menus. What the commands do belongs to the shell, which connects their actions.
+// Tools and Help menus. What the commands do belongs to the shell, which connects their actions.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -21,6 +21,9 @@ public:
     QAction* quitAction() const { return m_quit; }
     QAction* whatsNewAction() const { return m_whatsNew; }
     QAction* downloadLogsAction() const { return m_downloadLogs; }
+    // The Tools menu: the translate and rewrite tools, enabled while signed in.
+    QAction* translateToolAction() const { return m_translateTool; }
+    QAction* rewriteToolAction() const { return m_rewriteTool; }
 
 Q_SIGNALS:
     // The window was shown for the first time.
@@ -38,6 +41,8 @@ private:
     QAction* m_quit = nullptr;
     QAction* m_whatsNew = nullptr;
     QAction* m_downloadLogs = nullptr;
+    QAction* m_translateTool = nullptr;
+    QAction* m_rewriteTool = nullptr;
     bool m_shown = false;
 };
 

@@ -35,11 +35,11 @@ void ResultCopyCoordinator::setPasteService(PasteService* service) {
     Q_EMIT pasteServiceChanged();
 }
 
-void ResultCopyCoordinator::copy(const AttributedText& text) {
+bool ResultCopyCoordinator::copy(const AttributedText& text) {
     if (!m_pasteService) {
         Log::log(Log::Level::error, kCategory, m_texts.notConfigured, std::nullopt,
                  Log::Metadata{});
-        return;
+        return false;
     }
     try {
         m_pasteService->copyRichText(text);
@@ -47,11 +47,12 @@ void ResultCopyCoordinator::copy(const AttributedText& text) {
         const LogError error(e);
         Log::error(kCategory, m_texts.copyFailed, error,
                    {{QStringLiteral("error"), error.description()}});
-        return;
+        return false;
     }
     if (m_analyticsService) {
         m_analyticsService->track(m_texts.copied);
     }
+    return true;
 }
 
 TranslateToolCoordinator::TranslateToolCoordinator(QObject* parent)

@@ -42,8 +42,9 @@ protected:
     };
     explicit ResultCopyCoordinator(Texts texts, QObject* parent);
 
-    // Copies `text`; never throws. Failures are logged in category ui and send nothing.
-    void copy(const AttributedText& text);
+    // Copies `text`; never throws. Failures are logged in category ui and send nothing. True
+    // when the text is on the pasteboard.
+    bool copy(const AttributedText& text);
 
 private:
     Texts m_texts;
@@ -56,7 +57,7 @@ class TranslateToolCoordinator final : public ResultCopyCoordinator {
     Q_OBJECT
 public:
     explicit TranslateToolCoordinator(QObject* parent = nullptr);
-    void copyTranslation(const AttributedText& text) { copy(text); }
+    bool copyTranslation(const AttributedText& text) { return copy(text); }
 };
 
 // The main window's rewrite tool companion.
@@ -64,7 +65,7 @@ class RewriteToolCoordinator final : public ResultCopyCoordinator {
     Q_OBJECT
 public:
     explicit RewriteToolCoordinator(QObject* parent = nullptr);
-    void copyReply(const AttributedText& text) { copy(text); }
+    bool copyReply(const AttributedText& text) { return copy(text); }
 };
 
 } // namespace penwick

@@ -216,6 +216,10 @@ inline constexpr QStringView templateSortMode = u"templateSortMode";
 inline constexpr QStringView templateFilterMode = u"templateFilterMode";
 inline constexpr QStringView recentTranslateLanguages = u"helperWickRecentTranslateLanguages";
 inline constexpr QStringView pinnedTranslateLanguages = u"helperWickPinnedTranslateLanguages";
+// The rewrite tool's choice: a category's raw value ("scenarios" when absent) and a subtool's raw
+// value ("angryCustomer" when absent; an empty or unknown value means none is chosen).
+inline constexpr QStringView rewriteToolCategory = u"rewriteToolCategory";
+inline constexpr QStringView rewriteToolSubtool = u"rewriteToolSubtool";
 } // namespace PreferenceKeys
 
 } // namespace penwick

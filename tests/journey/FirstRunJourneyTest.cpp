@@ -258,6 +258,30 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
     ASSERT_TRUE(screen().find(ListItem, QStringLiteral("Signature")));
     screenshot(QStringLiteral("6-after-restart"));
 
+    // Opened again, now in the web editor (the default once the switch is gone): one word
+    // changed, and the change saves itself.
+    const std::optional<AccessibleNode> card = screen().find(ListItem, QStringLiteral("Signature"));
+    ASSERT_TRUE(card);
+    const QPoint middle = card->extents.center();
+    xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+             QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Edit")));
+    ASSERT_TRUE(screen().find(Button, QStringLiteral("Bullet list"))) << "not the web editor";
+    const std::optional<AccessibleNode> bold = screen().find(Button, QStringLiteral("Bold"));
+    ASSERT_TRUE(bold);
+    // The page lies below its toolbar; a click anywhere in it puts the caret in the text.
+    clickAt(QRect(bold->extents.x(), bold->extents.bottom() + 200, 40, 20));
+    waitUntil([] { return false; }, 1000);
+    key(QStringLiteral("ctrl+Home"));
+    key(QStringLiteral("ctrl+shift+Right"));
+    type(QStringLiteral("Warm"));
+    ASSERT_TRUE(screen().find(QStringLiteral("label"), QStringLiteral("Unsaved changes")));
+    screenshot(QStringLiteral("7-web-editor"));
+    ASSERT_TRUE(screen().find(QStringLiteral("label"), QStringLiteral("Saved just now"), 25000))
+        << "no autosave";
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Close editor")));
+    ASSERT_TRUE(screen().waitGone(Text, QStringLiteral("Template name")));
+
     // In another program, the keyword becomes the template's text, formatting and all, and the
     // user's own clipboard is back afterwards.
     OtherApplication field(QStringLiteral(TEXT_FIELD_HELPER), {});
@@ -269,11 +293,11 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
     type(QStringLiteral("Thanks! ;sig "));
     expansion.start();
     ASSERT_TRUE(waitUntil([&] {
-        return field.ask(QStringLiteral("text")).contains(QStringLiteral("Kind regards, Ann"));
+        return field.ask(QStringLiteral("text")).contains(QStringLiteral("Warm regards, Ann"));
     })) << qPrintable(field.ask(QStringLiteral("text")));
     timing(QStringLiteral("keyword to expanded text"), expansion);
     const QString expanded = field.ask(QStringLiteral("text"));
-    EXPECT_TRUE(expanded.startsWith(QStringLiteral("text Thanks! Kind regards, Ann")))
+    EXPECT_TRUE(expanded.startsWith(QStringLiteral("text Thanks! Warm regards, Ann")))
         << qPrintable(expanded);
     EXPECT_TRUE(expanded.contains(QStringLiteral("Replies within a day")));
     EXPECT_FALSE(expanded.contains(QStringLiteral(";sig")));
@@ -283,7 +307,7 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
     EXPECT_TRUE(waitUntil([&] {
         return field.ask(QStringLiteral("clipboard")).endsWith(QStringLiteral("|my own words"));
     }));
-    screenshot(QStringLiteral("7-expanded"));
+    screenshot(QStringLiteral("8-expanded"));
 
     EXPECT_TRUE(quit());
 }

@@ -1,0 +1,409 @@
+#include "ui/tools/RewriteToolView.h"
+
+#include "editor/view/WickTextView.h"
+#include "ui/design/DesignTokens.h"
+#include "ui/tools/ToolEditorPane.h"
+#include "ui/tools/ToolWidgets.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace penwick {
+
+namespace {
+
+const QColor kYellow(0xFF, 0xC2, 0x01);
+
+QFrame* rule(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Tokens::divider());
+    line->setPalette(palette);
+    return line;
+}
+
+QLabel* text(const QString& value, qreal size, QFont::Weight weight, QColor color,
+             QWidget* parent) {
+    auto* label = new QLabel(value, parent);
+    label->setFont(Tokens::font(size, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* filled(QColor color, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    return widget;
+}
+
+ToolButton::Style tabStyle(bool selected) {
+    return {.fill = Qt::transparent,
+            .border = Qt::transparent,
+            .text = selected ? Tokens::textPrimary() : QColor(0x8C, 0x8C, 0x8C),
+            .fontSize = 13,
+            .weight = selected ? 600 : 500,
+            .horizontalPadding = 24,
+            .height = 36,
+            .underline = selected};
+}
+
+ToolButton::Style pillStyle(bool selected, const QString& icon) {
+    return {.fill = selected ? QColor(0x2C, 0x2C, 0x2E) : QColor(0xF5, 0xF5, 0xF7),
+            .border = selected ? QColor(Qt::transparent) : QColor(0x6E, 0x6E, 0x73, 90),
+            .text = selected ? QColor(Qt::white) : Tokens::textSecondary(),
+            .radius = 8,
+            .fontSize = 11,
+            .weight = selected ? 600 : 500,
+            .icon = icon,
+            .horizontalPadding = 10,
+            .height = 26};
+}
+
+} // namespace
+
+RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
+                                 const EditorCollaborators& editors,
+                                 std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent), m_onDismiss(std::move(onDismiss)) {
+    Scheduler& scheduler = services.scheduler;
+    m_model = std::make_unique<RewriteToolViewModel>(std::move(services));
+    setObjectName(QStringLiteral("rewrite_tool"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_backdrop = new ToolBackdrop(this);
+    m_backdrop->setObjectName(QStringLiteral("rewrite_backdrop"));
+    m_backdrop->setAccessibleName(QStringLiteral("rewrite_backdrop"));
+    connect(m_backdrop, &ToolBackdrop::clicked, this, &RewriteToolView::dismiss);
+
+    m_panel = new ToolPanel(Qt::white, 14, this);
+    m_panel->setObjectName(QStringLiteral("rewrite_panel"));
+    m_panel->setFixedSize(kPanelSize);
+    auto* row = new QHBoxLayout(m_panel);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(0);
+
+    // Left column.
+    auto* left = new QWidget(m_panel);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(0);
+    auto* topBar = new QWidget(left);
+    auto* topRow = new QHBoxLayout(topBar);
+    topRow->setContentsMargins(16, 10, 16, 10);
+    topRow->setSpacing(8);
+    auto* back = new ToolButton(QStringLiteral("Back"),
+                                {.text = Tokens::textSecondary(),
+                                 .fontSize = 13,
+                                 .icon = QStringLiteral("chevron.left"),
+                                 .iconSize = 14,
+                                 .horizontalPadding = 6,
+                                 .height = 24},
+                                topBar);
+    back->setObjectName(QStringLiteral("rewrite_back"));
+    connect(back, &QAbstractButton::clicked, this, &RewriteToolView::dismiss);
+    topRow->addWidget(back, 1, Qt::AlignLeft);
+    topRow->addWidget(
+        text(QStringLiteral("Reply with AI"), 15, QFont::DemiBold, Tokens::textPrimary(), topBar),
+        0, Qt::AlignCenter);
+    topRow->addStretch(1);
+    leftColumn->addWidget(topBar);
+    leftColumn->addWidget(rule(left));
+
+    auto* band = filled(Tokens::fieldFill(), left);
+    auto* bandColumn = new QVBoxLayout(band);
+    bandColumn->setContentsMargins(0, 0, 0, 0);
+    bandColumn->setSpacing(0);
+    auto* tabs = new QHBoxLayout;
+    tabs->setSpacing(2);
+    tabs->addStretch(1);
+    for (RewriteCategory category : allRewriteCategories()) {
+        auto* tab =
+            new ToolButton(category == RewriteCategory::scenarios ? QStringLiteral("Scenarios")
+                                                                  : QStringLiteral("Polish"),
+                           tabStyle(false), band);
+        tab->setObjectName(QStringLiteral("rewrite_tab_") + rawValue(category));
+        connect(tab, &QAbstractButton::clicked, m_model.get(),
+                [this, category] { m_model->selectCategory(category); });
+        m_tabs[category] = tab;
+        tabs->addWidget(tab);
+    }
+    tabs->addStretch(1);
+    bandColumn->addLayout(tabs);
+    bandColumn->addWidget(rule(band));
+    auto* pillsHost = new QWidget;
+    auto* pills = new QHBoxLayout(pillsHost);
+    pills->setContentsMargins(14, 8, 14, 8);
+    pills->setSpacing(3);
+    for (RewriteSubtool subtool : RewriteSubtools::all()) {
+        auto* pill =
+            new ToolButton(RewriteSubtools::title(subtool),
+                           pillStyle(false, RewriteSubtools::iconName(subtool)), pillsHost);
+        pill->setObjectName(QStringLiteral("rewrite_pill_") + RewriteSubtools::rawValue(subtool));
+        connect(pill, &QAbstractButton::clicked, m_model.get(),
+                [this, subtool] { m_model->toggleSubtool(subtool); });
+        m_pills[subtool] = pill;
+        pills->addWidget(pill);
+    }
+    pills->addStretch(1);
+    auto* scroll = new QScrollArea(band);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(pillsHost);
+    scroll->setFixedHeight(42);
+    pillsHost->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    bandColumn->addWidget(scroll);
+    leftColumn->addWidget(band);
+    leftColumn->addWidget(rule(left));
+
+    auto* inputs = new QWidget(left);
+    auto* inputColumn = new QVBoxLayout(inputs);
+    inputColumn->setContentsMargins(20, 14, 20, 14);
+    inputColumn->setSpacing(10);
+    inputColumn->addWidget(text(QStringLiteral("Customer Message"), 12, QFont::Medium,
+                                QColor(0x8C, 0x8C, 0x8C), inputs));
+    m_source =
+        new ToolEditorPane(editors, scheduler, ToolEditorPane::Kind::input, Qt::white, inputs);
+    m_source->setObjectName(QStringLiteral("rewrite_source"));
+    inputColumn->addWidget(m_source, 1);
+    m_notesPane = new QWidget(inputs);
+    auto* notesColumn = new QVBoxLayout(m_notesPane);
+    notesColumn->setContentsMargins(0, 0, 0, 0);
+    notesColumn->setSpacing(4);
+    notesColumn->addWidget(text(QStringLiteral("Your Notes"), 12, QFont::Medium,
+                                QColor(0x8C, 0x8C, 0x8C), m_notesPane));
+    m_notes = new QPlainTextEdit(m_notesPane);
+    m_notes->setObjectName(QStringLiteral("rewrite_notes"));
+    m_notes->setFont(Tokens::font(13));
+    m_notes->setFixedHeight(120);
+    notesColumn->addWidget(m_notes);
+    inputColumn->addWidget(m_notesPane);
+    leftColumn->addWidget(inputs, 1);
+    row->addWidget(left, 1);
+
+    // Right column: the empty state or the result, and the status card over it.
+    m_resultColumn = filled(Tokens::fieldFill(), m_panel);
+    m_resultColumn->setFixedWidth(380);
+    auto* resultColumn = new QVBoxLayout(m_resultColumn);
+    resultColumn->setContentsMargins(0, 0, 0, 0);
+    m_faces = new QStackedWidget(m_resultColumn);
+    auto* empty = new QWidget(m_faces);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setSpacing(20);
+    emptyColumn->addStretch(1);
+    auto* hint = text(QStringLiteral("Paste the customer message,\nadd your notes, then generate."),
+                      12, QFont::Normal, Tokens::textMuted(), empty);
+    hint->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
+    m_generate = new ToolButton(QStringLiteral("Generate Reply"),
+                                {.fill = kYellow,
+                                 .text = Tokens::textPrimary(),
+                                 .radius = 8,
+                                 .fontSize = 13,
+                                 .icon = QStringLiteral("sparkles"),
+                                 .horizontalPadding = 20,
+                                 .height = 34,
+                                 .disabledOpacity = 0.5},
+                                empty);
+    m_generate->setObjectName(QStringLiteral("rewrite_generate"));
+    emptyColumn->addWidget(m_generate, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    m_faces->addWidget(empty);
+
+    auto* completed = new QWidget(m_faces);
+    auto* completedColumn = new QVBoxLayout(completed);
+    completedColumn->setContentsMargins(0, 0, 0, 0);
+    completedColumn->setSpacing(0);
+    auto* resultHeader = new QHBoxLayout;
+    resultHeader->setContentsMargins(16, 10, 16, 10);
+    resultHeader->addWidget(text(QStringLiteral("Generated Reply"), 13, QFont::DemiBold,
+                                 Tokens::textEmphasis(), completed));
+    resultHeader->addStretch(1);
+    resultHeader->addWidget(
+        text(QStringLiteral("Read-only"), 10, QFont::Medium, QColor(0x6D, 0x6D, 0x6D), completed));
+    completedColumn->addLayout(resultHeader);
+    completedColumn->addWidget(rule(completed));
+    m_result = new ToolEditorPane(editors, scheduler, ToolEditorPane::Kind::result,
+                                  Tokens::fieldFill(), completed);
+    m_result->setObjectName(QStringLiteral("rewrite_result"));
+    completedColumn->addWidget(m_result, 1);
+    completedColumn->addWidget(rule(completed));
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(16, 10, 16, 10);
+    actions->setSpacing(8);
+    m_regenerate = new ToolButton(QStringLiteral("Regenerate"),
+                                  {.fill = QColor(0xF5, 0xF5, 0xF7),
+                                   .border = Tokens::divider(),
+                                   .text = Tokens::textSecondary(),
+                                   .fontSize = 11,
+                                   .icon = QStringLiteral("arrow.clockwise"),
+                                   .iconSize = 10,
+                                   .horizontalPadding = 12,
+                                   .height = 28},
+                                  completed);
+    m_regenerate->setObjectName(QStringLiteral("rewrite_regenerate"));
+    m_copy = new ToolButton(QStringLiteral("Copy"),
+                            {.fill = QColor(0x5F, 0x6A, 0x7D),
+                             .text = Qt::white,
+                             .fontSize = 11,
+                             .icon = QStringLiteral("doc.on.doc"),
+                             .iconSize = 10,
+                             .horizontalPadding = 12,
+                             .height = 28},
+                            completed);
+    m_copy->setObjectName(QStringLiteral("rewrite_copy"));
+    m_copyFeedback = text(QString(), 11, QFont::Medium, QColor(0xFF, 0x3B, 0x30), completed);
+    m_copyFeedback->setObjectName(QStringLiteral("rewrite_copy_feedback"));
+    actions->addWidget(m_regenerate);
+    actions->addStretch(1);
+    actions->addWidget(m_copyFeedback);
+    actions->addWidget(m_copy);
+    completedColumn->addLayout(actions);
+    m_faces->addWidget(completed);
+    resultColumn->addWidget(m_faces);
+    row->addWidget(m_resultColumn);
+
+    m_status = new ToolStatusCard(m_resultColumn);
+    m_status->setObjectName(QStringLiteral("rewrite_status"));
+
+    m_model->setEditors(&m_source->context(), &m_result->context());
+    connect(&m_source->textView(), &QTextEdit::textChanged, this,
+            [this] { m_model->setSourcePlainText(m_source->textView().toPlainText()); });
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_notes->toPlainText() != m_model->agentNotes()) {
+            m_model->setAgentNotes(m_notes->toPlainText());
+        }
+    });
+    connect(m_source, &ToolEditorPane::clearRequested, m_model.get(),
+            &RewriteToolViewModel::clearEditors);
+    connect(m_source, &ToolEditorPane::pasteRequested, this, [this] {
+        m_model->pasteIntoCustomerMessage(QGuiApplication::clipboard()->mimeData());
+    });
+    connect(m_generate, &QAbstractButton::clicked, m_model.get(),
+            &RewriteToolViewModel::generateReply);
+    connect(m_regenerate, &QAbstractButton::clicked, m_model.get(),
+            &RewriteToolViewModel::generateReply);
+    connect(m_copy, &QAbstractButton::clicked, m_model.get(), &RewriteToolViewModel::copyResult);
+    connect(m_status, &ToolStatusCard::dismissRequested, m_model.get(),
+            &RewriteToolViewModel::dismissFailure);
+    connect(m_model.get(), &RewriteToolViewModel::changed, this, &RewriteToolView::refresh);
+
+    if (parent) {
+        setGeometry(parent->rect());
+    }
+    refresh();
+}
+
+RewriteToolView::~RewriteToolView() {
+    m_model->close();
+}
+
+QWidget* RewriteToolView::panel() const {
+    return m_panel;
+}
+
+ToolButton* RewriteToolView::categoryTab(RewriteCategory category) const {
+    return m_tabs.at(category);
+}
+
+ToolButton* RewriteToolView::subtoolPill(RewriteSubtool subtool) const {
+    return m_pills.at(subtool);
+}
+
+void RewriteToolView::dismiss() {
+    if (m_dismissed) {
+        return;
+    }
+    m_dismissed = true;
+    m_model->close();
+    if (m_onDismiss) {
+        m_onDismiss();
+    }
+}
+
+void RewriteToolView::refresh() {
+    const RewriteCategory category = m_model->selectedCategory();
+    const std::optional<RewriteSubtool> subtool = m_model->selectedSubtool();
+    for (auto& [tabCategory, tab] : m_tabs) {
+        tab->setButtonStyle(tabStyle(tabCategory == category));
+    }
+    for (auto& [pillSubtool, pill] : m_pills) {
+        pill->setVisible(RewriteSubtools::category(pillSubtool) == category);
+        pill->setButtonStyle(
+            pillStyle(subtool == pillSubtool, RewriteSubtools::iconName(pillSubtool)));
+    }
+    m_notesPane->setVisible(m_model->hasTwoInputs());
+    if (m_notes->toPlainText() != m_model->agentNotes()) {
+        m_notes->setPlainText(m_model->agentNotes());
+    }
+    const ReplyStatus status = m_model->replyStatus();
+    m_faces->setCurrentIndex(m_model->hasResult() ? 1 : 0);
+    m_generate->setEnabled(m_model->canGenerate());
+    m_regenerate->setEnabled(status.kind != ReplyStatus::Kind::generating);
+    m_copyFeedback->setText(m_model->copyFeedback());
+    if (status.kind == ReplyStatus::Kind::generating) {
+        m_status->showProgress(QStringLiteral("Generating reply…"));
+    } else if (status.kind == ReplyStatus::Kind::failed) {
+        m_status->showFailure(status.message);
+    } else {
+        m_status->hide();
+    }
+    if (m_status->isVisible()) {
+        m_status->adjustSize();
+        m_status->move((m_resultColumn->width() - m_status->width()) / 2,
+                       (m_resultColumn->height() - m_status->height()) / 2);
+    }
+    refreshConsent();
+}
+
+void RewriteToolView::refreshConsent() {
+    if (m_model->showAIConsent() && !m_consent) {
+        m_consent = new ConsentSheet(m_model->consentDisclosure(), m_panel);
+        connect(m_consent->card(), &AIConsentModalView::accepted, m_model.get(),
+                &RewriteToolViewModel::acceptConsentAndGenerate);
+        connect(m_consent->card(), &AIConsentModalView::dismissed, m_model.get(),
+                &RewriteToolViewModel::dismissConsent);
+        m_consent->show();
+        m_consent->raise();
+        m_consent->card()->setFocus();
+    } else if (!m_model->showAIConsent() && m_consent) {
+        m_consent->hide();
+        m_consent->deleteLater();
+        m_consent = nullptr;
+    }
+}
+
+void RewriteToolView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+    m_panel->setFixedSize(std::min(kPanelSize.width(), std::max(0, width() - 24)),
+                          std::min(kPanelSize.height(), std::max(0, height() - 24)));
+    m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
+    refresh();
+}
+
+void RewriteToolView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && !m_consent) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace penwick
