@@ -280,6 +280,25 @@ Task<void> AuthService::updateDisplayName(QString name) {
     Q_EMIT userProfileChanged();
 }
 
+void AuthService::updateAvatarURL(const std::optional<QString>& path) {
+    const std::shared_ptr<UserProfile> profile = userProfile();
+    if (!profile || !m_profiles) {
+        throw AuthError::makeNoCurrentUser();
+    }
+    const std::optional<QString> previous = profile->avatarURL();
+    const QDateTime previousUpdate = profile->updatedAt();
+    profile->setAvatarURL(path);
+    profile->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    try {
+        m_profiles->save();
+    } catch (...) {
+        profile->setAvatarURL(previous);
+        profile->setUpdatedAt(previousUpdate);
+        throw;
+    }
+    Q_EMIT userProfileChanged();
+}
+
 void AuthService::signOut() {
     m_client->signOut();
     ++m_generation;

@@ -1,13 +1,16 @@
 #include "ui/settings/SettingsView.h"
 
 #include "accounts/AuthService.h"
+#include "foundation/Error.h"
 #include "model/UserProfile.h"
 #include "ui/design/DesignTokens.h"
 #include "ui/design/PWButtons.h"
+#include "ui/settings/ProfilePicture.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/shell/PWSidebarView.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -332,9 +335,23 @@ QWidget* SettingsView::buildProfilePage() {
                                     QStringLiteral("The address tied to this account."),
                                     m_emailValue));
     m_badge = new ProfileAvatar(28);
-    profile->addRow(new SettingsRow(QStringLiteral("Profile Picture"),
-                                    QStringLiteral("Your avatar across Penwick."), m_badge));
+    auto* badgeBox = new QWidget();
+    auto* badgeRow = new QHBoxLayout(badgeBox);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    badgeRow->addWidget(makeValueWithChevron(nullptr));
+    badgeRow->insertWidget(0, m_badge);
+    auto* picture = new SettingsRow(QStringLiteral("Profile Picture"),
+                                    QStringLiteral("Your avatar across Penwick."), badgeBox,
+                                    [this] { choosePicture(); });
+    picture->setIdentifier(QStringLiteral("settings_row_profilePicture"));
+    profile->addRow(picture);
     column->addWidget(profile);
+    m_pictureError = new QLabel(page);
+    m_pictureError->setObjectName(QStringLiteral("settings_picture_error"));
+    m_pictureError->setWordWrap(true);
+    setTextColor(m_pictureError, hex("#FF3B30"));
+    m_pictureError->hide();
+    column->addWidget(m_pictureError);
 
     auto* signOutSection = new SettingsSection(page);
     auto* icon = new QLabel(QStringLiteral("⇥"));
@@ -355,6 +372,42 @@ QWidget* SettingsView::buildProfilePage() {
     column->addWidget(m_signOutError);
     column->addStretch(1);
     return page;
+}
+
+void SettingsView::choosePicture() {
+    AuthService* auth = m_model->viewModel().authService();
+    if (!auth || !auth->currentUser()) {
+        return;
+    }
+    QFileDialog dialog(this, QStringLiteral("Choose a Profile Picture"));
+    dialog.setObjectName(QStringLiteral("settings_avatar_picker"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.heic)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const QPointer<SettingsView> self(this);
+    if (dialog.exec() != QDialog::Accepted || !self || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    choosePictureFile(dialog.selectedFiles().constFirst());
+}
+
+void SettingsView::choosePictureFile(const QString& path) {
+    AuthService* auth = m_model->viewModel().authService();
+    if (!auth || !auth->currentUser()) {
+        return;
+    }
+    try {
+        const QString stored =
+            storeProfilePicture(path, profilePictureFolder(), auth->currentUser()->uid());
+        auth->updateAvatarURL(stored);
+        m_pictureError->hide();
+    } catch (const Error& error) {
+        m_pictureError->setText(error.userMessage());
+        m_pictureError->show();
+    } catch (const std::exception&) {
+        m_pictureError->setText(QStringLiteral("Your picture could not be saved."));
+        m_pictureError->show();
+    }
 }
 
 QWidget* SettingsView::buildPlaceholderPage(SettingsTab tab) {

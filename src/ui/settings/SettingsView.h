@@ -38,6 +38,8 @@ public:
     QWidget* panel() const { return m_panel; }
     // The dialog shown now inside the panel, or null.
     QWidget* innerModal() const { return m_modal; }
+    // Makes the picture at `path` the user's avatar, as choosing it in the file panel does.
+    void choosePictureFile(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,6 +55,7 @@ private:
     void buildSidebar(QWidget* sidebar);
     QWidget* buildProfilePage();
     QWidget* buildPlaceholderPage(SettingsTab tab);
+    void choosePicture();
     void refresh();
     void refreshProfile();
     void refreshModal();
@@ -73,6 +76,7 @@ private:
     QLabel* m_emailValue = nullptr;
     class ProfileAvatar* m_badge = nullptr;
     QLabel* m_signOutError = nullptr;
+    QLabel* m_pictureError = nullptr;
     // The inner modal host and what it shows.
     QWidget* m_modalHost = nullptr;
     QWidget* m_modal = nullptr;

@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +89,19 @@ TEST(SettingsX11Test, RenameEscapeOrderAndFocusScope) {
     EXPECT_EQ(stack.service.userProfile()->displayName(), QStringLiteral("Gail Ng"));
     EXPECT_EQ(profileRow->shownName(), QStringLiteral("Gail Ng"));
     EXPECT_EQ(view->findChild<QLabel*>("settings_profile_name")->text(), QStringLiteral("Gail Ng"));
+
+    // A chosen picture becomes the avatar, kept in the saved profile.
+    QStandardPaths::setTestModeEnabled(true);
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(0x2a, 0x7a, 0xe2));
+    const QString source = dir.filePath("me.png");
+    ASSERT_TRUE(picture.save(source, "PNG"));
+    view->choosePictureFile(source);
+    const auto avatar = stack.service.userProfile()->avatarURL();
+    ASSERT_TRUE(avatar.has_value());
+    EXPECT_EQ(QImage(*avatar).size(), QSize(256, 256));
     host.grab().save(QStringLiteral(PENWICK_SETTINGS_SCREENS "/profile.png"));
+    QFile::remove(*avatar);
 
     // Escape closes the dialog first, then the window; Tab never leaves the window.
     click(view->findChild<QWidget*>("settings_row_Name"));
