@@ -27,6 +27,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
+#include "ui/styles/StylesDestination.h"
 #include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
 #include "ui/tools/ToolLayers.h"
@@ -163,6 +164,10 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         };
         auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
         model->setParent(view);
+        view->setStylesScreen([&workspaces, view](QWidget* screens) -> QWidget* {
+            return new StylesDestination(
+                {&workspaces, [host = QPointer<QWidget>(view)] { return host.data(); }}, screens);
+        });
         view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             return new LearnOverlayView(learn, std::move(dismiss), host);
         });

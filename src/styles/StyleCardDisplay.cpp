@@ -70,8 +70,13 @@ StyleCardDisplay::StyleCardDisplay(const Style& style)
     if (const auto stored = style.cardSeed()) {
         seed = quint64(*stored);
     } else {
-        // Stable within one run only: the string hash is seeded afresh at each launch.
-        seed = quint64(qHash(name)) + quint64(style.createdAt().toMSecsSinceEpoch());
+        // A hash of our own: Qt's string hash is seeded afresh at each launch, which would give
+        // the card another pattern every time the program starts.
+        quint64 hash = 5381;
+        for (const char byte : name.toUtf8()) {
+            hash = hash * 33 + quint64(static_cast<unsigned char>(byte));
+        }
+        seed = hash + quint64(style.createdAt().toMSecsSinceEpoch());
     }
     stableIdentifierSlug = style.uniqueKey();
 }

@@ -82,6 +82,21 @@ ContentView::ContentView(ContentViewModel& model, WorkspaceManager& workspaces,
 
 ContentView::~ContentView() = default;
 
+void ContentView::setStylesScreen(ScreenFactory makeStylesScreen) {
+    if (!makeStylesScreen) {
+        return;
+    }
+    const bool shown = m_screens->currentWidget() == m_styles;
+    QWidget* screen = makeStylesScreen(m_screens);
+    m_screens->insertWidget(m_screens->indexOf(m_styles), screen);
+    m_screens->removeWidget(m_styles);
+    delete m_styles;
+    m_styles = screen;
+    if (shown) {
+        m_screens->setCurrentWidget(m_styles);
+    }
+}
+
 void ContentView::setLearnLayer(LayerFactory makeLearn) {
     m_makeLearn = std::move(makeLearn);
     m_model.setLearnLayerAvailable(bool(m_makeLearn));

@@ -32,6 +32,9 @@ public:
 
     // Offers Learn in the sidebar, built by `makeLearn` each time it is opened.
     void setLearnLayer(LayerFactory makeLearn);
+    // Builds the styles destination's screen in place of its placeholder (from the composition
+    // root).
+    void setStylesScreen(ScreenFactory makeStylesScreen);
     // The Learn layer shown now, or null.
     QWidget* learnLayer() const { return m_learn; }
     // Offers Settings in the sidebar, its window built by `makeSettings` each time it is opened.

@@ -22,35 +22,6 @@ namespace {
 
 const QColor kYellow(0xFF, 0xC2, 0x01);
 
-QFrame* rule(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Tokens::divider());
-    line->setPalette(palette);
-    return line;
-}
-
-QLabel* text(const QString& value, qreal size, QFont::Weight weight, QColor color,
-             QWidget* parent) {
-    auto* label = new QLabel(value, parent);
-    label->setFont(Tokens::font(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-QWidget* filled(QColor color, QWidget* parent) {
-    auto* widget = new QWidget(parent);
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-    return widget;
-}
-
 ToolButton::Style tabStyle(bool selected) {
     return {.fill = Qt::transparent,
             .border = Qt::transparent,
@@ -79,25 +50,15 @@ ToolButton::Style pillStyle(bool selected, const QString& icon) {
 RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
                                  const EditorCollaborators& editors,
                                  std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), m_onDismiss(std::move(onDismiss)) {
+    : ToolOverlay(QStringLiteral("rewrite"), kPanelSize, std::move(onDismiss), parent) {
     Scheduler& scheduler = services.scheduler;
     m_model = std::make_unique<RewriteToolViewModel>(std::move(services));
-    setObjectName(QStringLiteral("rewrite_tool"));
-    setFocusPolicy(Qt::StrongFocus);
-    m_backdrop = new ToolBackdrop(this);
-    m_backdrop->setObjectName(QStringLiteral("rewrite_backdrop"));
-    m_backdrop->setAccessibleName(QStringLiteral("rewrite_backdrop"));
-    connect(m_backdrop, &ToolBackdrop::clicked, this, &RewriteToolView::dismiss);
-
-    m_panel = new ToolPanel(Qt::white, 14, this);
-    m_panel->setObjectName(QStringLiteral("rewrite_panel"));
-    m_panel->setFixedSize(kPanelSize);
-    auto* row = new QHBoxLayout(m_panel);
+    auto* row = new QHBoxLayout(toolPanel());
     row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(0);
 
     // Left column.
-    auto* left = new QWidget(m_panel);
+    auto* left = new QWidget(toolPanel());
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(0);
@@ -116,14 +77,14 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
     back->setObjectName(QStringLiteral("rewrite_back"));
     connect(back, &QAbstractButton::clicked, this, &RewriteToolView::dismiss);
     topRow->addWidget(back, 1, Qt::AlignLeft);
-    topRow->addWidget(
-        text(QStringLiteral("Reply with AI"), 15, QFont::DemiBold, Tokens::textPrimary(), topBar),
-        0, Qt::AlignCenter);
+    topRow->addWidget(makeToolLabel(QStringLiteral("Reply with AI"), 15, QFont::DemiBold,
+                                    Tokens::textPrimary(), topBar),
+                      0, Qt::AlignCenter);
     topRow->addStretch(1);
     leftColumn->addWidget(topBar);
-    leftColumn->addWidget(rule(left));
+    leftColumn->addWidget(makeToolRule(left));
 
-    auto* band = filled(Tokens::fieldFill(), left);
+    auto* band = makeToolFill(Tokens::fieldFill(), left);
     auto* bandColumn = new QVBoxLayout(band);
     bandColumn->setContentsMargins(0, 0, 0, 0);
     bandColumn->setSpacing(0);
@@ -143,7 +104,7 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
     }
     tabs->addStretch(1);
     bandColumn->addLayout(tabs);
-    bandColumn->addWidget(rule(band));
+    bandColumn->addWidget(makeToolRule(band));
     auto* pillsHost = new QWidget;
     auto* pills = new QHBoxLayout(pillsHost);
     pills->setContentsMargins(14, 8, 14, 8);
@@ -170,14 +131,14 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
     scroll->viewport()->setAutoFillBackground(false);
     bandColumn->addWidget(scroll);
     leftColumn->addWidget(band);
-    leftColumn->addWidget(rule(left));
+    leftColumn->addWidget(makeToolRule(left));
 
     auto* inputs = new QWidget(left);
     auto* inputColumn = new QVBoxLayout(inputs);
     inputColumn->setContentsMargins(20, 14, 20, 14);
     inputColumn->setSpacing(10);
-    inputColumn->addWidget(text(QStringLiteral("Customer Message"), 12, QFont::Medium,
-                                QColor(0x8C, 0x8C, 0x8C), inputs));
+    inputColumn->addWidget(makeToolLabel(QStringLiteral("Customer Message"), 12, QFont::Medium,
+                                         QColor(0x8C, 0x8C, 0x8C), inputs));
     m_source =
         new ToolEditorPane(editors, scheduler, ToolEditorPane::Kind::input, Qt::white, inputs);
     m_source->setObjectName(QStringLiteral("rewrite_source"));
@@ -186,8 +147,8 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
     auto* notesColumn = new QVBoxLayout(m_notesPane);
     notesColumn->setContentsMargins(0, 0, 0, 0);
     notesColumn->setSpacing(4);
-    notesColumn->addWidget(text(QStringLiteral("Your Notes"), 12, QFont::Medium,
-                                QColor(0x8C, 0x8C, 0x8C), m_notesPane));
+    notesColumn->addWidget(makeToolLabel(QStringLiteral("Your Notes"), 12, QFont::Medium,
+                                         QColor(0x8C, 0x8C, 0x8C), m_notesPane));
     m_notes = new QPlainTextEdit(m_notesPane);
     m_notes->setObjectName(QStringLiteral("rewrite_notes"));
     m_notes->setFont(Tokens::font(13));
@@ -198,7 +159,7 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
     row->addWidget(left, 1);
 
     // Right column: the empty state or the result, and the status card over it.
-    m_resultColumn = filled(Tokens::fieldFill(), m_panel);
+    m_resultColumn = makeToolFill(Tokens::fieldFill(), toolPanel());
     m_resultColumn->setFixedWidth(380);
     auto* resultColumn = new QVBoxLayout(m_resultColumn);
     resultColumn->setContentsMargins(0, 0, 0, 0);
@@ -207,7 +168,8 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setSpacing(20);
     emptyColumn->addStretch(1);
-    auto* hint = text(QStringLiteral("Paste the customer message,\nadd your notes, then generate."),
+    auto* hint =
+        makeToolLabel(QStringLiteral("Paste the customer message,\nadd your notes, then generate."),
                       12, QFont::Normal, Tokens::textMuted(), empty);
     hint->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
@@ -232,18 +194,18 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
     completedColumn->setSpacing(0);
     auto* resultHeader = new QHBoxLayout;
     resultHeader->setContentsMargins(16, 10, 16, 10);
-    resultHeader->addWidget(text(QStringLiteral("Generated Reply"), 13, QFont::DemiBold,
-                                 Tokens::textEmphasis(), completed));
+    resultHeader->addWidget(makeToolLabel(QStringLiteral("Generated Reply"), 13, QFont::DemiBold,
+                                          Tokens::textEmphasis(), completed));
     resultHeader->addStretch(1);
-    resultHeader->addWidget(
-        text(QStringLiteral("Read-only"), 10, QFont::Medium, QColor(0x6D, 0x6D, 0x6D), completed));
+    resultHeader->addWidget(makeToolLabel(QStringLiteral("Read-only"), 10, QFont::Medium,
+                                          QColor(0x6D, 0x6D, 0x6D), completed));
     completedColumn->addLayout(resultHeader);
-    completedColumn->addWidget(rule(completed));
+    completedColumn->addWidget(makeToolRule(completed));
     m_result = new ToolEditorPane(editors, scheduler, ToolEditorPane::Kind::result,
                                   Tokens::fieldFill(), completed);
     m_result->setObjectName(QStringLiteral("rewrite_result"));
     completedColumn->addWidget(m_result, 1);
-    completedColumn->addWidget(rule(completed));
+    completedColumn->addWidget(makeToolRule(completed));
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(16, 10, 16, 10);
     actions->setSpacing(8);
@@ -268,7 +230,8 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
                              .height = 28},
                             completed);
     m_copy->setObjectName(QStringLiteral("rewrite_copy"));
-    m_copyFeedback = text(QString(), 11, QFont::Medium, QColor(0xFF, 0x3B, 0x30), completed);
+    m_copyFeedback =
+        makeToolLabel(QString(), 11, QFont::Medium, QColor(0xFF, 0x3B, 0x30), completed);
     m_copyFeedback->setObjectName(QStringLiteral("rewrite_copy_feedback"));
     actions->addWidget(m_regenerate);
     actions->addStretch(1);
@@ -314,10 +277,6 @@ RewriteToolView::~RewriteToolView() {
     m_model->close();
 }
 
-QWidget* RewriteToolView::panel() const {
-    return m_panel;
-}
-
 ToolButton* RewriteToolView::categoryTab(RewriteCategory category) const {
     return m_tabs.at(category);
 }
@@ -326,15 +285,8 @@ ToolButton* RewriteToolView::subtoolPill(RewriteSubtool subtool) const {
     return m_pills.at(subtool);
 }
 
-void RewriteToolView::dismiss() {
-    if (m_dismissed) {
-        return;
-    }
-    m_dismissed = true;
+void RewriteToolView::closeModel() {
     m_model->close();
-    if (m_onDismiss) {
-        m_onDismiss();
-    }
 }
 
 void RewriteToolView::refresh() {
@@ -373,37 +325,9 @@ void RewriteToolView::refresh() {
 }
 
 void RewriteToolView::refreshConsent() {
-    if (m_model->showAIConsent() && !m_consent) {
-        m_consent = new ConsentSheet(m_model->consentDisclosure(), m_panel);
-        connect(m_consent->card(), &AIConsentModalView::accepted, m_model.get(),
-                &RewriteToolViewModel::acceptConsentAndGenerate);
-        connect(m_consent->card(), &AIConsentModalView::dismissed, m_model.get(),
-                &RewriteToolViewModel::dismissConsent);
-        m_consent->show();
-        m_consent->raise();
-        m_consent->card()->setFocus();
-    } else if (!m_model->showAIConsent() && m_consent) {
-        m_consent->hide();
-        m_consent->deleteLater();
-        m_consent = nullptr;
-    }
-}
-
-void RewriteToolView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_backdrop->setGeometry(rect());
-    m_panel->setFixedSize(std::min(kPanelSize.width(), std::max(0, width() - 24)),
-                          std::min(kPanelSize.height(), std::max(0, height() - 24)));
-    m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
-    refresh();
-}
-
-void RewriteToolView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && !m_consent) {
-        dismiss();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    showConsent(
+        m_model->showAIConsent(), m_model->consentDisclosure(),
+        [this] { m_model->acceptConsentAndGenerate(); }, [this] { m_model->dismissConsent(); });
 }
 
 } // namespace penwick

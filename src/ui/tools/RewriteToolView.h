@@ -3,8 +3,7 @@
 #include "editor/core/EditorCollaborators.h"
 #include "ui/tools/RewriteToolViewModel.h"
 
-#include <QPointer>
-#include <QWidget>
+#include "ui/tools/ToolOverlay.h"
 
 #include <functional>
 #include <map>
@@ -26,7 +25,7 @@ class ToolStatusCard;
 // and a 990 by 660 panel whose left column holds the category tabs, the subtool pills, the
 // customer message and the notes, and whose right column holds the generated reply. Behaviour
 // lives in RewriteToolViewModel; the view only binds to it.
-class RewriteToolView final : public QWidget {
+class RewriteToolView final : public ToolOverlay {
     Q_OBJECT
 public:
     static constexpr QSize kPanelSize{990, 660};
@@ -43,24 +42,15 @@ public:
     ToolButton* regenerateButton() const { return m_regenerate; }
     ToolButton* copyButton() const { return m_copy; }
     ToolStatusCard* statusCard() const { return m_status; }
-    ConsentSheet* consentSheet() const { return m_consent; }
     ToolButton* categoryTab(RewriteCategory category) const;
     ToolButton* subtoolPill(RewriteSubtool subtool) const;
-    QWidget* panel() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void refresh();
+    void refresh() override;
+    void closeModel() override;
     void refreshConsent();
-    void dismiss();
 
     std::unique_ptr<RewriteToolViewModel> m_model;
-    std::function<void()> m_onDismiss;
-    ToolBackdrop* m_backdrop = nullptr;
-    ToolPanel* m_panel = nullptr;
     std::map<RewriteCategory, ToolButton*> m_tabs;
     std::map<RewriteSubtool, ToolButton*> m_pills;
     ToolEditorPane* m_source = nullptr;
@@ -74,8 +64,6 @@ private:
     ToolButton* m_copy = nullptr;
     QLabel* m_copyFeedback = nullptr;
     ToolStatusCard* m_status = nullptr;
-    QPointer<ConsentSheet> m_consent;
-    bool m_dismissed = false;
 };
 
 } // namespace penwick

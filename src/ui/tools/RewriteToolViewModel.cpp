@@ -11,6 +11,7 @@
 #include "logging/AnalyticsService.h"
 #include "logging/Log.h"
 #include "settings/Preferences.h"
+#include "ui/tools/ToolPaste.h"
 
 #include <QMimeData>
 
@@ -355,21 +356,13 @@ void RewriteToolViewModel::pasteIntoCustomerMessage(const QMimeData* data) {
     if (!data) {
         return;
     }
-    const PasteboardReader::Result read =
-        PasteboardReader::read(*data, TextAttributes(), m_services.codec);
-    if (!read.text) {
+    const std::optional<PastedText> pasted = pasteIntoEditor(*data, m_services.codec, m_source);
+    if (!pasted) {
         return;
     }
-    std::optional<QByteArray> rtf;
-    if (m_services.codec) {
-        rtf = m_services.codec->writeRtf(*read.text);
-    }
-    m_sourcePlainText = read.text->string();
-    if (m_source) {
-        m_source->loadRTF(rtf, std::nullopt, m_sourcePlainText);
-    }
+    m_sourcePlainText = pasted->plain;
     Log::info(Log::Category::ui, QStringLiteral("Pasted into reply customer message editor"),
-              {{QStringLiteral("source"), read.source}});
+              {{QStringLiteral("source"), pasted->source}});
     Q_EMIT changed();
 }
 

@@ -38,8 +38,20 @@ void addShadow(QWidget* widget, qreal blur, qreal dy, qreal opacity) {
     widget->setGraphicsEffect(shadow);
 }
 
-QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColor& color,
-              QWidget* parent) {
+} // namespace
+
+QFrame* makeToolRule(QWidget* parent, bool horizontal) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(horizontal ? 1 : QWIDGETSIZE_MAX);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Tokens::divider());
+    line->setPalette(palette);
+    return line;
+}
+
+QLabel* makeToolLabel(const QString& text, qreal size, QFont::Weight weight, const QColor& color,
+                      QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setFont(Tokens::font(size, weight));
     QPalette palette = l->palette();
@@ -48,7 +60,14 @@ QLabel* label(const QString& text, qreal size, QFont::Weight weight, const QColo
     return l;
 }
 
-} // namespace
+QWidget* makeToolFill(const QColor& color, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    return widget;
+}
 
 std::optional<QRectF> buttonCornerReservation(qreal width) {
     if (width <= kCornerWidth) {
@@ -156,7 +175,7 @@ ToolStatusCard::ToolStatusCard(QWidget* parent) : QWidget(parent) {
                              hex("FF3B30"));
         return pixmap;
     }());
-    m_line = label(QString(), 12, QFont::Medium, Tokens::textSecondary(), this);
+    m_line = makeToolLabel(QString(), 12, QFont::Medium, Tokens::textSecondary(), this);
     m_line->setAlignment(Qt::AlignCenter);
     m_line->setWordWrap(true);
     m_line->setMinimumWidth(140);
@@ -236,16 +255,17 @@ AIConsentModalView::AIConsentModalView(const QString& disclosure, const QUrl& pr
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    auto* kicker = label(QStringLiteral("AI FEATURES"), 11, QFont::DemiBold, hex("6D28D9"), this);
-    auto* title =
-        label(QStringLiteral("Content Processing Notice"), 22, QFont::Bold, hex("1D1D1F"), this);
+    auto* kicker =
+        makeToolLabel(QStringLiteral("AI FEATURES"), 11, QFont::DemiBold, hex("6D28D9"), this);
+    auto* title = makeToolLabel(QStringLiteral("Content Processing Notice"), 22, QFont::Bold,
+                                hex("1D1D1F"), this);
     kicker->setAlignment(Qt::AlignCenter);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(kicker);
     header->addWidget(title);
     column->addLayout(header);
 
-    m_disclosure = label(disclosure, 13, QFont::Normal, hex("6E6E73"), this);
+    m_disclosure = makeToolLabel(disclosure, 13, QFont::Normal, hex("6E6E73"), this);
     m_disclosure->setObjectName(QStringLiteral("ai_consent_disclosure"));
     m_disclosure->setAlignment(Qt::AlignCenter);
     m_disclosure->setWordWrap(true);

@@ -10,9 +10,19 @@
 
 class QLabel;
 
+class QFrame;
+class QLabel;
+
 namespace penwick {
 
 class PWSpinnerView;
+
+// Small building blocks of the tool layers: a 1-px divider (horizontal, or vertical for a column
+// rule), a label in the kit's font and a colour, and a plain widget filled with one colour.
+QFrame* makeToolRule(QWidget* parent, bool horizontal = true);
+QLabel* makeToolLabel(const QString& text, qreal size, QFont::Weight weight, const QColor& color,
+                      QWidget* parent);
+QWidget* makeToolFill(const QColor& color, QWidget* parent);
 
 // The corner of an input editor that its floating "Clear" and "Paste" buttons cover: 152 by 28
 // at the top trailing edge of a text area `width` wide, in its coordinates; none when the area

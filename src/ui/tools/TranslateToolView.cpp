@@ -16,51 +16,17 @@
 
 namespace penwick {
 
-namespace {
-
-QFrame* rule(QWidget* parent, bool horizontal = true) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(horizontal ? 1 : QWIDGETSIZE_MAX);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Tokens::divider());
-    line->setPalette(palette);
-    return line;
-}
-
-QLabel* text(const QString& value, qreal size, QFont::Weight weight, QColor color,
-             QWidget* parent) {
-    auto* label = new QLabel(value, parent);
-    label->setFont(Tokens::font(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
-
 TranslateToolView::TranslateToolView(TranslateToolViewModel::Services services,
                                      const EditorCollaborators& editors, Scheduler& scheduler,
                                      std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), m_model(std::make_unique<TranslateToolViewModel>(std::move(services))),
-      m_onDismiss(std::move(onDismiss)) {
-    setObjectName(QStringLiteral("translate_tool"));
-    setFocusPolicy(Qt::StrongFocus);
-    m_backdrop = new ToolBackdrop(this);
-    m_backdrop->setObjectName(QStringLiteral("translate_backdrop"));
-    m_backdrop->setAccessibleName(QStringLiteral("translate_backdrop"));
-    connect(m_backdrop, &ToolBackdrop::clicked, this, &TranslateToolView::dismiss);
-
-    m_panel = new ToolPanel(Qt::white, 14, this);
-    m_panel->setObjectName(QStringLiteral("translate_panel"));
-    m_panel->setFixedSize(kPanelSize);
-    auto* column = new QVBoxLayout(m_panel);
+    : ToolOverlay(QStringLiteral("translate"), kPanelSize, std::move(onDismiss), parent),
+      m_model(std::make_unique<TranslateToolViewModel>(std::move(services))) {
+    auto* column = new QVBoxLayout(toolPanel());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     // Header: Back | icon, "Translate", AI badge | Translate.
-    auto* header = new QWidget(m_panel);
+    auto* header = new QWidget(toolPanel());
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 10, 16, 10);
     headerRow->setSpacing(8);
@@ -77,8 +43,8 @@ TranslateToolView::TranslateToolView(TranslateToolViewModel::Services services,
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
-    titleRow->addWidget(
-        text(QStringLiteral("Translate"), 15, QFont::DemiBold, Tokens::textEmphasis(), title));
+    titleRow->addWidget(makeToolLabel(QStringLiteral("Translate"), 15, QFont::DemiBold,
+                                      Tokens::textEmphasis(), title));
     titleRow->addWidget(new PWAIBadge(PWAIBadge::defaultStyle(), title));
     m_translate = new ToolButton(QStringLiteral("Translate"),
                                  {.fill = QColor(0xFF, 0xC2, 0x01),
@@ -94,10 +60,10 @@ TranslateToolView::TranslateToolView(TranslateToolViewModel::Services services,
     headerRow->addWidget(title, 0, Qt::AlignCenter);
     headerRow->addWidget(m_translate, 1, Qt::AlignRight);
     column->addWidget(header);
-    column->addWidget(rule(m_panel));
+    column->addWidget(makeToolRule(toolPanel()));
 
     // Body: source, language divider, translation; the status card over it.
-    m_body = new QWidget(m_panel);
+    m_body = new QWidget(toolPanel());
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(20, 14, 20, 14);
     body->setSpacing(10);
@@ -121,9 +87,9 @@ TranslateToolView::TranslateToolView(TranslateToolViewModel::Services services,
                                  .height = 32},
                                 m_body);
     m_language->setObjectName(QStringLiteral("translate_language"));
-    divider->addWidget(rule(m_body), 1);
+    divider->addWidget(makeToolRule(m_body), 1);
     divider->addWidget(m_language);
-    divider->addWidget(rule(m_body), 1);
+    divider->addWidget(makeToolRule(m_body), 1);
     body->addLayout(divider);
 
     auto* translationCard = new QWidget(m_body);
@@ -133,10 +99,10 @@ TranslateToolView::TranslateToolView(TranslateToolViewModel::Services services,
     auto* badgeRow = new QHBoxLayout;
     badgeRow->setContentsMargins(8, 0, 4, 0);
     badgeRow->setSpacing(5);
-    badgeRow->addWidget(
-        text(QStringLiteral("Read-only"), 10, QFont::Medium, QColor(0x6D, 0x6D, 0x6D), m_body));
+    badgeRow->addWidget(makeToolLabel(QStringLiteral("Read-only"), 10, QFont::Medium,
+                                      QColor(0x6D, 0x6D, 0x6D), m_body));
     badgeRow->addStretch(1);
-    auto* feedback = text(QString(), 11, QFont::Medium, QColor(0xFF, 0x3B, 0x30), m_body);
+    auto* feedback = makeToolLabel(QString(), 11, QFont::Medium, QColor(0xFF, 0x3B, 0x30), m_body);
     feedback->setObjectName(QStringLiteral("translate_copy_feedback"));
     m_copyFeedback = feedback;
     badgeRow->addWidget(feedback);
@@ -192,19 +158,8 @@ TranslateToolView::~TranslateToolView() {
     m_model->close();
 }
 
-QWidget* TranslateToolView::panel() const {
-    return m_panel;
-}
-
-void TranslateToolView::dismiss() {
-    if (m_dismissed) {
-        return;
-    }
-    m_dismissed = true;
+void TranslateToolView::closeModel() {
     m_model->close();
-    if (m_onDismiss) {
-        m_onDismiss();
-    }
 }
 
 void TranslateToolView::refresh() {
@@ -253,38 +208,9 @@ void TranslateToolView::showLanguageMenu() {
 }
 
 void TranslateToolView::refreshConsent() {
-    if (m_model->showAIConsent() && !m_consent) {
-        m_consent = new ConsentSheet(m_model->consentDisclosure(), m_panel);
-        connect(m_consent->card(), &AIConsentModalView::accepted, m_model.get(),
-                &TranslateToolViewModel::acceptConsentAndTranslate);
-        connect(m_consent->card(), &AIConsentModalView::dismissed, m_model.get(),
-                &TranslateToolViewModel::dismissConsent);
-        m_consent->show();
-        m_consent->raise();
-        m_consent->card()->setFocus();
-    } else if (!m_model->showAIConsent() && m_consent) {
-        m_consent->hide();
-        m_consent->deleteLater();
-        m_consent = nullptr;
-    }
-}
-
-void TranslateToolView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_backdrop->setGeometry(rect());
-    // The panel keeps its size, shrinking only to stay inside a small window.
-    m_panel->setFixedSize(std::min(kPanelSize.width(), std::max(0, width() - 24)),
-                          std::min(kPanelSize.height(), std::max(0, height() - 24)));
-    m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
-    refresh();
-}
-
-void TranslateToolView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && !m_consent) {
-        dismiss();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    showConsent(
+        m_model->showAIConsent(), m_model->consentDisclosure(),
+        [this] { m_model->acceptConsentAndTranslate(); }, [this] { m_model->dismissConsent(); });
 }
 
 } // namespace penwick

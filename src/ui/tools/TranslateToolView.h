@@ -3,8 +3,7 @@
 #include "editor/core/EditorCollaborators.h"
 #include "ui/tools/TranslateToolViewModel.h"
 
-#include <QPointer>
-#include <QWidget>
+#include "ui/tools/ToolOverlay.h"
 
 #include <functional>
 
@@ -21,7 +20,7 @@ class ToolStatusCard;
 // panel with "Back", the title and "Translate" on top, the source pane, the target-language pill
 // and the read-only translation pane. Behaviour lives in TranslateToolViewModel; the view only
 // binds to it. It calls `onDismiss` to be removed (backdrop, "Back"); closing cancels a run.
-class TranslateToolView final : public QWidget {
+class TranslateToolView final : public ToolOverlay {
     Q_OBJECT
 public:
     static constexpr QSize kPanelSize{830, 644};
@@ -39,24 +38,15 @@ public:
     ToolButton* languageButton() const { return m_language; }
     ToolStatusCard* statusCard() const { return m_status; }
     // The consent sheet while it is shown.
-    ConsentSheet* consentSheet() const { return m_consent; }
-    QWidget* panel() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void refresh();
+    void refresh() override;
+    void closeModel() override;
     void refreshLanguage();
     void refreshConsent();
     void showLanguageMenu();
-    void dismiss();
 
     std::unique_ptr<TranslateToolViewModel> m_model;
-    std::function<void()> m_onDismiss;
-    ToolBackdrop* m_backdrop = nullptr;
-    ToolPanel* m_panel = nullptr;
     QWidget* m_body = nullptr;
     ToolEditorPane* m_source = nullptr;
     ToolEditorPane* m_translation = nullptr;
@@ -66,8 +56,6 @@ private:
     ToolButton* m_language = nullptr;
     QWidget* m_copyFeedback = nullptr;
     ToolStatusCard* m_status = nullptr;
-    QPointer<ConsentSheet> m_consent;
-    bool m_dismissed = false;
 };
 
 } // namespace penwick

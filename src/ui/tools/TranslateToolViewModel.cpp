@@ -1,4 +1,5 @@
 #include "ui/tools/TranslateToolViewModel.h"
+#include "ui/tools/ToolPaste.h"
 
 #include "ai/AIService.h"
 #include "ai/AIText.h"
@@ -373,21 +374,13 @@ void TranslateToolViewModel::pasteIntoSource(const QMimeData* data) {
     if (!data) {
         return;
     }
-    const PasteboardReader::Result read =
-        PasteboardReader::read(*data, TextAttributes(), m_services.codec);
-    if (!read.text) {
+    const std::optional<PastedText> pasted = pasteIntoEditor(*data, m_services.codec, m_source);
+    if (!pasted) {
         return;
     }
-    std::optional<QByteArray> rtf;
-    if (m_services.codec) {
-        rtf = m_services.codec->writeRtf(*read.text);
-    }
-    m_sourcePlainText = read.text->string();
-    if (m_source) {
-        m_source->loadRTF(rtf, std::nullopt, read.text->string());
-    }
+    m_sourcePlainText = pasted->plain;
     Log::info(Log::Category::ui, QStringLiteral("Pasted into translate source"),
-              {{QStringLiteral("source"), read.source}});
+              {{QStringLiteral("source"), pasted->source}});
     if (m_sourcePlainText.value().trimmed().isEmpty()) {
         return;
     }

@@ -1,0 +1,170 @@
+#include "ui/styles/StyleCardGrid.h"
+
+#include "model/Style.h"
+#include "styles/StyleCardDisplay.h"
+#include "ui/design/DesignTokens.h"
+#include "ui/styles/PWMarbleBackground.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace penwick {
+
+namespace {
+constexpr int kColumns = 3;
+constexpr int kSpacing = 14;
+constexpr int kSide = 28;
+constexpr int kTop = 14;
+constexpr int kBottom = 20;
+} // namespace
+
+StyleCardGrid::StyleCardGrid(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("styles_grid"));
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void StyleCardGrid::setStyles(StyleList styles) {
+    m_styles = std::move(styles);
+    m_hovered = -1;
+    updateGeometry();
+    update();
+}
+
+int StyleCardGrid::heightForWidth(int) const {
+    const int rows = int((m_styles.size() + kColumns - 1) / kColumns);
+    return kTop + kBottom + rows * CardHeight + std::max(0, rows - 1) * kSpacing;
+}
+
+QSize StyleCardGrid::sizeHint() const {
+    return {600, heightForWidth(600)};
+}
+
+QRect StyleCardGrid::cardRect(int index) const {
+    const int usable = std::max(0, width() - 2 * kSide - (kColumns - 1) * kSpacing);
+    const int cardWidth = usable / kColumns;
+    const int column = index % kColumns;
+    const int row = index / kColumns;
+    return {kSide + column * (cardWidth + kSpacing), kTop + row * (CardHeight + kSpacing),
+            cardWidth, CardHeight};
+}
+
+int StyleCardGrid::indexAt(QPoint point) const {
+    for (int i = 0; i < int(m_styles.size()); ++i) {
+        if (cardRect(i).contains(point)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void StyleCardGrid::paintCard(QPainter& painter, const Style& style, QRect area,
+                              bool hovered) const {
+    const StyleCardDisplay display(style);
+    painter.save();
+    if (hovered) {
+        // The hovered card grows by 2 % about its centre.
+        const QPointF centre = QRectF(area).center();
+        painter.translate(centre);
+        painter.scale(1.02, 1.02);
+        painter.translate(-centre);
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(area), 12, 12);
+    // The shadow: a soft, slightly lowered outline under the card.
+    for (int i = 1; i <= 4; ++i) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(area).adjusted(-i, -i + 3, i, i + 3), 12 + i, 12 + i);
+        painter.fillPath(ring, QColor(0, 0, 0, 3));
+    }
+    painter.save();
+    painter.setClipPath(shape);
+    painter.drawImage(area.topLeft(), PWMarbleBackground::cardImage(display.seed, area.size(),
+                                                                    display.accentColor, 0.08));
+    painter.restore();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Tokens::divider(), 1));
+    painter.drawPath(QPainterPath(shape).translated(0, 0));
+
+    const QRect content = area.adjusted(16, 14, -16, -12);
+    const QString title = display.name.isEmpty() ? tr("Untitled") : display.name;
+    painter.setFont(Tokens::font(15, QFont::Bold));
+    painter.setPen(Tokens::textPrimary());
+    const QFontMetrics titleMetrics(painter.font());
+    painter.drawText(QRect(content.left(), content.top(), content.width(), titleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     titleMetrics.elidedText(title, Qt::ElideRight, content.width()));
+
+    const QString count =
+        display.sampleCount == 1 ? tr("1 sample") : tr("%1 samples").arg(display.sampleCount);
+    painter.setFont(Tokens::font(11, QFont::Medium));
+    const QFontMetrics chipMetrics(painter.font());
+    const QRectF chip(content.left(), content.top() + titleMetrics.height() + 8,
+                      chipMetrics.horizontalAdvance(count) + 14, chipMetrics.height() + 4);
+    painter.setPen(QPen(Tokens::divider(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(chip, 4, 4);
+    painter.setPen(Tokens::textSecondary());
+    painter.drawText(chip, Qt::AlignCenter, count);
+
+    if (!display.collectionName.isEmpty()) {
+        painter.setFont(Tokens::font(12));
+        painter.setPen(Tokens::textSecondary());
+        painter.drawText(content, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+                         display.collectionName);
+    }
+    painter.restore();
+}
+
+void StyleCardGrid::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < int(m_styles.size()); ++i) {
+        const QRect area = cardRect(i);
+        if (area.adjusted(-8, -8, 8, 8).intersects(event->rect())) {
+            paintCard(painter, *m_styles[std::size_t(i)], area, i == m_hovered);
+        }
+    }
+}
+
+void StyleCardGrid::mouseMoveEvent(QMouseEvent* event) {
+    const int index = indexAt(event->position().toPoint());
+    if (index != m_hovered) {
+        m_hovered = index;
+        setCursor(index >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+}
+
+void StyleCardGrid::leaveEvent(QEvent*) {
+    if (m_hovered >= 0) {
+        m_hovered = -1;
+        unsetCursor();
+        update();
+    }
+}
+
+void StyleCardGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const int index = indexAt(event->position().toPoint());
+    if (index >= 0) {
+        const auto style = m_styles[std::size_t(index)];
+        Q_EMIT cardClicked(style);
+    }
+}
+
+void StyleCardGrid::contextMenuEvent(QContextMenuEvent* event) {
+    const int index = indexAt(event->pos());
+    if (index >= 0) {
+        const auto style = m_styles[std::size_t(index)];
+        Q_EMIT cardMenuRequested(style, event->globalPos());
+    }
+}
+
+} // namespace penwick

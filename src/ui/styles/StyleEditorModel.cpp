@@ -1,0 +1,81 @@
+#include "ui/styles/StyleEditorModel.h"
+
+#include "model/Style.h"
+#include "model/StyleSample.h"
+
+#include <algorithm>
+
+namespace penwick {
+
+StyleEditorModel::StyleEditorModel(std::shared_ptr<StyleStore> store, std::shared_ptr<Style> style,
+                                   QObject* parent)
+    : QObject(parent), m_store(std::move(store)), m_style(std::move(style)),
+      m_nameDraft(m_style->name()) {}
+
+StyleEditorModel::~StyleEditorModel() = default;
+
+void StyleEditorModel::setNameDraft(const QString& name) {
+    if (m_nameDraft != name) {
+        m_nameDraft = name;
+        Q_EMIT changed();
+    }
+}
+
+void StyleEditorModel::report(StyleChange change, const QString& fallback) {
+    std::optional<QString> failure;
+    if (change == StyleChange::notSaved) {
+        failure = m_store->saveError().value_or(fallback);
+    }
+    if (failure != m_failure) {
+        m_failure = failure;
+    }
+}
+
+void StyleEditorModel::commitName() {
+    if (m_style->isDeleted()) {
+        return;
+    }
+    const StyleChange change = m_store->rename(m_style, m_nameDraft);
+    report(change, tr("The new name could not be saved."));
+    if (change == StyleChange::unchanged) {
+        m_nameDraft = m_style->name();
+    }
+    Q_EMIT changed();
+}
+
+std::vector<std::shared_ptr<StyleSample>> StyleEditorModel::orderedSamples() const {
+    auto samples = m_style->samples();
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const auto& a, const auto& b) { return a->sortOrder() < b->sortOrder(); });
+    return samples;
+}
+
+QStringList StyleEditorModel::sampleTexts() const {
+    QStringList texts;
+    for (const auto& sample : orderedSamples()) {
+        texts << sample->attributedText().string();
+    }
+    return texts;
+}
+
+QString StyleEditorModel::sampleCountText() const {
+    const auto count = qsizetype(m_style->samples().size());
+    return count == 1 ? tr("1 sample") : tr("%1 samples").arg(count);
+}
+
+void StyleEditorModel::deleteSample(int index) {
+    const auto samples = orderedSamples();
+    if (index < 0 || std::size_t(index) >= samples.size()) {
+        return;
+    }
+    report(m_store->deleteSample(samples[std::size_t(index)]),
+           tr("The sample could not be deleted."));
+    Q_EMIT changed();
+}
+
+void StyleEditorModel::close() {
+    commitName();
+    Q_EMIT closeRequested();
+}
+
+} // namespace penwick

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "styles/StyleStore.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace penwick {
+
+class Style;
+
+// The style editor's behaviour over one style: the name being typed, committed as a rename when
+// editing ends or the editor closes (an empty or unchanged name keeps the old one), and the
+// style's samples in their stored order, each of which can be deleted. Main thread only.
+class StyleEditorModel final : public QObject {
+    Q_OBJECT
+public:
+    StyleEditorModel(std::shared_ptr<StyleStore> store, std::shared_ptr<Style> style,
+                     QObject* parent = nullptr);
+    ~StyleEditorModel() override;
+
+    const std::shared_ptr<Style>& style() const { return m_style; }
+    const QString& nameDraft() const { return m_nameDraft; }
+    void setNameDraft(const QString& name);
+    // Renames the style to the trimmed draft; the draft returns to the stored name when the
+    // rename is refused.
+    void commitName();
+
+    // The samples' plain texts in sort order, and the count line ("1 sample", "3 samples").
+    QStringList sampleTexts() const;
+    QString sampleCountText() const;
+    void deleteSample(int index);
+
+    const std::optional<QString>& failure() const { return m_failure; }
+
+    // Commits the name and asks the host to close the editor.
+    void close();
+
+Q_SIGNALS:
+    void changed();
+    void closeRequested();
+
+private:
+    std::vector<std::shared_ptr<StyleSample>> orderedSamples() const;
+    void report(StyleChange change, const QString& fallback);
+
+    std::shared_ptr<StyleStore> m_store;
+    std::shared_ptr<Style> m_style;
+    QString m_nameDraft;
+    std::optional<QString> m_failure;
+};
+
+} // namespace penwick

@@ -1,0 +1,195 @@
+#include "ui/styles/StyleEditorView.h"
+
+#include "ui/design/DesignTokens.h"
+#include "ui/design/PWButtons.h"
+#include "ui/styles/StyleEditorModel.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace penwick {
+
+namespace {
+
+class Sheet final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.fillPath(shape, Tokens::white());
+        painter.setPen(QPen(Tokens::divider(), 1));
+        painter.drawPath(shape);
+    }
+};
+
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* item = new QLabel(text, parent);
+    item->setTextFormat(Qt::PlainText);
+    item->setFont(font);
+    QPalette palette = item->palette();
+    palette.setColor(QPalette::WindowText, color);
+    item->setPalette(palette);
+    return item;
+}
+
+} // namespace
+
+StyleEditorView::StyleEditorView(StyleEditorModel* model, QWidget* host)
+    : QWidget(host), m_model(model) {
+    m_model->setParent(this);
+    setObjectName(QStringLiteral("style_editor_modal"));
+    setFocusPolicy(Qt::StrongFocus);
+    host->installEventFilter(this);
+    setGeometry(host->rect());
+
+    m_sheet = new Sheet(this);
+    auto* column = new QVBoxLayout(m_sheet);
+    column->setContentsMargins(28, 24, 28, 20);
+    column->setSpacing(10);
+
+    auto* top = new QHBoxLayout;
+    m_name = new QLineEdit(m_model->nameDraft(), m_sheet);
+    m_name->setObjectName(QStringLiteral("style_editor_name"));
+    m_name->setAccessibleName(tr("Style name"));
+    m_name->setPlaceholderText(tr("Untitled"));
+    m_name->setFont(Tokens::font(20, QFont::Bold));
+    m_name->setFrame(false);
+    connect(m_name, &QLineEdit::textEdited, m_model, &StyleEditorModel::setNameDraft);
+    connect(m_name, &QLineEdit::editingFinished, m_model, &StyleEditorModel::commitName);
+    top->addWidget(m_name, 1);
+    auto* done = new PWButton(
+        tr("Done"), PWButtonStyle::primary, false,
+        [model = QPointer<StyleEditorModel>(m_model)] {
+            if (model)
+                model->close();
+        },
+        PWButton::defaultStyle(), m_sheet);
+    done->setObjectName(QStringLiteral("style_editor_done"));
+    top->addWidget(done, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    m_count = label(QString(), Tokens::font(12, QFont::Medium), Tokens::textSecondary(), m_sheet);
+    column->addWidget(m_count);
+    m_failure = label(QString(), Tokens::font(12), QColor(0xD9, 0x30, 0x25), m_sheet);
+    m_failure->setWordWrap(true);
+    column->addWidget(m_failure);
+
+    auto* scroll = new QScrollArea(m_sheet);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_samples = new QWidget;
+    // The sheet is white under the samples too, whatever the desktop style paints.
+    QPalette sheetPalette = m_samples->palette();
+    sheetPalette.setColor(QPalette::Window, Tokens::white());
+    m_samples->setPalette(sheetPalette);
+    m_samples->setAutoFillBackground(true);
+    m_sampleRows = new QVBoxLayout(m_samples);
+    m_sampleRows->setContentsMargins(0, 0, 8, 0);
+    m_sampleRows->setSpacing(12);
+    scroll->setWidget(m_samples);
+    column->addWidget(scroll, 1);
+
+    connect(m_model, &StyleEditorModel::changed, this, &StyleEditorView::refresh);
+    connect(m_model, &StyleEditorModel::closeRequested, this, [this] {
+        hide();
+        deleteLater();
+    });
+    refresh();
+    show();
+    raise();
+    setFocus();
+}
+
+StyleEditorView::~StyleEditorView() = default;
+
+void StyleEditorView::refresh() {
+    if (!m_name->hasFocus() && m_name->text() != m_model->nameDraft()) {
+        m_name->setText(m_model->nameDraft());
+    }
+    m_count->setText(m_model->sampleCountText());
+    m_failure->setText(m_model->failure().value_or(QString()));
+    m_failure->setVisible(m_model->failure().has_value());
+    const QStringList texts = m_model->sampleTexts();
+    if (texts == m_shownTexts && m_sampleRows->count() > 0) {
+        return;
+    }
+    m_shownTexts = texts;
+    while (QLayoutItem* item = m_sampleRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* pane = new QWidget(m_samples);
+        pane->setObjectName(QStringLiteral("style_editor_sample_%1").arg(i + 1));
+        auto* paneColumn = new QVBoxLayout(pane);
+        paneColumn->setContentsMargins(0, 0, 0, 0);
+        auto* header = new QHBoxLayout;
+        header->addWidget(label(tr("Sample %1").arg(i + 1), Tokens::font(12, QFont::DemiBold),
+                                Tokens::textSecondary(), pane));
+        header->addStretch(1);
+        auto* remove = new PWButton(
+            tr("Delete"), PWButtonStyle::secondary, false,
+            [model = QPointer<StyleEditorModel>(m_model), i] {
+                // Queued: the row holding this button is rebuilt by the deletion.
+                QTimer::singleShot(0, model, [model, i] {
+                    if (model)
+                        model->deleteSample(i);
+                });
+            },
+            PWButton::defaultStyle(), pane);
+        remove->setObjectName(QStringLiteral("style_editor_sample_%1_delete").arg(i + 1));
+        header->addWidget(remove);
+        paneColumn->addLayout(header);
+        auto* body = label(texts[i], Tokens::font(13), Tokens::textSecondaryDark(), pane);
+        body->setWordWrap(true);
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        body->setAccessibleName(tr("Sample %1 text").arg(i + 1));
+        paneColumn->addWidget(body);
+        m_sampleRows->addWidget(pane);
+    }
+    m_sampleRows->addStretch(1);
+}
+
+bool StyleEditorView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StyleEditorView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int width = std::min(720, this->width() - 80);
+    m_sheet->setGeometry((this->width() - width) / 2, 48, width,
+                         std::max(200, this->height() - 96));
+}
+
+void StyleEditorView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 64));
+}
+
+void StyleEditorView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        m_model->close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace penwick

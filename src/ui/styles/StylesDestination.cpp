@@ -1,0 +1,65 @@
+#include "ui/styles/StylesDestination.h"
+
+#include "model/WorkspaceManager.h"
+#include "styles/StylesAssembly.h"
+#include "ui/styles/StyleEditorModel.h"
+#include "ui/styles/StyleEditorView.h"
+#include "ui/styles/StylesScreen.h"
+#include "ui/styles/StylesScreenModel.h"
+
+#include <QVBoxLayout>
+
+namespace penwick {
+
+StylesDestination::StylesDestination(Services services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)) {
+    setObjectName(QStringLiteral("styles_destination"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    connect(m_services.workspaces, &WorkspaceManager::currentStoreChanged, this,
+            &StylesDestination::rebuild);
+    rebuild();
+}
+
+StylesDestination::~StylesDestination() {
+    delete m_editor;
+}
+
+StylesScreen* StylesDestination::screen() const {
+    return m_screen;
+}
+
+StyleEditorView* StylesDestination::editor() const {
+    return m_editor;
+}
+
+void StylesDestination::rebuild() {
+    // The editor and the screen must not outlive the store they were built over.
+    delete m_editor;
+    if (m_screen) {
+        layout()->removeWidget(m_screen);
+        delete m_screen;
+    }
+    delete m_model;
+    const auto store = StylesAssembly::currentStore(*m_services.workspaces);
+    if (!store) {
+        return;
+    }
+    m_model = new StylesScreenModel(store, this);
+    connect(m_model, &StylesScreenModel::openStyleRequested, this, &StylesDestination::openStyle);
+    connect(m_model, &StylesScreenModel::createStyleRequested, this,
+            &StylesDestination::createStyleRequested);
+    m_screen = new StylesScreen(*m_model, this);
+    layout()->addWidget(m_screen);
+}
+
+void StylesDestination::openStyle(const std::shared_ptr<Style>& style) {
+    if (!style || !m_model || m_editor) {
+        return;
+    }
+    QWidget* host = m_services.overlayHost ? m_services.overlayHost() : nullptr;
+    auto* model = new StyleEditorModel(m_model->sharedStore(), style);
+    m_editor = new StyleEditorView(model, host ? host : this);
+}
+
+} // namespace penwick
