@@ -6,6 +6,7 @@
 #include "accounts/UserProfileStore.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
+#include "model/UserProfile.h"
 
 #include <QPointer>
 
@@ -245,6 +246,57 @@ Task<void> AuthService::checkEmailVerified() {
         m_currentUser = user;
     }
     applyProfileResult(result);
+}
+
+Task<void> AuthService::updateDisplayName(QString name) {
+    name = trimmedOfSpaces(name);
+    if (name.isEmpty()) {
+        throw AuthError::makeSignUpFailed(QStringLiteral("Enter a name."));
+    }
+    const AuthUserPtr user = currentUser();
+    const std::shared_ptr<UserProfile> profile = userProfile();
+    const std::shared_ptr<UserProfileStore> profiles = m_profiles;
+    if (!user || !profile || !profiles) {
+        throw AuthError::makeNoCurrentUser();
+    }
+    QPointer<AuthService> self(this);
+    co_await user->updateDisplayName(name);
+    if (!self || userProfile() != profile) {
+        co_return;
+    }
+    const QString previous = profile->displayName();
+    const QDateTime previousUpdate = profile->updatedAt();
+    profile->setDisplayName(name);
+    profile->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    try {
+        profiles->save();
+    } catch (...) {
+        profile->setDisplayName(previous);
+        profile->setUpdatedAt(previousUpdate);
+        throw;
+    }
+    Log::info(Cat::auth, QStringLiteral("Display name updated"),
+              {{QStringLiteral("userId"), user->uid()}});
+    Q_EMIT userProfileChanged();
+}
+
+void AuthService::updateAvatarURL(const std::optional<QString>& path) {
+    const std::shared_ptr<UserProfile> profile = userProfile();
+    if (!profile || !m_profiles) {
+        throw AuthError::makeNoCurrentUser();
+    }
+    const std::optional<QString> previous = profile->avatarURL();
+    const QDateTime previousUpdate = profile->updatedAt();
+    profile->setAvatarURL(path);
+    profile->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    try {
+        m_profiles->save();
+    } catch (...) {
+        profile->setAvatarURL(previous);
+        profile->setUpdatedAt(previousUpdate);
+        throw;
+    }
+    Q_EMIT userProfileChanged();
 }
 
 void AuthService::signOut() {

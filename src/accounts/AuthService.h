@@ -103,6 +103,14 @@ public:
     Task<void> checkEmailVerified();
     // Throws the service's error, and then nothing changes.
     void signOut();
+    // Renames the signed-in user: the account at the service first, then the local profile,
+    // which is saved, so the name outlives a restart and the next sign-in's metadata sync sends
+    // it. `name` is trimmed of tabs and spaces (never line breaks); an empty result changes
+    // nothing and throws. Any failure throws with the profile as it was.
+    Task<void> updateDisplayName(QString name);
+    // Points the signed-in user's profile at a picture file (or none) and saves it. Throws when
+    // nobody is signed in or the save fails, with the profile as it was.
+    void updateAvatarURL(const std::optional<QString>& path);
     Task<void> createInitialKeyBackup(QString orgId, qint64 keyVersion);
     Task<bool> sendVerificationEmail();
     Task<void> resendVerificationEmail();

@@ -158,4 +158,19 @@ ProfileProcessingResult ProfileProcessingResult::emailVerificationRequired() {
     return result;
 }
 
+QString trimmedOfSpaces(const QString& text) {
+    const auto isSpace = [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text.at(begin))) {
+        ++begin;
+    }
+    while (end > begin && isSpace(text.at(end - 1))) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
 } // namespace penwick

@@ -91,4 +91,8 @@ struct ProfileProcessingResult {
     static ProfileProcessingResult emailVerificationRequired();
 };
 
+// `text` without the tabs and Unicode space separators at either end. Line breaks stay: a name
+// or address typed across lines is not quietly joined.
+QString trimmedOfSpaces(const QString& text);
+
 } // namespace penwick

@@ -24,6 +24,7 @@
 #include "ui/editor/TemplateEditorLayer.h"
 #include "ui/learn/LearnOverlayView.h"
 #include "ui/learn/LearnProgressStore.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
 #include "ui/styles/StylesDestination.h"
@@ -138,8 +139,11 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         m_rewriteCoordinator.get(),     [&translation] { return translation.makeService(); },
         &services.environment.defaults, &services.environment.mainThread,
         &services.environment.clock,    std::make_shared<PlatformRichTextCodec>()};
+    const SettingsWindowModel::Dependencies settingsWindow{
+        services.auth.accounts.auth.get(), services.analytics.settings.settings.get(),
+        &services.environment.mainThread};
     m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
-                               tools, toolLayers = m_toolLayers,
+                               tools, settingsWindow, toolLayers = m_toolLayers,
                                window = QPointer<MainWindow>(m_window.get())](QWidget* parent) {
         auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
         // The template editor opens over the whole content and closes back to the library.
@@ -167,6 +171,10 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             return new LearnOverlayView(learn, std::move(dismiss), host);
         });
+        view->setSettingsLayer(
+            [settingsWindow](QWidget* host, std::function<void()> dismiss) -> QWidget* {
+                return new SettingsView(settingsWindow, std::move(dismiss), host);
+            });
         *layer = new TemplateEditorLayer(editing, view, view);
         *toolLayers = new ToolLayers(tools, view);
         if (window) {

@@ -59,6 +59,9 @@ private:
         }
         Task<void> reload() override { return m_inner->reload(); }
         Task<void> sendEmailVerification() override { return m_inner->sendEmailVerification(); }
+        Task<void> updateDisplayName(QString name) override {
+            return m_inner->updateDisplayName(std::move(name));
+        }
 
     private:
         AuthUserPtr m_inner;

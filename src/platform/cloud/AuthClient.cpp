@@ -9,4 +9,10 @@ AuthCredential AuthCredential::google(QString idToken, QString accessToken) {
     return {QStringLiteral("google.com"), std::move(idToken), std::move(accessToken)};
 }
 
+Task<void> AuthUser::updateDisplayName(QString) {
+    throw AuthClientError(AuthClientError::InternalError,
+                          QStringLiteral("This account's name cannot be changed here."));
+    co_return;
+}
+
 } // namespace penwick

@@ -68,6 +68,9 @@ public:
     virtual Task<IdTokenResult> getIdTokenResult(bool forceRefresh) = 0;
     virtual Task<void> reload() = 0;
     virtual Task<void> sendEmailVerification() = 0;
+    // Changes the account's display name at the service; on success displayName() answers the
+    // new name. A service that cannot change it throws, so nobody believes it was changed.
+    virtual Task<void> updateDisplayName(QString name);
 };
 using AuthUserPtr = std::shared_ptr<AuthUser>;
 

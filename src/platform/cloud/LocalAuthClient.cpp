@@ -304,6 +304,16 @@ public:
         });
     }
 
+    void setDisplayName(const QString& uid, const QString& displayName) {
+        guarded([&] {
+            SqliteStatement update =
+                m_db->prepare(QStringLiteral("UPDATE users SET display_name = ? WHERE uid = ?"));
+            update.bindText(1, displayName);
+            update.bindText(2, uid);
+            update.run();
+        });
+    }
+
     Row createUser(const QString& email, const QString& password, const QString& displayName,
                    const QDateTime& now) {
         return guarded([&] {
@@ -570,6 +580,7 @@ public:
     Task<IdTokenResult> getIdTokenResult(bool forceRefresh) override;
     Task<void> reload() override;
     Task<void> sendEmailVerification() override;
+    Task<void> updateDisplayName(QString name) override;
 
     void refresh(Row row) { m_row = std::move(row); }
 
@@ -660,6 +671,18 @@ Task<void> LocalAuthUser::sendEmailVerification() {
     auto pending = state->worker.run(send);
     state.reset();
     co_await pending;
+}
+
+Task<void> LocalAuthUser::updateDisplayName(QString name) {
+    const auto keepAlive = shared_from_this();
+    auto state = stateAfterWait(m_state);
+    auto write = [accounts = state->accounts, uid = m_row.uid, name] {
+        accounts->setDisplayName(uid, name);
+    };
+    auto pending = state->worker.run(write);
+    state.reset();
+    co_await pending;
+    m_row.displayName = name;
 }
 
 LocalAuthClient::LocalAuthClient(Options options, Scheduler& scheduler, Clock& clock)

@@ -201,6 +201,7 @@ public:
     Task<IdTokenResult> getIdTokenResult(bool forceRefresh) override;
     Task<void> reload() override;
     Task<void> sendEmailVerification() override;
+    Task<void> updateDisplayName(QString name) override;
 
     void setProfile(Profile profile) { m_profile = std::move(profile); }
     const Profile& profile() const { return m_profile; }
@@ -469,6 +470,20 @@ Task<void> RemoteAuthUser::sendEmailVerification() {
         QJsonObject{{QStringLiteral("requestType"), QStringLiteral("VERIFY_EMAIL")},
                     {QStringLiteral("idToken"), token.token}};
     co_await state->call(QStringLiteral("sendOobCode"), body2);
+}
+
+Task<void> RemoteAuthUser::updateDisplayName(QString name) {
+    const auto keepAlive = shared_from_this();
+    const IdTokenResult token = co_await getIdTokenResult(false);
+    auto state = this->state();
+    const QJsonObject body{{QStringLiteral("idToken"), token.token},
+                           {QStringLiteral("displayName"), name},
+                           {QStringLiteral("returnSecureToken"), false}};
+    co_await state->call(QStringLiteral("update"), body);
+    m_profile.displayName = name;
+    if (state->current.get() == this) {
+        state->keepSession();
+    }
 }
 
 namespace {

@@ -114,6 +114,23 @@ void ContentView::updateLearnLayer() {
     }
 }
 
+void ContentView::setSettingsLayer(LayerFactory makeSettings) {
+    m_makeSettings = std::move(makeSettings);
+    m_model.setSettingsLayerAvailable(bool(m_makeSettings));
+}
+
+void ContentView::updateSettingsLayer() {
+    if (m_model.showSettings() && !m_settings && m_makeSettings) {
+        // One window per visit: all its state starts afresh each time it is opened.
+        m_settings = m_makeSettings(this, [model = &m_model] { model->dismissSettings(); });
+        m_settings->show();
+    } else if (!m_model.showSettings() && m_settings) {
+        m_settings->hide();
+        m_settings->deleteLater();
+        m_settings = nullptr;
+    }
+}
+
 QWidget* ContentView::currentScreen() const {
     return m_screens->currentWidget();
 }
@@ -139,6 +156,7 @@ void ContentView::refresh() {
     m_sidebar->setBottomRowsAvailable(m_model.isLearnLayerAvailable(),
                                       m_model.isSettingsLayerAvailable());
     updateLearnLayer();
+    updateSettingsLayer();
     const bool input = !m_model.isAnyOverlayPresented();
     m_sidebar->setEnabled(input);
     m_panel->setEnabled(input);

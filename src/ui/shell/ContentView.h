@@ -37,6 +37,10 @@ public:
     void setStylesScreen(ScreenFactory makeStylesScreen);
     // The Learn layer shown now, or null.
     QWidget* learnLayer() const { return m_learn; }
+    // Offers Settings in the sidebar, its window built by `makeSettings` each time it is opened.
+    void setSettingsLayer(LayerFactory makeSettings);
+    // The settings window shown now, or null.
+    QWidget* settingsLayer() const { return m_settings; }
     ~ContentView() override;
 
     PWSidebarView* sidebar() const { return m_sidebar; }
@@ -50,6 +54,7 @@ protected:
 private:
     void refresh();
     void updateLearnLayer();
+    void updateSettingsLayer();
 
     ContentViewModel& m_model;
     TeamSwitcherViewModel* m_switcher = nullptr;
@@ -63,6 +68,8 @@ private:
     QWidget* m_team = nullptr;
     LayerFactory m_makeLearn;
     QPointer<QWidget> m_learn;
+    LayerFactory m_makeSettings;
+    QPointer<QWidget> m_settings;
 };
 
 } // namespace penwick

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ui/settings/SettingsViewModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+
+class QLabel;
+class QStackedWidget;
+
+namespace penwick {
+
+class PWControl;
+class PWButton;
+class PWCloseButton;
+class PWSettingsProfileRow;
+class PWSidebarNavRow;
+class SettingsTextField;
+
+// The settings window: a rounded panel over the main window's content on a dimmed backdrop,
+// with the tab list and the profile row on the left and the selected tab's page on the right.
+// Dialogs opened from the pages show inside the panel over a lighter backdrop.
+//
+// The host makes one for each visit, as a child of the widget it covers (it follows that
+// widget's size, takes the keyboard focus and keeps Tab inside itself), and deletes it when
+// `onDismiss` asks; the visit is reported as closed when it is hidden or deleted. Escape closes
+// the open dialog first, then the window.
+class SettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    SettingsView(SettingsWindowModel::Dependencies dependencies, std::function<void()> onDismiss,
+                 QWidget* parent);
+    ~SettingsView() override;
+
+    SettingsWindowModel& model() { return *m_model; }
+    QWidget* panel() const { return m_panel; }
+    // The dialog shown now inside the panel, or null.
+    QWidget* innerModal() const { return m_modal; }
+    // Makes the picture at `path` the user's avatar, as choosing it in the file panel does.
+    void choosePictureFile(const QString& path);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void buildSidebar(QWidget* sidebar);
+    QWidget* buildProfilePage();
+    QWidget* buildPlaceholderPage(SettingsTab tab);
+    void choosePicture();
+    void refresh();
+    void refreshProfile();
+    void refreshModal();
+    void layoutPanel();
+    void giveFocusBack();
+
+    SettingsWindowModel* m_model = nullptr;
+    QWidget* m_panel = nullptr;
+    PWCloseButton* m_close = nullptr;
+    QLabel* m_title = nullptr;
+    PWControl* m_back = nullptr;
+    PWControl* m_forward = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    std::map<SettingsTab, QWidget*> m_pageOf;
+    std::map<SettingsTab, PWSidebarNavRow*> m_navRows;
+    PWSettingsProfileRow* m_profileRow = nullptr;
+    QLabel* m_nameValue = nullptr;
+    QLabel* m_emailValue = nullptr;
+    class ProfileAvatar* m_badge = nullptr;
+    QLabel* m_signOutError = nullptr;
+    QLabel* m_pictureError = nullptr;
+    // The inner modal host and what it shows.
+    QWidget* m_modalHost = nullptr;
+    QWidget* m_modal = nullptr;
+    enum class Dialog { none, editName } m_dialog = Dialog::none;
+    SettingsTextField* m_nameField = nullptr;
+    QLabel* m_nameError = nullptr;
+    PWButton* m_save = nullptr;
+    QPointer<QWidget> m_previousFocus;
+    bool m_visited = false;
+};
+
+} // namespace penwick

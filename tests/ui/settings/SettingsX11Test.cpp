@@ -1,0 +1,127 @@
+// The settings window on a real X display, driven with xdotool, over the embedded accounts:
+// the Profile tab, renaming through the Edit Name dialog, Escape's order and the focus scope.
+#include "accounts/AccountsFixture.h"
+#include "settings/RecordingAnalytics.h"
+#include "settings/SettingsManager.h"
+#include "support/X11TestUtil.h"
+#include "ui/settings/SettingsBlocks.h"
+#include "ui/settings/SettingsView.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+void movePointer(QPoint global) {
+    xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())});
+    waitUntil([&] { return QCursor::pos() == global; }, 3000);
+}
+
+void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    movePointer(widget->mapToGlobal(widget->rect().center()));
+    xdotool({"click", "1"});
+}
+
+void key(const QString& name) {
+    xdotool({"key", name});
+}
+
+TEST(SettingsX11Test, RenameEscapeOrderAndFocusScope) {
+    QTemporaryDir dir;
+    VirtualScheduler scheduler;
+    InMemoryKeychain keychain;
+    UserDefaults defaults;
+    AccountsStack stack(dir.path(), scheduler, keychain, defaults);
+    stack.service.startListening(stack.models.mainContext());
+    scheduler.runPending();
+    stack.signInWithGoogle();
+    scheduler.runPending();
+    ASSERT_EQ(stack.service.authState(), AuthState::authenticated);
+    SettingsManager settings(defaults, scheduler);
+    RecordingAnalytics analytics;
+    settings.setAnalyticsService(&analytics.service);
+
+    QWidget host;
+    host.resize(1100, 760);
+    int dismissals = 0;
+    QPointer<SettingsView> view = new SettingsView(
+        {&stack.service, &settings, &scheduler}, [&] { ++dismissals; }, &host);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return host.isActiveWindow() && view->isVisible(); }));
+
+    auto* profileRow = view->findChild<PWSettingsProfileRow*>("settings_nav_profile_row");
+    ASSERT_NE(profileRow, nullptr);
+    EXPECT_EQ(profileRow->shownName(), kGail.displayName);
+    click(profileRow);
+    ASSERT_TRUE(waitUntil([&] { return view->model().selectedTab() == SettingsTab::profile; }));
+
+    click(view->findChild<QWidget*>("settings_row_Name"));
+    ASSERT_TRUE(waitUntil([&] { return view->innerModal() != nullptr; }));
+    auto* field = view->innerModal()->findChild<QLineEdit*>("settings_field_name");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    EXPECT_EQ(field->text(), kGail.displayName);
+    key("ctrl+a");
+    xdotool({"type", "--delay", "20", " Gail Ng "});
+    ASSERT_TRUE(waitUntil([&] { return field->text() == " Gail Ng "; }));
+    key("Return"); // the field has no submit action
+    EXPECT_NE(view->innerModal(), nullptr);
+    QDir().mkpath(QStringLiteral(PENWICK_SETTINGS_SCREENS));
+    host.grab().save(QStringLiteral(PENWICK_SETTINGS_SCREENS "/edit-name.png"));
+    click(view->innerModal()->findChild<QWidget*>("settings_button_save"));
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.runPending();
+        return view->innerModal() == nullptr;
+    }));
+    EXPECT_EQ(stack.service.userProfile()->displayName(), QStringLiteral("Gail Ng"));
+    EXPECT_EQ(profileRow->shownName(), QStringLiteral("Gail Ng"));
+    EXPECT_EQ(view->findChild<QLabel*>("settings_profile_name")->text(), QStringLiteral("Gail Ng"));
+
+    // A chosen picture becomes the avatar, kept in the saved profile.
+    QStandardPaths::setTestModeEnabled(true);
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(0x2a, 0x7a, 0xe2));
+    const QString source = dir.filePath("me.png");
+    ASSERT_TRUE(picture.save(source, "PNG"));
+    view->choosePictureFile(source);
+    const auto avatar = stack.service.userProfile()->avatarURL();
+    ASSERT_TRUE(avatar.has_value());
+    EXPECT_EQ(QImage(*avatar).size(), QSize(256, 256));
+    host.grab().save(QStringLiteral(PENWICK_SETTINGS_SCREENS "/profile.png"));
+    QFile::remove(*avatar);
+
+    // Escape closes the dialog first, then the window; Tab never leaves the window.
+    click(view->findChild<QWidget*>("settings_row_Name"));
+    ASSERT_TRUE(waitUntil([&] { return view->innerModal() != nullptr; }));
+    key("Escape");
+    ASSERT_TRUE(waitUntil([&] { return view->innerModal() == nullptr; }));
+    EXPECT_EQ(dismissals, 0);
+    for (int i = 0; i < 12; ++i) {
+        key("Tab");
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused == view || view->isAncestorOf(focused)) << "Tab " << i;
+    }
+    key("Escape");
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    EXPECT_EQ(view->model().dismissMethod(), QStringLiteral("escape"));
+    delete view;
+    const auto& closed = analytics.events().back();
+    EXPECT_EQ(closed.first, QStringLiteral("Settings Closed"));
+    EXPECT_EQ(closed.second->value(QStringLiteral("dismiss_method")).toString(),
+              QStringLiteral("escape"));
+}
+
+} // namespace
