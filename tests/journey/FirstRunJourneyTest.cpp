@@ -309,6 +309,29 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
     }));
     screenshot(QStringLiteral("8-expanded"));
 
+    // Signing out from the settings: the sign-in screen shows, and the keyword no longer expands.
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Settings")));
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Profile")));
+    std::optional<AccessibleNode> signOut;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const AccessibleNode& node : screen().showing()) {
+            if (node.name == QLatin1String("Sign Out") && !node.extents.isEmpty())
+                signOut = node;
+        }
+        return signOut.has_value();
+    })) << "no Sign Out in the settings";
+    screenshot(QStringLiteral("9-settings"));
+    clickAt(signOut->extents);
+    ASSERT_TRUE(screen().find(Button, QStringLiteral("Continue with Google"), 15000));
+    screenshot(QStringLiteral("10-signed-out"));
+    ASSERT_EQ(field.ask(QStringLiteral("set ")), QStringLiteral("ok"));
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+             QString::number(field.windowId())});
+    type(QStringLiteral("Again ;sig "));
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(field.ask(QStringLiteral("text")), QStringLiteral("text Again ;sig "))
+        << "the keyword expanded after signing out";
+
     EXPECT_TRUE(quit());
 }
 
