@@ -301,9 +301,12 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
         << qPrintable(expanded);
     EXPECT_TRUE(expanded.contains(QStringLiteral("Replies within a day")));
     EXPECT_FALSE(expanded.contains(QStringLiteral(";sig")));
-    EXPECT_EQ(
-        field.ask(QStringLiteral("formats")),
-        QStringLiteral("formats Ann|https://help.example.com|Replies within a day,Weekends off"));
+    // Bold, the link and exactly the two list items, once the paste has settled.
+    const QString formats =
+        QStringLiteral("formats Ann|https://help.example.com|Replies within a day,Weekends off");
+    QString seen;
+    EXPECT_TRUE(waitUntil([&] { return (seen = field.ask(QStringLiteral("formats"))) == formats; }))
+        << seen.toStdString();
     EXPECT_TRUE(waitUntil([&] {
         return field.ask(QStringLiteral("clipboard")).endsWith(QStringLiteral("|my own words"));
     }));
