@@ -179,41 +179,32 @@ void SettingsViewModel::moveTop(std::vector<R>& from, std::vector<R>& to, bool& 
 }
 
 void SettingsViewModel::goBack(SettingsTab tab) {
-    bool moved = false;
-    switch (tab) {
-    case SettingsTab::profile:
-        moveTop(m_profile, m_profileForward, moved);
-        break;
-    case SettingsTab::general:
-        moveTop(m_general, m_generalForward, moved);
-        if (moved)
-            Q_EMIT generalStackChanged();
-        break;
-    case SettingsTab::tools:
-        moveTop(m_tools, m_toolsForward, moved);
-        if (moved)
-            Q_EMIT toolsStackChanged();
-        break;
-    default:
-        break;
-    }
-    if (moved)
-        Q_EMIT changed();
+    step(tab, false);
 }
 
 void SettingsViewModel::goForward(SettingsTab tab) {
+    step(tab, true);
+}
+
+void SettingsViewModel::step(SettingsTab tab, bool forward) {
+    // Back moves a tab's top page onto its forward stack; forward moves it back again.
+    const auto move = [forward](auto& back, auto& ahead) {
+        bool moved = false;
+        forward ? moveTop(ahead, back, moved) : moveTop(back, ahead, moved);
+        return moved;
+    };
     bool moved = false;
     switch (tab) {
     case SettingsTab::profile:
-        moveTop(m_profileForward, m_profile, moved);
+        moved = move(m_profile, m_profileForward);
         break;
     case SettingsTab::general:
-        moveTop(m_generalForward, m_general, moved);
+        moved = move(m_general, m_generalForward);
         if (moved)
             Q_EMIT generalStackChanged();
         break;
     case SettingsTab::tools:
-        moveTop(m_toolsForward, m_tools, moved);
+        moved = move(m_tools, m_toolsForward);
         if (moved)
             Q_EMIT toolsStackChanged();
         break;

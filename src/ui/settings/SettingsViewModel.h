@@ -84,6 +84,7 @@ private:
     template <typename T> void setFlag(T& field, const T& value);
     template <typename R>
     static void moveTop(std::vector<R>& from, std::vector<R>& to, bool& moved);
+    void step(SettingsTab tab, bool forward);
 
     AuthService* m_auth;
     bool m_showEditName = false;
