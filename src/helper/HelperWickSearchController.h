@@ -1,11 +1,13 @@
 #pragma once
 
 #include "foundation/Scheduler.h"
+#include "helper/HelperWickTween.h"
 #include "helper/HelperWickTypes.h"
 #include "templates/TemplateStore.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QPropertyNotifier>
 #include <QString>
 
 #include <functional>
@@ -88,6 +90,9 @@ public:
     // Card looks of the card at `index` of the strip of `section`.
     bool isCardSelected(HelperWickSection section, int index) const;
     bool isCardCopied(HelperWickSection section, int index) const;
+    // How far the card has turned to its copied look: 0 not copied, 1 copied, in between while
+    // the look changes (0.2 s, eased in and out, both ways). Each step emits cardLooksChanged().
+    double copiedLook(HelperWickSection section, int index) const;
     // "1 template", "0 templates", "12 templates".
     static QString templateCountText(qsizetype count);
 
@@ -108,6 +113,10 @@ public:
     void handleStripCardHover(bool isHovering, HelperWickSection section, int index);
     const std::optional<QString>& hoveredStripCardId() const { return m_hoveredStripCardId; }
 
+signals:
+    // A card's look moved a step without any state of the model changing (the copied look).
+    void cardLooksChanged();
+
 private:
     bool isToolActive(HelperWickTool tool) const;
     bool isSelectingTranslateLanguage() const;
@@ -124,6 +133,10 @@ private:
     Scheduler& m_scheduler;
     Callbacks m_callbacks;
     std::optional<QString> m_hoveredStripCardId;
+    // The card that turns to (or back from) the copied look, and how far it is.
+    std::optional<std::pair<HelperWickSection, int>> m_copiedCard;
+    HelperWickTween m_copiedTween;
+    QPropertyNotifier m_copiedNotifier;
     // Pending hover-end waits; they are never cancelled, only outlived by this object.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -9,8 +9,13 @@
 #include "ui/design/PWSectionLabel.h"
 
 #include "ai/AIService.h"
+#include "settings/Preferences.h"
+
+#include <QAbstractButton>
 #include <QAbstractListModel>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +34,7 @@ namespace {
 
 constexpr int kViewWidth = 680;
 constexpr QSize kCardSize(188, 100);
+constexpr QSize kBackCardSize(31, 100);
 constexpr int kCardSpacing = 10;
 const QString kIdPrefix = QStringLiteral("com.vantu.penwick.helper-wick.");
 
@@ -111,39 +117,63 @@ void paintGlyph(QPainter& p, const QRectF& frame, const QString& name, const QCo
     p.restore();
 }
 
-// The strip's items: templates or collections, copied once per change of the list.
+// The strip's items: templates or collections, copied once per change of the list. The open
+// collection's strip starts with its back card, so there a row is the selection's position.
 class StripModel final : public QAbstractListModel {
 public:
     TemplateList templates;
     TemplateCategoryList categories;
+    bool holdsCategories = false;
+    bool backCard = false;
 
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.isValid())
             return 0;
-        return int(templates.empty() ? categories.size() : templates.size());
+        return int(holdsCategories ? categories.size() : templates.size()) + (backCard ? 1 : 0);
+    }
+    bool isBackCard(int row) const { return backCard && row == 0; }
+    // The template drawn at `row`; null for the back card and the collections.
+    std::shared_ptr<Template> templateAt(int row) const {
+        const int at = row - (backCard ? 1 : 0);
+        if (holdsCategories || at < 0 || at >= int(templates.size()))
+            return nullptr;
+        return templates.at(std::size_t(at));
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return {};
         const auto row = std::size_t(index.row());
+        if (isBackCard(index.row())) {
+            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+                return QStringLiteral("Back to Collections");
+            if (role == Qt::AccessibleDescriptionRole)
+                return QStringLiteral("Double-tap to go back");
+            if (role == Qt::UserRole)
+                return kIdPrefix + QStringLiteral("category-detail.back");
+            if (role == Qt::SizeHintRole)
+                return kBackCardSize;
+            return {};
+        }
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-            if (!templates.empty())
-                return templates.at(row)->title();
+            if (!holdsCategories)
+                return templateAt(index.row())->title();
             return categories.at(row)->name();
         }
         if (role == Qt::UserRole) {
-            return (templates.empty() ? kIdPrefix + QStringLiteral("collection-card.")
-                                      : kIdPrefix + QStringLiteral("template-card.")) +
+            return (holdsCategories ? kIdPrefix + QStringLiteral("collection-card.")
+                                    : kIdPrefix + QStringLiteral("template-card.")) +
                    data(index, Qt::DisplayRole).toString();
         }
         if (role == Qt::SizeHintRole)
             return kCardSize;
         return {};
     }
-    void reset(TemplateList t, TemplateCategoryList c) {
+    void reset(TemplateList t, TemplateCategoryList c, bool categoryList, bool withBackCard) {
         beginResetModel();
         templates = std::move(t);
         categories = std::move(c);
+        holdsCategories = categoryList;
+        backCard = withBackCard;
         endResetModel();
     }
 };
@@ -173,8 +203,8 @@ public:
         : QStyledItemDelegate(parent), m_controller(controller), m_section(section),
           m_model(model) {}
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return kCardSize;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        return m_model.isBackCard(index.row()) ? kBackCardSize : kCardSize;
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -184,9 +214,11 @@ public:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
         const auto row = std::size_t(index.row());
-        if (!m_model.templates.empty())
-            paintTemplate(p, card, *m_model.templates.at(row), index.row());
-        else
+        if (m_model.isBackCard(index.row()))
+            paintBackCard(p, card);
+        else if (const auto item = m_model.templateAt(index.row()))
+            paintTemplate(p, card, *item, index.row());
+        else if (row < m_model.categories.size())
             paintCategory(p, card, *m_model.categories.at(row), index.row());
         p.restore();
     }
@@ -194,25 +226,22 @@ public:
 private:
     void paintTemplate(QPainter& p, const QRectF& card, const Template& item, int row) const {
         const bool selected = m_controller.isCardSelected(m_section, row);
-        const bool copied = m_controller.isCardCopied(m_section, row);
+        // The copied look comes and goes over 0.2 s: every colour and width is blended from the
+        // plain or selected look towards the copied one.
+        const double copiedness = m_controller.copiedLook(m_section, row);
+        const bool copied = copiedness >= 0.5;
         const QColor green = hex("1B7A34");
         QColor background = Qt::white;
-        QColor border = hex("E2E4E8");
-        qreal borderWidth = 1;
-        QColor shadow(0, 0, 0, 16);
-        qreal shadowRadius = 12;
-        if (copied) {
-            background = hex("F0FAF3");
-            border = hex("34C759");
-            borderWidth = 2;
-            shadow = QColor(52, 199, 89, 40);
-            shadowRadius = 6;
-        } else if (selected) {
-            background = hex("F5F9FF");
-            border = hex("007AFF");
-            borderWidth = 2;
-            shadow = QColor(0, 122, 255, 32);
-            shadowRadius = 6;
+        QColor border = selected ? hex("007AFF") : hex("DDDDE1");
+        qreal borderWidth = selected ? 2 : 1;
+        QColor shadow = selected ? QColor(0, 122, 255, 32) : QColor(0, 0, 0, 18);
+        qreal shadowRadius = selected ? 6 : 12;
+        if (copiedness > 0) {
+            background = blend(background, hex("EFFBF2"), copiedness);
+            border = blend(border, hex("34C759"), copiedness);
+            borderWidth += (2.5 - borderWidth) * copiedness;
+            shadow = blend(shadow, QColor(52, 199, 89, 64), copiedness);
+            shadowRadius += (8 - shadowRadius) * copiedness;
         }
         paintShadowedCard(p, card, 10, background, shadow, shadowRadius, 3);
         QPainterPath outline;
@@ -232,7 +261,7 @@ private:
         title.setPixelSize(12);
         title.setWeight(QFont::DemiBold);
         p.setFont(title);
-        p.setPen(copied ? green : hex("1A1A1A"));
+        p.setPen(blend(hex("1A1A1A"), green, copiedness));
         const QRectF titleRect = header.adjusted(16, 0, 0, 0);
         p.drawText(
             titleRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -243,7 +272,7 @@ private:
         preview.setPixelSize(11);
         preview.setWeight(QFont::Normal);
         p.setFont(preview);
-        p.setPen(copied ? green : hex("8C8C8C"));
+        p.setPen(blend(hex("8C8C8C"), green, copiedness));
         const QRectF body(card.left() + 12, header.bottom() + 6, card.width() - 24, 44);
         QString text = item.body().simplified();
         if (text.isEmpty())
@@ -259,13 +288,15 @@ private:
         const QRectF foot(card.left() + 12, card.bottom() - 8 - 11, card.width() - 24, 11);
         if (copied) {
             const QColor ok = hex("34C759");
+            p.setOpacity(copiedness);
             KitIcons::paintNamed(p, QRectF(foot.left(), foot.top() + 1, 9, 9),
                                  u"checkmark.circle.fill", ok);
             p.setPen(ok);
             p.drawText(foot.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                        QStringLiteral("Copied"));
+            p.setOpacity(1);
         } else {
-            p.setOpacity(0.7);
+            p.setOpacity(0.7 * (1 - copiedness));
             const QColor grey = hex("6D6D6D");
             paintGlyph(p, QRectF(foot.left(), foot.top() + 1, 9, 9), QStringLiteral("Icons/repeat"),
                        grey);
@@ -330,6 +361,31 @@ private:
                    QStringLiteral("Icons/folder-open"), icon);
         paintGlyph(p, QRectF(text.right() - 14, text.bottom() - 14, 14, 14),
                    QStringLiteral("Icons/chevron-right"), icon);
+    }
+
+    void paintBackCard(QPainter& p, const QRectF& card) const {
+        const bool selected = m_controller.isCardSelected(HelperWickSection::categoryDetail, 0);
+        if (selected)
+            paintShadowedCard(p, card, 10, hex("F2F3F5"), QColor(0, 122, 255, 32), 6, 1);
+        QPainterPath shape;
+        shape.addRoundedRect(card, 10, 10);
+        p.fillPath(shape, hex("F2F3F5"));
+        const qreal width = selected ? 2 : 1;
+        QPainterPath outline;
+        outline.addRoundedRect(card.adjusted(width / 2, width / 2, -width / 2, -width / 2),
+                               10 - width / 2, 10 - width / 2);
+        p.setPen(QPen(selected ? hex("007AFF") : hex("CBD5E1"), width));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(outline);
+        const QPointF centre = card.center();
+        paintGlyph(p, QRectF(centre.x() - 8, centre.y() - 8, 16, 16),
+                   QStringLiteral("Icons/arrow-left"), hex("B0B0B8"));
+    }
+
+    static QColor blend(const QColor& from, const QColor& to, double amount) {
+        auto mix = [amount](float a, float b) { return a + (b - a) * float(amount); };
+        return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                                mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
     }
 
     static QString elideLines(const QFontMetrics& metrics, const QString& text, int width,
@@ -477,6 +533,162 @@ private:
     std::vector<HelperWickFooterItem> m_items;
 };
 
+// The product logo at the head of the header row: the application's icon at 22 px with corners
+// rounded by 5, or a plain amber tile when the icon is not built in. Not announced.
+class HeaderLogo final : public QWidget {
+public:
+    explicit HeaderLogo(QWidget* parent) : QWidget(parent) {
+        setObjectName(kIdPrefix + QStringLiteral("logo"));
+        setFixedSize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 5, 5);
+        p.setClipPath(shape);
+        static const QString icon = QStringLiteral(":/icons/penwick.svg");
+        if (QFile::exists(icon)) {
+            QIcon(icon).paint(&p, rect());
+            return;
+        }
+        p.fillPath(shape, hex("FF9F0A"));
+        QFont letter = font();
+        letter.setPixelSize(14);
+        letter.setWeight(QFont::Bold);
+        p.setFont(letter);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("P"));
+    }
+};
+
+// One tab of the search scope: its title on a dark pill when selected. Only the view model's
+// scope selects a tab; a click asks for the scope and leaves the checked state to the refresh.
+class ScopeTab final : public QAbstractButton {
+public:
+    ScopeTab(HelperWickSearchScope scope, const QString& title, QWidget* parent)
+        : QAbstractButton(parent), m_scope(scope) {
+        setObjectName(kIdPrefix + QStringLiteral("search.scope.") + rawValue(scope));
+        setText(title);
+        setAccessibleName(title);
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    HelperWickSearchScope scope() const { return m_scope; }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(labelFont(true));
+        return {metrics.horizontalAdvance(text()) + 20, metrics.height() + 10};
+    }
+
+protected:
+    void nextCheckState() override {}
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            QPainterPath pill;
+            pill.addRoundedRect(QRectF(rect()), 8, 8);
+            p.fillPath(pill, hex("38393D"));
+        }
+        p.setFont(labelFont(isChecked()));
+        p.setPen(isChecked() ? QColor(Qt::white) : hex("6B6F76"));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QFont labelFont(bool selected) const {
+        QFont label = font();
+        label.setPixelSize(11);
+        label.setWeight(selected ? QFont::DemiBold : QFont::Medium);
+        return label;
+    }
+
+    HelperWickSearchScope m_scope;
+};
+
+// The three scope tabs in a white rounded box; the checked tab is always the view model's
+// scope. A click sets the scope (the view model refreshes the search even for the same scope).
+class ScopeTabs final : public QWidget {
+public:
+    ScopeTabs(HelperWickViewModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+        setObjectName(kIdPrefix + QStringLiteral("search.scope"));
+        setAccessibleName(QStringLiteral("Search scope"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(3, 3, 3, 3);
+        row->setSpacing(2);
+        for (const auto& [scope, title] :
+             {std::pair{HelperWickSearchScope::name, QStringLiteral("Name")},
+              std::pair{HelperWickSearchScope::content, QStringLiteral("Contents")},
+              std::pair{HelperWickSearchScope::all, QStringLiteral("All")}}) {
+            auto* tab = new ScopeTab(scope, title, this);
+            row->addWidget(tab);
+            m_tabs << tab;
+            connect(tab, &QAbstractButton::clicked, this, [this, tab] {
+                m_model.setSearchScope(tab->scope());
+                refresh();
+            });
+        }
+        refresh();
+    }
+    void refresh() {
+        for (ScopeTab* tab : m_tabs)
+            tab->setChecked(tab->scope() == m_model.searchScope());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.fillPath(box, Qt::white);
+        p.setPen(QPen(hex("E5E5EA"), 1));
+        p.drawPath(box);
+    }
+
+private:
+    HelperWickViewModel& m_model;
+    QList<ScopeTab*> m_tabs;
+};
+
+// The open collection's header: its name after a grid glyph, the whole width a button back to
+// the collections.
+class CollectionHeader final : public QAbstractButton {
+public:
+    CollectionHeader(const QString& name, QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(kIdPrefix + QStringLiteral("category-detail.header"));
+        setText(name);
+        setAccessibleName(name + QStringLiteral(", Collection"));
+        setAccessibleDescription(QStringLiteral("Double-tap to go back to Collections"));
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(6 + 16 + 4);
+    }
+    QSize sizeHint() const override { return {kViewWidth, 26}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF line(16, 6, width() - 32, 16);
+        paintGlyph(p, QRectF(line.left(), line.center().y() - 6, 12, 12),
+                   QStringLiteral("Icons/layout-grid"), hex("F59E0B"));
+        QFont name = font();
+        name.setPixelSize(12);
+        name.setWeight(QFont::DemiBold);
+        name.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+        p.setFont(name);
+        p.setPen(hex("1A1A1A"));
+        const QRectF text = line.adjusted(12 + 6, 0, 0, 0);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(this->text(), Qt::ElideRight, int(text.width())));
+    }
+};
+
 } // namespace
 
 // --- The strip.
@@ -507,11 +719,17 @@ HelperWickCardStrip::HelperWickCardStrip(HelperWickSearchController& controller,
 }
 
 void HelperWickCardStrip::setTemplates(TemplateList templates) {
-    static_cast<StripModel*>(model())->reset(std::move(templates), {});
+    static_cast<StripModel*>(model())->reset(std::move(templates), {}, false, false);
 }
 
 void HelperWickCardStrip::setCategories(std::vector<std::shared_ptr<TemplateCategory>> categories) {
-    static_cast<StripModel*>(model())->reset({}, std::move(categories));
+    static_cast<StripModel*>(model())->reset({}, std::move(categories), true, false);
+}
+
+void HelperWickCardStrip::setCollectionTemplates(TemplateList templates) {
+    // The narrow back card makes the items differ in width.
+    setUniformItemSizes(false);
+    static_cast<StripModel*>(model())->reset(std::move(templates), {}, false, true);
 }
 
 int HelperWickCardStrip::count() const {
@@ -567,11 +785,13 @@ void HelperWickCardStrip::mouseReleaseEvent(QMouseEvent* event) {
         return;
     auto* items = static_cast<StripModel*>(model());
     const auto row = std::size_t(index.row());
-    if (!items->templates.empty()) {
+    if (items->isBackCard(index.row())) {
+        m_controller.viewModel().closeCategory();
+    } else if (const auto chosen = items->templateAt(index.row())) {
         // The card's template as drawn; the selection is not moved first.
         if (m_controller.callbacks().onSelect)
-            m_controller.callbacks().onSelect(items->templates.at(row));
-    } else if (row < items->categories.size()) {
+            m_controller.callbacks().onSelect(chosen);
+    } else if (items->holdsCategories && row < items->categories.size()) {
         m_controller.viewModel().openCategory(items->categories.at(row));
     }
 }
@@ -596,19 +816,21 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(12, 0, 12, 0);
     headerRow->setSpacing(10);
-    auto* logo = new QLabel(m_header);
-    logo->setObjectName(kIdPrefix + QStringLiteral("logo"));
-    logo->setText(QStringLiteral("<b style='color:#FF9F0A'>P</b>"));
-    headerRow->addWidget(logo);
-    m_search =
-        new PWSearchField(QStringLiteral("Search templates"), kIdPrefix + QStringLiteral("search"),
-                          31, false, PWSearchField::defaultStyle(), m_header);
+    headerRow->addWidget(new HeaderLogo(m_header));
+    m_search = new PWSearchField(QStringLiteral("Search with HelperWick..."),
+                                 kIdPrefix + QStringLiteral("search"), 31, false,
+                                 PWSearchField::defaultStyle(), m_header);
     headerRow->addWidget(m_search, 1);
+    m_scopeTabs = new ScopeTabs(m_model, m_header);
+    headerRow->addWidget(m_scopeTabs);
     m_close = new QToolButton(m_header);
     m_close->setObjectName(kIdPrefix + QStringLiteral("close"));
-    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->setAccessibleName(QStringLiteral("Close HelperWick"));
     m_close->setText(QStringLiteral("✕"));
-    m_close->setAutoRaise(true);
+    m_close->setFixedSize(22, 22);
+    m_close->setStyleSheet(QStringLiteral(
+        "QToolButton { background:#E5E5EA; color:#6E6E73; border:none; border-radius:11px;"
+        " font-size:10px; font-weight:600; }"));
     m_close->setFocusPolicy(Qt::NoFocus);
     headerRow->addWidget(m_close);
     column->addWidget(m_header);
@@ -685,6 +907,10 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     m_notifiers.push_back(m_model.bindableSelectedIndex().addNotifier(follow));
     m_notifiers.push_back(m_model.bindableActiveSection().addNotifier(follow));
     m_notifiers.push_back(m_model.bindableShowCopiedConfirmation().addNotifier(follow));
+    connect(&m_controller, &HelperWickSearchController::cardLooksChanged, this, [this] {
+        for (HelperWickCardStrip* strip : strips())
+            strip->viewport()->update();
+    });
     m_notifiers.push_back(m_model.bindableShowCount().addNotifier(
         [this] { m_search->lineEdit()->setFocus(Qt::OtherFocusReason); }));
     rebuild();
@@ -721,6 +947,11 @@ QStringList HelperWickSearchView::footerTexts() const {
 void HelperWickSearchView::rebuild() {
     m_header->setVisible(m_controller.showsHeaderRow());
     const std::optional<QString> captured = m_model.capturedText();
+    // Over a captured selection the field filters the tools and there is no scope to choose.
+    m_search->setPlaceholder(captured ? QStringLiteral("Filter tools...")
+                                      : QStringLiteral("Search with HelperWick..."));
+    m_scopeTabs->setVisible(!captured);
+    static_cast<ScopeTabs*>(m_scopeTabs)->refresh();
     m_selectedText->setVisible(m_controller.showsSelectedTextRow());
     if (captured) {
         const QString line = captured->simplified();
@@ -788,11 +1019,12 @@ void HelperWickSearchView::rebuild() {
             auto* strip = new HelperWickCardStrip(m_controller, *slot, section);
             if (*slot == HelperWickSection::categoryDetail) {
                 const auto category = m_model.openCategory();
-                auto* label = new PWSectionLabel(QStringLiteral("Icons/folder-open"),
-                                                 category ? category->name() : QString(), 11, 12,
-                                                 16, 8, 4, PWSectionLabel::defaultStyle(), section);
-                layout->addWidget(label);
-                strip->setTemplates(m_model.openCategoryTemplates());
+                auto* header =
+                    new CollectionHeader(category ? category->name() : QString(), section);
+                connect(header, &QAbstractButton::clicked, this,
+                        [this] { m_model.closeCategory(); });
+                layout->addWidget(header);
+                strip->setCollectionTemplates(m_model.openCategoryTemplates());
             } else {
                 layout->addWidget(new PWSectionLabel(sectionIcon(*slot), sectionTitle(*slot), 11,
                                                      12, 16, 8, 4, PWSectionLabel::defaultStyle(),

@@ -29,6 +29,9 @@ public:
     HelperWickSection section() const { return m_section; }
     void setTemplates(TemplateList templates);
     void setCategories(std::vector<std::shared_ptr<TemplateCategory>> categories);
+    // The open collection: its back card, then its templates; a row is then the selection's
+    // position in the collection.
+    void setCollectionTemplates(TemplateList templates);
     int count() const;
     // The card at `row` as the user reads it: its title or collection name.
     QString cardTitle(int row) const;
@@ -86,6 +89,7 @@ private:
     HelperWickViewModel& m_model;
     QWidget* m_header;
     PWSearchField* m_search;
+    QWidget* m_scopeTabs;
     QToolButton* m_close;
     QLabel* m_selectedText;
     QWidget* m_content;
