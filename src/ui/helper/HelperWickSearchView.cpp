@@ -616,6 +616,7 @@ public:
     ScopeTabs(HelperWickViewModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
         setObjectName(kIdPrefix + QStringLiteral("search.scope"));
         setAccessibleName(QStringLiteral("Search scope"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(3, 3, 3, 3);
         row->setSpacing(2);
