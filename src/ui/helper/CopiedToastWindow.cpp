@@ -30,8 +30,11 @@ QFont textFont(const QFont& base, QFont::Weight weight) {
 } // namespace
 
 CopiedToastWindow::CopiedToastWindow(bool canBlend, QWidget* parent)
+    // Unmanaged by the window manager: a manager's frame around the toast would take the clicks
+    // its empty input shape lets through, and could place it elsewhere.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+                          Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                          Qt::X11BypassWindowManagerHint),
       m_canBlend(canBlend) {
     setObjectName(QStringLiteral("com.vantu.penwick.helper-wick.copied-toast"));
     setAccessibleName(QStringLiteral("Copied. Press Control V to paste."));
