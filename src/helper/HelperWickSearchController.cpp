@@ -117,6 +117,32 @@ std::optional<HelperWickSection> HelperWickSearchController::secondSlot() const 
     return std::nullopt;
 }
 
+HelperWickTemplateSections HelperWickSearchController::templateSections() const {
+    HelperWickTemplateSections out;
+    if (m_model.allTemplates().empty())
+        return out;
+    // Matching all templates is matching the pinned ones and the others.
+    TemplateList pinned = m_model.pinnedTemplates();
+    if (m_model.isSearching())
+        out.results = m_model.searchResults();
+    if (m_model.isSearching() && pinned.empty() && out.results.empty()) {
+        out.area = HelperWickTemplatesArea::noResults;
+        return out;
+    }
+    out.area = HelperWickTemplatesArea::sections;
+    if (m_model.hasPinnedTemplates()) {
+        if (!pinned.empty()) {
+            out.first = HelperWickSection::pinned;
+            out.firstItems = std::move(pinned);
+        }
+    } else if (TemplateList recents = m_model.recentTemplates(); !recents.empty()) {
+        out.first = HelperWickSection::recents;
+        out.firstItems = std::move(recents);
+    }
+    out.second = secondSlot();
+    return out;
+}
+
 HelperWickFooterSet HelperWickSearchController::footerSet() const {
     if (!m_model.activeTool())
         return HelperWickFooterSet::browsing;

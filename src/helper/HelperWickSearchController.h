@@ -36,6 +36,16 @@ enum class HelperWickContent {
 // What the templates area shows when it is the content.
 enum class HelperWickTemplatesArea { noTemplates, noResults, sections };
 
+// What the templates area shows, with each search pass made once: the area, the two slots and
+// the templates of the first slot and of Results.
+struct HelperWickTemplateSections {
+    HelperWickTemplatesArea area = HelperWickTemplatesArea::noTemplates;
+    std::optional<HelperWickSection> first;
+    std::optional<HelperWickSection> second;
+    TemplateList firstItems;
+    TemplateList results;
+};
+
 // The footer's hint set.
 enum class HelperWickFooterSet { browsing, languageSelection, translating, saveAsTemplate, back };
 
@@ -84,6 +94,9 @@ public:
     // Collections. None: the slot is empty.
     std::optional<HelperWickSection> firstSlot() const;
     std::optional<HelperWickSection> secondSlot() const;
+    // templatesArea(), firstSlot() and secondSlot() with their lists, searching the library only
+    // once: what the view draws on every keystroke.
+    HelperWickTemplateSections templateSections() const;
     HelperWickFooterSet footerSet() const;
     static std::vector<HelperWickFooterItem> footerItems(HelperWickFooterSet set);
 

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -274,11 +275,13 @@ private:
         p.setFont(preview);
         p.setPen(blend(hex("8C8C8C"), green, copiedness));
         const QRectF body(card.left() + 12, header.bottom() + 6, card.width() - 24, 44);
-        QString text = item.body().simplified();
+        // Three lines of a 188-wide card hold far fewer characters than this; wrapping only the
+        // start keeps the paint short for long bodies.
+        QString text = item.body().left(400).simplified().left(240);
         if (text.isEmpty())
             text = QStringLiteral(" ");
         p.drawText(body, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                   elideLines(p.fontMetrics(), text, int(body.width()), 3));
+                   elideLines(p.font(), text, int(body.width()), 3));
 
         // Footer: uses, or the copied mark.
         QFont footer = p.font();
@@ -388,26 +391,24 @@ private:
                                 mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
     }
 
-    static QString elideLines(const QFontMetrics& metrics, const QString& text, int width,
-                              int lines) {
-        // Greedy word wrap, the last line cut with an ellipsis.
+    static QString elideLines(const QFont& font, const QString& text, int width, int lines) {
+        // Word wrap laid out once, the last line cut with an ellipsis.
+        QTextLayout layout(text, font);
+        layout.beginLayout();
         QStringList out;
-        QString rest = text;
-        while (!rest.isEmpty() && out.size() < lines) {
+        while (out.size() < lines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
             if (out.size() == lines - 1) {
-                out << metrics.elidedText(rest, Qt::ElideRight, width);
+                out << QFontMetrics(font).elidedText(text.mid(line.textStart()).trimmed(),
+                                                     Qt::ElideRight, width);
                 break;
             }
-            int cut = rest.size();
-            while (cut > 0 && metrics.horizontalAdvance(rest.left(cut)) > width) {
-                const int space = rest.lastIndexOf(QLatin1Char(' '), cut - 1);
-                cut = space > 0 ? space : cut - 1;
-            }
-            if (cut <= 0)
-                cut = 1;
-            out << rest.left(cut);
-            rest = rest.mid(cut).trimmed();
+            out << text.mid(line.textStart(), line.textLength()).trimmed();
         }
+        layout.endLayout();
         return out.join(QLatin1Char('\n'));
     }
 
@@ -716,7 +717,10 @@ HelperWickCardStrip::HelperWickCardStrip(HelperWickSearchController& controller,
     setViewportMargins(16 - kCardSpacing / 2, 6 - kCardSpacing / 2, 16, 0);
     setFixedHeight(kCardSize.height() + 2 * 6 + 4);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // Transparent through the palette: a style sheet per strip would cost every rebuild a style.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
 }
 
 void HelperWickCardStrip::setTemplates(TemplateList templates) {
@@ -978,7 +982,8 @@ void HelperWickSearchView::rebuild() {
     m_shownContent = m_controller.content();
     switch (m_shownContent) {
     case HelperWickContent::templates: {
-        const HelperWickTemplatesArea area = m_controller.templatesArea();
+        const HelperWickTemplateSections sections = m_controller.templateSections();
+        const HelperWickTemplatesArea area = sections.area;
         if (area != HelperWickTemplatesArea::sections) {
             auto* empty = new QWidget(m_content);
             empty->setObjectName(kIdPrefix + (area == HelperWickTemplatesArea::noTemplates
@@ -1008,8 +1013,7 @@ void HelperWickSearchView::rebuild() {
             m_contentLayout->addWidget(empty);
             break;
         }
-        for (std::optional<HelperWickSection> slot :
-             {m_controller.firstSlot(), m_controller.secondSlot()}) {
+        for (std::optional<HelperWickSection> slot : {sections.first, sections.second}) {
             if (!slot)
                 continue;
             auto* section = new QWidget(m_content);
@@ -1032,13 +1036,11 @@ void HelperWickSearchView::rebuild() {
                                                      section));
                 switch (*slot) {
                 case HelperWickSection::pinned:
-                    strip->setTemplates(m_model.pinnedTemplates());
-                    break;
                 case HelperWickSection::recents:
-                    strip->setTemplates(m_model.recentTemplates());
+                    strip->setTemplates(sections.firstItems);
                     break;
                 case HelperWickSection::searchResults:
-                    strip->setTemplates(m_model.searchResults());
+                    strip->setTemplates(sections.results);
                     break;
                 default:
                     strip->setCategories(m_model.categories());

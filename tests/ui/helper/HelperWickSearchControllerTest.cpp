@@ -48,6 +48,23 @@ protected:
         model->bindableToolStatus().setValue(status);
     }
 
+    // The one-pass sections the view draws say what the single rules say.
+    void expectSectionsAgree() {
+        const HelperWickTemplateSections sections = controller->templateSections();
+        EXPECT_EQ(sections.area, controller->templatesArea());
+        if (sections.area != HelperWickTemplatesArea::sections)
+            return;
+        EXPECT_EQ(sections.first, controller->firstSlot());
+        EXPECT_EQ(sections.second, controller->secondSlot());
+        if (sections.first == HelperWickSection::pinned) {
+            EXPECT_EQ(titles(sections.firstItems), titles(model->pinnedTemplates()));
+        } else if (sections.first == HelperWickSection::recents) {
+            EXPECT_EQ(titles(sections.firstItems), titles(model->recentTemplates()));
+        }
+        EXPECT_EQ(titles(sections.results),
+                  model->isSearching() ? titles(model->searchResults()) : QStringList());
+    }
+
     std::shared_ptr<TemplateCategory> billing;
     std::shared_ptr<TemplateCategory> support;
     std::unique_ptr<HelperWickViewModel> model;
@@ -136,24 +153,30 @@ TEST_F(HelperWickSearchControllerTest, FooterHintSetsByToolAndStatus) {
 
 TEST_F(HelperWickSearchControllerTest, TemplatesAreaAndTheTwoSectionSlots) {
     EXPECT_EQ(controller->templatesArea(), HelperWickTemplatesArea::sections);
+    expectSectionsAgree();
     // A pinned template: Pinned above Collections, Recents never with it.
     EXPECT_EQ(controller->firstSlot(), HelperWickSection::pinned);
     EXPECT_EQ(controller->secondSlot(), HelperWickSection::categories);
+    expectSectionsAgree();
 
     // A search matching only unpinned templates: the first slot stays empty.
     model->setSearchText(QStringLiteral("welcome"));
     EXPECT_EQ(controller->firstSlot(), std::nullopt);
     EXPECT_EQ(controller->secondSlot(), HelperWickSection::searchResults);
+    expectSectionsAgree();
 
     model->setSearchText(QStringLiteral("zzz"));
     EXPECT_EQ(controller->templatesArea(), HelperWickTemplatesArea::noResults);
+    expectSectionsAgree();
 
     // An open collection gives way to Results while a search runs.
     model->setSearchText({});
     model->openCategory(support);
     EXPECT_EQ(controller->secondSlot(), HelperWickSection::categoryDetail);
+    expectSectionsAgree();
     model->setSearchText(QStringLiteral("pass"));
     EXPECT_EQ(controller->secondSlot(), HelperWickSection::searchResults);
+    expectSectionsAgree();
 
     // Without pinned templates the used one comes up as Recents.
     model->setSearchText({});
@@ -163,10 +186,12 @@ TEST_F(HelperWickSearchControllerTest, TemplatesAreaAndTheTwoSectionSlots) {
     context().save();
     model->fetchTemplates();
     EXPECT_EQ(controller->firstSlot(), HelperWickSection::recents);
+    expectSectionsAgree();
 
     model->bindableAllTemplates().setValue({});
     model->setSearchText(QStringLiteral("zzz"));
     EXPECT_EQ(controller->templatesArea(), HelperWickTemplatesArea::noTemplates);
+    expectSectionsAgree();
 }
 
 TEST_F(HelperWickSearchControllerTest, CardLooksAndCountText) {
