@@ -964,6 +964,48 @@ void HelperWickSearchView::rebuild() {
             m_selectedText->fontMetrics().elidedText(line, Qt::ElideRight, kViewWidth - 32));
     }
 
+    // The same strips as on show (a keystroke that keeps the sections): only their cards change.
+    std::optional<HelperWickTemplateSections> sections;
+    QString layoutKey;
+    if (m_controller.content() == HelperWickContent::templates) {
+        sections = m_controller.templateSections();
+        const auto category = m_model.openCategory();
+        layoutKey =
+            QString::number(int(sections->area)) + QLatin1Char('|') +
+            QString::number(sections->first ? int(*sections->first) : -1) + QLatin1Char('|') +
+            QString::number(sections->second ? int(*sections->second) : -1) + QLatin1Char('|') +
+            (sections->second == HelperWickSection::categoryDetail && category
+                 ? QString::number(quintptr(category.get())) + QLatin1Char('|') + category->name()
+                 : QString());
+    }
+    auto fill = [&](HelperWickCardStrip* strip) {
+        switch (strip->section()) {
+        case HelperWickSection::pinned:
+        case HelperWickSection::recents:
+            strip->setTemplates(sections->firstItems);
+            break;
+        case HelperWickSection::searchResults:
+            strip->setTemplates(sections->results);
+            break;
+        case HelperWickSection::categoryDetail:
+            strip->setCollectionTemplates(m_model.openCategoryTemplates());
+            break;
+        default:
+            strip->setCategories(m_model.categories());
+            break;
+        }
+    };
+    if (sections && m_shownContent == HelperWickContent::templates && layoutKey == m_shownLayout &&
+        std::all_of(m_shownStrips.begin(), m_shownStrips.end(),
+                    [](const auto& strip) { return !strip.isNull(); })) {
+        for (const auto& strip : std::as_const(m_shownStrips))
+            fill(strip);
+        refreshFooter();
+        return;
+    }
+    m_shownLayout = layoutKey;
+    m_shownStrips.clear();
+
     // Take the content apart; the tools host and the tool screen are kept, not deleted.
     while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -982,8 +1024,7 @@ void HelperWickSearchView::rebuild() {
     m_shownContent = m_controller.content();
     switch (m_shownContent) {
     case HelperWickContent::templates: {
-        const HelperWickTemplateSections sections = m_controller.templateSections();
-        const HelperWickTemplatesArea area = sections.area;
+        const HelperWickTemplatesArea area = sections->area;
         if (area != HelperWickTemplatesArea::sections) {
             auto* empty = new QWidget(m_content);
             empty->setObjectName(kIdPrefix + (area == HelperWickTemplatesArea::noTemplates
@@ -1013,7 +1054,7 @@ void HelperWickSearchView::rebuild() {
             m_contentLayout->addWidget(empty);
             break;
         }
-        for (std::optional<HelperWickSection> slot : {sections.first, sections.second}) {
+        for (std::optional<HelperWickSection> slot : {sections->first, sections->second}) {
             if (!slot)
                 continue;
             auto* section = new QWidget(m_content);
@@ -1029,24 +1070,13 @@ void HelperWickSearchView::rebuild() {
                 connect(header, &QAbstractButton::clicked, this,
                         [this] { m_model.closeCategory(); });
                 layout->addWidget(header);
-                strip->setCollectionTemplates(m_model.openCategoryTemplates());
             } else {
                 layout->addWidget(new PWSectionLabel(sectionIcon(*slot), sectionTitle(*slot), 11,
                                                      12, 16, 8, 4, PWSectionLabel::defaultStyle(),
                                                      section));
-                switch (*slot) {
-                case HelperWickSection::pinned:
-                case HelperWickSection::recents:
-                    strip->setTemplates(sections.firstItems);
-                    break;
-                case HelperWickSection::searchResults:
-                    strip->setTemplates(sections.results);
-                    break;
-                default:
-                    strip->setCategories(m_model.categories());
-                    break;
-                }
             }
+            fill(strip);
+            m_shownStrips.append(strip);
             layout->addWidget(strip);
             m_contentLayout->addWidget(section);
         }

@@ -3,6 +3,7 @@
 #include "helper/HelperWickSearchController.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QPropertyNotifier>
 #include <QWidget>
 
@@ -99,6 +100,9 @@ private:
     QWidget* m_footer;
     QLabel* m_emptyTitle = nullptr;
     HelperWickContent m_shownContent = HelperWickContent::templates;
+    // What the shown strips stand for, so a rebuild that keeps them only refills their cards.
+    QString m_shownLayout;
+    QList<QPointer<HelperWickCardStrip>> m_shownStrips;
     std::vector<QPropertyNotifier> m_notifiers;
     bool m_rebuildQueued = false;
 };
