@@ -119,6 +119,23 @@ TEST_F(HelperWickSearchViewTest, ScopeTabsChooseWhatTheSearchLooksAt) {
     EXPECT_EQ(view->emptyStateTitle(), "No results found");
 }
 
+TEST_F(HelperWickSearchViewTest, EachKeystrokeRefillsTheResults) {
+    open();
+    QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("pa"));
+    settle();
+    EXPECT_EQ(view->strip(HelperWickSection::pinned), nullptr);
+    EXPECT_EQ(stripTitles(HelperWickSection::searchResults),
+              (QStringList{"Payment received", "Password reset"}));
+    QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("s"));
+    settle();
+    EXPECT_EQ(stripTitles(HelperWickSection::searchResults), QStringList{"Password reset"});
+    QTest::keyClick(view->searchField()->lineEdit(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(stripTitles(HelperWickSection::searchResults),
+              (QStringList{"Payment received", "Password reset"}));
+    EXPECT_EQ(view->strips().size(), 1);
+}
+
 TEST_F(HelperWickSearchViewTest, TheSavedScopeIsChosenAndCapturedTextHidesTheTabs) {
     Preferences::setHelperWickSearchScope(HelperWickSearchScope::all, defaults);
     open();
