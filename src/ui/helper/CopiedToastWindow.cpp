@@ -1,7 +1,6 @@
 #include "ui/helper/CopiedToastWindow.h"
 
 #include "logging/Log.h"
-#include "ui/design/KitIcons.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -20,6 +19,21 @@ const QString kSuffix = QStringLiteral(" to paste");
 constexpr auto kShownFor = std::chrono::milliseconds(2000);
 constexpr int kFadeInMs = 200;
 constexpr int kFadeOutMs = 300;
+
+// A filled clipboard: the board with its clip on top, on a 24-unit grid.
+void paintClipboard(QPainter& p, const QRectF& frame, const QColor& color) {
+    p.save();
+    p.translate(frame.topLeft());
+    p.scale(frame.width() / 24.0, frame.height() / 24.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(4, 4, 16, 19), 3, 3);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(8, 1.5, 8, 5), 1.5, 1.5);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(9.5, 2.5, 5, 3), 1, 1);
+    p.restore();
+}
 
 QFont textFont(const QFont& base, QFont::Weight weight) {
     QFont font = base;
@@ -85,8 +99,7 @@ void CopiedToastWindow::paintEvent(QPaintEvent*) {
     const QColor secondary(0x6D, 0x6D, 0x6D);
     const QColor primary(0x1A, 0x1A, 0x1A);
     qreal x = card.left() + 16;
-    KitIcons::paintNamed(p, QRectF(x, card.center().y() - 7, 14, 14), u"doc.on.clipboard.fill",
-                         secondary, QFont::Medium);
+    paintClipboard(p, QRectF(x, card.center().y() - 7, 14, 14), secondary);
     x += 14 + 8;
     const QFont medium = textFont(font(), QFont::Medium);
     const QFont bold = textFont(font(), QFont::Bold);

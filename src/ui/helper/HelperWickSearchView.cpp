@@ -109,6 +109,16 @@ void paintGlyph(QPainter& p, const QRectF& frame, const QString& name, const QCo
         path.lineTo(22, 11);
         path.lineTo(18, 19);
         path.closeSubpath();
+    } else if (glyph == QLatin1String("check-circle")) {
+        // Filled: a disc with the check cut out in white.
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QRectF(1, 1, 22, 22));
+        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        path.moveTo(7, 12.5);
+        path.lineTo(10.5, 16);
+        path.lineTo(17, 9);
     } else if (glyph == QLatin1String("chevron-right")) {
         path.moveTo(9, 6);
         path.lineTo(15, 12);
@@ -292,8 +302,8 @@ private:
         if (copied) {
             const QColor ok = hex("34C759");
             p.setOpacity(copiedness);
-            KitIcons::paintNamed(p, QRectF(foot.left(), foot.top() + 1, 9, 9),
-                                 u"checkmark.circle.fill", ok);
+            paintGlyph(p, QRectF(foot.left(), foot.top() + 1, 9, 9),
+                       QStringLiteral("Icons/check-circle"), ok);
             p.setPen(ok);
             p.drawText(foot.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                        QStringLiteral("Copied"));
