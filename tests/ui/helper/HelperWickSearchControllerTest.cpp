@@ -5,6 +5,7 @@
 #include "ai/AITestSupport.h"
 #include "helper/HelperTestSupport.h"
 #include "helper/SaveAsTemplateState.h"
+#include "settings/Preferences.h"
 
 #include <QCoreApplication>
 
@@ -192,6 +193,25 @@ TEST_F(HelperWickSearchControllerTest, TemplatesAreaAndTheTwoSectionSlots) {
     model->setSearchText(QStringLiteral("zzz"));
     EXPECT_EQ(controller->templatesArea(), HelperWickTemplatesArea::noTemplates);
     expectSectionsAgree();
+}
+
+TEST_F(HelperWickSearchControllerTest, ASearchSeesEditsOnceTheLibraryIsReloaded) {
+    model->setSearchText(QStringLiteral("zeta"));
+    EXPECT_TRUE(model->searchResults().empty());
+    // Renamed in the library, same objects in the same order: a reload finds it.
+    for (const auto& item : model->allTemplates())
+        if (item->title() == QStringLiteral("Closing ticket"))
+            item->setTitle(QStringLiteral("Zeta closing"));
+    context().save();
+    model->fetchTemplates();
+    EXPECT_EQ(titles(model->searchResults()), QStringList{"Zeta closing"});
+    // A different library under the same text.
+    model->bindableAllTemplates().setValue({});
+    EXPECT_TRUE(model->searchResults().empty());
+    model->fetchTemplates();
+    EXPECT_EQ(titles(model->searchResults()), QStringList{"Zeta closing"});
+    model->setSearchScope(HelperWickSearchScope::content);
+    EXPECT_TRUE(model->searchResults().empty());
 }
 
 TEST_F(HelperWickSearchControllerTest, CardLooksAndCountText) {
