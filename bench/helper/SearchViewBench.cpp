@@ -165,6 +165,17 @@ BENCHMARK(BM_SearchKeystroke)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// One frame of the view with Pinned and Results on show, without any search.
+void BM_Repaint(benchmark::State& state) {
+    Panel& p = panel();
+    p.model->setSearchScope(HelperWickSearchScope::name);
+    p.model->setSearchText(QStringLiteral("refu"));
+    p.settle();
+    for (auto _ : state)
+        p.view->repaint();
+}
+BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond);
+
 void BM_SearchPass(benchmark::State& state) {
     Panel& p = panel();
     p.model->setSearchScope(HelperWickSearchScope(state.range(0)));

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -207,6 +209,46 @@ void paintShadowedCard(QPainter& p, const QRectF& card, qreal radius, const QCol
     p.fillPath(path, background);
 }
 
+// A template card's face: shadow, fill and border. The settled looks are drawn once into a
+// cached image; a face between two looks (while the copied look comes or goes) is drawn afresh.
+void paintCardFace(QPainter& p, const QRectF& card, const QColor& background, const QColor& border,
+                   qreal borderWidth, const QColor& shadow, qreal shadowRadius, bool settled) {
+    auto draw = [&](QPainter& q, const QRectF& at) {
+        paintShadowedCard(q, at, 10, background, shadow, shadowRadius, 3);
+        QPainterPath outline;
+        const qreal inset = borderWidth / 2;
+        outline.addRoundedRect(at.adjusted(inset, inset, -inset, -inset), 10 - inset, 10 - inset);
+        q.setPen(QPen(border, borderWidth));
+        q.setBrush(Qt::NoBrush);
+        q.drawPath(outline);
+    };
+    if (!settled)
+        return draw(p, card);
+    const QString key = QStringLiteral("helper-wick-card:%1x%2:%3:%4:%5:%6:%7:%8")
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(background.rgba())
+                            .arg(border.rgba())
+                            .arg(borderWidth)
+                            .arg(shadow.rgba())
+                            .arg(shadowRadius)
+                            .arg(p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    constexpr int margin = 12;
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QPixmap face;
+    if (!QPixmapCache::find(key, &face)) {
+        face = QPixmap((card.size() + QSizeF(2 * margin, 2 * margin)).toSize() * ratio);
+        face.setDevicePixelRatio(ratio);
+        face.fill(Qt::transparent);
+        QPainter q(&face);
+        q.setRenderHint(QPainter::Antialiasing);
+        draw(q, QRectF(QPointF(margin, margin), card.size()));
+        q.end();
+        QPixmapCache::insert(key, face);
+    }
+    p.drawPixmap(card.topLeft() - QPointF(margin, margin), face);
+}
+
 class CardDelegate final : public QStyledItemDelegate {
 public:
     CardDelegate(HelperWickSearchController& controller, HelperWickSection section,
@@ -254,12 +296,8 @@ private:
             shadow = blend(shadow, QColor(52, 199, 89, 64), copiedness);
             shadowRadius += (8 - shadowRadius) * copiedness;
         }
-        paintShadowedCard(p, card, 10, background, shadow, shadowRadius, 3);
-        QPainterPath outline;
-        const qreal inset = borderWidth / 2;
-        outline.addRoundedRect(card.adjusted(inset, inset, -inset, -inset), 10 - inset, 10 - inset);
-        p.setPen(QPen(border, borderWidth));
-        p.drawPath(outline);
+        paintCardFace(p, card, background, border, borderWidth, shadow, shadowRadius,
+                      copiedness == 0.0 || copiedness == 1.0);
 
         // Header: collection dot and title.
         const auto category = item.category();
