@@ -173,14 +173,16 @@ namespace {
 
 class DimmingBackdrop final : public QWidget {
 public:
-    explicit DimmingBackdrop(const QRect& area)
+    explicit DimmingBackdrop(QScreen* screen)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
         setObjectName(QStringLiteral("helper_dimming_window"));
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(area);
+        // Separate X screens share coordinates: the screen is named, not found by position.
+        setScreen(screen);
+        setGeometry(screen->geometry());
     }
 
 protected:
@@ -232,7 +234,7 @@ void ScreenDimmingWindows::showAll() {
         return;
     }
     for (QScreen* screen : screens) {
-        auto* window = new DimmingBackdrop(screen->geometry());
+        auto* window = new DimmingBackdrop(screen);
         // Qt would move the window onto another screen; a dim belongs to its own screen only.
         QObject::connect(screen, &QObject::destroyed, window, [window] {
             window->hide();

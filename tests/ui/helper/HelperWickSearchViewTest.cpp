@@ -10,7 +10,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
+
+#include <algorithm>
 
 namespace penwick::test {
 namespace {
@@ -243,6 +246,12 @@ TEST_F(HelperWickSearchViewTest, DimsFadeInAndOutAndANewSetAppearsWhileTheOldFad
     windows.showAll();
     const QList<QWidget*> first = dims();
     ASSERT_EQ(first.size(), QGuiApplication::screens().size());
+    // One dim on each screen, also where screens share coordinates (separate X screens).
+    for (QScreen* screen : QGuiApplication::screens())
+        EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                                [screen](QWidget* w) { return w->screen() == screen; }),
+                  1)
+            << screen->name().toStdString();
     EXPECT_EQ(first[0]->windowOpacity(), 0.0);
     scheduler.advance(std::chrono::milliseconds(75));
     EXPECT_GT(first[0]->windowOpacity(), 0.5) << "eased out: most of the way at half time";
