@@ -139,6 +139,8 @@ void CopiedToasts::show() {
     const bool blend = m_canBlend && m_canBlend();
     auto* toast = new CopiedToastWindow(blend);
     m_current = toast;
+    // Separate X screens share coordinates: the screen is named, not found by position.
+    toast->setScreen(screen);
     const QRect area = screen->availableGeometry();
     const QSize size = toast->size();
     toast->move(area.center().x() - size.width() / 2,
