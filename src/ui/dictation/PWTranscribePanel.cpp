@@ -2,8 +2,10 @@
 
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
+#include "ui/dictation/DictationWindowing.h"
 
 #include <QCursor>
+#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -174,6 +176,14 @@ QWidget* TranscribePanelView::buildPage() {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
+    const QIcon appIcon = sourceApplicationIcon(m_sourceApp);
+    if (!appIcon.isNull()) {
+        auto* icon = new QLabel(page);
+        icon->setObjectName(QStringLiteral("transcribe_panel_source_icon"));
+        icon->setFixedSize(16, 16);
+        icon->setPixmap(appIcon.pixmap(QSize(16, 16), devicePixelRatioF()));
+        header->addWidget(icon);
+    }
     auto* app = label(QStringLiteral("color:#1A1A1A;font-size:12px;font-weight:500;"), page);
     app->setText(m_sourceName.isEmpty() ? QStringLiteral("—") : m_sourceName);
     app->setObjectName(QStringLiteral("transcribe_panel_source_app"));
@@ -314,12 +324,27 @@ QWidget* TranscribePanelView::buildConsent() {
     m_consentNotice->setObjectName(QStringLiteral("transcribe_consent_ai_notice"));
     column->addWidget(m_consentNotice);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     auto* decline = noFocus(new QPushButton(tr("Not Now"), page),
                             QStringLiteral("transcribe_consent_ai_decline"));
     decline->setFlat(true);
+    decline->setStyleSheet(QStringLiteral(
+        "QPushButton{border:none;background:transparent;color:#AEAEB2;font-size:12px;}"));
     connect(decline, &QPushButton::clicked, this, [this] {
         if (auto* state = m_model.state())
             state->declineConsent();
+    });
+    m_privacyDot = label(QStringLiteral("color:#AEAEB2;font-size:10px;"), page);
+    m_privacyDot->setText(QStringLiteral("·"));
+    m_privacy = noFocus(new QPushButton(tr("Privacy Policy"), page),
+                        QStringLiteral("transcribe_panel_privacyPolicy_ai"));
+    m_privacy->setFlat(true);
+    m_privacy->setStyleSheet(QStringLiteral(
+        "QPushButton{border:none;background:transparent;color:#007AFF;font-size:11px;}"));
+    // Opening the page changes nothing in the panel or the dictation.
+    connect(m_privacy, &QPushButton::clicked, this, [this] {
+        if (m_privacyPolicy.isValid())
+            QDesktopServices::openUrl(m_privacyPolicy);
     });
     auto* accept = noFocus(new QPushButton(tr("Enable AI"), page),
                            QStringLiteral("transcribe_consent_ai_accept"));
@@ -330,10 +355,27 @@ QWidget* TranscribePanelView::buildConsent() {
             state->acceptAIConsent();
     });
     buttons->addWidget(decline);
+    buttons->addWidget(m_privacyDot);
+    buttons->addWidget(m_privacy);
     buttons->addStretch();
     buttons->addWidget(accept);
+    setConsentNotice({}, {});
     column->addLayout(buttons);
     return page;
+}
+
+void TranscribePanelView::setConsentNotice(const QString& recipient, const QUrl& privacyPolicy) {
+    m_consentNotice->setText(
+        recipient.isEmpty()
+            ? tr("No AI service is set up yet. Choose one in Penwick's settings first.")
+            : tr("Your audio is sent to %1 for transcription.").arg(recipient));
+    m_privacyPolicy = privacyPolicy;
+    m_privacy->setVisible(privacyPolicy.isValid());
+    m_privacyDot->setVisible(privacyPolicy.isValid());
+}
+
+QString TranscribePanelView::consentNotice() const {
+    return m_consentNotice->text();
 }
 
 void TranscribePanelView::chooseMode(PWTranscriptionMode mode) {
@@ -458,12 +500,9 @@ PWTranscribePanel::PWTranscribePanel(const Options& options, TranscribeState& st
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment({0.4, 0.0}, {0.2, 1.0}, {1.0, 1.0});
     m_refit->setEasingCurve(curve);
-    const QString host = options.aiHostName.isEmpty() ? tr("your AI provider") : options.aiHostName;
-    // The consent page names where the audio goes.
-    if (auto* notice = m_view->findChild<QLabel*>(QStringLiteral("transcribe_consent_ai_notice")))
-        notice->setText(tr("Your audio is sent to %1 for transcription. Your content is not "
-                           "stored or used to train AI models.")
-                            .arg(host));
+    // The consent page names where the audio goes: the AI host configured now.
+    m_view->setConsentNotice(options.aiRecipient ? options.aiRecipient() : QString(),
+                             options.privacyPolicy);
     resize(m_view->fittingSize());
 }
 
@@ -510,7 +549,9 @@ void PWTranscribePanel::showCentered(double topFraction) {
         placeTranscribePanel(m_screen->availableGeometry(), size, topFraction);
     setGeometry(place.rect);
     setOpacity(0);
+    keepOnAllDesktops(*this);
     present();
+    keepOnAllDesktops(*this);
     animateOpacity(1, std::chrono::milliseconds(150));
     Log::debug(kCategory, QStringLiteral("Transcription panel shown (non-activating)"),
                {{QStringLiteral("x"), QString::number(place.rect.x())},

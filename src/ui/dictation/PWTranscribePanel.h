@@ -5,6 +5,7 @@
 #include "voice/dictation/DictationPanels.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <deque>
@@ -43,6 +44,12 @@ class TranscribePanelView : public QWidget {
 public:
     TranscribePanelView(TranscribePanelModel& model, std::optional<ApplicationIdentity> sourceApp,
                         UserDefaults& defaults, QWidget* parent = nullptr);
+
+    // The consent page's sentence on where the audio goes and its privacy link (hidden when
+    // `privacyPolicy` is invalid).
+    void setConsentNotice(const QString& recipient, const QUrl& privacyPolicy);
+    // What the consent page says; for tests and the screen reader.
+    QString consentNotice() const;
 
     // Brings every label and control up to the model's state.
     void render();
@@ -88,6 +95,9 @@ private:
     QList<QToolButton*> m_modeButtons;
     QLabel* m_hint = nullptr;
     QLabel* m_consentNotice = nullptr;
+    QPushButton* m_privacy = nullptr;
+    QLabel* m_privacyDot = nullptr;
+    QUrl m_privacyPolicy;
 };
 
 // The floating window of one quick dictation: never takes the keyboard focus, sits centred near
@@ -99,8 +109,11 @@ public:
         Scheduler& scheduler;
         UserDefaults& defaults;
         std::function<bool()> screenReaderEnabled = {};
-        // The name of the host that receives the audio, shown on the consent page.
-        QString aiHostName = {};
+        // Where the audio goes, as the consent page names it (the configured AI host), asked
+        // when a panel is built; empty: no AI service is set up.
+        std::function<QString()> aiRecipient = {};
+        // The product's privacy policy, linked from the consent page; invalid: no link.
+        QUrl privacyPolicy = {};
     };
 
     PWTranscribePanel(const Options& options, TranscribeState& state,
