@@ -2,11 +2,13 @@
 
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
+#include "ui/design/PWSpinnerView.h"
 #include "ui/dictation/DictationWindowing.h"
 
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +88,20 @@ StatusLook lookOf(Kind kind) {
     }
 }
 
+// Which spinner a status turns: 0 the blue one (transcribing), 1 the purple one (searching the
+// templates, composing); -1 none.
+int spinnerOf(Kind kind) {
+    switch (kind) {
+    case Kind::transcribing:
+        return 0;
+    case Kind::retrieving:
+    case Kind::composing:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 DictationWaveform::DictationWaveform(int barCount, QWidget* parent)
@@ -138,6 +154,17 @@ TranscribePanelView::TranscribePanelView(TranscribePanelModel& model,
     m_stack->addWidget(m_pill);
     m_stack->addWidget(m_page);
     m_stack->addWidget(m_consent);
+    m_leaving = new QLabel(this);
+    m_leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_leaving->hide();
+    auto* fade = new QGraphicsOpacityEffect(m_leaving);
+    m_leaving->setGraphicsEffect(fade);
+    m_crossFade = new QPropertyAnimation(fade, "opacity", this);
+    m_crossFade->setDuration(280);
+    m_crossFade->setStartValue(1.0);
+    m_crossFade->setEndValue(0.0);
+    m_crossFade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_crossFade, &QPropertyAnimation::finished, m_leaving, &QLabel::hide);
     render();
 }
 
@@ -159,10 +186,13 @@ QWidget* TranscribePanelView::buildPill() {
     m_pillTime = label(QStringLiteral("color:#6E6E73;font-size:11px;font-family:monospace;"), pill);
     m_pillBadge = label(QString(), pill);
     m_pillIcon = label(QString(), pill);
-    m_pillText = label(QStringLiteral("color:#1A1A1A;font-size:12px;font-weight:500;"), pill);
+    m_pillSpinners = {new PWSpinnerView(QColor(0x00, 0x7A, 0xFF), 14, 2, {}, pill),
+                      new PWSpinnerView(QColor(0x8B, 0x5C, 0xF6), 14, 2, {}, pill)};
+    m_pillText = label(QStringLiteral("color:#1A1A1A;font-size:12px;font-weight:600;"), pill);
     for (QWidget* w : {static_cast<QWidget*>(m_pillDot), static_cast<QWidget*>(m_pillWave),
                        static_cast<QWidget*>(m_pillTime), static_cast<QWidget*>(m_pillBadge),
-                       static_cast<QWidget*>(m_pillIcon), static_cast<QWidget*>(m_pillText)})
+                       static_cast<QWidget*>(m_pillIcon), static_cast<QWidget*>(m_pillSpinners[0]),
+                       static_cast<QWidget*>(m_pillSpinners[1]), static_cast<QWidget*>(m_pillText)})
         row->addWidget(w);
     row->addStretch();
     return pill;
@@ -229,6 +259,10 @@ QWidget* TranscribePanelView::buildPage() {
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(10);
     m_statusIcon = label(QString(), m_statusRow);
+    m_pageSpinners = {new PWSpinnerView(QColor(0x00, 0x7A, 0xFF), 16, 2, {}, m_statusRow),
+                      new PWSpinnerView(QColor(0x8B, 0x5C, 0xF6), 16, 2, {}, m_statusRow)};
+    status->addWidget(m_pageSpinners[0]);
+    status->addWidget(m_pageSpinners[1]);
     m_statusText =
         label(QStringLiteral("color:#1A1A1A;font-size:13px;font-weight:500;"), m_statusRow);
     m_statusText->setObjectName(QStringLiteral("transcribe_panel_status"));
@@ -391,14 +425,45 @@ void TranscribePanelView::render() {
     if (!state)
         return;
     if (m_model.isMinimized()) {
-        m_stack->setCurrentWidget(m_pill);
+        switchTo(m_pill);
         renderPill(*state);
     } else if (state->status().is(Kind::aiConsentRequired)) {
-        m_stack->setCurrentWidget(m_consent);
+        switchTo(m_consent);
     } else {
-        m_stack->setCurrentWidget(m_page);
+        switchTo(m_page);
         renderPage(*state);
     }
+}
+
+void TranscribePanelView::switchTo(QWidget* target) {
+    QWidget* current = m_stack->currentWidget();
+    if (current == target)
+        return;
+    // Pill, page and consent page replace each other with a cross-fade: a picture of the one
+    // leaving fades out over the one arriving, while the window re-fits.
+    if (current && isVisible() && !current->size().isEmpty()) {
+        m_leaving->setPixmap(current->grab());
+        m_leaving->resize(current->size());
+        placeLeaving();
+        m_leaving->show();
+        m_leaving->raise();
+        m_crossFade->stop();
+        m_crossFade->start();
+    }
+    m_stack->setCurrentWidget(target);
+}
+
+void TranscribePanelView::placeLeaving() {
+    m_leaving->move((width() - m_leaving->width()) / 2, 0);
+}
+
+bool TranscribePanelView::isCrossFading() const {
+    return m_crossFade->state() == QAbstractAnimation::Running;
+}
+
+void TranscribePanelView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeLeaving();
 }
 
 void TranscribePanelView::renderPill(const TranscribeState& state) {
@@ -410,7 +475,10 @@ void TranscribePanelView::renderPill(const TranscribeState& state) {
     m_pillWave->setVisible(recording);
     m_pillTime->setVisible(recording);
     m_pillBadge->setVisible(recording);
-    m_pillIcon->setVisible(!recording);
+    const int spinner = spinnerOf(status.kind);
+    m_pillIcon->setVisible(!recording && spinner < 0);
+    m_pillSpinners[0]->setVisible(spinner == 0);
+    m_pillSpinners[1]->setVisible(spinner == 1);
     m_pillText->setVisible(!recording);
     if (recording) {
         m_pillWave->push(state.amplitude(), state.isSilent());
@@ -442,6 +510,10 @@ void TranscribePanelView::renderPage(const TranscribeState& state) {
         m_retryRow->setVisible(state.canRetryCompose());
     } else if (!recording) {
         const StatusLook look = lookOf(status.kind);
+        const int spinner = spinnerOf(status.kind);
+        m_statusIcon->setVisible(spinner < 0);
+        m_pageSpinners[0]->setVisible(spinner == 0);
+        m_pageSpinners[1]->setVisible(spinner == 1);
         m_statusIcon->setText(look.glyph);
         m_statusIcon->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(look.colour));
         m_statusText->setText(TranscribeTexts::pageBody(status));

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <array>
 #include <deque>
 
 class QLabel;
@@ -18,6 +19,7 @@ class QPropertyAnimation;
 
 namespace penwick {
 
+class PWSpinnerView;
 class UserDefaults;
 
 // The live input level as a row of bars; the newest level on the right.
@@ -55,9 +57,12 @@ public:
     void render();
     // The height the content needs at the model's current width.
     QSize fittingSize();
+    // Whether the leaving pill or page is still fading out.
+    bool isCrossFading() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildPill();
@@ -66,6 +71,8 @@ private:
     void renderPill(const TranscribeState& state);
     void renderPage(const TranscribeState& state);
     void chooseMode(PWTranscriptionMode mode);
+    void switchTo(QWidget* target);
+    void placeLeaving();
 
     TranscribePanelModel& m_model;
     std::optional<ApplicationIdentity> m_sourceApp;
@@ -75,6 +82,8 @@ private:
     QWidget* m_pill = nullptr;
     QWidget* m_page = nullptr;
     QWidget* m_consent = nullptr;
+    QLabel* m_leaving = nullptr;
+    QPropertyAnimation* m_crossFade = nullptr;
     // Pill.
     QLabel* m_pillDot = nullptr;
     DictationWaveform* m_pillWave = nullptr;
@@ -82,6 +91,8 @@ private:
     QLabel* m_pillBadge = nullptr;
     QLabel* m_pillIcon = nullptr;
     QLabel* m_pillText = nullptr;
+    std::array<PWSpinnerView*, 2> m_pillSpinners{};
+    std::array<PWSpinnerView*, 2> m_pageSpinners{};
     // Page.
     QLabel* m_time = nullptr;
     QWidget* m_recordingRow = nullptr;
