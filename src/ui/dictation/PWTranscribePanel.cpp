@@ -88,6 +88,13 @@ StatusLook lookOf(Kind kind) {
     }
 }
 
+// A style sheet costs a restyle of the widget even when it is the same: the panel renders on
+// every level the recorder reports, so only a change is applied.
+void restyle(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 // Which spinner a status turns: 0 the blue one (transcribing), 1 the purple one (searching the
 // templates, composing); -1 none.
 int spinnerOf(Kind kind) {
@@ -159,6 +166,16 @@ TranscribePanelView::TranscribePanelView(TranscribePanelModel& model,
     m_leaving->hide();
     auto* fade = new QGraphicsOpacityEffect(m_leaving);
     m_leaving->setGraphicsEffect(fade);
+    // Each level the recorder reports is one bar, however often the rest of the state changes.
+    if (TranscribeState* state = m_model.state()) {
+        connect(state, &TranscribeState::amplitudeChanged, this, [this] {
+            const TranscribeState* s = m_model.state();
+            if (!s || !s->status().is(Kind::recording))
+                return;
+            m_pillWave->push(s->amplitude(), s->isSilent());
+            m_pageWave->push(s->amplitude(), s->isSilent());
+        });
+    }
     m_crossFade = new QPropertyAnimation(fade, "opacity", this);
     m_crossFade->setDuration(280);
     m_crossFade->setStartValue(1.0);
@@ -469,8 +486,12 @@ void TranscribePanelView::resizeEvent(QResizeEvent* event) {
 void TranscribePanelView::renderPill(const TranscribeState& state) {
     const TranscribeStatus status = state.status();
     const bool recording = status.is(Kind::recording);
-    m_pill->setAccessibleName(TranscribeTexts::pillAccessibleName(status, state.mode()));
-    m_pill->setObjectName(TranscribeTexts::pillId(status));
+    const QString accessibleName = TranscribeTexts::pillAccessibleName(status, state.mode());
+    if (m_pill->accessibleName() != accessibleName)
+        m_pill->setAccessibleName(accessibleName);
+    const QString id = TranscribeTexts::pillId(status);
+    if (m_pill->objectName() != id)
+        m_pill->setObjectName(id);
     m_pillDot->setVisible(recording);
     m_pillWave->setVisible(recording);
     m_pillTime->setVisible(recording);
@@ -481,17 +502,16 @@ void TranscribePanelView::renderPill(const TranscribeState& state) {
     m_pillSpinners[1]->setVisible(spinner == 1);
     m_pillText->setVisible(!recording);
     if (recording) {
-        m_pillWave->push(state.amplitude(), state.isSilent());
         m_pillTime->setText(formatElapsed(state.totalDuration()));
         m_pillBadge->setText(TranscribeTexts::modeName(state.mode()));
-        m_pillBadge->setStyleSheet(badgeStyle(state.mode()) +
-                                   QStringLiteral("font-size:10px;font-weight:600;"
-                                                  "border-radius:4px;padding:1px 5px;"));
+        restyle(m_pillBadge,
+                badgeStyle(state.mode()) + QStringLiteral("font-size:10px;font-weight:600;"
+                                                          "border-radius:4px;padding:1px 5px;"));
         return;
     }
     const StatusLook look = lookOf(status.kind);
     m_pillIcon->setText(look.glyph);
-    m_pillIcon->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(look.colour));
+    restyle(m_pillIcon, QStringLiteral("color:%1;font-size:12px;").arg(look.colour));
     m_pillText->setText(TranscribeTexts::pillText(status));
 }
 
@@ -503,8 +523,6 @@ void TranscribePanelView::renderPage(const TranscribeState& state) {
     m_recordingRow->setVisible(recording);
     m_statusRow->setVisible(!recording && !failed);
     m_failureRow->setVisible(failed);
-    if (recording)
-        m_pageWave->push(state.amplitude(), state.isSilent());
     if (failed) {
         m_failureText->setText(status.text);
         m_retryRow->setVisible(state.canRetryCompose());
@@ -515,7 +533,7 @@ void TranscribePanelView::renderPage(const TranscribeState& state) {
         m_pageSpinners[0]->setVisible(spinner == 0);
         m_pageSpinners[1]->setVisible(spinner == 1);
         m_statusIcon->setText(look.glyph);
-        m_statusIcon->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(look.colour));
+        restyle(m_statusIcon, QStringLiteral("color:%1;font-size:15px;").arg(look.colour));
         m_statusText->setText(TranscribeTexts::pageBody(status));
     }
     const PWTranscriptionMode mode = state.mode();
@@ -528,11 +546,11 @@ void TranscribePanelView::renderPage(const TranscribeState& state) {
                                 Preferences::transcriptionReplyModeEnabled(m_defaults));
         b->setVisible(available);
         b->setChecked(own == mode);
-        b->setStyleSheet(own == mode ? QStringLiteral("QToolButton{border:none;border-radius:6px;"
-                                                      "background:#F0F0F0;color:#1A1A1A;"
-                                                      "font-size:11px;padding:3px;}")
-                                     : QStringLiteral("QToolButton{border:none;color:#6E6E73;"
-                                                      "font-size:11px;padding:3px;}"));
+        restyle(b, own == mode ? QStringLiteral("QToolButton{border:none;border-radius:6px;"
+                                                "background:#F0F0F0;color:#1A1A1A;"
+                                                "font-size:11px;padding:3px;}")
+                               : QStringLiteral("QToolButton{border:none;color:#6E6E73;"
+                                                "font-size:11px;padding:3px;}"));
     }
     m_hint->setText(TranscribeTexts::pageHint(
         status, state.canRetryCompose(), Preferences::dictationActivationKey(m_defaults),

@@ -28,6 +28,8 @@ class DictationWaveform : public QWidget {
 public:
     explicit DictationWaveform(int barCount, QWidget* parent = nullptr);
     void push(float level, bool silent);
+    // The levels drawn, oldest first.
+    const std::deque<float>& levels() const { return m_levels; }
     QSize sizeHint() const override;
 
 protected:

@@ -100,3 +100,32 @@ TEST(TranscribePanelView, TheConsentPageNamesTheConfiguredHostAndLinksThePrivacy
         panel.shutDown();
     }
 }
+
+TEST(TranscribePanelView, EachReportedLevelIsOneBarHoweverOftenTheTimeChanges) {
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    TranscribeState state(scheduler);
+    state.setStatus(TranscribeStatus::of(Kind::recording));
+    PWTranscribePanel panel({scheduler, defaults, [] { return false; }}, state, std::nullopt,
+                            [] {});
+    const float levels[] = {0.1F, 0.2F, 0.3F};
+    double elapsed = 0;
+    for (float level : levels) {
+        state.setAmplitude(level);
+        // The recorder writes the time with each level, and the mode can change meanwhile.
+        state.setTotalDuration(elapsed += 0.05);
+        state.setTotalDuration(elapsed += 0.01);
+    }
+    for (DictationWaveform* wave : panel.findChildren<DictationWaveform*>()) {
+        const std::deque<float>& drawn = wave->levels();
+        ASSERT_GE(drawn.size(), 3U);
+        EXPECT_EQ(std::vector<float>(drawn.end() - 3, drawn.end()),
+                  std::vector<float>(std::begin(levels), std::end(levels)));
+    }
+    // A level while not recording draws nothing.
+    state.setStatus(TranscribeStatus::of(Kind::transcribing));
+    state.setAmplitude(0.9F);
+    for (DictationWaveform* wave : panel.findChildren<DictationWaveform*>())
+        EXPECT_EQ(wave->levels().back(), 0.3F);
+    panel.shutDown();
+}
