@@ -7,6 +7,10 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace penwick {
 
 void keepOnAllDesktops(QWidget& window) {
@@ -14,6 +18,14 @@ void keepOnAllDesktops(QWidget& window) {
     if (!x11)
         return;
     placeOnAllDesktops(x11->connection(), quint32(window.winId()), window.isVisible());
+}
+
+void syncWindowSystem() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 QIcon sourceApplicationIcon(const std::optional<ApplicationIdentity>& app) {

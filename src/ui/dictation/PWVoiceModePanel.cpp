@@ -519,10 +519,18 @@ void PWVoiceModePanel::showCentered(double topFraction) {
     m_refit->stop();
     resize(fit);
     m_view->setGeometry(QRect(QPoint(0, 0), fit));
+    m_wasActive = false;
     keepOnAllDesktops(*this);
     controller().showCentered(topFraction);
     if (isVisible())
         keepOnAllDesktops(*this);
+}
+
+void PWVoiceModePanel::present() {
+    show();
+    raise();
+    syncWindowSystem();
+    PWFloatingPanelBase::present();
 }
 
 void PWVoiceModePanel::resizeToFitContent() {
@@ -577,10 +585,19 @@ void PWVoiceModePanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void PWVoiceModePanel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() &&
-        !controller().isDismissing() && !controller().preventDismiss()) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_wasActive = true;
+    // Only a focus the panel had can be lost: a window manager that has not handed it over yet
+    // reports the panel inactive too, and that must not end voice mode.
+    const bool resigned = event->type() == QEvent::ActivationChange && isVisible() &&
+                          !isActiveWindow() && m_wasActive;
+    if (resigned && !controller().isDismissing() && !controller().preventDismiss()) {
         Log::debug(kCategory, QStringLiteral("Voice mode panel lost the focus — dismissing"));
         dismissPanel();
+    }
+    if (event->type() == QEvent::ActivationChange && !resigned && !isActiveWindow()) {
+        QWidget::changeEvent(event);
+        return;
     }
     PWFloatingPanelBase::changeEvent(event);
 }

@@ -116,6 +116,10 @@ public:
     void shutDown();
     bool isAnimating() const;
 
+    // Maps the window and only then asks for the focus: a request that reached the window
+    // manager before the window would be refused, leaving the keys with the other program.
+    void present() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -126,6 +130,7 @@ private:
     VoiceModeView* m_view;
     QPropertyAnimation* m_refit;
     DimmingWindows* m_dimming;
+    bool m_wasActive = false;
 };
 
 // The factory voice mode takes: each panel lives in a handle whose dismissal hides the window at

@@ -130,6 +130,11 @@ protected:
         ASSERT_NE(helper->windowId(), 0u);
         ASSERT_TRUE(
             bringToFront(*platform.frontmost, quint32(helper->windowId()), helper->processId()));
+        // The other program asks for the focus itself once its window shows; a round trip through
+        // its event loop makes sure that request is behind us, not racing voice mode's panel.
+        ASSERT_EQ(helper->ask(QStringLiteral("focus")), QStringLiteral("ok"));
+        ASSERT_TRUE(
+            bringToFront(*platform.frontmost, quint32(helper->windowId()), helper->processId()));
         xdotool({"mousemove", "2", "2"});
         expansion = std::make_unique<ExpansionServices>(makeExpansionServices(
             {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr}));
@@ -202,10 +207,14 @@ TEST_F(VoiceModeX11Test, ReturnStopsThenInsertsExactlyTheTranscriptAndAClickElse
     voice->activate();
     ASSERT_TRUE(waitUntil([&] { return shownPanel() != nullptr; }));
     PWVoiceModePanel* panel = shownPanel();
-    ASSERT_TRUE(settled(*panel));
-    EXPECT_TRUE(dimming.shown);
+    ASSERT_TRUE(settled(*panel)) << "opacity " << panel->windowOpacity() << " animating "
+                                 << panel->isAnimating() << " visible " << panel->isVisible()
+                                 << "\n" << log.lines().join(QLatin1Char('\n')).toStdString();
     // The panel takes the focus, centred 45 % down the screen.
-    ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
+    ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }))
+        << "other program in front: " << helperHasFocus() << "\n"
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dimming.shown);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(panel->geometry().width(), 280);
     EXPECT_EQ(panel->geometry().x(), screen.x() + (screen.width() - 280) / 2);
