@@ -260,6 +260,12 @@ VoiceModeView::VoiceModeView(VoiceModeState& state, QWidget* parent)
 void VoiceModeView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0xFF, 0xFF, 0xFF));
+    // A hairline along the rounded edge keeps the card apart from a white window behind it when
+    // no compositor draws the window's shadow.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xD1, 0xD1, 0xD6), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
 QWidget* VoiceModeView::buildStreaming() {
