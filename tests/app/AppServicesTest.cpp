@@ -1,4 +1,9 @@
 #include "app/AppServices.h"
+#include "app/RetrievalWiring.h"
+
+#include "ai/RetrievalAssembly.h"
+#include "ai/TemplateEmbeddingIndexer.h"
+#include "support/TaskTestUtil.h"
 
 #include "accounts/AuthService.h"
 #include "accounts/NetworkMonitor.h"
@@ -48,4 +53,49 @@ TEST(AppServices, BuildsEveryServiceOverTheGivenEnvironmentAndStartsNothing) {
     const auto styles = StylesAssembly::currentStore(*services.workspace.manager);
     ASSERT_NE(styles, nullptr);
     EXPECT_EQ(styles->styles().size(), 4u);
+}
+
+// Dictation's Reply mode asks the composition root's retrieval services for the templates of the
+// current workspace. Before the sign-in points the indexers at the library nothing is embedded and
+// nothing is found; once the shell's ports have configured and started them, the template that
+// answers the transcript comes back.
+TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersRan) {
+    UserDefaults defaults;
+    VirtualScheduler scheduler;
+    const AppEnvironment environment{defaults, scheduler, scheduler};
+    AppServices services(environment, AppBackends::inMemory(environment));
+    const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_NE(store, nullptr);
+    ASSERT_FALSE(store->categories().empty());
+    store->addTemplate(store->categories().front(), QStringLiteral("Refund issued"),
+                       TemplateContent{QStringLiteral("Your refund for the damaged order has been "
+                                                      "issued and reaches your card in 5 days.")});
+    const DictationComposeSources sources =
+        dictationComposeSources(*services.ai.retrieval, *services.workspace.manager);
+    const QString transcript = QStringLiteral("refund for the damaged order");
+
+    auto before = test::start(sources.replyCandidates(transcript));
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(before->finished && !before->error);
+    ASSERT_TRUE(before->value->has_value());
+    EXPECT_TRUE((*before->value)->candidates.isEmpty());
+
+    RetrievalShellWiring wiring(*services.ai.retrieval, *services.workspace.manager);
+    for (EmbeddingIndexerPort* port : {&wiring.templateIndexer(), &wiring.styleIndexer()}) {
+        port->stop();
+        port->configure(std::nullopt);
+        port->start();
+    }
+    scheduler.runUntilIdle();
+    auto after = test::start(sources.replyCandidates(transcript));
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(after->finished && !after->error);
+    ASSERT_TRUE(after->value->has_value());
+    ASSERT_FALSE((*after->value)->candidates.isEmpty());
+    EXPECT_EQ((*after->value)->candidates.front().title, QStringLiteral("Refund issued"));
+    EXPECT_TRUE(sources.detectLanguage(transcript).has_value());
+
+    wiring.templateIndexer().stop();
+    wiring.styleIndexer().stop();
+    EXPECT_FALSE(services.ai.retrieval->templateIndexer->isRunning());
 }
