@@ -1,10 +1,20 @@
 // The helper panel on a real X server with a window manager (Xvfb + openbox): another program's
 // window holds the focus and a selection, the global hotkey opens the panel with that selection
 // captured, the panel takes the keys, Escape gives the focus back, a chosen template lands in the
-// other program's field, and nothing is pasted when the hotkey was pressed over this program.
+// other program's field, nothing is pasted when the hotkey was pressed over this program, and
+// Reply to This drafts from a retrieved template through a loopback AI gateway and puts the
+// chosen draft on the clipboard another program reads.
+#include "ai/AIRemoteConfigManager.h"
+#include "ai/AIService.h"
+#include "ai/DraftReplyProcessor.h"
+#include "ai/RetrievalAssembly.h"
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "expansion/PWHotkeyManager.h"
+#include "foundation/Clock.h"
+#include "logging/AnalyticsService.h"
+#include "model/TemplateEmbedding.h"
+#include "ui/helper/DraftReplyScreen.h"
 
 #include "editor/core/RichTextCodec.h"
 #include "foundation/QtScheduler.h"
@@ -18,6 +28,8 @@
 #include "ui/helper/HelperWickPanel.h"
 #include "ui/helper/HelperWickSearchView.h"
 #include "ui/helper/HelperX11Support.h"
+
+#include "ai/AITestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -276,3 +288,107 @@ TEST_F(HelperPanelX11Test, ClickingANoFocusPanelLeavesTheFocusWithTheTarget) {
 }
 
 } // namespace
+
+// Reply to This end to end: the other program's window holds the customer's message selected; the
+// on-device indexer has embedded the library; the tool retrieves the template that answers the
+// message, the loopback gateway drafts in two languages from it, and the second draft's copy
+// button puts that draft on the CLIPBOARD another X client reads. The panel then closes and the
+// focus goes back to the program the message came from.
+TEST_F(HelperPanelX11Test, ReplyToThisDraftsFromARetrievedTemplateAndCopiesTheSecondDraft) {
+    auto refunds = collection("Refunds", 1);
+    const QString refundBody = QStringLiteral(
+        "We are sorry your order arrived damaged. We have refunded the order to your card.");
+    add(refunds, "Damaged order refund", {.body = refundBody});
+    RetrievalAssembly retrieval({realTime, SystemClock::instance(), defaults});
+    retrieval.configureEmbeddingIndexers(context(), std::nullopt);
+    ModelContext savedView(*container);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            int embedded = 0;
+            for (const auto& row : savedView.fetch<TemplateEmbedding>())
+                embedded += row->vectorNative().isEmpty() ? 0 : 1;
+            return embedded >= 3;
+        },
+        10000))
+        << "the indexer did not embed the library";
+
+    test::LoopbackBackend backend{test::LoopbackBackend::Kind::hostedTemplates};
+    QStringList templatesSent;
+    backend.gateway.answer = [&](const QString&, const QJsonObject& inputs) {
+        templatesSent << inputs.value("templates").toString();
+        return std::optional(test::FakeTemplateGateway::generated(
+            QStringLiteral("Hi [[Name]], we are sorry about the damaged order. Your refund is on "
+                           "its way.\n===REPLY-2===\nHola [[Name]], sentimos lo del pedido "
+                           "dañado. Tu reembolso está en camino.")));
+    };
+    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), realTime};
+    AIService ai(
+        {config, backend.makeModel(realTime), defaults, realTime, SystemClock::instance(), {}});
+    ai.acceptConsent();
+    coordinator->hasAcceptedAIConsent = [&ai] { return ai.hasAcceptedAIConsent(); };
+    coordinator->makeDraftReplyProcessor = [&] {
+        return retrieval.makeDraftReplyProcessor(context(), std::nullopt, ai.generator(), nullptr);
+    };
+    model->setAIService(&ai);
+    defaults.setValue(QStringLiteral("draftReplyLanguageMode"),
+                      QStringLiteral("customerPlusSecond"));
+    defaults.setValue(QStringLiteral("draftReplySecondLanguageCode"), QStringLiteral("es"));
+
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    const QString message =
+        QStringLiteral("My order arrived damaged and I would like a refund please");
+    focusHelper(helper, message, 0, int(message.size()));
+    openWithHotkey();
+    ASSERT_EQ(model->capturedText(), std::optional<QString>(message));
+
+    // The tool's button, clicked with the pointer.
+    auto* start = panel->findChild<QPushButton*>(QStringLiteral("helper_reply_to_this"));
+    ASSERT_TRUE(start && start->isVisible());
+    const QPoint startAt = start->mapToGlobal(start->rect().center());
+    ASSERT_EQ(xdotool({"mousemove", QString::number(startAt.x()), QString::number(startAt.y()),
+                       "click", "1"}),
+              0);
+    DraftReplyScreen* screen = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            screen = qobject_cast<DraftReplyScreen*>(panel->searchView()->draftReplyScreen());
+            return screen && screen->isVisible() &&
+                   screen->shownPage().kind == DraftReplyScreenModel::Page::Kind::drafts;
+        },
+        10000))
+        << (screen ? screen->shownPage().message.toStdString() : "no screen");
+    ASSERT_EQ(templatesSent.size(), 1);
+    EXPECT_TRUE(templatesSent.first().contains("refunded the order to your card"))
+        << "the retrieved template reached the prompt: " << templatesSent.first().toStdString();
+    ASSERT_EQ(model->draftReplyState()->drafts().size(), 2);
+    EXPECT_EQ(model->draftReplyState()->drafts().at(1).languageName, "Spanish");
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    panel->grab().save(PENWICK_HELPER_SCREENS "/helper-panel-reply-to-this.png");
+
+    QPushButton* copy = screen->copyButton(1);
+    ASSERT_TRUE(copy && copy->isVisible());
+    EXPECT_EQ(copy->text(), "Copy Spanish");
+    EXPECT_EQ(copy->accessibleName(), "Copy the Spanish reply");
+    const QPoint copyAt = copy->mapToGlobal(copy->rect().center());
+    ASSERT_EQ(xdotool({"mousemove", QString::number(copyAt.x()), QString::number(copyAt.y()),
+                       "click", "1"}),
+              0);
+    const QString second = QStringLiteral(
+        "Hola [[Name]], sentimos lo del pedido dañado. Tu reembolso está en camino.");
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("clipboard").endsWith("|" + second); }))
+        << helper.ask("clipboard").toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->copyButton(1) && screen->copyButton(1)->text() == "Copied"; }, 300));
+    panel->grab().save(PENWICK_HELPER_SCREENS "/helper-panel-reply-copied.png");
+    // The panel closes 0.6 s after the copy and the focus goes back to the message's program.
+    const quint32 target = quint32(helper.windowId());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto front = platform.frontmost->frontmost();
+            return !panel->isVisible() && front && front->windowId == target;
+        },
+        3000));
+    // Nothing was pasted: the user pastes the reply where it belongs.
+    EXPECT_EQ(helper.ask("text"), "text " + message);
+    retrieval.stopEmbeddingIndexers();
+}
