@@ -94,6 +94,13 @@ TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersR
     ASSERT_FALSE((*after->value)->candidates.isEmpty());
     EXPECT_EQ((*after->value)->candidates.front().title, QStringLiteral("Refund issued"));
     EXPECT_TRUE(sources.detectLanguage(transcript).has_value());
+    // Styled mode: an application no style is bound to gets no samples, which is not a failure.
+    auto samples =
+        test::start(sources.styleSamples(QStringLiteral("org.example.none"), transcript));
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(samples->finished && !samples->error);
+    ASSERT_TRUE(samples->value->has_value()) << "a workspace is open";
+    EXPECT_TRUE((*samples->value)->isEmpty());
 
     wiring.templateIndexer().stop();
     wiring.styleIndexer().stop();

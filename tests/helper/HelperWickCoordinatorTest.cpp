@@ -769,6 +769,20 @@ TEST_F(ReplyToThisTest, TwoCopiesCloseOnce0Point6AfterTheSecondAndClosingFirstCa
     EXPECT_EQ(clipboard(), "Hi [[Name]], your refund is on its way.");
 }
 
+TEST_F(ReplyToThisTest, TheCloseAfterACopyLeavesANewerOpeningAlone) {
+    startDrafting();
+    composed.release();
+    scheduler.runPending();
+    EXPECT_TRUE(callbacks.onDraftReplyCopy(0));
+    // The user closes the panel and opens it again before the 0.6 s are up.
+    escape();
+    scheduler.advance(200ms);
+    windows().setFrontmost(kTarget);
+    open();
+    scheduler.advance(2s);
+    EXPECT_TRUE(panel->surface.shown) << "the earlier copy's close must not end this opening";
+}
+
 TEST_F(ReplyToThisTest, AnAnswerArrivingAfterTheUserLeftTheToolIsDropped) {
     struct Case {
         const char* name;
