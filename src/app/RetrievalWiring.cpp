@@ -67,8 +67,8 @@ private:
 } // namespace
 
 DictationComposeSources dictationComposeSources(const RetrievalAssembly& retrieval,
-                                                const WorkspaceManager& workspaces) {
-    const QPointer<WorkspaceManager> weakWorkspaces(const_cast<WorkspaceManager*>(&workspaces));
+                                                WorkspaceManager& workspaces) {
+    const QPointer<WorkspaceManager> weakWorkspaces(&workspaces);
     const std::shared_ptr<TemplateEmbeddingService> templates = retrieval.templateEmbeddingService;
     const std::shared_ptr<StyleEmbeddingService> styles = retrieval.styleEmbeddingService;
     DictationComposeSources sources;

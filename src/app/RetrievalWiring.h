@@ -14,7 +14,7 @@ class WorkspaceManager;
 // the templates and styles of the current workspace, through the retrieval services. With no
 // workspace open each source answers nothing, and the mode says it is unavailable.
 DictationComposeSources dictationComposeSources(const RetrievalAssembly& retrieval,
-                                                const WorkspaceManager& workspaces);
+                                                WorkspaceManager& workspaces);
 
 // The two embedding indexers as the shell's reactions drive them: pointed at the current
 // workspace's library and restarted at sign-in (template first, then style, whose one-shot

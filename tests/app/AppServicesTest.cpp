@@ -2,7 +2,11 @@
 #include "app/RetrievalWiring.h"
 
 #include "ai/RetrievalAssembly.h"
+#include "ai/StyleEmbeddingService.h"
 #include "ai/TemplateEmbeddingIndexer.h"
+#include "model/Style.h"
+#include "platform/store/ModelContext.h"
+#include "styles/StyleChannelBinder.h"
 #include "support/TaskTestUtil.h"
 
 #include "accounts/AuthService.h"
@@ -101,6 +105,19 @@ TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersR
     ASSERT_TRUE(samples->finished && !samples->error);
     ASSERT_TRUE(samples->value->has_value()) << "a workspace is open";
     EXPECT_TRUE((*samples->value)->isEmpty());
+    // ... and the application a style is bound to gets that style's samples.
+    const auto styles = StylesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_NE(styles, nullptr);
+    const std::shared_ptr<Style> style = styles->styles().front();
+    ASSERT_TRUE(StyleChannelBinder::addIfMissing(style, QStringLiteral("org.example.mail"),
+                                                 QStringLiteral("Mail"), styles->modelContext()));
+    styles->modelContext().save();
+    auto bound = test::start(sources.styleSamples(QStringLiteral("org.example.mail"), transcript));
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(bound->finished && !bound->error);
+    ASSERT_TRUE(bound->value->has_value());
+    EXPECT_FALSE((*bound->value)->isEmpty());
+    EXPECT_EQ((*bound->value)->string(), StyleEmbeddingService::samplesText(*style).string());
 
     wiring.templateIndexer().stop();
     wiring.styleIndexer().stop();
