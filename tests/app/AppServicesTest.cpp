@@ -90,9 +90,10 @@ TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersR
         port->configure(std::nullopt);
         port->start();
     }
-    scheduler.runUntilIdle();
+    // The running indexers keep a timer of their own: step the clock instead of draining it.
+    scheduler.advance(std::chrono::seconds(1));
     auto after = test::start(sources.replyCandidates(transcript));
-    scheduler.runUntilIdle();
+    scheduler.runPending();
     ASSERT_TRUE(after->finished && !after->error);
     ASSERT_TRUE(after->value->has_value());
     ASSERT_FALSE((*after->value)->candidates.isEmpty());
@@ -101,7 +102,7 @@ TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersR
     // Styled mode: an application no style is bound to gets no samples, which is not a failure.
     auto samples =
         test::start(sources.styleSamples(QStringLiteral("org.example.none"), transcript));
-    scheduler.runUntilIdle();
+    scheduler.runPending();
     ASSERT_TRUE(samples->finished && !samples->error);
     ASSERT_TRUE(samples->value->has_value()) << "a workspace is open";
     EXPECT_TRUE((*samples->value)->isEmpty());
@@ -113,7 +114,7 @@ TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersR
                                                  QStringLiteral("Mail"), styles->modelContext()));
     styles->modelContext().save();
     auto bound = test::start(sources.styleSamples(QStringLiteral("org.example.mail"), transcript));
-    scheduler.runUntilIdle();
+    scheduler.runPending();
     ASSERT_TRUE(bound->finished && !bound->error);
     ASSERT_TRUE(bound->value->has_value());
     EXPECT_FALSE((*bound->value)->isEmpty());
