@@ -217,10 +217,12 @@ QWidget* DraftReplyScreen::buildDrafts() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(240);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background:transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
+    content->setObjectName(QStringLiteral("draftReplyContent"));
+    // The panel's white under the cards, whatever the style paints scroll areas with.
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { border:none; background:white; } QWidget#qt_scrollarea_viewport,"
+        " QWidget#draftReplyContent { background:white; }"));
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(16, 14, 16, 14);
     stack->setSpacing(14);
