@@ -36,7 +36,8 @@ private:
 
 std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environment,
                                                  AppBackends& backends, PlatformContainer& platform,
-                                                 AIContainer& ai, AnalyticsContainer& analytics) {
+                                                 AIContainer& ai, AnalyticsContainer& analytics,
+                                                 DictationComposeSources composeSources) {
     const CrossApplicationPlatform& session = backends.crossApplication;
     // Keys of other applications can be watched only on X11; elsewhere the tap refuses to start.
     std::unique_ptr<ActivationKeyTap> tap;
@@ -74,7 +75,7 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
                                          session.allowsCrossApplicationInput(),
                                          analytics.telemetry.analytics.get(),
                                          analytics.settings.activation.get(),
-                                         {},
+                                         std::move(composeSources),
                                          transcribePanelFactory(panelOptions),
                                          std::move(voicePanels),
                                          dimming.get()});
