@@ -35,7 +35,7 @@ ApplicationIdentity installProgram(const QString& id, bool withIcon) {
     QFile file(data + QStringLiteral("/applications/") + id + QStringLiteral(".desktop"));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(
-        (QStringLiteral("[Desktop Entry]\nType=Application\nName=Notes\nExec=true\n") + iconLine)
+        (QStringLiteral("[Desktop Entry]\nType=Application\nName=My Notes\nExec=true\n") + iconLine)
             .toUtf8());
     file.close();
     return ApplicationIdentity{QStringLiteral("notes"), QStringLiteral("Notes"), id, 4321, 77};
@@ -59,6 +59,10 @@ TEST(TranscribePanelView, TheSourceProgramShowsWithItsDesktopFileIcon) {
           std::pair{std::optional<ApplicationIdentity>(), false}}) {
         PWTranscribePanel panel({scheduler, defaults, [] { return true; }}, state, app, [] {});
         auto* icon = panel.findChild<QLabel*>(QStringLiteral("transcribe_panel_source_icon"));
+        // Named as the desktop names it, from the desktop file.
+        auto* name = panel.findChild<QLabel*>(QStringLiteral("transcribe_panel_source_app"));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->text(), app ? QStringLiteral("My Notes") : QStringLiteral("—"));
         EXPECT_EQ(icon != nullptr, shown);
         if (icon) {
             EXPECT_FALSE(icon->pixmap().isNull());
