@@ -176,13 +176,19 @@ void BM_Repaint(benchmark::State& state) {
 }
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond);
 
+// One search of the whole library by the view model alone, the text changing every time so
+// nothing is known from the search before (as in the model's own handling of a keystroke).
 void BM_SearchPass(benchmark::State& state) {
     Panel& p = panel();
     p.model->setSearchScope(HelperWickSearchScope(state.range(0)));
-    p.model->setSearchText(QStringLiteral("refu"));
-    p.settle();
-    for (auto _ : state)
+    const QString texts[] = {QStringLiteral("refu"), QStringLiteral("refun")};
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.model->bindableSearchText().setValue(texts[turn++ % 2]);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(p.model->searchResults().size());
+    }
 }
 BENCHMARK(BM_SearchPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
