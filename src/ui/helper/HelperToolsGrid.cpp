@@ -41,6 +41,9 @@ HelperToolsGrid::HelperToolsGrid(HelperWickSearchController& controller, Schedul
     column->addWidget(gridHolder);
     column->addStretch();
     setWidget(m_body);
+    // The panel's white shows through; the scroll area would fill its content with the window
+    // colour.
+    m_body->setAutoFillBackground(false);
 
     HelperWickViewModel& vm = m_model.viewModel();
     m_notifiers.push_back(vm.bindableSearchText().addNotifier([this] { rebuildCards(); }));
@@ -68,6 +71,7 @@ QSize HelperToolsGrid::sizeHint() const {
 
 void HelperToolsGrid::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
+    fitContent();
     m_model.appeared();
 }
 
@@ -91,7 +95,13 @@ void HelperToolsGrid::rebuildCards() {
         m_cards.append(card);
     }
     refreshLooks();
-    updateGeometry();
+    fitContent();
+}
+
+void HelperToolsGrid::fitContent() {
+    // Every card shows: the grid is as high as its content (a few rows at most).
+    m_body->layout()->activate();
+    setFixedHeight(m_body->sizeHint().height());
 }
 
 void HelperToolsGrid::refreshLooks() {

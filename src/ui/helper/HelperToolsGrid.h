@@ -37,6 +37,7 @@ private:
     void rebuildCards();
     void refreshLooks();
     void followSelection();
+    void fitContent();
 
     HelperToolsGridModel m_model;
     QWidget* m_body;

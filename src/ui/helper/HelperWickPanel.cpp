@@ -71,7 +71,13 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
     refit();
 }
 
-HelperWickPanel::~HelperWickPanel() = default;
+HelperWickPanel::~HelperWickPanel() {
+    // The view hands the tools host back when it goes; the host watches the view model, which
+    // outlives the panel, so it goes too, before the search controller it calls.
+    delete m_view;
+    m_view = nullptr;
+    delete m_tools;
+}
 
 QLineEdit* HelperWickPanel::searchField() const {
     return m_view->searchField()->lineEdit();

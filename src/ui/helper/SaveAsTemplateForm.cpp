@@ -283,6 +283,7 @@ SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, Scheduler& sc
     m_chipRow->setContentsMargins(0, 2, 0, 2);
     m_chipRow->setSpacing(6);
     m_strip->setWidget(chips);
+    chips->setAutoFillBackground(false);
     sections->addWidget(m_strip, 0, Qt::AlignHCenter);
 
     auto* saveSection = new QVBoxLayout;

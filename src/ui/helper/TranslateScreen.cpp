@@ -313,6 +313,7 @@ void TranslateLanguagePicker::rebuild() {
             rowLayout->addWidget(makeCell(Section::pinned, i, pinned.at(i), row));
         rowLayout->addStretch();
         m_pinnedRow->setWidget(row);
+        row->setAutoFillBackground(false);
         m_pinnedRow->setFixedHeight(row->sizeHint().height());
         layout->addWidget(m_pinnedRow);
         column->addWidget(section);
@@ -351,6 +352,7 @@ void TranslateLanguagePicker::rebuild() {
     }
     column->addStretch();
     setWidget(m_body);
+    m_body->setAutoFillBackground(false);
     refreshLooks();
 }
 
@@ -453,6 +455,8 @@ TranslateScreen::TranslateScreen(HelperWickViewModel& model, Scheduler& schedule
 
 TranslateScreen::~TranslateScreen() {
     *m_alive = false;
+    // The field goes with the children, after this screen's focus flag: untie it first.
+    m_search->setExternalFocus(nullptr);
 }
 
 void TranslateScreen::refresh() {
