@@ -6,11 +6,13 @@
 #include "helper/FloatingPanelController.h"
 #include "helper/FrontmostAppTracker.h"
 #include "helper/HelperWickViewModel.h"
+#include "platform/pasteboard/Pasteboard.h"
 #include "translation/MarkerText.h"
 #include "translation/TranslationLanguage.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QPropertyNotifier>
 
 #include <functional>
 #include <memory>
@@ -66,6 +68,8 @@ public:
     // front (a window manager under load can take a moment).
     static constexpr Duration TargetConfirmWait = std::chrono::milliseconds(300);
     static constexpr Duration TargetConfirmPoll = std::chrono::milliseconds(50);
+    static inline const QString CopyFailedMessage =
+        QStringLiteral("Couldn't copy the result. Try again.");
 
     // What the panel's views report.
     struct PanelCallbacks {
@@ -184,6 +188,13 @@ private:
     bool putToolResultOnClipboard(const ToolEnd& end, const QString& verb, const QString& logLine,
                                   const QString& output);
     bool toolCopiesOnly(ToolKind kind) const;
+    // The result could not be put on the clipboard: the tool's screen says so and the panel
+    // stays, so the user can try again.
+    void showCopyFailure(ToolKind kind);
+    // Puts back what the clipboard held before a pasted result, once the target has read it.
+    void restoreClipboardAfterPaste(PasteboardItem saved, qint64 deliveriesBefore);
+    // Leaving the tool (Back, Escape, another tool) cancels its run: a late answer is dropped.
+    void watchActiveTool();
 
     Collaborators m_c;
     QPointer<PWHotkeyManager> m_hotkeyManager;
@@ -207,6 +218,8 @@ private:
     // A tool's answer is shown and waits to be pasted back.
     bool m_toolResultPending = false;
     std::optional<MonoTime> m_toolStartedAt;
+    QPointer<HelperWickViewModel> m_watchedViewModel;
+    QPropertyNotifier m_activeToolWatch;
 };
 
 } // namespace penwick

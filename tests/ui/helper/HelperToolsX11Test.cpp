@@ -204,6 +204,29 @@ TEST_F(HelperToolsX11Test, FixGrammarCopyOnlyLeavesTheFixOnTheClipboardAndCloses
     EXPECT_EQ(helper.ask("text"), "text i has a apple");
 }
 
+TEST_F(HelperToolsX11Test, FixGrammarAutoReplaceReplacesTheSelectionAndGivesTheClipboardBack) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_EQ(helper.ask("copy earlier"), "ok");
+    focusHelper(helper, "i has a apple", 0, 13);
+    openWithHotkey();
+
+    // Keys: the first arrow selects Translate, the next Fix Grammar; Return starts it.
+    ASSERT_EQ(xdotool({"key", "Right"}), 0);
+    ASSERT_EQ(xdotool({"key", "Right"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return model->selectedToolFlatIndex() == 1; }));
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    FixGrammarScreen* screen = host()->fixGrammarScreen();
+    ASSERT_TRUE(waitUntil([&] { return screen->frame()->doneCard()->isVisible(); }));
+    EXPECT_EQ(screen->frame()->shownMessage(), "Grammar fixed!");
+    shot("fix-grammar-done");
+
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text I have an apple."; }))
+        << helper.ask("text").toStdString();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return helper.ask("clipboard").section('|', 1) == "earlier"; }))
+        << helper.ask("clipboard").toStdString();
+}
+
 TEST_F(HelperToolsX11Test, TranslateToSpanishByTypingSpaAndReturnPastesIntoTheOtherProgram) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     focusHelper(helper, "Hello world", 0, 11);
