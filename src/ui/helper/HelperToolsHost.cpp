@@ -1,5 +1,6 @@
 #include "ui/helper/HelperToolsHost.h"
 
+#include "ai/AIService.h"
 #include "helper/HelperWickViewModel.h"
 #include "ui/design/PWSearchField.h"
 #include "ui/helper/HelperToolFrame.h"
@@ -42,6 +43,8 @@ QWidget* makePolishPlaceholder(QWidget* parent) {
         12, QFont::Normal, QStringLiteral("6E6E73"), placeholder);
     detail->setWordWrap(true);
     detail->setAlignment(Qt::AlignCenter);
+    // Wrapped inside the 48-point margins of the 680-point panel, never cut.
+    detail->setFixedWidth(680 - 2 * 48);
     layout->addWidget(detail);
     return placeholder;
 }
@@ -197,6 +200,10 @@ void HelperToolsHost::queueUpdate() {
 }
 
 void HelperToolsHost::updateScreen() {
+    // The consent screen gives way to the tool once consent is given.
+    if (AIService* ai = m_model.aiService())
+        connect(ai, &AIService::hasAcceptedAIConsentChanged, this, &HelperToolsHost::queueUpdate,
+                Qt::UniqueConnection);
     const HelperWickContent content = m_controller.content();
     if (content == HelperWickContent::draftReply && !m_draftReply && m_draftReplyFactory) {
         m_draftReply = m_draftReplyFactory(m_controller, this);

@@ -265,7 +265,7 @@ SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, Scheduler& sc
                     QFont::Normal, QStringLiteral("6E6E73"), m_form);
     m_noCollections->setWordWrap(true);
     m_noCollections->setAlignment(Qt::AlignCenter);
-    m_noCollections->setMaximumWidth(320);
+    m_noCollections->setFixedWidth(320);
     sections->addWidget(m_noCollections, 0, Qt::AlignHCenter);
     m_strip = new QScrollArea(m_form);
     m_strip->setObjectName(helperWickId(u"save-as-template.collections"));
@@ -309,7 +309,7 @@ SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, Scheduler& sc
     m_sentence = helperLabel(QString(), 13, QFont::Normal, QStringLiteral("6E6E73"), m_success);
     m_sentence->setWordWrap(true);
     m_sentence->setAlignment(Qt::AlignCenter);
-    m_sentence->setMaximumWidth(400);
+    m_sentence->setFixedWidth(400);
     successColumn->addWidget(m_sentence, 0, Qt::AlignHCenter);
     successColumn->addSpacing(8);
     m_done = new HelperPillButton(QStringLiteral("Done"), 13, 8, 24, 8, m_success);

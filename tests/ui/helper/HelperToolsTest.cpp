@@ -437,6 +437,29 @@ TEST_F(HelperToolsTest, AKeywordTakenAfterItWasTypedIsCaughtAtSaveTime) {
     EXPECT_EQ(state.step(), SaveAsTemplateState::kSavedStep);
 }
 
+TEST_F(HelperToolsTest, TheToolScreenTakesOverOnceConsentIsGiven) {
+    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), scheduler};
+    AIService ai{
+        {config, std::make_shared<ScriptedTemplateModel>(), defaults, scheduler, scheduler, {}}};
+    model->setAIService(&ai);
+    capture();
+    HelperToolsHost host(*controller, scheduler, cursor);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.shownScreen(), host.grid());
+
+    controller->chooseTool(Tool::fixGrammar);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->content(), HelperWickContent::aiConsent);
+    EXPECT_EQ(host.shownScreen(), nullptr) << "the search view shows the consent card";
+
+    controller->acceptConsent();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.shownScreen(), host.fixGrammarScreen());
+    EXPECT_EQ(calls, QStringList{"fix"});
+    EXPECT_EQ(host.fixGrammarScreen()->frame()->card().kind, ToolScreenCard::Kind::processing);
+}
+
 TEST_F(HelperToolsTest, ReturnInAFormFieldReachesTheKeyMapOnceAndTheNameIsCut) {
     capture(QStringLiteral("Body"));
     HelperToolsHost host(*controller, scheduler, cursor);
