@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/PWHotkeyManager.h"
+#include "expansion/PWHotkeyStore.h"
 #include "expansion/SnippetService.h"
 #include "foundation/NotificationCenter.h"
 #include "helper/HelperWickCoordinator.h"
@@ -16,6 +17,7 @@
 #include "platform/windows/X11FrontmostApplication.h"
 #include "settings/SettingsManager.h"
 #include "templates/TemplatesAssembly.h"
+#include "ui/design/ShortcutKeyClassifier.h"
 #include "ui/helper/CopiedToastWindow.h"
 #include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
@@ -156,6 +158,15 @@ public:
         // The hint cards at the tray icon, while the user works in another application.
         m_hintPresenter = std::make_unique<TrayHintPresenter>(scheduler, std::move(trayIconArea));
         UserDefaults& defaults = services.environment.defaults;
+        // The cards show the panel's hotkey as configured and the key dictation watches.
+        m_hintPresenter->setKeysSource([&defaults, hotkeys = expansion.hotkeyStore.get()] {
+            HintCardKeys keys;
+            keys.dictationKey = HintCardKeys::dictationKeyLabel(defaults);
+            for (const auto& [action, combo] : hotkeys->activeBindings())
+                if (action == PWHotkeyAction::toggleHelperWick)
+                    keys.hotkey = ShortcutKeyClassifier::displayText(combo).split(u'+');
+            return keys;
+        });
         m_hints =
             std::make_unique<HelperWickHintController>(HelperWickHintController::Collaborators{
                 m_hintPresenter.get(), [&coordinator] { coordinator.statusItemTapped(); },

@@ -8,14 +8,18 @@
 #include "helper/HelperTestSupport.h"
 #include "helper/HelperWickSearchController.h"
 #include "helper/SaveAsTemplateState.h"
+#include "ui/design/PWToggle.h"
 #include "ui/helper/HelperToolFrame.h"
 #include "ui/helper/HelperToolModels.h"
 #include "ui/helper/HelperToolWidgets.h"
 #include "ui/helper/HelperToolsGrid.h"
 #include "ui/helper/HelperToolsHost.h"
+#include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/SaveAsTemplateForm.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace penwick::test {
@@ -488,6 +492,71 @@ TEST_F(HelperToolsTest, ReturnInAFormFieldReachesTheKeyMapOnceAndTheNameIsCut) {
     // On the success card Return closes the panel.
     QTest::keyClick(&host, Qt::Key_Return);
     EXPECT_EQ(calls, QStringList{"dismiss"});
+}
+
+TEST_F(HelperToolsTest, HintCardsNameTheKeysThisDesktopUsesAndOnlyGotItCloses) {
+    struct Case {
+        const char* activation;
+        const char* substitute;
+        const char* label;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "Right Ctrl"},
+        {"capsLock", nullptr, "Caps Lock"},
+        {"fnKey", "XF86Fn", "Fn"},
+        {"fnKey", "Control_R", "Right Ctrl"},
+        {"somethingElse", "Alt_R", "Right Alt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        defaults.remove("dictationActivationKey");
+        defaults.remove("dictationGlobeSubstituteKey");
+        if (c.activation)
+            defaults.setValue("dictationActivationKey", QString::fromLatin1(c.activation));
+        if (c.substitute)
+            defaults.setValue("dictationGlobeSubstituteKey", QString::fromLatin1(c.substitute));
+        EXPECT_EQ(HintCardKeys::dictationKeyLabel(defaults), c.label);
+    }
+
+    int primary = 0;
+    int closes = 0;
+    QList<bool> toggles;
+    const HintPresenter::Actions actions{[&] { ++primary; }, [&] { ++closes; },
+                                         [&](bool on) { toggles << on; }};
+    QStringList texts[2];
+    int i = 0;
+    for (auto hint : {HintPresenter::Hint::templates, HintPresenter::Hint::tools}) {
+        HelperWickHintCard card(hint, false, actions, scheduler);
+        const QString raw = HelperWickHintCard::rawValue(hint);
+        EXPECT_EQ(card.objectName(), "helperwick_hint_" + raw);
+        auto* gotIt = card.findChild<QPushButton*>("helperwick_hint_" + raw + "_gotit");
+        ASSERT_TRUE(gotIt);
+        gotIt->click();
+        gotIt->click();
+        for (QLabel* label : card.findChildren<QLabel*>())
+            texts[i] << label->text();
+        for (QWidget* widget : card.findChildren<QWidget*>())
+            if (widget->accessibleName() == "Alt" || widget->accessibleName() == "Space")
+                texts[i] << widget->accessibleName();
+        ++i;
+    }
+    EXPECT_EQ(texts[0], texts[1]) << "templates and tools show the same card";
+    EXPECT_TRUE(texts[0].contains("With text selected"));
+    EXPECT_TRUE(texts[0].contains("Alt") && texts[0].contains("Space"));
+    EXPECT_EQ(closes, 4);
+    EXPECT_EQ(primary, 0) << "nothing on the card calls the primary action";
+
+    HelperWickHintCard voice(HintPresenter::Hint::voiceDictation, true, actions, scheduler,
+                             HintCardKeys{{"Alt", "Space"}, "Caps Lock"});
+    EXPECT_EQ(voice.dictationKeyOpacity(), 1.0);
+    voice.voiceToggle()->activate();
+    EXPECT_FALSE(voice.isVoiceDictationEnabled());
+    EXPECT_EQ(voice.dictationKeyOpacity(), 0.55);
+    EXPECT_EQ(toggles, QList<bool>{false});
+    bool sentence = false;
+    for (QLabel* label : voice.findChildren<QLabel*>())
+        sentence = sentence || label->text() == "Hold Caps Lock anywhere to dictate.";
+    EXPECT_TRUE(sentence);
 }
 
 } // namespace
