@@ -231,10 +231,11 @@ void HelperToolsHost::updateScreen() {
     const std::optional<HelperWickContent> previous = std::exchange(m_shown, content);
     if (previous == content)
         return;
+    // The reply tool's screen, when the search view hosts it, takes its keys itself.
     const bool toolScreen =
         content == HelperWickContent::fixGrammar || content == HelperWickContent::polish ||
-        content == HelperWickContent::draftReply || content == HelperWickContent::translate ||
-        content == HelperWickContent::saveAsTemplate;
+        (content == HelperWickContent::draftReply && m_draftReply) ||
+        content == HelperWickContent::translate || content == HelperWickContent::saveAsTemplate;
     // The panel's search field is hidden while a tool is open: the keys come here until the
     // screen's own field takes the focus. Back on the grid the search field has them again.
     QTimer::singleShot(0, this, [this, toolScreen] {

@@ -5,6 +5,7 @@
 #include "logging/Log.h"
 #include "model/Template.h"
 #include "ui/design/PWSearchField.h"
+#include "ui/helper/DraftReplyScreen.h"
 #include "ui/helper/HelperToolsHost.h"
 #include "ui/helper/HelperWickSearchView.h"
 
@@ -49,8 +50,16 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
                     if (self && self->m_callbacks.onFixGrammarRequested)
                         self->m_callbacks.onFixGrammarRequested();
                 },
-            .onDraftReplyRequested = {},
-            .onDraftReplyCancel = {},
+            .onDraftReplyRequested =
+                [self] {
+                    if (self && self->m_callbacks.onDraftReplyRequested)
+                        self->m_callbacks.onDraftReplyRequested();
+                },
+            .onDraftReplyCancel =
+                [self] {
+                    if (self && self->m_callbacks.onDraftReplyCancel)
+                        self->m_callbacks.onDraftReplyCancel();
+                },
             .onDismiss =
                 [self] {
                     if (self)
@@ -66,6 +75,8 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
     m_view = new HelperWickSearchView(*m_searchController, m_tools, this);
     layout->addWidget(m_view);
     connect(m_view, &HelperWickSearchView::contentResized, this, [this] { refit(); });
+    m_view->setDraftReplyScreenFactory(
+        [this](QWidget* parent) { return makeDraftReplyScreen(parent); });
 
     setFocusProxy(m_view->focusTarget());
     refit();
@@ -81,6 +92,46 @@ HelperWickPanel::~HelperWickPanel() {
 
 QLineEdit* HelperWickPanel::searchField() const {
     return m_view->searchField()->lineEdit();
+}
+
+QWidget* HelperWickPanel::makeDraftReplyScreen(QWidget* parent) {
+    DraftReplyState* state = m_model.draftReplyState();
+    if (!state)
+        return nullptr;
+    const QPointer<HelperWickPanel> self(this);
+    auto* screen =
+        new DraftReplyScreen(*state, m_model.capturedText(),
+                             DraftReplyScreen::Callbacks{
+                                 .onBack =
+                                     [self] {
+                                         if (!self)
+                                             return;
+                                         if (self->m_callbacks.onDraftReplyCancel)
+                                             self->m_callbacks.onDraftReplyCancel();
+                                         self->m_model.deactivateTool();
+                                     },
+                                 .onRetry =
+                                     [self] {
+                                         if (self && self->m_callbacks.onDraftReplyRequested)
+                                             self->m_callbacks.onDraftReplyRequested();
+                                     },
+                                 .onCopy =
+                                     [self](int index) {
+                                         return self && self->m_callbacks.onDraftReplyCopy &&
+                                                self->m_callbacks.onDraftReplyCopy(index);
+                                     },
+                                 .onDismiss =
+                                     [self] {
+                                         if (self)
+                                             self->controller().handleEscape();
+                                     },
+                             },
+                             parent);
+    connect(screen, &DraftReplyScreen::pageChanged, this, [this] {
+        m_view->adjustSize();
+        refit();
+    });
+    return screen;
 }
 
 void HelperWickPanel::refit() {

@@ -37,6 +37,8 @@ public:
     HelperToolsHost* toolsHost() const { return m_tools; }
 
 private:
+    // The Reply to This screen for the view model's current draft-reply state.
+    QWidget* makeDraftReplyScreen(QWidget* parent);
     void refit();
 
     HelperWickViewModel& m_model;
