@@ -124,8 +124,11 @@ public:
                                 QStringLiteral("AI service not available"));
                 // A service of its own for each request, living as long as the request.
                 std::unique_ptr<TranslationService> service = translation->makeService();
-                co_await translateWithAI(*service, TranslationSource{std::move(text), std::nullopt},
-                                         language, *weakAi);
+                // Built outside the co_await: g++ 12 destroys temporaries of a co_await expression
+                // twice, which would drop a reference to the captured text.
+                Task<> translating = translateWithAI(
+                    *service, TranslationSource{std::move(text), std::nullopt}, language, *weakAi);
+                co_await translating;
                 if (const auto& result = service->lastResult();
                     result && service->status().kind == TranslationStatus::Kind::completed)
                     co_return *result;

@@ -5,6 +5,7 @@
 #include "ai/AIRemoteConfigManager.h"
 #include "ai/AIService.h"
 #include "ai/AITestSupport.h"
+#include "ai/AITranslation.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
@@ -13,8 +14,12 @@
 #include "foundation/QtScheduler.h"
 #include "helper/HelperTestSupport.h"
 #include "helper/HelperWickCoordinator.h"
+#include "platform/language/FakeLanguageRecognizer.h"
+#include "platform/translation/FakeTranslationEngine.h"
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/CrossAppTestUtil.h"
+#include "translation/TranslationAssembly.h"
+#include "translation/TranslationService.h"
 #include "ui/design/PWSearchField.h"
 #include "ui/helper/HelperToolFrame.h"
 #include "ui/helper/HelperToolWidgets.h"
@@ -111,9 +116,20 @@ protected:
         };
         // The panel's part of translating is the AI request; the translation service's marker
         // plumbing has suites of its own.
-        coordinator->translation = [service](AttributedText text,
-                                             QString) -> Task<TranslationResult> {
-            co_return co_await service->generateOnMainActor(std::move(text), std::nullopt);
+        TranslationAssembly* assembly = &translation;
+        coordinator->translation =
+            [service, assembly](AttributedText text, QString language) -> Task<TranslationResult> {
+            std::unique_ptr<TranslationService> worker = assembly->makeService();
+            // Built outside the co_await: g++ 12 destroys temporaries of a co_await expression
+            // twice, which would drop a reference to the captured text.
+            Task<> translating = translateWithAI(
+                *worker, TranslationSource{std::move(text), std::nullopt}, language, *service);
+            co_await translating;
+            if (const auto& result = worker->lastResult();
+                result && worker->status().kind == TranslationStatus::Kind::completed)
+                co_return *result;
+            throw Error(QStringLiteral("com.penwick.translation"), -1,
+                        QStringLiteral("Translation produced no result"));
         };
         services->hotkeyManager->start();
     }
@@ -167,6 +183,8 @@ protected:
     PlatformRichTextCodec codec;
     CrossApplicationPlatform platform;
     std::unique_ptr<ExpansionServices> services;
+    TranslationAssembly translation{{defaults, realTime, std::make_shared<FakeTranslationEngine>(),
+                                     std::make_shared<FakeLanguageRecognizer>()}};
     std::shared_ptr<TemplateCategory> replies;
     std::unique_ptr<HelperWickViewModel> model;
     std::unique_ptr<HelperWickCoordinator> coordinator;
