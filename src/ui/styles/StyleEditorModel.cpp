@@ -73,6 +73,22 @@ void StyleEditorModel::deleteSample(int index) {
     Q_EMIT changed();
 }
 
+bool StyleEditorModel::canAddSamples() const {
+    return !m_style->isDeleted() && m_style->samples().size() < std::size_t(SampleLimit);
+}
+
+QString StyleEditorModel::sampleLimitText() const {
+    return tr("%1 / %2").arg(qsizetype(m_style->samples().size())).arg(SampleLimit);
+}
+
+void StyleEditorModel::requestMoreSamples() {
+    if (!canAddSamples()) {
+        return;
+    }
+    commitName();
+    Q_EMIT addSamplesRequested(m_style);
+}
+
 void StyleEditorModel::close() {
     commitName();
     Q_EMIT closeRequested();

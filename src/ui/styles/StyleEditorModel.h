@@ -40,9 +40,18 @@ public:
     // Commits the name and asks the host to close the editor.
     void close();
 
+    // A style holds at most this many samples; from there on no more are asked for.
+    static constexpr int SampleLimit = 25;
+    bool canAddSamples() const;
+    // "3 / 25".
+    QString sampleLimitText() const;
+    // Commits the name and asks the host for more samples.
+    void requestMoreSamples();
+
 Q_SIGNALS:
     void changed();
     void closeRequested();
+    void addSamplesRequested(const std::shared_ptr<penwick::Style>& style);
 
 private:
     std::vector<std::shared_ptr<StyleSample>> orderedSamples() const;

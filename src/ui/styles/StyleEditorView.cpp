@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -82,7 +83,16 @@ StyleEditorView::StyleEditorView(StyleEditorModel* model, QWidget* host)
     column->addLayout(top);
 
     m_count = label(QString(), Tokens::font(12, QFont::Medium), Tokens::textSecondary(), m_sheet);
-    column->addWidget(m_count);
+    m_pill =
+        label(QString(), Tokens::font(11, QFont::DemiBold, -0.1), Tokens::textSecondary(), m_sheet);
+    m_pill->setObjectName(QStringLiteral("style_editor_count_pill"));
+    m_pill->setStyleSheet(QStringLiteral(
+        "#style_editor_count_pill{background:#F2F3F5;border-radius:10px;padding:4px 9px;}"));
+    auto* counts = new QHBoxLayout;
+    counts->addWidget(m_count);
+    counts->addWidget(m_pill);
+    counts->addStretch(1);
+    column->addLayout(counts);
     m_failure = label(QString(), Tokens::font(12), QColor(0xD9, 0x30, 0x25), m_sheet);
     m_failure->setWordWrap(true);
     column->addWidget(m_failure);
@@ -104,6 +114,22 @@ StyleEditorView::StyleEditorView(StyleEditorModel* model, QWidget* host)
     scroll->setWidget(m_samples);
     column->addWidget(scroll, 1);
 
+    m_addSample = new QPushButton(QStringLiteral("+  ") + tr("Add sample"), m_sheet);
+    m_addSample->setObjectName(QStringLiteral("style_editor_add_sample_button"));
+    m_addSample->setCursor(Qt::PointingHandCursor);
+    m_addSample->setFont(Tokens::font(13, QFont::DemiBold));
+    m_addSample->setStyleSheet(
+        QStringLiteral("QPushButton{background:#F2F3F5;color:#1A1A1A;border:1px solid #E5E5EA;"
+                       "border-radius:19px;padding:11px 18px;}"));
+    connect(m_addSample, &QPushButton::clicked, m_model, &StyleEditorModel::requestMoreSamples);
+    column->addWidget(m_addSample);
+    m_limit = label(tr("Reached the limit of %1 samples.").arg(StyleEditorModel::SampleLimit),
+                    Tokens::font(12), Tokens::textSecondary(), m_sheet);
+    m_limit->setObjectName(QStringLiteral("style_editor_sample_limit"));
+    m_limit->setAlignment(Qt::AlignHCenter);
+    m_limit->setContentsMargins(0, 12, 0, 12);
+    column->addWidget(m_limit);
+
     connect(m_model, &StyleEditorModel::changed, this, &StyleEditorView::refresh);
     connect(m_model, &StyleEditorModel::closeRequested, this, [this] {
         hide();
@@ -122,6 +148,9 @@ void StyleEditorView::refresh() {
         m_name->setText(m_model->nameDraft());
     }
     m_count->setText(m_model->sampleCountText());
+    m_pill->setText(m_model->sampleLimitText());
+    m_addSample->setVisible(m_model->canAddSamples());
+    m_limit->setVisible(!m_model->canAddSamples());
     m_failure->setText(m_model->failure().value_or(QString()));
     m_failure->setVisible(m_model->failure().has_value());
     const QStringList texts = m_model->sampleTexts();

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace penwick {
@@ -22,6 +23,7 @@ public:
 
     StyleEditorModel& model() const { return *m_model; }
     QLineEdit* nameField() const { return m_name; }
+    QPushButton* addSampleButton() const { return m_addSample; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +38,9 @@ private:
     QWidget* m_sheet = nullptr;
     QLineEdit* m_name = nullptr;
     QLabel* m_count = nullptr;
+    QLabel* m_pill = nullptr;
+    QLabel* m_limit = nullptr;
+    QPushButton* m_addSample = nullptr;
     QLabel* m_failure = nullptr;
     QWidget* m_samples = nullptr;
     QVBoxLayout* m_sampleRows = nullptr;
