@@ -454,6 +454,7 @@ QWidget* StyleSampleCollectorPanelView::buildDiscardPage() {
     auto* message = label(tr("The samples you captured will not be saved."), 12, QFont::Normal,
                           kSecondary, page);
     message->setWordWrap(true);
+    message->setFixedWidth(Width - 44);
     message->setAlignment(Qt::AlignHCenter);
     column->addWidget(message);
     auto* buttons = new QHBoxLayout;
@@ -508,8 +509,10 @@ QWidget* StyleSampleCollectorPanelView::buildOutcomePage() {
     message->setObjectName(QStringLiteral("collectSamples_outcome_message"));
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
-    message->setMaximumWidth(280);
-    texts->addWidget(message, 0, Qt::AlignHCenter);
+    // Unaligned in the layout, so that the page's height holds every wrapped line; the margins
+    // keep it within 280 pixels.
+    texts->setContentsMargins(8, 0, 8, 0);
+    texts->addWidget(message);
     column->addLayout(texts);
     auto* done = capsule(tr("Done"), true,
                          success ? QStringLiteral("collectSamples_success_button_done")

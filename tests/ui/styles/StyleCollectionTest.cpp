@@ -209,6 +209,11 @@ TEST(StyleCollectorPanelViewTest, OutcomePagesTitleTheResultAndDoneAcknowledges)
                                                   : "collectSamples_error_title"),
                   c.title);
         EXPECT_EQ(labelText(*view.page(), "collectSamples_outcome_message"), c.message);
+        // The message wraps and is never cut.
+        view.show();
+        auto* message = child<QLabel>(*view.page(), "collectSamples_outcome_message");
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()))
+            << c.title.toStdString();
         child<QPushButton>(*view.page(), success ? "collectSamples_success_button_done"
                                                  : "collectSamples_error_button_done")
             ->click();
