@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace penwick {
 
 namespace {
@@ -34,7 +36,7 @@ QPushButton* whiteCapsule(const QString& text, const QString& id, QWidget* paren
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(Tokens::font(14, QFont::DemiBold));
     b->setStyleSheet(QStringLiteral("QPushButton{background:white;color:black;border:none;"
-                                    "border-radius:22px;padding:13px 32px;}"));
+                                    "border-radius:20px;padding:13px 32px;}"));
     return b;
 }
 
@@ -61,7 +63,6 @@ StyleCollectionLayer::StyleCollectionLayer(StyleCollectionFlow& flow, QWidget* h
                            "styles."),
                         16, QFont::Normal, 0.72, this);
     m_body->setObjectName(QStringLiteral("collectSamples_overlay_body"));
-    m_body->setMaximumWidth(520);
     texts->addWidget(m_body, 0, Qt::AlignHCenter);
     column->addLayout(texts);
 
@@ -119,11 +120,13 @@ void StyleCollectionLayer::refresh() {
         m_title->setText(count == 1 ? tr("Discard 1 sample?")
                                     : tr("Discard %1 samples?").arg(count));
         m_body->setText(tr("The samples you captured will not be saved."));
+        fitBody();
     } else {
         m_title->setText(tr("Style Sample Collection"));
         m_body->setText(tr("Switch to any app, select text, then click Capture in the floating "
                            "panel.\nWe'll group samples by source app and save them as separate "
                            "styles."));
+        fitBody();
     }
     m_cancel->setVisible(!asking);
     m_question->setVisible(asking);
@@ -138,6 +141,19 @@ void StyleCollectionLayer::refresh() {
             focus->clearFocus();
         }
     }
+}
+
+void StyleCollectionLayer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitBody();
+}
+
+void StyleCollectionLayer::fitBody() {
+    // At most 520 wide, and as high as all its lines: a centred label in a layout would be
+    // given one line's height.
+    const int width = std::max(100, std::min(520, this->width() - 80));
+    m_body->setFixedWidth(width);
+    m_body->setFixedHeight(m_body->heightForWidth(width));
 }
 
 bool StyleCollectionLayer::eventFilter(QObject* watched, QEvent* event) {

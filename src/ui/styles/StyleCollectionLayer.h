@@ -26,9 +26,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void fitBody();
 
     StyleCollectionFlow& m_flow;
     QLabel* m_title = nullptr;

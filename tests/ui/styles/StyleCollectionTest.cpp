@@ -461,8 +461,15 @@ TEST_F(StyleCollectionFlowTest, TheLayerCoversTheHostAndItsCancelAndEscapeEndThe
     EXPECT_EQ(layer.geometry(), host.rect());
     EXPECT_EQ(labelText(layer, "collectSamples_overlay_title"), "Style Sample Collection");
     EXPECT_FALSE(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
-    host.resize(700, 500);
-    EXPECT_EQ(layer.geometry(), host.rect());
+    // The explanation's two lines show in full, however narrow the window.
+    for (const int width : {900, 420}) {
+        host.resize(width, 500);
+        EXPECT_EQ(layer.geometry(), host.rect());
+        auto* body = child<QLabel>(layer, "collectSamples_overlay_body");
+        EXPECT_LE(body->width(), 520);
+        EXPECT_GE(body->height(), body->heightForWidth(body->width()));
+        EXPECT_GE(body->height(), 2 * body->fontMetrics().lineSpacing());
+    }
 
     layer.cancelButton()->click();
     EXPECT_FALSE(flow->isCollecting());
