@@ -159,8 +159,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
             c.makePanel = PWStyleSampleCollectorPanel::factory(mainThread);
             return c;
         };
+    auto styleEditors = std::make_shared<const EditorCollaborators>(
+        EditorCollaborators{services.environment.mainThread, services.environment.clock,
+                            std::make_shared<PlatformRichTextCodec>()});
     m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
-                               tools, settingsWindow, collectors, toolLayers = m_toolLayers,
+                               tools, settingsWindow, collectors, styleEditors,
+                               toolLayers = m_toolLayers,
                                window = QPointer<MainWindow>(m_window.get())](QWidget* parent) {
         auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
         // The template editor opens over the whole content and closes back to the library.

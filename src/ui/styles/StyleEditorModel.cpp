@@ -2,17 +2,73 @@
 
 #include "model/Style.h"
 #include "model/StyleSample.h"
+#include "platform/text/RichTextPackage.h"
+#include "platform/text/Rtf.h"
+#include "styles/StyleEditorState.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
 namespace penwick {
 
 StyleEditorModel::StyleEditorModel(std::shared_ptr<StyleStore> store, std::shared_ptr<Style> style,
-                                   QObject* parent)
+                                   QObject* parent, Scheduler* scheduler)
     : QObject(parent), m_store(std::move(store)), m_style(std::move(style)),
-      m_nameDraft(m_style->name()) {}
+      m_nameDraft(m_style->name()), m_scheduler(scheduler) {}
 
-StyleEditorModel::~StyleEditorModel() = default;
+StyleEditorModel::~StyleEditorModel() {
+    // An edit typed just before the editor went is not lost.
+    flushEdits();
+}
+
+QByteArray StyleEditorModel::encodeSample(const AttributedText& text) {
+    if (text.isEmpty()) {
+        return {};
+    }
+    return RichTextPackage::needsPackage(text) ? RichTextPackage::write(text)
+                                               : RtfWriter::write(text);
+}
+
+void StyleEditorModel::sampleEdited(const std::shared_ptr<StyleSample>& sample,
+                                    const AttributedText& text) {
+    if (!sample || sample->isDeleted()) {
+        return;
+    }
+    m_pending.insert(sample->persistentModelID(), {sample, encodeSample(text)});
+    if (!m_scheduler) {
+        flushEdits();
+        return;
+    }
+    if (m_writeBack) {
+        m_scheduler->cancel(*m_writeBack);
+    }
+    const QPointer<StyleEditorModel> self(this);
+    m_writeBack = m_scheduler->postAfter(WriteBackDelay, [self] {
+        if (self) {
+            self->m_writeBack.reset();
+            self->flushEdits();
+        }
+    });
+}
+
+void StyleEditorModel::flushEdits() {
+    if (m_writeBack && m_scheduler) {
+        m_scheduler->cancel(*m_writeBack);
+    }
+    m_writeBack.reset();
+    const auto pending = std::exchange(m_pending, {});
+    bool failed = false;
+    for (const auto& [sample, body] : pending) {
+        if (StyleEditorState::sampleEdited(*m_store, sample, body) == StyleChange::notSaved) {
+            failed = true;
+        }
+    }
+    if (failed) {
+        report(StyleChange::notSaved, tr("Your edit could not be saved."));
+        Q_EMIT changed();
+    }
+}
 
 void StyleEditorModel::setNameDraft(const QString& name) {
     if (m_nameDraft != name) {
@@ -68,8 +124,10 @@ void StyleEditorModel::deleteSample(int index) {
     if (index < 0 || std::size_t(index) >= samples.size()) {
         return;
     }
-    report(m_store->deleteSample(samples[std::size_t(index)]),
-           tr("The sample could not be deleted."));
+    const auto& sample = samples[std::size_t(index)];
+    // A waiting edit must not write into the sample after it is gone.
+    m_pending.remove(sample->persistentModelID());
+    report(m_store->deleteSample(sample), tr("The sample could not be deleted."));
     Q_EMIT changed();
 }
 
@@ -85,11 +143,13 @@ void StyleEditorModel::requestMoreSamples() {
     if (!canAddSamples()) {
         return;
     }
+    flushEdits();
     commitName();
     Q_EMIT addSamplesRequested(m_style);
 }
 
 void StyleEditorModel::close() {
+    flushEdits();
     commitName();
     Q_EMIT closeRequested();
 }

@@ -1,9 +1,12 @@
 #include "ui/styles/StyleEditorView.h"
 
+#include "editor/view/EditorViewAssembly.h"
+#include "model/StyleSample.h"
 #include "ui/design/DesignTokens.h"
 #include "ui/design/PWButtons.h"
 #include "ui/styles/StyleEditorModel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +18,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace penwick {
 
@@ -48,8 +53,9 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 
 } // namespace
 
-StyleEditorView::StyleEditorView(StyleEditorModel* model, QWidget* host)
-    : QWidget(host), m_model(model) {
+StyleEditorView::StyleEditorView(StyleEditorModel* model, QWidget* host,
+                                 std::shared_ptr<const EditorCollaborators> editors)
+    : QWidget(host), m_model(model), m_editors(std::move(editors)) {
     m_model->setParent(this);
     setObjectName(QStringLiteral("style_editor_modal"));
     setFocusPolicy(Qt::StrongFocus);
@@ -141,7 +147,17 @@ StyleEditorView::StyleEditorView(StyleEditorModel* model, QWidget* host)
     setFocus();
 }
 
-StyleEditorView::~StyleEditorView() = default;
+StyleEditorView::~StyleEditorView() {
+    // The panes' editors go before the rows that hold their views.
+    m_panes.clear();
+}
+
+WickTextView* StyleEditorView::samplePane(int index) const {
+    if (index < 0 || std::size_t(index) >= m_panes.size()) {
+        return nullptr;
+    }
+    return &m_panes[std::size_t(index)]->view();
+}
 
 void StyleEditorView::refresh() {
     if (!m_name->hasFocus() && m_name->text() != m_model->nameDraft()) {
@@ -154,10 +170,16 @@ void StyleEditorView::refresh() {
     m_failure->setText(m_model->failure().value_or(QString()));
     m_failure->setVisible(m_model->failure().has_value());
     const QStringList texts = m_model->sampleTexts();
-    if (texts == m_shownTexts && m_sampleRows->count() > 0) {
+    const auto samples = m_model->samples();
+    // Editable panes are rebuilt only when the samples themselves change, never for an edit
+    // typed into one of them.
+    if (m_sampleRows->count() > 0 && samples == m_shownSamples &&
+        (m_editors || texts == m_shownTexts)) {
         return;
     }
     m_shownTexts = texts;
+    m_shownSamples = samples;
+    m_panes.clear();
     while (QLayoutItem* item = m_sampleRows->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -184,14 +206,61 @@ void StyleEditorView::refresh() {
         remove->setObjectName(QStringLiteral("style_editor_sample_%1_delete").arg(i + 1));
         header->addWidget(remove);
         paneColumn->addLayout(header);
-        auto* body = label(texts[i], Tokens::font(13), Tokens::textSecondaryDark(), pane);
-        body->setWordWrap(true);
-        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        body->setAccessibleName(tr("Sample %1 text").arg(i + 1));
-        paneColumn->addWidget(body);
+        if (m_editors) {
+            paneColumn->addWidget(makePane(samples[std::size_t(i)], i, pane));
+        } else {
+            auto* body = label(texts[i], Tokens::font(13), Tokens::textSecondaryDark(), pane);
+            body->setWordWrap(true);
+            body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            body->setAccessibleName(tr("Sample %1 text").arg(i + 1));
+            paneColumn->addWidget(body);
+        }
         m_sampleRows->addWidget(pane);
     }
     m_sampleRows->addStretch(1);
+}
+
+QWidget* StyleEditorView::makePane(const std::shared_ptr<StyleSample>& sample, int index,
+                                   QWidget* parent) {
+    auto assembly = std::make_unique<EditorViewAssembly>(
+        *m_editors, EditorViewAssembly::Preset::standard, parent);
+    EditorContext& context = assembly->context();
+    context.setTextViewBackgroundColor(Tokens::white());
+    context.setTextViewAccessibilityIdentifier(
+        QStringLiteral("style_editor_sample_%1_editor").arg(index + 1));
+    context.setTextViewAccessibilityLabel(tr("Sample %1 text").arg(index + 1));
+    context.configureTextView();
+    WickTextView& view = assembly->view();
+    view.setObjectName(QStringLiteral("style_editor_sample_%1_editor").arg(index + 1));
+    view.setFrameShape(QFrame::NoFrame);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Base, Tokens::white());
+    view.setPalette(palette);
+    const QByteArray body = sample->bodyData();
+    context.loadRTF(body.isEmpty() ? std::nullopt : std::optional<QByteArray>(body), std::nullopt,
+                    sample->attributedText().string());
+    // Grown to its text: the sheet scrolls, not the pane.
+    QTextEdit* edit = &view;
+    auto grow = [edit] {
+        const int height = int(std::ceil(edit->document()->size().height())) +
+                           edit->contentsMargins().top() + edit->contentsMargins().bottom();
+        edit->setFixedHeight(std::max(height, edit->fontMetrics().lineSpacing() + 8));
+    };
+    connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            edit, grow);
+    grow();
+    EditorContext* contextPointer = &context;
+    connect(edit, &QTextEdit::textChanged, this, [this, contextPointer, sample] {
+        if (contextPointer->isLoading()) {
+            return;
+        }
+        m_model->sampleEdited(
+            sample, contextPointer->attributedStringSnapshot().value_or(AttributedText()));
+    });
+    m_panes.push_back(std::move(assembly));
+    return edit;
 }
 
 bool StyleEditorView::eventFilter(QObject* watched, QEvent* event) {

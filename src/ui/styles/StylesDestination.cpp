@@ -79,14 +79,16 @@ void StylesDestination::openStyle(const std::shared_ptr<Style>& style) {
         return;
     }
     QWidget* host = m_services.overlayHost ? m_services.overlayHost() : nullptr;
-    auto* model = new StyleEditorModel(m_model->sharedStore(), style);
+    const auto& editors = m_services.editors;
+    auto* model = new StyleEditorModel(m_model->sharedStore(), style, nullptr,
+                                       editors ? &editors->scheduler : nullptr);
     connect(model, &StyleEditorModel::addSamplesRequested, this,
             [this](const std::shared_ptr<Style>& target) {
                 if (m_flow) {
                     m_flow->openAddSamplesFlow(target);
                 }
             });
-    m_editor = new StyleEditorView(model, host ? host : this);
+    m_editor = new StyleEditorView(model, host ? host : this, editors);
 }
 
 void StylesDestination::closeEditor() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/core/EditorCollaborators.h"
 #include "ui/styles/StyleCollectionFlow.h"
 
 #include <QPointer>
@@ -32,6 +33,9 @@ public:
         // What sample collections are built over (capture, frontmost application, browser tabs,
         // naming, panel); without it "New Style" and "Add sample" collect with a bare collector.
         StyleCollectionFlow::CollaboratorSource collectors;
+        // What the style editor's sample panes are built with; without them the samples are
+        // shown read-only.
+        std::shared_ptr<const EditorCollaborators> editors;
     };
 
     explicit StylesDestination(Services services, QWidget* parent = nullptr);
