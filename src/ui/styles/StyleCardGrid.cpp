@@ -117,6 +117,27 @@ void StyleCardGrid::paintCard(QPainter& painter, const Style& style, QRect area,
         painter.drawText(content, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
                          display.collectionName);
     }
+    if (m_selectionMode) {
+        const bool ticked = m_selected.contains(style.persistentModelID());
+        if (ticked) {
+            painter.setPen(QPen(QColor(0x00, 0x7A, 0xFF), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(shape);
+        }
+        const QRectF circle(area.right() - 16 - 20, area.top() + 14, 20, 20);
+        painter.setPen(QPen(ticked ? QColor(0x00, 0x7A, 0xFF) : Tokens::divider(), 1.5));
+        painter.setBrush(ticked ? QColor(0x00, 0x7A, 0xFF) : QColor(Qt::white));
+        painter.drawEllipse(circle);
+        if (ticked) {
+            QPainterPath tick;
+            tick.moveTo(circle.left() + 5.5, circle.center().y());
+            tick.lineTo(circle.left() + 8.5, circle.bottom() - 6);
+            tick.lineTo(circle.right() - 5, circle.top() + 6);
+            painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(tick);
+        }
+    }
     painter.restore();
 }
 
@@ -159,7 +180,19 @@ void StyleCardGrid::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void StyleCardGrid::setSelection(bool selectionMode, IdentifierSet selected) {
+    if (m_selectionMode == selectionMode && m_selected == selected) {
+        return;
+    }
+    m_selectionMode = selectionMode;
+    m_selected = std::move(selected);
+    update();
+}
+
 void StyleCardGrid::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_selectionMode) {
+        return;
+    }
     const int index = indexAt(event->pos());
     if (index >= 0) {
         const auto style = m_styles[std::size_t(index)];

@@ -17,6 +17,10 @@ public:
     explicit StyleCardGrid(QWidget* parent = nullptr);
 
     void setStyles(StyleList styles);
+    // Selection mode: every card shows a tick circle, filled on the ticked ones, and right
+    // clicks open no menu.
+    void setSelection(bool selectionMode, IdentifierSet selected);
+    bool isSelectionMode() const { return m_selectionMode; }
     const StyleList& styles() const { return m_styles; }
     // The card rectangle of the style at `index` in the current width.
     QRect cardRect(int index) const;
@@ -44,6 +48,8 @@ private:
 
     StyleList m_styles;
     int m_hovered = -1;
+    bool m_selectionMode = false;
+    IdentifierSet m_selected;
 };
 
 } // namespace penwick
