@@ -97,8 +97,9 @@ StylesScreen::StylesScreen(StylesScreenModel& model, QWidget* parent)
     pillScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pillScroll->setWidgetResizable(true);
     pillScroll->viewport()->setAutoFillBackground(false);
-    m_pillStrip->setAutoFillBackground(false);
     pillScroll->setWidget(m_pillStrip);
+    // After setWidget, which turns the background on.
+    m_pillStrip->setAutoFillBackground(false);
     pillScroll->setFixedHeight(34);
     header->addWidget(pillScroll, 1);
     header->addLayout(buildMenuButtons());
