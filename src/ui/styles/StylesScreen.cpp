@@ -115,6 +115,7 @@ StylesScreen::StylesScreen(StylesScreenModel& model, QWidget* parent)
     m_content = new QStackedWidget(this);
     m_grid = new StyleCardGrid;
     m_scroll = new QScrollArea(m_content);
+    m_scroll->setObjectName(QStringLiteral("styles_grid_scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
