@@ -185,10 +185,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         };
         auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
         model->setParent(view);
-        view->setStylesScreen([&workspaces, view, collectors](QWidget* screens) -> QWidget* {
-            return new StylesDestination(
-                {&workspaces, [host = QPointer<QWidget>(view)] { return host.data(); }, collectors},
-                screens);
+        view->setStylesScreen([&workspaces, view, collectors,
+                               styleEditors](QWidget* screens) -> QWidget* {
+            return new StylesDestination({&workspaces,
+                                          [host = QPointer<QWidget>(view)] { return host.data(); },
+                                          collectors, styleEditors},
+                                         screens);
         });
         view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             return new LearnOverlayView(learn, std::move(dismiss), host);

@@ -145,6 +145,7 @@ StyleEditorView::StyleEditorView(StyleEditorModel* model, QWidget* host,
     show();
     raise();
     setFocus();
+
 }
 
 StyleEditorView::~StyleEditorView() {
