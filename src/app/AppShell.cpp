@@ -10,6 +10,7 @@
 #include "app/PenwickApp.h"
 #include "app/ShellAdapters.h"
 #include "editor/core/RichTextCodec.h"
+#include "fetch/WebsiteFaviconService.h"
 #include "helper/ResultCopyCoordinator.h"
 #include "logging/Log.h"
 #include "model/WorkspaceManager.h"
@@ -185,13 +186,16 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         };
         auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
         model->setParent(view);
-        view->setStylesScreen([&workspaces, view, collectors,
-                               styleEditors](QWidget* screens) -> QWidget* {
-            return new StylesDestination({&workspaces,
-                                          [host = QPointer<QWidget>(view)] { return host.data(); },
-                                          collectors, styleEditors},
-                                         screens);
-        });
+        view->setStylesScreen(
+            [&workspaces, view, collectors, styleEditors](QWidget* screens) -> QWidget* {
+                return new StylesDestination(
+                    {&workspaces, [host = QPointer<QWidget>(view)] { return host.data(); },
+                     collectors, styleEditors,
+                     [](QString host) {
+                         return WebsiteFaviconService::shared().icon(std::move(host));
+                     }},
+                    screens);
+            });
         view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             return new LearnOverlayView(learn, std::move(dismiss), host);
         });

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "foundation/Task.h"
 #include "styles/StyleStore.h"
+
+#include <QHash>
+#include <QImage>
+#include <QSet>
 
 #include <QWidget>
 
@@ -8,9 +13,11 @@
 
 namespace penwick {
 
-// The styles grid: three equal columns of painted style cards (name, sample count chip, marble
-// background in the style's accent colour) that grows to the height of its rows inside its
-// scroll area. A left click opens a card, a right click asks for its menu.
+// The styles grid: three equal columns of painted style cards (name, sample count chip, brand
+// icon tile, marble background in the style's accent colour) that grows to the height of its
+// rows inside its scroll area. A left click opens a card, a right click asks for its menu. A
+// card bound to a web site without a brand icon shows the site's favicon once the favicon source
+// has answered; without a source the tile stays empty.
 class StyleCardGrid final : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +34,15 @@ public:
     int indexAt(QPoint point) const;
 
     static constexpr int CardHeight = 165;
+    // Favicons larger than this on either side are never decoded.
+    static constexpr int MaxFaviconSide = 256;
+
+    using FaviconSource = std::function<Task<std::optional<QByteArray>>(QString host)>;
+    void setFaviconSource(FaviconSource source) { m_favicons = std::move(source); }
+    // The decoded favicon of `host`, when its bytes were a small enough image.
+    std::optional<QImage> favicon(const QString& host) const;
+    // The image in `bytes` when its header declares at most MaxFaviconSide pixels a side.
+    static std::optional<QImage> decodeFavicon(const QByteArray& bytes);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -44,12 +60,16 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void paintCard(QPainter& painter, const Style& style, QRect area, bool hovered) const;
+    void paintCard(QPainter& painter, const Style& style, QRect area, bool hovered);
+    void requestFavicon(const QString& host);
 
     StyleList m_styles;
     int m_hovered = -1;
     bool m_selectionMode = false;
     IdentifierSet m_selected;
+    FaviconSource m_favicons;
+    QHash<QString, std::optional<QImage>> m_faviconImages;
+    QSet<QString> m_faviconRequests;
 };
 
 } // namespace penwick

@@ -145,7 +145,6 @@ StyleEditorView::StyleEditorView(StyleEditorModel* model, QWidget* host,
     show();
     raise();
     setFocus();
-
 }
 
 StyleEditorView::~StyleEditorView() {

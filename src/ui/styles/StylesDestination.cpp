@@ -2,6 +2,7 @@
 
 #include "model/WorkspaceManager.h"
 #include "styles/StylesAssembly.h"
+#include "ui/styles/StyleCardGrid.h"
 #include "ui/styles/StyleCollectionLayer.h"
 #include "ui/styles/StyleEditorModel.h"
 #include "ui/styles/StyleEditorView.h"
@@ -71,6 +72,7 @@ void StylesDestination::rebuild() {
         }
     });
     m_screen = new StylesScreen(*m_model, this);
+    m_screen->grid()->setFaviconSource(m_services.favicons);
     layout()->addWidget(m_screen);
 }
 

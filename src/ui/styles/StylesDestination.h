@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/core/EditorCollaborators.h"
+#include "foundation/Task.h"
 #include "ui/styles/StyleCollectionFlow.h"
 
 #include <QPointer>
@@ -36,6 +37,8 @@ public:
         // What the style editor's sample panes are built with; without them the samples are
         // shown read-only.
         std::shared_ptr<const EditorCollaborators> editors;
+        // The favicons of the web sites styles are bound to; without it their tiles stay empty.
+        std::function<Task<std::optional<QByteArray>>(QString host)> favicons;
     };
 
     explicit StylesDestination(Services services, QWidget* parent = nullptr);

@@ -9,6 +9,7 @@
 #include "ui/styles/StylesScreen.h"
 #include "ui/styles/StylesScreenModel.h"
 
+#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -167,6 +168,41 @@ TEST_F(StylesSelectionTest, TheScreenShowsTheToolbarAndTicksWhileSelecting) {
     EXPECT_EQ(screen.selectionToolbar(), nullptr);
     EXPECT_FALSE(screen.grid()->isSelectionMode());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QByteArray png(int side) {
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(StyleCardFaviconTest, OnlySmallImagesAreDecoded) {
+    EXPECT_EQ(StyleCardGrid::decodeFavicon(png(16))->size(), QSize(16, 16));
+    EXPECT_TRUE(StyleCardGrid::decodeFavicon(png(256)));
+    EXPECT_FALSE(StyleCardGrid::decodeFavicon(png(257)));
+    EXPECT_FALSE(StyleCardGrid::decodeFavicon(QByteArray("<html>not an icon</html>")));
+    EXPECT_FALSE(StyleCardGrid::decodeFavicon({}));
+}
+
+TEST_F(StylesSelectionTest, AWebSiteCardAsksForItsFaviconOnceAndShowsIt) {
+    auto site = store->createStyle(QStringLiteral("Forum"), {{"web.forum.example.org", "Forum"}});
+    StyleCardGrid grid;
+    QStringList asked;
+    grid.setFaviconSource([&](QString host) -> Task<std::optional<QByteArray>> {
+        asked << host;
+        co_return png(32);
+    });
+    grid.setStyles({site, byName.at("Echo")});
+    grid.resize(900, 400);
+    for (int i = 0; i < 2; ++i)
+        grid.grab();
+    EXPECT_EQ(asked, QStringList{"forum.example.org"});
+    ASSERT_TRUE(grid.favicon("forum.example.org"));
+    EXPECT_EQ(grid.favicon("forum.example.org")->size(), QSize(32, 32));
 }
 
 } // namespace
