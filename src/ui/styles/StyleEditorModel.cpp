@@ -125,8 +125,10 @@ void StyleEditorModel::deleteSample(int index) {
         return;
     }
     const auto& sample = samples[std::size_t(index)];
-    // A waiting edit must not write into the sample after it is gone.
+    // A waiting edit must not write into the sample after it is gone; those of the other
+    // samples are written first, since their panes are built again from the stored text.
     m_pending.remove(sample->persistentModelID());
+    flushEdits();
     report(m_store->deleteSample(sample), tr("The sample could not be deleted."));
     Q_EMIT changed();
 }

@@ -95,9 +95,14 @@ TEST_F(StyleEditorEditingTest, ADeletedSampleTakesItsWaitingEditWithIt) {
     typeInto(0, QStringLiteral(" gone"));
     typeInto(1, QStringLiteral(" kept"));
     model->deleteSample(0);
-    m_clock.advance(std::chrono::seconds(1));
+    // The other sample's edit is kept, in the store and in its rebuilt pane, where the next
+    // keystroke continues it.
     EXPECT_EQ(sampleTexts(*style), QStringList{"Second sample kept"});
     EXPECT_FALSE(model->hasPendingEdits());
+    ASSERT_EQ(view->samplePane(0)->toPlainText(), "Second sample kept");
+    typeInto(0, QStringLiteral("!"));
+    m_clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(sampleTexts(*style), QStringList{"Second sample kept!"});
 }
 
 TEST_F(StyleEditorEditingTest, ASampleHoldingATableIsStoredWholeAndReadsBack) {
