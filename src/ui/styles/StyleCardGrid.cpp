@@ -4,7 +4,9 @@
 #include "styles/StyleCardDisplay.h"
 #include "ui/design/DesignTokens.h"
 #include "ui/styles/PWMarbleBackground.h"
+#include "ui/styles/StyleCardAccessible.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QImageReader>
@@ -29,6 +31,16 @@ StyleCardGrid::StyleCardGrid(QWidget* parent) : QWidget(parent) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    installStyleCardAccessibility();
+}
+
+int StyleCardGrid::indexOf(const PersistentIdentifier& id) const {
+    for (std::size_t i = 0; i < m_styles.size(); ++i) {
+        if (m_styles[i]->persistentModelID() == id) {
+            return int(i);
+        }
+    }
+    return -1;
 }
 
 void StyleCardGrid::setStyles(StyleList styles) {
@@ -36,6 +48,10 @@ void StyleCardGrid::setStyles(StyleList styles) {
     m_hovered = -1;
     updateGeometry();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 int StyleCardGrid::heightForWidth(int) const {

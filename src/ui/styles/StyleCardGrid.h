@@ -32,6 +32,9 @@ public:
     // The card rectangle of the style at `index` in the current width.
     QRect cardRect(int index) const;
     int indexAt(QPoint point) const;
+    // The place of the style with `id` among the shown ones, or -1.
+    int indexOf(const PersistentIdentifier& id) const;
+    bool isSelected(const PersistentIdentifier& id) const { return m_selected.contains(id); }
 
     static constexpr int CardHeight = 165;
     // Favicons larger than this on either side are never decoded.
@@ -51,6 +54,9 @@ public:
 Q_SIGNALS:
     void cardClicked(const std::shared_ptr<penwick::Style>& style);
     void cardMenuRequested(const std::shared_ptr<penwick::Style>& style, QPoint globalPosition);
+    // The accessibility actions of a card outside selection mode.
+    void duplicateRequested(const std::shared_ptr<penwick::Style>& style);
+    void deleteRequested(const std::shared_ptr<penwick::Style>& style);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

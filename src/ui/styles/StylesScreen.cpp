@@ -136,6 +136,8 @@ StylesScreen::StylesScreen(StylesScreenModel& model, QWidget* parent)
 
     connect(m_grid, &StyleCardGrid::cardClicked, &m_model, &StylesScreenModel::cardClicked);
     connect(m_grid, &StyleCardGrid::cardMenuRequested, this, &StylesScreen::showMenu);
+    connect(m_grid, &StyleCardGrid::duplicateRequested, &m_model, &StylesScreenModel::duplicate);
+    connect(m_grid, &StyleCardGrid::deleteRequested, &m_model, &StylesScreenModel::requestDelete);
     connect(&m_model, &StylesScreenModel::changed, this, &StylesScreen::refresh);
     refresh();
 }

@@ -9,6 +9,7 @@
 #include "ui/styles/StylesScreen.h"
 #include "ui/styles/StylesScreenModel.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
@@ -167,6 +168,54 @@ TEST_F(StylesSelectionTest, TheScreenShowsTheToolbarAndTicksWhileSelecting) {
     EXPECT_FALSE(model->isSelectionMode());
     EXPECT_EQ(screen.selectionToolbar(), nullptr);
     EXPECT_FALSE(screen.grid()->isSelectionMode());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(StylesSelectionTest, CardsAreButtonsWithTheScreensActionsForAssistiveTechnologies) {
+    StylesScreen screen(*model);
+    screen.resize(1000, 700);
+    screen.show();
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(screen.grid());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->childCount(), 3);
+    QAccessibleInterface* card = grid->child(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->role(), QAccessible::Button);
+    EXPECT_EQ(card->text(QAccessible::Name), "Delta, 0 samples, in MAIL");
+    EXPECT_EQ(card->text(QAccessible::Description),
+              "Double-tap to open. Use the Actions rotor to duplicate or delete.");
+    QAccessibleActionInterface* actions = card->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(),
+              (QStringList{QAccessibleActionInterface::pressAction(), "Duplicate", "Delete"}));
+    actions->doAction("Delete");
+    ASSERT_TRUE(model->styleToDelete());
+    EXPECT_EQ(model->styleToDelete()->name(), "Delta");
+    model->cancelDelete();
+    actions->doAction("Duplicate");
+    settle();
+    EXPECT_TRUE(shown().contains("Delta (Copy)"));
+
+    // In selection mode: one action that ticks or unticks, and the selected state.
+    model->enterSelectionMode();
+    QAccessibleInterface* echo = nullptr;
+    for (int i = 0; i < grid->childCount(); ++i) {
+        if (grid->child(i)->text(QAccessible::Name).startsWith("Echo,"))
+            echo = grid->child(i);
+    }
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(echo->actionInterface()->actionNames(), QStringList{"Select"});
+    echo->actionInterface()->doAction("Select");
+    EXPECT_EQ(model->selectedCount(), 1);
+    EXPECT_TRUE(echo->state().selected);
+    EXPECT_EQ(echo->text(QAccessible::Description),
+              "Double-tap to deselect. Use Actions rotor for bulk operations.");
+    EXPECT_EQ(echo->actionInterface()->actionNames(), QStringList{"Deselect"});
+    // A card whose style has gone is no longer valid.
+    model->exitSelectionMode();
+    store->deleteStyle(byName.at("Echo"));
+    settle();
+    EXPECT_FALSE(echo->isValid());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
