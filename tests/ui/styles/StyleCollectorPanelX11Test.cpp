@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,22 @@ TEST_F(StyleCollectorPanelX11Test,
     EXPECT_EQ(panel->geometry().right(), area.right() - 16);
     EXPECT_TRUE(helperIsActive());
     saveShot(QStringLiteral("collector_1_shown"));
+
+    // The accessibility hint shows in the panel; its close button puts it away for good,
+    // without the panel taking the focus.
+    state.setAutomationHintMessage(StyleSampleCollectorCoordinator::automationHintText());
+    ASSERT_TRUE(waitUntil([&] {
+        return panel->view()->page()->findChild<QToolButton*>(
+                   QStringLiteral("collectSamples_automation_hint_dismiss")) != nullptr;
+    }));
+    saveShot(QStringLiteral("collector_1b_hint"));
+    ASSERT_TRUE(click(panel->view()->page()->findChild<QToolButton*>(
+        QStringLiteral("collectSamples_automation_hint_dismiss"))));
+    ASSERT_TRUE(waitUntil([&] { return !state.automationHintMessage(); }));
+    EXPECT_EQ(
+        defaults.boolValue(QString::fromLatin1(StyleSampleCollectorCoordinator::HintDismissedKey)),
+        true);
+    EXPECT_TRUE(helperIsActive());
 
     auto* capture = panel->view()->page()->findChild<QPushButton*>(
         QStringLiteral("collectSamples_button_capture"));
