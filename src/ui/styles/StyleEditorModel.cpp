@@ -119,6 +119,36 @@ QString StyleEditorModel::sampleCountText() const {
     return count == 1 ? tr("1 sample") : tr("%1 samples").arg(count);
 }
 
+void StyleEditorModel::requestDeleteSample(int index) {
+    const auto samples = orderedSamples();
+    if (index < 0 || std::size_t(index) >= samples.size()) {
+        return;
+    }
+    m_sampleToDelete = samples[std::size_t(index)];
+    Q_EMIT changed();
+}
+
+void StyleEditorModel::cancelDeleteSample() {
+    if (m_sampleToDelete) {
+        m_sampleToDelete.reset();
+        Q_EMIT changed();
+    }
+}
+
+void StyleEditorModel::confirmDeleteSample() {
+    const auto sample = std::exchange(m_sampleToDelete, nullptr);
+    if (!sample) {
+        return;
+    }
+    const auto samples = orderedSamples();
+    const auto found = std::find(samples.begin(), samples.end(), sample);
+    if (found == samples.end()) {
+        Q_EMIT changed();
+        return;
+    }
+    deleteSample(int(found - samples.begin()));
+}
+
 void StyleEditorModel::deleteSample(int index) {
     const auto samples = orderedSamples();
     if (index < 0 || std::size_t(index) >= samples.size()) {

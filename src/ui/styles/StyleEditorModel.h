@@ -44,7 +44,13 @@ public:
     QStringList sampleTexts() const;
     std::vector<std::shared_ptr<StyleSample>> samples() const { return orderedSamples(); }
     QString sampleCountText() const;
-    // Drops any edit still waiting for the sample.
+    // The Delete button: asks first. The sample at `index` waits for the answer.
+    void requestDeleteSample(int index);
+    const std::shared_ptr<StyleSample>& sampleToDelete() const { return m_sampleToDelete; }
+    void cancelDeleteSample();
+    // Deletes the sample waiting for the answer, wherever it has moved meanwhile.
+    void confirmDeleteSample();
+    // Deletes at once; drops any edit still waiting for the sample.
     void deleteSample(int index);
 
     // The sample's text as the user changed it; written back after WriteBackDelay.
@@ -83,6 +89,7 @@ private:
     QString m_nameDraft;
     std::optional<QString> m_failure;
     Scheduler* m_scheduler = nullptr;
+    std::shared_ptr<StyleSample> m_sampleToDelete;
     std::optional<TimerId> m_writeBack;
     QHash<PersistentIdentifier, std::pair<std::shared_ptr<StyleSample>, QByteArray>> m_pending;
 };

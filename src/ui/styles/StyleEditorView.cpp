@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -163,6 +164,10 @@ void StyleEditorView::refresh() {
     if (!m_name->hasFocus() && m_name->text() != m_model->nameDraft()) {
         m_name->setText(m_model->nameDraft());
     }
+    if (m_model->sampleToDelete() && !m_asking) {
+        // Queued: the alert runs its own loop, and the row holding the button may be rebuilt.
+        QTimer::singleShot(0, this, &StyleEditorView::askToDeleteSample);
+    }
     m_count->setText(m_model->sampleCountText());
     m_pill->setText(m_model->sampleLimitText());
     m_addSample->setVisible(m_model->canAddSamples());
@@ -196,11 +201,8 @@ void StyleEditorView::refresh() {
         auto* remove = new PWButton(
             tr("Delete"), PWButtonStyle::secondary, false,
             [model = QPointer<StyleEditorModel>(m_model), i] {
-                // Queued: the row holding this button is rebuilt by the deletion.
-                QTimer::singleShot(0, model, [model, i] {
-                    if (model)
-                        model->deleteSample(i);
-                });
+                if (model)
+                    model->requestDeleteSample(i);
             },
             PWButton::defaultStyle(), pane);
         remove->setObjectName(QStringLiteral("style_editor_sample_%1_delete").arg(i + 1));
@@ -261,6 +263,26 @@ QWidget* StyleEditorView::makePane(const std::shared_ptr<StyleSample>& sample, i
     });
     m_panes.push_back(std::move(assembly));
     return edit;
+}
+
+void StyleEditorView::askToDeleteSample() {
+    if (!m_model->sampleToDelete() || m_asking) {
+        return;
+    }
+    m_asking = true;
+    QMessageBox box(QMessageBox::Warning, tr("Delete sample?"),
+                    tr("This sample will be removed from the style."), QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("style_editor_delete_sample_confirmation"));
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton* remove = box.addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    box.exec();
+    m_asking = false;
+    if (box.clickedButton() == static_cast<QAbstractButton*>(remove)) {
+        m_model->confirmDeleteSample();
+    } else {
+        m_model->cancelDeleteSample();
+    }
 }
 
 bool StyleEditorView::eventFilter(QObject* watched, QEvent* event) {

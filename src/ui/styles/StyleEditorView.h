@@ -46,6 +46,7 @@ protected:
 
 private:
     void refresh();
+    void askToDeleteSample();
     QWidget* makePane(const std::shared_ptr<StyleSample>& sample, int index, QWidget* parent);
 
     StyleEditorModel* m_model;
@@ -61,6 +62,7 @@ private:
     std::shared_ptr<const EditorCollaborators> m_editors;
     std::vector<std::shared_ptr<StyleSample>> m_shownSamples;
     QStringList m_shownTexts;
+    bool m_asking = false;
     std::vector<std::unique_ptr<EditorViewAssembly>> m_panes;
 };
 

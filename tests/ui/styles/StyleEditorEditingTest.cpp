@@ -9,13 +9,16 @@
 #include "model/StyleSample.h"
 #include "platform/text/RichTextPackage.h"
 #include "styles/StylesTestSupport.h"
+#include "ui/design/PWButtons.h"
 #include "ui/styles/StyleEditorModel.h"
 #include "ui/styles/StyleEditorView.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace penwick::test {
 namespace {
@@ -103,6 +106,38 @@ TEST_F(StyleEditorEditingTest, ADeletedSampleTakesItsWaitingEditWithIt) {
     typeInto(0, QStringLiteral("!"));
     m_clock.advance(std::chrono::seconds(1));
     EXPECT_EQ(sampleTexts(*style), QStringList{"Second sample kept!"});
+}
+
+TEST_F(StyleEditorEditingTest, DeleteAsksFirstAndDeletesTheSampleItAskedAbout) {
+    open();
+    // Cancel: nothing goes.
+    auto answer = [](const char* button) {
+        QTimer::singleShot(0, [button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), "This sample will be removed from the style.");
+            EXPECT_EQ(box->windowTitle(), "Delete sample?");
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == QLatin1String(button))
+                    b->click();
+            }
+        });
+    };
+    auto* remove = view->findChild<PWButton*>("style_editor_sample_1_delete");
+    ASSERT_NE(remove, nullptr);
+    remove->activate();
+    ASSERT_TRUE(model->sampleToDelete());
+    answer("Cancel");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->sampleToDelete());
+    EXPECT_EQ(style->samples().size(), 2u);
+
+    // The sample asked about is the one deleted, even when the list changed meanwhile.
+    model->requestDeleteSample(1);
+    store->addSample(style, AttributedText(QStringLiteral("Third sample")));
+    answer("Delete");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sampleTexts(*style), (QStringList{"First sample", "Third sample"}));
 }
 
 TEST_F(StyleEditorEditingTest, ASampleHoldingATableIsStoredWholeAndReadsBack) {
