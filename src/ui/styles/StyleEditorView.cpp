@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -297,6 +298,16 @@ void StyleEditorView::resizeEvent(QResizeEvent* event) {
     const int width = std::min(720, this->width() - 80);
     m_sheet->setGeometry((this->width() - width) / 2, 48, width,
                          std::max(200, this->height() - 96));
+}
+
+void StyleEditorView::mousePressEvent(QMouseEvent* event) {
+    // A click on the backdrop, outside the sheet, closes the editor.
+    if (event->button() == Qt::LeftButton && !m_sheet->geometry().contains(event->pos())) {
+        event->accept();
+        m_model->close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void StyleEditorView::paintEvent(QPaintEvent*) {

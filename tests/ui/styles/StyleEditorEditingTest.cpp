@@ -93,6 +93,18 @@ TEST_F(StyleEditorEditingTest, DoneAndAddSampleWriteAWaitingEditAtOnce) {
     EXPECT_FALSE(model->hasPendingEdits());
 }
 
+TEST_F(StyleEditorEditingTest, AClickOnTheBackdropWritesAndCloses) {
+    open();
+    typeInto(0, QStringLiteral(" again"));
+    QSignalSpy closed(model, &StyleEditorModel::closeRequested);
+    // Inside the sheet nothing happens; outside it the editor closes.
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    EXPECT_EQ(closed.size(), 0);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_EQ(stored(0), "First sample again");
+}
+
 TEST_F(StyleEditorEditingTest, ADeletedSampleTakesItsWaitingEditWithIt) {
     open();
     typeInto(0, QStringLiteral(" gone"));
