@@ -116,6 +116,41 @@ bool Desk::showsText(const QString& role, const QString& name, const QString& te
         timeoutMs);
 }
 
+std::optional<AccessibleNode> Desk::named(const QString& name, int timeoutMs) const {
+    std::optional<AccessibleNode> found;
+    waitUntil(
+        [&] {
+            for (const AccessibleNode& node : m_reader->showing()) {
+                if (node.name.startsWith(name) && !node.extents.isEmpty()) {
+                    found = node;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool Desk::clickNamed(const QString& name, int timeoutMs) const {
+    const std::optional<AccessibleNode> node = named(name, timeoutMs);
+    if (node)
+        clickAt(node->extents);
+    return node.has_value();
+}
+
+bool Desk::holdsText(const QString& text, int timeoutMs) const {
+    return waitUntil(
+        [&] {
+            for (const AccessibleNode& node : m_reader->showing()) {
+                if (node.text.contains(text))
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
 QStringList Desk::names(const QString& role) const {
     QStringList found;
     for (const AccessibleNode& node : m_reader->showing()) {

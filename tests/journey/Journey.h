@@ -67,6 +67,11 @@ public:
     // The showing element of `role` whose name starts with `name` and whose text holds `text`.
     bool showsText(const QString& role, const QString& name, const QString& text,
                    int timeoutMs = 10000) const;
+    // The first showing element, of any role, whose name starts with `name`; waits for it.
+    std::optional<AccessibleNode> named(const QString& name, int timeoutMs = 10000) const;
+    bool clickNamed(const QString& name, int timeoutMs = 10000) const;
+    // Whether a showing element holds `text`, within `timeoutMs`.
+    bool holdsText(const QString& text, int timeoutMs = 10000) const;
     // The names of the showing elements of `role`, in tree order.
     QStringList names(const QString& role) const;
 
