@@ -100,6 +100,7 @@ protected:
     void timing(const QString& what, const QElapsedTimer& timer);
 
     Desk& desk() { return *m_desks.front(); }
+    const Desk& desk() const { return *m_desks.front(); }
     const ScreenReader& screen() const { return m_desks.front()->screen(); }
     QString output() const { return m_output; }
 
