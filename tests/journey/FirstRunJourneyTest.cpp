@@ -138,7 +138,7 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
 
     // In another program, the keyword becomes the template's text, formatting and all, and the
     // user's own clipboard is back afterwards.
-    OtherApplication field(QStringLiteral(TEXT_FIELD_HELPER), {});
+    OtherApplication field(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
     ASSERT_TRUE(field.isRunning());
     ASSERT_EQ(field.ask(QStringLiteral("copy my own words")), QStringLiteral("ok"));
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),

@@ -19,7 +19,7 @@ TEST_F(HelperPanelJourney, AltSpaceOverAnotherProgramPastesAChosenTemplate) {
     screenshot(QStringLiteral("1-library"));
 
     // The user writes in another program, copies something of their own, selects a sentence.
-    OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {});
+    OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
     ASSERT_TRUE(mail.isRunning());
     ASSERT_EQ(mail.ask(QStringLiteral("set Dear customer, REPLACE ME. Bye")), QStringLiteral("ok"));
     ASSERT_EQ(mail.ask(QStringLiteral("copy my own words")), QStringLiteral("ok"));

@@ -116,6 +116,31 @@ bool Desk::showsText(const QString& role, const QString& name, const QString& te
         timeoutMs);
 }
 
+std::optional<AccessibleNode> Desk::settled(const QString& role, const QString& name,
+                                            int timeoutMs) const {
+    std::optional<AccessibleNode> last;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const std::optional<AccessibleNode> now =
+            m_reader->find(role, name, int(qMax<qint64>(1, timeoutMs - timer.elapsed())));
+        if (!now)
+            return std::nullopt;
+        if (last && last->extents == now->extents)
+            return now;
+        last = now;
+        waitUntil([] { return false; }, 150);
+    }
+    return std::nullopt;
+}
+
+bool Desk::clickSettled(const QString& role, const QString& name, int timeoutMs) const {
+    const std::optional<AccessibleNode> node = settled(role, name, timeoutMs);
+    if (node)
+        clickAt(node->extents);
+    return node.has_value();
+}
+
 std::optional<AccessibleNode> Desk::named(const QString& name, int timeoutMs) const {
     std::optional<AccessibleNode> found;
     waitUntil(

@@ -67,6 +67,11 @@ public:
     // The showing element of `role` whose name starts with `name` and whose text holds `text`.
     bool showsText(const QString& role, const QString& name, const QString& text,
                    int timeoutMs = 10000) const;
+    // The element of `role` and `name` once it has stopped moving (a panel that slides in reports
+    // where it is at each frame), and a click on it there.
+    std::optional<AccessibleNode> settled(const QString& role, const QString& name,
+                                          int timeoutMs = 10000) const;
+    bool clickSettled(const QString& role, const QString& name, int timeoutMs = 10000) const;
     // The first showing element, of any role, whose name starts with `name`; waits for it.
     std::optional<AccessibleNode> named(const QString& name, int timeoutMs = 10000) const;
     bool clickNamed(const QString& name, int timeoutMs = 10000) const;
@@ -112,6 +117,11 @@ private:
     std::vector<std::unique_ptr<Desk>> m_desks;
     QStringList m_timings;
 };
+
+// For the other programs of a journey: on the X display too, whatever the test process uses.
+inline QStringList otherProgramEnvironment() {
+    return {QStringLiteral("QT_QPA_PLATFORM=xcb")};
+}
 
 inline const QString Button = QStringLiteral("push button");
 inline const QString ListItem = QStringLiteral("list item");

@@ -66,7 +66,7 @@ TEST_F(ToolsJourney, TranslateAndReplyWithAICopyIntoAnotherProgram) {
     timing(QStringLiteral("sign-in"), signIn);
 
     // The text to translate comes from another program's copy: bold and a link in it.
-    OtherApplication source(QStringLiteral(CLIPBOARD_HELPER), {});
+    OtherApplication source(QStringLiteral(CLIPBOARD_HELPER), {}, otherProgramEnvironment());
     ASSERT_EQ(source.ask(QStringLiteral("sethtml <p>Hello <b>world</b>. Read the "
                                         "<a href=\"https://example.com/guide\">guide</a> "
                                         "today.</p>")),
@@ -77,7 +77,7 @@ TEST_F(ToolsJourney, TranslateAndReplyWithAICopyIntoAnotherProgram) {
     ASSERT_TRUE(openTool(QStringLiteral("Translate")));
     ASSERT_TRUE(screen().find(Button, QStringLiteral("To:  Spanish")))
         << "Spanish is not the first target offered";
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("Paste")));
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Paste")));
     ASSERT_TRUE(waitUntil([&] {
         for (const AccessibleNode& node : screen().showing()) {
             if (node.text.contains(QStringLiteral("Hello world. Read the guide today.")))
@@ -112,7 +112,7 @@ TEST_F(ToolsJourney, TranslateAndReplyWithAICopyIntoAnotherProgram) {
 
     // Copied, and pasted into the user's mail program: bold and link kept.
     ASSERT_TRUE(screen().click(Button, QStringLiteral("Copy")));
-    OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {});
+    OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
     ASSERT_TRUE(mail.isRunning());
     xdotool({QStringLiteral("windowraise"), QString::number(mail.windowId())});
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
@@ -138,7 +138,7 @@ TEST_F(ToolsJourney, TranslateAndReplyWithAICopyIntoAnotherProgram) {
     QElapsedTimer reply;
     reply.start();
     ASSERT_TRUE(openTool(QStringLiteral("Reply with AI")));
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("Paste")));
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Paste")));
     ASSERT_TRUE(waitUntil([&] {
         for (const AccessibleNode& node : screen().showing()) {
             if (node.text.contains(QStringLiteral("My order never arrived")))
@@ -183,6 +183,31 @@ TEST_F(ToolsJourney, TranslateAndReplyWithAICopyIntoAnotherProgram) {
     const QString asked = QString::fromUtf8(log.readAll());
     EXPECT_EQ(asked.count(QStringLiteral("REQUEST")), 2) << qPrintable(asked);
     EXPECT_TRUE(asked.contains(QStringLiteral("Offer a refund"))) << qPrintable(asked);
+    EXPECT_TRUE(desk().quit());
+}
+
+// Without an AI service set up, the tools say so and where to set one up, and nothing is sent.
+TEST_F(ToolsJourney, WithoutAnAIServiceTheToolSaysHowToSetOneUp) {
+    desk().start();
+    ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+    OtherApplication source(QStringLiteral(CLIPBOARD_HELPER), {}, otherProgramEnvironment());
+    ASSERT_EQ(source.ask(QStringLiteral("sethtml <p>Hello <b>world</b>.</p>")),
+              QStringLiteral("ok"));
+    ASSERT_TRUE(openTool(QStringLiteral("Translate")));
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Paste")));
+    ASSERT_TRUE(desk().holdsText(QStringLiteral("Hello world.")));
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Translate")));
+    const auto says = [&](const QString& words) {
+        return desk().named(words, 10000) || desk().holdsText(words, 100);
+    };
+    EXPECT_TRUE(says(QStringLiteral("No AI provider is set up yet")));
+    screenshot(QStringLiteral("8-no-ai-consent"));
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Enable AI Features")));
+    EXPECT_TRUE(says(QStringLiteral("Translation failed: AI is not set up.")));
+    screenshot(QStringLiteral("9-no-ai-failure"));
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Dismiss")));
+    EXPECT_TRUE(desk().holdsText(QStringLiteral("Hello world.")))
+        << "the text to translate was lost";
     EXPECT_TRUE(desk().quit());
 }
 
