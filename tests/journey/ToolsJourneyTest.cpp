@@ -209,6 +209,10 @@ TEST_F(ToolsJourney, WithoutAnAIServiceTheToolSaysHowToSetOneUp) {
     EXPECT_TRUE(desk().holdsText(QStringLiteral("Hello world.")))
         << "the text to translate was lost";
     EXPECT_TRUE(desk().quit());
+    // Agreeing while no provider was named keeps nothing for the one set up later.
+    QFile preferences(desk().path(QStringLiteral("config/Penwick/preferences.json")));
+    ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(preferences.readAll().contains("ai_consent_accepted"));
 }
 
 } // namespace
