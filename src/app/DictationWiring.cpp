@@ -15,7 +15,8 @@ namespace penwick {
 
 std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environment,
                                                  AppBackends& backends, PlatformContainer& platform,
-                                                 AIContainer& ai, AnalyticsContainer& analytics) {
+                                                 AIContainer& ai, AnalyticsContainer& analytics,
+                                                 DictationComposeSources composeSources) {
     const CrossApplicationPlatform& session = backends.crossApplication;
     // Keys of other applications can be watched only on X11; elsewhere the tap refuses to start.
     std::unique_ptr<ActivationKeyTap> tap;
@@ -26,20 +27,12 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
     auto screenReader = std::make_shared<SessionScreenReaderStatus>();
     PWTranscribePanel::Options panelOptions{environment.mainThread, environment.defaults,
                                             [screenReader] { return screenReader->isRunning(); }};
-    return std::make_unique<DictationAssembly>(
-        DictationAssembly::Collaborators{environment.mainThread,
-                                         environment.defaults,
-                                         *ai.ai.service,
-                                         *ai.voice.audioCapture,
-                                         *ai.voice.transcription,
-                                         *platform.expansion.pasteService,
-                                         session.frontmost.get(),
-                                         std::move(tap),
-                                         session.allowsCrossApplicationInput(),
-                                         analytics.telemetry.analytics.get(),
-                                         analytics.settings.activation.get(),
-                                         {},
-                                         transcribePanelFactory(panelOptions)});
+    return std::make_unique<DictationAssembly>(DictationAssembly::Collaborators{
+        environment.mainThread, environment.defaults, *ai.ai.service, *ai.voice.audioCapture,
+        *ai.voice.transcription, *platform.expansion.pasteService, session.frontmost.get(),
+        std::move(tap), session.allowsCrossApplicationInput(), analytics.telemetry.analytics.get(),
+        analytics.settings.activation.get(), std::move(composeSources),
+        transcribePanelFactory(panelOptions)});
 }
 
 namespace {

@@ -239,6 +239,15 @@ void HelperWickCoordinator::createPanel() {
         if (self)
             self->fixGrammar();
     };
+    callbacks.onDraftReplyRequested = [self] {
+        if (self)
+            self->replyToThis();
+    };
+    callbacks.onDraftReplyCopy = [self](int index) { return self && self->copyDraft(index); };
+    callbacks.onDraftReplyCancel = [self] {
+        if (self)
+            self->cancelDraftReply();
+    };
     callbacks.onOpenInEditor = [self](const std::shared_ptr<Template>& item) {
         if (!self)
             return;
@@ -343,6 +352,7 @@ void HelperWickCoordinator::stop() {
             owner->deleteLater();
     }
     cancelTool();
+    cancelDraftReply();
     m_isHandlingSelection = false;
     Log::info(Cat::hotkey, QStringLiteral("HelperWickCoordinator stopped"));
 }
