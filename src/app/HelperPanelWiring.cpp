@@ -23,6 +23,7 @@
 #include "ui/helper/CopiedToastWindow.h"
 #include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
+#include "voice/dictation/DictationAssembly.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -103,6 +104,9 @@ public:
             coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
         coordinator.analyticsService = services.analytics.telemetry.analytics;
         coordinator.activationTracker = services.analytics.settings.activation.get();
+        // The hotkey pressed twice starts voice mode over the application the panel was for.
+        if (services.dictation)
+            coordinator.onDoubleTap = services.dictation->voiceModeEntry();
         if (AIService* ai = services.ai.ai.service.get()) {
             const QPointer<AIService> weakAi(ai);
             coordinator.grammarFix = [weakAi](AttributedText text) -> Task<AttributedText> {
