@@ -11,14 +11,18 @@
 #include "app/RetrievalWiring.h"
 #include "app/ShellAdapters.h"
 #include "editor/core/RichTextCodec.h"
+#include "fetch/WebsiteFaviconService.h"
 #include "helper/ResultCopyCoordinator.h"
 #include "logging/Log.h"
 #include "model/WorkspaceManager.h"
 #include "organizations/InviteService.h"
 #include "organizations/KeyRecoveryService.h"
 #include "organizations/OrganizationService.h"
+#include "platform/accessibility/AccessibilityReader.h"
+#include "platform/accessibility/BrowserTabReader.h"
 #include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
+#include "styles/StyleCollectorServices.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationService.h"
 #include "ui/account/AuthGate.h"
@@ -28,6 +32,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
+#include "ui/styles/PWStyleSampleCollectorPanel.h"
 #include "ui/styles/StylesDestination.h"
 #include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
@@ -147,8 +152,25 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     const SettingsWindowModel::Dependencies settingsWindow{
         services.auth.accounts.auth.get(), services.analytics.settings.settings.get(),
         &services.environment.mainThread};
+    // Sample collections for the writing styles: the desktop's seams, and the floating panel.
+    auto collectorServices = std::make_shared<StyleCollectorServices>(StyleCollectorServices::Seams{
+        services.platform.expansion.textCapture.get(),
+        services.backends.crossApplication.frontmost.get(),
+        dynamic_cast<BrowserTabReader*>(services.backends.crossApplication.accessibility.get()),
+        &services.styles.naming(), &services.environment.defaults, &services.environment.mainThread,
+        QCoreApplication::applicationPid()});
+    StyleCollectionFlow::CollaboratorSource collectors =
+        [collectorServices, &mainThread = services.environment.mainThread] {
+            auto c = collectorServices->collaborators();
+            c.makePanel = PWStyleSampleCollectorPanel::factory(mainThread);
+            return c;
+        };
+    auto styleEditors = std::make_shared<const EditorCollaborators>(
+        EditorCollaborators{services.environment.mainThread, services.environment.clock,
+                            std::make_shared<PlatformRichTextCodec>()});
     m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
-                               tools, settingsWindow, toolLayers = m_toolLayers,
+                               tools, settingsWindow, collectors, styleEditors,
+                               toolLayers = m_toolLayers,
                                window = QPointer<MainWindow>(m_window.get())](QWidget* parent) {
         auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
         // The template editor opens over the whole content and closes back to the library.
@@ -169,10 +191,16 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         };
         auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
         model->setParent(view);
-        view->setStylesScreen([&workspaces, view](QWidget* screens) -> QWidget* {
-            return new StylesDestination(
-                {&workspaces, [host = QPointer<QWidget>(view)] { return host.data(); }}, screens);
-        });
+        view->setStylesScreen(
+            [&workspaces, view, collectors, styleEditors](QWidget* screens) -> QWidget* {
+                return new StylesDestination(
+                    {&workspaces, [host = QPointer<QWidget>(view)] { return host.data(); },
+                     collectors, styleEditors,
+                     [](QString host) {
+                         return WebsiteFaviconService::shared().icon(std::move(host));
+                     }},
+                    screens);
+            });
         view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             return new LearnOverlayView(learn, std::move(dismiss), host);
         });
