@@ -7,6 +7,7 @@
 #include "ui/design/PWButtons.h"
 #include "ui/settings/ProfilePicture.h"
 #include "ui/settings/SettingsBlocks.h"
+#include "ui/settings/SettingsEmailChange.h"
 #include "ui/shell/PWSidebarView.h"
 
 #include <QApplication>
@@ -331,9 +332,17 @@ QWidget* SettingsView::buildProfilePage() {
     m_emailValue->setObjectName(QStringLiteral("settings_profile_email"));
     m_emailValue->setFont(Tokens::font(13, QFont::Medium));
     setTextColor(m_emailValue, hex("#6E6E73"));
-    profile->addRow(new SettingsRow(QStringLiteral("Email"),
-                                    QStringLiteral("The address tied to this account."),
-                                    m_emailValue));
+    // Only an account that signs in with a password can change its address here.
+    auto* email =
+        new SettingsRow(QStringLiteral("Email"),
+                        QStringLiteral("The address tied to this account."), m_emailValue, [this] {
+                            AuthService* auth = m_model->viewModel().authService();
+                            if (auth && auth->hasPasswordProvider()) {
+                                m_model->viewModel().presentChangeEmail();
+                            }
+                        });
+    email->setIdentifier(QStringLiteral("settings_row_Email"));
+    profile->addRow(email);
     m_badge = new ProfileAvatar(28);
     auto* badgeBox = new QWidget();
     auto* badgeRow = new QHBoxLayout(badgeBox);
@@ -455,7 +464,10 @@ void SettingsView::refresh() {
 
 void SettingsView::refreshModal() {
     SettingsViewModel& vm = m_model->viewModel();
-    const Dialog wanted = vm.showEditNameModal() ? Dialog::editName : Dialog::none;
+    const Dialog wanted = vm.showEditNameModal()       ? Dialog::editName
+                          : vm.showChangeEmailModal()  ? Dialog::changeEmail
+                          : vm.showEmailSuccessModal() ? Dialog::emailSuccess
+                                                       : Dialog::none;
     if (wanted != m_dialog) {
         if (m_modal) {
             m_modal->hide();
@@ -464,6 +476,7 @@ void SettingsView::refreshModal() {
             m_nameField = nullptr;
             m_nameError = nullptr;
             m_save = nullptr;
+            m_emailSheet.reset();
         }
         m_dialog = wanted;
         if (wanted == Dialog::editName) {
@@ -508,7 +521,24 @@ void SettingsView::refreshModal() {
             m_modal = new PWSettingsModal(
                 QStringLiteral("Edit Name"), [this] { m_model->viewModel().dismissInnerModals(); },
                 body, footer, m_modalHost);
+        } else if (wanted == Dialog::changeEmail) {
+            m_emailSheet = std::make_unique<ChangeEmailSheet>(*m_model);
+            m_modal = new PWSettingsModal(
+                QStringLiteral("Change Email"),
+                [this] { m_model->viewModel().dismissInnerModals(); }, m_emailSheet->body(),
+                m_emailSheet->footer(), m_modalHost);
+            m_modal->setObjectName(QStringLiteral("settings_modal_changeEmail"));
+        } else if (wanted == Dialog::emailSuccess) {
+            EmailSuccessNotice notice(*m_model);
+            m_modal = new PWSettingsModal(
+                QStringLiteral("Email Updated"),
+                [this] { m_model->viewModel().dismissInnerModals(); }, notice.body(),
+                notice.footer(), m_modalHost);
+            m_modal->setObjectName(QStringLiteral("settings_modal_emailUpdated"));
         }
+    }
+    if (m_emailSheet) {
+        m_emailSheet->refresh();
     }
     if (m_dialog == Dialog::editName) {
         m_save->setDisabled(!vm.canSaveName());
@@ -527,6 +557,9 @@ void SettingsView::refreshModal() {
         m_close->raise();
         if (m_nameField && !m_nameField->edit()->hasFocus()) {
             m_nameField->edit()->setFocus(Qt::OtherFocusReason);
+        } else if (QWidget* focused = QApplication::focusWidget();
+                   m_emailSheet && (!focused || !m_modal->isAncestorOf(focused))) {
+            m_emailSheet->firstField()->setFocus(Qt::OtherFocusReason);
         }
     } else if (QWidget* focused = QApplication::focusWidget(); !focused || !isAncestorOf(focused)) {
         setFocus(Qt::OtherFocusReason);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 
 class QLabel;
 class QStackedWidget;
@@ -80,7 +81,8 @@ private:
     // The inner modal host and what it shows.
     QWidget* m_modalHost = nullptr;
     QWidget* m_modal = nullptr;
-    enum class Dialog { none, editName } m_dialog = Dialog::none;
+    enum class Dialog { none, editName, changeEmail, emailSuccess } m_dialog = Dialog::none;
+    std::unique_ptr<class ChangeEmailSheet> m_emailSheet;
     SettingsTextField* m_nameField = nullptr;
     QLabel* m_nameError = nullptr;
     PWButton* m_save = nullptr;

@@ -61,6 +61,21 @@ public:
     // runs, or one with nothing to save, answers false at once.
     Task<bool> saveDisplayName();
 
+    // The change-e-mail sheet: opening it empties both fields and the error line.
+    void presentChangeEmail();
+    const QString& newEmailAddress() const { return m_newEmail; }
+    void setNewEmailAddress(const QString& address);
+    const QString& emailChangePassword() const { return m_emailPassword; }
+    void setEmailChangePassword(const QString& password);
+    const std::optional<QString>& emailChangeError() const { return m_emailError; }
+    const QString& emailSuccessAddress() const { return m_emailSuccessAddress; }
+    // "Update Email" is offered while both fields hold text (as typed) and nothing runs.
+    bool canChangeEmail() const;
+    // Checks the password again, then has the verification mail sent to the new address; only
+    // once it went out does the notice replace the sheet. Every failure says what happened and
+    // leaves the sheet open. A call while one runs answers false at once.
+    Task<bool> changeEmail();
+
     // Navigation. Only profile, general and tools have stacks; for the other tabs every query
     // answers false and every command does nothing.
     bool canGoBack(SettingsTab tab) const;
@@ -93,6 +108,10 @@ private:
     bool m_showRuleEditor = false;
     QString m_editedName;
     std::optional<QString> m_nameError;
+    QString m_newEmail;
+    QString m_emailPassword;
+    std::optional<QString> m_emailError;
+    QString m_emailSuccessAddress;
     bool m_loading = false;
     std::vector<ProfileRoute> m_profile, m_profileForward;
     std::vector<ToolsRoute> m_tools, m_toolsForward;
@@ -137,6 +156,8 @@ public:
     void closeClicked();
     // "Save" of the edit-name sheet; reports the change only once it is saved.
     Task<void> saveName();
+    // "Update Email" of the change-e-mail sheet; reported on the click, whatever follows.
+    Task<void> changeEmail();
     // Signs out and closes the window; a sign-out that fails leaves it open with the reason.
     void signOut();
 
