@@ -139,9 +139,10 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         m_rewriteCoordinator.get(),     [&translation] { return translation.makeService(); },
         &services.environment.defaults, &services.environment.mainThread,
         &services.environment.clock,    std::make_shared<PlatformRichTextCodec>()};
-    const SettingsWindowModel::Dependencies settingsWindow{
-        services.auth.accounts.auth.get(), services.analytics.settings.settings.get(),
-        &services.environment.mainThread};
+    SettingsWindowModel::Dependencies settingsWindow{services.auth.accounts.auth.get(),
+                                                     services.analytics.settings.settings.get(),
+                                                     &services.environment.mainThread};
+    settingsWindow.updater = services.platform.updater.get();
     m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
                                tools, settingsWindow, toolLayers = m_toolLayers,
                                window = QPointer<MainWindow>(m_window.get())](QWidget* parent) {

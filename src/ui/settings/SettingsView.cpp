@@ -6,6 +6,7 @@
 #include "ui/design/DesignTokens.h"
 #include "ui/design/PWButtons.h"
 #include "ui/settings/ProfilePicture.h"
+#include "ui/settings/SettingsAboutPage.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsEmailChange.h"
 #include "ui/shell/PWSidebarView.h"
@@ -193,6 +194,7 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     setObjectName(QStringLiteral("settings_view"));
     setAccessibleName(QStringLiteral("Settings"));
     setFocusPolicy(Qt::StrongFocus);
+    m_dependencies = dependencies;
     m_model = new SettingsWindowModel(dependencies, std::move(onDismiss), std::nullopt, this);
 
     m_panel = new Panel(this);
@@ -420,6 +422,12 @@ void SettingsView::choosePictureFile(const QString& path) {
 }
 
 QWidget* SettingsView::buildPlaceholderPage(SettingsTab tab) {
+    if (tab == SettingsTab::about) {
+        return new SettingsAboutPage({m_dependencies.updater,
+                                      m_dependencies.settings,
+                                      SettingsAboutPage::configuredWebHost(),
+                                      {}});
+    }
     auto* page = new QWidget();
     page->setObjectName(QStringLiteral("settings_page_") + settingsTabName(tab));
     auto* column = new QVBoxLayout(page);

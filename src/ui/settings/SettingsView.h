@@ -63,6 +63,7 @@ private:
     void layoutPanel();
     void giveFocusBack();
 
+    SettingsWindowModel::Dependencies m_dependencies;
     SettingsWindowModel* m_model = nullptr;
     QWidget* m_panel = nullptr;
     PWCloseButton* m_close = nullptr;

@@ -16,6 +16,7 @@ namespace penwick {
 class AnalyticsEvent;
 class AuthService;
 class SettingsManager;
+class UpdaterManager;
 
 // Sub-pages a settings tab can push above its root page.
 enum class ProfileRoute { editName, changeEmail, team };
@@ -128,6 +129,10 @@ public:
         AuthService* authService = nullptr;
         SettingsManager* settings = nullptr; // its analytics service may be unset
         Scheduler* scheduler = nullptr;      // dwell time
+        UpdaterManager* updater = nullptr;   // the About page's update rows
+        // Erases everything Penwick keeps on this computer and starts it afresh (Data &
+        // Storage's "Reset All Data"); none leaves the row without effect.
+        std::function<void()> resetAllData;
     };
 
     // `onDismiss` asks the host to remove the window; the closing is reported when the host

@@ -1,5 +1,7 @@
 // The settings pages' own behaviour: the permission row, and the Team page's invitation link.
 #include "ui/settings/PermissionStatusView.h"
+#include "ui/settings/SettingsAboutPage.h"
+#include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsTeamPage.h"
 #include "ui/settings/TeamSettingsViewModel.h"
 
@@ -10,10 +12,17 @@
 #include "foundation/VirtualScheduler.h"
 #include "helper/PermissionManager.h"
 #include "platform/pasteboard/InMemoryPasteboard.h"
+#include "settings/RecordingAnalytics.h"
+#include "settings/SettingsManager.h"
 #include "support/LogCapture.h"
+#include "ui/design/PWButtons.h"
+#include "ui/design/PWToggle.h"
+#include "updater/UpdaterManager.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +123,119 @@ TEST(TeamSettingsViewTest, EachPublishedLinkIsCopiedOnceAndCleared) {
         log.contains(QStringLiteral("Failed to copy invite link to clipboard {error=emptyContent}"),
                      QStringLiteral("invite")))
         << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+// An update source that records what it is asked.
+class FakeUpdater final : public UpdaterBackend {
+public:
+    bool checks = false;
+    int userChecks = 0;
+    std::optional<QUrl> feed;
+    void start(UpdaterCallbacks*) override {}
+    bool canCheckForUpdates() const override { return true; }
+    bool automaticallyChecksForUpdates() const override { return checks; }
+    void setAutomaticallyChecksForUpdates(bool v) override { checks = v; }
+    bool automaticallyDownloadsUpdates() const override { return false; }
+    void setAutomaticallyDownloadsUpdates(bool) override {}
+    std::optional<QUrl> feedURL() const override { return feed; }
+    std::optional<QDateTime> lastUpdateCheckDate() const override { return std::nullopt; }
+    void checkForUpdates() override {
+        ++userChecks;
+        Q_EMIT userNotice(QStringLiteral("Penwick is up to date."));
+    }
+};
+
+struct AboutFixture {
+    explicit AboutFixture(bool withFeed, QString host = QStringLiteral("example.org")) {
+        auto backend = std::make_unique<FakeUpdater>();
+        if (withFeed) {
+            backend->feed = QUrl(QStringLiteral("https://example.org/appcast.xml"));
+        }
+        fake = backend.get();
+        updater = std::make_unique<UpdaterManager>(std::move(backend));
+        settings.setAnalyticsService(&analytics.service);
+        page = std::make_unique<SettingsAboutPage>(SettingsAboutPage::Dependencies{
+            updater.get(), &settings, host, [this](const QUrl& url) { opened.append(url); }});
+    }
+    QStringList events() const {
+        QStringList out;
+        for (const auto& [name, properties] : analytics.events()) {
+            QString line = name;
+            for (const char* key : {"action", "detail", "setting_name", "new_value"}) {
+                if (properties && properties->contains(QLatin1String(key))) {
+                    line += QLatin1Char(' ') + properties->value(QLatin1String(key)).toString();
+                }
+            }
+            out.append(line);
+        }
+        return out;
+    }
+    template <typename T> T* find(const char* name) const { return page->findChild<T*>(name); }
+
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    test::RecordingAnalytics analytics;
+    SettingsManager settings{defaults, scheduler};
+    FakeUpdater* fake = nullptr;
+    std::unique_ptr<UpdaterManager> updater;
+    QList<QUrl> opened;
+    std::unique_ptr<SettingsAboutPage> page;
+};
+
+TEST(SettingsAboutPageTest, CheckNowReportsAsksAndShowsTheAnswer) {
+    AboutFixture f(true);
+    EXPECT_TRUE(SettingsAboutPage::versionLine().startsWith(QStringLiteral("Version ")));
+    auto* notice = f.find<QLabel>("settings_update_notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isHidden());
+    f.find<PWButton>("settings_button_checkNow")->activate();
+    EXPECT_EQ(f.fake->userChecks, 1);
+    EXPECT_EQ(f.events(), QStringList{QStringLiteral("Settings Action Performed update_check")});
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->text(), QStringLiteral("Penwick is up to date."));
+}
+
+TEST(SettingsAboutPageTest, AutomaticUpdatesOnlyWithAFeedAndEachChangeReported) {
+    {
+        AboutFixture f(false);
+        EXPECT_EQ(f.find<PWToggle>("settings_toggle_automaticUpdates"), nullptr)
+            << "the package manager decides";
+    }
+    AboutFixture f(true);
+    auto* toggle = f.find<PWToggle>("settings_toggle_automaticUpdates");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_TRUE(f.events().isEmpty()) << "opening the page reports nothing";
+    toggle->activate();
+    EXPECT_TRUE(f.fake->checks);
+    f.updater->setAutomaticallyChecksForUpdates(false); // changed elsewhere
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_EQ(f.events(),
+              (QStringList{QStringLiteral("Setting Changed automatic_updates_enabled true"),
+                           QStringLiteral("Setting Changed automatic_updates_enabled false")}));
+}
+
+TEST(SettingsAboutPageTest, LinkRowsOpenTheHostsPagesAndGoWithoutAHost) {
+    AboutFixture f(true);
+    const struct {
+        const char* row;
+        const char* url;
+    } rows[] = {
+        {"settings_link_Website", "https://example.org"},
+        {"settings_link_Privacy Policy", "https://example.org/privacy.html"},
+        {"settings_link_Terms of Service", "https://example.org/terms.html"},
+    };
+    for (const auto& row : rows) {
+        auto* control = f.find<SettingsRow>(row.row);
+        ASSERT_NE(control, nullptr) << row.row;
+        control->activate();
+        EXPECT_EQ(f.opened.last(), QUrl(QLatin1String(row.url)));
+    }
+    EXPECT_EQ(f.events().last(), QStringLiteral("Settings Action Performed external_link "
+                                                "Terms of Service"));
+    AboutFixture none(true, QString());
+    EXPECT_TRUE(
+        none.page->findChildren<SettingsRow*>(QRegularExpression("^settings_link_")).isEmpty());
 }
 
 } // namespace
