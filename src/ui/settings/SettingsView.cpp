@@ -8,6 +8,7 @@
 #include "ui/settings/ProfilePicture.h"
 #include "ui/settings/SettingsAboutPage.h"
 #include "ui/settings/SettingsBlocks.h"
+#include "ui/settings/SettingsDataPage.h"
 #include "ui/settings/SettingsEmailChange.h"
 #include "ui/shell/PWSidebarView.h"
 
@@ -253,6 +254,11 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
         m_pageOf[tab] = scroll;
     }
 
+    // General's Data & Storage page, shown while it tops the General tab's stack.
+    m_dataPage = new SettingsDataPage(m_dependencies.resetAllData);
+    m_dataPage->setAutoFillBackground(true);
+    m_pages->addWidget(m_dataPage);
+
     m_modalHost = new InnerBackdrop([this] { m_model->backdropClicked(); }, m_panel);
     m_modalHost->hide();
 
@@ -435,6 +441,14 @@ QWidget* SettingsView::buildPlaceholderPage(SettingsTab tab) {
     auto* title = new QLabel(tabTitle(tab), page);
     title->setFont(Tokens::font(17, QFont::DemiBold));
     column->addWidget(title);
+    if (tab == SettingsTab::general) {
+        auto* data = new SettingsRow(
+            QStringLiteral("Data & Storage"), QStringLiteral("Export, import and reset."),
+            makeValueWithChevron(nullptr),
+            [this] { m_model->viewModel().navigateGeneral(GeneralRoute::data); });
+        data->setIdentifier(QStringLiteral("settings_general_card_data"));
+        column->addWidget(data);
+    }
     column->addStretch(1);
     return page;
 }
@@ -457,10 +471,13 @@ void SettingsView::refresh() {
         row->setActive(rowTab == tab);
     }
     m_profileRow->setActive(tab == SettingsTab::profile);
-    if (auto found = m_pageOf.find(tab); found != m_pageOf.end()) {
+    SettingsViewModel& vm = m_model->viewModel();
+    if (tab == SettingsTab::general && !vm.generalStack().empty() &&
+        vm.generalStack().back() == GeneralRoute::data) {
+        m_pages->setCurrentWidget(m_dataPage);
+    } else if (auto found = m_pageOf.find(tab); found != m_pageOf.end()) {
         m_pages->setCurrentWidget(found->second);
     }
-    SettingsViewModel& vm = m_model->viewModel();
     m_title->setText(m_model->pageTitle());
     m_back->setEnabled(vm.canGoBack(tab));
     m_forward->setEnabled(vm.canGoForward(tab));

@@ -65,6 +65,7 @@ private:
 
     SettingsWindowModel::Dependencies m_dependencies;
     SettingsWindowModel* m_model = nullptr;
+    class SettingsDataPage* m_dataPage = nullptr;
     QWidget* m_panel = nullptr;
     PWCloseButton* m_close = nullptr;
     QLabel* m_title = nullptr;

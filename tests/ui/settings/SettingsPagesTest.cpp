@@ -2,6 +2,7 @@
 #include "ui/settings/PermissionStatusView.h"
 #include "ui/settings/SettingsAboutPage.h"
 #include "ui/settings/SettingsBlocks.h"
+#include "ui/settings/SettingsDataPage.h"
 #include "ui/settings/SettingsTeamPage.h"
 #include "ui/settings/TeamSettingsViewModel.h"
 
@@ -236,6 +237,23 @@ TEST(SettingsAboutPageTest, LinkRowsOpenTheHostsPagesAndGoWithoutAHost) {
     AboutFixture none(true, QString());
     EXPECT_TRUE(
         none.page->findChildren<SettingsRow*>(QRegularExpression("^settings_link_")).isEmpty());
+}
+
+TEST(SettingsDataPageTest, ResetAsksFirstAndCancelChangesNothing) {
+    int resets = 0;
+    SettingsDataPage page([&] { ++resets; });
+    page.findChild<PWControl*>("settings_button_reset")->activate();
+    EXPECT_TRUE(page.isConfirming());
+    page.findChild<PWControl*>("settings_button_resetCancel")->activate();
+    EXPECT_FALSE(page.isConfirming());
+    EXPECT_EQ(resets, 0);
+    page.findChild<PWControl*>("settings_button_reset")->activate();
+    page.findChild<PWControl*>("settings_button_resetConfirm")->activate();
+    EXPECT_EQ(resets, 1);
+    EXPECT_FALSE(page.isConfirming());
+
+    SettingsDataPage inert({});
+    EXPECT_FALSE(inert.findChild<PWControl*>("settings_button_reset")->isEnabled());
 }
 
 } // namespace
