@@ -28,6 +28,29 @@ bool removePath(const QString& path) {
     return QFile::remove(path);
 }
 
+// Removes `path` but for the paths in `keep` below it; false when something else is left.
+bool removeExcept(const QString& path, const QStringList& keep) {
+    const QString own = QDir::cleanPath(path);
+    bool holdsKept = false;
+    for (const QString& kept : keep) {
+        const QString clean = QDir::cleanPath(kept);
+        if (clean == own) {
+            return true;
+        }
+        holdsKept = holdsKept || clean.startsWith(own + QLatin1Char('/'));
+    }
+    if (!holdsKept) {
+        return removePath(path);
+    }
+    bool ok = true;
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        ok = removeExcept(entry.absoluteFilePath(), keep) && ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 DataResetTargets DataResetTargets::standard() {
@@ -39,6 +62,10 @@ DataResetTargets DataResetTargets::standard() {
         if (!base.isEmpty()) {
             targets.folders.append(QDir(base).filePath(QStringLiteral("Penwick")));
         }
+    }
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) {
+        targets.keep.append(QDir(data).filePath(QStringLiteral("Penwick/cloud")));
     }
     // Qt's own per-application folders (named after the application, "Penwick").
     for (const auto location : {QStandardPaths::AppDataLocation, QStandardPaths::AppConfigLocation,
@@ -60,7 +87,7 @@ Task<QStringList> eraseLocalData(DataResetTargets targets, Keychain& keychain) {
         if (!namesPenwick(folder)) {
             continue;
         }
-        if (!removePath(folder)) {
+        if (!removeExcept(folder, targets.keep)) {
             kept.append(QStringLiteral("The folder %1 could not be removed completely.")
                             .arg(QDir::toNativeSeparators(folder)));
         }

@@ -17,6 +17,9 @@ struct DataResetTargets {
     QString tempDir;          // searched for…
     QStringList tempPatterns; // …entries with these names ("penwick-*"), the user's own only
     QString keychainService;  // every item of it and of the services under it
+    // Paths inside the folders that stay: the embedded stand-in of the hosted service keeps the
+    // account there, and the account is not this computer's to delete.
+    QStringList keep;
 
     static DataResetTargets standard();
 };

@@ -38,6 +38,7 @@ TEST(DataResetTest, ErasesPenwickFoldersTempItemsAndKeychainItemsOnly) {
     const QString temp = root.filePath(QStringLiteral("tmp"));
     touch(data + QStringLiteral("/penwick.store"));
     touch(data + QStringLiteral("/cloud/outbox/mail.eml"));
+    touch(data + QStringLiteral("/Favicons/a.png"));
     touch(config + QStringLiteral("/preferences.json"));
     touch(other + QStringLiteral("/keep.txt"));
     touch(temp + QStringLiteral("/penwick-voice-abc/chunk.wav"));
@@ -56,9 +57,13 @@ TEST(DataResetTest, ErasesPenwickFoldersTempItemsAndKeychainItemsOnly) {
     targets.tempDir = temp;
     targets.tempPatterns = {QStringLiteral("penwick-*")};
     targets.keychainService = QStringLiteral("com.vantu.penwick");
+    // The embedded service's account files are the service's, not this computer's.
+    targets.keep = {data + QStringLiteral("/cloud")};
     EXPECT_EQ(erase(targets, keychain), QStringList());
 
-    EXPECT_FALSE(QFileInfo::exists(data));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/cloud/outbox/mail.eml")));
+    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("cloud")});
     EXPECT_FALSE(QFileInfo::exists(config));
     EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/keep.txt")));
     EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/penwick-voice-abc")));

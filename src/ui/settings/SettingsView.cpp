@@ -257,6 +257,9 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     // General's Data & Storage page, shown while it tops the General tab's stack.
     m_dataPage = new SettingsDataPage(m_dependencies.resetAllData);
     m_dataPage->setAutoFillBackground(true);
+    QPalette dataPalette = m_dataPage->palette();
+    dataPalette.setColor(QPalette::Window, Qt::white);
+    m_dataPage->setPalette(dataPalette);
     m_pages->addWidget(m_dataPage);
 
     m_modalHost = new InnerBackdrop([this] { m_model->backdropClicked(); }, m_panel);
