@@ -149,6 +149,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                                      &services.environment.mainThread};
     settingsWindow.updater = services.platform.updater.get();
     settingsWindow.resetAllData = [this] { requestResetAllData(); };
+    settingsWindow.permissions = m_helperPanel ? m_helperPanel->permissions() : nullptr;
     m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
                                tools, settingsWindow, toolLayers = m_toolLayers,
                                window = QPointer<MainWindow>(m_window.get())](QWidget* parent) {

@@ -154,8 +154,12 @@ public:
         : PWControl(parent), m_forward(forward), m_label(label), m_action(std::move(action)) {
         setAccessibleRole(QAccessible::Button);
         setFixedSize(26, 26);
+        setToolTip(label);
     }
-    QString accessibleText() const override { return m_label; }
+    // A disabled arrow says so to assistive technologies; its tooltip stays the same.
+    QString accessibleText() const override {
+        return isEnabled() ? m_label : m_label + QStringLiteral(", unavailable");
+    }
 
 protected:
     void onActivated() override { m_action(); }

@@ -15,6 +15,7 @@ namespace penwick {
 
 class AnalyticsEvent;
 class AuthService;
+class PermissionManager;
 class SettingsManager;
 class UpdaterManager;
 
@@ -127,9 +128,10 @@ class SettingsWindowModel final : public QObject {
 public:
     struct Dependencies {
         AuthService* authService = nullptr;
-        SettingsManager* settings = nullptr; // its analytics service may be unset
-        Scheduler* scheduler = nullptr;      // dwell time
-        UpdaterManager* updater = nullptr;   // the About page's update rows
+        SettingsManager* settings = nullptr;      // its analytics service may be unset
+        Scheduler* scheduler = nullptr;           // dwell time
+        UpdaterManager* updater = nullptr;        // the About page's update rows
+        PermissionManager* permissions = nullptr; // the pages' PermissionStatusView
         // Erases everything Penwick keeps on this computer and starts it afresh (Data &
         // Storage's "Reset All Data"); none leaves the row without effect.
         std::function<void()> resetAllData;

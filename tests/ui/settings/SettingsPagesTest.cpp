@@ -4,6 +4,7 @@
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsDataPage.h"
 #include "ui/settings/SettingsTeamPage.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/settings/TeamSettingsViewModel.h"
 
 #include "editor/core/RichTextCodec.h"
@@ -254,6 +255,25 @@ TEST(SettingsDataPageTest, ResetAsksFirstAndCancelChangesNothing) {
 
     SettingsDataPage inert({});
     EXPECT_FALSE(inert.findChild<PWControl*>("settings_button_reset")->isEnabled());
+}
+
+TEST(SettingsHeaderTest, ArrowsFollowTheTabsStacksAndSayWhenUnavailable) {
+    QWidget host;
+    host.resize(1100, 760);
+    SettingsView view(
+        {}, [] {}, &host);
+    auto* back = view.findChild<PWControl*>("settings_button_back");
+    auto* forward = view.findChild<PWControl*>("settings_button_forward");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_EQ(back->accessibleText(), QStringLiteral("Back, unavailable"));
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Back"));
+    view.model().viewModel().navigateGeneral(GeneralRoute::data);
+    EXPECT_EQ(back->accessibleText(), QStringLiteral("Back"));
+    EXPECT_EQ(forward->accessibleText(), QStringLiteral("Forward, unavailable"));
+    back->activate();
+    EXPECT_EQ(forward->accessibleText(), QStringLiteral("Forward"));
+    EXPECT_EQ(forward->toolTip(), QStringLiteral("Forward"));
 }
 
 } // namespace
