@@ -123,6 +123,13 @@ TEST(SettingsEmailChangeTest, TheNoticeFollowsTheMailWhoseLinkChangesTheAddress)
     f.stack.auth.applyActionCode(code);
     run(f.stack.service.currentUser()->reload());
     EXPECT_EQ(f.stack.service.currentUser()->email(), QStringLiteral("gail.new@example.com"));
+    // The next sign-in brings the new address to the profile the Profile tab shows.
+    f.stack.service.signOut();
+    f.scheduler.runPending();
+    f.stack.signInWithGoogle();
+    f.scheduler.runPending();
+    ASSERT_NE(f.stack.service.userProfile(), nullptr);
+    EXPECT_EQ(f.stack.service.userProfile()->email(), QStringLiteral("gail.new@example.com"));
     f.vm().dismissInnerModals();
     EXPECT_FALSE(f.vm().isInnerModalPresented());
 
