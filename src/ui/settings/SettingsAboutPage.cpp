@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -62,10 +63,16 @@ SettingsAboutPage::SettingsAboutPage(Dependencies dependencies, QWidget* parent)
     auto* header = new QVBoxLayout();
     header->setContentsMargins(0, 16, 0, 8);
     header->setSpacing(12);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(QApplication::windowIcon().pixmap(88, 88));
-    icon->setFixedSize(88, 88);
-    header->addWidget(icon, 0, Qt::AlignHCenter);
+    QIcon appIcon = QApplication::windowIcon();
+    if (appIcon.isNull()) {
+        appIcon = QIcon(QStringLiteral(":/icons/penwick.svg")); // the program's own resource
+    }
+    if (!appIcon.isNull()) {
+        auto* icon = new QLabel(this);
+        icon->setPixmap(appIcon.pixmap(88, 88));
+        icon->setFixedSize(88, 88);
+        header->addWidget(icon, 0, Qt::AlignHCenter);
+    }
     auto* name = label(QStringLiteral("Penwick"), 20, QFont::Bold, "#1A1A1A", this);
     name->setAlignment(Qt::AlignHCenter);
     header->addWidget(name);
