@@ -423,10 +423,10 @@ Task<void> AppShell::quit() {
 
 namespace {
 
-// Replaces this process with a fresh start of the same program and arguments. Nothing of this
-// run is written after the erase (no exit-time saves), and the single-instance socket closes
-// with the old image, so the new start does not hand itself to a dying instance. Returns only
-// when the start failed.
+// Replaces this process with a fresh start of the same program and arguments. The exit-time
+// saves of this run never happen after the erase, and the single-instance socket closes with the
+// old image, so the new start does not hand itself to a dying instance. Returns only when the
+// start failed.
 void restartProcess() {
     const QStringList arguments = QCoreApplication::arguments();
     const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
@@ -480,6 +480,8 @@ Task<void> AppShell::resetAllData() {
     if (!self) {
         co_return;
     }
+    // The preferences' pending write lands before their folder goes, not after.
+    m_services.environment.defaults.flush();
     InMemoryKeychain noKeychain;
     Keychain& keychain = m_services.backends.keychain ? *m_services.backends.keychain : noKeychain;
     const QStringList kept = co_await eraseLocalData(DataResetTargets::standard(), keychain);
