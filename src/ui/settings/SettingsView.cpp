@@ -291,6 +291,9 @@ SettingsView::~SettingsView() {
     if (parentWidget()) {
         parentWidget()->removeEventFilter(this);
     }
+    if (m_topLevel) {
+        m_topLevel->removeEventFilter(this);
+    }
     m_model->disappeared();
     giveFocusBack();
 }
@@ -621,6 +624,10 @@ void SettingsView::showEvent(QShowEvent* event) {
         return;
     }
     m_visited = true;
+    if (QWidget* top = window(); top != this && top != parentWidget()) {
+        m_topLevel = top;
+        top->installEventFilter(this);
+    }
     raise();
     QWidget* focused = QApplication::focusWidget();
     if (focused && !isAncestorOf(focused) && focused != this) {
@@ -686,6 +693,11 @@ void SettingsView::keyPressEvent(QKeyEvent* event) {
 bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+    }
+    // The main window's own close button stays usable: closing the window ends the visit as
+    // the settings' close button does, so the visit is reported, not left open behind it.
+    if (watched == m_topLevel && event->type() == QEvent::Close && isVisible()) {
+        m_model->closeClicked();
     }
     return QWidget::eventFilter(watched, event);
 }

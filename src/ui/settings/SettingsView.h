@@ -89,6 +89,7 @@ private:
     QLabel* m_nameError = nullptr;
     PWButton* m_save = nullptr;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_topLevel; // the main window, whose closing ends the visit
     bool m_visited = false;
 };
 

@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -274,6 +275,29 @@ TEST(SettingsHeaderTest, ArrowsFollowTheTabsStacksAndSayWhenUnavailable) {
     back->activate();
     EXPECT_EQ(forward->accessibleText(), QStringLiteral("Forward"));
     EXPECT_EQ(forward->toolTip(), QStringLiteral("Forward"));
+}
+
+// The main window keeps its own close button; closing it with settings open ends the visit.
+TEST(SettingsHeaderTest, ClosingTheMainWindowReportsTheSettingsClosed) {
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    test::RecordingAnalytics analytics;
+    SettingsManager settings(defaults, scheduler);
+    settings.setAnalyticsService(&analytics.service);
+    QWidget window;
+    auto* content = new QWidget(&window);
+    window.resize(1000, 700);
+    content->resize(1000, 700);
+    QPointer<SettingsView> view;
+    view = new SettingsView(
+        {nullptr, &settings, &scheduler}, [&] { view->hide(); }, content);
+    window.show();
+    ASSERT_TRUE(view->isVisible());
+    window.close();
+    ASSERT_FALSE(analytics.events().empty());
+    EXPECT_EQ(analytics.events().back().first, QStringLiteral("Settings Closed"));
+    EXPECT_EQ(analytics.events().back().second->value(QStringLiteral("dismiss_method")).toString(),
+              QStringLiteral("close_button"));
 }
 
 } // namespace
