@@ -8,6 +8,7 @@
 #include "app/HelperPanelWiring.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
+#include "app/RetrievalWiring.h"
 #include "app/ShellAdapters.h"
 #include "editor/core/RichTextCodec.h"
 #include "helper/ResultCopyCoordinator.h"
@@ -94,10 +95,14 @@ AppShell::AppShell(AppServices& services, QObject* parent)
             if (!m_services.environment.underTestHarness)
                 m_app->startServicesAfterAccessibilityGrant(granted);
         });
+    // The embedding indexers follow the signed-in user's current workspace.
+    m_retrieval =
+        std::make_unique<RetrievalShellWiring>(*services.ai.retrieval, *services.workspace.manager);
     m_app->setPerUserServices(
         {m_helperPanel.get(),
          services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr,
-         &m_dictation->perUserService()});
+         &m_dictation->perUserService(), &m_retrieval->templateIndexer(),
+         &m_retrieval->styleIndexer()});
     // The settings switches start snippet expansion and key dictation only while signed in.
     services.analytics.settings.settings->setSnippetService(m_app->snippetControlForSettings());
     services.analytics.settings.settings->setKeyDictationService(m_dictation->settingsControl());

@@ -24,6 +24,7 @@ class HelperPanelPort;
 class LearnProgressStore;
 class ShellAdapters;
 class DictationShellWiring;
+class RetrievalShellWiring;
 class RewriteToolCoordinator;
 class ToolLayers;
 class TranslateToolCoordinator;
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<ShellAdapters> m_adapters;
     // Key dictation for the reactions and the settings switch.
     std::unique_ptr<DictationShellWiring> m_dictation;
+    std::unique_ptr<RetrievalShellWiring> m_retrieval;
     std::unique_ptr<HelperPanelPort> m_helperPanel;
     std::unique_ptr<PenwickApp> m_app;
     std::unique_ptr<MainWindow> m_window;
