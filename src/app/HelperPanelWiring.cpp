@@ -227,6 +227,7 @@ public:
 
     void stop() override { m_coordinator->stop(); }
     void statusItemTapped() override { m_coordinator->statusItemTapped(); }
+    PermissionManager* permissions() override { return m_permissions.get(); }
 
 private:
     AppServices& m_services;
