@@ -25,6 +25,7 @@
 #include "ui/helper/CopiedToastWindow.h"
 #include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
+#include "voice/dictation/DictationAssembly.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -105,6 +106,9 @@ public:
             coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
         coordinator.analyticsService = services.analytics.telemetry.analytics;
         coordinator.activationTracker = services.analytics.settings.activation.get();
+        // The hotkey pressed twice starts voice mode over the application the panel was for.
+        if (services.dictation)
+            coordinator.onDoubleTap = services.dictation->voiceModeEntry();
         if (AIService* ai = services.ai.ai.service.get()) {
             const QPointer<AIService> weakAi(ai);
             coordinator.grammarFix = [weakAi](AttributedText text) -> Task<AttributedText> {
@@ -237,6 +241,7 @@ public:
 
     void stop() override { m_coordinator->stop(); }
     void statusItemTapped() override { m_coordinator->statusItemTapped(); }
+    PermissionManager* permissions() override { return m_permissions.get(); }
 
 private:
     AppServices& m_services;

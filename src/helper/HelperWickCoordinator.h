@@ -72,6 +72,8 @@ public:
     static constexpr Duration TargetConfirmPoll = std::chrono::milliseconds(50);
     static inline const QString CopyFailedMessage =
         QStringLiteral("Couldn't copy the result. Try again.");
+    // A second press of the hotkey sooner than this after the first is a double press.
+    static constexpr Duration DoubleTapThreshold = std::chrono::milliseconds(300);
 
     // What the panel's views report.
     struct PanelCallbacks {
@@ -142,7 +144,14 @@ public:
     void dropViewModel();
     HelperWickViewModel* viewModel() const { return m_viewModel; }
 
+    // Run on a double press of the hotkey instead of a second toggle, with the application the
+    // panel was opened over (none when unknown); the panel is gone by then, without handing the
+    // focus back, since what runs takes it. None: every press toggles.
+    std::function<void(std::optional<ApplicationIdentity>)> onDoubleTap;
+
     // --- Entries.
+    // A press of the global hotkey: toggles the panel, or runs onDoubleTap on a double press.
+    Task<void> hotkeyPressed();
     void statusItemTapped();
     Task<void> toggle();
     Task<void> show();
@@ -231,6 +240,9 @@ private:
     bool m_isHandlingSelection = false;
     bool m_dismissTracked = false;
     bool m_showing = false;
+    // The opening under way was overtaken by a double press: it shows nothing.
+    bool m_openingAbandoned = false;
+    std::optional<MonoTime> m_lastHotkeyPress;
     std::optional<MonoTime> m_sessionOpenedAt;
     // Counts openings; delayed steps carry the one they belong to.
     quint64 m_session = 0;

@@ -272,6 +272,96 @@ TEST_F(CoordinatorTest, ASecondToggleWhileCapturingIsDroppedSoCapturesNeverInter
     EXPECT_EQ(eventNames().count("HelperWick Opened"), 1);
 }
 
+// --- The hotkey pressed twice: voice mode, over the application the panel was opened for.
+
+TEST_F(CoordinatorTest, TheHotkeyPressedTwiceQuicklyStartsVoiceModeOverTheRememberedApplication) {
+    std::vector<std::optional<ApplicationIdentity>> starts;
+    coordinator->onDoubleTap = [&](std::optional<ApplicationIdentity> app) {
+        starts.push_back(app);
+    };
+    struct Case {
+        const char* name;
+        Duration gap;
+        bool voiceMode;
+    };
+    const Case cases[] = {{"0.2 s apart", 200ms, true},
+                          {"just under 0.3 s", 299ms, true},
+                          {"0.3 s apart", 300ms, false},
+                          {"slow", 800ms, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        starts.clear();
+        const int posts = didDismissPosts;
+        auto first = test::start(coordinator->hotkeyPressed());
+        ASSERT_TRUE(first->finished);
+        ASSERT_TRUE(panel->surface.shown);
+        scheduler.advance(c.gap);
+        auto second = test::start(coordinator->hotkeyPressed());
+        ASSERT_TRUE(second->finished);
+        EXPECT_FALSE(panel->surface.shown);
+        EXPECT_FALSE(dimming.shown);
+        EXPECT_EQ(didDismissPosts, posts + 1);
+        if (c.voiceMode) {
+            ASSERT_EQ(starts.size(), 1U);
+            ASSERT_TRUE(starts[0]);
+            EXPECT_EQ(starts[0]->windowId, kTarget.windowId);
+            // The focus stays for voice mode's panel: nothing is handed back to the target, even
+            // after the fade a dismissal would run.
+            scheduler.advance(1s);
+            EXPECT_FALSE(targetInFront());
+            windows().setFrontmost(kTarget);
+        } else {
+            EXPECT_TRUE(starts.empty());
+            scheduler.advance(1s);
+        }
+    }
+    // A third quick press after a double press starts a new pair: it toggles.
+    auto one = test::start(coordinator->hotkeyPressed());
+    scheduler.advance(100ms);
+    auto two = test::start(coordinator->hotkeyPressed());
+    scheduler.advance(100ms);
+    starts.clear();
+    auto three = test::start(coordinator->hotkeyPressed());
+    EXPECT_TRUE(starts.empty());
+    EXPECT_TRUE(panel->surface.shown);
+}
+
+TEST_F(CoordinatorTest, ADoublePressDuringTheFirstOpeningShowsNoPanelAtAll) {
+    int voiceStarts = 0;
+    std::optional<ApplicationIdentity> returnTo;
+    coordinator->onDoubleTap = [&](std::optional<ApplicationIdentity> app) {
+        ++voiceStarts;
+        returnTo = app;
+    };
+    capture.hold = true;
+    auto first = test::start(coordinator->hotkeyPressed());
+    scheduler.advance(100ms);
+    auto second = test::start(coordinator->hotkeyPressed());
+    EXPECT_EQ(voiceStarts, 1);
+    ASSERT_TRUE(returnTo);
+    EXPECT_EQ(returnTo->windowId, kTarget.windowId);
+    capture.release();
+    ASSERT_TRUE(first->finished);
+    EXPECT_TRUE(!panel || !panel->surface.shown);
+    EXPECT_FALSE(dimming.shown);
+    EXPECT_FALSE(coordinator->isShowing());
+    // The next press opens the panel as ever.
+    scheduler.advance(1s);
+    capture.hold = false;
+    auto later = test::start(coordinator->hotkeyPressed());
+    ASSERT_TRUE(later->finished);
+    EXPECT_TRUE(panel && panel->surface.shown);
+}
+
+TEST_F(CoordinatorTest, WithoutADoublePressActionEveryPressToggles) {
+    auto first = test::start(coordinator->hotkeyPressed());
+    EXPECT_TRUE(panel->surface.shown);
+    scheduler.advance(100ms);
+    auto second = test::start(coordinator->hotkeyPressed());
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_EQ(dismissals(), QStringList{"hotkey_toggle"});
+}
+
 TEST_F(CoordinatorTest, OverThisProgramNothingIsRememberedAndTheSwitchedOffHelperShowsTheWindow) {
     windows().setFrontmost(
         ApplicationIdentity{"penwick", "Penwick", {}, QCoreApplication::applicationPid(), 5});
