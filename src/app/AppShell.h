@@ -72,6 +72,10 @@ public:
 
     // Ctrl+Q, the tray's Quit, SIGTERM: stops everything in order, then leaves the event loop.
     void requestQuit();
+    // "Reset All Data": signs out, stops the services as a quit does, erases Penwick's files,
+    // temporary files and keychain items on this computer, names what stayed, and starts the
+    // program afresh at its first screen. The account at the service is left as it is.
+    void requestResetAllData();
     bool isQuitting() const { return m_quitting; }
 
     void showAboutPanel();
@@ -86,6 +90,7 @@ private:
     void createTrayItem();
     void connectMenus();
     Task<void> quit();
+    Task<void> resetAllData();
 
     AppServices& m_services;
     std::unique_ptr<ShellAdapters> m_adapters;

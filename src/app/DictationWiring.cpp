@@ -63,22 +63,12 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
                                                                    std::function<void()> onClose) {
             return panels(state, std::move(onClose));
         };
-    return std::make_unique<DictationAssembly>(
-        DictationAssembly::Collaborators{environment.mainThread,
-                                         environment.defaults,
-                                         *ai.ai.service,
-                                         *ai.voice.audioCapture,
-                                         *ai.voice.transcription,
-                                         *platform.expansion.pasteService,
-                                         session.frontmost.get(),
-                                         std::move(tap),
-                                         session.allowsCrossApplicationInput(),
-                                         analytics.telemetry.analytics.get(),
-                                         analytics.settings.activation.get(),
-                                         std::move(composeSources),
-                                         transcribePanelFactory(panelOptions),
-                                         std::move(voicePanels),
-                                         dimming.get()});
+    return std::make_unique<DictationAssembly>(DictationAssembly::Collaborators{
+        environment.mainThread, environment.defaults, *ai.ai.service, *ai.voice.audioCapture,
+        *ai.voice.transcription, *platform.expansion.pasteService, session.frontmost.get(),
+        std::move(tap), session.allowsCrossApplicationInput(), analytics.telemetry.analytics.get(),
+        analytics.settings.activation.get(), std::move(composeSources),
+        transcribePanelFactory(panelOptions), std::move(voicePanels), dimming.get()});
 }
 
 namespace {

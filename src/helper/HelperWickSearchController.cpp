@@ -393,18 +393,24 @@ void HelperWickSearchController::declineConsent() {
 }
 
 void HelperWickSearchController::chooseTool(HelperWickToolType tool) {
+    // The tools work on a captured selection; without one a card does nothing.
+    if (!isToolsMode())
+        return;
+    // An AI tool opens without consent too (its screen asks for it), but nothing is sent.
+    AIService* ai = m_model.aiService();
+    const bool mayUseAI = ai && ai->hasAcceptedAIConsent();
     switch (tool) {
     case HelperWickToolType::translate:
         m_model.activateTranslate();
         break;
     case HelperWickToolType::fixGrammar:
         m_model.activateFixGrammar();
-        if (m_callbacks.onFixGrammarRequested)
+        if (mayUseAI && m_callbacks.onFixGrammarRequested)
             m_callbacks.onFixGrammarRequested();
         break;
     case HelperWickToolType::draftReply:
         m_model.activateDraftReply();
-        if (m_callbacks.onDraftReplyRequested)
+        if (mayUseAI && m_callbacks.onDraftReplyRequested)
             m_callbacks.onDraftReplyRequested();
         break;
     case HelperWickToolType::polish:

@@ -84,6 +84,8 @@ public:
     // How save-as-template learns whether a keyword is in use (the snippet keyword cache).
     void setKeywordInUseCheck(KeywordInUseCheck check) { m_keywordInUse = std::move(check); }
     ModelContext& modelContext() const { return m_modelContext; }
+    // The preferences the panel's screens read (paste behaviours, trigger prefix).
+    UserDefaults& defaults() const { return m_defaults; }
     const std::optional<QString>& orgId() const { return m_orgId; }
 
     // --- Openings.

@@ -16,13 +16,14 @@ class QPushButton;
 
 namespace penwick {
 
+class HelperToolsHost;
 class HelperWickSearchController;
 class HelperWickSearchView;
 class HelperWickViewModel;
 
 // The helper panel: the search view (search field, strips of template and collection cards, empty
-// states, footer hints) over the view model, and for a captured selection the fix-grammar and
-// translate tools with their status and the copied confirmation. It re-fits to the view's size
+// states, footer hints) over the view model, and for a captured selection the tools host (the
+// tools grid and the open tool's screen). It re-fits to the view's size
 // whenever the content changes, keeping its top edge.
 class HelperWickPanel final : public PWFloatingPanelBase {
     Q_OBJECT
@@ -34,26 +35,18 @@ public:
     QLineEdit* searchField() const;
     HelperWickSearchView* searchView() const { return m_view; }
     HelperWickSearchController& searchController() const { return *m_searchController; }
+    HelperToolsHost* toolsHost() const { return m_tools; }
 
 private:
     // The Reply to This screen for the view model's current draft-reply state.
     QWidget* makeDraftReplyScreen(QWidget* parent);
-    void refreshTools();
     void refit();
 
     HelperWickViewModel& m_model;
     HelperWickCoordinator::PanelCallbacks m_callbacks;
     std::unique_ptr<HelperWickSearchController> m_searchController;
+    HelperToolsHost* m_tools;
     HelperWickSearchView* m_view;
-    QLabel* m_captured;
-    QLabel* m_status;
-    QLabel* m_copied;
-    QPushButton* m_fixGrammar;
-    // Starts Reply to This on the captured message.
-    QPushButton* m_replyToThis;
-    QComboBox* m_languages;
-    QPushButton* m_translate;
-    std::vector<QPropertyNotifier> m_notifiers;
 };
 
 // The dimmed backdrop over every screen, behind the helper panel. It takes neither the focus nor

@@ -6,7 +6,10 @@
 #include "ui/design/DesignTokens.h"
 #include "ui/design/PWButtons.h"
 #include "ui/settings/ProfilePicture.h"
+#include "ui/settings/SettingsAboutPage.h"
 #include "ui/settings/SettingsBlocks.h"
+#include "ui/settings/SettingsDataPage.h"
+#include "ui/settings/SettingsEmailChange.h"
 #include "ui/shell/PWSidebarView.h"
 
 #include <QApplication>
@@ -151,8 +154,12 @@ public:
         : PWControl(parent), m_forward(forward), m_label(label), m_action(std::move(action)) {
         setAccessibleRole(QAccessible::Button);
         setFixedSize(26, 26);
+        setToolTip(label);
     }
-    QString accessibleText() const override { return m_label; }
+    // A disabled arrow says so to assistive technologies; its tooltip stays the same.
+    QString accessibleText() const override {
+        return isEnabled() ? m_label : m_label + QStringLiteral(", unavailable");
+    }
 
 protected:
     void onActivated() override { m_action(); }
@@ -192,6 +199,7 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     setObjectName(QStringLiteral("settings_view"));
     setAccessibleName(QStringLiteral("Settings"));
     setFocusPolicy(Qt::StrongFocus);
+    m_dependencies = dependencies;
     m_model = new SettingsWindowModel(dependencies, std::move(onDismiss), std::nullopt, this);
 
     m_panel = new Panel(this);
@@ -250,6 +258,14 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
         m_pageOf[tab] = scroll;
     }
 
+    // General's Data & Storage page, shown while it tops the General tab's stack.
+    m_dataPage = new SettingsDataPage(m_dependencies.resetAllData);
+    m_dataPage->setAutoFillBackground(true);
+    QPalette dataPalette = m_dataPage->palette();
+    dataPalette.setColor(QPalette::Window, Qt::white);
+    m_dataPage->setPalette(dataPalette);
+    m_pages->addWidget(m_dataPage);
+
     m_modalHost = new InnerBackdrop([this] { m_model->backdropClicked(); }, m_panel);
     m_modalHost->hide();
 
@@ -274,6 +290,9 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
 SettingsView::~SettingsView() {
     if (parentWidget()) {
         parentWidget()->removeEventFilter(this);
+    }
+    if (m_topLevel) {
+        m_topLevel->removeEventFilter(this);
     }
     m_model->disappeared();
     giveFocusBack();
@@ -331,9 +350,17 @@ QWidget* SettingsView::buildProfilePage() {
     m_emailValue->setObjectName(QStringLiteral("settings_profile_email"));
     m_emailValue->setFont(Tokens::font(13, QFont::Medium));
     setTextColor(m_emailValue, hex("#6E6E73"));
-    profile->addRow(new SettingsRow(QStringLiteral("Email"),
-                                    QStringLiteral("The address tied to this account."),
-                                    m_emailValue));
+    // Only an account that signs in with a password can change its address here.
+    auto* email =
+        new SettingsRow(QStringLiteral("Email"),
+                        QStringLiteral("The address tied to this account."), m_emailValue, [this] {
+                            AuthService* auth = m_model->viewModel().authService();
+                            if (auth && auth->hasPasswordProvider()) {
+                                m_model->viewModel().presentChangeEmail();
+                            }
+                        });
+    email->setIdentifier(QStringLiteral("settings_row_Email"));
+    profile->addRow(email);
     m_badge = new ProfileAvatar(28);
     auto* badgeBox = new QWidget();
     auto* badgeRow = new QHBoxLayout(badgeBox);
@@ -411,6 +438,12 @@ void SettingsView::choosePictureFile(const QString& path) {
 }
 
 QWidget* SettingsView::buildPlaceholderPage(SettingsTab tab) {
+    if (tab == SettingsTab::about) {
+        return new SettingsAboutPage({m_dependencies.updater,
+                                      m_dependencies.settings,
+                                      SettingsAboutPage::configuredWebHost(),
+                                      {}});
+    }
     auto* page = new QWidget();
     page->setObjectName(QStringLiteral("settings_page_") + settingsTabName(tab));
     auto* column = new QVBoxLayout(page);
@@ -418,6 +451,14 @@ QWidget* SettingsView::buildPlaceholderPage(SettingsTab tab) {
     auto* title = new QLabel(tabTitle(tab), page);
     title->setFont(Tokens::font(17, QFont::DemiBold));
     column->addWidget(title);
+    if (tab == SettingsTab::general) {
+        auto* data = new SettingsRow(
+            QStringLiteral("Data & Storage"), QStringLiteral("Export, import and reset."),
+            makeValueWithChevron(nullptr),
+            [this] { m_model->viewModel().navigateGeneral(GeneralRoute::data); });
+        data->setIdentifier(QStringLiteral("settings_general_card_data"));
+        column->addWidget(data);
+    }
     column->addStretch(1);
     return page;
 }
@@ -440,10 +481,13 @@ void SettingsView::refresh() {
         row->setActive(rowTab == tab);
     }
     m_profileRow->setActive(tab == SettingsTab::profile);
-    if (auto found = m_pageOf.find(tab); found != m_pageOf.end()) {
+    SettingsViewModel& vm = m_model->viewModel();
+    if (tab == SettingsTab::general && !vm.generalStack().empty() &&
+        vm.generalStack().back() == GeneralRoute::data) {
+        m_pages->setCurrentWidget(m_dataPage);
+    } else if (auto found = m_pageOf.find(tab); found != m_pageOf.end()) {
         m_pages->setCurrentWidget(found->second);
     }
-    SettingsViewModel& vm = m_model->viewModel();
     m_title->setText(m_model->pageTitle());
     m_back->setEnabled(vm.canGoBack(tab));
     m_forward->setEnabled(vm.canGoForward(tab));
@@ -455,7 +499,10 @@ void SettingsView::refresh() {
 
 void SettingsView::refreshModal() {
     SettingsViewModel& vm = m_model->viewModel();
-    const Dialog wanted = vm.showEditNameModal() ? Dialog::editName : Dialog::none;
+    const Dialog wanted = vm.showEditNameModal()       ? Dialog::editName
+                          : vm.showChangeEmailModal()  ? Dialog::changeEmail
+                          : vm.showEmailSuccessModal() ? Dialog::emailSuccess
+                                                       : Dialog::none;
     if (wanted != m_dialog) {
         if (m_modal) {
             m_modal->hide();
@@ -464,6 +511,7 @@ void SettingsView::refreshModal() {
             m_nameField = nullptr;
             m_nameError = nullptr;
             m_save = nullptr;
+            m_emailSheet.reset();
         }
         m_dialog = wanted;
         if (wanted == Dialog::editName) {
@@ -508,7 +556,24 @@ void SettingsView::refreshModal() {
             m_modal = new PWSettingsModal(
                 QStringLiteral("Edit Name"), [this] { m_model->viewModel().dismissInnerModals(); },
                 body, footer, m_modalHost);
+        } else if (wanted == Dialog::changeEmail) {
+            m_emailSheet = std::make_unique<ChangeEmailSheet>(*m_model);
+            m_modal = new PWSettingsModal(
+                QStringLiteral("Change Email"),
+                [this] { m_model->viewModel().dismissInnerModals(); }, m_emailSheet->body(),
+                m_emailSheet->footer(), m_modalHost);
+            m_modal->setObjectName(QStringLiteral("settings_modal_changeEmail"));
+        } else if (wanted == Dialog::emailSuccess) {
+            EmailSuccessNotice notice(*m_model);
+            m_modal = new PWSettingsModal(
+                QStringLiteral("Email Updated"),
+                [this] { m_model->viewModel().dismissInnerModals(); }, notice.body(),
+                notice.footer(), m_modalHost);
+            m_modal->setObjectName(QStringLiteral("settings_modal_emailUpdated"));
         }
+    }
+    if (m_emailSheet) {
+        m_emailSheet->refresh();
     }
     if (m_dialog == Dialog::editName) {
         m_save->setDisabled(!vm.canSaveName());
@@ -527,6 +592,9 @@ void SettingsView::refreshModal() {
         m_close->raise();
         if (m_nameField && !m_nameField->edit()->hasFocus()) {
             m_nameField->edit()->setFocus(Qt::OtherFocusReason);
+        } else if (QWidget* focused = QApplication::focusWidget();
+                   m_emailSheet && (!focused || !m_modal->isAncestorOf(focused))) {
+            m_emailSheet->firstField()->setFocus(Qt::OtherFocusReason);
         }
     } else if (QWidget* focused = QApplication::focusWidget(); !focused || !isAncestorOf(focused)) {
         setFocus(Qt::OtherFocusReason);
@@ -556,6 +624,10 @@ void SettingsView::showEvent(QShowEvent* event) {
         return;
     }
     m_visited = true;
+    if (QWidget* top = window(); top != this && top != parentWidget()) {
+        m_topLevel = top;
+        top->installEventFilter(this);
+    }
     raise();
     QWidget* focused = QApplication::focusWidget();
     if (focused && !isAncestorOf(focused) && focused != this) {
@@ -621,6 +693,11 @@ void SettingsView::keyPressEvent(QKeyEvent* event) {
 bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+    }
+    // The main window's own close button stays usable: closing the window ends the visit as
+    // the settings' close button does, so the visit is reported, not left open behind it.
+    if (watched == m_topLevel && event->type() == QEvent::Close && isVisible()) {
+        m_model->closeClicked();
     }
     return QWidget::eventFilter(watched, event);
 }

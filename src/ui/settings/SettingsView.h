@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 
 class QLabel;
 class QStackedWidget;
@@ -62,7 +63,9 @@ private:
     void layoutPanel();
     void giveFocusBack();
 
+    SettingsWindowModel::Dependencies m_dependencies;
     SettingsWindowModel* m_model = nullptr;
+    class SettingsDataPage* m_dataPage = nullptr;
     QWidget* m_panel = nullptr;
     PWCloseButton* m_close = nullptr;
     QLabel* m_title = nullptr;
@@ -80,11 +83,13 @@ private:
     // The inner modal host and what it shows.
     QWidget* m_modalHost = nullptr;
     QWidget* m_modal = nullptr;
-    enum class Dialog { none, editName } m_dialog = Dialog::none;
+    enum class Dialog { none, editName, changeEmail, emailSuccess } m_dialog = Dialog::none;
+    std::unique_ptr<class ChangeEmailSheet> m_emailSheet;
     SettingsTextField* m_nameField = nullptr;
     QLabel* m_nameError = nullptr;
     PWButton* m_save = nullptr;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_topLevel; // the main window, whose closing ends the visit
     bool m_visited = false;
 };
 

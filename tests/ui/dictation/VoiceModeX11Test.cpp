@@ -209,7 +209,8 @@ TEST_F(VoiceModeX11Test, ReturnStopsThenInsertsExactlyTheTranscriptAndAClickElse
     PWVoiceModePanel* panel = shownPanel();
     ASSERT_TRUE(settled(*panel)) << "opacity " << panel->windowOpacity() << " animating "
                                  << panel->isAnimating() << " visible " << panel->isVisible()
-                                 << "\n" << log.lines().join(QLatin1Char('\n')).toStdString();
+                                 << "\n"
+                                 << log.lines().join(QLatin1Char('\n')).toStdString();
     // The panel takes the focus, centred 45 % down the screen.
     ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }))
         << "other program in front: " << helperHasFocus() << "\n"
