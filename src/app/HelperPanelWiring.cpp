@@ -42,8 +42,9 @@ public:
         CrossApplicationPlatform& platform = services.backends.crossApplication;
         FrontmostApplicationSource* windows = platform.frontmost.get();
         auto* x11 = dynamic_cast<X11FrontmostApplication*>(windows);
-        m_dimming = std::make_unique<ScreenDimmingWindows>(
-            [x11] { return x11 && x11->compositingManagerRunning(); });
+        m_dimming = std::make_unique<ScreenDimmingWindows>(services.environment.mainThread, [x11] {
+            return x11 && x11->compositingManagerRunning();
+        });
         // Keys reach other applications in an X11 session whose server posts them (XTEST).
         auto trusted = [&platform] {
             return platform.allowsCrossApplicationInput() && platform.injector &&

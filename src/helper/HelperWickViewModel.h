@@ -9,10 +9,12 @@
 #include "translation/TranslationLanguage.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QProperty>
+#include <QPropertyNotifier>
 #include <QString>
 #include <QStringList>
 
@@ -289,6 +291,17 @@ private:
     std::unique_ptr<FixGrammarState> m_fixGrammarState;
     std::unique_ptr<DraftReplyState> m_draftReplyState;
     std::unique_ptr<SaveAsTemplateState> m_saveTemplateState;
+    // Whether each template matches the search, worked out once per search text, scope and
+    // loaded library: one keystroke filters several lists (the section choice, then each strip).
+    struct MatchMemo {
+        QString text;
+        int scope = -1;
+        quint64 library = 0;
+        QHash<const Template*, bool> matches;
+    };
+    mutable MatchMemo m_matchMemo;
+    quint64 m_libraryGeneration = 0;
+    QPropertyNotifier m_libraryNotifier;
 
     Q_OBJECT_BINDABLE_PROPERTY(HelperWickViewModel, std::optional<QString>, m_capturedText,
                                &HelperWickViewModel::capturedTextChanged)

@@ -148,14 +148,16 @@ namespace {
 
 class DimmingBackdrop final : public QWidget {
 public:
-    explicit DimmingBackdrop(const QRect& area)
+    explicit DimmingBackdrop(QScreen* screen)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
         setObjectName(QStringLiteral("helper_dimming_window"));
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(area);
+        // Separate X screens share coordinates: the screen is named, not found by position.
+        setScreen(screen);
+        setGeometry(screen->geometry());
     }
 
 protected:
@@ -168,11 +170,23 @@ protected:
 
 } // namespace
 
+namespace {
+constexpr auto kDimFade = std::chrono::milliseconds(150);
+} // namespace
+
 ScreenDimmingWindows::ScreenDimmingWindows(std::function<bool()> canBlend, QObject* parent)
     : QObject(parent), m_canBlend(std::move(canBlend)) {}
 
+ScreenDimmingWindows::ScreenDimmingWindows(Scheduler& scheduler, std::function<bool()> canBlend,
+                                           QObject* parent)
+    : QObject(parent), m_canBlend(std::move(canBlend)), m_scheduler(&scheduler) {}
+
 ScreenDimmingWindows::~ScreenDimmingWindows() {
+    m_fadeIn.reset();
+    m_fadesOut.clear();
     for (const auto& window : m_windows)
+        delete window.data();
+    for (const auto& window : m_fading)
         delete window.data();
 }
 
@@ -195,14 +209,25 @@ void ScreenDimmingWindows::showAll() {
         return;
     }
     for (QScreen* screen : screens) {
-        auto* window = new DimmingBackdrop(screen->geometry());
+        auto* window = new DimmingBackdrop(screen);
         // Qt would move the window onto another screen; a dim belongs to its own screen only.
         QObject::connect(screen, &QObject::destroyed, window, [window] {
             window->hide();
             window->deleteLater();
         });
+        if (m_scheduler)
+            window->setWindowOpacity(0);
         window->show();
         m_windows.append(window);
+    }
+    if (m_scheduler) {
+        const QList<QPointer<QWidget>> set = m_windows;
+        m_fadeIn = std::make_unique<HelperWickTween>(*m_scheduler, 0.0);
+        m_fadeIn->start(1.0, kDimFade, QEasingCurve::OutQuad, [set](double opacity) {
+            for (const auto& window : set)
+                if (window)
+                    window->setWindowOpacity(opacity);
+        });
     }
     Log::debug(Log::Category::helperWick, QStringLiteral("Dimming windows shown"),
                {{QStringLiteral("screens"), QString::number(screens.size())}});
@@ -212,11 +237,36 @@ void ScreenDimmingWindows::dismissAll() {
     if (m_windows.isEmpty())
         return;
     const qsizetype count = m_windows.size();
-    for (const auto& window : std::exchange(m_windows, {})) {
-        if (window) {
-            window->hide();
-            window->deleteLater();
+    const QList<QPointer<QWidget>> taken = std::exchange(m_windows, {});
+    auto close = [taken] {
+        for (const auto& window : taken) {
+            if (window) {
+                window->hide();
+                window->deleteLater();
+            }
         }
+    };
+    if (m_scheduler) {
+        // The taken set fades from wherever its fade-in got to; a new set may appear meanwhile.
+        const double from = m_fadeIn ? m_fadeIn->value() : 1.0;
+        m_fadeIn.reset();
+        auto fade = std::make_unique<HelperWickTween>(*m_scheduler, from);
+        HelperWickTween* raw = fade.get();
+        m_fadesOut.push_back(std::move(fade));
+        m_fading.append(taken);
+        raw->start(
+            0.0, kDimFade, QEasingCurve::InQuad,
+            [taken](double opacity) {
+                for (const auto& window : taken)
+                    if (window)
+                        window->setWindowOpacity(opacity);
+            },
+            [this, raw, close] {
+                close();
+                std::erase_if(m_fadesOut, [raw](const auto& f) { return f.get() == raw; });
+            });
+    } else {
+        close();
     }
     Log::debug(Log::Category::helperWick, QStringLiteral("Dimming windows dismissed"),
                {{QStringLiteral("count"), QString::number(count)}});

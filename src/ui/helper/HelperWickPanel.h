@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helper/HelperWickCoordinator.h"
+#include "helper/HelperWickTween.h"
 #include "templates/TemplateStore.h"
 #include "ui/helper/PWFloatingPanelBase.h"
 
@@ -50,11 +51,14 @@ private:
 
 // The dimmed backdrop over every screen, behind the helper panel. It takes neither the focus nor
 // clicks. Windows blend only under a compositing manager; without one a backdrop would hide the
-// screen instead of dimming it, so none is shown.
+// screen instead of dimming it, so none is shown. Given a scheduler, the backdrop fades in and
+// out over 0.15 s; a dismissed set fades while a new one can already be shown.
 class ScreenDimmingWindows final : public QObject, public DimmingWindow {
     Q_OBJECT
 public:
     explicit ScreenDimmingWindows(std::function<bool()> canBlend, QObject* parent = nullptr);
+    ScreenDimmingWindows(Scheduler& scheduler, std::function<bool()> canBlend,
+                         QObject* parent = nullptr);
     ~ScreenDimmingWindows() override;
 
     void showAll() override;
@@ -65,6 +69,11 @@ private:
     std::function<bool()> m_canBlend;
     QList<QPointer<QWidget>> m_windows;
     bool m_loggedNoBlend = false;
+    Scheduler* m_scheduler = nullptr;
+    std::unique_ptr<HelperWickTween> m_fadeIn;
+    std::vector<std::unique_ptr<HelperWickTween>> m_fadesOut;
+    // Windows of dismissed sets still fading out.
+    QList<QPointer<QWidget>> m_fading;
 };
 
 } // namespace penwick

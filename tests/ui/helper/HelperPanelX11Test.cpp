@@ -25,6 +25,7 @@
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/CrossAppTestUtil.h"
 #include "ui/design/PWToggle.h"
+#include "ui/helper/CopiedToastWindow.h"
 #include "ui/helper/HelperToolWidgets.h"
 #include "ui/helper/HelperToolsGrid.h"
 #include "ui/helper/HelperToolsHost.h"
@@ -323,6 +324,59 @@ TEST_F(HelperPanelX11Test, TheDictationCardsSwitchFlipsWithoutTakingTheFocus) {
     ASSERT_TRUE(front);
     EXPECT_EQ(front->windowId, target);
     EXPECT_EQ(inputFocus(), target);
+}
+
+TEST_F(HelperPanelX11Test, TheCopiedToastLetsClicksThroughAndLeavesTheFocusAlone) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {});
+    const quint32 target = quint32(helper.windowId());
+    ASSERT_NE(target, 0u);
+    // The other program's field covers the screen, so the toast lies over its text.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QString id = QString::number(target);
+    ASSERT_EQ(xdotool({"windowsize", "--sync", id, QString::number(screen.width()),
+                       QString::number(screen.height())}),
+              0);
+    ASSERT_EQ(xdotool({"windowmove", "--sync", id, "0", "0"}), 0);
+    // One paragraph of words that wraps over the whole screen.
+    QStringList words;
+    for (int i = 0; i < 3000; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    focusHelper(helper, words.join(QLatin1Char(' ')), 0, 0);
+    ASSERT_EQ(helper.ask("caret 0"), "ok");
+
+    CopiedToasts toasts(realTime, [] { return false; });
+    QElapsedTimer shown;
+    shown.start();
+    toasts.show();
+    QPointer<CopiedToastWindow> toast = toasts.current();
+    ASSERT_TRUE(toast);
+    ASSERT_TRUE(waitUntil([&] { return toast->isVisible(); }));
+    waitUntil([] { return false; }, 200);
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    toast->grab().save(PENWICK_HELPER_SCREENS "/copied-toast.png");
+
+    // A click on the toast (where the user sees it; the window manager's frame can leave Qt's
+    // idea of the geometry behind) lands in the field beneath: the caret leaves the start, and
+    // the focus stays with the other program.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centre(area.center().x(), area.top() + int(area.height() * 0.35));
+    ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(inputFocus(), target);
+    ASSERT_EQ(xdotool({"type", "Z"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("text").contains(QLatin1Char('Z')); }));
+    const QString text = helper.ask("text").mid(5);
+    const qsizetype at = text.indexOf(QLatin1Char('Z'));
+    EXPECT_GT(at, 200) << "the click did not move the caret: "
+                       << text.left(at + 1).right(40).toStdString();
+    EXPECT_TRUE(toast && toast->isVisible()) << "a click does not end the toast";
+
+    // Gone 2 s after it showed, after its fade-out.
+    ASSERT_TRUE(waitUntil([&] { return !toast || !toast->isVisible(); }, 5000));
+    EXPECT_GE(shown.elapsed(), 2000);
+    EXPECT_LT(shown.elapsed(), 3500);
+    EXPECT_EQ(toasts.current(), nullptr);
 }
 
 } // namespace
