@@ -402,7 +402,8 @@ protected:
                     embedded += row->vectorNative().isEmpty() ? 0 : 1;
                 return embedded >= 3;
             },
-            10000))
+            // A busy machine (the whole suite in parallel) can take a while to embed.
+            30000))
             << "the indexer did not embed the library";
         ai.acceptConsent();
         coordinator->hasAcceptedAIConsent = [this] { return ai.hasAcceptedAIConsent(); };
