@@ -47,13 +47,23 @@ public:
                       QStringLiteral("Snippet expansion switched on — start deferred to sign-in"));
             return;
         }
-        if (!service->isRunning()) {
-            service->start();
-        }
+        // Also when it runs: a start is what ends the pause the switch put it in.
+        service->start();
     }
     void pause() override {
         if (SnippetServicePort* service = m_app ? m_app->perUserServices().snippets : nullptr) {
             service->pause();
+        }
+    }
+    // Passed on whether or not the service runs, so a later start watches the new character.
+    void updateTriggerPrefix(const QString& prefix) override {
+        if (SnippetServicePort* service = m_app ? m_app->perUserServices().snippets : nullptr) {
+            service->updateTriggerPrefix(prefix);
+        }
+    }
+    void hideSuggestions() override {
+        if (SnippetServicePort* service = m_app ? m_app->perUserServices().snippets : nullptr) {
+            service->hideSuggestions();
         }
     }
 

@@ -29,6 +29,13 @@ TEST_F(PenwickAppTest, SettingsSwitchesStartTheServicesOnlyWhileSignedIn) {
     EXPECT_EQ(journal.calls, (QStringList{"snippets.start", "dictation.start", "snippets.pause",
                                           "dictation.stop"}));
 
+    // Switched off and on again while the service runs: the start ends the pause.
+    journal.calls.clear();
+    snippets.running = true;
+    snippetControl->pause();
+    snippetControl->start();
+    EXPECT_EQ(journal.calls, (QStringList{"snippets.pause", "snippets.start"}));
+
     run({ChangeState{AuthState::unauthenticated}});
     journal.calls.clear();
     snippetControl->start();

@@ -5,8 +5,12 @@
 #include "model/UserProfile.h"
 #include "ui/design/DesignTokens.h"
 #include "ui/design/PWButtons.h"
+#include "ui/settings/AIProviderSettingsModel.h"
+#include "ui/settings/GeneralTabPage.h"
 #include "ui/settings/ProfilePicture.h"
 #include "ui/settings/SettingsBlocks.h"
+#include "ui/settings/SettingsWriteThrough.h"
+#include "ui/settings/ToolsTabPage.h"
 #include "ui/shell/PWSidebarView.h"
 
 #include <QApplication>
@@ -193,6 +197,10 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     setAccessibleName(QStringLiteral("Settings"));
     setFocusPolicy(Qt::StrongFocus);
     m_model = new SettingsWindowModel(dependencies, std::move(onDismiss), std::nullopt, this);
+    if (dependencies.defaults) {
+        m_preferences =
+            new SettingsWriteThrough(*dependencies.defaults, dependencies.settings, this);
+    }
 
     m_panel = new Panel(this);
     m_panel->setObjectName(QStringLiteral("settings_panel"));
@@ -235,7 +243,7 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     for (SettingsTab tab : {SettingsTab::profile, SettingsTab::general, SettingsTab::tools,
                             SettingsTab::shortcuts, SettingsTab::about}) {
         QWidget* page =
-            tab == SettingsTab::profile ? buildProfilePage() : buildPlaceholderPage(tab);
+            tab == SettingsTab::profile ? buildProfilePage() : buildTabPage(tab, dependencies);
         auto* scroll = new QScrollArea(m_pages);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
@@ -408,6 +416,25 @@ void SettingsView::choosePictureFile(const QString& path) {
         m_pictureError->setText(QStringLiteral("Your picture could not be saved."));
         m_pictureError->show();
     }
+}
+
+QWidget* SettingsView::buildTabPage(SettingsTab tab,
+                                    const SettingsWindowModel::Dependencies& dependencies) {
+    if (m_preferences && tab == SettingsTab::general) {
+        return new GeneralTabPage(
+            {&m_model->viewModel(), m_preferences, dependencies.settings, {}});
+    }
+    if (m_preferences && tab == SettingsTab::tools) {
+        AIProviderSettingsModel* ai = nullptr;
+        if (dependencies.scheduler) {
+            ai = new AIProviderSettingsModel({dependencies.defaults, dependencies.keychain,
+                                              dependencies.scheduler, dependencies.applyAIProvider,
+                                              nullptr},
+                                             this);
+        }
+        return new ToolsTabPage({&m_model->viewModel(), m_preferences, ai, {}});
+    }
+    return buildPlaceholderPage(tab);
 }
 
 QWidget* SettingsView::buildPlaceholderPage(SettingsTab tab) {

@@ -18,6 +18,7 @@ class PWCloseButton;
 class PWSettingsProfileRow;
 class PWSidebarNavRow;
 class SettingsTextField;
+class SettingsWriteThrough;
 
 // The settings window: a rounded panel over the main window's content on a dimmed backdrop,
 // with the tab list and the profile row on the left and the selected tab's page on the right.
@@ -55,6 +56,7 @@ private:
     void buildSidebar(QWidget* sidebar);
     QWidget* buildProfilePage();
     QWidget* buildPlaceholderPage(SettingsTab tab);
+    QWidget* buildTabPage(SettingsTab tab, const SettingsWindowModel::Dependencies& dependencies);
     void choosePicture();
     void refresh();
     void refreshProfile();
@@ -63,6 +65,7 @@ private:
     void giveFocusBack();
 
     SettingsWindowModel* m_model = nullptr;
+    SettingsWriteThrough* m_preferences = nullptr;
     QWidget* m_panel = nullptr;
     PWCloseButton* m_close = nullptr;
     QLabel* m_title = nullptr;

@@ -16,6 +16,8 @@ namespace penwick {
 class AnalyticsEvent;
 class AuthService;
 class SettingsManager;
+class Keychain;
+class UserDefaults;
 
 // Sub-pages a settings tab can push above its root page.
 enum class ProfileRoute { editName, changeEmail, team };
@@ -109,6 +111,11 @@ public:
         AuthService* authService = nullptr;
         SettingsManager* settings = nullptr; // its analytics service may be unset
         Scheduler* scheduler = nullptr;      // dwell time
+        // The pages' preferences; without it the General and Tools tabs show no pages.
+        UserDefaults* defaults = nullptr;
+        // The AI provider card: the keychain for the API key, and what applies saved settings.
+        Keychain* keychain = nullptr;
+        std::function<void()> applyAIProvider;
     };
 
     // `onDismiss` asks the host to remove the window; the closing is reported when the host
