@@ -140,9 +140,15 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         &services.environment.defaults, &services.environment.mainThread,
         &services.environment.clock,    std::make_shared<PlatformRichTextCodec>()};
     const SettingsWindowModel::Dependencies settingsWindow{
-        services.auth.accounts.auth.get(), services.analytics.settings.settings.get(),
-        &services.environment.mainThread,  &services.environment.defaults,
-        services.ai.ai.keychain,           [ai = &services.ai.ai] { ai->reloadBackend(); }};
+        services.auth.accounts.auth.get(),
+        services.analytics.settings.settings.get(),
+        &services.environment.mainThread,
+        &services.environment.defaults,
+        services.ai.ai.keychain,
+        [ai = &services.ai.ai] { ai->reloadBackend(); },
+        services.platform.expansion.hotkeyStore.get(),
+        services.platform.expansion.hotkeyManager.get(),
+        services.platform.expansion.hotkeyGrabber.get()};
     m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
                                tools, settingsWindow, toolLayers = m_toolLayers,
                                window = QPointer<MainWindow>(m_window.get())](QWidget* parent) {

@@ -7,6 +7,7 @@
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsPageParts.h"
 #include "ui/settings/SettingsWriteThrough.h"
+#include "ui/settings/ShortcutBindingModel.h"
 
 #include <QPointer>
 #include <QStackedWidget>
@@ -156,8 +157,12 @@ QWidget* GeneralTabPage::buildHelperWick() {
     auto* column = new SettingsPageColumn();
     column->addItem(
         new SettingsRow(QStringLiteral("HelperWick"),
-                        QStringLiteral("Press Alt+Space anywhere on this computer to open a "
-                                       "floating panel for quick access to your templates."),
+                        (m_d.helperShortcut && !m_d.helperShortcut->comboText().isEmpty()
+                             ? QStringLiteral("Press %1 anywhere on this computer to open a "
+                                              "floating panel for quick access to your templates.")
+                                   .arg(m_d.helperShortcut->comboText())
+                             : QStringLiteral("Open a floating panel for quick access to your "
+                                              "templates from anywhere on this computer.")),
                         managerSwitch(settings, &SettingsManager::helperWickEnabled,
                                       &SettingsManager::setHelperWickEnabled,
                                       &SettingsManager::helperWickEnabledChanged)),

@@ -13,6 +13,7 @@ namespace penwick {
 
 class SettingsManager;
 class SettingsWriteThrough;
+class ShortcutBindingModel;
 
 // The General tab: its card list, and in its place the page of the route on top of the view
 // model's General stack (HelperWick, Snippet Expansion, Voice Dictation, Templates, Data &
@@ -27,6 +28,8 @@ public:
         SettingsManager* settings = nullptr; // the manager switches; absent in some tests
         // The Data & Storage page; a short note stands in when none is given.
         std::function<QWidget*()> makeDataPage;
+        // The helper panel's shortcut, named in the HelperWick page.
+        ShortcutBindingModel* helperShortcut = nullptr;
     };
 
     GeneralTabPage(Dependencies dependencies, QWidget* parent = nullptr);

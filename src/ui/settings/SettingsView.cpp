@@ -10,6 +10,8 @@
 #include "ui/settings/ProfilePicture.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsWriteThrough.h"
+#include "ui/settings/ShortcutBindingModel.h"
+#include "ui/settings/ShortcutsTabPage.h"
 #include "ui/settings/ToolsTabPage.h"
 #include "ui/shell/PWSidebarView.h"
 
@@ -197,6 +199,13 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     setAccessibleName(QStringLiteral("Settings"));
     setFocusPolicy(Qt::StrongFocus);
     m_model = new SettingsWindowModel(dependencies, std::move(onDismiss), std::nullopt, this);
+    if (dependencies.hotkeyStore) {
+        m_helperShortcut =
+            new ShortcutBindingModel(PWHotkeyAction::toggleHelperWick,
+                                     {dependencies.hotkeyStore, dependencies.hotkeyManager,
+                                      dependencies.hotkeyGrabber, dependencies.defaults},
+                                     this);
+    }
     if (dependencies.defaults) {
         m_preferences =
             new SettingsWriteThrough(*dependencies.defaults, dependencies.settings, this);
@@ -422,7 +431,7 @@ QWidget* SettingsView::buildTabPage(SettingsTab tab,
                                     const SettingsWindowModel::Dependencies& dependencies) {
     if (m_preferences && tab == SettingsTab::general) {
         return new GeneralTabPage(
-            {&m_model->viewModel(), m_preferences, dependencies.settings, {}});
+            {&m_model->viewModel(), m_preferences, dependencies.settings, {}, m_helperShortcut});
     }
     if (m_preferences && tab == SettingsTab::tools) {
         AIProviderSettingsModel* ai = nullptr;
@@ -433,6 +442,10 @@ QWidget* SettingsView::buildTabPage(SettingsTab tab,
                                              this);
         }
         return new ToolsTabPage({&m_model->viewModel(), m_preferences, ai, {}});
+    }
+    if (tab == SettingsTab::shortcuts) {
+        return new ShortcutsTabPage(m_helperShortcut, dependencies.hotkeyManager,
+                                    dependencies.scheduler);
     }
     return buildPlaceholderPage(tab);
 }

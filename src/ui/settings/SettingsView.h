@@ -66,6 +66,7 @@ private:
 
     SettingsWindowModel* m_model = nullptr;
     SettingsWriteThrough* m_preferences = nullptr;
+    class ShortcutBindingModel* m_helperShortcut = nullptr;
     QWidget* m_panel = nullptr;
     PWCloseButton* m_close = nullptr;
     QLabel* m_title = nullptr;

@@ -17,6 +17,9 @@ class AnalyticsEvent;
 class AuthService;
 class SettingsManager;
 class Keychain;
+class KeyGrabber;
+class PWHotkeyManager;
+class PWHotkeyStore;
 class UserDefaults;
 
 // Sub-pages a settings tab can push above its root page.
@@ -116,6 +119,10 @@ public:
         // The AI provider card: the keychain for the API key, and what applies saved settings.
         Keychain* keychain = nullptr;
         std::function<void()> applyAIProvider;
+        // The global hotkeys the Shortcuts tab records; without them it shows them read-only.
+        PWHotkeyStore* hotkeyStore = nullptr;
+        PWHotkeyManager* hotkeyManager = nullptr;
+        KeyGrabber* hotkeyGrabber = nullptr;
     };
 
     // `onDismiss` asks the host to remove the window; the closing is reported when the host

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 #include <cstdio>
 
 namespace penwick::test {
@@ -162,6 +165,22 @@ protected:
         return expanded;
     }
 
+    // Presses Ctrl+Alt+H in the other program: the helper panel shows; Escape closes it.
+    bool opensPanel(OtherApplication& field) {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                 QString::number(field.windowId())});
+        key(QStringLiteral("ctrl+alt+h"));
+        const bool shown = waitUntil(
+            [&] { return !named({}, QStringLiteral("Template Quick Paste")).isEmpty(); }, 8000);
+        if (shown) {
+            screenshot(QStringLiteral("panel"));
+            key(QStringLiteral("Escape"));
+            waitUntil([&] { return named({}, QStringLiteral("Template Quick Paste")).isEmpty(); },
+                      5000);
+        }
+        return shown;
+    }
+
     void focusPenwick() {
         xdotool({QStringLiteral("search"), QStringLiteral("--pid"),
                  QString::number(m_process.processId()), QStringLiteral("--onlyvisible"),
@@ -295,7 +314,43 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
     ASSERT_TRUE(screen().click(Button, QStringLiteral("Save")));
 
     ASSERT_TRUE(clickNamed(QStringLiteral("Shortcuts"), Button));
+    ASSERT_TRUE(showsLabel(QStringLiteral("Save Template")));
     screenshot(QStringLiteral("14-shortcuts"));
+
+    // A recorded Ctrl+Alt+H opens the helper panel from the other program.
+    ASSERT_TRUE(clickNamed(QStringLiteral("Alt+Space")));
+    ASSERT_TRUE(showsLabel(QStringLiteral("Press shortcut")));
+    key(QStringLiteral("ctrl+alt+h"));
+    ASSERT_TRUE(showsLabel(QStringLiteral("Ctrl+Alt+H")));
+    screenshot(QStringLiteral("15-recorded"));
+    ASSERT_TRUE(opensPanel(field));
+
+    // One another program holds is refused with its reason, and the old one still works.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const KeyCode j = XKeysymToKeycode(other, XK_j);
+    XGrabKey(other, j, ControlMask | Mod1Mask, DefaultRootWindow(other), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(other, False);
+    focusPenwick();
+    ASSERT_TRUE(clickNamed(QStringLiteral("Ctrl+Alt+H")));
+    ASSERT_TRUE(showsLabel(QStringLiteral("Press shortcut")));
+    key(QStringLiteral("ctrl+alt+j"));
+    EXPECT_TRUE(showsLabel(QStringLiteral("Shortcut taken by another program"), 3000));
+    screenshot(QStringLiteral("16-refused"));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(showsLabel(QStringLiteral("Ctrl+Alt+H")));
+    XCloseDisplay(other);
+    ASSERT_TRUE(opensPanel(field));
+
+    // It survives a restart.
+    ASSERT_TRUE(screen().click(QStringLiteral("menu item"), QStringLiteral("Penwick")));
+    ASSERT_TRUE(screen().click(QStringLiteral("menu item"), QStringLiteral("Quit Penwick")));
+    ASSERT_TRUE(waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, 15000));
+    start();
+    ASSERT_TRUE(screen().find(ListItem, QStringLiteral("Greetings"), 30000));
+    EXPECT_TRUE(opensPanel(field));
+    screenshot(QStringLiteral("17-after-restart"));
 }
 
 } // namespace
