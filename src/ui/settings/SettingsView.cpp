@@ -7,6 +7,8 @@
 #include "ui/design/PWButtons.h"
 #include "ui/settings/AIProviderSettingsModel.h"
 #include "ui/settings/GeneralTabPage.h"
+#include "ui/settings/LinkRulesModel.h"
+#include "ui/settings/LinkRulesViews.h"
 #include "ui/settings/ProfilePicture.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsWriteThrough.h"
@@ -209,6 +211,20 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     if (dependencies.defaults) {
         m_preferences =
             new SettingsWriteThrough(*dependencies.defaults, dependencies.settings, this);
+        if (dependencies.scheduler) {
+            m_linkRules = new LinkRulesModel({dependencies.defaults,
+                                              dependencies.scheduler,
+                                              &m_model->viewModel(),
+                                              m_preferences,
+                                              {}},
+                                             this);
+            // The editor's card grows and shrinks with its rows and its error line.
+            connect(m_linkRules, &LinkRulesModel::changed, this, [this] {
+                if (m_modal) {
+                    layoutPanel();
+                }
+            });
+        }
     }
 
     m_panel = new Panel(this);
@@ -441,7 +457,11 @@ QWidget* SettingsView::buildTabPage(SettingsTab tab,
                                               nullptr},
                                              this);
         }
-        return new ToolsTabPage({&m_model->viewModel(), m_preferences, ai, {}});
+        std::function<QWidget*()> rules;
+        if (m_linkRules) {
+            rules = [this] { return new LinkRulesBlock(*m_linkRules); };
+        }
+        return new ToolsTabPage({&m_model->viewModel(), m_preferences, ai, rules});
     }
     if (tab == SettingsTab::shortcuts) {
         return new ShortcutsTabPage(m_helperShortcut, dependencies.hotkeyManager,
@@ -495,17 +515,29 @@ void SettingsView::refresh() {
 
 void SettingsView::refreshModal() {
     SettingsViewModel& vm = m_model->viewModel();
-    const Dialog wanted = vm.showEditNameModal() ? Dialog::editName : Dialog::none;
+    Dialog wanted = vm.showEditNameModal() ? Dialog::editName : Dialog::none;
+    if (wanted == Dialog::none && vm.showRuleEditorModal() && m_linkRules) {
+        wanted = Dialog::ruleEditor;
+    }
     if (wanted != m_dialog) {
         if (m_modal) {
             m_modal->hide();
             m_modal->deleteLater();
             m_modal = nullptr;
             m_nameField = nullptr;
+            m_ruleName = nullptr;
             m_nameError = nullptr;
             m_save = nullptr;
         }
         m_dialog = wanted;
+        if (wanted == Dialog::ruleEditor) {
+            auto* editor = new RuleEditorView(*m_linkRules);
+            m_modal = new PWSettingsModal(
+                editor->title(), [this] { m_model->viewModel().dismissInnerModals(); },
+                editor->content(), editor->footer(), m_modalHost);
+            editor->setParent(m_modal);
+            m_ruleName = editor->nameField();
+        }
         if (wanted == Dialog::editName) {
             auto* body = new QWidget();
             auto* bodyColumn = new QVBoxLayout(body);
@@ -567,6 +599,9 @@ void SettingsView::refreshModal() {
         m_close->raise();
         if (m_nameField && !m_nameField->edit()->hasFocus()) {
             m_nameField->edit()->setFocus(Qt::OtherFocusReason);
+        }
+        if (m_ruleName && !m_modal->isAncestorOf(QApplication::focusWidget())) {
+            m_ruleName->setFocus(Qt::OtherFocusReason);
         }
     } else if (QWidget* focused = QApplication::focusWidget(); !focused || !isAncestorOf(focused)) {
         setFocus(Qt::OtherFocusReason);

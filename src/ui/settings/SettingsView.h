@@ -8,6 +8,7 @@
 #include <map>
 
 class QLabel;
+class QLineEdit;
 class QStackedWidget;
 
 namespace penwick {
@@ -84,7 +85,9 @@ private:
     // The inner modal host and what it shows.
     QWidget* m_modalHost = nullptr;
     QWidget* m_modal = nullptr;
-    enum class Dialog { none, editName } m_dialog = Dialog::none;
+    enum class Dialog { none, editName, ruleEditor } m_dialog = Dialog::none;
+    class LinkRulesModel* m_linkRules = nullptr;
+    QLineEdit* m_ruleName = nullptr;
     SettingsTextField* m_nameField = nullptr;
     QLabel* m_nameError = nullptr;
     PWButton* m_save = nullptr;

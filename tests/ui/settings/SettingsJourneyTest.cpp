@@ -289,6 +289,57 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
         ASSERT_TRUE(back());
     }
 
+    // Link localisation: a rule made in the editor, then a rules file imported.
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Translate.")));
+    ASSERT_TRUE(showsLabel(QStringLiteral("Localize URLs")));
+    {
+        const auto switches = named(Switch, QStringLiteral("Toggle"));
+        ASSERT_EQ(switches.size(), 3) << "sound, Localize URLs, translation header";
+        clickAt(switches[1].extents);
+    }
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Add Rule")));
+    ASSERT_TRUE(screen().click(Text, QStringLiteral("Name")));
+    type(QStringLiteral("Docs"));
+    ASSERT_TRUE(screen().click(Text, QStringLiteral("Domain")));
+    type(QStringLiteral("help.example.com/de"));
+    ASSERT_TRUE(clickNamed(QStringLiteral("Language…")));
+    ASSERT_TRUE(clickNamed(QStringLiteral("\U0001F1F8\U0001F1E6 Arabic")));
+    ASSERT_TRUE(screen().click(Text, QStringLiteral("New locale")));
+    type(QStringLiteral("ar"));
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Save")));
+    EXPECT_TRUE(showsLabel(QStringLiteral("host name only")));
+    screenshot(QStringLiteral("08a-rule-editor-refused"));
+    // Refused and kept open; a new try with the host alone is stored.
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Cancel")));
+    ASSERT_TRUE(screen().waitGone(Text, QStringLiteral("Domain")));
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Add Rule")));
+    ASSERT_TRUE(screen().click(Text, QStringLiteral("Name")));
+    type(QStringLiteral("Docs"));
+    ASSERT_TRUE(screen().click(Text, QStringLiteral("Domain")));
+    type(QStringLiteral("help.example.com"));
+    ASSERT_TRUE(clickNamed(QStringLiteral("Language\u2026")));
+    ASSERT_TRUE(clickNamed(QStringLiteral("\U0001F1F8\U0001F1E6 Arabic")));
+    ASSERT_TRUE(screen().click(Text, QStringLiteral("New locale")));
+    type(QStringLiteral("ar"));
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Save")));
+    ASSERT_TRUE(screen().waitGone(Text, QStringLiteral("Domain")));
+    EXPECT_TRUE(showsLabel(QStringLiteral("help.example.com — 1 language")));
+    QFile rules(m_home.filePath(QStringLiteral("rules.json")));
+    ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
+    rules.write(R"({"rules": [{"name": "Shop", "domain": "shop.example.com",
+        "mappings": {"de": "de", "fr": "fr"}}, {"name": "Bad", "domain": "../x",
+        "mappings": {"de": "de"}}]})");
+    rules.close();
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Import Config")));
+    ASSERT_TRUE(screen().find(QStringLiteral("dialog"), QStringLiteral("Import Localization")));
+    waitUntil([] { return false; }, 500);
+    type(rules.fileName());
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(showsLabel(QStringLiteral("Imported 1 rule from rules.json. 1 entry left out")));
+    EXPECT_TRUE(showsLabel(QStringLiteral("shop.example.com — 2 languages")));
+    screenshot(QStringLiteral("08b-rules-imported"));
+    ASSERT_TRUE(back());
+
     // "Test connection": a chat endpoint on this computer answers; once it is gone, the card
     // says what failed.
     auto server = std::make_unique<FakeChatServer>();
