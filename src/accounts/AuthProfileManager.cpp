@@ -1,4 +1,5 @@
 #include "accounts/AuthProfileManager.h"
+#include "model/UserProfile.h"
 
 #include "accounts/FirestoreService.h"
 #include "accounts/UserProfileStore.h"
@@ -63,6 +64,12 @@ AuthProfileManager::processAuthenticatedUser(AuthUserPtr user, UserProfileStore&
             profile = found.front();
             Log::info(Cat::auth, QStringLiteral("Authenticated with existing profile"),
                       {{QStringLiteral("userId"), uid}});
+            // An address changed at the service (a verified e-mail change) reaches the profile.
+            const QString serviceEmail = user->email().value_or(QString());
+            if (!serviceEmail.isEmpty() && serviceEmail != profile->email()) {
+                profile->setEmail(serviceEmail);
+                profiles.save();
+            }
         } else {
             profile = profiles.insertProfile(uid, user->email().value_or(QString()),
                                              user->displayName().value_or(QStringLiteral("User")));

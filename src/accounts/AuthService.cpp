@@ -280,6 +280,28 @@ Task<void> AuthService::updateDisplayName(QString name) {
     Q_EMIT userProfileChanged();
 }
 
+Task<void> AuthService::reauthenticate(QString email, QString password) {
+    const AuthUserPtr user = currentUser();
+    if (!user) {
+        throw AuthError::makeNoCurrentUser();
+    }
+    QPointer<AuthService> self(this);
+    co_await user->reauthenticate(email, password);
+    if (self && currentUser() == user) {
+        m_sessionPassword.set(password);
+    }
+}
+
+Task<void> AuthService::requestEmailChange(QString newEmail) {
+    const AuthUserPtr user = currentUser();
+    if (!user) {
+        throw AuthError::makeNoCurrentUser();
+    }
+    co_await user->verifyBeforeUpdateEmail(newEmail);
+    Log::info(Cat::auth, QStringLiteral("E-mail change verification sent"),
+              {{QStringLiteral("userId"), user->uid()}});
+}
+
 void AuthService::updateAvatarURL(const std::optional<QString>& path) {
     const std::shared_ptr<UserProfile> profile = userProfile();
     if (!profile || !m_profiles) {

@@ -108,6 +108,13 @@ public:
     // it. `name` is trimmed of tabs and spaces (never line breaks); an empty result changes
     // nothing and throws. Any failure throws with the profile as it was.
     Task<void> updateDisplayName(QString name);
+    // Checks the signed-in user's password again with the service. Throws the service's
+    // AuthClientError (a wrong password, throttling and a network failure keep their own codes)
+    // or AuthError noCurrentUser; on success the password is kept for the key backup.
+    Task<void> reauthenticate(QString email, QString password);
+    // Asks the service to mail a link to `newEmail` that makes it the account's address once
+    // followed. Throws when nobody is signed in or the mail could not be sent.
+    Task<void> requestEmailChange(QString newEmail);
     // Points the signed-in user's profile at a picture file (or none) and saves it. Throws when
     // nobody is signed in or the save fails, with the profile as it was.
     void updateAvatarURL(const std::optional<QString>& path);

@@ -98,8 +98,10 @@ QString AIService::consentRecipient(const AIRecipient& recipient) {
 }
 
 void AIService::acceptConsent() {
-    m_defaults.setValue(kConsentKey, true);
+    // Agreeing while no provider is set up names nobody, so it is not kept: the provider set up
+    // later is named and agreed to before any text goes to it.
     if (const QString to = consentRecipient(recipient()); !to.isEmpty()) {
+        m_defaults.setValue(kConsentKey, true);
         m_defaults.setValue(kConsentRecipientKey, to);
     }
     m_hasAcceptedAIConsent = true;

@@ -5,6 +5,7 @@
 #include "foundation/CancellationToken.h"
 #include "foundation/Task.h"
 #include "platform/text/AttributedText.h"
+#include "settings/Preferences.h"
 
 #include <QList>
 #include <QMap>
@@ -21,8 +22,6 @@ namespace penwick {
 class AnalyticsService;
 class ReplyModeComposer;
 class Scheduler;
-
-enum class DraftReplyLanguageMode { customerOnly, customerPlusSecond };
 
 // The road of Reply to This from the captured customer message to finished drafts: checks the
 // text, recognises its language, retrieves reply candidates from the user's templates, asks the

@@ -46,24 +46,35 @@ void RetrievalAssembly::configureEmbeddingIndexers(ModelContext& context,
                                                    const std::optional<QString>& orgId) {
     const QString orgText = orgId.value_or(QStringLiteral("personal"));
     templateIndexer->stop();
-    templateIndexer->setModelContext(&context);
-    templateIndexer->setOrgId(orgId);
-    templateIndexer->setEmbeddingService(templateEmbeddingService);
-    templateIndexer->setTranslator(templateBodyTranslator);
+    pointTemplateIndexer(context, orgId);
     templateIndexer->start();
     Log::info(Log::Category::ai, QStringLiteral("TemplateEmbeddingIndexer configured"),
               {{QStringLiteral("orgId"), orgText}});
 
-    StyleStableIdBackfill::run(context, defaults);
-    StyleStableIdBackfill::resetEmbeddings(context, defaults);
-
     styleIndexer->stop();
-    styleIndexer->setModelContext(&context);
-    styleIndexer->setOrgId(orgId);
-    styleIndexer->setEmbeddingService(styleEmbeddingService);
+    pointStyleIndexer(context, orgId);
     styleIndexer->start();
     Log::info(Log::Category::ai, QStringLiteral("StyleEmbeddingIndexer configured"),
               {{QStringLiteral("orgId"), orgText}});
+}
+
+void RetrievalAssembly::pointTemplateIndexer(ModelContext& context,
+                                             const std::optional<QString>& orgId) {
+    templateIndexer->setModelContext(&context);
+    templateIndexer->setOrgId(orgId);
+    templateIndexer->setEmbeddingService(templateEmbeddingService);
+    templateIndexer->setTranslator(templateBodyTranslator);
+}
+
+void RetrievalAssembly::pointStyleIndexer(ModelContext& context,
+                                          const std::optional<QString>& orgId) {
+    // The migrations run while the style indexer is stopped, so it never reads rows they are
+    // rewriting.
+    StyleStableIdBackfill::run(context, defaults);
+    StyleStableIdBackfill::resetEmbeddings(context, defaults);
+    styleIndexer->setModelContext(&context);
+    styleIndexer->setOrgId(orgId);
+    styleIndexer->setEmbeddingService(styleEmbeddingService);
 }
 
 void RetrievalAssembly::stopEmbeddingIndexers() {

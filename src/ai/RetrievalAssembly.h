@@ -55,6 +55,11 @@ struct RetrievalAssembly {
     // restarts the template indexer on `context` for the workspace `orgId`, runs the two style
     // migrations, then restarts the style indexer the same way.
     void configureEmbeddingIndexers(ModelContext& context, const std::optional<QString>& orgId);
+    // The steps of the above for one indexer, for a caller that stops and starts each itself:
+    // points the template indexer at the workspace; runs the style migrations, then points the
+    // style indexer. Neither starts nor stops anything.
+    void pointTemplateIndexer(ModelContext& context, const std::optional<QString>& orgId);
+    void pointStyleIndexer(ModelContext& context, const std::optional<QString>& orgId);
     // Sign-out and termination: stops the template indexer, then the style indexer.
     void stopEmbeddingIndexers();
     // Reply candidates as Reply to This and dictation's reply mode ask for them: at most five,

@@ -1,8 +1,10 @@
 #include "app/AppServices.h"
 
 #include "app/DictationWiring.h"
+#include "app/RetrievalWiring.h"
 
 #include "accounts/NetworkMonitor.h"
+#include "ai/RetrievalAssembly.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/SnippetService.h"
 #include "expansion/SnippetStore.h"
@@ -18,6 +20,7 @@
 #include "platform/network/QtNetworkPathSource.h"
 #include "platform/store/ModelContainer.h"
 #include "settings/SettingsManager.h"
+#include "translation/BackgroundTranslationBroker.h"
 #include "ui/account/LocalIdentityDialog.h"
 #include "updater/SystemPackageUpdater.h"
 #include "updater/UpdaterManager.h"
@@ -122,7 +125,12 @@ AIContainer::AIContainer(const AppEnvironment& environment, AppBackends& backend
       ai({environment.defaults, environment.clock, environment.mainThread,
           environment.processEnvironment, backends.keychain.get(), nullptr, nullptr, nullptr,
           uploadNormalization->normalizer()}),
-      voice({environment.mainThread, *ai.service, uploadNormalization}) {}
+      voice({environment.mainThread, *ai.service, uploadNormalization}),
+      retrieval(std::make_unique<RetrievalAssembly>(RetrievalAssembly::Collaborators{
+          environment.mainThread, environment.clock, environment.defaults, translation.recognizer,
+          translation.templateBodyTranslator.get()})) {}
+
+AIContainer::~AIContainer() = default;
 
 namespace {
 // The template library's store factory, after it was told which keyword cache its stores keep in
@@ -149,7 +157,8 @@ AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
           std::move(backends.library),
           styles.storeFactory(storeFactoryKeepingSnippetsInStep(templates, platform.expansion)),
           environment.defaults),
-      dictation(makeDictation(environment, backends, platform, ai, analytics)) {
+      dictation(makeDictation(environment, backends, platform, ai, analytics,
+                              dictationComposeSources(*ai.retrieval, *workspace.manager))) {
     analytics.settings.settings->setMicrophonePermissionFactory(
         MicrophonePermissionService::factory());
     // Google sign-in takes the client identifier of the backend it signs in to; without one it

@@ -22,6 +22,7 @@ namespace penwick {
 
 class Clock;
 struct DictationAssembly;
+struct RetrievalAssembly;
 class Keychain;
 class NetworkMonitor;
 class NetworkPathSource;
@@ -112,15 +113,17 @@ struct AuthContainer {
 
 // On-device translation of template bodies, the AI service with its remote configuration, and
 // the voice services over it (the recorder, the upload normalisation, which the AI service's
-// styled transcription uses too, and the transcription). Wiring point: the embedding services
-// join here when their subsystem lands.
+// styled transcription uses too, and the transcription), and the embedding and retrieval services
+// over the on-device embedder, which Reply to This and dictation's Reply and Styled modes ask.
 struct AIContainer {
     AIContainer(const AppEnvironment& environment, AppBackends& backends);
+    ~AIContainer();
 
     const TranslationAssembly translation;
     const std::shared_ptr<AudioUploadNormalization> uploadNormalization;
     const AIAssembly ai;
     const VoiceAssembly voice;
+    const std::unique_ptr<RetrievalAssembly> retrieval;
 };
 
 // The app's service containers, the one composition root: each subsystem's services are built
@@ -156,8 +159,9 @@ public:
 
     // Named wiring points of per-user services whose subsystems have not landed: the shell starts
     // each at sign-in and stops it at sign-out and quit once it is handed in to the reactions
-    // (PenwickApp::PerUserServices): the helper panel coordinator (helper) and the embedding
-    // indexers (AI). Key-tap dictation is handed in by the shell (DictationShellWiring).
+    // (PenwickApp::PerUserServices): the helper panel coordinator (helper). Key-tap dictation and
+    // the embedding indexers are handed in by the shell (DictationShellWiring,
+    // RetrievalShellWiring).
 };
 
 } // namespace penwick

@@ -8,16 +8,23 @@
 #include "app/HelperPanelWiring.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
+#include "app/RetrievalWiring.h"
 #include "app/ShellAdapters.h"
 #include "editor/core/RichTextCodec.h"
+#include "fetch/WebsiteFaviconService.h"
 #include "helper/ResultCopyCoordinator.h"
 #include "logging/Log.h"
 #include "model/WorkspaceManager.h"
 #include "organizations/InviteService.h"
 #include "organizations/KeyRecoveryService.h"
 #include "organizations/OrganizationService.h"
+#include "platform/accessibility/AccessibilityReader.h"
+#include "platform/accessibility/BrowserTabReader.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "settings/DataReset.h"
 #include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
+#include "styles/StyleCollectorServices.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationService.h"
 #include "ui/account/AuthGate.h"
@@ -27,6 +34,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/ContentViewModel.h"
+#include "ui/styles/PWStyleSampleCollectorPanel.h"
 #include "ui/styles/StylesDestination.h"
 #include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
@@ -36,6 +44,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -43,6 +52,8 @@
 #include <QSaveFile>
 #include <QSystemTrayIcon>
 #include <QUrl>
+
+#include <unistd.h>
 
 #ifndef PENWICK_WEBSITE_URL
 #define PENWICK_WEBSITE_URL "https://penwick.app"
@@ -89,10 +100,14 @@ AppShell::AppShell(AppServices& services, QObject* parent)
             if (!m_services.environment.underTestHarness)
                 m_app->startServicesAfterAccessibilityGrant(granted);
         });
+    // The embedding indexers follow the signed-in user's current workspace.
+    m_retrieval =
+        std::make_unique<RetrievalShellWiring>(*services.ai.retrieval, *services.workspace.manager);
     m_app->setPerUserServices(
         {m_helperPanel.get(),
          services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr,
-         &m_dictation->perUserService()});
+         &m_dictation->perUserService(), &m_retrieval->templateIndexer(),
+         &m_retrieval->styleIndexer()});
     // The settings switches start snippet expansion and key dictation only while signed in.
     services.analytics.settings.settings->setSnippetService(m_app->snippetControlForSettings());
     services.analytics.settings.settings->setKeyDictationService(m_dictation->settingsControl());
@@ -139,18 +154,37 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         m_rewriteCoordinator.get(),     [&translation] { return translation.makeService(); },
         &services.environment.defaults, &services.environment.mainThread,
         &services.environment.clock,    std::make_shared<PlatformRichTextCodec>()};
-    const SettingsWindowModel::Dependencies settingsWindow{
-        services.auth.accounts.auth.get(),
-        services.analytics.settings.settings.get(),
-        &services.environment.mainThread,
-        &services.environment.defaults,
-        services.ai.ai.keychain,
-        [ai = &services.ai.ai] { ai->reloadBackend(); },
-        services.platform.expansion.hotkeyStore.get(),
-        services.platform.expansion.hotkeyManager.get(),
-        services.platform.expansion.hotkeyGrabber.get()};
+    SettingsWindowModel::Dependencies settingsWindow{services.auth.accounts.auth.get(),
+                                                     services.analytics.settings.settings.get(),
+                                                     &services.environment.mainThread};
+    settingsWindow.updater = services.platform.updater.get();
+    settingsWindow.resetAllData = [this] { requestResetAllData(); };
+    settingsWindow.permissions = m_helperPanel ? m_helperPanel->permissions() : nullptr;
+    settingsWindow.defaults = &services.environment.defaults;
+    settingsWindow.keychain = services.ai.ai.keychain;
+    settingsWindow.applyAIProvider = [ai = &services.ai.ai] { ai->reloadBackend(); };
+    settingsWindow.hotkeyStore = services.platform.expansion.hotkeyStore.get();
+    settingsWindow.hotkeyManager = services.platform.expansion.hotkeyManager.get();
+    settingsWindow.hotkeyGrabber = services.platform.expansion.hotkeyGrabber.get();
+    // Sample collections for the writing styles: the desktop's seams, and the floating panel.
+    auto collectorServices = std::make_shared<StyleCollectorServices>(StyleCollectorServices::Seams{
+        services.platform.expansion.textCapture.get(),
+        services.backends.crossApplication.frontmost.get(),
+        dynamic_cast<BrowserTabReader*>(services.backends.crossApplication.accessibility.get()),
+        &services.styles.naming(), &services.environment.defaults, &services.environment.mainThread,
+        QCoreApplication::applicationPid()});
+    StyleCollectionFlow::CollaboratorSource collectors =
+        [collectorServices, &mainThread = services.environment.mainThread] {
+            auto c = collectorServices->collaborators();
+            c.makePanel = PWStyleSampleCollectorPanel::factory(mainThread);
+            return c;
+        };
+    auto styleEditors = std::make_shared<const EditorCollaborators>(
+        EditorCollaborators{services.environment.mainThread, services.environment.clock,
+                            std::make_shared<PlatformRichTextCodec>()});
     m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
-                               tools, settingsWindow, toolLayers = m_toolLayers,
+                               tools, settingsWindow, collectors, styleEditors,
+                               toolLayers = m_toolLayers,
                                window = QPointer<MainWindow>(m_window.get())](QWidget* parent) {
         auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
         // The template editor opens over the whole content and closes back to the library.
@@ -171,10 +205,16 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         };
         auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
         model->setParent(view);
-        view->setStylesScreen([&workspaces, view](QWidget* screens) -> QWidget* {
-            return new StylesDestination(
-                {&workspaces, [host = QPointer<QWidget>(view)] { return host.data(); }}, screens);
-        });
+        view->setStylesScreen(
+            [&workspaces, view, collectors, styleEditors](QWidget* screens) -> QWidget* {
+                return new StylesDestination(
+                    {&workspaces, [host = QPointer<QWidget>(view)] { return host.data(); },
+                     collectors, styleEditors,
+                     [](QString host) {
+                         return WebsiteFaviconService::shared().icon(std::move(host));
+                     }},
+                    screens);
+            });
         view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             return new LearnOverlayView(learn, std::move(dismiss), host);
         });
@@ -417,6 +457,93 @@ Task<void> AppShell::quit() {
         co_return;
     }
     Q_EMIT quitFinished();
+    QCoreApplication::quit();
+}
+
+namespace {
+
+// Replaces this process with a fresh start of the same program and arguments. The exit-time
+// saves of this run never happen after the erase, and the single-instance socket closes with the
+// old image, so the new start does not hand itself to a dying instance. Returns only when the
+// start failed.
+void restartProcess() {
+    const QStringList arguments = QCoreApplication::arguments();
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    std::vector<QByteArray> storage;
+    storage.reserve(size_t(arguments.size()));
+    for (const QString& argument : arguments) {
+        storage.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    ::execv(program.constData(), argv.data());
+    Log::error(Cat::app, QStringLiteral("Penwick could not start again after the reset"));
+}
+
+} // namespace
+
+void AppShell::requestResetAllData() {
+    if (m_quitting) {
+        return;
+    }
+    m_quitting = true;
+    const QPointer<AppShell> self(this);
+    spawn([self]() -> Task<void> {
+        if (self) {
+            co_await self->resetAllData();
+        }
+    });
+}
+
+Task<void> AppShell::resetAllData() {
+    const QPointer<AppShell> self(this);
+    Log::info(Cat::app, QStringLiteral("Resetting all data on this computer"));
+    try {
+        m_services.auth.accounts.auth->signOut();
+    } catch (const std::exception&) {
+        // The session's files go below in any case.
+        Log::warning(Cat::app, QStringLiteral("Sign-out before the reset failed"));
+    }
+    m_helperShown.reset();
+    m_helperDismissed.reset();
+    if (m_tray) {
+        m_tray->hide();
+        m_tray->deleteLater();
+        m_tray = nullptr;
+        m_helperAction = nullptr;
+    }
+    co_await m_app->terminate();
+    if (!self) {
+        co_return;
+    }
+    // The preferences' pending write lands before their folder goes, not after.
+    m_services.environment.defaults.flush();
+    InMemoryKeychain noKeychain;
+    Keychain& keychain = m_services.backends.keychain ? *m_services.backends.keychain : noKeychain;
+    const QStringList kept = co_await eraseLocalData(DataResetTargets::standard(), keychain);
+    if (!self) {
+        co_return;
+    }
+    Log::info(Cat::app, QStringLiteral("Local data erased"),
+              {{QStringLiteral("kept"), QString::number(kept.size())}});
+    if (!kept.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Some Data Was Kept"),
+                        QStringLiteral("Penwick erased its data on this computer except:\n\n") +
+                            kept.join(QLatin1Char('\n')),
+                        QMessageBox::Ok, m_window.get());
+        box.setObjectName(QStringLiteral("reset_kept_report"));
+        box.exec();
+        if (!self) {
+            co_return;
+        }
+    }
+    Q_EMIT quitFinished();
+    if (!m_services.environment.underTestHarness) {
+        restartProcess();
+    }
     QCoreApplication::quit();
 }
 

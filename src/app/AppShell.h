@@ -24,6 +24,7 @@ class HelperPanelPort;
 class LearnProgressStore;
 class ShellAdapters;
 class DictationShellWiring;
+class RetrievalShellWiring;
 class RewriteToolCoordinator;
 class ToolLayers;
 class TranslateToolCoordinator;
@@ -71,6 +72,10 @@ public:
 
     // Ctrl+Q, the tray's Quit, SIGTERM: stops everything in order, then leaves the event loop.
     void requestQuit();
+    // "Reset All Data": signs out, stops the services as a quit does, erases Penwick's files,
+    // temporary files and keychain items on this computer, names what stayed, and starts the
+    // program afresh at its first screen. The account at the service is left as it is.
+    void requestResetAllData();
     bool isQuitting() const { return m_quitting; }
 
     void showAboutPanel();
@@ -85,11 +90,13 @@ private:
     void createTrayItem();
     void connectMenus();
     Task<void> quit();
+    Task<void> resetAllData();
 
     AppServices& m_services;
     std::unique_ptr<ShellAdapters> m_adapters;
     // Key dictation for the reactions and the settings switch.
     std::unique_ptr<DictationShellWiring> m_dictation;
+    std::unique_ptr<RetrievalShellWiring> m_retrieval;
     std::unique_ptr<HelperPanelPort> m_helperPanel;
     std::unique_ptr<PenwickApp> m_app;
     std::unique_ptr<MainWindow> m_window;

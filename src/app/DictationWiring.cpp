@@ -1,9 +1,14 @@
 #include "app/DictationWiring.h"
 
+#include "ai/AIService.h"
 #include "app/AppServices.h"
 #include "helper/SessionScreenReaderStatus.h"
 #include "platform/input/X11ActivationKeyTap.h"
+#include "platform/windows/X11FrontmostApplication.h"
 #include "ui/dictation/PWTranscribePanel.h"
+#include "ui/dictation/PWVoiceModePanel.h"
+#include "ui/helper/HelperWickPanel.h"
+#include "ui/tools/ToolWidgets.h"
 #include "voice/AudioCaptureService.h"
 #include "voice/VoiceAssembly.h"
 #include "voice/dictation/DictationAssembly.h"
@@ -13,9 +18,26 @@
 
 namespace penwick {
 
+namespace {
+
+// The dimmed screens behind voice mode's panel: the helper panel's backdrop windows, blended
+// only under a compositing manager.
+class VoiceModeDimming final : public DimmingWindows {
+public:
+    explicit VoiceModeDimming(std::function<bool()> canBlend) : m_windows(std::move(canBlend)) {}
+    void showAll() override { m_windows.showAll(); }
+    void dismissAll() override { m_windows.dismissAll(); }
+
+private:
+    ScreenDimmingWindows m_windows;
+};
+
+} // namespace
+
 std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environment,
                                                  AppBackends& backends, PlatformContainer& platform,
-                                                 AIContainer& ai, AnalyticsContainer& analytics) {
+                                                 AIContainer& ai, AnalyticsContainer& analytics,
+                                                 DictationComposeSources composeSources) {
     const CrossApplicationPlatform& session = backends.crossApplication;
     // Keys of other applications can be watched only on X11; elsewhere the tap refuses to start.
     std::unique_ptr<ActivationKeyTap> tap;
@@ -24,22 +46,29 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
     // The panel drops to its pill only while no screen reader runs; the status object lives as
     // long as the factory that asks it.
     auto screenReader = std::make_shared<SessionScreenReaderStatus>();
-    PWTranscribePanel::Options panelOptions{environment.mainThread, environment.defaults,
-                                            [screenReader] { return screenReader->isRunning(); }};
-    return std::make_unique<DictationAssembly>(
-        DictationAssembly::Collaborators{environment.mainThread,
-                                         environment.defaults,
-                                         *ai.ai.service,
-                                         *ai.voice.audioCapture,
-                                         *ai.voice.transcription,
-                                         *platform.expansion.pasteService,
-                                         session.frontmost.get(),
-                                         std::move(tap),
-                                         session.allowsCrossApplicationInput(),
-                                         analytics.telemetry.analytics.get(),
-                                         analytics.settings.activation.get(),
-                                         {},
-                                         transcribePanelFactory(panelOptions)});
+    const QPointer<AIService> aiService(ai.ai.service.get());
+    PWTranscribePanel::Options panelOptions{
+        environment.mainThread, environment.defaults,
+        [screenReader] { return screenReader->isRunning(); },
+        [aiService] { return aiService ? aiService->recipient().describe() : QString(); },
+        AIConsentModalView::privacyPolicyURL()};
+    // Voice mode's panel takes the focus with a fresh server time; its backdrop lives as long as
+    // the factory that hands it to each panel, which voice mode holds.
+    auto* x11 = dynamic_cast<X11FrontmostApplication*>(session.frontmost.get());
+    auto dimming = std::make_shared<VoiceModeDimming>(
+        [x11] { return x11 && x11->compositingManagerRunning(); });
+    VoiceModePanelFactory voicePanels =
+        [dimming, panels = voiceModePanelFactory({environment.mainThread, session.frontmost.get(),
+                                                  dimming.get()})](VoiceModeState& state,
+                                                                   std::function<void()> onClose) {
+            return panels(state, std::move(onClose));
+        };
+    return std::make_unique<DictationAssembly>(DictationAssembly::Collaborators{
+        environment.mainThread, environment.defaults, *ai.ai.service, *ai.voice.audioCapture,
+        *ai.voice.transcription, *platform.expansion.pasteService, session.frontmost.get(),
+        std::move(tap), session.allowsCrossApplicationInput(), analytics.telemetry.analytics.get(),
+        analytics.settings.activation.get(), std::move(composeSources),
+        transcribePanelFactory(panelOptions), std::move(voicePanels), dimming.get()});
 }
 
 namespace {

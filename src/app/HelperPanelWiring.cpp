@@ -2,6 +2,8 @@
 
 #include "ai/AIService.h"
 #include "ai/AITranslation.h"
+#include "ai/DraftReplyProcessor.h"
+#include "ai/RetrievalAssembly.h"
 #include "app/AppServices.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/PWHotkeyManager.h"
@@ -13,12 +15,15 @@
 #include "helper/SoundService.h"
 #include "model/WorkspaceManager.h"
 #include "platform/input/KeyInjector.h"
+#include "platform/store/ModelContainer.h"
 #include "platform/windows/X11FrontmostApplication.h"
 #include "settings/SettingsManager.h"
+#include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
 #include "ui/helper/CopiedToastWindow.h"
 #include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
+#include "voice/dictation/DictationAssembly.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -99,6 +104,9 @@ public:
             coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
         coordinator.analyticsService = services.analytics.telemetry.analytics;
         coordinator.activationTracker = services.analytics.settings.activation.get();
+        // The hotkey pressed twice starts voice mode over the application the panel was for.
+        if (services.dictation)
+            coordinator.onDoubleTap = services.dictation->voiceModeEntry();
         if (AIService* ai = services.ai.ai.service.get()) {
             const QPointer<AIService> weakAi(ai);
             coordinator.grammarFix = [weakAi](AttributedText text) -> Task<AttributedText> {
@@ -132,6 +140,27 @@ public:
         // The view model follows the workspace: the next opening builds one for the current
         // workspace's store.
         WorkspaceManager& workspaces = *services.workspace.manager;
+        // Reply to This drafts from the templates of the workspace current at the request.
+        if (AIService* ai = services.ai.ai.service.get()) {
+            const QPointer<AIService> weakAi(ai);
+            const RetrievalAssembly* retrieval = services.ai.retrieval.get();
+            const std::shared_ptr<AnalyticsService> analytics =
+                services.analytics.telemetry.analytics;
+            coordinator.makeDraftReplyProcessor =
+                [weakAi, retrieval, analytics,
+                 &workspaces]() -> std::unique_ptr<DraftReplyProcessor> {
+                const std::shared_ptr<TemplateStore> store =
+                    TemplatesAssembly::currentStore(workspaces);
+                if (!weakAi || !retrieval || !store)
+                    return nullptr;
+                return retrieval->makeDraftReplyProcessor(workspaces.container().mainContext(),
+                                                          store->orgId(), weakAi->generator(),
+                                                          analytics.get());
+            };
+            coordinator.hasAcceptedAIConsent = [weakAi] {
+                return weakAi && weakAi->hasAcceptedAIConsent();
+            };
+        }
         coordinator.makeViewModel = [&services,
                                      &workspaces]() -> std::unique_ptr<HelperWickViewModel> {
             const std::shared_ptr<TemplateStore> store =
@@ -198,6 +227,7 @@ public:
 
     void stop() override { m_coordinator->stop(); }
     void statusItemTapped() override { m_coordinator->statusItemTapped(); }
+    PermissionManager* permissions() override { return m_permissions.get(); }
 
 private:
     AppServices& m_services;

@@ -1,5 +1,6 @@
 #include "app/PenwickApp.h"
 
+#include "ai/RetrievalAssembly.h"
 #include "app/ShellPreferences.h"
 #include "foundation/Clock.h"
 #include "foundation/Scheduler.h"
@@ -246,6 +247,9 @@ void PenwickApp::signOut() {
         m_perUser.styleIndexer->stop();
     }
     startCleanUp(outgoing);
+    for (const QString& key : RetrievalAssembly::userScopedKeys()) {
+        m_deps.defaults.remove(key);
+    }
     m_deps.defaults.remove(QStringLiteral("helperWickRecentTranslateLanguages"));
     m_deps.defaults.remove(QStringLiteral("helperWickPinnedTranslateLanguages"));
     shellprefs::clearPerUserDictationSettings(m_deps.defaults);

@@ -17,6 +17,8 @@
 
 namespace penwick {
 
+class PermissionManager;
+
 class AnalyticsEvent;
 struct InviteLinkParams;
 
@@ -137,6 +139,9 @@ public:
     virtual void stop() = 0;
     // Toggles the panel, as the tray's row does.
     virtual void statusItemTapped() = 0;
+    // Whether keys can reach other applications, for the settings pages that say what is
+    // missing; none without the panel's services.
+    virtual PermissionManager* permissions() { return nullptr; }
 };
 
 } // namespace penwick

@@ -63,7 +63,7 @@ HelperWickCoordinator::HelperWickCoordinator(Collaborators collaborators,
         const QPointer<HelperWickCoordinator> self(this);
         m_hotkeyManager->setHandler(PWHotkeyAction::toggleHelperWick, [self]() -> Task<void> {
             if (self)
-                co_await self->toggle();
+                co_await self->hotkeyPressed();
         });
     }
 }
@@ -91,6 +91,36 @@ void HelperWickCoordinator::dropViewModel() {
 }
 
 // --- Opening and closing.
+
+Task<void> HelperWickCoordinator::hotkeyPressed() {
+    const MonoTime now = m_c.scheduler.now();
+    const bool doubleTap =
+        onDoubleTap && m_lastHotkeyPress && now - *m_lastHotkeyPress < DoubleTapThreshold;
+    // A third quick press starts a new pair rather than a second double press.
+    m_lastHotkeyPress = doubleTap ? std::nullopt : std::optional<MonoTime>(now);
+    if (!doubleTap) {
+        co_await toggle();
+        co_return;
+    }
+    Log::info(Cat::hotkey, QStringLiteral("Hotkey pressed twice — starting voice mode"));
+    // The first press's panel goes (or its opening shows nothing), keeping the application it
+    // was opened over for what starts now.
+    std::optional<ApplicationIdentity> returnTo = m_appTracker.capturedApp();
+    if (m_showing)
+        m_openingAbandoned = true;
+    if (m_panel && m_panel->isVisible()) {
+        trackDismissed(QStringLiteral("double_tap"));
+        if (cancelTool())
+            m_isHandlingSelection = false;
+        m_panel->setPreventDismiss(true);
+        hidePanelAndDimming();
+        m_panel->setPreventDismiss(false);
+        m_c.notifications.post(DidDismissNotification);
+    }
+    m_appTracker.setCapturedApp(std::nullopt);
+    const auto run = onDoubleTap;
+    run(std::move(returnTo));
+}
 
 void HelperWickCoordinator::statusItemTapped() {
     Log::info(Cat::hotkey, QStringLiteral("Menubar status item tapped — toggling HelperWick"));
@@ -127,6 +157,7 @@ Task<void> HelperWickCoordinator::show() {
         co_return;
     }
     m_showing = true;
+    m_openingAbandoned = false;
     const QPointer<HelperWickCoordinator> self(this);
     Log::info(Cat::hotkey, QStringLiteral("HelperWick triggered — showing"));
     // A new session: whatever the previous one left running belongs to it.
@@ -163,6 +194,13 @@ Task<void> HelperWickCoordinator::show() {
         }
     }
 
+    if (!self)
+        co_return;
+    if (std::exchange(m_openingAbandoned, false)) {
+        Log::info(Cat::hotkey, QStringLiteral("HelperWick opening overtaken by a double press"));
+        m_showing = false;
+        co_return;
+    }
     if (!m_viewModel) {
         if (!makeViewModel) {
             Log::warning(Cat::hotkey, QStringLiteral("Dependencies not ready — ignoring hotkey"));
@@ -238,6 +276,15 @@ void HelperWickCoordinator::createPanel() {
     callbacks.onFixGrammarRequested = [self] {
         if (self)
             self->fixGrammar();
+    };
+    callbacks.onDraftReplyRequested = [self] {
+        if (self)
+            self->replyToThis();
+    };
+    callbacks.onDraftReplyCopy = [self](int index) { return self && self->copyDraft(index); };
+    callbacks.onDraftReplyCancel = [self] {
+        if (self)
+            self->cancelDraftReply();
     };
     callbacks.onOpenInEditor = [self](const std::shared_ptr<Template>& item) {
         if (!self)
@@ -343,6 +390,7 @@ void HelperWickCoordinator::stop() {
             owner->deleteLater();
     }
     cancelTool();
+    cancelDraftReply();
     m_isHandlingSelection = false;
     Log::info(Cat::hotkey, QStringLiteral("HelperWickCoordinator stopped"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "expansion/TextCaptureService.h"
+#include "foundation/CancellationToken.h"
 #include "foundation/Scheduler.h"
 #include "foundation/Task.h"
 #include "helper/FloatingPanelController.h"
@@ -19,6 +20,7 @@
 namespace penwick {
 
 class ActivationTracker;
+class DraftReplyProcessor;
 class AnalyticsService;
 class FrontmostApplicationSource;
 class NotificationCenter;
@@ -66,6 +68,8 @@ public:
     // front (a window manager under load can take a moment).
     static constexpr Duration TargetConfirmWait = std::chrono::milliseconds(300);
     static constexpr Duration TargetConfirmPoll = std::chrono::milliseconds(50);
+    // A second press of the hotkey sooner than this after the first is a double press.
+    static constexpr Duration DoubleTapThreshold = std::chrono::milliseconds(300);
 
     // What the panel's views report.
     struct PanelCallbacks {
@@ -73,6 +77,11 @@ public:
         std::function<void(const TranslationLanguage&)> onTranslateLanguageSelected;
         std::function<void()> onFixGrammarRequested;
         std::function<void(const std::shared_ptr<Template>&)> onOpenInEditor;
+        // Reply to This: start (or retry) drafting; copy the draft at a position, true when it
+        // reached the clipboard; leave the tool, cancelling the drafting.
+        std::function<void()> onDraftReplyRequested;
+        std::function<bool(int)> onDraftReplyCopy;
+        std::function<void()> onDraftReplyCancel;
     };
     // A panel built for a view model: the object to delete with it and its controller.
     struct PanelParts {
@@ -86,6 +95,9 @@ public:
     // language named in English. Both throw an Error carrying the user's sentence.
     using GrammarFix = std::function<Task<AttributedText>(AttributedText)>;
     using Translation = std::function<Task<TranslationResult>(AttributedText, QString)>;
+    // Reply to This: a fresh drafting pipeline over the current workspace's templates and the AI
+    // service, one per request; null when either is missing.
+    using DraftReplyPipelineFactory = std::function<std::unique_ptr<DraftReplyProcessor>()>;
 
     struct Collaborators {
         FrontmostApplicationSource* windows = nullptr;
@@ -114,6 +126,9 @@ public:
     CaptureFunction textCapture;
     GrammarFix grammarFix;
     Translation translation;
+    DraftReplyPipelineFactory makeDraftReplyProcessor;
+    // Whether the user agreed to send text to the AI service; unset counts as no.
+    std::function<bool()> hasAcceptedAIConsent;
     std::shared_ptr<AnalyticsService> analyticsService;
     ActivationTracker* activationTracker = nullptr;
     // Builds the view model when none is set (the current workspace's).
@@ -125,7 +140,14 @@ public:
     void dropViewModel();
     HelperWickViewModel* viewModel() const { return m_viewModel; }
 
+    // Run on a double press of the hotkey instead of a second toggle, with the application the
+    // panel was opened over (none when unknown); the panel is gone by then, without handing the
+    // focus back, since what runs takes it. None: every press toggles.
+    std::function<void(std::optional<ApplicationIdentity>)> onDoubleTap;
+
     // --- Entries.
+    // A press of the global hotkey: toggles the panel, or runs onDoubleTap on a double press.
+    Task<void> hotkeyPressed();
     void statusItemTapped();
     Task<void> toggle();
     Task<void> show();
@@ -136,8 +158,17 @@ public:
     void handleTemplateSelected(const std::shared_ptr<Template>& item);
     void fixGrammar();
     void translateSelection(const TranslationLanguage& language);
-    // Draft-reply work of the panel; nothing runs here yet, so nothing is cancelled.
-    void cancelDraftReply() {}
+    // Reply to This: drafts replies to the captured text into the view model's draft-reply
+    // state. A new request replaces the running one.
+    void replyToThis();
+    // Fills the placeholders of the draft at `index` from the typed values and copies it as rich
+    // text; the panel closes 0.6 s later. Returns whether the draft reached the clipboard (a
+    // failed copy leaves the panel open).
+    bool copyDraft(int index);
+    // Leaving the tool or closing the panel: cancels the drafting, whose late answer is dropped,
+    // and the pending close after a copy.
+    void cancelDraftReply();
+    bool isDraftingReply() const;
 
     // --- State.
     FrontmostAppTracker& appTracker() { return m_appTracker; }
@@ -198,6 +229,9 @@ private:
     bool m_isHandlingSelection = false;
     bool m_dismissTracked = false;
     bool m_showing = false;
+    // The opening under way was overtaken by a double press: it shows nothing.
+    bool m_openingAbandoned = false;
+    std::optional<MonoTime> m_lastHotkeyPress;
     std::optional<MonoTime> m_sessionOpenedAt;
     // Counts openings; delayed steps carry the one they belong to.
     quint64 m_session = 0;
@@ -207,6 +241,12 @@ private:
     // A tool's answer is shown and waits to be pasted back.
     bool m_toolResultPending = false;
     std::optional<MonoTime> m_toolStartedAt;
+    // Reply to This: the latest request's pipeline (kept alive by its run as well), the
+    // cancellation of its run, and the count the pending close after a copy must still match.
+    std::shared_ptr<DraftReplyProcessor> m_draftReplyProcessor;
+    std::unique_ptr<CancellationSource> m_draftReplyCancel;
+    std::shared_ptr<bool> m_draftReplyRunning;
+    quint64 m_draftReplyClose = 0;
 };
 
 } // namespace penwick

@@ -1,6 +1,7 @@
 #include "model/StyleSample.h"
 
 #include "model/Style.h"
+#include "platform/text/RichTextPackage.h"
 #include "platform/text/Rtf.h"
 
 namespace penwick {
@@ -47,7 +48,8 @@ AttributedText StyleSample::attributedText() const {
     if (body.isEmpty()) {
         return {};
     }
-    return RtfReader::read(body).value_or(AttributedText());
+    // An edited sample holding an image is stored in the image-carrying package.
+    return RichTextPackage::readAny(body).value_or(AttributedText());
 }
 
 void StyleSample::setAttributedText(const AttributedText& text) {

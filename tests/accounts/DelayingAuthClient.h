@@ -4,6 +4,7 @@
 #include "platform/cloud/AuthClient.h"
 
 #include <map>
+#include <optional>
 
 namespace penwick::test {
 
@@ -15,6 +16,9 @@ public:
         : m_inner(inner), m_scheduler(scheduler) {}
 
     Duration delay{};
+    // When set, every password re-check fails with this code, as an unreachable or throttling
+    // service would answer.
+    std::optional<AuthClientError::Code> reauthenticateFailure;
 
     AuthUserPtr currentUser() const override { return wrap(m_inner.currentUser()); }
     std::shared_ptr<ListenerRegistration>
@@ -61,6 +65,19 @@ private:
         Task<void> sendEmailVerification() override { return m_inner->sendEmailVerification(); }
         Task<void> updateDisplayName(QString name) override {
             return m_inner->updateDisplayName(std::move(name));
+        }
+        Task<void> reauthenticate(QString email, QString password) override {
+            if (m_owner.delay.count() > 0) {
+                co_await m_owner.m_scheduler.sleep(m_owner.delay);
+            }
+            if (m_owner.reauthenticateFailure) {
+                throw AuthClientError(*m_owner.reauthenticateFailure,
+                                      QStringLiteral("The service refused the check."));
+            }
+            co_await m_inner->reauthenticate(email, password);
+        }
+        Task<void> verifyBeforeUpdateEmail(QString newEmail) override {
+            return m_inner->verifyBeforeUpdateEmail(std::move(newEmail));
         }
 
     private:

@@ -44,4 +44,27 @@ TEST(KeychainServiceOnSecretService, ASaveAskedForRightAfterARemovalKeepsTheSave
     QCoro::waitFor(service.remove(item, account));
 }
 
+// A reset removes a service's items and those of the services under it, and nothing else.
+TEST(KeychainServiceOnSecretService, RemoveAllTakesTheServiceAndTheServicesUnderIt) {
+    SecretServiceKeychain keychain;
+    const QString base = QStringLiteral("com.vantu.penwick.test.") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString sub = base + QStringLiteral(".orgkey");
+    const QString neighbour = base + QStringLiteral("ish");
+    for (const QString& service : {base, sub, neighbour}) {
+        ASSERT_TRUE(QCoro::waitFor(keychain.add(service, QStringLiteral("a"), "1")).ok());
+    }
+    ASSERT_TRUE(QCoro::waitFor(keychain.add(sub, QStringLiteral("b"), "2")).ok());
+    const KeychainResult removed = QCoro::waitFor(keychain.removeAll(base));
+    EXPECT_TRUE(removed.ok()) << removed.message.toStdString();
+    EXPECT_EQ(QCoro::waitFor(keychain.read(base, QStringLiteral("a"))).status,
+              keychainstatus::kItemNotFound);
+    EXPECT_EQ(QCoro::waitFor(keychain.read(sub, QStringLiteral("a"))).status,
+              keychainstatus::kItemNotFound);
+    EXPECT_EQ(QCoro::waitFor(keychain.read(sub, QStringLiteral("b"))).status,
+              keychainstatus::kItemNotFound);
+    EXPECT_TRUE(QCoro::waitFor(keychain.read(neighbour, QStringLiteral("a"))).ok());
+    QCoro::waitFor(keychain.remove(neighbour, QStringLiteral("a")));
+}
+
 } // namespace

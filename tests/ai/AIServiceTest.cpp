@@ -452,6 +452,20 @@ TEST_F(AIServiceScriptedTest, ConsentGivenForOneProviderDoesNotCarryOverToAnothe
     EXPECT_TRUE(restarted.hasAcceptedAIConsent());
 }
 
+// Agreeing while no provider is set up names nobody: the provider set up afterwards is asked for
+// again before any text goes to it, now and after a restart.
+TEST_F(AIServiceScriptedTest, ConsentGivenWhileNoProviderIsSetUpDoesNotHoldForALaterOne) {
+    UserDefaults fresh;
+    AIService service{{config, nullptr, fresh, scheduler, scheduler, {}}};
+    service.acceptConsent();
+    service.setTemplateModel(model);
+    EXPECT_FALSE(service.hasAcceptedAIConsent());
+    auto refused = start(service.generate(AIFeature::summarize, text));
+    EXPECT_EQ(refused->errorAs<AIError>()->kind(), AIError::Kind::consentRequired);
+    AIService restarted{{config, model, fresh, scheduler, scheduler, {}}};
+    EXPECT_FALSE(restarted.hasAcceptedAIConsent());
+}
+
 TEST_F(AIServiceScriptedTest, ConsentStoredWithoutARecipientHoldsForAnyProvider) {
     UserDefaults fresh;
     fresh.setValue(AIService::kConsentKey, true);

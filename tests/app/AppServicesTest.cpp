@@ -1,4 +1,13 @@
 #include "app/AppServices.h"
+#include "app/RetrievalWiring.h"
+
+#include "ai/RetrievalAssembly.h"
+#include "ai/StyleEmbeddingService.h"
+#include "ai/TemplateEmbeddingIndexer.h"
+#include "model/Style.h"
+#include "platform/store/ModelContext.h"
+#include "styles/StyleChannelBinder.h"
+#include "support/TaskTestUtil.h"
 
 #include "accounts/AuthService.h"
 #include "accounts/NetworkMonitor.h"
@@ -48,4 +57,70 @@ TEST(AppServices, BuildsEveryServiceOverTheGivenEnvironmentAndStartsNothing) {
     const auto styles = StylesAssembly::currentStore(*services.workspace.manager);
     ASSERT_NE(styles, nullptr);
     EXPECT_EQ(styles->styles().size(), 4u);
+}
+
+// Dictation's Reply mode asks the composition root's retrieval services for the templates of the
+// current workspace. Before the sign-in points the indexers at the library nothing is embedded and
+// nothing is found; once the shell's ports have configured and started them, the template that
+// answers the transcript comes back.
+TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersRan) {
+    UserDefaults defaults;
+    VirtualScheduler scheduler;
+    const AppEnvironment environment{defaults, scheduler, scheduler};
+    AppServices services(environment, AppBackends::inMemory(environment));
+    const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_NE(store, nullptr);
+    ASSERT_FALSE(store->categories().empty());
+    store->addTemplate(store->categories().front(), QStringLiteral("Refund issued"),
+                       TemplateContent{QStringLiteral("Your refund for the damaged order has been "
+                                                      "issued and reaches your card in 5 days.")});
+    const DictationComposeSources sources =
+        dictationComposeSources(*services.ai.retrieval, *services.workspace.manager);
+    const QString transcript = QStringLiteral("refund for the damaged order");
+
+    auto before = test::start(sources.replyCandidates(transcript));
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(before->finished && !before->error);
+    ASSERT_TRUE(before->value->has_value());
+    EXPECT_TRUE((*before->value)->candidates.isEmpty());
+
+    RetrievalShellWiring wiring(*services.ai.retrieval, *services.workspace.manager);
+    for (EmbeddingIndexerPort* port : {&wiring.templateIndexer(), &wiring.styleIndexer()}) {
+        port->stop();
+        port->configure(std::nullopt);
+        port->start();
+    }
+    // The running indexers keep a timer of their own: step the clock instead of draining it.
+    scheduler.advance(std::chrono::seconds(1));
+    auto after = test::start(sources.replyCandidates(transcript));
+    scheduler.runPending();
+    ASSERT_TRUE(after->finished && !after->error);
+    ASSERT_TRUE(after->value->has_value());
+    ASSERT_FALSE((*after->value)->candidates.isEmpty());
+    EXPECT_EQ((*after->value)->candidates.front().title, QStringLiteral("Refund issued"));
+    EXPECT_TRUE(sources.detectLanguage(transcript).has_value());
+    // Styled mode: an application no style is bound to gets no samples, which is not a failure.
+    auto samples =
+        test::start(sources.styleSamples(QStringLiteral("org.example.none"), transcript));
+    scheduler.runPending();
+    ASSERT_TRUE(samples->finished && !samples->error);
+    ASSERT_TRUE(samples->value->has_value()) << "a workspace is open";
+    EXPECT_TRUE((*samples->value)->isEmpty());
+    // ... and the application a style is bound to gets that style's samples.
+    const auto styles = StylesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_NE(styles, nullptr);
+    const std::shared_ptr<Style> style = styles->styles().front();
+    ASSERT_TRUE(StyleChannelBinder::addIfMissing(style, QStringLiteral("org.example.mail"),
+                                                 QStringLiteral("Mail"), styles->modelContext()));
+    styles->modelContext().save();
+    auto bound = test::start(sources.styleSamples(QStringLiteral("org.example.mail"), transcript));
+    scheduler.runPending();
+    ASSERT_TRUE(bound->finished && !bound->error);
+    ASSERT_TRUE(bound->value->has_value());
+    EXPECT_FALSE((*bound->value)->isEmpty());
+    EXPECT_EQ((*bound->value)->string(), StyleEmbeddingService::samplesText(*style).string());
+
+    wiring.templateIndexer().stop();
+    wiring.styleIndexer().stop();
+    EXPECT_FALSE(services.ai.retrieval->templateIndexer->isRunning());
 }

@@ -5,6 +5,8 @@
 // answer pasted after the panel went away, steps of one session acting on the next.
 #include "helper/HelperTestSupport.h"
 
+#include "ai/DraftReplyProcessor.h"
+#include "ai/ReplyModeComposer.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
@@ -268,6 +270,96 @@ TEST_F(CoordinatorTest, ASecondToggleWhileCapturingIsDroppedSoCapturesNeverInter
     ASSERT_TRUE(first->finished);
     EXPECT_TRUE(panel->surface.shown);
     EXPECT_EQ(eventNames().count("HelperWick Opened"), 1);
+}
+
+// --- The hotkey pressed twice: voice mode, over the application the panel was opened for.
+
+TEST_F(CoordinatorTest, TheHotkeyPressedTwiceQuicklyStartsVoiceModeOverTheRememberedApplication) {
+    std::vector<std::optional<ApplicationIdentity>> starts;
+    coordinator->onDoubleTap = [&](std::optional<ApplicationIdentity> app) {
+        starts.push_back(app);
+    };
+    struct Case {
+        const char* name;
+        Duration gap;
+        bool voiceMode;
+    };
+    const Case cases[] = {{"0.2 s apart", 200ms, true},
+                          {"just under 0.3 s", 299ms, true},
+                          {"0.3 s apart", 300ms, false},
+                          {"slow", 800ms, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        starts.clear();
+        const int posts = didDismissPosts;
+        auto first = test::start(coordinator->hotkeyPressed());
+        ASSERT_TRUE(first->finished);
+        ASSERT_TRUE(panel->surface.shown);
+        scheduler.advance(c.gap);
+        auto second = test::start(coordinator->hotkeyPressed());
+        ASSERT_TRUE(second->finished);
+        EXPECT_FALSE(panel->surface.shown);
+        EXPECT_FALSE(dimming.shown);
+        EXPECT_EQ(didDismissPosts, posts + 1);
+        if (c.voiceMode) {
+            ASSERT_EQ(starts.size(), 1U);
+            ASSERT_TRUE(starts[0]);
+            EXPECT_EQ(starts[0]->windowId, kTarget.windowId);
+            // The focus stays for voice mode's panel: nothing is handed back to the target, even
+            // after the fade a dismissal would run.
+            scheduler.advance(1s);
+            EXPECT_FALSE(targetInFront());
+            windows().setFrontmost(kTarget);
+        } else {
+            EXPECT_TRUE(starts.empty());
+            scheduler.advance(1s);
+        }
+    }
+    // A third quick press after a double press starts a new pair: it toggles.
+    auto one = test::start(coordinator->hotkeyPressed());
+    scheduler.advance(100ms);
+    auto two = test::start(coordinator->hotkeyPressed());
+    scheduler.advance(100ms);
+    starts.clear();
+    auto three = test::start(coordinator->hotkeyPressed());
+    EXPECT_TRUE(starts.empty());
+    EXPECT_TRUE(panel->surface.shown);
+}
+
+TEST_F(CoordinatorTest, ADoublePressDuringTheFirstOpeningShowsNoPanelAtAll) {
+    int voiceStarts = 0;
+    std::optional<ApplicationIdentity> returnTo;
+    coordinator->onDoubleTap = [&](std::optional<ApplicationIdentity> app) {
+        ++voiceStarts;
+        returnTo = app;
+    };
+    capture.hold = true;
+    auto first = test::start(coordinator->hotkeyPressed());
+    scheduler.advance(100ms);
+    auto second = test::start(coordinator->hotkeyPressed());
+    EXPECT_EQ(voiceStarts, 1);
+    ASSERT_TRUE(returnTo);
+    EXPECT_EQ(returnTo->windowId, kTarget.windowId);
+    capture.release();
+    ASSERT_TRUE(first->finished);
+    EXPECT_TRUE(!panel || !panel->surface.shown);
+    EXPECT_FALSE(dimming.shown);
+    EXPECT_FALSE(coordinator->isShowing());
+    // The next press opens the panel as ever.
+    scheduler.advance(1s);
+    capture.hold = false;
+    auto later = test::start(coordinator->hotkeyPressed());
+    ASSERT_TRUE(later->finished);
+    EXPECT_TRUE(panel && panel->surface.shown);
+}
+
+TEST_F(CoordinatorTest, WithoutADoublePressActionEveryPressToggles) {
+    auto first = test::start(coordinator->hotkeyPressed());
+    EXPECT_TRUE(panel->surface.shown);
+    scheduler.advance(100ms);
+    auto second = test::start(coordinator->hotkeyPressed());
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_EQ(dismissals(), QStringList{"hotkey_toggle"});
 }
 
 TEST_F(CoordinatorTest, OverThisProgramNothingIsRememberedAndTheSwitchedOffHelperShowsTheWindow) {
@@ -635,3 +727,261 @@ TEST(FloatingPanelRules, OneDismissalPerShowAndPreventDismissHoldsOnlyAgainstFoc
 }
 
 } // namespace
+
+// --- Reply to This.
+
+namespace {
+
+// Reply to This over a real drafting pipeline whose retrieval and AI answers the test hands over.
+class ReplyToThisTest : public CoordinatorTest {
+public:
+    ReplyToThisTest() {
+        retrieved.hold = false;
+        retrieved.answer.candidates = {ReplyCandidate{QUuid::createUuid(),
+                                                      QStringLiteral("Refund issued"),
+                                                      QStringLiteral("Your refund is on its way."),
+                                                      {},
+                                                      QStringLiteral("en")}};
+        retrieved.answer.languageCode = QStringLiteral("en");
+        retrieved.answer.confidence = 0.8;
+        composed.answer.text = QStringLiteral("Hi [[Name]], your refund is on its way.");
+        coordinator->hasAcceptedAIConsent = [this] { return consent; };
+        coordinator->makeDraftReplyProcessor =
+            pipelines = [this]() -> std::unique_ptr<DraftReplyProcessor> {
+            ++pipelinesBuilt;
+            return std::make_unique<DraftReplyProcessor>(DraftReplyProcessor::Collaborators{
+                [this](QString message) {
+                    queries << message;
+                    return retrieved.wait();
+                },
+                std::make_shared<ReplyModeComposer>(
+                    [this](AIFeature, AIInputs inputs) {
+                        sent << inputs;
+                        return composed.wait();
+                    },
+                    scheduler),
+                [this](const QString&) { return customerLanguage; }, scheduler, nullptr});
+        };
+    }
+
+    void startDrafting() {
+        open();
+        model->activateDraftReply();
+        callbacks.onDraftReplyRequested();
+        scheduler.runPending();
+    }
+    DraftReplyState& state() { return *model->draftReplyState(); }
+    QString clipboard() { return pasteboard().contents().string().value_or(QString()); }
+
+    HelperWickCoordinator::DraftReplyPipelineFactory pipelines;
+    bool consent = true;
+    int pipelinesBuilt = 0;
+    std::optional<QString> customerLanguage = QStringLiteral("en");
+    QStringList queries;
+    QList<AIInputs> sent;
+    Pending<ReplyCandidates> retrieved;
+    Pending<AIResponse> composed;
+};
+
+} // namespace
+
+TEST_F(ReplyToThisTest, DraftsFromTheRetrievedTemplatesAndCopiesTheFilledDraftThenClosesAtPoint6) {
+    startDrafting();
+    EXPECT_EQ(queries, QStringList{"teh invoice"});
+    EXPECT_EQ(state().status(), DraftReplyStatus::composing());
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.first().value("templates").contains("Your refund is on its way."));
+    EXPECT_TRUE(coordinator->isDraftingReply());
+    composed.release();
+    scheduler.runPending();
+    EXPECT_EQ(state().status(), DraftReplyStatus::ready());
+    ASSERT_EQ(state().drafts().size(), 1);
+    EXPECT_EQ(state().placeholders(), QStringList{"Name"});
+    EXPECT_FALSE(coordinator->isDraftingReply());
+    EXPECT_FALSE(panel->controller.preventDismiss()) << "drafting never holds the panel open";
+
+    state().setPlaceholderValue(QStringLiteral("Name"), QStringLiteral("Ana"));
+    EXPECT_TRUE(callbacks.onDraftReplyCopy(0));
+    EXPECT_EQ(clipboard(), "Hi Ana, your refund is on its way.");
+    const QVariantMap result = lastEvent("HelperWick Tool Result");
+    EXPECT_EQ(result.value("tool_type"), "reply_to_this");
+    EXPECT_EQ(result.value("output"), "draft_copied");
+    EXPECT_EQ(result.value("draft_index"), 0);
+    EXPECT_TRUE(log.contains("Drafted reply copied to clipboard {chars=34}"));
+    // Nothing is pasted: the user pastes the reply where it belongs.
+    scheduler.advance(599ms);
+    EXPECT_TRUE(panel->surface.shown);
+    scheduler.advance(1ms);
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_TRUE(targetInFront());
+    scheduler.advance(1s);
+    EXPECT_EQ(pastes(), 0);
+}
+
+TEST_F(ReplyToThisTest, ACopyThatCannotHappenSaysSoAndLeavesThePanelOpen) {
+    startDrafting();
+    composed.release();
+    scheduler.runPending();
+    ASSERT_EQ(state().status(), DraftReplyStatus::ready());
+    const QString before = clipboard();
+    EXPECT_FALSE(callbacks.onDraftReplyCopy(1)) << "index equal to the number of drafts";
+    EXPECT_FALSE(callbacks.onDraftReplyCopy(-1));
+    coordinator->pasteService = nullptr;
+    EXPECT_FALSE(callbacks.onDraftReplyCopy(0));
+    EXPECT_EQ(log.lines().filter("Cannot copy drafted reply").size(), 3);
+    scheduler.advance(2s);
+    EXPECT_TRUE(panel->surface.shown);
+    EXPECT_EQ(clipboard(), before);
+    EXPECT_FALSE(eventNames().contains("HelperWick Tool Result"));
+}
+
+TEST_F(ReplyToThisTest, TwoCopiesCloseOnce0Point6AfterTheSecondAndClosingFirstCancelsTheClose) {
+    startDrafting();
+    composed.release();
+    scheduler.runPending();
+    EXPECT_TRUE(callbacks.onDraftReplyCopy(0));
+    scheduler.advance(300ms);
+    EXPECT_TRUE(callbacks.onDraftReplyCopy(0));
+    scheduler.advance(599ms);
+    EXPECT_TRUE(panel->surface.shown);
+    scheduler.advance(1ms);
+    EXPECT_FALSE(panel->surface.shown);
+
+    // Leaving the tool within 0.6 s keeps the clipboard written and the panel where it is.
+    windows().setFrontmost(kTarget);
+    startDrafting();
+    composed.release();
+    scheduler.runPending();
+    EXPECT_TRUE(callbacks.onDraftReplyCopy(0));
+    callbacks.onDraftReplyCancel();
+    scheduler.advance(2s);
+    EXPECT_TRUE(panel->surface.shown);
+    EXPECT_EQ(clipboard(), "Hi [[Name]], your refund is on its way.");
+}
+
+TEST_F(ReplyToThisTest, TheCloseAfterACopyLeavesANewerOpeningAlone) {
+    startDrafting();
+    composed.release();
+    scheduler.runPending();
+    EXPECT_TRUE(callbacks.onDraftReplyCopy(0));
+    // The user closes the panel and opens it again before the 0.6 s are up.
+    escape();
+    scheduler.advance(200ms);
+    windows().setFrontmost(kTarget);
+    open();
+    scheduler.advance(2s);
+    EXPECT_TRUE(panel->surface.shown) << "the earlier copy's close must not end this opening";
+}
+
+TEST_F(ReplyToThisTest, AnAnswerArrivingAfterTheUserLeftTheToolIsDropped) {
+    struct Case {
+        const char* name;
+        // How the user leaves: the Back button (the state stays until the view drops it) or
+        // closing the panel.
+        bool closesPanel;
+    };
+    for (const Case c : {Case{"back", false}, Case{"panel closed", true}}) {
+        SCOPED_TRACE(c.name);
+        windows().setFrontmost(kTarget);
+        startDrafting();
+        ASSERT_EQ(state().status(), DraftReplyStatus::composing());
+        if (c.closesPanel) {
+            escape();
+            scheduler.advance(200ms);
+        } else
+            callbacks.onDraftReplyCancel();
+        EXPECT_FALSE(coordinator->isDraftingReply());
+        composed.release();
+        scheduler.runPending();
+        EXPECT_EQ(state().status(), DraftReplyStatus::composing()) << "the late drafts are dropped";
+        EXPECT_TRUE(state().drafts().isEmpty());
+        if (!c.closesPanel) {
+            escape();
+            scheduler.advance(200ms);
+        }
+    }
+    // A second request replaces the first: only the second's answer is shown.
+    windows().setFrontmost(kTarget);
+    startDrafting();
+    callbacks.onDraftReplyRequested();
+    scheduler.runPending();
+    EXPECT_EQ(pipelinesBuilt, 4);
+    composed.answer.text = QStringLiteral("First");
+    composed.release();
+    scheduler.runPending();
+    EXPECT_EQ(state().status(), DraftReplyStatus::composing());
+    composed.answer.text = QStringLiteral("Second");
+    composed.release();
+    scheduler.runPending();
+    ASSERT_EQ(state().drafts().size(), 1);
+    EXPECT_EQ(state().drafts().first().raw.string(), "Second");
+}
+
+TEST_F(ReplyToThisTest, CustomerPlusSecondDraftsTheSecondVersionInEnglishUnlessToldOtherwise) {
+    defaults.setValue(QStringLiteral("draftReplyLanguageMode"),
+                      QStringLiteral("customerPlusSecond"));
+    customerLanguage = QStringLiteral("es");
+    retrieved.answer.languageCode = QStringLiteral("es");
+    composed.answer.text =
+        QStringLiteral("Hola [[Name]].\n===REPLY-2===\nHello [[Name]], your refund is here.");
+    startDrafting();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("also_in_language"), "ENGLISH");
+    composed.release();
+    scheduler.runPending();
+    ASSERT_EQ(state().drafts().size(), 2);
+    EXPECT_EQ(state().drafts().at(1).languageName, "English");
+    EXPECT_TRUE(callbacks.onDraftReplyCopy(1));
+    EXPECT_EQ(clipboard(), "Hello [[Name]], your refund is here.");
+    EXPECT_EQ(lastEvent("HelperWick Tool Result").value("draft_index"), 1);
+    scheduler.advance(600ms);
+
+    defaults.setValue(QStringLiteral("draftReplySecondLanguageCode"), QStringLiteral(" FR-ca "));
+    windows().setFrontmost(kTarget);
+    startDrafting();
+    EXPECT_EQ(sent.last().value("also_in_language"), "FRENCH");
+}
+
+TEST_F(ReplyToThisTest, RefusedRequestsSayWhyWithoutARetryAndSendNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(ReplyToThisTest&)> arrange;
+        QString message;
+        QString logLine;
+    };
+    const std::vector<Case> cases{
+        {"no consent", [](ReplyToThisTest& t) { t.consent = false; },
+         "AI consent is required. Enable it in Settings.",
+         "Reply to This blocked — AI consent not accepted"},
+        {"no AI service", [](ReplyToThisTest& t) { t.coordinator->makeDraftReplyProcessor = {}; },
+         "AI service not available", "Reply to This dependencies not configured"},
+        {"no library",
+         [](ReplyToThisTest& t) {
+             t.coordinator->makeDraftReplyProcessor = [] {
+                 return std::unique_ptr<DraftReplyProcessor>();
+             };
+         },
+         "AI service not available", "Reply to This dependencies not configured"},
+        {"nothing captured", [](ReplyToThisTest& t) { t.model->setCaptured(QString(), {}, {}); },
+         "No text captured. Select a customer message first.",
+         "No captured text for Reply to This"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows().setFrontmost(kTarget);
+        open();
+        model->activateDraftReply();
+        const int built = pipelinesBuilt;
+        c.arrange(*this);
+        callbacks.onDraftReplyRequested();
+        scheduler.runPending();
+        EXPECT_EQ(state().status(), DraftReplyStatus::failed(c.message, false));
+        EXPECT_TRUE(log.contains(c.logLine));
+        EXPECT_EQ(pipelinesBuilt, built) << "no pipeline is built";
+        EXPECT_TRUE(sent.isEmpty()) << "nothing is sent";
+        consent = true;
+        coordinator->makeDraftReplyProcessor = pipelines;
+        escape();
+        scheduler.advance(200ms);
+    }
+}

@@ -4,172 +4,26 @@
 // person does it: clicks on what the screen shows (found through the accessibility tree, as a
 // screen reader finds it) and keys typed into the X server. Each step saves a screenshot.
 
-#include "journey/TrayWatcher.h"
+#include "journey/Journey.h"
 #include "support/CrossAppTestUtil.h"
-#include "support/ScreenReader.h"
-#include "support/X11TestUtil.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
+#include <QRegularExpression>
 
 namespace penwick::test {
 namespace {
 
-class Penwick {
-public:
-    explicit Penwick(const QString& home) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("PENWICK_TEST"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                           QStringLiteral("--disable-gpu"));
-        environment.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.setStandardOutputFile(home + QStringLiteral("/penwick.log"), QIODevice::Append);
-        m_process.start(QStringLiteral(PENWICK_BINARY), {});
-        m_process.waitForStarted(10000);
-    }
-    ~Penwick() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    qint64 processId() const { return m_process.processId(); }
-    bool hasQuit(int timeoutMs) {
-        return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
-               m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-};
-
-class FirstRunJourney : public ::testing::Test {
+class FirstRunJourney : public Journey {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_home.isValid());
-        for (const char* folder : {"home", "config/Penwick", "data", "cache"})
-            QDir().mkpath(m_home.filePath(QString::fromLatin1(folder)));
-        m_output = QStringLiteral(JOURNEY_OUTPUT);
-        QDir(m_output).removeRecursively();
-        QDir().mkpath(m_output);
-        ASSERT_TRUE(m_tray.publish()) << "another tray watcher runs on this bus";
-    }
+    FirstRunJourney() : Journey(QStringLiteral(JOURNEY_OUTPUT)) {}
 
-    void TearDown() override {
-        std::printf("Timings: %s\n", qPrintable(m_timings.join(QStringLiteral(", "))));
-        if (HasFailure()) {
-            screenshot(QStringLiteral("failure"));
-            if (m_reader)
-                std::printf("What the screen showed:\n%s\n", qPrintable(m_reader->describe()));
-            QFile log(m_home.filePath(QStringLiteral("penwick.log")));
-            if (log.open(QIODevice::ReadOnly))
-                std::printf("--- penwick.log\n%s\n", log.readAll().constData());
-        }
-    }
-
-    void start() {
-        m_reader.reset();
-        m_penwick = std::make_unique<Penwick>(m_home.path());
-        m_reader = std::make_unique<ScreenReader>(m_penwick->processId());
-    }
-
-    // A preference as the program keeps it, written while it is not running.
+    void start() { desk().start(); }
     void setPreference(const QString& key, const std::optional<bool>& value) {
-        QFile file(m_home.filePath(QStringLiteral("config/Penwick/preferences.json")));
-        QJsonObject root;
-        if (file.open(QIODevice::ReadOnly))
-            root = QJsonDocument::fromJson(file.readAll()).object();
-        file.close();
-        QJsonObject values = root.value(QStringLiteral("values")).toObject();
-        if (value)
-            values.insert(key, QJsonObject{{QStringLiteral("bool"), *value}});
-        else
-            values.remove(key);
-        root.insert(QStringLiteral("values"), values);
-        root.insert(QStringLiteral("version"), 1);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(root).toJson());
+        desk().setPreference(key, value);
     }
-
-    void screenshot(const QString& name) {
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"),
-                           m_output + '/' + name + QStringLiteral(".png")});
-    }
-
-    void type(const QString& text) {
-        // "--": a text that starts with a dash is not an option.
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                 QStringLiteral("--"), text});
-    }
-    void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
-
-    void timing(const QString& what, const QElapsedTimer& timer) {
-        m_timings.append(QStringLiteral("%1 %2 ms").arg(what).arg(timer.elapsed()));
-    }
-
-    const ScreenReader& screen() const { return *m_reader; }
-
-    // Quits from the application menu, as a user does, and waits for the program to end.
-    bool quit() {
-        const QString menuItem = QStringLiteral("menu item");
-        return screen().click(menuItem, QStringLiteral("Penwick")) &&
-               screen().click(menuItem, QStringLiteral("Quit Penwick")) &&
-               m_penwick->hasQuit(15000);
-    }
-
-    // The showing element of `role` whose name is `name` and whose text is `text`.
-    bool showsText(const QString& role, const QString& name, const QString& text,
-                   int timeoutMs = 10000) {
-        return waitUntil(
-            [&] {
-                for (const AccessibleNode& node : m_reader->showing()) {
-                    if (node.role == role && node.name == name && node.text.contains(text))
-                        return true;
-                }
-                return false;
-            },
-            timeoutMs);
-    }
-
+    bool quit() { return desk().quit(); }
     // The collection tiles and template cards the library shows, by name, in order.
-    QStringList listItems() const {
-        QStringList names;
-        for (const AccessibleNode& node : m_reader->showing()) {
-            if (node.role == QLatin1String("list item"))
-                names.append(node.name);
-        }
-        return names;
-    }
-
-    QTemporaryDir m_home;
-    QString m_output;
-    TrayWatcher m_tray;
-    std::unique_ptr<Penwick> m_penwick;
-    std::unique_ptr<ScreenReader> m_reader;
-    QStringList m_timings;
+    QStringList listItems() const { return desk().names(ListItem); }
 };
-
-const QString Button = QStringLiteral("push button");
-const QString ListItem = QStringLiteral("list item");
-const QString Text = QStringLiteral("text");
 
 TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
     // Empty folders: the program starts on the sign-in screen. The template is first written in
@@ -196,7 +50,7 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
          {"Favorite Templates", "Greetings", "Follow-ups", "General", "Meetings"})
         EXPECT_TRUE(seeded.filter(QString::fromLatin1(name)).size() == 1) << name;
     ASSERT_TRUE(waitUntil([&] { return !m_tray.items().isEmpty(); }));
-    EXPECT_EQ(m_tray.ownerOf(m_tray.items().constFirst()), m_penwick->processId());
+    EXPECT_EQ(m_tray.ownerOf(m_tray.items().constFirst()), desk().program().processId());
     screenshot(QStringLiteral("2-library"));
 
     // A collection of the user's own.
@@ -284,7 +138,7 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
 
     // In another program, the keyword becomes the template's text, formatting and all, and the
     // user's own clipboard is back afterwards.
-    OtherApplication field(QStringLiteral(TEXT_FIELD_HELPER), {});
+    OtherApplication field(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
     ASSERT_TRUE(field.isRunning());
     ASSERT_EQ(field.ask(QStringLiteral("copy my own words")), QStringLiteral("ok"));
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),

@@ -15,4 +15,16 @@ Task<void> AuthUser::updateDisplayName(QString) {
     co_return;
 }
 
+Task<void> AuthUser::reauthenticate(QString, QString) {
+    throw AuthClientError(AuthClientError::NoSuchProvider,
+                          QStringLiteral("This account does not sign in with a password."));
+    co_return;
+}
+
+Task<void> AuthUser::verifyBeforeUpdateEmail(QString) {
+    throw AuthClientError(AuthClientError::InternalError,
+                          QStringLiteral("This account's e-mail address cannot be changed here."));
+    co_return;
+}
+
 } // namespace penwick

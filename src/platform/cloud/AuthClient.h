@@ -26,6 +26,9 @@ public:
         UserDisabled = 17005,
         InvalidCredential = 17004,
         InvalidActionCode = 17030,
+        EmailAlreadyInUse = 17007,
+        TooManyRequests = 17010,
+        UserMismatch = 17024,
         NoSuchProvider = 17016,
         NetworkError = 17020,
         InternalError = 17999,
@@ -71,6 +74,13 @@ public:
     // Changes the account's display name at the service; on success displayName() answers the
     // new name. A service that cannot change it throws, so nobody believes it was changed.
     virtual Task<void> updateDisplayName(QString name);
+    // Checks the account's password again, as a sign-in would, without changing who is signed
+    // in. A wrong password throws WrongPassword, too many recent failures TooManyRequests, an
+    // unreachable service NetworkError; an `email` that is not this account's, UserMismatch.
+    virtual Task<void> reauthenticate(QString email, QString password);
+    // Sends a verification mail to `newEmail`; following its link makes it the account's
+    // address. Nothing changes before that. A service that cannot do it throws.
+    virtual Task<void> verifyBeforeUpdateEmail(QString newEmail);
 };
 using AuthUserPtr = std::shared_ptr<AuthUser>;
 

@@ -26,7 +26,10 @@ namespace penwick {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
+// Wrong passwords in a row after which a password check is refused for a while.
+constexpr int kMaxFailedChecks = 5;
+constexpr qint64 kCheckLockoutSecs = 300;
 constexpr qint64 kActionCodeLifetimeSecs = 3600;
 constexpr qint64 kIdTokenLifetimeSecs = 3600;
 
@@ -52,6 +55,19 @@ QByteArray hashPassword(const QString& password, const QByteArray& salt, int ite
                               QStringLiteral("The password could not be checked."));
     }
     return out;
+}
+
+bool passwordMatches(const QString& password, const QByteArray& stored, const QByteArray& salt,
+                     int iterations) {
+    if (stored.isEmpty() || iterations <= 0) {
+        return false;
+    }
+    QByteArray candidate = hashPassword(password, salt, iterations);
+    const bool match =
+        candidate.size() == stored.size() &&
+        CRYPTO_memcmp(candidate.constData(), stored.constData(), size_t(stored.size())) == 0;
+    OPENSSL_cleanse(candidate.data(), size_t(candidate.size()));
+    return match;
 }
 
 AuthClientError internal(const StoreError& error) {
@@ -110,7 +126,8 @@ public:
     explicit Accounts(const Options& options) : m_options(options) {
         guarded([&] {
             m_db = openLocalDatabase(options.databasePath);
-            if (m_db->scalarInt(QStringLiteral("PRAGMA user_version")) < kSchemaVersion) {
+            const qint64 version = m_db->scalarInt(QStringLiteral("PRAGMA user_version"));
+            if (version < 1) {
                 m_db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS users ("
                                           " uid TEXT PRIMARY KEY NOT NULL,"
                                           " email TEXT UNIQUE COLLATE NOCASE,"
@@ -128,6 +145,10 @@ public:
                 m_db->exec(QStringLiteral(
                     "CREATE TABLE IF NOT EXISTS action_codes (code TEXT PRIMARY KEY NOT NULL,"
                     " uid TEXT NOT NULL, kind TEXT NOT NULL, expires INTEGER NOT NULL)"));
+            }
+            if (version < 2) {
+                // What a code carries besides its account: the new address of an e-mail change.
+                m_db->exec(QStringLiteral("ALTER TABLE action_codes ADD COLUMN payload TEXT"));
                 m_db->exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
             }
         });
@@ -199,12 +220,7 @@ public:
                 throw AuthClientError(AuthClientError::WrongPassword,
                                       QStringLiteral("This account has no password."));
             }
-            QByteArray candidate = hashPassword(password, salt, iterations);
-            const bool match = candidate.size() == stored.size() &&
-                               CRYPTO_memcmp(candidate.constData(), stored.constData(),
-                                             size_t(stored.size())) == 0;
-            OPENSSL_cleanse(candidate.data(), size_t(candidate.size()));
-            if (!match) {
+            if (!passwordMatches(password, stored, salt, iterations)) {
                 throw AuthClientError(AuthClientError::WrongPassword,
                                       QStringLiteral("The password is invalid."));
             }
@@ -299,6 +315,58 @@ public:
             writeMail(email, QStringLiteral("Verify your e-mail for Penwick"),
                       QStringLiteral("Follow this link to verify your e-mail address:\n"
                                      "penwick://auth/action?mode=verifyEmail&oobCode=%1")
+                          .arg(code),
+                      now);
+        });
+    }
+
+    // Checks the account's password again without touching the session. After
+    // kMaxFailedChecks wrong passwords in a row the check is refused for kCheckLockoutSecs.
+    void checkPassword(const QString& uid, const QString& email, const QString& password,
+                       const QDateTime& now) {
+        guarded([&] {
+            const Row row = activeRow(uid);
+            if (row.email.value_or(QString()).compare(email, Qt::CaseInsensitive) != 0) {
+                throw AuthClientError(AuthClientError::UserMismatch,
+                                      QStringLiteral("The e-mail address is not this account's."));
+            }
+            Failures& failures = m_failures[uid];
+            const qint64 at = now.toSecsSinceEpoch();
+            if (failures.lockedUntil > at) {
+                throw AuthClientError(AuthClientError::TooManyRequests,
+                                      QStringLiteral("Too many attempts. Try again later."));
+            }
+            SqliteStatement statement = m_db->prepare(
+                QStringLiteral("SELECT password_hash, password_salt, password_iterations FROM "
+                               "users WHERE uid = ?"));
+            statement.bindText(1, uid);
+            if (!statement.step()) {
+                throw AuthClientError(AuthClientError::UserNotFound,
+                                      QStringLiteral("There is no user record for this account."));
+            }
+            if (!passwordMatches(password, statement.columnBlob(0), statement.columnBlob(1),
+                                 int(statement.columnInt(2)))) {
+                if (++failures.count >= kMaxFailedChecks) {
+                    failures = Failures{0, at + kCheckLockoutSecs};
+                }
+                throw AuthClientError(AuthClientError::WrongPassword,
+                                      QStringLiteral("The password is invalid."));
+            }
+            m_failures.erase(uid);
+        });
+    }
+
+    // Mails a link to `newEmail` that makes it the account's address.
+    void sendEmailChange(const QString& uid, const QString& newEmail, const QDateTime& now) {
+        guarded([&] {
+            activeRow(uid);
+            ensureAddressFree(uid, newEmail);
+            const QString code =
+                issueCode(uid, QStringLiteral("verifyAndChangeEmail"), now, newEmail);
+            writeMail(newEmail, QStringLiteral("Confirm your new e-mail for Penwick"),
+                      QStringLiteral("Follow this link to make this address the one you use "
+                                     "with Penwick:\n"
+                                     "penwick://auth/action?mode=verifyAndChangeEmail&oobCode=%1")
                           .arg(code),
                       now);
         });
@@ -401,15 +469,43 @@ public:
         });
     }
 
-    void applyActionCode(const QString& code, const QDateTime& now) {
-        guarded([&] {
+    // Returns the account the code belonged to.
+    QString applyActionCode(const QString& code, const QDateTime& now) {
+        return guarded([&] {
             SqliteWriteTransaction transaction(*m_db);
-            const QString uid = takeCode(code, QStringLiteral("verifyEmail"), now);
-            SqliteStatement update =
-                m_db->prepare(QStringLiteral("UPDATE users SET email_verified = 1 WHERE uid = ?"));
-            update.bindText(1, uid);
-            update.run();
+            const Taken taken = takeCode(
+                code, {QStringLiteral("verifyEmail"), QStringLiteral("verifyAndChangeEmail")}, now);
+            if (taken.kind == QLatin1String("verifyEmail")) {
+                SqliteStatement update = m_db->prepare(
+                    QStringLiteral("UPDATE users SET email_verified = 1 WHERE uid = ?"));
+                update.bindText(1, taken.uid);
+                update.run();
+            } else {
+                const auto row = loadRow("uid = ?", taken.uid);
+                if (!row) {
+                    throw AuthClientError(AuthClientError::UserNotFound,
+                                          QStringLiteral("There is no user record for this "
+                                                         "account."));
+                }
+                // The address may have been taken since the mail went out.
+                ensureAddressFree(taken.uid, taken.payload);
+                QList<AuthProviderInfo> providers = row->providers;
+                for (auto& provider : providers) {
+                    if (provider.providerId == QLatin1String("password")) {
+                        provider.uid = taken.payload;
+                        provider.email = taken.payload;
+                    }
+                }
+                SqliteStatement update = m_db->prepare(
+                    QStringLiteral("UPDATE users SET email = ?, email_verified = 1, providers = ? "
+                                   "WHERE uid = ?"));
+                update.bindText(1, taken.payload);
+                update.bindText(2, encodeProviders(providers));
+                update.bindText(3, taken.uid);
+                update.run();
+            }
             transaction.commit();
+            return taken.uid;
         });
     }
 
@@ -417,7 +513,7 @@ public:
                               const QDateTime& now) {
         guarded([&] {
             SqliteWriteTransaction transaction(*m_db);
-            const QString uid = takeCode(code, QStringLiteral("resetPassword"), now);
+            const QString uid = takeCode(code, {QStringLiteral("resetPassword")}, now).uid;
             const QByteArray salt = randomBytes(16);
             const int iterations = m_options.passwordIterations;
             SqliteStatement update = m_db->prepare(
@@ -456,38 +552,71 @@ private:
         return row;
     }
 
-    QString issueCode(const QString& uid, const QString& kind, const QDateTime& now) {
+    QString issueCode(const QString& uid, const QString& kind, const QDateTime& now,
+                      const QString& payload = {}) {
         const QString code = QString::fromLatin1(randomBytes(24).toBase64(
             QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-        SqliteStatement insert = m_db->prepare(
-            QStringLiteral("INSERT INTO action_codes(code, uid, kind, expires) VALUES(?,?,?,?)"));
+        SqliteStatement insert = m_db->prepare(QStringLiteral(
+            "INSERT INTO action_codes(code, uid, kind, expires, payload) VALUES(?,?,?,?,?)"));
         insert.bindText(1, code);
         insert.bindText(2, uid);
         insert.bindText(3, kind);
         insert.bindInt(4, now.toSecsSinceEpoch() + kActionCodeLifetimeSecs);
+        if (!payload.isEmpty()) {
+            insert.bindText(5, payload);
+        }
         insert.run();
         return code;
     }
 
-    QString takeCode(const QString& code, const QString& kind, const QDateTime& now) {
+    struct Taken {
         QString uid;
+        QString kind;
+        QString payload;
+    };
+
+    // Uses up a code of one of `kinds`; throws when it is unknown, of another kind or expired.
+    Taken takeCode(const QString& code, const QStringList& kinds, const QDateTime& now) {
+        Taken taken;
         {
-            SqliteStatement select = m_db->prepare(
-                QStringLiteral("SELECT uid, kind, expires FROM action_codes WHERE code = ?"));
+            SqliteStatement select = m_db->prepare(QStringLiteral(
+                "SELECT uid, kind, expires, payload FROM action_codes WHERE code = ?"));
             select.bindText(1, code);
-            if (!select.step() || select.columnText(1) != kind ||
+            if (!select.step() || !kinds.contains(select.columnText(1)) ||
                 select.columnInt(2) < now.toSecsSinceEpoch()) {
                 throw AuthClientError(AuthClientError::InvalidActionCode,
                                       QStringLiteral("The link is invalid or has expired."));
             }
-            uid = select.columnText(0);
+            taken.uid = select.columnText(0);
+            taken.kind = select.columnText(1);
+            if (!select.isNull(3)) {
+                taken.payload = select.columnText(3);
+            }
         }
         SqliteStatement erase =
             m_db->prepare(QStringLiteral("DELETE FROM action_codes WHERE code = ?"));
         erase.bindText(1, code);
         erase.run();
-        return uid;
+        return taken;
     }
+
+    void ensureAddressFree(const QString& uid, const QString& email) {
+        if (!email.contains(QLatin1Char('@'))) {
+            throw AuthClientError(AuthClientError::InvalidEmail,
+                                  QStringLiteral("The e-mail address is badly formatted."));
+        }
+        const auto holder = loadRow("email = ?", email);
+        if (holder && holder->uid != uid) {
+            throw AuthClientError(AuthClientError::EmailAlreadyInUse,
+                                  QStringLiteral("Another account already uses this e-mail "
+                                                 "address."));
+        }
+    }
+
+    struct Failures {
+        int count = 0;
+        qint64 lockedUntil = 0;
+    };
 
     void writeMail(const QString& to, const QString& subject, const QString& body,
                    const QDateTime& now) {
@@ -523,6 +652,7 @@ private:
 
     Options m_options;
     std::unique_ptr<SqliteDatabase> m_db;
+    std::map<QString, Failures> m_failures;
 };
 
 class LocalAuthUser;
@@ -581,6 +711,8 @@ public:
     Task<void> reload() override;
     Task<void> sendEmailVerification() override;
     Task<void> updateDisplayName(QString name) override;
+    Task<void> reauthenticate(QString email, QString password) override;
+    Task<void> verifyBeforeUpdateEmail(QString newEmail) override;
 
     void refresh(Row row) { m_row = std::move(row); }
 
@@ -683,6 +815,27 @@ Task<void> LocalAuthUser::updateDisplayName(QString name) {
     state.reset();
     co_await pending;
     m_row.displayName = name;
+}
+
+Task<void> LocalAuthUser::reauthenticate(QString email, QString password) {
+    const auto keepAlive = shared_from_this();
+    auto state = stateAfterWait(m_state);
+    auto check = [accounts = state->accounts, uid = m_row.uid, email, password,
+                  now = state->now()] { accounts->checkPassword(uid, email, password, now); };
+    auto pending = state->worker.run(check);
+    state.reset();
+    co_await pending;
+}
+
+Task<void> LocalAuthUser::verifyBeforeUpdateEmail(QString newEmail) {
+    const auto keepAlive = shared_from_this();
+    auto state = stateAfterWait(m_state);
+    auto send = [accounts = state->accounts, uid = m_row.uid, newEmail, now = state->now()] {
+        accounts->sendEmailChange(uid, newEmail, now);
+    };
+    auto pending = state->worker.run(send);
+    state.reset();
+    co_await pending;
 }
 
 LocalAuthClient::LocalAuthClient(Options options, Scheduler& scheduler, Clock& clock)

@@ -202,6 +202,8 @@ public:
     Task<void> reload() override;
     Task<void> sendEmailVerification() override;
     Task<void> updateDisplayName(QString name) override;
+    Task<void> reauthenticate(QString email, QString password) override;
+    Task<void> verifyBeforeUpdateEmail(QString newEmail) override;
 
     void setProfile(Profile profile) { m_profile = std::move(profile); }
     const Profile& profile() const { return m_profile; }
@@ -484,6 +486,30 @@ Task<void> RemoteAuthUser::updateDisplayName(QString name) {
     if (state->current.get() == this) {
         state->keepSession();
     }
+}
+
+Task<void> RemoteAuthUser::reauthenticate(QString email, QString password) {
+    const auto keepAlive = shared_from_this();
+    auto state = this->state();
+    const QJsonObject body{{QStringLiteral("email"), email},
+                           {QStringLiteral("password"), password},
+                           {QStringLiteral("returnSecureToken"), true}};
+    const QJsonObject tokens = co_await state->call(QStringLiteral("signInWithPassword"), body);
+    if (tokens.value(QStringLiteral("localId")).toString() != m_profile.uid) {
+        throw AuthClientError(AuthClientError::UserMismatch,
+                              QStringLiteral("The e-mail address is not this account's."));
+    }
+}
+
+Task<void> RemoteAuthUser::verifyBeforeUpdateEmail(QString newEmail) {
+    const auto keepAlive = shared_from_this();
+    const IdTokenResult token = co_await getIdTokenResult(false);
+    auto state = this->state();
+    const QJsonObject body{
+        {QStringLiteral("requestType"), QStringLiteral("VERIFY_AND_CHANGE_EMAIL")},
+        {QStringLiteral("idToken"), token.token},
+        {QStringLiteral("newEmail"), newEmail}};
+    co_await state->call(QStringLiteral("sendOobCode"), body);
 }
 
 namespace {

@@ -66,6 +66,17 @@ Task<KeychainResult> InMemoryKeychain::remove(QString service, QString account) 
     co_return KeychainResult{};
 }
 
+Task<KeychainResult> InMemoryKeychain::removeAll(QString service) {
+    m_calls << QStringLiteral("removeAll %1").arg(service);
+    if (auto failure = takeFailure(Op::Remove)) {
+        co_return KeychainResult{*failure, {}};
+    }
+    std::erase_if(m_items, [&](const auto& item) {
+        return keychainServiceWithin(item.first.first, service);
+    });
+    co_return KeychainResult{};
+}
+
 void InMemoryKeychain::failNext(Op op, int status) {
     m_failures[op] = status;
 }

@@ -20,6 +20,7 @@ public:
     Task<KeychainResult> add(QString service, QString account, QByteArray data) override;
     Task<KeychainResult> update(QString service, QString account, QByteArray data) override;
     Task<KeychainResult> remove(QString service, QString account) override;
+    Task<KeychainResult> removeAll(QString service) override;
 
     // The next call of `op` fails with `status` (once).
     void failNext(Op op, int status);

@@ -42,3 +42,17 @@ QString name(int status) {
 }
 
 } // namespace penwick::keychainstatus
+
+namespace penwick {
+
+Task<KeychainResult> Keychain::removeAll(QString) {
+    co_return KeychainResult{keychainstatus::kUnimplemented,
+                             QStringLiteral("This keychain cannot list its items.")};
+}
+
+bool keychainServiceWithin(const QString& itemService, const QString& service) {
+    return !service.isEmpty() &&
+           (itemService == service || itemService.startsWith(service + QLatin1Char('.')));
+}
+
+} // namespace penwick

@@ -53,6 +53,14 @@ public:
     virtual Task<KeychainResult> update(QString service, QString account, QByteArray data) = 0;
     // kItemNotFound when there is no such item.
     virtual Task<KeychainResult> remove(QString service, QString account) = 0;
+    // Removes every item of `service` and of the services named under it ("<service>.…"),
+    // whatever their accounts: what a reset of the program's data needs. Succeeds when nothing
+    // of it is left (also when there was nothing); an item that could not be removed makes it
+    // fail with the reason. A keychain that cannot enumerate its items answers kUnimplemented.
+    virtual Task<KeychainResult> removeAll(QString service);
 };
+
+// Whether an item's service is `service` or one named under it.
+bool keychainServiceWithin(const QString& itemService, const QString& service);
 
 } // namespace penwick

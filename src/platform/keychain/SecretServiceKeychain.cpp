@@ -1,6 +1,13 @@
 #include "platform/keychain/SecretServiceKeychain.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -128,6 +135,97 @@ Task<KeychainResult> SecretServiceKeychain::remove(QString service, QString acco
     co_await qCoro(job.get(), &QKeychain::Job::finished);
     co_return KeychainResult{statusOf(job->error()),
                              job->error() == QKeychain::NoError ? QString() : job->errorString()};
+}
+
+namespace {
+
+const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
+
+using Attributes = QMap<QString, QString>;
+
+// One method call on the session bus, awaited on the event loop.
+Task<QDBusMessage> callBus(QDBusMessage message) {
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message);
+    auto watcher = std::make_unique<QDBusPendingCallWatcher>(pending);
+    if (!watcher->isFinished()) {
+        co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    }
+    co_return watcher->reply();
+}
+
+QList<QDBusObjectPath> pathsOf(const QVariant& value) {
+    QList<QDBusObjectPath> out;
+    value.value<QDBusArgument>() >> out;
+    return out;
+}
+
+} // namespace
+
+Task<KeychainResult> SecretServiceKeychain::removeAll(QString service) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        co_return KeychainResult{kNotAvailable, QStringLiteral("There is no D-Bus session.")};
+    }
+    qDBusRegisterMetaType<Attributes>();
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        kSecrets, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    // No attributes: every item, filtered below, since the search matches attributes exactly.
+    search << QVariant::fromValue(Attributes{});
+    const QDBusMessage found = co_await callBus(search);
+    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() != 2) {
+        co_return KeychainResult{kNotAvailable, found.errorMessage()};
+    }
+    int left = 0;
+    QString lastError;
+    const auto serviceOf = [](const QDBusObjectPath& item) -> Task<std::optional<QString>> {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            kSecrets, item.path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.Secret.Item") << QStringLiteral("Attributes");
+        const QDBusMessage reply = co_await callBus(get);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            co_return std::nullopt;
+        }
+        Attributes attributes;
+        reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>() >>
+            attributes;
+        if (!attributes.contains(QStringLiteral("server")) ||
+            !attributes.contains(QStringLiteral("user"))) {
+            co_return std::nullopt;
+        }
+        co_return attributes.value(QStringLiteral("server"));
+    };
+    for (const QDBusObjectPath& item : pathsOf(found.arguments().at(1))) {
+        const auto itemService = co_await serviceOf(item);
+        if (itemService && keychainServiceWithin(*itemService, service)) {
+            ++left; // locked: deleting would need the user to unlock it
+        }
+    }
+    for (const QDBusObjectPath& item : pathsOf(found.arguments().at(0))) {
+        const auto itemService = co_await serviceOf(item);
+        if (!itemService || !keychainServiceWithin(*itemService, service)) {
+            continue;
+        }
+        const QDBusMessage erase = co_await callBus(QDBusMessage::createMethodCall(
+            kSecrets, item.path(), QStringLiteral("org.freedesktop.Secret.Item"),
+            QStringLiteral("Delete")));
+        const bool deleted =
+            erase.type() == QDBusMessage::ReplyMessage && !erase.arguments().isEmpty() &&
+            erase.arguments().first().value<QDBusObjectPath>().path() == QLatin1String("/");
+        if (!deleted) {
+            ++left;
+            lastError = erase.errorMessage();
+        }
+    }
+    if (left > 0) {
+        co_return KeychainResult{kInteractionNotAllowed,
+                                 QStringLiteral("%1 keychain item(s) could not be removed%2")
+                                     .arg(left)
+                                     .arg(lastError.isEmpty()
+                                              ? QStringLiteral(" (their keyring is locked).")
+                                              : QStringLiteral(": ") + lastError)};
+    }
+    co_return KeychainResult{};
 }
 
 } // namespace penwick

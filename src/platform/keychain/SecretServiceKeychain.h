@@ -13,6 +13,10 @@ public:
     Task<KeychainResult> add(QString service, QString account, QByteArray data) override;
     Task<KeychainResult> update(QString service, QString account, QByteArray data) override;
     Task<KeychainResult> remove(QString service, QString account) override;
+    // Over the Secret Service's D-Bus interface: every unlocked item whose "server" attribute
+    // (qtkeychain's name for the service) is within `service` is deleted. Matching items in a
+    // locked collection are left, and the result says so.
+    Task<KeychainResult> removeAll(QString service) override;
 
 private:
     Task<KeychainResult> write(QString service, QString account, QByteArray data);

@@ -2,9 +2,13 @@
 
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
+#include "ui/design/PWSpinnerView.h"
+#include "ui/dictation/DictationWindowing.h"
 
 #include <QCursor>
+#include <QDesktopServices>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,6 +88,27 @@ StatusLook lookOf(Kind kind) {
     }
 }
 
+// A style sheet costs a restyle of the widget even when it is the same: the panel renders on
+// every level the recorder reports, so only a change is applied.
+void restyle(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+// Which spinner a status turns: 0 the blue one (transcribing), 1 the purple one (searching the
+// templates, composing); -1 none.
+int spinnerOf(Kind kind) {
+    switch (kind) {
+    case Kind::transcribing:
+        return 0;
+    case Kind::retrieving:
+    case Kind::composing:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 DictationWaveform::DictationWaveform(int barCount, QWidget* parent)
@@ -136,6 +161,27 @@ TranscribePanelView::TranscribePanelView(TranscribePanelModel& model,
     m_stack->addWidget(m_pill);
     m_stack->addWidget(m_page);
     m_stack->addWidget(m_consent);
+    m_leaving = new QLabel(this);
+    m_leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_leaving->hide();
+    auto* fade = new QGraphicsOpacityEffect(m_leaving);
+    m_leaving->setGraphicsEffect(fade);
+    // Each level the recorder reports is one bar, however often the rest of the state changes.
+    if (TranscribeState* state = m_model.state()) {
+        connect(state, &TranscribeState::amplitudeChanged, this, [this] {
+            const TranscribeState* s = m_model.state();
+            if (!s || !s->status().is(Kind::recording))
+                return;
+            m_pillWave->push(s->amplitude(), s->isSilent());
+            m_pageWave->push(s->amplitude(), s->isSilent());
+        });
+    }
+    m_crossFade = new QPropertyAnimation(fade, "opacity", this);
+    m_crossFade->setDuration(280);
+    m_crossFade->setStartValue(1.0);
+    m_crossFade->setEndValue(0.0);
+    m_crossFade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_crossFade, &QPropertyAnimation::finished, m_leaving, &QLabel::hide);
     render();
 }
 
@@ -157,10 +203,13 @@ QWidget* TranscribePanelView::buildPill() {
     m_pillTime = label(QStringLiteral("color:#6E6E73;font-size:11px;font-family:monospace;"), pill);
     m_pillBadge = label(QString(), pill);
     m_pillIcon = label(QString(), pill);
-    m_pillText = label(QStringLiteral("color:#1A1A1A;font-size:12px;font-weight:500;"), pill);
+    m_pillSpinners = {new PWSpinnerView(QColor(0x00, 0x7A, 0xFF), 14, 2, {}, pill),
+                      new PWSpinnerView(QColor(0x8B, 0x5C, 0xF6), 14, 2, {}, pill)};
+    m_pillText = label(QStringLiteral("color:#1A1A1A;font-size:12px;font-weight:600;"), pill);
     for (QWidget* w : {static_cast<QWidget*>(m_pillDot), static_cast<QWidget*>(m_pillWave),
                        static_cast<QWidget*>(m_pillTime), static_cast<QWidget*>(m_pillBadge),
-                       static_cast<QWidget*>(m_pillIcon), static_cast<QWidget*>(m_pillText)})
+                       static_cast<QWidget*>(m_pillIcon), static_cast<QWidget*>(m_pillSpinners[0]),
+                       static_cast<QWidget*>(m_pillSpinners[1]), static_cast<QWidget*>(m_pillText)})
         row->addWidget(w);
     row->addStretch();
     return pill;
@@ -174,6 +223,14 @@ QWidget* TranscribePanelView::buildPage() {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
+    const QIcon appIcon = sourceApplicationIcon(m_sourceApp);
+    if (!appIcon.isNull()) {
+        auto* icon = new QLabel(page);
+        icon->setObjectName(QStringLiteral("transcribe_panel_source_icon"));
+        icon->setFixedSize(16, 16);
+        icon->setPixmap(appIcon.pixmap(QSize(16, 16), devicePixelRatioF()));
+        header->addWidget(icon);
+    }
     auto* app = label(QStringLiteral("color:#1A1A1A;font-size:12px;font-weight:500;"), page);
     app->setText(m_sourceName.isEmpty() ? QStringLiteral("—") : m_sourceName);
     app->setObjectName(QStringLiteral("transcribe_panel_source_app"));
@@ -219,6 +276,10 @@ QWidget* TranscribePanelView::buildPage() {
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(10);
     m_statusIcon = label(QString(), m_statusRow);
+    m_pageSpinners = {new PWSpinnerView(QColor(0x00, 0x7A, 0xFF), 16, 2, {}, m_statusRow),
+                      new PWSpinnerView(QColor(0x8B, 0x5C, 0xF6), 16, 2, {}, m_statusRow)};
+    status->addWidget(m_pageSpinners[0]);
+    status->addWidget(m_pageSpinners[1]);
     m_statusText =
         label(QStringLiteral("color:#1A1A1A;font-size:13px;font-weight:500;"), m_statusRow);
     m_statusText->setObjectName(QStringLiteral("transcribe_panel_status"));
@@ -314,12 +375,27 @@ QWidget* TranscribePanelView::buildConsent() {
     m_consentNotice->setObjectName(QStringLiteral("transcribe_consent_ai_notice"));
     column->addWidget(m_consentNotice);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     auto* decline = noFocus(new QPushButton(tr("Not Now"), page),
                             QStringLiteral("transcribe_consent_ai_decline"));
     decline->setFlat(true);
+    decline->setStyleSheet(QStringLiteral(
+        "QPushButton{border:none;background:transparent;color:#AEAEB2;font-size:12px;}"));
     connect(decline, &QPushButton::clicked, this, [this] {
         if (auto* state = m_model.state())
             state->declineConsent();
+    });
+    m_privacyDot = label(QStringLiteral("color:#AEAEB2;font-size:10px;"), page);
+    m_privacyDot->setText(QStringLiteral("·"));
+    m_privacy = noFocus(new QPushButton(tr("Privacy Policy"), page),
+                        QStringLiteral("transcribe_panel_privacyPolicy_ai"));
+    m_privacy->setFlat(true);
+    m_privacy->setStyleSheet(QStringLiteral(
+        "QPushButton{border:none;background:transparent;color:#007AFF;font-size:11px;}"));
+    // Opening the page changes nothing in the panel or the dictation.
+    connect(m_privacy, &QPushButton::clicked, this, [this] {
+        if (m_privacyPolicy.isValid())
+            QDesktopServices::openUrl(m_privacyPolicy);
     });
     auto* accept = noFocus(new QPushButton(tr("Enable AI"), page),
                            QStringLiteral("transcribe_consent_ai_accept"));
@@ -330,10 +406,27 @@ QWidget* TranscribePanelView::buildConsent() {
             state->acceptAIConsent();
     });
     buttons->addWidget(decline);
+    buttons->addWidget(m_privacyDot);
+    buttons->addWidget(m_privacy);
     buttons->addStretch();
     buttons->addWidget(accept);
+    setConsentNotice({}, {});
     column->addLayout(buttons);
     return page;
+}
+
+void TranscribePanelView::setConsentNotice(const QString& recipient, const QUrl& privacyPolicy) {
+    m_consentNotice->setText(
+        recipient.isEmpty()
+            ? tr("No AI service is set up yet. Choose one in Penwick's settings first.")
+            : tr("Your audio is sent to %1 for transcription.").arg(recipient));
+    m_privacyPolicy = privacyPolicy;
+    m_privacy->setVisible(privacyPolicy.isValid());
+    m_privacyDot->setVisible(privacyPolicy.isValid());
+}
+
+QString TranscribePanelView::consentNotice() const {
+    return m_consentNotice->text();
 }
 
 void TranscribePanelView::chooseMode(PWTranscriptionMode mode) {
@@ -349,39 +442,76 @@ void TranscribePanelView::render() {
     if (!state)
         return;
     if (m_model.isMinimized()) {
-        m_stack->setCurrentWidget(m_pill);
+        switchTo(m_pill);
         renderPill(*state);
     } else if (state->status().is(Kind::aiConsentRequired)) {
-        m_stack->setCurrentWidget(m_consent);
+        switchTo(m_consent);
     } else {
-        m_stack->setCurrentWidget(m_page);
+        switchTo(m_page);
         renderPage(*state);
     }
+}
+
+void TranscribePanelView::switchTo(QWidget* target) {
+    QWidget* current = m_stack->currentWidget();
+    if (current == target)
+        return;
+    // Pill, page and consent page replace each other with a cross-fade: a picture of the one
+    // leaving fades out over the one arriving, while the window re-fits.
+    if (current && isVisible() && !current->size().isEmpty()) {
+        m_leaving->setPixmap(current->grab());
+        m_leaving->resize(current->size());
+        placeLeaving();
+        m_leaving->show();
+        m_leaving->raise();
+        m_crossFade->stop();
+        m_crossFade->start();
+    }
+    m_stack->setCurrentWidget(target);
+}
+
+void TranscribePanelView::placeLeaving() {
+    m_leaving->move((width() - m_leaving->width()) / 2, 0);
+}
+
+bool TranscribePanelView::isCrossFading() const {
+    return m_crossFade->state() == QAbstractAnimation::Running;
+}
+
+void TranscribePanelView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeLeaving();
 }
 
 void TranscribePanelView::renderPill(const TranscribeState& state) {
     const TranscribeStatus status = state.status();
     const bool recording = status.is(Kind::recording);
-    m_pill->setAccessibleName(TranscribeTexts::pillAccessibleName(status, state.mode()));
-    m_pill->setObjectName(TranscribeTexts::pillId(status));
+    const QString accessibleName = TranscribeTexts::pillAccessibleName(status, state.mode());
+    if (m_pill->accessibleName() != accessibleName)
+        m_pill->setAccessibleName(accessibleName);
+    const QString id = TranscribeTexts::pillId(status);
+    if (m_pill->objectName() != id)
+        m_pill->setObjectName(id);
     m_pillDot->setVisible(recording);
     m_pillWave->setVisible(recording);
     m_pillTime->setVisible(recording);
     m_pillBadge->setVisible(recording);
-    m_pillIcon->setVisible(!recording);
+    const int spinner = spinnerOf(status.kind);
+    m_pillIcon->setVisible(!recording && spinner < 0);
+    m_pillSpinners[0]->setVisible(spinner == 0);
+    m_pillSpinners[1]->setVisible(spinner == 1);
     m_pillText->setVisible(!recording);
     if (recording) {
-        m_pillWave->push(state.amplitude(), state.isSilent());
         m_pillTime->setText(formatElapsed(state.totalDuration()));
         m_pillBadge->setText(TranscribeTexts::modeName(state.mode()));
-        m_pillBadge->setStyleSheet(badgeStyle(state.mode()) +
-                                   QStringLiteral("font-size:10px;font-weight:600;"
-                                                  "border-radius:4px;padding:1px 5px;"));
+        restyle(m_pillBadge,
+                badgeStyle(state.mode()) + QStringLiteral("font-size:10px;font-weight:600;"
+                                                          "border-radius:4px;padding:1px 5px;"));
         return;
     }
     const StatusLook look = lookOf(status.kind);
     m_pillIcon->setText(look.glyph);
-    m_pillIcon->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(look.colour));
+    restyle(m_pillIcon, QStringLiteral("color:%1;font-size:12px;").arg(look.colour));
     m_pillText->setText(TranscribeTexts::pillText(status));
 }
 
@@ -393,15 +523,17 @@ void TranscribePanelView::renderPage(const TranscribeState& state) {
     m_recordingRow->setVisible(recording);
     m_statusRow->setVisible(!recording && !failed);
     m_failureRow->setVisible(failed);
-    if (recording)
-        m_pageWave->push(state.amplitude(), state.isSilent());
     if (failed) {
         m_failureText->setText(status.text);
         m_retryRow->setVisible(state.canRetryCompose());
     } else if (!recording) {
         const StatusLook look = lookOf(status.kind);
+        const int spinner = spinnerOf(status.kind);
+        m_statusIcon->setVisible(spinner < 0);
+        m_pageSpinners[0]->setVisible(spinner == 0);
+        m_pageSpinners[1]->setVisible(spinner == 1);
         m_statusIcon->setText(look.glyph);
-        m_statusIcon->setStyleSheet(QStringLiteral("color:%1;font-size:15px;").arg(look.colour));
+        restyle(m_statusIcon, QStringLiteral("color:%1;font-size:15px;").arg(look.colour));
         m_statusText->setText(TranscribeTexts::pageBody(status));
     }
     const PWTranscriptionMode mode = state.mode();
@@ -414,11 +546,11 @@ void TranscribePanelView::renderPage(const TranscribeState& state) {
                                 Preferences::transcriptionReplyModeEnabled(m_defaults));
         b->setVisible(available);
         b->setChecked(own == mode);
-        b->setStyleSheet(own == mode ? QStringLiteral("QToolButton{border:none;border-radius:6px;"
-                                                      "background:#F0F0F0;color:#1A1A1A;"
-                                                      "font-size:11px;padding:3px;}")
-                                     : QStringLiteral("QToolButton{border:none;color:#6E6E73;"
-                                                      "font-size:11px;padding:3px;}"));
+        restyle(b, own == mode ? QStringLiteral("QToolButton{border:none;border-radius:6px;"
+                                                "background:#F0F0F0;color:#1A1A1A;"
+                                                "font-size:11px;padding:3px;}")
+                               : QStringLiteral("QToolButton{border:none;color:#6E6E73;"
+                                                "font-size:11px;padding:3px;}"));
     }
     m_hint->setText(TranscribeTexts::pageHint(
         status, state.canRetryCompose(), Preferences::dictationActivationKey(m_defaults),
@@ -458,12 +590,9 @@ PWTranscribePanel::PWTranscribePanel(const Options& options, TranscribeState& st
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment({0.4, 0.0}, {0.2, 1.0}, {1.0, 1.0});
     m_refit->setEasingCurve(curve);
-    const QString host = options.aiHostName.isEmpty() ? tr("your AI provider") : options.aiHostName;
-    // The consent page names where the audio goes.
-    if (auto* notice = m_view->findChild<QLabel*>(QStringLiteral("transcribe_consent_ai_notice")))
-        notice->setText(tr("Your audio is sent to %1 for transcription. Your content is not "
-                           "stored or used to train AI models.")
-                            .arg(host));
+    // The consent page names where the audio goes: the AI host configured now.
+    m_view->setConsentNotice(options.aiRecipient ? options.aiRecipient() : QString(),
+                             options.privacyPolicy);
     resize(m_view->fittingSize());
 }
 
@@ -510,7 +639,9 @@ void PWTranscribePanel::showCentered(double topFraction) {
         placeTranscribePanel(m_screen->availableGeometry(), size, topFraction);
     setGeometry(place.rect);
     setOpacity(0);
+    keepOnAllDesktops(*this);
     present();
+    keepOnAllDesktops(*this);
     animateOpacity(1, std::chrono::milliseconds(150));
     Log::debug(kCategory, QStringLiteral("Transcription panel shown (non-activating)"),
                {{QStringLiteral("x"), QString::number(place.rect.x())},

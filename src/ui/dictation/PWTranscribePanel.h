@@ -5,8 +5,10 @@
 #include "voice/dictation/DictationPanels.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
+#include <array>
 #include <deque>
 
 class QLabel;
@@ -17,6 +19,7 @@ class QPropertyAnimation;
 
 namespace penwick {
 
+class PWSpinnerView;
 class UserDefaults;
 
 // The live input level as a row of bars; the newest level on the right.
@@ -25,6 +28,8 @@ class DictationWaveform : public QWidget {
 public:
     explicit DictationWaveform(int barCount, QWidget* parent = nullptr);
     void push(float level, bool silent);
+    // The levels drawn, oldest first.
+    const std::deque<float>& levels() const { return m_levels; }
     QSize sizeHint() const override;
 
 protected:
@@ -44,13 +49,22 @@ public:
     TranscribePanelView(TranscribePanelModel& model, std::optional<ApplicationIdentity> sourceApp,
                         UserDefaults& defaults, QWidget* parent = nullptr);
 
+    // The consent page's sentence on where the audio goes and its privacy link (hidden when
+    // `privacyPolicy` is invalid).
+    void setConsentNotice(const QString& recipient, const QUrl& privacyPolicy);
+    // What the consent page says; for tests and the screen reader.
+    QString consentNotice() const;
+
     // Brings every label and control up to the model's state.
     void render();
     // The height the content needs at the model's current width.
     QSize fittingSize();
+    // Whether the leaving pill or page is still fading out.
+    bool isCrossFading() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildPill();
@@ -59,6 +73,8 @@ private:
     void renderPill(const TranscribeState& state);
     void renderPage(const TranscribeState& state);
     void chooseMode(PWTranscriptionMode mode);
+    void switchTo(QWidget* target);
+    void placeLeaving();
 
     TranscribePanelModel& m_model;
     std::optional<ApplicationIdentity> m_sourceApp;
@@ -68,6 +84,8 @@ private:
     QWidget* m_pill = nullptr;
     QWidget* m_page = nullptr;
     QWidget* m_consent = nullptr;
+    QLabel* m_leaving = nullptr;
+    QPropertyAnimation* m_crossFade = nullptr;
     // Pill.
     QLabel* m_pillDot = nullptr;
     DictationWaveform* m_pillWave = nullptr;
@@ -75,6 +93,8 @@ private:
     QLabel* m_pillBadge = nullptr;
     QLabel* m_pillIcon = nullptr;
     QLabel* m_pillText = nullptr;
+    std::array<PWSpinnerView*, 2> m_pillSpinners{};
+    std::array<PWSpinnerView*, 2> m_pageSpinners{};
     // Page.
     QLabel* m_time = nullptr;
     QWidget* m_recordingRow = nullptr;
@@ -88,6 +108,9 @@ private:
     QList<QToolButton*> m_modeButtons;
     QLabel* m_hint = nullptr;
     QLabel* m_consentNotice = nullptr;
+    QPushButton* m_privacy = nullptr;
+    QLabel* m_privacyDot = nullptr;
+    QUrl m_privacyPolicy;
 };
 
 // The floating window of one quick dictation: never takes the keyboard focus, sits centred near
@@ -99,8 +122,11 @@ public:
         Scheduler& scheduler;
         UserDefaults& defaults;
         std::function<bool()> screenReaderEnabled = {};
-        // The name of the host that receives the audio, shown on the consent page.
-        QString aiHostName = {};
+        // Where the audio goes, as the consent page names it (the configured AI host), asked
+        // when a panel is built; empty: no AI service is set up.
+        std::function<QString()> aiRecipient = {};
+        // The product's privacy policy, linked from the consent page; invalid: no link.
+        QUrl privacyPolicy = {};
     };
 
     PWTranscribePanel(const Options& options, TranscribeState& state,

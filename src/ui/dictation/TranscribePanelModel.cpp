@@ -1,5 +1,7 @@
 #include "ui/dictation/TranscribePanelModel.h"
 
+#include "platform/windows/DesktopEntry.h"
+
 #include <QCoreApplication>
 
 #include <cmath>
@@ -175,6 +177,10 @@ QString applicationName(const std::optional<ApplicationIdentity>& app) {
             if (entry.applicationId == *id && !entry.displayName.isEmpty())
                 return entry.displayName;
     }
+    // The name the desktop shows for the program, from its desktop file.
+    if (const std::optional<DesktopEntry> entry = desktopEntryFor(*app);
+        entry && !entry->name.isEmpty())
+        return entry->name;
     if (!app->wmClass.isEmpty())
         return app->wmClass;
     return app->desktopFileId;

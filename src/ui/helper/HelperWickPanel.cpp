@@ -5,6 +5,7 @@
 #include "logging/Log.h"
 #include "model/Template.h"
 #include "ui/design/PWSearchField.h"
+#include "ui/helper/DraftReplyScreen.h"
 #include "ui/helper/HelperWickSearchView.h"
 
 #include <QComboBox>
@@ -47,7 +48,11 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
     m_translate = new QPushButton(QStringLiteral("Translate"), tools);
     m_translate->setObjectName(QStringLiteral("helper_translate"));
     m_translate->setFocusPolicy(Qt::NoFocus);
+    m_replyToThis = new QPushButton(QStringLiteral("Reply to This"), tools);
+    m_replyToThis->setObjectName(QStringLiteral("helper_reply_to_this"));
+    m_replyToThis->setFocusPolicy(Qt::NoFocus);
     toolRow->addWidget(m_fixGrammar);
+    toolRow->addWidget(m_replyToThis);
     toolRow->addStretch();
     toolRow->addWidget(m_languages);
     toolRow->addWidget(m_translate);
@@ -83,8 +88,16 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
                     if (self && self->m_callbacks.onFixGrammarRequested)
                         self->m_callbacks.onFixGrammarRequested();
                 },
-            .onDraftReplyRequested = {},
-            .onDraftReplyCancel = {},
+            .onDraftReplyRequested =
+                [self] {
+                    if (self && self->m_callbacks.onDraftReplyRequested)
+                        self->m_callbacks.onDraftReplyRequested();
+                },
+            .onDraftReplyCancel =
+                [self] {
+                    if (self && self->m_callbacks.onDraftReplyCancel)
+                        self->m_callbacks.onDraftReplyCancel();
+                },
             .onDismiss =
                 [self] {
                     if (self)
@@ -98,6 +111,8 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
     m_view = new HelperWickSearchView(*m_searchController, tools, this);
     layout->addWidget(m_view);
     connect(m_view, &HelperWickSearchView::contentResized, this, [this] { refit(); });
+    m_view->setDraftReplyScreenFactory(
+        [this](QWidget* parent) { return makeDraftReplyScreen(parent); });
 
     m_notifiers.push_back(m_model.bindableCapturedText().addNotifier([this] { refreshTools(); }));
     m_notifiers.push_back(m_model.bindableToolStatus().addNotifier([this] { refreshTools(); }));
@@ -116,6 +131,8 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
         if (m_callbacks.onFixGrammarRequested)
             m_callbacks.onFixGrammarRequested();
     });
+    connect(m_replyToThis, &QPushButton::clicked, this,
+            [this] { m_searchController->chooseTool(HelperWickToolType::draftReply); });
     connect(m_translate, &QPushButton::clicked, this, [this] {
         const int index = m_languages->currentIndex();
         const auto& all = TranslationLanguage::all();
@@ -136,6 +153,46 @@ QLineEdit* HelperWickPanel::searchField() const {
     return m_view->searchField()->lineEdit();
 }
 
+QWidget* HelperWickPanel::makeDraftReplyScreen(QWidget* parent) {
+    DraftReplyState* state = m_model.draftReplyState();
+    if (!state)
+        return nullptr;
+    const QPointer<HelperWickPanel> self(this);
+    auto* screen =
+        new DraftReplyScreen(*state, m_model.capturedText(),
+                             DraftReplyScreen::Callbacks{
+                                 .onBack =
+                                     [self] {
+                                         if (!self)
+                                             return;
+                                         if (self->m_callbacks.onDraftReplyCancel)
+                                             self->m_callbacks.onDraftReplyCancel();
+                                         self->m_model.deactivateTool();
+                                     },
+                                 .onRetry =
+                                     [self] {
+                                         if (self && self->m_callbacks.onDraftReplyRequested)
+                                             self->m_callbacks.onDraftReplyRequested();
+                                     },
+                                 .onCopy =
+                                     [self](int index) {
+                                         return self && self->m_callbacks.onDraftReplyCopy &&
+                                                self->m_callbacks.onDraftReplyCopy(index);
+                                     },
+                                 .onDismiss =
+                                     [self] {
+                                         if (self)
+                                             self->controller().handleEscape();
+                                     },
+                             },
+                             parent);
+    connect(screen, &DraftReplyScreen::pageChanged, this, [this] {
+        m_view->adjustSize();
+        refit();
+    });
+    return screen;
+}
+
 void HelperWickPanel::refit() {
     // A shown panel grows and shrinks downwards: its top edge stays where it was placed.
     const QPoint topLeft = pos();
@@ -147,6 +204,7 @@ void HelperWickPanel::refit() {
 void HelperWickPanel::refreshTools() {
     const QString captured = m_model.capturedText().value_or(QString());
     m_fixGrammar->setEnabled(!captured.isEmpty());
+    m_replyToThis->setEnabled(!captured.isEmpty());
     m_translate->setEnabled(!captured.isEmpty());
     m_languages->setEnabled(!captured.isEmpty());
     QString status;

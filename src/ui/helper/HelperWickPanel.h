@@ -35,6 +35,8 @@ public:
     HelperWickSearchController& searchController() const { return *m_searchController; }
 
 private:
+    // The Reply to This screen for the view model's current draft-reply state.
+    QWidget* makeDraftReplyScreen(QWidget* parent);
     void refreshTools();
     void refit();
 
@@ -46,6 +48,8 @@ private:
     QLabel* m_status;
     QLabel* m_copied;
     QPushButton* m_fixGrammar;
+    // Starts Reply to This on the captured message.
+    QPushButton* m_replyToThis;
     QComboBox* m_languages;
     QPushButton* m_translate;
     std::vector<QPropertyNotifier> m_notifiers;

@@ -674,6 +674,7 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     m_notifiers.push_back(m_model.bindableOpenCategory().addNotifier(queueRebuild));
     m_notifiers.push_back(m_model.bindableCapturedText().addNotifier(queueRebuild));
     m_notifiers.push_back(m_model.bindableActiveTool().addNotifier(queueRebuild));
+    connect(&m_model, &HelperWickViewModel::draftReplyStateChanged, this, queueRebuild);
     m_notifiers.push_back(m_model.bindableToolStatus().addNotifier(queueRebuild));
     m_notifiers.push_back(m_model.bindableSearchScope().addNotifier(queueRebuild));
     if (AIService* ai = m_model.aiService())
@@ -714,6 +715,11 @@ QString HelperWickSearchView::emptyStateTitle() const {
     return m_emptyTitle ? m_emptyTitle->text() : QString();
 }
 
+void HelperWickSearchView::setDraftReplyScreenFactory(
+    std::function<QWidget*(QWidget* parent)> factory) {
+    m_makeDraftReplyScreen = std::move(factory);
+}
+
 QStringList HelperWickSearchView::footerTexts() const {
     return static_cast<FooterBar*>(m_footer)->texts();
 }
@@ -731,7 +737,7 @@ void HelperWickSearchView::rebuild() {
     // Take the content apart; the tools host and the tool screen are kept, not deleted.
     while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
-            if (widget == m_toolsHost || widget == m_toolScreen)
+            if (widget == m_toolsHost || widget == m_toolScreen || widget == m_draftReplyScreen)
                 widget->hide();
             else
                 widget->deleteLater();
@@ -823,6 +829,26 @@ void HelperWickSearchView::rebuild() {
             m_toolsHost->show();
         }
         break;
+    case HelperWickContent::draftReply: {
+        QObject* state = m_model.draftReplyState();
+        if (m_draftReplyScreen && m_draftReplyScreenState != state) {
+            m_draftReplyScreen->hide();
+            m_draftReplyScreen->deleteLater();
+            m_draftReplyScreen = nullptr;
+        }
+        if (!m_draftReplyScreen && m_makeDraftReplyScreen) {
+            m_draftReplyScreen = m_makeDraftReplyScreen(m_content);
+            m_draftReplyScreenState = state;
+        }
+        if (m_draftReplyScreen) {
+            m_contentLayout->addWidget(m_draftReplyScreen);
+            m_draftReplyScreen->show();
+        } else if (m_toolsHost) {
+            m_contentLayout->addWidget(m_toolsHost);
+            m_toolsHost->show();
+        }
+        break;
+    }
     case HelperWickContent::aiConsent: {
         auto* consent = new QWidget(m_content);
         consent->setObjectName(kIdPrefix + QStringLiteral("ai-consent"));

@@ -3,9 +3,11 @@
 #include "helper/HelperWickSearchController.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QPropertyNotifier>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -68,6 +70,10 @@ public:
     // The empty state's title on show; empty when none is.
     QString emptyStateTitle() const;
     QStringList footerTexts() const;
+    // Builds the Reply to This screen shown as the content while that tool is active; the view
+    // keeps one screen per draft-reply state, so the screen's own look survives rebuilds.
+    void setDraftReplyScreenFactory(std::function<QWidget*(QWidget* parent)> factory);
+    QWidget* draftReplyScreen() const { return m_draftReplyScreen; }
 
 signals:
     // The content changed size; the panel re-fits to the size hint.
@@ -97,6 +103,9 @@ private:
     HelperWickContent m_shownContent = HelperWickContent::templates;
     std::vector<QPropertyNotifier> m_notifiers;
     bool m_rebuildQueued = false;
+    std::function<QWidget*(QWidget*)> m_makeDraftReplyScreen;
+    QPointer<QWidget> m_draftReplyScreen;
+    QPointer<QObject> m_draftReplyScreenState;
 };
 
 } // namespace penwick

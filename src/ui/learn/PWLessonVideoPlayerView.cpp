@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -29,6 +30,20 @@ LearnPill::Look playPauseLook(bool playing) {
     look.border = 0;
     return look;
 }
+
+// A press on the timeline moves the playhead to where it lands, as in any video player; the
+// platform style would only step a page, which over a range of milliseconds moves nothing.
+class TimelineStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons) {
+            return Qt::LeftButton;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 QLabel* whiteLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -68,6 +83,9 @@ PWLessonVideoPlayerView::PWLessonVideoPlayerView(LessonPlayback* playback, QWidg
     m_position->setObjectName(QStringLiteral("learnPlayer_position"));
     m_position->setAccessibleName(QCoreApplication::translate("Learn", "Position"));
     m_position->setFocusPolicy(Qt::TabFocus);
+    auto* timeline = new TimelineStyle;
+    timeline->setParent(m_position);
+    m_position->setStyle(timeline);
     row->addWidget(m_position, 1);
     m_time = whiteLabel(m_bar);
     row->addWidget(m_time);

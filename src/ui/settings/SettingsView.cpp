@@ -10,7 +10,10 @@
 #include "ui/settings/LinkRulesModel.h"
 #include "ui/settings/LinkRulesViews.h"
 #include "ui/settings/ProfilePicture.h"
+#include "ui/settings/SettingsAboutPage.h"
 #include "ui/settings/SettingsBlocks.h"
+#include "ui/settings/SettingsDataPage.h"
+#include "ui/settings/SettingsEmailChange.h"
 #include "ui/settings/SettingsWriteThrough.h"
 #include "ui/settings/ShortcutBindingModel.h"
 #include "ui/settings/ShortcutsTabPage.h"
@@ -159,8 +162,12 @@ public:
         : PWControl(parent), m_forward(forward), m_label(label), m_action(std::move(action)) {
         setAccessibleRole(QAccessible::Button);
         setFixedSize(26, 26);
+        setToolTip(label);
     }
-    QString accessibleText() const override { return m_label; }
+    // A disabled arrow says so to assistive technologies; its tooltip stays the same.
+    QString accessibleText() const override {
+        return isEnabled() ? m_label : m_label + QStringLiteral(", unavailable");
+    }
 
 protected:
     void onActivated() override { m_action(); }
@@ -200,6 +207,7 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     setObjectName(QStringLiteral("settings_view"));
     setAccessibleName(QStringLiteral("Settings"));
     setFocusPolicy(Qt::StrongFocus);
+    m_dependencies = dependencies;
     m_model = new SettingsWindowModel(dependencies, std::move(onDismiss), std::nullopt, this);
     if (dependencies.hotkeyStore) {
         m_helperShortcut =
@@ -283,6 +291,14 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
         m_pageOf[tab] = scroll;
     }
 
+    // General's Data & Storage page, shown while it tops the General tab's stack.
+    m_dataPage = new SettingsDataPage(m_dependencies.resetAllData);
+    m_dataPage->setAutoFillBackground(true);
+    QPalette dataPalette = m_dataPage->palette();
+    dataPalette.setColor(QPalette::Window, Qt::white);
+    m_dataPage->setPalette(dataPalette);
+    m_pages->addWidget(m_dataPage);
+
     m_modalHost = new InnerBackdrop([this] { m_model->backdropClicked(); }, m_panel);
     m_modalHost->hide();
 
@@ -307,6 +323,9 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
 SettingsView::~SettingsView() {
     if (parentWidget()) {
         parentWidget()->removeEventFilter(this);
+    }
+    if (m_topLevel) {
+        m_topLevel->removeEventFilter(this);
     }
     m_model->disappeared();
     giveFocusBack();
@@ -364,9 +383,17 @@ QWidget* SettingsView::buildProfilePage() {
     m_emailValue->setObjectName(QStringLiteral("settings_profile_email"));
     m_emailValue->setFont(Tokens::font(13, QFont::Medium));
     setTextColor(m_emailValue, hex("#6E6E73"));
-    profile->addRow(new SettingsRow(QStringLiteral("Email"),
-                                    QStringLiteral("The address tied to this account."),
-                                    m_emailValue));
+    // Only an account that signs in with a password can change its address here.
+    auto* email =
+        new SettingsRow(QStringLiteral("Email"),
+                        QStringLiteral("The address tied to this account."), m_emailValue, [this] {
+                            AuthService* auth = m_model->viewModel().authService();
+                            if (auth && auth->hasPasswordProvider()) {
+                                m_model->viewModel().presentChangeEmail();
+                            }
+                        });
+    email->setIdentifier(QStringLiteral("settings_row_Email"));
+    profile->addRow(email);
     m_badge = new ProfileAvatar(28);
     auto* badgeBox = new QWidget();
     auto* badgeRow = new QHBoxLayout(badgeBox);
@@ -471,6 +498,12 @@ QWidget* SettingsView::buildTabPage(SettingsTab tab,
 }
 
 QWidget* SettingsView::buildPlaceholderPage(SettingsTab tab) {
+    if (tab == SettingsTab::about) {
+        return new SettingsAboutPage({m_dependencies.updater,
+                                      m_dependencies.settings,
+                                      SettingsAboutPage::configuredWebHost(),
+                                      {}});
+    }
     auto* page = new QWidget();
     page->setObjectName(QStringLiteral("settings_page_") + settingsTabName(tab));
     auto* column = new QVBoxLayout(page);
@@ -478,6 +511,14 @@ QWidget* SettingsView::buildPlaceholderPage(SettingsTab tab) {
     auto* title = new QLabel(tabTitle(tab), page);
     title->setFont(Tokens::font(17, QFont::DemiBold));
     column->addWidget(title);
+    if (tab == SettingsTab::general) {
+        auto* data = new SettingsRow(
+            QStringLiteral("Data & Storage"), QStringLiteral("Export, import and reset."),
+            makeValueWithChevron(nullptr),
+            [this] { m_model->viewModel().navigateGeneral(GeneralRoute::data); });
+        data->setIdentifier(QStringLiteral("settings_general_card_data"));
+        column->addWidget(data);
+    }
     column->addStretch(1);
     return page;
 }
@@ -500,10 +541,13 @@ void SettingsView::refresh() {
         row->setActive(rowTab == tab);
     }
     m_profileRow->setActive(tab == SettingsTab::profile);
-    if (auto found = m_pageOf.find(tab); found != m_pageOf.end()) {
+    SettingsViewModel& vm = m_model->viewModel();
+    if (tab == SettingsTab::general && !vm.generalStack().empty() &&
+        vm.generalStack().back() == GeneralRoute::data) {
+        m_pages->setCurrentWidget(m_dataPage);
+    } else if (auto found = m_pageOf.find(tab); found != m_pageOf.end()) {
         m_pages->setCurrentWidget(found->second);
     }
-    SettingsViewModel& vm = m_model->viewModel();
     m_title->setText(m_model->pageTitle());
     m_back->setEnabled(vm.canGoBack(tab));
     m_forward->setEnabled(vm.canGoForward(tab));
@@ -515,7 +559,10 @@ void SettingsView::refresh() {
 
 void SettingsView::refreshModal() {
     SettingsViewModel& vm = m_model->viewModel();
-    Dialog wanted = vm.showEditNameModal() ? Dialog::editName : Dialog::none;
+    Dialog wanted = vm.showEditNameModal()       ? Dialog::editName
+                    : vm.showChangeEmailModal()  ? Dialog::changeEmail
+                    : vm.showEmailSuccessModal() ? Dialog::emailSuccess
+                                                 : Dialog::none;
     if (wanted == Dialog::none && vm.showRuleEditorModal() && m_linkRules) {
         wanted = Dialog::ruleEditor;
     }
@@ -528,6 +575,7 @@ void SettingsView::refreshModal() {
             m_ruleName = nullptr;
             m_nameError = nullptr;
             m_save = nullptr;
+            m_emailSheet.reset();
         }
         m_dialog = wanted;
         if (wanted == Dialog::ruleEditor) {
@@ -580,7 +628,24 @@ void SettingsView::refreshModal() {
             m_modal = new PWSettingsModal(
                 QStringLiteral("Edit Name"), [this] { m_model->viewModel().dismissInnerModals(); },
                 body, footer, m_modalHost);
+        } else if (wanted == Dialog::changeEmail) {
+            m_emailSheet = std::make_unique<ChangeEmailSheet>(*m_model);
+            m_modal = new PWSettingsModal(
+                QStringLiteral("Change Email"),
+                [this] { m_model->viewModel().dismissInnerModals(); }, m_emailSheet->body(),
+                m_emailSheet->footer(), m_modalHost);
+            m_modal->setObjectName(QStringLiteral("settings_modal_changeEmail"));
+        } else if (wanted == Dialog::emailSuccess) {
+            EmailSuccessNotice notice(*m_model);
+            m_modal = new PWSettingsModal(
+                QStringLiteral("Email Updated"),
+                [this] { m_model->viewModel().dismissInnerModals(); }, notice.body(),
+                notice.footer(), m_modalHost);
+            m_modal->setObjectName(QStringLiteral("settings_modal_emailUpdated"));
         }
+    }
+    if (m_emailSheet) {
+        m_emailSheet->refresh();
     }
     if (m_dialog == Dialog::editName) {
         m_save->setDisabled(!vm.canSaveName());
@@ -599,6 +664,9 @@ void SettingsView::refreshModal() {
         m_close->raise();
         if (m_nameField && !m_nameField->edit()->hasFocus()) {
             m_nameField->edit()->setFocus(Qt::OtherFocusReason);
+        } else if (QWidget* focused = QApplication::focusWidget();
+                   m_emailSheet && (!focused || !m_modal->isAncestorOf(focused))) {
+            m_emailSheet->firstField()->setFocus(Qt::OtherFocusReason);
         }
         if (m_ruleName && !m_modal->isAncestorOf(QApplication::focusWidget())) {
             m_ruleName->setFocus(Qt::OtherFocusReason);
@@ -631,6 +699,10 @@ void SettingsView::showEvent(QShowEvent* event) {
         return;
     }
     m_visited = true;
+    if (QWidget* top = window(); top != this && top != parentWidget()) {
+        m_topLevel = top;
+        top->installEventFilter(this);
+    }
     raise();
     QWidget* focused = QApplication::focusWidget();
     if (focused && !isAncestorOf(focused) && focused != this) {
@@ -696,6 +768,11 @@ void SettingsView::keyPressEvent(QKeyEvent* event) {
 bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+    }
+    // The main window's own close button stays usable: closing the window ends the visit as
+    // the settings' close button does, so the visit is reported, not left open behind it.
+    if (watched == m_topLevel && event->type() == QEvent::Close && isVisible()) {
+        m_model->closeClicked();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -65,9 +66,11 @@ private:
     void layoutPanel();
     void giveFocusBack();
 
+    SettingsWindowModel::Dependencies m_dependencies;
     SettingsWindowModel* m_model = nullptr;
     SettingsWriteThrough* m_preferences = nullptr;
     class ShortcutBindingModel* m_helperShortcut = nullptr;
+    class SettingsDataPage* m_dataPage = nullptr;
     QWidget* m_panel = nullptr;
     PWCloseButton* m_close = nullptr;
     QLabel* m_title = nullptr;
@@ -85,13 +88,21 @@ private:
     // The inner modal host and what it shows.
     QWidget* m_modalHost = nullptr;
     QWidget* m_modal = nullptr;
-    enum class Dialog { none, editName, ruleEditor } m_dialog = Dialog::none;
+    enum class Dialog {
+        none,
+        editName,
+        changeEmail,
+        emailSuccess,
+        ruleEditor
+    } m_dialog = Dialog::none;
+    std::unique_ptr<class ChangeEmailSheet> m_emailSheet;
     class LinkRulesModel* m_linkRules = nullptr;
     QLineEdit* m_ruleName = nullptr;
     SettingsTextField* m_nameField = nullptr;
     QLabel* m_nameError = nullptr;
     PWButton* m_save = nullptr;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_topLevel; // the main window, whose closing ends the visit
     bool m_visited = false;
 };
 

@@ -6,6 +6,7 @@
 #include "logging/AnalyticsEvent.h"
 #include "logging/AnalyticsService.h"
 #include "model/UserProfile.h"
+#include "platform/cloud/AuthClient.h"
 #include "settings/SettingsManager.h"
 
 #include <QPointer>
@@ -93,6 +94,8 @@ bool SettingsViewModel::isInnerModalPresented() const {
 }
 
 void SettingsViewModel::dismissInnerModals() {
+    // The password typed into a closed sheet is not kept.
+    setFlag(m_emailPassword, QString());
     setFlag(m_showEditName, false);
     setFlag(m_showChangeEmail, false);
     setFlag(m_showEmailSuccess, false);
@@ -138,6 +141,118 @@ Task<bool> SettingsViewModel::saveDisplayName() {
         co_return false;
     }
     setFlag(m_showEditName, false);
+    co_return true;
+}
+
+void SettingsViewModel::presentChangeEmail() {
+    setFlag(m_newEmail, QString());
+    setFlag(m_emailPassword, QString());
+    setFlag(m_emailError, std::optional<QString>());
+    setFlag(m_showChangeEmail, true);
+}
+
+void SettingsViewModel::setNewEmailAddress(const QString& address) {
+    setFlag(m_newEmail, address);
+}
+
+void SettingsViewModel::setEmailChangePassword(const QString& password) {
+    setFlag(m_emailPassword, password);
+}
+
+bool SettingsViewModel::canChangeEmail() const {
+    return !m_loading && !m_newEmail.isEmpty() && !m_emailPassword.isEmpty();
+}
+
+namespace {
+
+// What the sheet says when the password check fails.
+QString passwordCheckFailure(const Error& error) {
+    if (error.domain() == AuthClientError::kDomain) {
+        switch (error.code()) {
+        case AuthClientError::WrongPassword:
+        case AuthClientError::InvalidCredential:
+        case AuthClientError::UserMismatch:
+            return QStringLiteral("Incorrect password. Please try again.");
+        case AuthClientError::TooManyRequests:
+            return QStringLiteral("Too many attempts. Please wait a few minutes and try again.");
+        case AuthClientError::NetworkError:
+            return QStringLiteral(
+                "Couldn't reach the server. Check your connection and try again.");
+        default:
+            break;
+        }
+    }
+    return error.userMessage();
+}
+
+// What the sheet says when the verification mail could not be sent.
+QString mailFailure(const Error& error) {
+    if (error.domain() == AuthClientError::kDomain) {
+        switch (error.code()) {
+        case AuthClientError::EmailAlreadyInUse:
+            return QStringLiteral("Another account already uses this email address.");
+        case AuthClientError::InvalidEmail:
+            return QStringLiteral("Please enter a valid email address.");
+        case AuthClientError::NetworkError:
+            return QStringLiteral("The verification email could not be sent. Check your "
+                                  "connection and try again.");
+        default:
+            break;
+        }
+    }
+    return QStringLiteral("The verification email could not be sent: %1").arg(error.userMessage());
+}
+
+} // namespace
+
+Task<bool> SettingsViewModel::changeEmail() {
+    if (m_loading || !m_auth) {
+        co_return false;
+    }
+    QPointer<SettingsViewModel> self(this);
+    setFlag(m_emailError, std::optional<QString>());
+    setFlag(m_loading, true);
+    const QString address = trimmedOfSpaces(m_newEmail);
+    if (!address.contains(QLatin1Char('@')) || !address.contains(QLatin1Char('.'))) {
+        setFlag(m_emailError, std::optional(QStringLiteral("Please enter a valid email address.")));
+        setFlag(m_loading, false);
+        co_return false;
+    }
+    const auto profile = m_auth->userProfile();
+    const QString current = profile ? profile->email() : QString();
+    std::optional<QString> failure;
+    try {
+        co_await m_auth->reauthenticate(current, m_emailPassword);
+    } catch (const Error& error) {
+        failure = passwordCheckFailure(error);
+    } catch (const std::exception&) {
+        failure = QStringLiteral("Your password could not be checked. Try again.");
+    }
+    if (!self) {
+        co_return false;
+    }
+    if (!failure) {
+        try {
+            co_await m_auth->requestEmailChange(address);
+        } catch (const Error& error) {
+            failure = mailFailure(error);
+        } catch (const std::exception&) {
+            failure = QStringLiteral("The verification email could not be sent. Try again.");
+        }
+        if (!self) {
+            co_return false;
+        }
+    }
+    if (failure) {
+        setFlag(m_emailError, failure);
+        setFlag(m_loading, false);
+        co_return false;
+    }
+    setFlag(m_emailSuccessAddress, address);
+    setFlag(m_emailPassword, QString());
+    setFlag(m_showChangeEmail, false);
+    setFlag(m_showEmailSuccess, true);
+    setFlag(m_loading, false);
     co_return true;
 }
 
@@ -368,6 +483,15 @@ Task<void> SettingsWindowModel::saveName() {
         track(analytics::settingsActionPerformed{QStringLiteral("display_name_changed"),
                                                  std::nullopt});
     }
+}
+
+Task<void> SettingsWindowModel::changeEmail() {
+    if (m_viewModel.isLoadingProfileAction()) {
+        co_return;
+    }
+    track(
+        analytics::settingsActionPerformed{QStringLiteral("email_change_requested"), std::nullopt});
+    co_await m_viewModel.changeEmail();
 }
 
 void SettingsWindowModel::signOut() {

@@ -15,12 +15,14 @@ namespace penwick {
 
 class AnalyticsEvent;
 class AuthService;
+class PermissionManager;
 class SettingsManager;
 class Keychain;
 class KeyGrabber;
 class PWHotkeyManager;
 class PWHotkeyStore;
 class UserDefaults;
+class UpdaterManager;
 
 // Sub-pages a settings tab can push above its root page.
 enum class ProfileRoute { editName, changeEmail, team };
@@ -66,6 +68,21 @@ public:
     // runs, or one with nothing to save, answers false at once.
     Task<bool> saveDisplayName();
 
+    // The change-e-mail sheet: opening it empties both fields and the error line.
+    void presentChangeEmail();
+    const QString& newEmailAddress() const { return m_newEmail; }
+    void setNewEmailAddress(const QString& address);
+    const QString& emailChangePassword() const { return m_emailPassword; }
+    void setEmailChangePassword(const QString& password);
+    const std::optional<QString>& emailChangeError() const { return m_emailError; }
+    const QString& emailSuccessAddress() const { return m_emailSuccessAddress; }
+    // "Update Email" is offered while both fields hold text (as typed) and nothing runs.
+    bool canChangeEmail() const;
+    // Checks the password again, then has the verification mail sent to the new address; only
+    // once it went out does the notice replace the sheet. Every failure says what happened and
+    // leaves the sheet open. A call while one runs answers false at once.
+    Task<bool> changeEmail();
+
     // Navigation. Only profile, general and tools have stacks; for the other tabs every query
     // answers false and every command does nothing.
     bool canGoBack(SettingsTab tab) const;
@@ -98,6 +115,10 @@ private:
     bool m_showRuleEditor = false;
     QString m_editedName;
     std::optional<QString> m_nameError;
+    QString m_newEmail;
+    QString m_emailPassword;
+    std::optional<QString> m_emailError;
+    QString m_emailSuccessAddress;
     bool m_loading = false;
     std::vector<ProfileRoute> m_profile, m_profileForward;
     std::vector<ToolsRoute> m_tools, m_toolsForward;
@@ -112,8 +133,13 @@ class SettingsWindowModel final : public QObject {
 public:
     struct Dependencies {
         AuthService* authService = nullptr;
-        SettingsManager* settings = nullptr; // its analytics service may be unset
-        Scheduler* scheduler = nullptr;      // dwell time
+        SettingsManager* settings = nullptr;      // its analytics service may be unset
+        Scheduler* scheduler = nullptr;           // dwell time
+        UpdaterManager* updater = nullptr;        // the About page's update rows
+        PermissionManager* permissions = nullptr; // the pages' PermissionStatusView
+        // Erases everything Penwick keeps on this computer and starts it afresh (Data &
+        // Storage's "Reset All Data"); none leaves the row without effect.
+        std::function<void()> resetAllData;
         // The pages' preferences; without it the General and Tools tabs show no pages.
         UserDefaults* defaults = nullptr;
         // The AI provider card: the keychain for the API key, and what applies saved settings.
@@ -151,6 +177,8 @@ public:
     void closeClicked();
     // "Save" of the edit-name sheet; reports the change only once it is saved.
     Task<void> saveName();
+    // "Update Email" of the change-e-mail sheet; reported on the click, whatever follows.
+    Task<void> changeEmail();
     // Signs out and closes the window; a sign-out that fails leaves it open with the reason.
     void signOut();
 

@@ -1,45 +1,70 @@
 #pragma once
 
+#include "editor/core/EditorCollaborators.h"
+
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace penwick {
 
+class EditorViewAssembly;
 class StyleEditorModel;
+class StyleSample;
+class WickTextView;
 
 // The style editor laid over the whole main window: a dimmed backdrop under a white sheet with
-// the style's name field, its sample count, the samples one under another (each with a delete
-// button) and Done. It follows its host's size and deletes itself when the model asks to close.
+// the style's name field, its sample count against the limit, the samples one under another (each
+// in a rich-text pane grown to its text, with a delete button), Add sample and Done. Without
+// editor collaborators the samples are shown read-only. It follows its host's size and deletes
+// itself when the model asks to close.
 class StyleEditorView final : public QWidget {
     Q_OBJECT
 public:
     // `model` is owned by the view from here on.
-    StyleEditorView(StyleEditorModel* model, QWidget* host);
+    StyleEditorView(StyleEditorModel* model, QWidget* host,
+                    std::shared_ptr<const EditorCollaborators> editors = nullptr);
     ~StyleEditorView() override;
 
     StyleEditorModel& model() const { return *m_model; }
     QLineEdit* nameField() const { return m_name; }
+    QPushButton* addSampleButton() const { return m_addSample; }
+    // The pane of the sample at `index` (0-based, in order), or null when read-only.
+    WickTextView* samplePane(int index) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void refresh();
+    void askToDeleteSample();
+    QWidget* makePane(const std::shared_ptr<StyleSample>& sample, int index, QWidget* parent);
 
     StyleEditorModel* m_model;
     QWidget* m_sheet = nullptr;
     QLineEdit* m_name = nullptr;
     QLabel* m_count = nullptr;
+    QLabel* m_pill = nullptr;
+    QLabel* m_limit = nullptr;
+    QPushButton* m_addSample = nullptr;
     QLabel* m_failure = nullptr;
     QWidget* m_samples = nullptr;
     QVBoxLayout* m_sampleRows = nullptr;
+    std::shared_ptr<const EditorCollaborators> m_editors;
+    std::vector<std::shared_ptr<StyleSample>> m_shownSamples;
     QStringList m_shownTexts;
+    bool m_asking = false;
+    std::vector<std::unique_ptr<EditorViewAssembly>> m_panes;
 };
 
 } // namespace penwick

@@ -2,6 +2,8 @@
 
 #include "model/WorkspaceManager.h"
 #include "styles/StylesAssembly.h"
+#include "ui/styles/StyleCardGrid.h"
+#include "ui/styles/StyleCollectionLayer.h"
 #include "ui/styles/StyleEditorModel.h"
 #include "ui/styles/StyleEditorView.h"
 #include "ui/styles/StylesScreen.h"
@@ -23,6 +25,8 @@ StylesDestination::StylesDestination(Services services, QWidget* parent)
 
 StylesDestination::~StylesDestination() {
     delete m_editor;
+    delete m_layer;
+    delete m_flow;
 }
 
 StylesScreen* StylesDestination::screen() const {
@@ -33,9 +37,15 @@ StyleEditorView* StylesDestination::editor() const {
     return m_editor;
 }
 
+StyleCollectionLayer* StylesDestination::collectionLayer() const {
+    return m_layer;
+}
+
 void StylesDestination::rebuild() {
-    // The editor and the screen must not outlive the store they were built over.
+    // The editor, the collection and the screen must not outlive the store they were built over.
     delete m_editor;
+    delete m_layer;
+    delete m_flow;
     if (m_screen) {
         layout()->removeWidget(m_screen);
         delete m_screen;
@@ -49,17 +59,45 @@ void StylesDestination::rebuild() {
     connect(m_model, &StylesScreenModel::openStyleRequested, this, &StylesDestination::openStyle);
     connect(m_model, &StylesScreenModel::createStyleRequested, this,
             &StylesDestination::createStyleRequested);
+    m_flow = new StyleCollectionFlow(m_model->sharedStore(), m_services.collectors, this);
+    connect(m_model, &StylesScreenModel::createStyleRequested, m_flow,
+            &StyleCollectionFlow::openCreateStyleFlow);
+    connect(m_flow, &StyleCollectionFlow::closeEditorRequested, this,
+            &StylesDestination::closeEditor);
+    connect(m_flow, &StyleCollectionFlow::openStyleRequested, this, &StylesDestination::openStyle);
+    connect(m_flow, &StyleCollectionFlow::changed, this, [this] {
+        if (!m_layer && m_flow->showsLayer()) {
+            QWidget* host = m_services.overlayHost ? m_services.overlayHost() : nullptr;
+            m_layer = new StyleCollectionLayer(*m_flow, host ? host : this);
+        }
+    });
     m_screen = new StylesScreen(*m_model, this);
+    m_screen->grid()->setFaviconSource(m_services.favicons);
     layout()->addWidget(m_screen);
 }
 
 void StylesDestination::openStyle(const std::shared_ptr<Style>& style) {
-    if (!style || !m_model || m_editor) {
+    if (!style || !m_model || (m_editor && !m_editor->isHidden())) {
         return;
     }
     QWidget* host = m_services.overlayHost ? m_services.overlayHost() : nullptr;
-    auto* model = new StyleEditorModel(m_model->sharedStore(), style);
-    m_editor = new StyleEditorView(model, host ? host : this);
+    const auto& editors = m_services.editors;
+    auto* model = new StyleEditorModel(m_model->sharedStore(), style, nullptr,
+                                       editors ? &editors->scheduler : nullptr);
+    connect(model, &StyleEditorModel::addSamplesRequested, this,
+            [this](const std::shared_ptr<Style>& target) {
+                if (m_flow) {
+                    m_flow->openAddSamplesFlow(target);
+                }
+            });
+    m_editor = new StyleEditorView(model, host ? host : this, editors);
+}
+
+void StylesDestination::closeEditor() {
+    if (m_editor) {
+        // Closing commits the name; the view goes on the next turn of the event loop.
+        m_editor->model().close();
+    }
 }
 
 } // namespace penwick

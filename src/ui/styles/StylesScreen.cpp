@@ -3,7 +3,13 @@
 #include "model/Style.h"
 #include "palette/ThemeColors.h"
 #include "ui/design/DesignTokens.h"
+#include "ui/design/PWContextMenuPanel.h"
+#include "ui/design/PWIconMenuButtons.h"
 #include "ui/design/PWNewItemButton.h"
+#include "ui/design/PWPopoverMenuRow.h"
+#include "ui/design/PWPopoverMenuView.h"
+#include "ui/design/PWSelectionToolbarView.h"
+#include "ui/design/PWSortButton.h"
 #include "ui/design/PWUtilityBar.h"
 #include "ui/shell/PWCollectionPill.h"
 #include "ui/styles/PWMarbleBackground.h"
@@ -11,6 +17,7 @@
 #include "ui/styles/StylesScreenModel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -76,16 +83,39 @@ StylesScreen::StylesScreen(StylesScreenModel& model, QWidget* parent)
     barRow->addWidget(m_bar);
     column->addLayout(barRow);
 
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(24, 26, 24, 6);
+    header->setSpacing(12);
     m_pillStrip = new QWidget(this);
     m_pillStrip->setObjectName(QStringLiteral("styles_header_channel_pills"));
     m_pills = new QHBoxLayout(m_pillStrip);
-    m_pills->setContentsMargins(24, 26, 24, 6);
+    m_pills->setContentsMargins(0, 0, 0, 0);
     m_pills->setSpacing(6);
-    column->addWidget(m_pillStrip);
+    auto* pillScroll = new QScrollArea(this);
+    pillScroll->setFrameShape(QFrame::NoFrame);
+    pillScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pillScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pillScroll->setWidgetResizable(true);
+    pillScroll->viewport()->setAutoFillBackground(false);
+    pillScroll->setWidget(m_pillStrip);
+    // After setWidget, which turns the background on.
+    m_pillStrip->setAutoFillBackground(false);
+    pillScroll->setFixedHeight(34);
+    header->addWidget(pillScroll, 1);
+    header->addLayout(buildMenuButtons());
+    column->addLayout(header);
+
+    m_selectionRow = new QWidget(this);
+    m_selectionRow->setObjectName(QStringLiteral("styles_selectionToolbar"));
+    auto* selectionLayout = new QHBoxLayout(m_selectionRow);
+    selectionLayout->setContentsMargins(24, 8, 24, 4);
+    m_selectionRow->hide();
+    column->addWidget(m_selectionRow);
 
     m_content = new QStackedWidget(this);
     m_grid = new StyleCardGrid;
     m_scroll = new QScrollArea(m_content);
+    m_scroll->setObjectName(QStringLiteral("styles_grid_scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,13 +134,138 @@ StylesScreen::StylesScreen(StylesScreenModel& model, QWidget* parent)
     m_content->addWidget(m_noMatches);
     column->addWidget(m_content, 1);
 
-    connect(m_grid, &StyleCardGrid::cardClicked, &m_model, &StylesScreenModel::open);
+    connect(m_grid, &StyleCardGrid::cardClicked, &m_model, &StylesScreenModel::cardClicked);
     connect(m_grid, &StyleCardGrid::cardMenuRequested, this, &StylesScreen::showMenu);
+    connect(m_grid, &StyleCardGrid::duplicateRequested, &m_model, &StylesScreenModel::duplicate);
+    connect(m_grid, &StyleCardGrid::deleteRequested, &m_model, &StylesScreenModel::requestDelete);
     connect(&m_model, &StylesScreenModel::changed, this, &StylesScreen::refresh);
     refresh();
 }
 
 StylesScreen::~StylesScreen() = default;
+
+QHBoxLayout* StylesScreen::buildMenuButtons() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    const QPointer<StylesScreenModel> model(&m_model);
+    m_sort = new PWSortButton(
+        StylesScreenModel::sortLabel(m_model.sort()), tr("Sort styles"),
+        [model] {
+            QList<QWidget*> rows{new PWPopoverMenuSectionLabel(tr("Sort By"))};
+            using Sort = StylesScreenModel::Sort;
+            for (const Sort sort : {Sort::recentlyCreated, Sort::mostUsed, Sort::alphabetical}) {
+                PWPopoverMenuRow::Options options;
+                options.isSelected = model && model->sort() == sort;
+                rows << new PWPopoverMenuRow(
+                    StylesScreenModel::sortLabel(sort),
+                    [model, sort] {
+                        PWContextMenuPanel::shared().close();
+                        if (model)
+                            model->setSort(sort);
+                    },
+                    options);
+            }
+            return rows;
+        },
+        PWSortButton::defaultStyle(), this);
+    m_sort->setObjectName(QStringLiteral("styles_button_sort"));
+    row->addWidget(m_sort);
+    auto* filter = new PWFilterIconButton(
+        tr("Filter styles"),
+        [] {
+            PWPopoverMenuRow::Options options;
+            options.isSelected = true;
+            return QList<QWidget*>{
+                new PWPopoverMenuSectionLabel(tr("Filter")),
+                new PWPopoverMenuRow(
+                    tr("All"), [] { PWContextMenuPanel::shared().close(); }, options)};
+        },
+        this);
+    filter->setObjectName(QStringLiteral("styles_button_filter"));
+    row->addWidget(filter);
+    auto* actions = new PWActionsIconButton(
+        tr("Style actions"), 30, 13, 7,
+        [model] {
+            return QList<QWidget*>{new PWPopoverMenuRow(tr("Select"), [model] {
+                PWContextMenuPanel::shared().close();
+                if (model)
+                    model->enterSelectionMode();
+            })};
+        },
+        this);
+    actions->setObjectName(QStringLiteral("styles_button_actions"));
+    row->addWidget(actions);
+    return row;
+}
+
+void StylesScreen::refreshSelection() {
+    const bool active = m_model.isSelectionMode();
+    m_grid->setSelection(active, active ? m_model.visibleSelection() : IdentifierSet());
+    if (!active) {
+        if (m_toolbar) {
+            m_toolbar->hide();
+            m_toolbar->deleteLater();
+            m_toolbar = nullptr;
+        }
+        m_selectionRow->hide();
+        return;
+    }
+    const QPointer<StylesScreenModel> model(&m_model);
+    auto guarded = [model](void (StylesScreenModel::*method)()) {
+        return [model, method] {
+            if (model)
+                (model.data()->*method)();
+        };
+    };
+    QList<PWSelectionAction> actions{
+        PWSelectionAction(tr("Duplicate"), QStringLiteral("doc.on.doc"), false, true,
+                          guarded(&StylesScreenModel::bulkDuplicate)),
+        PWSelectionAction(tr("Delete"), QStringLiteral("trash"), true, true,
+                          guarded(&StylesScreenModel::requestBulkDelete))};
+    auto* next = new PWSelectionToolbarView(m_model.selectedCount(), m_model.allSelected(), actions,
+                                            guarded(&StylesScreenModel::selectAllVisible),
+                                            guarded(&StylesScreenModel::deselectAll),
+                                            guarded(&StylesScreenModel::exitSelectionMode));
+    if (m_toolbar) {
+        delete m_selectionRow->layout()->replaceWidget(m_toolbar, next);
+        m_toolbar->hide();
+        // One of its handlers may be running: it goes once that has returned.
+        m_toolbar->deleteLater();
+    } else {
+        m_selectionRow->layout()->addWidget(next);
+    }
+    m_toolbar = next;
+    m_selectionRow->show();
+}
+
+void StylesScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_model.handleEscape()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void StylesScreen::askToBulkDelete() {
+    if (!m_model.showsBulkDeleteConfirmation() || m_alertOpen) {
+        return;
+    }
+    m_alertOpen = true;
+    QMessageBox box(QMessageBox::Warning, StylesScreenModel::bulkDeleteTitle(),
+                    m_model.bulkDeleteMessage(), QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("styles_bulk_delete_confirmation"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* remove =
+        box.addButton(m_model.bulkDeleteButtonLabel(), QMessageBox::DestructiveRole);
+    box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.exec();
+    m_alertOpen = false;
+    if (box.clickedButton() == static_cast<QAbstractButton*>(remove)) {
+        m_model.confirmBulkDelete();
+    } else {
+        m_model.cancelBulkDelete();
+    }
+}
 
 void StylesScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -170,6 +325,13 @@ void StylesScreen::refresh() {
         m_grid->setStyles({});
         m_content->setCurrentWidget(m_noMatches);
         break;
+    }
+    refreshSelection();
+    if (m_sort->label() != StylesScreenModel::sortLabel(m_model.sort())) {
+        m_sort->setLabel(StylesScreenModel::sortLabel(m_model.sort()));
+    }
+    if (m_model.showsBulkDeleteConfirmation() && !m_alertOpen) {
+        QTimer::singleShot(0, this, &StylesScreen::askToBulkDelete);
     }
     if (m_model.styleToDelete() && !m_alertOpen) {
         QTimer::singleShot(0, this, &StylesScreen::askToDelete);

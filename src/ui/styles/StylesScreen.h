@@ -11,6 +11,8 @@ class QHBoxLayout;
 
 namespace penwick {
 
+class PWSelectionToolbarView;
+class PWSortButton;
 class PWUtilityBar;
 class StyleCardGrid;
 class StylesScreenModel;
@@ -26,20 +28,28 @@ public:
 
     StylesScreenModel& model() const { return m_model; }
     StyleCardGrid* grid() const { return m_grid; }
+    PWSelectionToolbarView* selectionToolbar() const { return m_toolbar; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();
     void rebuildPills();
     void showMenu(const std::shared_ptr<class Style>& style, QPoint globalPosition);
     void askToDelete();
+    void askToBulkDelete();
+    QHBoxLayout* buildMenuButtons();
+    void refreshSelection();
     void showFailure();
 
     StylesScreenModel& m_model;
     PWUtilityBar* m_bar = nullptr;
     QWidget* m_pillStrip = nullptr;
+    PWSortButton* m_sort = nullptr;
+    QWidget* m_selectionRow = nullptr;
+    PWSelectionToolbarView* m_toolbar = nullptr;
     QHBoxLayout* m_pills = nullptr;
     QStackedWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -13,6 +13,10 @@ StylesScreenModel::StylesScreenModel(std::shared_ptr<StyleStore> store, QObject*
     : QObject(parent), m_store(std::move(store)) {
     connect(m_store.get(), &StyleStore::stylesChanged, this, &StylesScreenModel::storeChanged);
     connect(m_store.get(), &StyleStore::searchTextChanged, this, &StylesScreenModel::changed);
+    connect(&m_store->selection(), &SelectionManager::isActiveChanged, this,
+            &StylesScreenModel::changed);
+    connect(&m_store->selection(), &SelectionManager::selectedIDsChanged, this,
+            &StylesScreenModel::changed);
     for (const auto& pill : channelPills()) {
         m_pillIds << pill.identifier;
     }
@@ -40,11 +44,39 @@ void StylesScreenModel::storeChanged() {
     Q_EMIT changed();
 }
 
+QString StylesScreenModel::sortLabel(Sort sort) {
+    switch (sort) {
+    case Sort::recentlyCreated:
+        return tr("Recently Created");
+    case Sort::mostUsed:
+        return tr("Most Used");
+    case Sort::alphabetical:
+        return QStringLiteral("A \u2192 Z");
+    }
+    return {};
+}
+
+void StylesScreenModel::setSort(Sort sort) {
+    if (m_sort != sort) {
+        m_sort = sort;
+        Q_EMIT changed();
+    }
+}
+
 StyleList StylesScreenModel::filteredStyles() const {
     StyleList shown = m_store->styles();
     std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
         return StyleStore::creationOrderPrecedes(*a, *b);
     });
+    if (m_sort == Sort::mostUsed) {
+        std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+            return a->usageCount() > b->usageCount();
+        });
+    } else if (m_sort == Sort::alphabetical) {
+        std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+            return a->name().compare(b->name(), Qt::CaseInsensitive) < 0;
+        });
+    }
     const QString& search = m_store->searchText();
     StyleList out;
     for (const auto& style : shown) {
@@ -168,6 +200,119 @@ void StylesScreenModel::confirmDelete() {
         m_failure = m_store->saveError().value_or(tr("The style could not be deleted."));
     }
     Q_EMIT changed();
+}
+
+void StylesScreenModel::enterSelectionMode() {
+    m_store->selection().setIsActive(true);
+}
+
+void StylesScreenModel::exitSelectionMode() {
+    m_store->selection().exitSelectionMode();
+}
+
+bool StylesScreenModel::isSelected(const std::shared_ptr<Style>& style) const {
+    return style && m_store->selection().isSelected(style->persistentModelID());
+}
+
+void StylesScreenModel::cardClicked(const std::shared_ptr<Style>& style) {
+    if (!style) {
+        return;
+    }
+    if (isSelectionMode()) {
+        m_store->selection().toggle(style->persistentModelID());
+        return;
+    }
+    open(style);
+}
+
+IdentifierSet StylesScreenModel::visibleSelection() const {
+    IdentifierSet out;
+    const SelectionManager& selection = m_store->selection();
+    for (const auto& style : filteredStyles()) {
+        if (selection.isSelected(style->persistentModelID())) {
+            out.insert(style->persistentModelID());
+        }
+    }
+    return out;
+}
+
+bool StylesScreenModel::allSelected() const {
+    const auto shown = filteredStyles();
+    return !shown.empty() && visibleSelection().size() == qsizetype(shown.size());
+}
+
+void StylesScreenModel::selectAllVisible() {
+    IdentifierSet ids;
+    for (const auto& style : filteredStyles()) {
+        ids.insert(style->persistentModelID());
+    }
+    m_store->selection().selectAll(ids);
+}
+
+void StylesScreenModel::deselectAll() {
+    m_store->selection().deselectAll();
+}
+
+void StylesScreenModel::bulkDuplicate() {
+    const IdentifierSet ids = visibleSelection();
+    if (ids.isEmpty()) {
+        return;
+    }
+    if (m_store->bulkDuplicateStyles(ids) == StyleChange::notSaved) {
+        m_failure = m_store->saveError().value_or(tr("The styles could not be duplicated."));
+    }
+    exitSelectionMode();
+    Q_EMIT changed();
+}
+
+void StylesScreenModel::requestBulkDelete() {
+    if (visibleSelection().isEmpty() || m_bulkDeletePending) {
+        return;
+    }
+    m_bulkDeletePending = true;
+    Q_EMIT changed();
+}
+
+QString StylesScreenModel::bulkDeleteTitle() {
+    return tr("Delete Styles");
+}
+
+QString StylesScreenModel::bulkDeleteMessage() const {
+    const int count = selectedCount();
+    return QStringLiteral("This will permanently delete %1 style%2.")
+        .arg(count)
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString StylesScreenModel::bulkDeleteButtonLabel() const {
+    return tr("Delete %1").arg(selectedCount());
+}
+
+void StylesScreenModel::cancelBulkDelete() {
+    if (m_bulkDeletePending) {
+        m_bulkDeletePending = false;
+        Q_EMIT changed();
+    }
+}
+
+void StylesScreenModel::confirmBulkDelete() {
+    if (!std::exchange(m_bulkDeletePending, false)) {
+        return;
+    }
+    const IdentifierSet ids = visibleSelection();
+    if (!ids.isEmpty() && m_store->bulkDeleteStyles(ids) == StyleChange::notSaved) {
+        m_failure = m_store->saveError().value_or(tr("The styles could not be deleted."));
+    }
+    exitSelectionMode();
+    Q_EMIT changed();
+}
+
+bool StylesScreenModel::handleEscape() {
+    if (!isSelectionMode()) {
+        return false;
+    }
+    exitSelectionMode();
+    return true;
 }
 
 void StylesScreenModel::clearFailure() {

@@ -15,6 +15,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #ifndef PENWICK_PRIVACY_POLICY_URL
 #define PENWICK_PRIVACY_POLICY_URL "https://penwick.app/privacy.html"
 #endif
@@ -178,8 +180,8 @@ ToolStatusCard::ToolStatusCard(QWidget* parent) : QWidget(parent) {
     m_line = makeToolLabel(QString(), 12, QFont::Medium, Tokens::textSecondary(), this);
     m_line->setAlignment(Qt::AlignCenter);
     m_line->setWordWrap(true);
-    m_line->setMinimumWidth(140);
-    m_line->setMaximumWidth(320);
+    m_line->setMinimumWidth(kMinimumLineWidth);
+    m_line->setMaximumWidth(kMaximumLineWidth);
     m_line->setObjectName(QStringLiteral("status_line"));
     m_dismiss = new ToolButton(
         QStringLiteral("Dismiss"),
@@ -197,7 +199,7 @@ void ToolStatusCard::showProgress(const QString& line) {
     m_spinner->show();
     m_icon->hide();
     m_dismiss->hide();
-    m_line->setText(line);
+    setLine(line);
     adjustSize();
     show();
     raise();
@@ -207,10 +209,18 @@ void ToolStatusCard::showFailure(const QString& message) {
     m_spinner->hide();
     m_icon->show();
     m_dismiss->show();
-    m_line->setText(message);
+    setLine(message);
     adjustSize();
     show();
     raise();
+}
+
+void ToolStatusCard::setLine(const QString& text) {
+    // A wrapped label asks for a narrow column of its own; the line takes the width its text
+    // needs on one line, within the card's bounds, so a long message reads in full-width lines.
+    m_line->setText(text);
+    const int oneLine = m_line->fontMetrics().horizontalAdvance(text) + 2;
+    m_line->setFixedWidth(std::clamp(oneLine, kMinimumLineWidth, kMaximumLineWidth));
 }
 
 QString ToolStatusCard::text() const {

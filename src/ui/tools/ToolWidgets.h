@@ -111,6 +111,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr int kMinimumLineWidth = 140;
+    static constexpr int kMaximumLineWidth = 320;
+    void setLine(const QString& text);
+
     PWSpinnerView* m_spinner = nullptr;
     QLabel* m_icon = nullptr;
     QLabel* m_line = nullptr;

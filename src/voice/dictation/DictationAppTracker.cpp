@@ -31,6 +31,12 @@ void DictationAppTracker::captureFrontmostApp() {
         {{QStringLiteral("app"), m_captured ? displayName(*m_captured) : QStringLiteral("none")}});
 }
 
+void DictationAppTracker::rememberApp(std::optional<ApplicationIdentity> app) {
+    if (app && app->processId == m_ownProcessId)
+        app.reset();
+    m_captured = std::move(app);
+}
+
 void DictationAppTracker::restorePreviousApp() {
     if (!m_captured) {
         Log::debug(Log::Category::voice,

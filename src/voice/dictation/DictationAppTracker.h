@@ -19,6 +19,10 @@ public:
     DictationAppTracker(FrontmostApplicationSource* frontmost, qint64 ownProcessId);
 
     void captureFrontmostApp();
+    // Remembers `app` as the one in front, when the caller knows it better than the window
+    // manager does at this moment (this program's own window is still in front); this program
+    // itself is still never remembered.
+    void rememberApp(std::optional<ApplicationIdentity> app);
     // Activates the remembered application (when there is one) and forgets it.
     void restorePreviousApp();
     // Gives `app`'s window the focus; false when that could not be asked for.

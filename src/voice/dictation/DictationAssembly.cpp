@@ -62,11 +62,11 @@ DictationAssembly::~DictationAssembly() {
     quickDictation->tearDown();
 }
 
-std::function<void()> DictationAssembly::voiceModeEntry() const {
+std::function<void(std::optional<ApplicationIdentity>)> DictationAssembly::voiceModeEntry() const {
     QPointer<VoiceModeCoordinator> voice(voiceMode.get());
-    return [voice] {
+    return [voice](std::optional<ApplicationIdentity> returnTo) {
         if (voice)
-            voice->activate();
+            voice->activate(std::move(returnTo));
     };
 }
 

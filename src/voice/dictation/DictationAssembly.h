@@ -57,9 +57,10 @@ struct DictationAssembly {
     DictationAssembly(const DictationAssembly&) = delete;
     DictationAssembly& operator=(const DictationAssembly&) = delete;
 
-    // Voice mode's one entry, for the helper panel's double press of its hotkey: holds voice mode
+    // Voice mode's one entry, for the helper panel's double press of its hotkey, given the
+    // application the helper panel was opened over (none: the one in front): holds voice mode
     // weakly and does nothing once it is gone.
-    std::function<void()> voiceModeEntry() const;
+    std::function<void(std::optional<ApplicationIdentity>)> voiceModeEntry() const;
 
     const std::unique_ptr<ActivationKeyTap> keyTap;
     const std::unique_ptr<KeyDictationService> keyDictation;

@@ -72,7 +72,7 @@ VoiceModeCoordinator::~VoiceModeCoordinator() {
         cancel();
 }
 
-void VoiceModeCoordinator::activate() {
+void VoiceModeCoordinator::activate(std::optional<ApplicationIdentity> returnTo) {
     if (m_isActive) {
         Log::warning(kCategory, QStringLiteral("Voice mode already active — ignoring"));
         return;
@@ -82,7 +82,10 @@ void VoiceModeCoordinator::activate() {
         return;
     }
     m_isActive = true;
-    m_appTracker.captureFrontmostApp();
+    if (returnTo)
+        m_appTracker.rememberApp(std::move(returnTo));
+    else
+        m_appTracker.captureFrontmostApp();
     m_defaults.setValue(kHasUsedVoiceDictationKey, true);
     Log::info(kCategory, QStringLiteral("Voice mode activating"));
 

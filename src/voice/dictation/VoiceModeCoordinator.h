@@ -131,7 +131,9 @@ public:
     explicit VoiceModeCoordinator(Collaborators collaborators, QObject* parent = nullptr);
     ~VoiceModeCoordinator() override;
 
-    void activate();
+    // Starts voice mode. `returnTo`: the application to give the focus back to at the end, when
+    // the caller knows it (the helper panel was in front); else the one in front now.
+    void activate(std::optional<ApplicationIdentity> returnTo = std::nullopt);
     void stop();
     void cancel();
     void finish(const QString& text);

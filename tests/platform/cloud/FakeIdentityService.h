@@ -67,7 +67,8 @@ public:
         m_accounts[uid].password = password;
     }
     void setDisabled(const QString& uid, bool disabled) { m_accounts[uid].disabled = disabled; }
-    // The last code mailed to `email` for `requestType` ("VERIFY_EMAIL", "PASSWORD_RESET").
+    // The last code mailed to `email` for `requestType` ("VERIFY_EMAIL", "PASSWORD_RESET",
+    // "VERIFY_AND_CHANGE_EMAIL").
     QString lastOobCode(const QString& email, const QString& requestType) const {
         return m_lastCode.value(email + QLatin1Char('|') + requestType);
     }
@@ -294,6 +295,14 @@ private:
                     return error("INVALID_ID_TOKEN");
                 }
                 to = account->email;
+            } else if (type == "VERIFY_AND_CHANGE_EMAIL") {
+                if (!account) {
+                    return error("INVALID_ID_TOKEN");
+                }
+                to = body.value("newEmail").toString();
+                if (byEmail(to)) {
+                    return error("EMAIL_EXISTS");
+                }
             } else if (type == "PASSWORD_RESET") {
                 if (!byEmail(email)) {
                     return error("EMAIL_NOT_FOUND");

@@ -212,6 +212,102 @@ TEST_F(LocalAuthTest, VerificationMailGoesToTheOutboxAndItsLinkVerifiesOnce) {
     EXPECT_THROW(auth->applyActionCode(code), AuthClientError);
 }
 
+// A change of address is mailed to the new address and happens only when its link is followed.
+TEST_F(LocalAuthTest, EmailChangeMailsTheNewAddressAndItsLinkChangesTheAccount) {
+    auto auth = open();
+    run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+    run(auth->createUser(QStringLiteral("bob@example.com"), QStringLiteral("pw")));
+    const auto user =
+        run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
+    try {
+        run(user->verifyBeforeUpdateEmail(QStringLiteral("BOB@example.com")));
+        ADD_FAILURE() << "another account's address was accepted";
+    } catch (const AuthClientError& error) {
+        EXPECT_EQ(error.code(), AuthClientError::EmailAlreadyInUse);
+    }
+    EXPECT_TRUE(outbox().isEmpty());
+
+    run(user->verifyBeforeUpdateEmail(QStringLiteral("ann.new@example.com")));
+    ASSERT_EQ(outbox().size(), 1);
+    const QString mail = lastMail();
+    EXPECT_TRUE(mail.startsWith(QStringLiteral("To: ann.new@example.com\n")));
+    EXPECT_EQ(user->email(), QStringLiteral("ann@example.com"))
+        << "nothing changes before the link";
+
+    auth->applyActionCode(codeIn(mail));
+    run(user->reload());
+    EXPECT_EQ(user->email(), QStringLiteral("ann.new@example.com"));
+    EXPECT_TRUE(user->isEmailVerified());
+    EXPECT_THROW(auth->applyActionCode(codeIn(mail)), AuthClientError) << "single use";
+    auth->signOut();
+    EXPECT_THROW(run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))),
+                 AuthClientError);
+    const auto again =
+        run(auth->signIn(QStringLiteral("ann.new@example.com"), QStringLiteral("pw"))).user;
+    EXPECT_EQ(again->uid(), user->uid());
+    ASSERT_FALSE(again->providerData().isEmpty());
+    EXPECT_EQ(again->providerData().first().email, QStringLiteral("ann.new@example.com"));
+}
+
+// The re-check tells a wrong password from throttling, and a lockout ends with its time.
+TEST_F(LocalAuthTest, PasswordRecheckTellsWrongPasswordFromThrottling) {
+    auto auth = open();
+    run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+    const auto user =
+        run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
+    const auto codeOf = [&](const QString& email, const QString& password) {
+        try {
+            run(user->reauthenticate(email, password));
+            return 0;
+        } catch (const AuthClientError& error) {
+            return error.code();
+        }
+    };
+    EXPECT_EQ(codeOf(QStringLiteral("ann@example.com"), QStringLiteral("pw")), 0);
+    EXPECT_EQ(codeOf(QStringLiteral("eve@example.com"), QStringLiteral("pw")),
+              AuthClientError::UserMismatch);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(codeOf(QStringLiteral("ann@example.com"), QStringLiteral("no")),
+                  AuthClientError::WrongPassword);
+    }
+    EXPECT_EQ(codeOf(QStringLiteral("ann@example.com"), QStringLiteral("pw")), 0)
+        << "a success starts the count again";
+    for (int i = 0; i < 5; ++i) {
+        codeOf(QStringLiteral("ann@example.com"), QStringLiteral("no"));
+    }
+    EXPECT_EQ(codeOf(QStringLiteral("ann@example.com"), QStringLiteral("pw")),
+              AuthClientError::TooManyRequests);
+    scheduler.advanceSeconds(301);
+    EXPECT_EQ(codeOf(QStringLiteral("ann@example.com"), QStringLiteral("pw")), 0);
+    EXPECT_EQ(auth->currentUser(), user) << "a re-check never changes who is signed in";
+}
+
+// An account file of the first layout takes e-mail changes once opened.
+TEST_F(LocalAuthTest, AnOlderAccountFileIsUpgraded) {
+    {
+        SqliteDatabase db(options().databasePath);
+        db.exec(QStringLiteral(
+            "CREATE TABLE users (uid TEXT PRIMARY KEY NOT NULL, email TEXT UNIQUE COLLATE NOCASE,"
+            " display_name TEXT, email_verified INTEGER NOT NULL DEFAULT 0, disabled INTEGER NOT"
+            " NULL DEFAULT 0, password_hash BLOB, password_salt BLOB, password_iterations"
+            " INTEGER, providers TEXT NOT NULL DEFAULT '', google_subject TEXT UNIQUE,"
+            " created_at INTEGER NOT NULL)"));
+        db.exec(QStringLiteral("CREATE TABLE session (id INTEGER PRIMARY KEY CHECK (id = 1),"
+                               " uid TEXT NOT NULL)"));
+        db.exec(QStringLiteral("CREATE TABLE action_codes (code TEXT PRIMARY KEY NOT NULL, uid"
+                               " TEXT NOT NULL, kind TEXT NOT NULL, expires INTEGER NOT NULL)"));
+        db.exec(QStringLiteral("PRAGMA user_version=1"));
+    }
+    auto auth = open();
+    run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+    const auto user =
+        run(auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw"))).user;
+    run(user->verifyBeforeUpdateEmail(QStringLiteral("ann2@example.com")));
+    auth->applyActionCode(codeIn(lastMail()));
+    run(user->reload());
+    EXPECT_EQ(user->email(), QStringLiteral("ann2@example.com"));
+}
+
 TEST_F(LocalAuthTest, PasswordResetMailSetsANewPasswordAndExpires) {
     auto auth = open();
     run(auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("old")));

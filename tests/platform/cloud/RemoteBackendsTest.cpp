@@ -248,6 +248,28 @@ TEST_F(RemoteBackendsTest, CommitsSetsMergesUpdatesTransformsAndDeletesAsTheStor
     EXPECT_EQ(fields::integer(read.data, QStringLiteral("k")), 2);
 }
 
+// The password re-check and the change-of-address mail over the service's REST calls.
+TEST_F(RemoteBackendsTest, PasswordRecheckAndAddressChangeMailUseTheServiceCalls) {
+    signUp();
+    const AuthUserPtr user = auth.currentUser();
+    ASSERT_NE(user, nullptr);
+    const auto codeOf = [&](const QString& password) {
+        const auto outcome =
+            drive(user->reauthenticate(QStringLiteral("ada@example.com"), password));
+        const auto error = errorOf(outcome);
+        return error ? error->code() : 0;
+    };
+    EXPECT_EQ(codeOf(QStringLiteral("secret pw 1")), 0);
+    EXPECT_EQ(codeOf(QStringLiteral("wrong")), int(AuthClientError::WrongPassword));
+    EXPECT_EQ(auth.currentUser(), user);
+
+    valueOf(drive(user->verifyBeforeUpdateEmail(QStringLiteral("ada.new@example.com"))));
+    EXPECT_FALSE(identity
+                     .lastOobCode(QStringLiteral("ada.new@example.com"),
+                                  QStringLiteral("VERIFY_AND_CHANGE_EMAIL"))
+                     .isEmpty());
+}
+
 TEST_F(RemoteBackendsTest, AnIdTokenTheServiceCallsExpiredIsRefreshedOnceAndTheRequestSentAgain) {
     signUp();
     const int refreshes = identity.refreshCount();

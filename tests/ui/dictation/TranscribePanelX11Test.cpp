@@ -16,6 +16,7 @@
 #include "platform/windows/DisplaySession.h"
 #include "support/CrossAppTestUtil.h"
 #include "support/LogCapture.h"
+#include "ui/design/PWSpinnerView.h"
 #include "ui/dictation/PWTranscribePanel.h"
 #include "voice/AudioCaptureService.h"
 #include "voice/AudioUploadNormalization.h"
@@ -151,7 +152,10 @@ TEST_F(TranscribePanelX11Test, PillSitsLowAndCentredAndHoverExpandsItInPlace) {
     const QPoint centre = pill.center();
     ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
     ASSERT_TRUE(waitUntil([&] { return !panel->model().isMinimized(); }));
+    // The pill fades out over the arriving page while the window grows.
+    EXPECT_TRUE(panel->view().isCrossFading());
     ASSERT_TRUE(settled(*panel));
+    ASSERT_TRUE(waitUntil([&] { return !panel->view().isCrossFading(); }));
     EXPECT_EQ(panel->geometry().width(), 380);
     EXPECT_EQ(panel->geometry().y(), pill.y());
     EXPECT_TRUE(helperHasFocus());
@@ -221,6 +225,13 @@ TEST_F(TranscribePanelX11Test, EachPageAndPillIsDrawnAndButtonsWorkWithoutTheFoc
         state.setStatus(status);
         ASSERT_TRUE(settled(*panel));
         EXPECT_EQ(panel->geometry().y(), top) << name;
+        // Work under way turns a spinner; a finished or stopped status shows none.
+        int spinning = 0;
+        for (PWSpinnerView* spinner : panel->findChildren<PWSpinnerView*>())
+            spinning += spinner->isVisible() && spinner->isRotating() ? 1 : 0;
+        const bool working = status.is(Kind::transcribing) || status.is(Kind::retrieving) ||
+                             status.is(Kind::composing);
+        EXPECT_EQ(spinning, working ? 1 : 0) << name;
         EXPECT_EQ(panel->geometry().width(), status.is(Kind::aiConsentRequired) ? 420 : 380);
         saveShot(*panel, QString::fromUtf8(name));
     }

@@ -1,10 +1,20 @@
 // The helper panel on a real X server with a window manager (Xvfb + openbox): another program's
 // window holds the focus and a selection, the global hotkey opens the panel with that selection
 // captured, the panel takes the keys, Escape gives the focus back, a chosen template lands in the
-// other program's field, and nothing is pasted when the hotkey was pressed over this program.
+// other program's field, nothing is pasted when the hotkey was pressed over this program, and
+// Reply to This drafts from a retrieved template through a loopback AI gateway and puts the
+// chosen draft on the clipboard another program reads.
+#include "ai/AIRemoteConfigManager.h"
+#include "ai/AIService.h"
+#include "ai/DraftReplyProcessor.h"
+#include "ai/RetrievalAssembly.h"
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "expansion/PWHotkeyManager.h"
+#include "foundation/Clock.h"
+#include "logging/AnalyticsService.h"
+#include "model/TemplateEmbedding.h"
+#include "ui/helper/DraftReplyScreen.h"
 
 #include "editor/core/RichTextCodec.h"
 #include "foundation/QtScheduler.h"
@@ -18,6 +28,8 @@
 #include "ui/helper/HelperWickPanel.h"
 #include "ui/helper/HelperWickSearchView.h"
 #include "ui/helper/HelperX11Support.h"
+
+#include "ai/AITestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -276,3 +288,149 @@ TEST_F(HelperPanelX11Test, ClickingANoFocusPanelLeavesTheFocusWithTheTarget) {
 }
 
 } // namespace
+
+// Reply to This over the on-device retrieval of the library and a loopback AI gateway: the
+// indexer has embedded the library (one template answers the customer's message) before a test
+// starts; the gateway records the templates each request carried.
+class ReplyToThisX11Test : public HelperPanelX11Test {
+protected:
+    void SetUp() override {
+        HelperPanelX11Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        add(collection("Refunds", 1), "Damaged order refund",
+            {.body = "We are sorry your order arrived damaged. We have refunded the order to "
+                     "your card."});
+        retrieval.configureEmbeddingIndexers(context(), std::nullopt);
+        ModelContext savedView(*container);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                int embedded = 0;
+                for (const auto& row : savedView.fetch<TemplateEmbedding>())
+                    embedded += row->vectorNative().isEmpty() ? 0 : 1;
+                return embedded >= 3;
+            },
+            10000))
+            << "the indexer did not embed the library";
+        ai.acceptConsent();
+        coordinator->hasAcceptedAIConsent = [this] { return ai.hasAcceptedAIConsent(); };
+        coordinator->makeDraftReplyProcessor = [this] {
+            return retrieval.makeDraftReplyProcessor(context(), std::nullopt, ai.generator(),
+                                                     nullptr);
+        };
+        model->setAIService(&ai);
+        defaults.setValue(QStringLiteral("draftReplyLanguageMode"),
+                          QStringLiteral("customerPlusSecond"));
+        defaults.setValue(QStringLiteral("draftReplySecondLanguageCode"), QStringLiteral("es"));
+    }
+    void TearDown() override {
+        HelperPanelX11Test::TearDown();
+        retrieval.stopEmbeddingIndexers();
+    }
+
+    // Answers every draft request with `text`, recording the templates it carried.
+    void answerWith(const QString& text) {
+        backend.gateway.answer = [this, text](const QString&, const QJsonObject& inputs) {
+            templatesSent << inputs.value("templates").toString();
+            return std::optional(test::FakeTemplateGateway::generated(text));
+        };
+    }
+    // Clicks the middle of `widget` with the pointer.
+    static void click(QWidget* widget) {
+        ASSERT_TRUE(widget && widget->isVisible());
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        ASSERT_EQ(
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}),
+            0);
+    }
+    // Opens the panel over the helper program with `message` selected and starts the tool.
+    void startReplyToThis(OtherApplication& helper, const QString& message) {
+        focusHelper(helper, message, 0, int(message.size()));
+        openWithHotkey();
+        ASSERT_EQ(model->capturedText(), std::optional<QString>(message));
+        click(panel->findChild<QPushButton*>(QStringLiteral("helper_reply_to_this")));
+        ASSERT_TRUE(waitUntil([&] { return screen() && screen()->isVisible(); }));
+    }
+    DraftReplyScreen* screen() const {
+        return panel ? qobject_cast<DraftReplyScreen*>(panel->searchView()->draftReplyScreen())
+                     : nullptr;
+    }
+
+    RetrievalAssembly retrieval{{realTime, SystemClock::instance(), defaults}};
+    test::LoopbackBackend backend{test::LoopbackBackend::Kind::hostedTemplates};
+    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), realTime};
+    AIService ai{
+        {config, backend.makeModel(realTime), defaults, realTime, SystemClock::instance(), {}}};
+    QStringList templatesSent;
+};
+
+// The message's template is retrieved and reaches the prompt, the gateway drafts in two
+// languages, and the second draft's copy button puts that draft on the CLIPBOARD another X client
+// reads. The panel then closes and the focus goes back to the program the message came from;
+// nothing is pasted.
+TEST_F(ReplyToThisX11Test, DraftsFromARetrievedTemplateAndCopiesTheSecondDraft) {
+    answerWith(QStringLiteral("Hi [[Name]], we are sorry about the damaged order. Your refund is "
+                              "on its way.\n===REPLY-2===\nHola [[Name]], sentimos lo del pedido "
+                              "dañado. Tu reembolso está en camino."));
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    const QString message =
+        QStringLiteral("My order arrived damaged and I would like a refund please");
+    startReplyToThis(helper, message);
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen()->shownPage().kind == DraftReplyScreenModel::Page::Kind::drafts; },
+        10000))
+        << screen()->shownPage().message.toStdString();
+    ASSERT_EQ(templatesSent.size(), 1);
+    EXPECT_TRUE(templatesSent.first().contains("refunded the order to your card"))
+        << "the retrieved template reached the prompt: " << templatesSent.first().toStdString();
+    ASSERT_EQ(model->draftReplyState()->drafts().size(), 2);
+    EXPECT_EQ(model->draftReplyState()->drafts().at(1).languageName, "Spanish");
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    panel->grab().save(PENWICK_HELPER_SCREENS "/helper-panel-reply-to-this.png");
+
+    QPushButton* copy = screen()->copyButton(1);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), "Copy Spanish");
+    EXPECT_EQ(copy->accessibleName(), "Copy the Spanish reply");
+    click(copy);
+    const QString second = QStringLiteral(
+        "Hola [[Name]], sentimos lo del pedido dañado. Tu reembolso está en camino.");
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("clipboard").endsWith("|" + second); }))
+        << helper.ask("clipboard").toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen()->copyButton(1) && screen()->copyButton(1)->text() == "Copied"; },
+        300));
+    panel->grab().save(PENWICK_HELPER_SCREENS "/helper-panel-reply-copied.png");
+    // The panel closes 0.6 s after the copy and the focus goes back to the message's program.
+    const quint32 target = quint32(helper.windowId());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto front = platform.frontmost->frontmost();
+            return !panel->isVisible() && front && front->windowId == target;
+        },
+        3000));
+    EXPECT_EQ(helper.ask("text"), "text " + message);
+}
+
+// Escape typed while the reply is being drafted leaves the tool, not the panel, and the drafting
+// with it: the answer that arrives afterwards shows nowhere.
+TEST_F(ReplyToThisX11Test, EscapeWhileDraftingLeavesTheToolAndDropsTheLateAnswer) {
+    backend.answerSlowly();
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    startReplyToThis(helper, QStringLiteral("Where is the refund for my damaged order?"));
+    ASSERT_TRUE(waitUntil([&] { return backend.gateway.requests().size() == 1; }, 10000));
+    EXPECT_EQ(screen()->shownPage().message, "Drafting your reply…");
+    EXPECT_TRUE(coordinator->isDraftingReply());
+
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !model->activeTool().has_value(); }));
+    EXPECT_TRUE(panel->isVisible()) << "Escape leaves the tool first";
+    EXPECT_FALSE(coordinator->isDraftingReply());
+    EXPECT_EQ(model->draftReplyState(), nullptr);
+
+    backend.gateway.server().release(test::FakeTemplateGateway::generated("Too late"));
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->searchView()->shownContent(), HelperWickContent::toolsGrid);
+    EXPECT_FALSE(helper.ask("clipboard").contains("Too late"));
+}

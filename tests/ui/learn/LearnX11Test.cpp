@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMediaDevices>
+#include <QSlider>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -231,6 +232,24 @@ TEST_F(LearnX11Test, ALessonPlaysToItsEndAndStaysCompletedAfterARestart) {
     UserDefaults reloaded(m_folder.filePath("preferences.json"));
     LearnProgressStore again(reloaded);
     EXPECT_TRUE(again.isCompleted("meet-helperwick"));
+}
+
+TEST_F(LearnX11Test, AClickOnTheTimelineJumpsThereAndTheLessonPlaysOut) {
+    // The shipped 50-second lesson: a click near the timeline's end leaves a second or two.
+    window();
+    LearnOverlayView* overlay = openLearn();
+    ASSERT_NE(overlay, nullptr);
+    click(overlay->cards()[0]);
+    ASSERT_TRUE(waitUntil([&] { return overlay->playerView() != nullptr; }));
+    LearnLessonPlayerView* player = overlay->playerView();
+    click(player->videoArea()->playButton());
+    ASSERT_TRUE(waitUntil([&] { return player->videoArea()->videoView() != nullptr; }));
+    auto* timeline = player->findChild<QSlider*>("learnPlayer_position");
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return timeline->isVisible() && timeline->maximum() > 0; }));
+    click(timeline, QPoint(timeline->width() * 24 / 25, timeline->height() / 2));
+    EXPECT_GT(timeline->value(), timeline->maximum() * 9 / 10);
+    EXPECT_TRUE(waitUntil([&] { return player->model()->didFinish(); }, 8000));
 }
 
 TEST_F(LearnX11Test, PlaceholderUnplayableFaceEscapeOrderAndFocusScope) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,73 @@ TEST(SettingsX11Test, RenameEscapeOrderAndFocusScope) {
     EXPECT_EQ(closed.first, QStringLiteral("Settings Closed"));
     EXPECT_EQ(closed.second->value(QStringLiteral("dismiss_method")).toString(),
               QStringLiteral("escape"));
+}
+
+// The change-e-mail sheet as the user meets it: a wrong password says so and keeps the sheet,
+// the right one mails the new address and the notice replaces the sheet.
+TEST(SettingsX11Test, ChangeEmailSheetSaysWhatFailedThenShowsTheNotice) {
+    QTemporaryDir dir;
+    VirtualScheduler scheduler;
+    InMemoryKeychain keychain;
+    UserDefaults defaults;
+    AccountsStack stack(dir.path(), scheduler, keychain, defaults);
+    stack.service.startListening(stack.models.mainContext());
+    scheduler.runPending();
+    stack.signInWithGoogle();
+    scheduler.runPending();
+    ASSERT_EQ(stack.service.authState(), AuthState::authenticated);
+    run(stack.auth.setPassword(stack.service.currentUser()->uid(), QStringLiteral("secret pw")));
+    SettingsManager settings(defaults, scheduler);
+
+    QWidget host;
+    host.resize(1100, 760);
+    QPointer<SettingsView> view = new SettingsView(
+        {&stack.service, &settings, &scheduler}, [] {}, &host);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return host.isActiveWindow() && view->isVisible(); }));
+    view->model().selectTab(SettingsTab::profile);
+    click(view->findChild<QWidget*>("settings_row_Email"));
+    ASSERT_TRUE(waitUntil([&] { return view->innerModal() != nullptr; }));
+    auto* address = view->innerModal()->findChild<QLineEdit*>("settings_field_newEmail");
+    auto* password = view->innerModal()->findChild<QLineEdit*>("settings_field_emailPassword");
+    ASSERT_NE(address, nullptr);
+    ASSERT_NE(password, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return address->hasFocus(); }));
+    xdotool({"type", "--delay", "15", "gail.new@example.com"});
+    key("Tab");
+    ASSERT_TRUE(waitUntil([&] { return password->hasFocus(); }));
+    xdotool({"type", "--delay", "15", "wrong"});
+    ASSERT_TRUE(waitUntil([&] { return password->text() == QStringLiteral("wrong"); }));
+    click(view->innerModal()->findChild<QWidget*>("settings_button_updateEmail"));
+    auto* error = view->innerModal()->findChild<QLabel*>("settings_email_error");
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.runPending();
+        return error->isVisible();
+    }));
+    EXPECT_EQ(error->text(), QStringLiteral("Incorrect password. Please try again."));
+    QDir().mkpath(QStringLiteral(PENWICK_SETTINGS_SCREENS));
+    host.grab().save(QStringLiteral(PENWICK_SETTINGS_SCREENS "/change-email-error.png"));
+
+    click(password);
+    key("ctrl+a");
+    xdotool({"type", "--delay", "15", "secret pw"});
+    ASSERT_TRUE(waitUntil([&] { return password->text() == QStringLiteral("secret pw"); }));
+    click(view->innerModal()->findChild<QWidget*>("settings_button_updateEmail"));
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.runPending();
+        return view->innerModal() &&
+               view->innerModal()->findChild<QLabel*>("settings_email_notice") != nullptr;
+    }));
+    EXPECT_TRUE(view->innerModal()
+                    ->findChild<QLabel*>("settings_email_notice")
+                    ->text()
+                    .contains(QStringLiteral("gail.new@example.com")));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("outbox"))).entryList(QDir::Files).size(), 1);
+    host.grab().save(QStringLiteral(PENWICK_SETTINGS_SCREENS "/change-email-notice.png"));
+    click(view->innerModal()->findChild<QWidget*>("settings_button_done"));
+    ASSERT_TRUE(waitUntil([&] { return view->innerModal() == nullptr; }));
+    delete view;
 }
 
 } // namespace

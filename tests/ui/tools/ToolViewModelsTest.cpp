@@ -22,6 +22,7 @@
 #include "ui/tools/TranslateToolViewModel.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -343,6 +344,21 @@ TEST_F(TranslateToolTest, TheConsentCardNamesTheConfiguredHostAndPromisesNothing
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&card, &escape);
     EXPECT_EQ(dismissed, 1);
+}
+
+// A long failure reads in lines of the card's full width, not in a narrow column of short lines;
+// a short one keeps the card small.
+TEST(ToolLayout, TheStatusCardWidensForALongMessage) {
+    ToolStatusCard card;
+    card.showFailure(QStringLiteral("Translation failed: AI is not set up. Choose an AI provider "
+                                    "in Settings, or start Penwick with PENWICK_AI_BASE_URL and "
+                                    "PENWICK_AI_MODEL set (for example to a local server)."));
+    const QLabel* line = card.findChild<QLabel*>(QStringLiteral("status_line"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->width(), 320);
+    EXPECT_LT(card.height(), 220);
+    card.showProgress(QStringLiteral("Translating…"));
+    EXPECT_LT(line->width(), 200);
 }
 
 TEST(ToolLayout, TheButtonCornerIsReservedOnlyWhenThereIsRoomBesideIt) {

@@ -1,0 +1,243 @@
+#include "journey/Journey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace penwick::test {
+
+Penwick::Penwick(const QString& home, const QStringList& environment,
+                 const QStringList& arguments) {
+    QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
+    session.remove(QStringLiteral("PENWICK_TEST"));
+    session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    session.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    session.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    session.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
+    session.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    session.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    session.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    // Its own runtime folder: a second program of the session would otherwise hand its
+    // arguments to the first and leave.
+    session.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    for (const QString& entry : environment)
+        session.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+    m_process.setProcessEnvironment(session);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(home + QStringLiteral("/penwick.log"), QIODevice::Append);
+    m_process.start(QStringLiteral(PENWICK_BINARY), arguments);
+    m_process.waitForStarted(10000);
+}
+
+Penwick::~Penwick() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool Penwick::hasQuit(int timeoutMs) {
+    return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
+           m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+Desk::Desk(QString home) : m_home(std::move(home)) {
+    for (const char* folder : {"home", "config/Penwick", "data", "cache", "runtime"})
+        QDir().mkpath(path(QString::fromLatin1(folder)));
+    QFile::setPermissions(path(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void Desk::start(const QStringList& environment, const QStringList& arguments) {
+    m_reader.reset();
+    m_penwick = std::make_unique<Penwick>(m_home, environment, arguments);
+    m_reader = std::make_unique<ScreenReader>(m_penwick->processId());
+}
+
+void Desk::setPreference(const QString& key, const std::optional<bool>& value) {
+    QFile file(path(QStringLiteral("config/Penwick/preferences.json")));
+    QJsonObject root;
+    if (file.open(QIODevice::ReadOnly))
+        root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject values = root.value(QStringLiteral("values")).toObject();
+    if (value)
+        values.insert(key, QJsonObject{{QStringLiteral("bool"), *value}});
+    else
+        values.remove(key);
+    root.insert(QStringLiteral("values"), values);
+    root.insert(QStringLiteral("version"), 1);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(root).toJson());
+}
+
+bool Desk::signIn(const QString& email) {
+    if (!screen().click(Button, QStringLiteral("Continue with Google"), 30000) ||
+        !screen().find(Text, QStringLiteral("Email")))
+        return false;
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+             QStringLiteral("--"), email});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    return screen().find(ListItem, QStringLiteral("Greetings"), 30000).has_value();
+}
+
+bool Desk::quit() {
+    return raise() && screen().click(MenuItem, QStringLiteral("Penwick")) &&
+           screen().click(MenuItem, QStringLiteral("Quit Penwick")) && m_penwick->hasQuit(15000);
+}
+
+bool Desk::raise() {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--pid"), QString::number(m_penwick->processId()),
+                  QStringLiteral("--name"), QStringLiteral("^Penwick$")});
+    waitUntil([&] { return search.state() == QProcess::NotRunning; });
+    const QString window = QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0);
+    if (window.isEmpty())
+        return false;
+    xdotool({QStringLiteral("windowraise"), window});
+    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) == 0;
+}
+
+bool Desk::showsText(const QString& role, const QString& name, const QString& text,
+                     int timeoutMs) const {
+    return waitUntil(
+        [&] {
+            for (const AccessibleNode& node : m_reader->showing()) {
+                if (node.role == role && node.name.startsWith(name) && node.text.contains(text))
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+std::optional<AccessibleNode> Desk::settled(const QString& role, const QString& name,
+                                            int timeoutMs) const {
+    std::optional<AccessibleNode> last;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const std::optional<AccessibleNode> now =
+            m_reader->find(role, name, int(qMax<qint64>(1, timeoutMs - timer.elapsed())));
+        if (!now)
+            return std::nullopt;
+        if (last && last->extents == now->extents)
+            return now;
+        last = now;
+        waitUntil([] { return false; }, 150);
+    }
+    return std::nullopt;
+}
+
+bool Desk::clickSettled(const QString& role, const QString& name, int timeoutMs) const {
+    const std::optional<AccessibleNode> node = settled(role, name, timeoutMs);
+    if (node)
+        clickAt(node->extents);
+    return node.has_value();
+}
+
+std::optional<AccessibleNode> Desk::named(const QString& name, int timeoutMs) const {
+    std::optional<AccessibleNode> found;
+    waitUntil(
+        [&] {
+            for (const AccessibleNode& node : m_reader->showing()) {
+                if (node.name.startsWith(name) && !node.extents.isEmpty()) {
+                    found = node;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool Desk::clickNamed(const QString& name, int timeoutMs) const {
+    const std::optional<AccessibleNode> node = named(name, timeoutMs);
+    if (node)
+        clickAt(node->extents);
+    return node.has_value();
+}
+
+bool Desk::holdsText(const QString& text, int timeoutMs) const {
+    return waitUntil(
+        [&] {
+            for (const AccessibleNode& node : m_reader->showing()) {
+                if (node.text.contains(text))
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+QStringList Desk::names(const QString& role) const {
+    QStringList found;
+    for (const AccessibleNode& node : m_reader->showing()) {
+        if (node.role == role)
+            found.append(node.name);
+    }
+    return found;
+}
+
+void Journey::SetUp() {
+    ASSERT_TRUE(m_root.isValid());
+    QDir(m_output).removeRecursively();
+    QDir().mkpath(m_output);
+    ASSERT_TRUE(m_tray.publish()) << "another tray watcher runs on this bus";
+    addDesk();
+}
+
+void Journey::TearDown() {
+    std::printf("Timings: %s\n", qPrintable(m_timings.join(QStringLiteral(", "))));
+    if (!HasFailure())
+        return;
+    screenshot(QStringLiteral("failure"));
+    for (const auto& desk : m_desks) {
+        if (desk->hasScreen())
+            std::printf("What the screen showed:\n%s\n", qPrintable(desk->screen().describe()));
+        QFile log(desk->path(QStringLiteral("penwick.log")));
+        if (log.open(QIODevice::ReadOnly))
+            std::printf("--- %s\n%s\n", qPrintable(log.fileName()), log.readAll().constData());
+    }
+}
+
+Desk& Journey::addDesk() {
+    const QString home = m_root.filePath(QStringLiteral("desk%1").arg(m_desks.size() + 1));
+    QDir().mkpath(home);
+    m_desks.push_back(std::make_unique<Desk>(home));
+    return *m_desks.back();
+}
+
+void Journey::screenshot(const QString& name) const {
+    // A palette of 64 colours keeps a full screen at a few dozen kilobytes.
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-colors"),
+                       QStringLiteral("64"),
+                       QStringLiteral("PNG8:") + m_output + u'/' + name + QStringLiteral(".png")});
+}
+
+void Journey::type(const QString& text) {
+    // "--": a text that starts with a dash is not an option.
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+             QStringLiteral("--"), text});
+}
+
+void Journey::key(const QString& keys) {
+    xdotool({QStringLiteral("key"), keys});
+}
+
+void Journey::pause(int milliseconds) {
+    waitUntil([] { return false; }, milliseconds);
+}
+
+void Journey::timing(const QString& what, const QElapsedTimer& timer) {
+    m_timings.append(QStringLiteral("%1 %2 ms").arg(what).arg(timer.elapsed()));
+}
+
+} // namespace penwick::test

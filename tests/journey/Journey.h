@@ -1,0 +1,132 @@
+#pragma once
+
+// What every journey needs to drive the real program as a person does: the program started on
+// folders of its own, clicks on what the accessibility tree shows, keys typed into the X server,
+// a screenshot for each step and the step times printed at the end.
+
+#include "journey/TrayWatcher.h"
+#include "support/ScreenReader.h"
+#include "support/X11TestUtil.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace penwick::test {
+
+// The program itself, on the folders under `home`; `environment` entries ("NAME=value") are added
+// to the session's.
+class Penwick {
+public:
+    Penwick(const QString& home, const QStringList& environment, const QStringList& arguments);
+    ~Penwick();
+
+    qint64 processId() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // Whether the program ended by itself, cleanly, within `timeoutMs`.
+    bool hasQuit(int timeoutMs);
+
+private:
+    QProcess m_process;
+};
+
+// One person at the desktop, with one program's folders. A journey of two accounts has two.
+class Desk {
+public:
+    // Folders under `home`, which must exist.
+    explicit Desk(QString home);
+
+    void start(const QStringList& environment = {}, const QStringList& arguments = {});
+    void stop() {
+        m_reader.reset();
+        m_penwick.reset();
+    }
+    bool running() const { return m_penwick && m_penwick->isRunning(); }
+    Penwick& program() { return *m_penwick; }
+    const ScreenReader& screen() const { return *m_reader; }
+    bool hasScreen() const { return bool(m_reader); }
+    QString home() const { return m_home; }
+    QString path(const QString& relative) const { return m_home + u'/' + relative; }
+
+    // A preference as the program keeps it, written while it is not running.
+    void setPreference(const QString& key, const std::optional<bool>& value);
+
+    // Signs in with the local stand-in for Google's page as `email` and waits for the library.
+    bool signIn(const QString& email);
+    // Quits from the application menu and waits for the program to end.
+    bool quit();
+    // Raises and focuses the program's main window, so that clicks land on it.
+    bool raise();
+
+    // The showing element of `role` whose name starts with `name` and whose text holds `text`.
+    bool showsText(const QString& role, const QString& name, const QString& text,
+                   int timeoutMs = 10000) const;
+    // The element of `role` and `name` once it has stopped moving (a panel that slides in reports
+    // where it is at each frame), and a click on it there.
+    std::optional<AccessibleNode> settled(const QString& role, const QString& name,
+                                          int timeoutMs = 10000) const;
+    bool clickSettled(const QString& role, const QString& name, int timeoutMs = 10000) const;
+    // The first showing element, of any role, whose name starts with `name`; waits for it.
+    std::optional<AccessibleNode> named(const QString& name, int timeoutMs = 10000) const;
+    bool clickNamed(const QString& name, int timeoutMs = 10000) const;
+    // Whether a showing element holds `text`, within `timeoutMs`.
+    bool holdsText(const QString& text, int timeoutMs = 10000) const;
+    // The names of the showing elements of `role`, in tree order.
+    QStringList names(const QString& role) const;
+
+private:
+    QString m_home;
+    std::unique_ptr<Penwick> m_penwick;
+    std::unique_ptr<ScreenReader> m_reader;
+};
+
+class Journey : public ::testing::Test {
+protected:
+    // `output`: the folder for this journey's screenshots, emptied first.
+    explicit Journey(QString output) : m_output(std::move(output)) {}
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // A second desk on folders of its own, for a journey with two accounts.
+    Desk& addDesk();
+
+    // Saves the whole screen as <output>/<name>.png, a small PNG.
+    void screenshot(const QString& name) const;
+    static void type(const QString& text);
+    static void key(const QString& keys);
+    static void pause(int milliseconds);
+    void timing(const QString& what, const QElapsedTimer& timer);
+
+    Desk& desk() { return *m_desks.front(); }
+    const Desk& desk() const { return *m_desks.front(); }
+    const ScreenReader& screen() const { return m_desks.front()->screen(); }
+    QString output() const { return m_output; }
+
+    TrayWatcher m_tray;
+
+private:
+    QString m_output;
+    QTemporaryDir m_root;
+    std::vector<std::unique_ptr<Desk>> m_desks;
+    QStringList m_timings;
+};
+
+// For the other programs of a journey: on the X display too, whatever the test process uses.
+inline QStringList otherProgramEnvironment() {
+    return {QStringLiteral("QT_QPA_PLATFORM=xcb")};
+}
+
+inline const QString Button = QStringLiteral("push button");
+inline const QString ListItem = QStringLiteral("list item");
+inline const QString Text = QStringLiteral("text");
+inline const QString Label = QStringLiteral("label");
+inline const QString MenuItem = QStringLiteral("menu item");
+
+} // namespace penwick::test
