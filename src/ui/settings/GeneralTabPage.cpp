@@ -1,9 +1,11 @@
 #include "ui/settings/GeneralTabPage.h"
 
+#include "helper/PermissionManager.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsManager.h"
 #include "ui/design/PWDropdownPicker.h"
 #include "ui/design/PWToggle.h"
+#include "ui/settings/PermissionStatusView.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsPageParts.h"
 #include "ui/settings/SettingsWriteThrough.h"
@@ -207,19 +209,23 @@ QWidget* GeneralTabPage::buildSnippetExpansion() {
                                       &SettingsManager::snippetExpansionEnabledChanged)),
         false);
     QList<QWidget*> dependent;
+    const QPointer<PermissionManager> permissions(m_d.permissions);
+    QWidget* notice = column->addItem(new PermissionStatusView(m_d.permissions, true));
+    QList<QWidget*> needAccess;
     dependent << column->addItem(new SettingsRow(
         QStringLiteral("Show Suggestion Panel"),
         QStringLiteral(
             "A floating panel with matching snippets appears near the cursor as you type."),
-        makePreferenceSwitch(prefs, P::snippetShowSuggestionPanel)));
+        needAccess.emplace_back(makePreferenceSwitch(prefs, P::snippetShowSuggestionPanel))));
     dependent << column->addItem(new SettingsRow(
         QStringLiteral("Expansion Mode"),
         QStringLiteral("How a matched snippet replaces the keyword you typed."),
-        makePreferencePicker(
+        needAccess.emplace_back(makePreferencePicker(
             prefs, P::snippetExpansionMode,
             settingsOptions({QStringLiteral("auto_expand"), QStringLiteral("copy_only")}),
-            settingsLabels({{QStringLiteral("auto_expand"), QStringLiteral("Auto-expand")},
-                            {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}}))));
+            settingsLabels(
+                {{QStringLiteral("auto_expand"), QStringLiteral("Auto-expand")},
+                 {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}})))));
     QVariantList triggers;
     for (SnippetTriggerPrefix prefix : allCases<SnippetTriggerPrefix>()) {
         triggers.append(triggerCharacter(prefix));
@@ -238,29 +244,38 @@ QWidget* GeneralTabPage::buildSnippetExpansion() {
     dependent << column->addItem(new SettingsRow(
         QStringLiteral("Trigger Character"),
         QStringLiteral("Type this character before a snippet keyword to start expansion."),
-        trigger));
+        needAccess.emplace_back(trigger)));
     dependent << column->addItem(new SettingsRow(
         QStringLiteral("Trigger Mode"),
         QStringLiteral("Manual expands on Space, Tab, or Return. Smart fires as soon as the "
                        "keyword is fully typed."),
-        makePreferencePicker(
+        needAccess.emplace_back(makePreferencePicker(
             prefs, P::snippetTriggerMode,
             settingsOptions({QStringLiteral("manual"), QStringLiteral("smart")}),
             settingsLabels({{QStringLiteral("manual"), QStringLiteral("Manual")},
-                            {QStringLiteral("smart"), QStringLiteral("Smart")}}))));
+                            {QStringLiteral("smart"), QStringLiteral("Smart")}})))));
     dependent << column->addItem(
         new SettingsRow(QStringLiteral("Sound feedback"),
                         QStringLiteral("Plays a short sound when a snippet expands."),
                         makePreferenceSwitch(prefs, P::snippetSound)));
-    const auto show = [dependent, settings = QPointer<SettingsManager>(settings)] {
+    const auto show = [dependent, notice, needAccess, permissions,
+                       settings = QPointer<SettingsManager>(settings)] {
         const bool on = settings && settings->snippetExpansionEnabled();
+        const bool granted = !permissions || permissions->accessibilityGranted();
         for (QWidget* item : dependent) {
             item->setVisible(on);
+        }
+        notice->setVisible(on && !granted);
+        for (QWidget* control : needAccess) {
+            control->setEnabled(granted);
         }
     };
     show();
     if (settings) {
         connect(settings, &SettingsManager::snippetExpansionEnabledChanged, column, show);
+    }
+    if (permissions) {
+        connect(permissions, &PermissionManager::accessibilityGrantedChanged, column, show);
     }
     return makeSettingsPage(column);
 }

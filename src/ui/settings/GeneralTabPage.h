@@ -14,6 +14,7 @@ namespace penwick {
 class SettingsManager;
 class SettingsWriteThrough;
 class ShortcutBindingModel;
+class PermissionManager;
 
 // The General tab: its card list, and in its place the page of the route on top of the view
 // model's General stack (HelperWick, Snippet Expansion, Voice Dictation, Templates, Data &
@@ -30,6 +31,9 @@ public:
         std::function<QWidget*()> makeDataPage;
         // The helper panel's shortcut, named in the HelperWick page.
         ShortcutBindingModel* helperShortcut = nullptr;
+        // Whether keys of other programs can be watched and typed; the controls that need it
+        // are disabled, under a notice, while it is missing. Absent counts as granted.
+        PermissionManager* permissions = nullptr;
     };
 
     GeneralTabPage(Dependencies dependencies, QWidget* parent = nullptr);

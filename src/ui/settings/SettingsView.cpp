@@ -473,8 +473,12 @@ void SettingsView::choosePictureFile(const QString& path) {
 QWidget* SettingsView::buildTabPage(SettingsTab tab,
                                     const SettingsWindowModel::Dependencies& dependencies) {
     if (m_preferences && tab == SettingsTab::general) {
-        return new GeneralTabPage(
-            {&m_model->viewModel(), m_preferences, dependencies.settings, {}, m_helperShortcut});
+        return new GeneralTabPage({&m_model->viewModel(),
+                                   m_preferences,
+                                   dependencies.settings,
+                                   {},
+                                   m_helperShortcut,
+                                   dependencies.permissions});
     }
     if (m_preferences && tab == SettingsTab::tools) {
         AIProviderSettingsModel* ai = nullptr;

@@ -2,10 +2,12 @@
 // showing values stored elsewhere without reporting them as changed.
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
+#include "helper/PermissionManager.h"
 #include "settings/RecordingAnalytics.h"
 #include "settings/SettingsManager.h"
 #include "ui/design/PWToggle.h"
 #include "ui/settings/GeneralTabPage.h"
+#include "ui/settings/PermissionStatusView.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsWriteThrough.h"
 #include "ui/settings/ToolsTabPage.h"
@@ -93,6 +95,40 @@ TEST(SettingsTabPagesTest, ATabComingOnScreenShowsStoredValuesWithoutReportingTh
     toggles[1]->activate();
     EXPECT_TRUE(p.preferences.isOn(SettingsPreference::helperWickSound));
     ASSERT_EQ(p.analytics.events().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsTabPagesTest, WithoutAccessTheSnippetControlsAreDisabledUnderTheNotice) {
+    VirtualScheduler scheduler;
+    UserDefaults defaults;
+    SettingsManager settings(defaults, scheduler);
+    SettingsWriteThrough preferences(defaults, &settings);
+    SettingsViewModel viewModel(nullptr);
+    bool trusted = false;
+    PermissionManager permissions([&] { return trusted; }, scheduler);
+    permissions.refresh();
+    QWidget host;
+    auto* general =
+        new GeneralTabPage({&viewModel, &preferences, &settings, {}, nullptr, &permissions}, &host);
+    host.show();
+    viewModel.navigateGeneral(GeneralRoute::snippetExpansion);
+    QWidget* page = general->currentPage();
+    auto* notice = page->findChild<PermissionStatusView*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(&host));
+    const auto toggles = page->findChildren<PWToggle*>();
+    ASSERT_EQ(toggles.size(), 3);
+    EXPECT_TRUE(toggles[0]->isEnabled()) << "the master switch";
+    EXPECT_FALSE(toggles[1]->isEnabled()) << "the suggestion panel";
+    EXPECT_TRUE(toggles[2]->isEnabled()) << "the sound";
+
+    trusted = true;
+    permissions.refresh();
+    EXPECT_FALSE(notice->isVisibleTo(&host));
+    EXPECT_TRUE(toggles[1]->isEnabled());
 }
 
 } // namespace
