@@ -91,9 +91,15 @@ public:
             service->stop();
         }
     }
-    // The activation key is the dictation service's own setting; it is passed on once that
-    // service lands.
-    void updateActivationKey(PWDictationActivationKey) override {}
+    // The running service reads the key (and the Globe key's stand-in) when it starts, so a
+    // change takes effect by starting it again; a stopped one reads it at its next start.
+    void updateActivationKey(PWDictationActivationKey) override {
+        PerUserService* service = m_app ? m_app->perUserServices().keyDictation : nullptr;
+        if (service && service->isRunning()) {
+            service->stop();
+            service->start();
+        }
+    }
 
 private:
     QPointer<PenwickApp> m_app;
