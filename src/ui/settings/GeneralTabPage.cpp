@@ -179,20 +179,36 @@ QWidget* GeneralTabPage::buildHelperWick() {
             settingsOptions({QStringLiteral("auto_paste"), QStringLiteral("copy_only")}),
             settingsLabels({{QStringLiteral("auto_paste"), QStringLiteral("Auto-paste")},
                             {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}}))));
+    // Auto-paste types into other programs, which needs key access.
+    QWidget* notice = column->addItem(new PermissionStatusView(m_d.permissions, true));
     dependent << column->addItem(new SettingsRow(
         QStringLiteral("Sound feedback"),
         QStringLiteral("Plays a short sound when a template or AI result is pasted."),
         makePreferenceSwitch(prefs, P::helperWickSound)));
-    const auto show = [dependent, settings = QPointer<SettingsManager>(settings)] {
+    const QPointer<PermissionManager> permissions(m_d.permissions);
+    const auto show = [dependent, notice, permissions, &prefs,
+                       settings = QPointer<SettingsManager>(settings)] {
         const bool on = settings && settings->helperWickEnabled();
         for (QWidget* item : dependent) {
             item->setVisible(on);
         }
+        const bool granted = !permissions || permissions->accessibilityGranted();
+        notice->setVisible(on && !granted &&
+                           prefs.text(P::quickPasteBehavior) == QStringLiteral("auto_paste"));
     };
     show();
     if (settings) {
         connect(settings, &SettingsManager::helperWickEnabledChanged, column, show);
     }
+    if (permissions) {
+        connect(permissions, &PermissionManager::accessibilityGrantedChanged, column, show);
+    }
+    connect(&prefs, &SettingsWriteThrough::valueChanged, column,
+            [show](SettingsPreference changed) {
+                if (changed == P::quickPasteBehavior) {
+                    show();
+                }
+            });
     return makeSettingsPage(column);
 }
 
@@ -293,6 +309,8 @@ QWidget* GeneralTabPage::buildVoiceDictation() {
                                       &SettingsManager::keyDictationEnabledChanged)),
         false);
     QList<QWidget*> dependent;
+    const QPointer<PermissionManager> permissions(m_d.permissions);
+    QWidget* notice = column->addItem(new PermissionStatusView(m_d.permissions, true));
     QVariantList keys;
     for (PWDictationActivationKey key : allCases<PWDictationActivationKey>()) {
         keys.append(rawValue(key));
@@ -333,11 +351,12 @@ QWidget* GeneralTabPage::buildVoiceDictation() {
                             {QStringLiteral("Menu"), QStringLiteral("Menu")}})));
     substitute->setIdentifier(QStringLiteral("settings_advisory_fn_dictation"));
     QWidget* substituteItem = column->addItem(substitute);
+    PWDropdownPicker* resultPicker = nullptr;
     dependent << column->addItem(new SettingsRow(
         QStringLiteral("Result Behavior"),
         QStringLiteral("Auto-paste types text into the focused app. Clipboard only places text on "
                        "your clipboard for manual paste."),
-        makePreferencePicker(
+        resultPicker = makePreferencePicker(
             prefs, P::dictationPasteMode,
             settingsOptions({QStringLiteral("autoPaste"), QStringLiteral("clipboardOnly")}),
             [](const QVariant& raw) {
@@ -362,11 +381,15 @@ QWidget* GeneralTabPage::buildVoiceDictation() {
         makePreferenceSwitch(prefs, P::replyMode));
     reply->setIdentifier(QStringLiteral("settings_voiceDictation_replyMode"));
     dependent << column->addItem(reply);
-    const auto show = [dependent, substituteItem, keyPicker, target] {
+    const auto show = [dependent, substituteItem, keyPicker, target, notice, resultPicker,
+                       permissions] {
         const bool on = target && target->keyDictationEnabled();
         for (QWidget* item : dependent) {
             item->setVisible(on);
         }
+        const bool granted = !permissions || permissions->accessibilityGranted();
+        notice->setVisible(on && !granted);
+        resultPicker->setEnabled(granted);
         const bool globe =
             target && target->dictationActivationKey() == PWDictationActivationKey::fnKey;
         substituteItem->setVisible(on && globe);
@@ -378,6 +401,9 @@ QWidget* GeneralTabPage::buildVoiceDictation() {
     if (settings) {
         connect(settings, &SettingsManager::keyDictationEnabledChanged, column, show);
         connect(settings, &SettingsManager::dictationActivationKeyChanged, column, show);
+    }
+    if (permissions) {
+        connect(permissions, &PermissionManager::accessibilityGrantedChanged, column, show);
     }
     return makeSettingsPage(column);
 }

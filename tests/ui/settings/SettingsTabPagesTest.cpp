@@ -5,6 +5,7 @@
 #include "helper/PermissionManager.h"
 #include "settings/RecordingAnalytics.h"
 #include "settings/SettingsManager.h"
+#include "ui/design/PWDropdownPicker.h"
 #include "ui/design/PWToggle.h"
 #include "ui/settings/GeneralTabPage.h"
 #include "ui/settings/PermissionStatusView.h"
@@ -125,10 +126,25 @@ TEST(SettingsTabPagesTest, WithoutAccessTheSnippetControlsAreDisabledUnderTheNot
     EXPECT_FALSE(toggles[1]->isEnabled()) << "the suggestion panel";
     EXPECT_TRUE(toggles[2]->isEnabled()) << "the sound";
 
+    // The dictation page: the notice under the switch, and the result behaviour locked.
+    viewModel.goBack(SettingsTab::general);
+    viewModel.navigateGeneral(GeneralRoute::voiceDictation);
+    settings.setKeyDictationEnabled(true);
+    QWidget* voice = general->currentPage();
+    auto* voiceNotice = voice->findChild<PermissionStatusView*>();
+    ASSERT_NE(voiceNotice, nullptr);
+    EXPECT_TRUE(voiceNotice->isVisibleTo(&host));
+    const auto pickers = voice->findChildren<PWDropdownPicker*>();
+    ASSERT_EQ(pickers.size(), 3) << "activation key, stand-in, result behaviour";
+    EXPECT_TRUE(pickers[0]->isEnabled());
+    EXPECT_FALSE(pickers[2]->isEnabled());
+
     trusted = true;
     permissions.refresh();
     EXPECT_FALSE(notice->isVisibleTo(&host));
     EXPECT_TRUE(toggles[1]->isEnabled());
+    EXPECT_FALSE(voiceNotice->isVisibleTo(&host));
+    EXPECT_TRUE(pickers[2]->isEnabled());
 }
 
 } // namespace
