@@ -89,9 +89,9 @@ QString tabIcon(SettingsTab tab) {
     case SettingsTab::tools:
         return QStringLiteral("Icons/lucide-wrench");
     case SettingsTab::shortcuts:
-        return QStringLiteral("Icons/keyboard");
+        return QStringLiteral("Icons/lucide-keyboard");
     case SettingsTab::about:
-        return QStringLiteral("Icons/info");
+        return QStringLiteral("Icons/lucide-info");
     }
     return {};
 }
