@@ -1,7 +1,8 @@
 // Dictation as a user meets it: a microphone that hears speech (a private PulseAudio server whose
 // only source is a pipe fed with a generated speech-like signal), Caps Lock tapped over another
 // program opens the transcription panel, a second tap stops it, and the loopback AI service's
-// transcript is pasted into that program's field.
+// transcript is pasted into that program's field. Then voice mode, the helper hotkey pressed
+// twice: it listens in its own panel, and Insert hands the transcript over to be pasted there.
 
 #include "journey/Journey.h"
 #include "support/CrossAppTestUtil.h"
@@ -157,7 +158,7 @@ protected:
     DictationJourney() : Journey(QStringLiteral(JOURNEY_OUTPUT)) {}
 };
 
-TEST_F(DictationJourney, CapsLockDictatesIntoAnotherProgram) {
+TEST_F(DictationJourney, CapsLockAndVoiceModeDictateIntoAnotherProgram) {
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
         GTEST_SKIP() << "pulseaudio is not installed";
     QTemporaryDir sound;
@@ -219,6 +220,46 @@ TEST_F(DictationJourney, CapsLockDictatesIntoAnotherProgram) {
     QFile requests(output() + QStringLiteral("/ai-requests.log"));
     ASSERT_TRUE(requests.open(QIODevice::ReadOnly));
     EXPECT_TRUE(requests.readAll().contains("REQUEST transcription"));
+
+    // Voice mode: the helper hotkey pressed twice in quick succession listens in a panel of its
+    // own; Stop shows the transcript, Insert copies it for the user to paste where they were.
+    ASSERT_EQ(mail.ask(QStringLiteral("set Dear team, ")), QStringLiteral("ok"));
+    ASSERT_EQ(mail.ask(QStringLiteral("caret 11")), QStringLiteral("ok"));
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+             QString::number(mail.windowId())});
+    QElapsedTimer voice;
+    voice.start();
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
+             QStringLiteral("alt+space"), QStringLiteral("alt+space")});
+    ASSERT_TRUE(desk().named(QStringLiteral("Listening"), 10000))
+        << "voice mode did not start\n"
+        << qPrintable(screen().describe());
+    pause(2500);
+    screenshot(QStringLiteral("4-voice-mode-listening"));
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Stop")));
+    ASSERT_TRUE(desk().settled(Button, QStringLiteral("Insert"), 20000))
+        << "no transcript to insert\n"
+        << qPrintable(screen().describe());
+    EXPECT_TRUE(desk().holdsText(QStringLiteral("your parcel left our warehouse"), 3000) ||
+                desk().named(QStringLiteral("Thanks for waiting"), 1000))
+        << "the panel does not show the transcript";
+    screenshot(QStringLiteral("5-voice-mode-transcribed"));
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Insert")));
+    ASSERT_TRUE(screen().waitGone(Button, QStringLiteral("Insert")));
+    ASSERT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("clipboard"))
+            .endsWith(QStringLiteral("|Thanks for waiting, your parcel left our warehouse this "
+                                     "morning."));
+    })) << qPrintable(mail.ask(QStringLiteral("clipboard")));
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+             QString::number(mail.windowId())});
+    key(QStringLiteral("ctrl+v"));
+    ASSERT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("text"))
+            .startsWith(QStringLiteral("text Dear team, Thanks for waiting"));
+    })) << qPrintable(mail.ask(QStringLiteral("text")));
+    timing(QStringLiteral("voice mode to pasted"), voice);
+    screenshot(QStringLiteral("6-voice-mode-pasted"));
     EXPECT_TRUE(desk().quit());
 }
 
