@@ -168,13 +168,36 @@ TEST_F(DictationJourney, CapsLockAndVoiceModeDictateIntoAnotherProgram) {
     FakeAIService ai(QStringLiteral(FAKE_JOURNEY_AI),
                      output() + QStringLiteral("/ai-requests.log"));
 
-    // Key dictation is off until the user turns it on, and its key is the Globe key's stand-in
-    // until Caps Lock is chosen; the settings carry no switch for either yet, so the journey
-    // writes the preferences the program reads at start.
-    desk().setPreference(QStringLiteral("capsLockDictationEnabled"), true);
-    desk().setPreference(QStringLiteral("dictationActivationKey"), QStringLiteral("capsLock"));
     desk().start(ai.environment() + microphone.environment());
     ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+
+    // Key dictation is off until the user turns it on: Settings ▸ Voice Dictation, the "Tap to
+    // dictate" switch (the first on the page), then Caps Lock as the activation key.
+    ASSERT_TRUE(desk().raise());
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Settings")));
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Voice Dictation")));
+    ASSERT_TRUE(screen().find(Label, QStringLiteral("Tap to dictate")));
+    ASSERT_FALSE(screen().find(Label, QStringLiteral("Activation Key"), 500))
+        << "dictation's options show while it is off";
+    std::optional<AccessibleNode> tapToDictate;
+    for (const AccessibleNode& node : screen().showing()) {
+        if (node.role == QStringLiteral("check box")) {
+            tapToDictate = node;
+            break;
+        }
+    }
+    ASSERT_TRUE(tapToDictate) << "no switch on the Voice Dictation page";
+    clickAt(tapToDictate->extents);
+    ASSERT_TRUE(screen().find(Label, QStringLiteral("Activation Key")))
+        << "turning dictation on shows no activation key";
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Globe (FN) Key")));
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Caps Lock")));
+    ASSERT_TRUE(screen().waitGone(QStringLiteral("panel"), QStringLiteral("Select option")));
+    ASSERT_TRUE(screen().find(Button, QStringLiteral("Caps Lock")))
+        << "the activation key shown is not Caps Lock";
+    pause(300);
+    screenshot(QStringLiteral("0-dictation-settings"));
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Close")));
 
     OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
     ASSERT_TRUE(mail.isRunning());
