@@ -172,21 +172,16 @@ TEST_F(DictationJourney, CapsLockAndVoiceModeDictateIntoAnotherProgram) {
     ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
 
     // Key dictation is off until the user turns it on: Settings ▸ Voice Dictation, the "Tap to
-    // dictate" switch (the first on the page), then Caps Lock as the activation key.
+    // dictate" switch, then Caps Lock as the activation key.
     ASSERT_TRUE(desk().raise());
     ASSERT_TRUE(desk().clickNamed(QStringLiteral("Settings")));
     ASSERT_TRUE(desk().clickNamed(QStringLiteral("Voice Dictation")));
     ASSERT_TRUE(screen().find(Label, QStringLiteral("Tap to dictate")));
     ASSERT_FALSE(screen().find(Label, QStringLiteral("Activation Key"), 500))
         << "dictation's options show while it is off";
-    std::optional<AccessibleNode> tapToDictate;
-    for (const AccessibleNode& node : screen().showing()) {
-        if (node.role == QStringLiteral("check box")) {
-            tapToDictate = node;
-            break;
-        }
-    }
-    ASSERT_TRUE(tapToDictate) << "no switch on the Voice Dictation page";
+    const auto tapToDictate =
+        screen().find(QStringLiteral("check box"), QStringLiteral("Tap to dictate"));
+    ASSERT_TRUE(tapToDictate) << "no \"Tap to dictate\" switch on the Voice Dictation page";
     clickAt(tapToDictate->extents);
     ASSERT_TRUE(screen().find(Label, QStringLiteral("Activation Key")))
         << "turning dictation on shows no activation key";

@@ -1,4 +1,5 @@
 #include "ui/settings/SettingsBlocks.h"
+#include "ui/design/PWToggle.h"
 
 #include "ui/design/DesignTokens.h"
 #include "ui/design/PWButtons.h"
@@ -213,6 +214,10 @@ SettingsRow::SettingsRow(const QString& title, const QString& subtitle, QWidget*
     row->addLayout(labels, 1);
     row->addSpacing(12);
     if (trailing) {
+        // A switch is heard by the row's title, so "Tap to dictate" and "Sound feedback" differ.
+        if (auto* toggle = qobject_cast<PWToggle*>(trailing)) {
+            toggle->setAccessibleName(title);
+        }
         trailing->setParent(this);
         row->addWidget(trailing, 0, Qt::AlignVCenter);
     }

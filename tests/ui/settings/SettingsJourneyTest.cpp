@@ -119,6 +119,15 @@ protected:
         }
         return out;
     }
+    // The showing switches, in tree order.
+    QList<AccessibleNode> switches() const {
+        QList<AccessibleNode> out;
+        for (const AccessibleNode& node : m_reader->showing()) {
+            if (node.role == Switch && !node.extents.isEmpty())
+                out.append(node);
+        }
+        return out;
+    }
     bool clickNamed(const QString& name, const QString& role = {}) {
         QList<AccessibleNode> found;
         waitUntil([&] { return !(found = named(role, name)).isEmpty(); });
@@ -230,13 +239,13 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
     ASSERT_TRUE(clickNamed(QStringLiteral("General"), Button));
     screenshot(QStringLiteral("01-general-cards"));
     ASSERT_TRUE(screen().click(Button, QStringLiteral("Snippet Expansion.")));
-    ASSERT_TRUE(waitUntil([&] { return named(Switch, QStringLiteral("Toggle")).size() == 3; }))
+    ASSERT_TRUE(waitUntil([&] { return switches().size() == 3; }))
         << "the master, suggestion panel and sound switches";
     screenshot(QStringLiteral("02-snippet-expansion"));
 
     // Off: the keyword stays as typed in the other program.
-    clickAt(named(Switch, QStringLiteral("Toggle")).constFirst().extents);
-    ASSERT_TRUE(waitUntil([&] { return named(Switch, QStringLiteral("Toggle")).size() == 1; }))
+    ASSERT_TRUE(clickNamed(QStringLiteral("Snippet Expansion"), Switch));
+    ASSERT_TRUE(waitUntil([&] { return switches().size() == 1; }))
         << "the rows under the master switch stay";
     screenshot(QStringLiteral("03-snippet-expansion-off"));
     EXPECT_FALSE(expands(field, QStringLiteral("B ;sig "), expansion));
@@ -244,8 +253,8 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
 
     // On again: it expands again.
     focusPenwick();
-    clickAt(named(Switch, QStringLiteral("Toggle")).constFirst().extents);
-    ASSERT_TRUE(waitUntil([&] { return named(Switch, QStringLiteral("Toggle")).size() == 3; }));
+    ASSERT_TRUE(clickNamed(QStringLiteral("Snippet Expansion"), Switch));
+    ASSERT_TRUE(waitUntil([&] { return switches().size() == 3; }));
     EXPECT_TRUE(expands(field, QStringLiteral("C ;sig "), expansion));
 
     // The em dash as trigger: it starts the keyword at once, and the semicolon no longer does.
@@ -293,9 +302,8 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
     ASSERT_TRUE(screen().click(Button, QStringLiteral("Translate.")));
     ASSERT_TRUE(showsLabel(QStringLiteral("Localize URLs")));
     {
-        const auto switches = named(Switch, QStringLiteral("Toggle"));
-        ASSERT_EQ(switches.size(), 3) << "sound, Localize URLs, translation header";
-        clickAt(switches[1].extents);
+        ASSERT_EQ(switches().size(), 3) << "sound, Localize URLs, translation header";
+        ASSERT_TRUE(clickNamed(QStringLiteral("Localize URLs"), Switch));
     }
     ASSERT_TRUE(screen().click(Button, QStringLiteral("Add Rule")));
     ASSERT_TRUE(screen().click(Text, QStringLiteral("Name")));

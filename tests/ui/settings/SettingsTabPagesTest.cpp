@@ -148,3 +148,24 @@ TEST(SettingsTabPagesTest, WithoutAccessTheSnippetControlsAreDisabledUnderTheNot
 }
 
 } // namespace
+
+// Screen readers tell the switches apart: each one is named after the row it sits in.
+TEST(SettingsTabPagesTest, EverySwitchIsNamedAfterItsRow) {
+    Pages p;
+    const QList<std::pair<GeneralRoute, QString>> pages{
+        {GeneralRoute::snippetExpansion, "Snippet Expansion"},
+        {GeneralRoute::voiceDictation, "Tap to dictate"}};
+    for (const auto& [route, firstSwitch] : pages) {
+        p.viewModel.navigateGeneral(route);
+        QWidget* page = p.general->currentPage();
+        const auto toggles = page->findChildren<PWToggle*>();
+        ASSERT_FALSE(toggles.isEmpty());
+        EXPECT_EQ(toggles.first()->accessibleName(), firstSwitch);
+        for (PWToggle* toggle : toggles) {
+            auto* row = qobject_cast<SettingsRow*>(toggle->parentWidget());
+            ASSERT_TRUE(row);
+            EXPECT_EQ(toggle->accessibleName(), row->accessibleText());
+        }
+        p.viewModel.goBack(SettingsTab::general);
+    }
+}
