@@ -15,7 +15,6 @@
 // At start it prints "ready <window id>". --line uses a one-line field instead of rich text.
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -23,8 +22,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -57,20 +54,10 @@ int main(int argc, char** argv) {
     field->setWindowTitle(QStringLiteral("Text field helper"));
     field->resize(420, line ? 40 : 160);
     field->move(100, 100);
+    // No focus request here: Qt holds one back for a window that is not mapped yet and sends it
+    // whenever this program sees the window show, which can be after a test has brought another
+    // window forward. The window manager focuses a new window; tests bring it forward themselves.
     field->show();
-    // Qt holds back a focus request for a window the server has not mapped yet and sends it once
-    // the window shows: sent then, it would arrive whenever this program gets round to it and
-    // could take the focus from whatever the test brought forward meanwhile. So wait until the
-    // window is on screen, ask for the focus now (Qt's request reaches the server before
-    // activateWindow returns), and only then report ready.
-    QElapsedTimer mapping;
-    mapping.start();
-    QTimer wake;
-    wake.start(50);
-    while (!field->windowHandle()->isExposed() && mapping.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    wake.stop();
-    field->activateWindow();
     field->setFocus();
 
     auto plainText = [&] { return line ? lineEdit->text() : textEdit->toPlainText(); };
