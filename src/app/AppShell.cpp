@@ -160,6 +160,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     settingsWindow.updater = services.platform.updater.get();
     settingsWindow.resetAllData = [this] { requestResetAllData(); };
     settingsWindow.permissions = m_helperPanel ? m_helperPanel->permissions() : nullptr;
+    settingsWindow.defaults = &services.environment.defaults;
+    settingsWindow.keychain = services.ai.ai.keychain;
+    settingsWindow.applyAIProvider = [ai = &services.ai.ai] { ai->reloadBackend(); };
+    settingsWindow.hotkeyStore = services.platform.expansion.hotkeyStore.get();
+    settingsWindow.hotkeyManager = services.platform.expansion.hotkeyManager.get();
+    settingsWindow.hotkeyGrabber = services.platform.expansion.hotkeyGrabber.get();
     // Sample collections for the writing styles: the desktop's seams, and the floating panel.
     auto collectorServices = std::make_shared<StyleCollectorServices>(StyleCollectorServices::Seams{
         services.platform.expansion.textCapture.get(),

@@ -7,6 +7,7 @@
 #include "app/AppServices.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/PWHotkeyManager.h"
+#include "expansion/PWHotkeyStore.h"
 #include "expansion/SnippetService.h"
 #include "foundation/NotificationCenter.h"
 #include "helper/HelperWickCoordinator.h"
@@ -20,6 +21,7 @@
 #include "settings/SettingsManager.h"
 #include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
+#include "ui/design/ShortcutKeyClassifier.h"
 #include "ui/helper/CopiedToastWindow.h"
 #include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
@@ -40,8 +42,9 @@ public:
         CrossApplicationPlatform& platform = services.backends.crossApplication;
         FrontmostApplicationSource* windows = platform.frontmost.get();
         auto* x11 = dynamic_cast<X11FrontmostApplication*>(windows);
-        m_dimming = std::make_unique<ScreenDimmingWindows>(
-            [x11] { return x11 && x11->compositingManagerRunning(); });
+        m_dimming = std::make_unique<ScreenDimmingWindows>(services.environment.mainThread, [x11] {
+            return x11 && x11->compositingManagerRunning();
+        });
         // Keys reach other applications in an X11 session whose server posts them (XTEST).
         auto trusted = [&platform] {
             return platform.allowsCrossApplicationInput() && platform.injector &&
@@ -126,8 +129,11 @@ public:
                                 QStringLiteral("AI service not available"));
                 // A service of its own for each request, living as long as the request.
                 std::unique_ptr<TranslationService> service = translation->makeService();
-                co_await translateWithAI(*service, TranslationSource{std::move(text), std::nullopt},
-                                         language, *weakAi);
+                // Built outside the co_await: g++ 12 destroys temporaries of a co_await expression
+                // twice, which would drop a reference to the captured text.
+                Task<> translating = translateWithAI(
+                    *service, TranslationSource{std::move(text), std::nullopt}, language, *weakAi);
+                co_await translating;
                 if (const auto& result = service->lastResult();
                     result && service->status().kind == TranslationStatus::Kind::completed)
                     co_return *result;
@@ -185,6 +191,15 @@ public:
         // The hint cards at the tray icon, while the user works in another application.
         m_hintPresenter = std::make_unique<TrayHintPresenter>(scheduler, std::move(trayIconArea));
         UserDefaults& defaults = services.environment.defaults;
+        // The cards show the panel's hotkey as configured and the key dictation watches.
+        m_hintPresenter->setKeysSource([&defaults, hotkeys = expansion.hotkeyStore.get()] {
+            HintCardKeys keys;
+            keys.dictationKey = HintCardKeys::dictationKeyLabel(defaults);
+            for (const auto& [action, combo] : hotkeys->activeBindings())
+                if (action == PWHotkeyAction::toggleHelperWick)
+                    keys.hotkey = ShortcutKeyClassifier::displayText(combo).split(u'+');
+            return keys;
+        });
         m_hints =
             std::make_unique<HelperWickHintController>(HelperWickHintController::Collaborators{
                 m_hintPresenter.get(), [&coordinator] { coordinator.statusItemTapped(); },

@@ -116,6 +116,9 @@ public:
     virtual void configure() = 0;
     // Keeps the service but ignores every key until started again (the preference turned off).
     virtual void pause() = 0;
+    // The trigger character and the suggestion panel, as the settings change them.
+    virtual void updateTriggerPrefix(const QString& prefix) { (void)prefix; }
+    virtual void hideSuggestions() {}
 };
 
 // An embedding indexer, pointed at one workspace at a time.

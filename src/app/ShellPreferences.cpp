@@ -47,13 +47,23 @@ public:
                       QStringLiteral("Snippet expansion switched on — start deferred to sign-in"));
             return;
         }
-        if (!service->isRunning()) {
-            service->start();
-        }
+        // Also when it runs: a start is what ends the pause the switch put it in.
+        service->start();
     }
     void pause() override {
         if (SnippetServicePort* service = m_app ? m_app->perUserServices().snippets : nullptr) {
             service->pause();
+        }
+    }
+    // Passed on whether or not the service runs, so a later start watches the new character.
+    void updateTriggerPrefix(const QString& prefix) override {
+        if (SnippetServicePort* service = m_app ? m_app->perUserServices().snippets : nullptr) {
+            service->updateTriggerPrefix(prefix);
+        }
+    }
+    void hideSuggestions() override {
+        if (SnippetServicePort* service = m_app ? m_app->perUserServices().snippets : nullptr) {
+            service->hideSuggestions();
         }
     }
 
@@ -81,9 +91,15 @@ public:
             service->stop();
         }
     }
-    // The activation key is the dictation service's own setting; it is passed on once that
-    // service lands.
-    void updateActivationKey(PWDictationActivationKey) override {}
+    // The running service reads the key (and the Globe key's stand-in) when it starts, so a
+    // change takes effect by starting it again; a stopped one reads it at its next start.
+    void updateActivationKey(PWDictationActivationKey) override {
+        PerUserService* service = m_app ? m_app->perUserServices().keyDictation : nullptr;
+        if (service && service->isRunning()) {
+            service->stop();
+            service->start();
+        }
+    }
 
 private:
     QPointer<PenwickApp> m_app;

@@ -21,6 +21,10 @@ public:
     void start() override { service().start(); }
     void stop() override { service().stop(); }
     void pause() override { service().pause(); }
+    void updateTriggerPrefix(const QString& prefix) override {
+        service().updateTriggerPrefix(prefix);
+    }
+    void hideSuggestions() override { service().hideSuggestions(); }
     bool isRunning() const override { return service().isRunning(); }
     void configure() override {
         SnippetStore& store = service().store();

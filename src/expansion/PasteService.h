@@ -104,6 +104,8 @@ public:
     // The web editor's copy; does nothing when both strings are empty.
     void writeEditorCopy(const QString& html, const QString& plainText);
 
+    // The pasteboard it writes; none when it has none.
+    Pasteboard* pasteboard() const { return m_c.pasteboard; }
     // Whether simulatePaste() can reach other applications at all.
     bool canPasteIntoOtherApplications() const;
     // Posts the paste keystroke to the frontmost application, then (after this returns) plays

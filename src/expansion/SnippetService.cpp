@@ -178,6 +178,10 @@ void SnippetService::pause() {
     Log::info(snippets, QStringLiteral("Snippet expansion paused"));
 }
 
+void SnippetService::hideSuggestions() {
+    m_expander->hideSuggestions();
+}
+
 void SnippetService::updateTriggerPrefix(const QString& prefix) {
     const quint16 code = codeFor(prefix);
     m_tapState.setTriggerCharCode(code);

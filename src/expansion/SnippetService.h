@@ -65,7 +65,8 @@ public:
     void start() override;
     void pause() override;
     void stop();
-    void updateTriggerPrefix(const QString& prefix);
+    void updateTriggerPrefix(const QString& prefix) override;
+    void hideSuggestions() override;
 
     bool isRunning() const { return m_isRunning; }
     bool isPaused() const { return m_isPaused; }

@@ -627,7 +627,26 @@ AttributedText HelperWickCoordinator::capturedInput() const {
                                       : QString());
 }
 
+void HelperWickCoordinator::watchActiveTool() {
+    if (m_watchedViewModel == m_viewModel)
+        return;
+    m_watchedViewModel = m_viewModel;
+    m_activeToolWatch = QPropertyNotifier();
+    if (!m_viewModel)
+        return;
+    m_activeToolWatch = m_viewModel->bindableActiveTool().addNotifier([this] {
+        if (!m_toolInFlight && !m_toolResultPending)
+            return;
+        Log::info(Cat::helperWick, QStringLiteral("Tool left — its run is cancelled"));
+        cancelTool();
+        if (m_panel)
+            m_panel->setPreventDismiss(false);
+        m_isHandlingSelection = false;
+    });
+}
+
 void HelperWickCoordinator::fixGrammar() {
+    watchActiveTool();
     FixGrammarState* state = m_viewModel ? m_viewModel->fixGrammarState() : nullptr;
     if (!state) {
         Log::warning(Cat::helperWick,
@@ -711,6 +730,7 @@ void HelperWickCoordinator::fixGrammar() {
 }
 
 void HelperWickCoordinator::translateSelection(const TranslationLanguage& language) {
+    watchActiveTool();
     const QString text = m_viewModel ? m_viewModel->capturedText().value_or(QString()) : QString();
     if (text.isEmpty()) {
         Log::warning(Cat::helperWick, QStringLiteral("No captured text for translation"));
@@ -823,28 +843,49 @@ void HelperWickCoordinator::toolFailed(ToolKind kind, const QString& message) {
     m_isHandlingSelection = false;
 }
 
-void HelperWickCoordinator::toolSucceeded(ToolKind kind, AttributedText result, QString plainText) {
-    m_toolInFlight = false;
+void HelperWickCoordinator::showCopyFailure(ToolKind kind) {
     if (m_viewModel) {
         if (kind == ToolKind::grammarFix) {
             if (FixGrammarState* state = m_viewModel->fixGrammarState())
-                state->setCompleted(plainText);
+                state->setFailed(CopyFailedMessage);
         } else {
-            m_viewModel->setToolStatus(HelperWickToolStatus::completed(plainText));
+            m_viewModel->setToolStatus(HelperWickToolStatus::failed(CopyFailedMessage));
         }
     }
+    if (m_panel)
+        m_panel->setPreventDismiss(false);
+    m_isHandlingSelection = false;
+}
+
+void HelperWickCoordinator::toolSucceeded(ToolKind kind, AttributedText result, QString plainText) {
+    m_toolInFlight = false;
     const ToolEnd end{kind, std::move(result), std::move(plainText)};
     const quint64 session = m_session;
-    const quint64 request = m_toolRequest;
     if (kind == ToolKind::translate)
         Log::debug(
             Cat::helperWick, QStringLiteral("Translation paste behavior"),
             {{QStringLiteral("mode"), toolCopiesOnly(kind) ? QStringLiteral("copy_only")
                                                            : QStringLiteral("auto_replace")}});
+    // Copy only: the result is on the clipboard before the screen says so, or the screen says
+    // it could not be.
     if (toolCopiesOnly(kind)) {
         copyToolResult(end, session);
         return;
     }
+    if (!pasteService) {
+        Log::error(Cat::helperWick, QStringLiteral("PasteService not configured — cannot paste"));
+        showCopyFailure(kind);
+        return;
+    }
+    if (m_viewModel) {
+        if (kind == ToolKind::grammarFix) {
+            if (FixGrammarState* state = m_viewModel->fixGrammarState())
+                state->setCompleted(end.plainText);
+        } else {
+            m_viewModel->setToolStatus(HelperWickToolStatus::completed(end.plainText));
+        }
+    }
+    const quint64 request = m_toolRequest;
     // Until it is pasted the answer can still be withdrawn: closing the panel or a new request
     // cancels it.
     m_toolResultPending = true;
@@ -861,12 +902,18 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
     m_toolResultPending = false;
     const quint64 session = m_session;
     const bool grammar = end.kind == ToolKind::grammarFix;
+    // What the user had on the clipboard comes back once the target has read the result.
+    Pasteboard* board = pasteService ? pasteService->pasteboard() : nullptr;
+    const PasteboardItem saved = board ? board->contents() : PasteboardItem();
     if (!putToolResultOnClipboard(end, QStringLiteral("paste "),
                                   grammar
                                       ? QStringLiteral("Replacing selected text with grammar fix")
                                       : QStringLiteral("Replacing selected text with translation"),
-                                  QStringLiteral("auto_replaced")))
+                                  QStringLiteral("auto_replaced"))) {
+        showCopyFailure(end.kind);
         return;
+    }
+    const qint64 deliveriesBefore = pasteService->deliveryCount();
     if (m_panel)
         m_panel->setPreventDismiss(false);
     hidePanelAndDimming();
@@ -879,23 +926,47 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
         m_appTracker.activate(*target);
     }
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, grammar] {
-        if (!self)
-            return;
-        self->finishPaste(
-            session, target, Duration::zero(),
-            [self, grammar](bool pasted) {
-                if (!self)
-                    return;
-                if (pasted)
-                    Log::info(Cat::helperWick,
-                              grammar ? QStringLiteral("Grammar fix pasted successfully into "
-                                                       "external app")
-                                      : QStringLiteral("Translation pasted successfully into "
-                                                       "external app"));
-                self->m_isHandlingSelection = false;
-            },
-            grammar ? QStringLiteral("grammar") : QStringLiteral("translation"));
+    m_c.scheduler.postAfter(
+        PasteKeystrokeDelay, [self, session, target, grammar, saved, deliveriesBefore] {
+            if (!self)
+                return;
+            self->finishPaste(
+                session, target, Duration::zero(),
+                [self, grammar, saved, deliveriesBefore](bool pasted) {
+                    if (!self)
+                        return;
+                    if (pasted) {
+                        Log::info(Cat::helperWick,
+                                  grammar ? QStringLiteral("Grammar fix pasted successfully into "
+                                                           "external app")
+                                          : QStringLiteral("Translation pasted successfully into "
+                                                           "external app"));
+                        // Not pasted: the result stays on the clipboard for the user to paste.
+                        self->restoreClipboardAfterPaste(saved, deliveriesBefore);
+                    }
+                    self->m_isHandlingSelection = false;
+                },
+                grammar ? QStringLiteral("grammar") : QStringLiteral("translation"));
+        });
+}
+
+void HelperWickCoordinator::restoreClipboardAfterPaste(PasteboardItem saved,
+                                                       qint64 deliveriesBefore) {
+    if (!pasteService || !pasteService->pasteboard() || saved.isEmpty())
+        return;
+    const QPointer<HelperWickCoordinator> self(this);
+    QPointer<PasteService> paste(pasteService);
+    spawn([self, paste, saved = std::move(saved), deliveriesBefore]() -> Task<void> {
+        auto fetched = paste->waitUntilFetched(deliveriesBefore);
+        const bool landed = co_await fetched;
+        if (!self || !paste || !paste->pasteboard())
+            co_return;
+        if (!landed)
+            Log::warning(Cat::helperWick, QStringLiteral("Paste target did not fetch the result "
+                                                         "in time — restoring clipboard anyway"));
+        // Unless another program has put something new on it since.
+        if (paste->pasteboard()->ownsContents())
+            paste->pasteboard()->write(saved);
     });
 }
 
@@ -941,8 +1012,18 @@ void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session) 
             end, QStringLiteral("copy "),
             grammar ? QStringLiteral("Copying grammar fix to clipboard (copy-only mode)")
                     : QStringLiteral("Copying translation to clipboard (copy-only mode)"),
-            QStringLiteral("copy_only")))
+            QStringLiteral("copy_only"))) {
+        showCopyFailure(end.kind);
         return;
+    }
+    if (m_viewModel) {
+        if (grammar) {
+            if (FixGrammarState* state = m_viewModel->fixGrammarState())
+                state->setCompleted(end.plainText);
+        } else {
+            m_viewModel->setToolStatus(HelperWickToolStatus::completed(end.plainText));
+        }
+    }
     if (m_c.playFeedback)
         m_c.playFeedback(grammar ? grammarFixFeedbackKind() : translateFeedbackKind());
     const QPointer<HelperWickCoordinator> self(this);

@@ -7,11 +7,13 @@
 #include "helper/FloatingPanelController.h"
 #include "helper/FrontmostAppTracker.h"
 #include "helper/HelperWickViewModel.h"
+#include "platform/pasteboard/Pasteboard.h"
 #include "translation/MarkerText.h"
 #include "translation/TranslationLanguage.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QPropertyNotifier>
 
 #include <functional>
 #include <memory>
@@ -68,6 +70,8 @@ public:
     // front (a window manager under load can take a moment).
     static constexpr Duration TargetConfirmWait = std::chrono::milliseconds(300);
     static constexpr Duration TargetConfirmPoll = std::chrono::milliseconds(50);
+    static inline const QString CopyFailedMessage =
+        QStringLiteral("Couldn't copy the result. Try again.");
     // A second press of the hotkey sooner than this after the first is a double press.
     static constexpr Duration DoubleTapThreshold = std::chrono::milliseconds(300);
 
@@ -215,6 +219,13 @@ private:
     bool putToolResultOnClipboard(const ToolEnd& end, const QString& verb, const QString& logLine,
                                   const QString& output);
     bool toolCopiesOnly(ToolKind kind) const;
+    // The result could not be put on the clipboard: the tool's screen says so and the panel
+    // stays, so the user can try again.
+    void showCopyFailure(ToolKind kind);
+    // Puts back what the clipboard held before a pasted result, once the target has read it.
+    void restoreClipboardAfterPaste(PasteboardItem saved, qint64 deliveriesBefore);
+    // Leaving the tool (Back, Escape, another tool) cancels its run: a late answer is dropped.
+    void watchActiveTool();
 
     Collaborators m_c;
     QPointer<PWHotkeyManager> m_hotkeyManager;
@@ -241,6 +252,8 @@ private:
     // A tool's answer is shown and waits to be pasted back.
     bool m_toolResultPending = false;
     std::optional<MonoTime> m_toolStartedAt;
+    QPointer<HelperWickViewModel> m_watchedViewModel;
+    QPropertyNotifier m_activeToolWatch;
     // Reply to This: the latest request's pipeline (kept alive by its run as well), the
     // cancellation of its run, and the count the pending close after a copy must still match.
     std::shared_ptr<DraftReplyProcessor> m_draftReplyProcessor;

@@ -42,6 +42,8 @@ const std::vector<ToolKeywords>& toolKeywords() {
 } // namespace
 
 void HelperWickViewModel::fetchTemplates() {
+    // The same objects may come back edited: every reload searches afresh.
+    ++m_libraryGeneration;
     try {
         FetchDescriptor templates;
         templates.where(workspacePredicate(m_orgId)).sortedBy(QStringLiteral("usageCount"), false);
@@ -89,13 +91,21 @@ TemplateList HelperWickViewModel::filteredBySearch(const TemplateList& templates
     }
     const SearchPattern pattern(text.toLower());
     const HelperWickSearchScope scope = m_searchScope;
+    if (m_matchMemo.text != text || m_matchMemo.scope != int(scope) ||
+        m_matchMemo.library != m_libraryGeneration) {
+        m_matchMemo = {text, int(scope), m_libraryGeneration, {}};
+    }
     TemplateList out;
     for (const auto& item : templates) {
-        const bool byTitle =
-            scope != HelperWickSearchScope::content && pattern.matches(item->title());
-        const bool matches =
-            byTitle || (scope != HelperWickSearchScope::name && pattern.matches(item->body()));
-        if (matches) {
+        auto known = m_matchMemo.matches.constFind(item.get());
+        if (known == m_matchMemo.matches.cend()) {
+            const bool byTitle =
+                scope != HelperWickSearchScope::content && pattern.matches(item->title());
+            const bool matches =
+                byTitle || (scope != HelperWickSearchScope::name && pattern.matches(item->body()));
+            known = m_matchMemo.matches.insert(item.get(), matches);
+        }
+        if (*known) {
             out.push_back(item);
         }
     }

@@ -12,12 +12,24 @@ namespace {
 constexpr auto kCategory = Log::Category::helperWick;
 constexpr int kContentHeightCap = 280;
 constexpr auto kHoverEndWait = std::chrono::milliseconds(30);
+constexpr auto kCopiedLookChange = std::chrono::milliseconds(200);
 } // namespace
 
 HelperWickSearchController::HelperWickSearchController(HelperWickViewModel& model,
                                                        Scheduler& scheduler, Callbacks callbacks,
                                                        QObject* parent)
-    : QObject(parent), m_model(model), m_scheduler(scheduler), m_callbacks(std::move(callbacks)) {}
+    : QObject(parent), m_model(model), m_scheduler(scheduler), m_callbacks(std::move(callbacks)),
+      m_copiedTween(scheduler) {
+    m_copiedNotifier = m_model.bindableShowCopiedConfirmation().addNotifier([this] {
+        const bool copied = m_model.showCopiedConfirmation();
+        if (copied)
+            m_copiedCard = {m_model.activeSection(), m_model.selectedIndex()};
+        if (m_copiedTween.target() == (copied ? 1.0 : 0.0))
+            return;
+        m_copiedTween.start(copied ? 1.0 : 0.0, kCopiedLookChange, QEasingCurve::InOutQuad,
+                            [this](double) { emit cardLooksChanged(); });
+    });
+}
 
 HelperWickSearchController::~HelperWickSearchController() {
     *m_alive = false;
@@ -105,6 +117,32 @@ std::optional<HelperWickSection> HelperWickSearchController::secondSlot() const 
     return std::nullopt;
 }
 
+HelperWickTemplateSections HelperWickSearchController::templateSections() const {
+    HelperWickTemplateSections out;
+    if (m_model.allTemplates().empty())
+        return out;
+    // Matching all templates is matching the pinned ones and the others.
+    TemplateList pinned = m_model.pinnedTemplates();
+    if (m_model.isSearching())
+        out.results = m_model.searchResults();
+    if (m_model.isSearching() && pinned.empty() && out.results.empty()) {
+        out.area = HelperWickTemplatesArea::noResults;
+        return out;
+    }
+    out.area = HelperWickTemplatesArea::sections;
+    if (m_model.hasPinnedTemplates()) {
+        if (!pinned.empty()) {
+            out.first = HelperWickSection::pinned;
+            out.firstItems = std::move(pinned);
+        }
+    } else if (TemplateList recents = m_model.recentTemplates(); !recents.empty()) {
+        out.first = HelperWickSection::recents;
+        out.firstItems = std::move(recents);
+    }
+    out.second = secondSlot();
+    return out;
+}
+
 HelperWickFooterSet HelperWickSearchController::footerSet() const {
     if (!m_model.activeTool())
         return HelperWickFooterSet::browsing;
@@ -156,6 +194,16 @@ bool HelperWickSearchController::isCardSelected(HelperWickSection section, int i
 
 bool HelperWickSearchController::isCardCopied(HelperWickSection section, int index) const {
     return m_model.showCopiedConfirmation() && isCardSelected(section, index);
+}
+
+double HelperWickSearchController::copiedLook(HelperWickSection section, int index) const {
+    // While the confirmation is on, the selected card is the copied one; turning back, the card
+    // that was copied.
+    const std::pair<HelperWickSection, int> card =
+        m_model.showCopiedConfirmation()
+            ? std::pair{m_model.activeSection(), m_model.selectedIndex()}
+            : m_copiedCard.value_or(std::pair{section, -1});
+    return card == std::pair{section, index} ? m_copiedTween.value() : 0.0;
 }
 
 QString HelperWickSearchController::templateCountText(qsizetype count) {
@@ -345,18 +393,24 @@ void HelperWickSearchController::declineConsent() {
 }
 
 void HelperWickSearchController::chooseTool(HelperWickToolType tool) {
+    // The tools work on a captured selection; without one a card does nothing.
+    if (!isToolsMode())
+        return;
+    // An AI tool opens without consent too (its screen asks for it), but nothing is sent.
+    AIService* ai = m_model.aiService();
+    const bool mayUseAI = ai && ai->hasAcceptedAIConsent();
     switch (tool) {
     case HelperWickToolType::translate:
         m_model.activateTranslate();
         break;
     case HelperWickToolType::fixGrammar:
         m_model.activateFixGrammar();
-        if (m_callbacks.onFixGrammarRequested)
+        if (mayUseAI && m_callbacks.onFixGrammarRequested)
             m_callbacks.onFixGrammarRequested();
         break;
     case HelperWickToolType::draftReply:
         m_model.activateDraftReply();
-        if (m_callbacks.onDraftReplyRequested)
+        if (mayUseAI && m_callbacks.onDraftReplyRequested)
             m_callbacks.onDraftReplyRequested();
         break;
     case HelperWickToolType::polish:

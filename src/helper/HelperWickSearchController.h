@@ -1,11 +1,13 @@
 #pragma once
 
 #include "foundation/Scheduler.h"
+#include "helper/HelperWickTween.h"
 #include "helper/HelperWickTypes.h"
 #include "templates/TemplateStore.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QPropertyNotifier>
 #include <QString>
 
 #include <functional>
@@ -33,6 +35,16 @@ enum class HelperWickContent {
 
 // What the templates area shows when it is the content.
 enum class HelperWickTemplatesArea { noTemplates, noResults, sections };
+
+// What the templates area shows, with each search pass made once: the area, the two slots and
+// the templates of the first slot and of Results.
+struct HelperWickTemplateSections {
+    HelperWickTemplatesArea area = HelperWickTemplatesArea::noTemplates;
+    std::optional<HelperWickSection> first;
+    std::optional<HelperWickSection> second;
+    TemplateList firstItems;
+    TemplateList results;
+};
 
 // The footer's hint set.
 enum class HelperWickFooterSet { browsing, languageSelection, translating, saveAsTemplate, back };
@@ -82,12 +94,18 @@ public:
     // Collections. None: the slot is empty.
     std::optional<HelperWickSection> firstSlot() const;
     std::optional<HelperWickSection> secondSlot() const;
+    // templatesArea(), firstSlot() and secondSlot() with their lists, searching the library only
+    // once: what the view draws on every keystroke.
+    HelperWickTemplateSections templateSections() const;
     HelperWickFooterSet footerSet() const;
     static std::vector<HelperWickFooterItem> footerItems(HelperWickFooterSet set);
 
     // Card looks of the card at `index` of the strip of `section`.
     bool isCardSelected(HelperWickSection section, int index) const;
     bool isCardCopied(HelperWickSection section, int index) const;
+    // How far the card has turned to its copied look: 0 not copied, 1 copied, in between while
+    // the look changes (0.2 s, eased in and out, both ways). Each step emits cardLooksChanged().
+    double copiedLook(HelperWickSection section, int index) const;
     // "1 template", "0 templates", "12 templates".
     static QString templateCountText(qsizetype count);
 
@@ -108,6 +126,10 @@ public:
     void handleStripCardHover(bool isHovering, HelperWickSection section, int index);
     const std::optional<QString>& hoveredStripCardId() const { return m_hoveredStripCardId; }
 
+signals:
+    // A card's look moved a step without any state of the model changing (the copied look).
+    void cardLooksChanged();
+
 private:
     bool isToolActive(HelperWickTool tool) const;
     bool isSelectingTranslateLanguage() const;
@@ -124,6 +146,10 @@ private:
     Scheduler& m_scheduler;
     Callbacks m_callbacks;
     std::optional<QString> m_hoveredStripCardId;
+    // The card that turns to (or back from) the copied look, and how far it is.
+    std::optional<std::pair<HelperWickSection, int>> m_copiedCard;
+    HelperWickTween m_copiedTween;
+    QPropertyNotifier m_copiedNotifier;
     // Pending hover-end waits; they are never cancelled, only outlived by this object.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

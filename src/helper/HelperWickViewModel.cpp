@@ -30,6 +30,7 @@ HelperWickViewModel::HelperWickViewModel(Collaborators collaborators, QObject* p
       m_isScreenReaderRunning(std::move(collaborators.isScreenReaderRunning)) {
     m_pinnedLanguageIds = Preferences::pinnedTranslateLanguages(m_defaults);
     m_searchScope = Preferences::helperWickSearchScope(m_defaults);
+    m_libraryNotifier = m_allTemplates.addNotifier([this] { ++m_libraryGeneration; });
     fetchTemplates();
 }
 

@@ -9,10 +9,12 @@
 #include "translation/TranslationLanguage.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QProperty>
+#include <QPropertyNotifier>
 #include <QString>
 #include <QStringList>
 
@@ -82,6 +84,8 @@ public:
     // How save-as-template learns whether a keyword is in use (the snippet keyword cache).
     void setKeywordInUseCheck(KeywordInUseCheck check) { m_keywordInUse = std::move(check); }
     ModelContext& modelContext() const { return m_modelContext; }
+    // The preferences the panel's screens read (paste behaviours, trigger prefix).
+    UserDefaults& defaults() const { return m_defaults; }
     const std::optional<QString>& orgId() const { return m_orgId; }
 
     // --- Openings.
@@ -287,6 +291,17 @@ private:
     std::unique_ptr<FixGrammarState> m_fixGrammarState;
     std::unique_ptr<DraftReplyState> m_draftReplyState;
     std::unique_ptr<SaveAsTemplateState> m_saveTemplateState;
+    // Whether each template matches the search, worked out once per search text, scope and
+    // loaded library: one keystroke filters several lists (the section choice, then each strip).
+    struct MatchMemo {
+        QString text;
+        int scope = -1;
+        quint64 library = 0;
+        QHash<const Template*, bool> matches;
+    };
+    mutable MatchMemo m_matchMemo;
+    quint64 m_libraryGeneration = 0;
+    QPropertyNotifier m_libraryNotifier;
 
     Q_OBJECT_BINDABLE_PROPERTY(HelperWickViewModel, std::optional<QString>, m_capturedText,
                                &HelperWickViewModel::capturedTextChanged)

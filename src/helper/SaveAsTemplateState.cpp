@@ -74,8 +74,11 @@ void SaveAsTemplateState::advance() {
         commitSave();
         return;
     }
-    if (!isValidKeyword(keyword) || m_isSnippetDuplicate) {
-        m_showSaveError = true;
+    if (!isValidKeyword(keyword)) {
+        return;
+    }
+    m_isSnippetDuplicate = m_isKeywordTaken && m_isKeywordTaken(keyword);
+    if (m_isSnippetDuplicate) {
         return;
     }
     commitSave();

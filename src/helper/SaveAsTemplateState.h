@@ -87,10 +87,17 @@ public:
     bool bodyWasTruncated() const { return m_bodyWasTruncated; }
     QBindable<bool> bindableBodyWasTruncated() { return &m_bodyWasTruncated; }
 
+    // The collections offered, afresh from the panel's list on every call.
+    std::vector<std::shared_ptr<TemplateCategory>> fetchCategories() const {
+        return m_fetchCategories ? m_fetchCategories()
+                                 : std::vector<std::shared_ptr<TemplateCategory>>();
+    }
     // The collection at categoryIndex among fetchCategories(), or none outside the list.
     std::shared_ptr<TemplateCategory> selectedCategory() const;
 
-    // The form's Save button and Return: validates, then saves.
+    // The form's Save button and Return: validates, then saves. A malformed or taken keyword
+    // (asked again here: another template may have taken it meanwhile) saves nothing and leaves
+    // the form's own message to explain; showSaveError is only for a save the store refused.
     void advance();
     // Escape on the form; always true, upon which the panel leaves the tool.
     bool goBack();

@@ -43,6 +43,8 @@ public:
     void setKeyDictationService(std::weak_ptr<KeyDictationControl> service) {
         m_keyDictation = std::move(service);
     }
+    std::weak_ptr<SnippetExpansionControl> snippetService() const { return m_snippets; }
+    std::weak_ptr<KeyDictationControl> keyDictationService() const { return m_keyDictation; }
     void setMicrophonePermissionFactory(MicrophonePermissionFactory factory) {
         m_microphone = std::move(factory);
     }

@@ -3,6 +3,8 @@
 #include "foundation/Task.h"
 #include "settings/Preferences.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,10 @@ public:
     virtual ~SnippetExpansionControl() = default;
     virtual void start() = 0;
     virtual void pause() = 0;
+    // From the next key on only `prefix` starts a keyword; a keyword being typed is dropped.
+    virtual void updateTriggerPrefix(const QString& prefix) { (void)prefix; }
+    // Takes the suggestion panel off screen if it shows.
+    virtual void hideSuggestions() {}
 };
 
 class KeyDictationControl {

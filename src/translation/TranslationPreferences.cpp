@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 #include <stdexcept>
@@ -328,6 +330,50 @@ QList<URLLocalizationRule> LocalizationConfigFile::decodeRules(const QList<RuleE
         rule.localeMappings = entry.mappings;
         sortByLanguage(rule.localeMappings);
         out.append(rule);
+    }
+    return out;
+}
+
+} // namespace penwick
+
+namespace penwick {
+
+std::optional<QString> URLLocalizationRule::normalizedDomain(const QString& domain) {
+    const QString host = domain.trimmed();
+    static const QRegularExpression allowed(QStringLiteral("^[\\p{L}\\p{M}\\p{N}.-]+$"));
+    if (host.isEmpty() || host.size() > 253 || !allowed.match(host).hasMatch() ||
+        host.startsWith(QLatin1Char('.')) || host.endsWith(QLatin1Char('.')) ||
+        host.contains(QStringLiteral(".."))) {
+        return std::nullopt;
+    }
+    const QByteArray ace = QUrl::toAce(host);
+    if (ace.isEmpty()) {
+        return std::nullopt;
+    }
+    return QString::fromLatin1(ace).toLower();
+}
+
+bool URLLocalizationRule::isValidLocale(const QString& locale) {
+    static const QRegularExpression segment(QStringLiteral("^[A-Za-z0-9._-]{1,35}$"));
+    return segment.match(locale).hasMatch() && locale != QStringLiteral(".") &&
+           locale != QStringLiteral("..");
+}
+
+std::optional<URLLocalizationRule> URLLocalizationRule::validated(const URLLocalizationRule& rule) {
+    const auto domain = normalizedDomain(rule.domainPattern);
+    if (!domain) {
+        return std::nullopt;
+    }
+    URLLocalizationRule out = rule;
+    out.domainPattern = *domain;
+    out.localeMappings.clear();
+    for (const LocaleMapping& mapping : rule.localeMappings) {
+        if (!mapping.languageId.isEmpty() && isValidLocale(mapping.locale)) {
+            out.localeMappings.append(mapping);
+        }
+    }
+    if (out.localeMappings.isEmpty()) {
+        return std::nullopt;
     }
     return out;
 }

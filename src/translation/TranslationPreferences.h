@@ -87,6 +87,19 @@ struct URLLocalizationRule {
     QJsonObject toJson() const;
     // Throws std::runtime_error naming what is wrong.
     static URLLocalizationRule fromJson(const QJsonValue& value);
+
+    // What a rule may hold, checked alike wherever a rule comes from (the editor, a rules file)
+    // and where links are rewritten, so no text of a rule can reach a link other than as a host
+    // and one path segment.
+    // The host `domain` names in lower-case ASCII (an international name in its ACE form), or
+    // none when it is not a bare host name: a scheme, path, port, user, query, fragment, space
+    // or empty label makes it unusable.
+    static std::optional<QString> normalizedDomain(const QString& domain);
+    // One path segment of letters, digits, "-", "_" and "." (not "." or ".." alone).
+    static bool isValidLocale(const QString& locale);
+    // The rule as it may be used: its domain normalised and only its valid mappings; none when
+    // its domain is unusable or no mapping is left.
+    static std::optional<URLLocalizationRule> validated(const URLLocalizationRule& rule);
 };
 
 // A rules file the settings window imports: {"rules": [{"name", "domain", "enabled"?,

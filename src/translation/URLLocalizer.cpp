@@ -47,8 +47,14 @@ std::optional<QString> URLLocalizer::localizedURLString(const QString& link, con
         return std::nullopt;
     }
     const QString base = baseLanguage(targetLanguage);
-    for (const URLLocalizationRule& rule : rules) {
-        if (rule.domainPattern.toLower() != host) {
+    for (const URLLocalizationRule& stored : rules) {
+        // A stored rule is used only as far as it is valid, whoever wrote it.
+        const std::optional<URLLocalizationRule> usable = URLLocalizationRule::validated(stored);
+        if (!usable) {
+            continue;
+        }
+        const URLLocalizationRule& rule = *usable;
+        if (rule.domainPattern != QString::fromLatin1(QUrl::toAce(host)).toLower()) {
             continue;
         }
         std::optional<QString> target;

@@ -216,7 +216,7 @@ TEST_F(AIAssemblyTest, WithNothingConfiguredEveryFeatureFailsAtOnceAndNothingIsS
     const auto out = start(ai->service->generateOnMainActor(rich({{"Hello", plain()}}), {}));
     ASSERT_TRUE(out->finished);
     EXPECT_EQ(out->errorAs<AIError>()->kind(), AIError::Kind::notConfigured);
-    EXPECT_TRUE(out->errorAs<AIError>()->userMessage().contains("Settings → AI"));
+    EXPECT_TRUE(out->errorAs<AIError>()->userMessage().contains("Settings → Tools → AI provider"));
     EXPECT_TRUE(keychain.calls().isEmpty());
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }

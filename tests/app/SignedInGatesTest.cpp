@@ -29,6 +29,24 @@ TEST_F(PenwickAppTest, SettingsSwitchesStartTheServicesOnlyWhileSignedIn) {
     EXPECT_EQ(journal.calls, (QStringList{"snippets.start", "dictation.start", "snippets.pause",
                                           "dictation.stop"}));
 
+    // A new activation key reaches a running dictation service at once; a stopped one reads
+    // it when it starts.
+    journal.calls.clear();
+    dictation.running = true;
+    dictationControl->updateActivationKey(PWDictationActivationKey::capsLock);
+    EXPECT_EQ(journal.calls, (QStringList{"dictation.stop", "dictation.start"}));
+    journal.calls.clear();
+    dictation.running = false;
+    dictationControl->updateActivationKey(PWDictationActivationKey::fnKey);
+    EXPECT_TRUE(journal.calls.isEmpty());
+
+    // Switched off and on again while the service runs: the start ends the pause.
+    journal.calls.clear();
+    snippets.running = true;
+    snippetControl->pause();
+    snippetControl->start();
+    EXPECT_EQ(journal.calls, (QStringList{"snippets.pause", "snippets.start"}));
+
     run({ChangeState{AuthState::unauthenticated}});
     journal.calls.clear();
     snippetControl->start();

@@ -598,6 +598,86 @@ TEST_F(CoordinatorTest, AGrammarFixIsShownThenPastedBackAtPoint5AndPoint65) {
     EXPECT_FALSE(coordinator->isHandlingSelection());
 }
 
+TEST_F(CoordinatorTest, AResultThatCannotBeCopiedIsReportedAndThePanelStays) {
+    struct Case {
+        const char* name;
+        const char* behaviour;
+        bool pasteService;
+    };
+    // An empty answer is refused by the pasteboard writer.
+    fix.answer = AttributedText(QString());
+    fix.hold = false;
+    for (const Case c : {Case{"copy only", "copy_only", true}, Case{"auto replace", nullptr, true},
+                         Case{"no paste service", nullptr, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.behaviour)
+            defaults.setValue("grammarFixPasteBehavior", QString::fromLatin1(c.behaviour));
+        else
+            defaults.remove("grammarFixPasteBehavior");
+        coordinator->pasteService = c.pasteService ? services->pasteService.get() : nullptr;
+        pasteboard().write([] {
+            PasteboardItem item;
+            item.setString(QStringLiteral("earlier"));
+            return item;
+        }());
+        const int before = pastes();
+        open();
+        model->activateFixGrammar();
+        callbacks.onFixGrammarRequested();
+        scheduler.advance(2s);
+        EXPECT_EQ(model->fixGrammarState()->status(),
+                  FixGrammarStatus::failed("Couldn't copy the result. Try again."));
+        EXPECT_TRUE(panel->surface.shown) << "the panel stays for another try";
+        EXPECT_FALSE(panel->controller.preventDismiss());
+        EXPECT_FALSE(coordinator->isHandlingSelection());
+        EXPECT_EQ(pastes(), before);
+        escape();
+        scheduler.advance(1s);
+    }
+}
+
+TEST_F(CoordinatorTest, LeavingAToolCancelsItsRunAndAnAutoReplaceGivesTheClipboardBack) {
+    // Back while the fix runs: its late answer is never pasted.
+    open();
+    model->activateFixGrammar();
+    callbacks.onFixGrammarRequested();
+    model->deactivateTool();
+    EXPECT_FALSE(panel->controller.preventDismiss());
+    fix.release();
+    scheduler.advance(2s);
+    EXPECT_EQ(pastes(), 0);
+    EXPECT_TRUE(panel->surface.shown);
+    EXPECT_TRUE(log.contains("Tool left — its run is cancelled"));
+
+    // Back while the translation waits to be pasted.
+    model->activateTranslate();
+    translated.hold = false;
+    callbacks.onTranslateLanguageSelected(TranslationLanguage::all().at(1));
+    scheduler.advance(100ms);
+    model->deactivateTool();
+    scheduler.advance(2s);
+    EXPECT_EQ(pastes(), 0);
+    escape();
+    scheduler.advance(1s);
+
+    // Auto replace: the result is pasted, then what the user had copied comes back.
+    PasteboardItem earlier;
+    earlier.setString(QStringLiteral("earlier"));
+    pasteboard().write(earlier);
+    windows().setFrontmost(kTarget);
+    open();
+    model->activateFixGrammar();
+    fix.hold = false;
+    callbacks.onFixGrammarRequested();
+    scheduler.advance(650ms);
+    ASSERT_EQ(pastes(), 1);
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("the invoice"));
+    // The target reads it; then the clipboard is the user's again.
+    pasteboard().fetch(PasteboardType::Plain);
+    scheduler.advance(100ms);
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("earlier"));
+}
+
 TEST_F(CoordinatorTest, AToolAnswerAfterTheUserClosedThePanelIsDropped) {
     struct Case {
         const char* name;

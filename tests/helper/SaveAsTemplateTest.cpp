@@ -214,9 +214,10 @@ TEST_F(SaveAsTemplateTest, TheFormChecksItsInputBeforeSaving) {
     const Case cases[] = {
         {"blank name", "   ", "", 0, true, false, false, false},
         {"no keyword", "A", "", 0, false, false, false, true},
-        {"keyword too long", "A", forty, 0, false, true, false, false},
-        {"one-letter keyword", "A", "k", 0, false, true, false, false},
-        {"keyword in use", "A", "taken", 0, false, true, true, false},
+        // A keyword the form already explains is not a failed save.
+        {"keyword too long", "A", forty, 0, false, false, false, false},
+        {"one-letter keyword", "A", "k", 0, false, false, false, false},
+        {"keyword in use", "A", "taken", 0, false, false, true, false},
         {"two-letter keyword", "A", "ok", 1, false, false, false, true},
         {"collection outside the list", "A", "", 5, false, true, false, false},
     };

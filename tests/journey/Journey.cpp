@@ -4,10 +4,37 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <cstdio>
 
 namespace penwick::test {
+
+FakeAIService::FakeAIService(const QString& script, const QString& log) {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    m_port = probe.serverPort();
+    probe.close();
+    m_process.start(QStringLiteral("python3"), {script, QString::number(m_port), log});
+    m_process.waitForStarted(5000);
+    waitUntil([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        return socket.waitForConnected(200);
+    });
+}
+
+FakeAIService::~FakeAIService() {
+    m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+QStringList FakeAIService::environment() const {
+    return {QStringLiteral("PENWICK_AI_BACKEND=chat_completions"),
+            QStringLiteral("PENWICK_AI_BASE_URL=http://127.0.0.1:%1/v1").arg(m_port),
+            QStringLiteral("PENWICK_AI_MODEL=fake-model")};
+}
 
 Penwick::Penwick(const QString& home, const QStringList& environment,
                  const QStringList& arguments) {
@@ -58,16 +85,27 @@ void Desk::start(const QStringList& environment, const QStringList& arguments) {
 }
 
 void Desk::setPreference(const QString& key, const std::optional<bool>& value) {
+    if (value)
+        writePreference(key, QJsonObject{{QStringLiteral("bool"), *value}});
+    else
+        writePreference(key, {});
+}
+
+void Desk::setPreference(const QString& key, const QString& value) {
+    writePreference(key, QJsonObject{{QStringLiteral("string"), value}});
+}
+
+void Desk::writePreference(const QString& key, const QJsonObject& value) {
     QFile file(path(QStringLiteral("config/Penwick/preferences.json")));
     QJsonObject root;
     if (file.open(QIODevice::ReadOnly))
         root = QJsonDocument::fromJson(file.readAll()).object();
     file.close();
     QJsonObject values = root.value(QStringLiteral("values")).toObject();
-    if (value)
-        values.insert(key, QJsonObject{{QStringLiteral("bool"), *value}});
-    else
+    if (value.isEmpty())
         values.remove(key);
+    else
+        values.insert(key, value);
     root.insert(QStringLiteral("values"), values);
     root.insert(QStringLiteral("version"), 1);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -205,6 +243,7 @@ void Journey::TearDown() {
         if (log.open(QIODevice::ReadOnly))
             std::printf("--- %s\n%s\n", qPrintable(log.fileName()), log.readAll().constData());
     }
+    std::fflush(stdout);
 }
 
 Desk& Journey::addDesk() {

@@ -9,6 +9,7 @@
 #include "support/X11TestUtil.h"
 
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,6 +20,20 @@
 #include <optional>
 
 namespace penwick::test {
+
+// A loopback stand-in for the AI service (a Python script taking a port and a log file), on a
+// port nobody else holds, up once it answers a connection.
+class FakeAIService {
+public:
+    FakeAIService(const QString& script, const QString& log);
+    ~FakeAIService();
+    // The program's environment entries that point it at this service.
+    QStringList environment() const;
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
 
 // The program itself, on the folders under `home`; `environment` entries ("NAME=value") are added
 // to the session's.
@@ -56,6 +71,7 @@ public:
 
     // A preference as the program keeps it, written while it is not running.
     void setPreference(const QString& key, const std::optional<bool>& value);
+    void setPreference(const QString& key, const QString& value);
 
     // Signs in with the local stand-in for Google's page as `email` and waits for the library.
     bool signIn(const QString& email);
@@ -81,6 +97,9 @@ public:
     QStringList names(const QString& role) const;
 
 private:
+    // `value` as the program stores it ({"bool": true}); an empty one removes the key.
+    void writePreference(const QString& key, const QJsonObject& value);
+
     QString m_home;
     std::unique_ptr<Penwick> m_penwick;
     std::unique_ptr<ScreenReader> m_reader;

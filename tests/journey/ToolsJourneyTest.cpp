@@ -6,44 +6,9 @@
 #include "support/CrossAppTestUtil.h"
 
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace penwick::test {
 namespace {
-
-// The loopback AI service, on a port nobody else holds.
-class FakeAIService {
-public:
-    explicit FakeAIService(const QString& log) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
-        probe.close();
-        m_process.start(QStringLiteral("python3"),
-                        {QStringLiteral(FAKE_AI_SERVICE), QString::number(m_port), log});
-        m_process.waitForStarted(5000);
-        // Up once it answers a connection.
-        waitUntil([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, m_port);
-            return socket.waitForConnected(200);
-        });
-    }
-    ~FakeAIService() {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    QStringList environment() const {
-        return {QStringLiteral("PENWICK_AI_BACKEND=chat_completions"),
-                QStringLiteral("PENWICK_AI_BASE_URL=http://127.0.0.1:%1/v1").arg(m_port),
-                QStringLiteral("PENWICK_AI_MODEL=fake-model")};
-    }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-};
 
 class ToolsJourney : public Journey {
 protected:
@@ -58,7 +23,7 @@ protected:
 
 TEST_F(ToolsJourney, TranslateAndReplyWithAICopyIntoAnotherProgram) {
     const QString requests = output() + QStringLiteral("/ai-requests.log");
-    FakeAIService ai(requests);
+    FakeAIService ai(QStringLiteral(FAKE_AI_SERVICE), requests);
     desk().start(ai.environment());
     QElapsedTimer signIn;
     signIn.start();

@@ -201,3 +201,62 @@ TEST(LocalizationConfigFile, ImportKeepsUsableEntriesInFileOrder) {
 
 } // namespace
 } // namespace penwick
+
+namespace penwick {
+namespace {
+
+TEST(URLLocalizationRuleCheck, OnlyABareHostAndOnePathSegmentPass) {
+    const struct {
+        const char* domain;
+        std::optional<QString> host;
+    } domains[] = {
+        {"help.example.com", "help.example.com"},
+        {" Help.Example.COM\t", "help.example.com"},
+        {"bücher.example", "xn--bcher-kva.example"},
+        {"example.com/de", std::nullopt},
+        {"https://example.com", std::nullopt},
+        {"example.com#x", std::nullopt},
+        {"example.com:8080", std::nullopt},
+        {"user@example.com", std::nullopt},
+        {"..", std::nullopt},
+        {"a..b", std::nullopt},
+        {".example.com", std::nullopt},
+        {"exa mple.com", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& d : domains) {
+        EXPECT_EQ(URLLocalizationRule::normalizedDomain(QString::fromUtf8(d.domain)), d.host)
+            << d.domain;
+    }
+    for (const char* good : {"de", "pt-BR", "en_us", "v2.1"}) {
+        EXPECT_TRUE(URLLocalizationRule::isValidLocale(QString::fromUtf8(good))) << good;
+    }
+    for (const char* bad : {"", "/", "..", ".", "de/..", "#top", "de?x=1", "de de", "%2e%2e"}) {
+        EXPECT_FALSE(URLLocalizationRule::isValidLocale(QString::fromUtf8(bad))) << bad;
+    }
+}
+
+TEST(URLLocalizationRuleCheck, TheLocaliserSkipsWhatIsNotValid) {
+    // A stored rule whose locales would climb out of the path, or whose domain is not a host.
+    const QList<URLLocalizationRule> rules = {
+        {QUuid::createUuid(), true, "bad", "help.example.com", {{"de", ".."}, {"en", "en-us"}}},
+        {QUuid::createUuid(), true, "worse", "evil.example/x", {{"de", "de"}, {"en", "en"}}},
+    };
+    EXPECT_EQ(URLLocalizer::localizedURLString("https://help.example.com/en-us/a",
+                                               QUrl("https://help.example.com/en-us/a"), "de",
+                                               rules),
+              std::nullopt);
+    EXPECT_EQ(URLLocalizer::localizedURLString("https://evil.example/en/a",
+                                               QUrl("https://evil.example/en/a"), "de", rules),
+              std::nullopt);
+    // An international domain matches its link however the link spells the host.
+    const QList<URLLocalizationRule> idn = {
+        {QUuid::createUuid(), true, "books", "Bücher.example", {{"de", "de"}, {"en", "en"}}}};
+    EXPECT_EQ(URLLocalizer::localizedURLString("https://xn--bcher-kva.example/en/a",
+                                               QUrl("https://xn--bcher-kva.example/en/a"), "de",
+                                               idn),
+              QStringLiteral("https://xn--bcher-kva.example/de/a"));
+}
+
+} // namespace
+} // namespace penwick

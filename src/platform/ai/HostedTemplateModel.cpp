@@ -35,7 +35,7 @@ Task<TemplateResponse> HostedTemplateModel::generate(TemplateRequest request,
     if (!key || key->isEmpty()) {
         throw TemplateModelError(Kind::notConfigured,
                                  QStringLiteral("No API key is stored for the AI provider at %1. "
-                                                "Add it in Settings → AI, or set "
+                                                "Add it in Settings → Tools → AI provider, or set "
                                                 "PENWICK_AI_API_KEY.")
                                      .arg(to.host));
     }

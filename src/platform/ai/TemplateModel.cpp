@@ -39,7 +39,8 @@ TemplateModelError::TemplateModelError(Kind kind, QString message, int httpStatu
 
 QString TemplateModelError::notConfiguredMessage() {
     return QStringLiteral(
-        "AI is not set up. Choose an AI provider in Settings → AI, or start Penwick with "
+        "AI is not set up. Choose an AI provider in Settings → Tools → AI provider, or start "
+        "Penwick with "
         "PENWICK_AI_BASE_URL and PENWICK_AI_MODEL set (for example to a local Ollama server).");
 }
 

@@ -41,6 +41,7 @@ QString PWDropdownPicker::currentText() const {
 void PWDropdownPicker::select(const QVariant& option) {
     menuPanel().close();
     setSelection(option);
+    emit picked(option);
 }
 
 QString PWDropdownPicker::menuLabel() const {

@@ -47,6 +47,8 @@ public:
 
 signals:
     void selectionChanged(const QVariant& selection);
+    // A row was chosen, also the one already selected; after selectionChanged.
+    void picked(const QVariant& option);
 
 protected:
     QString menuLabel() const override;

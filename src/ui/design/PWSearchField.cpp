@@ -163,6 +163,15 @@ PWSearchField::Accessory PWSearchField::accessory() const {
     return Accessory::none;
 }
 
+void PWSearchField::setPlaceholder(const QString& placeholder) {
+    if (placeholder == m_placeholder)
+        return;
+    m_placeholder = placeholder;
+    setAccessibleName(placeholder);
+    m_lineEdit->setAccessibleName(placeholder);
+    refresh();
+}
+
 void PWSearchField::refresh() {
     const QString shown = isPlaceholderShown() ? m_placeholder : QString();
     if (m_lineEdit->placeholderText() != shown)

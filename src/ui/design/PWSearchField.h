@@ -58,6 +58,8 @@ public:
     bool looksFocused() const;
 
     const QString& placeholder() const { return m_placeholder; }
+    // A new placeholder, also the name the field is announced by.
+    void setPlaceholder(const QString& placeholder);
     bool showsKeyboardHint() const { return m_showsKeyboardHint; }
     bool isPlaceholderShown() const;
     Accessory accessory() const;

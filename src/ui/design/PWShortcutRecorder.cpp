@@ -89,6 +89,9 @@ bool PWShortcutRecorder::startRecording() {
     if (m_hotkeyManager)
         m_hotkeyManager->pauseAll();
     qApp->installEventFilter(this);
+    // The whole keyboard, so a combination another program holds reaches the field and is
+    // refused with its reason rather than lost to that program.
+    grabKeyboard();
     update();
     Log::debug(
         Log::Category::hotkey, QStringLiteral("Shortcut recorder started recording"),
@@ -102,6 +105,7 @@ void PWShortcutRecorder::endRecording() {
     if (!m_recording)
         return;
     m_recording = false;
+    releaseKeyboard();
     if (m_hotkeyManager)
         m_hotkeyManager->resumeAll();
     if (qApp)

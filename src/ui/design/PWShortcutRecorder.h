@@ -18,8 +18,9 @@ class PWHotkeyManager;
 // A field that records one global key combination for a hotkey action. A click (or Space or
 // Enter while it has the keyboard focus, or startRecording()) starts a recording: the field takes
 // the focus, shows "Press shortcut", pauses every global hotkey of the manager so the current
-// combination does not fire, and takes every key press of the application until the recording
-// ends (ShortcutKeyClassifier decides what a key means):
+// combination does not fire, and takes every key press of the display (a keyboard grab, so a
+// combination another program holds arrives too) until the recording ends (ShortcutKeyClassifier
+// decides what a key means):
 // - a combination with Ctrl, Alt or Super, or F1 to F20, becomes the new combination once the
 //   owner's check accepts it; a refused one beeps and shows the reason as the tool tip for two
 //   seconds, and recording goes on;

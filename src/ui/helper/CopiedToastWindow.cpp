@@ -1,7 +1,6 @@
 #include "ui/helper/CopiedToastWindow.h"
 
 #include "logging/Log.h"
-#include "ui/design/KitIcons.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -21,6 +20,21 @@ constexpr auto kShownFor = std::chrono::milliseconds(2000);
 constexpr int kFadeInMs = 200;
 constexpr int kFadeOutMs = 300;
 
+// A filled clipboard: the board with its clip on top, on a 24-unit grid.
+void paintClipboard(QPainter& p, const QRectF& frame, const QColor& color) {
+    p.save();
+    p.translate(frame.topLeft());
+    p.scale(frame.width() / 24.0, frame.height() / 24.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(4, 4, 16, 19), 3, 3);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(8, 1.5, 8, 5), 1.5, 1.5);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(9.5, 2.5, 5, 3), 1, 1);
+    p.restore();
+}
+
 QFont textFont(const QFont& base, QFont::Weight weight) {
     QFont font = base;
     font.setPixelSize(13);
@@ -30,8 +44,11 @@ QFont textFont(const QFont& base, QFont::Weight weight) {
 } // namespace
 
 CopiedToastWindow::CopiedToastWindow(bool canBlend, QWidget* parent)
+    // Unmanaged by the window manager: a manager's frame around the toast would take the clicks
+    // its empty input shape lets through, and could place it elsewhere.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+                          Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                          Qt::X11BypassWindowManagerHint),
       m_canBlend(canBlend) {
     setObjectName(QStringLiteral("com.vantu.penwick.helper-wick.copied-toast"));
     setAccessibleName(QStringLiteral("Copied. Press Control V to paste."));
@@ -82,8 +99,7 @@ void CopiedToastWindow::paintEvent(QPaintEvent*) {
     const QColor secondary(0x6D, 0x6D, 0x6D);
     const QColor primary(0x1A, 0x1A, 0x1A);
     qreal x = card.left() + 16;
-    KitIcons::paintNamed(p, QRectF(x, card.center().y() - 7, 14, 14), u"doc.on.clipboard.fill",
-                         secondary, QFont::Medium);
+    paintClipboard(p, QRectF(x, card.center().y() - 7, 14, 14), secondary);
     x += 14 + 8;
     const QFont medium = textFont(font(), QFont::Medium);
     const QFont bold = textFont(font(), QFont::Bold);
@@ -123,6 +139,8 @@ void CopiedToasts::show() {
     const bool blend = m_canBlend && m_canBlend();
     auto* toast = new CopiedToastWindow(blend);
     m_current = toast;
+    // Separate X screens share coordinates: the screen is named, not found by position.
+    toast->setScreen(screen);
     const QRect area = screen->availableGeometry();
     const QSize size = toast->size();
     toast->move(area.center().x() - size.width() / 2,

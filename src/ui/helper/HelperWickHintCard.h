@@ -4,24 +4,56 @@
 #include "ui/helper/PWFloatingPanelBase.h"
 
 #include <QPointer>
+#include <QProperty>
+#include <QPropertyNotifier>
 
 #include <functional>
 
 namespace penwick {
 
+class PWToggle;
+class UserDefaults;
+
+// The keys a hint card shows: the panel's hotkey as key caps and the key that key-tap dictation
+// watches, both in the names the desktop uses ("Alt", "Space", "Caps Lock").
+struct HintCardKeys {
+    QStringList hotkey = {QStringLiteral("Alt"), QStringLiteral("Space")};
+    QString dictationKey = QStringLiteral("Caps Lock");
+
+    // The dictation key as the preferences choose it: Caps Lock, or the stand-in for the Globe
+    // key ("dictationGlobeSubstituteKey", an X key name; Right Ctrl when unset, as on keyboards
+    // without an Fn key symbol).
+    static QString dictationKeyLabel(const UserDefaults& defaults);
+};
+
 // A hint card: a small panel that never takes the focus, so the application the user works in
-// keeps it (and its selection) while the card is read or clicked.
+// keeps it (and its selection) while the card is read or clicked. It explains the panel's
+// shortcut and what it offers with and without a selection, or offers key-tap dictation with a
+// switch. "Got it" asks the host to close it; the card never closes itself.
 class HelperWickHintCard final : public PWFloatingPanelBase {
     Q_OBJECT
 public:
     static constexpr int CardWidth = 320;
 
     HelperWickHintCard(HintPresenter::Hint hint, bool voiceDictationEnabled,
-                       HintPresenter::Actions actions, Scheduler& scheduler,
+                       HintPresenter::Actions actions, Scheduler& scheduler, HintCardKeys keys = {},
                        QWidget* parent = nullptr);
 
-    static QString titleFor(HintPresenter::Hint hint);
-    static QString bodyFor(HintPresenter::Hint hint);
+    // "templates", "tools", "voiceDictation": the hint's part of the identifiers.
+    static QString rawValue(HintPresenter::Hint hint);
+    bool isVoiceDictationEnabled() const { return m_voiceDictationEnabled.value(); }
+    PWToggle* voiceToggle() const { return m_toggle; }
+    // The dictation key cap's opacity: 1 while the switch is on, 0.55 while it is off.
+    qreal dictationKeyOpacity() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QProperty<bool> m_voiceDictationEnabled;
+    QPropertyNotifier m_toggleNotifier;
+    PWToggle* m_toggle = nullptr;
+    QWidget* m_dictationKeyCap = nullptr;
 };
 
 // Shows the cards at the tray icon (below it, or above it when it sits at the bottom of the
@@ -33,6 +65,8 @@ public:
     ~TrayHintPresenter() override;
 
     void showHint(Hint hint, bool voiceDictationEnabled, const Actions& actions) override;
+    // Where each new card learns the keys it shows; none: the defaults.
+    void setKeysSource(std::function<HintCardKeys()> source) { m_keys = std::move(source); }
     void closeHint() override;
     HelperWickHintCard* card() const { return m_card; }
 
@@ -44,6 +78,7 @@ private:
     Scheduler& m_scheduler;
     std::function<QRect()> m_trayIconArea;
     QPointer<HelperWickHintCard> m_card;
+    std::function<HintCardKeys()> m_keys;
 };
 
 } // namespace penwick

@@ -6,6 +6,7 @@
 #include "model/Template.h"
 #include "ui/design/PWSearchField.h"
 #include "ui/helper/DraftReplyScreen.h"
+#include "ui/helper/HelperToolsHost.h"
 #include "ui/helper/HelperWickSearchView.h"
 
 #include <QComboBox>
@@ -29,45 +30,6 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
     setObjectName(QStringLiteral("helper_wick_panel"));
     setWindowTitle(QStringLiteral("Penwick Helper"));
     setAttribute(Qt::WA_TranslucentBackground);
-
-    // The tools for a captured selection: fix grammar, translate, their status and the copied
-    // confirmation.
-    auto* tools = new QWidget;
-    tools->setObjectName(QStringLiteral("helper_tools"));
-    auto* toolsLayout = new QVBoxLayout(tools);
-    toolsLayout->setContentsMargins(16, 10, 16, 6);
-    auto* toolRow = new QHBoxLayout;
-    m_fixGrammar = new QPushButton(QStringLiteral("Fix Grammar"), tools);
-    m_fixGrammar->setObjectName(QStringLiteral("helper_fix_grammar"));
-    m_fixGrammar->setFocusPolicy(Qt::NoFocus);
-    m_languages = new QComboBox(tools);
-    m_languages->setObjectName(QStringLiteral("helper_translate_language"));
-    m_languages->setFocusPolicy(Qt::NoFocus);
-    for (const TranslationLanguage& language : TranslationLanguage::all())
-        m_languages->addItem(language.flag + QLatin1Char(' ') + language.name, language.id);
-    m_translate = new QPushButton(QStringLiteral("Translate"), tools);
-    m_translate->setObjectName(QStringLiteral("helper_translate"));
-    m_translate->setFocusPolicy(Qt::NoFocus);
-    m_replyToThis = new QPushButton(QStringLiteral("Reply to This"), tools);
-    m_replyToThis->setObjectName(QStringLiteral("helper_reply_to_this"));
-    m_replyToThis->setFocusPolicy(Qt::NoFocus);
-    toolRow->addWidget(m_fixGrammar);
-    toolRow->addWidget(m_replyToThis);
-    toolRow->addStretch();
-    toolRow->addWidget(m_languages);
-    toolRow->addWidget(m_translate);
-    toolsLayout->addLayout(toolRow);
-    m_captured = new QLabel(tools);
-    m_captured->setVisible(false);
-    m_status = new QLabel(tools);
-    m_status->setObjectName(QStringLiteral("helper_tool_status"));
-    m_status->setWordWrap(true);
-    m_status->setTextFormat(Qt::PlainText);
-    toolsLayout->addWidget(m_status);
-    m_copied = new QLabel(QStringLiteral("Copied"), tools);
-    m_copied->setObjectName(QStringLiteral("helper_copied_confirmation"));
-    m_copied->setVisible(false);
-    toolsLayout->addWidget(m_copied);
 
     QPointer<HelperWickPanel> self(this);
     m_searchController = std::make_unique<HelperWickSearchController>(
@@ -108,46 +70,25 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_view = new HelperWickSearchView(*m_searchController, tools, this);
+    // The tools grid and the open tool's screen, shown by the view over a captured selection.
+    m_tools = new HelperToolsHost(*m_searchController, options.scheduler);
+    m_view = new HelperWickSearchView(*m_searchController, m_tools, this);
     layout->addWidget(m_view);
     connect(m_view, &HelperWickSearchView::contentResized, this, [this] { refit(); });
     m_view->setDraftReplyScreenFactory(
         [this](QWidget* parent) { return makeDraftReplyScreen(parent); });
 
-    m_notifiers.push_back(m_model.bindableCapturedText().addNotifier([this] { refreshTools(); }));
-    m_notifiers.push_back(m_model.bindableToolStatus().addNotifier([this] { refreshTools(); }));
-    m_notifiers.push_back(m_model.bindableShowCopiedConfirmation().addNotifier(
-        [this] { m_copied->setVisible(m_model.showCopiedConfirmation()); }));
-    connect(&m_model, &HelperWickViewModel::fixGrammarStateChanged, this, [this] {
-        if (FixGrammarState* state = m_model.fixGrammarState())
-            connect(
-                state, &FixGrammarState::statusChanged, this, [this] { refreshTools(); },
-                Qt::UniqueConnection);
-        refreshTools();
-    });
-
-    connect(m_fixGrammar, &QPushButton::clicked, this, [this] {
-        m_model.activateFixGrammar();
-        if (m_callbacks.onFixGrammarRequested)
-            m_callbacks.onFixGrammarRequested();
-    });
-    connect(m_replyToThis, &QPushButton::clicked, this,
-            [this] { m_searchController->chooseTool(HelperWickToolType::draftReply); });
-    connect(m_translate, &QPushButton::clicked, this, [this] {
-        const int index = m_languages->currentIndex();
-        const auto& all = TranslationLanguage::all();
-        if (index < 0 || index >= all.size())
-            return;
-        m_model.activateTranslate();
-        if (m_callbacks.onTranslateLanguageSelected)
-            m_callbacks.onTranslateLanguageSelected(all.at(index));
-    });
-    refreshTools();
     setFocusProxy(m_view->focusTarget());
     refit();
 }
 
-HelperWickPanel::~HelperWickPanel() = default;
+HelperWickPanel::~HelperWickPanel() {
+    // The view hands the tools host back when it goes; the host watches the view model, which
+    // outlives the panel, so it goes too, before the search controller it calls.
+    delete m_view;
+    m_view = nullptr;
+    delete m_tools;
+}
 
 QLineEdit* HelperWickPanel::searchField() const {
     return m_view->searchField()->lineEdit();
@@ -201,44 +142,22 @@ void HelperWickPanel::refit() {
         move(topLeft);
 }
 
-void HelperWickPanel::refreshTools() {
-    const QString captured = m_model.capturedText().value_or(QString());
-    m_fixGrammar->setEnabled(!captured.isEmpty());
-    m_replyToThis->setEnabled(!captured.isEmpty());
-    m_translate->setEnabled(!captured.isEmpty());
-    m_languages->setEnabled(!captured.isEmpty());
-    QString status;
-    const HelperWickToolStatus tool = m_model.toolStatus();
-    if (tool.kind == HelperWickToolStatus::Kind::translating)
-        status = QStringLiteral("Translating…");
-    else if (tool.kind == HelperWickToolStatus::Kind::completed ||
-             tool.kind == HelperWickToolStatus::Kind::failed)
-        status = tool.text;
-    if (FixGrammarState* state = m_model.fixGrammarState()) {
-        const FixGrammarStatus fix = state->status();
-        if (fix.kind == FixGrammarStatus::Kind::processing)
-            status = QStringLiteral("Fixing grammar…");
-        else
-            status = fix.text;
-    }
-    m_status->setText(status);
-    m_status->setVisible(!status.isEmpty());
-}
-
 // --- The backdrop.
 
 namespace {
 
 class DimmingBackdrop final : public QWidget {
 public:
-    explicit DimmingBackdrop(const QRect& area)
+    explicit DimmingBackdrop(QScreen* screen)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
         setObjectName(QStringLiteral("helper_dimming_window"));
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(area);
+        // Separate X screens share coordinates: the screen is named, not found by position.
+        setScreen(screen);
+        setGeometry(screen->geometry());
     }
 
 protected:
@@ -251,11 +170,23 @@ protected:
 
 } // namespace
 
+namespace {
+constexpr auto kDimFade = std::chrono::milliseconds(150);
+} // namespace
+
 ScreenDimmingWindows::ScreenDimmingWindows(std::function<bool()> canBlend, QObject* parent)
     : QObject(parent), m_canBlend(std::move(canBlend)) {}
 
+ScreenDimmingWindows::ScreenDimmingWindows(Scheduler& scheduler, std::function<bool()> canBlend,
+                                           QObject* parent)
+    : QObject(parent), m_canBlend(std::move(canBlend)), m_scheduler(&scheduler) {}
+
 ScreenDimmingWindows::~ScreenDimmingWindows() {
+    m_fadeIn.reset();
+    m_fadesOut.clear();
     for (const auto& window : m_windows)
+        delete window.data();
+    for (const auto& window : m_fading)
         delete window.data();
 }
 
@@ -278,14 +209,25 @@ void ScreenDimmingWindows::showAll() {
         return;
     }
     for (QScreen* screen : screens) {
-        auto* window = new DimmingBackdrop(screen->geometry());
+        auto* window = new DimmingBackdrop(screen);
         // Qt would move the window onto another screen; a dim belongs to its own screen only.
         QObject::connect(screen, &QObject::destroyed, window, [window] {
             window->hide();
             window->deleteLater();
         });
+        if (m_scheduler)
+            window->setWindowOpacity(0);
         window->show();
         m_windows.append(window);
+    }
+    if (m_scheduler) {
+        const QList<QPointer<QWidget>> set = m_windows;
+        m_fadeIn = std::make_unique<HelperWickTween>(*m_scheduler, 0.0);
+        m_fadeIn->start(1.0, kDimFade, QEasingCurve::OutQuad, [set](double opacity) {
+            for (const auto& window : set)
+                if (window)
+                    window->setWindowOpacity(opacity);
+        });
     }
     Log::debug(Log::Category::helperWick, QStringLiteral("Dimming windows shown"),
                {{QStringLiteral("screens"), QString::number(screens.size())}});
@@ -295,11 +237,36 @@ void ScreenDimmingWindows::dismissAll() {
     if (m_windows.isEmpty())
         return;
     const qsizetype count = m_windows.size();
-    for (const auto& window : std::exchange(m_windows, {})) {
-        if (window) {
-            window->hide();
-            window->deleteLater();
+    const QList<QPointer<QWidget>> taken = std::exchange(m_windows, {});
+    auto close = [taken] {
+        for (const auto& window : taken) {
+            if (window) {
+                window->hide();
+                window->deleteLater();
+            }
         }
+    };
+    if (m_scheduler) {
+        // The taken set fades from wherever its fade-in got to; a new set may appear meanwhile.
+        const double from = m_fadeIn ? m_fadeIn->value() : 1.0;
+        m_fadeIn.reset();
+        auto fade = std::make_unique<HelperWickTween>(*m_scheduler, from);
+        HelperWickTween* raw = fade.get();
+        m_fadesOut.push_back(std::move(fade));
+        m_fading.append(taken);
+        raw->start(
+            0.0, kDimFade, QEasingCurve::InQuad,
+            [taken](double opacity) {
+                for (const auto& window : taken)
+                    if (window)
+                        window->setWindowOpacity(opacity);
+            },
+            [this, raw, close] {
+                close();
+                std::erase_if(m_fadesOut, [raw](const auto& f) { return f.get() == raw; });
+            });
+    } else {
+        close();
     }
     Log::debug(Log::Category::helperWick, QStringLiteral("Dimming windows dismissed"),
                {{QStringLiteral("count"), QString::number(count)}});

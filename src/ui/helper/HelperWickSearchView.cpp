@@ -9,16 +9,24 @@
 #include "ui/design/PWSectionLabel.h"
 
 #include "ai/AIService.h"
+#include "settings/Preferences.h"
+
+#include <QAbstractButton>
 #include <QAbstractListModel>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +37,7 @@ namespace {
 
 constexpr int kViewWidth = 680;
 constexpr QSize kCardSize(188, 100);
+constexpr QSize kBackCardSize(31, 100);
 constexpr int kCardSpacing = 10;
 const QString kIdPrefix = QStringLiteral("com.vantu.penwick.helper-wick.");
 
@@ -102,6 +111,16 @@ void paintGlyph(QPainter& p, const QRectF& frame, const QString& name, const QCo
         path.lineTo(22, 11);
         path.lineTo(18, 19);
         path.closeSubpath();
+    } else if (glyph == QLatin1String("check-circle")) {
+        // Filled: a disc with the check cut out in white.
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QRectF(1, 1, 22, 22));
+        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        path.moveTo(7, 12.5);
+        path.lineTo(10.5, 16);
+        path.lineTo(17, 9);
     } else if (glyph == QLatin1String("chevron-right")) {
         path.moveTo(9, 6);
         path.lineTo(15, 12);
@@ -111,39 +130,63 @@ void paintGlyph(QPainter& p, const QRectF& frame, const QString& name, const QCo
     p.restore();
 }
 
-// The strip's items: templates or collections, copied once per change of the list.
+// The strip's items: templates or collections, copied once per change of the list. The open
+// collection's strip starts with its back card, so there a row is the selection's position.
 class StripModel final : public QAbstractListModel {
 public:
     TemplateList templates;
     TemplateCategoryList categories;
+    bool holdsCategories = false;
+    bool backCard = false;
 
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.isValid())
             return 0;
-        return int(templates.empty() ? categories.size() : templates.size());
+        return int(holdsCategories ? categories.size() : templates.size()) + (backCard ? 1 : 0);
+    }
+    bool isBackCard(int row) const { return backCard && row == 0; }
+    // The template drawn at `row`; null for the back card and the collections.
+    std::shared_ptr<Template> templateAt(int row) const {
+        const int at = row - (backCard ? 1 : 0);
+        if (holdsCategories || at < 0 || at >= int(templates.size()))
+            return nullptr;
+        return templates.at(std::size_t(at));
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return {};
         const auto row = std::size_t(index.row());
+        if (isBackCard(index.row())) {
+            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+                return QStringLiteral("Back to Collections");
+            if (role == Qt::AccessibleDescriptionRole)
+                return QStringLiteral("Double-tap to go back");
+            if (role == Qt::UserRole)
+                return kIdPrefix + QStringLiteral("category-detail.back");
+            if (role == Qt::SizeHintRole)
+                return kBackCardSize;
+            return {};
+        }
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-            if (!templates.empty())
-                return templates.at(row)->title();
+            if (!holdsCategories)
+                return templateAt(index.row())->title();
             return categories.at(row)->name();
         }
         if (role == Qt::UserRole) {
-            return (templates.empty() ? kIdPrefix + QStringLiteral("collection-card.")
-                                      : kIdPrefix + QStringLiteral("template-card.")) +
+            return (holdsCategories ? kIdPrefix + QStringLiteral("collection-card.")
+                                    : kIdPrefix + QStringLiteral("template-card.")) +
                    data(index, Qt::DisplayRole).toString();
         }
         if (role == Qt::SizeHintRole)
             return kCardSize;
         return {};
     }
-    void reset(TemplateList t, TemplateCategoryList c) {
+    void reset(TemplateList t, TemplateCategoryList c, bool categoryList, bool withBackCard) {
         beginResetModel();
         templates = std::move(t);
         categories = std::move(c);
+        holdsCategories = categoryList;
+        backCard = withBackCard;
         endResetModel();
     }
 };
@@ -166,6 +209,46 @@ void paintShadowedCard(QPainter& p, const QRectF& card, qreal radius, const QCol
     p.fillPath(path, background);
 }
 
+// A template card's face: shadow, fill and border. The settled looks are drawn once into a
+// cached image; a face between two looks (while the copied look comes or goes) is drawn afresh.
+void paintCardFace(QPainter& p, const QRectF& card, const QColor& background, const QColor& border,
+                   qreal borderWidth, const QColor& shadow, qreal shadowRadius, bool settled) {
+    auto draw = [&](QPainter& q, const QRectF& at) {
+        paintShadowedCard(q, at, 10, background, shadow, shadowRadius, 3);
+        QPainterPath outline;
+        const qreal inset = borderWidth / 2;
+        outline.addRoundedRect(at.adjusted(inset, inset, -inset, -inset), 10 - inset, 10 - inset);
+        q.setPen(QPen(border, borderWidth));
+        q.setBrush(Qt::NoBrush);
+        q.drawPath(outline);
+    };
+    if (!settled)
+        return draw(p, card);
+    const QString key = QStringLiteral("helper-wick-card:%1x%2:%3:%4:%5:%6:%7:%8")
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(background.rgba())
+                            .arg(border.rgba())
+                            .arg(borderWidth)
+                            .arg(shadow.rgba())
+                            .arg(shadowRadius)
+                            .arg(p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    constexpr int margin = 12;
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QPixmap face;
+    if (!QPixmapCache::find(key, &face)) {
+        face = QPixmap((card.size() + QSizeF(2 * margin, 2 * margin)).toSize() * ratio);
+        face.setDevicePixelRatio(ratio);
+        face.fill(Qt::transparent);
+        QPainter q(&face);
+        q.setRenderHint(QPainter::Antialiasing);
+        draw(q, QRectF(QPointF(margin, margin), card.size()));
+        q.end();
+        QPixmapCache::insert(key, face);
+    }
+    p.drawPixmap(card.topLeft() - QPointF(margin, margin), face);
+}
+
 class CardDelegate final : public QStyledItemDelegate {
 public:
     CardDelegate(HelperWickSearchController& controller, HelperWickSection section,
@@ -173,8 +256,8 @@ public:
         : QStyledItemDelegate(parent), m_controller(controller), m_section(section),
           m_model(model) {}
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return kCardSize;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        return m_model.isBackCard(index.row()) ? kBackCardSize : kCardSize;
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -184,9 +267,11 @@ public:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
         const auto row = std::size_t(index.row());
-        if (!m_model.templates.empty())
-            paintTemplate(p, card, *m_model.templates.at(row), index.row());
-        else
+        if (m_model.isBackCard(index.row()))
+            paintBackCard(p, card);
+        else if (const auto item = m_model.templateAt(index.row()))
+            paintTemplate(p, card, *item, index.row());
+        else if (row < m_model.categories.size())
             paintCategory(p, card, *m_model.categories.at(row), index.row());
         p.restore();
     }
@@ -194,32 +279,25 @@ public:
 private:
     void paintTemplate(QPainter& p, const QRectF& card, const Template& item, int row) const {
         const bool selected = m_controller.isCardSelected(m_section, row);
-        const bool copied = m_controller.isCardCopied(m_section, row);
+        // The copied look comes and goes over 0.2 s: every colour and width is blended from the
+        // plain or selected look towards the copied one.
+        const double copiedness = m_controller.copiedLook(m_section, row);
+        const bool copied = copiedness >= 0.5;
         const QColor green = hex("1B7A34");
         QColor background = Qt::white;
-        QColor border = hex("E2E4E8");
-        qreal borderWidth = 1;
-        QColor shadow(0, 0, 0, 16);
-        qreal shadowRadius = 12;
-        if (copied) {
-            background = hex("F0FAF3");
-            border = hex("34C759");
-            borderWidth = 2;
-            shadow = QColor(52, 199, 89, 40);
-            shadowRadius = 6;
-        } else if (selected) {
-            background = hex("F5F9FF");
-            border = hex("007AFF");
-            borderWidth = 2;
-            shadow = QColor(0, 122, 255, 32);
-            shadowRadius = 6;
+        QColor border = selected ? hex("007AFF") : hex("DDDDE1");
+        qreal borderWidth = selected ? 2 : 1;
+        QColor shadow = selected ? QColor(0, 122, 255, 32) : QColor(0, 0, 0, 18);
+        qreal shadowRadius = selected ? 6 : 12;
+        if (copiedness > 0) {
+            background = blend(background, hex("EFFBF2"), copiedness);
+            border = blend(border, hex("34C759"), copiedness);
+            borderWidth += (2.5 - borderWidth) * copiedness;
+            shadow = blend(shadow, QColor(52, 199, 89, 64), copiedness);
+            shadowRadius += (8 - shadowRadius) * copiedness;
         }
-        paintShadowedCard(p, card, 10, background, shadow, shadowRadius, 3);
-        QPainterPath outline;
-        const qreal inset = borderWidth / 2;
-        outline.addRoundedRect(card.adjusted(inset, inset, -inset, -inset), 10 - inset, 10 - inset);
-        p.setPen(QPen(border, borderWidth));
-        p.drawPath(outline);
+        paintCardFace(p, card, background, border, borderWidth, shadow, shadowRadius,
+                      copiedness == 0.0 || copiedness == 1.0);
 
         // Header: collection dot and title.
         const auto category = item.category();
@@ -232,7 +310,7 @@ private:
         title.setPixelSize(12);
         title.setWeight(QFont::DemiBold);
         p.setFont(title);
-        p.setPen(copied ? green : hex("1A1A1A"));
+        p.setPen(blend(hex("1A1A1A"), green, copiedness));
         const QRectF titleRect = header.adjusted(16, 0, 0, 0);
         p.drawText(
             titleRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -243,13 +321,15 @@ private:
         preview.setPixelSize(11);
         preview.setWeight(QFont::Normal);
         p.setFont(preview);
-        p.setPen(copied ? green : hex("8C8C8C"));
+        p.setPen(blend(hex("8C8C8C"), green, copiedness));
         const QRectF body(card.left() + 12, header.bottom() + 6, card.width() - 24, 44);
-        QString text = item.body().simplified();
+        // Three lines of a 188-wide card hold far fewer characters than this; wrapping only the
+        // start keeps the paint short for long bodies.
+        QString text = item.body().left(400).simplified().left(240);
         if (text.isEmpty())
             text = QStringLiteral(" ");
         p.drawText(body, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                   elideLines(p.fontMetrics(), text, int(body.width()), 3));
+                   elideLines(p.font(), text, int(body.width()), 3));
 
         // Footer: uses, or the copied mark.
         QFont footer = p.font();
@@ -259,13 +339,15 @@ private:
         const QRectF foot(card.left() + 12, card.bottom() - 8 - 11, card.width() - 24, 11);
         if (copied) {
             const QColor ok = hex("34C759");
-            KitIcons::paintNamed(p, QRectF(foot.left(), foot.top() + 1, 9, 9),
-                                 u"checkmark.circle.fill", ok);
+            p.setOpacity(copiedness);
+            paintGlyph(p, QRectF(foot.left(), foot.top() + 1, 9, 9),
+                       QStringLiteral("Icons/check-circle"), ok);
             p.setPen(ok);
             p.drawText(foot.adjusted(12, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                        QStringLiteral("Copied"));
+            p.setOpacity(1);
         } else {
-            p.setOpacity(0.7);
+            p.setOpacity(0.7 * (1 - copiedness));
             const QColor grey = hex("6D6D6D");
             paintGlyph(p, QRectF(foot.left(), foot.top() + 1, 9, 9), QStringLiteral("Icons/repeat"),
                        grey);
@@ -332,26 +414,49 @@ private:
                    QStringLiteral("Icons/chevron-right"), icon);
     }
 
-    static QString elideLines(const QFontMetrics& metrics, const QString& text, int width,
-                              int lines) {
-        // Greedy word wrap, the last line cut with an ellipsis.
+    void paintBackCard(QPainter& p, const QRectF& card) const {
+        const bool selected = m_controller.isCardSelected(HelperWickSection::categoryDetail, 0);
+        if (selected)
+            paintShadowedCard(p, card, 10, hex("F2F3F5"), QColor(0, 122, 255, 32), 6, 1);
+        QPainterPath shape;
+        shape.addRoundedRect(card, 10, 10);
+        p.fillPath(shape, hex("F2F3F5"));
+        const qreal width = selected ? 2 : 1;
+        QPainterPath outline;
+        outline.addRoundedRect(card.adjusted(width / 2, width / 2, -width / 2, -width / 2),
+                               10 - width / 2, 10 - width / 2);
+        p.setPen(QPen(selected ? hex("007AFF") : hex("CBD5E1"), width));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(outline);
+        const QPointF centre = card.center();
+        paintGlyph(p, QRectF(centre.x() - 8, centre.y() - 8, 16, 16),
+                   QStringLiteral("Icons/arrow-left"), hex("B0B0B8"));
+    }
+
+    static QColor blend(const QColor& from, const QColor& to, double amount) {
+        auto mix = [amount](float a, float b) { return a + (b - a) * float(amount); };
+        return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                                mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+    }
+
+    static QString elideLines(const QFont& font, const QString& text, int width, int lines) {
+        // Word wrap laid out once, the last line cut with an ellipsis.
+        QTextLayout layout(text, font);
+        layout.beginLayout();
         QStringList out;
-        QString rest = text;
-        while (!rest.isEmpty() && out.size() < lines) {
+        while (out.size() < lines) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
             if (out.size() == lines - 1) {
-                out << metrics.elidedText(rest, Qt::ElideRight, width);
+                out << QFontMetrics(font).elidedText(text.mid(line.textStart()).trimmed(),
+                                                     Qt::ElideRight, width);
                 break;
             }
-            int cut = rest.size();
-            while (cut > 0 && metrics.horizontalAdvance(rest.left(cut)) > width) {
-                const int space = rest.lastIndexOf(QLatin1Char(' '), cut - 1);
-                cut = space > 0 ? space : cut - 1;
-            }
-            if (cut <= 0)
-                cut = 1;
-            out << rest.left(cut);
-            rest = rest.mid(cut).trimmed();
+            out << text.mid(line.textStart(), line.textLength()).trimmed();
         }
+        layout.endLayout();
         return out.join(QLatin1Char('\n'));
     }
 
@@ -477,6 +582,163 @@ private:
     std::vector<HelperWickFooterItem> m_items;
 };
 
+// The product logo at the head of the header row: the application's icon at 22 px with corners
+// rounded by 5, or a plain amber tile when the icon is not built in. Not announced.
+class HeaderLogo final : public QWidget {
+public:
+    explicit HeaderLogo(QWidget* parent) : QWidget(parent) {
+        setObjectName(kIdPrefix + QStringLiteral("logo"));
+        setFixedSize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 5, 5);
+        p.setClipPath(shape);
+        static const QString icon = QStringLiteral(":/icons/penwick.svg");
+        if (QFile::exists(icon)) {
+            QIcon(icon).paint(&p, rect());
+            return;
+        }
+        p.fillPath(shape, hex("FF9F0A"));
+        QFont letter = font();
+        letter.setPixelSize(14);
+        letter.setWeight(QFont::Bold);
+        p.setFont(letter);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("P"));
+    }
+};
+
+// One tab of the search scope: its title on a dark pill when selected. Only the view model's
+// scope selects a tab; a click asks for the scope and leaves the checked state to the refresh.
+class ScopeTab final : public QAbstractButton {
+public:
+    ScopeTab(HelperWickSearchScope scope, const QString& title, QWidget* parent)
+        : QAbstractButton(parent), m_scope(scope) {
+        setObjectName(kIdPrefix + QStringLiteral("search.scope.") + rawValue(scope));
+        setText(title);
+        setAccessibleName(title);
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    HelperWickSearchScope scope() const { return m_scope; }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(labelFont(true));
+        return {metrics.horizontalAdvance(text()) + 20, metrics.height() + 10};
+    }
+
+protected:
+    void nextCheckState() override {}
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            QPainterPath pill;
+            pill.addRoundedRect(QRectF(rect()), 8, 8);
+            p.fillPath(pill, hex("38393D"));
+        }
+        p.setFont(labelFont(isChecked()));
+        p.setPen(isChecked() ? QColor(Qt::white) : hex("6B6F76"));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QFont labelFont(bool selected) const {
+        QFont label = font();
+        label.setPixelSize(11);
+        label.setWeight(selected ? QFont::DemiBold : QFont::Medium);
+        return label;
+    }
+
+    HelperWickSearchScope m_scope;
+};
+
+// The three scope tabs in a white rounded box; the checked tab is always the view model's
+// scope. A click sets the scope (the view model refreshes the search even for the same scope).
+class ScopeTabs final : public QWidget {
+public:
+    ScopeTabs(HelperWickViewModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+        setObjectName(kIdPrefix + QStringLiteral("search.scope"));
+        setAccessibleName(QStringLiteral("Search scope"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(3, 3, 3, 3);
+        row->setSpacing(2);
+        for (const auto& [scope, title] :
+             {std::pair{HelperWickSearchScope::name, QStringLiteral("Name")},
+              std::pair{HelperWickSearchScope::content, QStringLiteral("Contents")},
+              std::pair{HelperWickSearchScope::all, QStringLiteral("All")}}) {
+            auto* tab = new ScopeTab(scope, title, this);
+            row->addWidget(tab);
+            m_tabs << tab;
+            connect(tab, &QAbstractButton::clicked, this, [this, tab] {
+                m_model.setSearchScope(tab->scope());
+                refresh();
+            });
+        }
+        refresh();
+    }
+    void refresh() {
+        for (ScopeTab* tab : m_tabs)
+            tab->setChecked(tab->scope() == m_model.searchScope());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.fillPath(box, Qt::white);
+        p.setPen(QPen(hex("E5E5EA"), 1));
+        p.drawPath(box);
+    }
+
+private:
+    HelperWickViewModel& m_model;
+    QList<ScopeTab*> m_tabs;
+};
+
+// The open collection's header: its name after a grid glyph, the whole width a button back to
+// the collections.
+class CollectionHeader final : public QAbstractButton {
+public:
+    CollectionHeader(const QString& name, QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(kIdPrefix + QStringLiteral("category-detail.header"));
+        setText(name);
+        setAccessibleName(name + QStringLiteral(", Collection"));
+        setAccessibleDescription(QStringLiteral("Double-tap to go back to Collections"));
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(6 + 16 + 4);
+    }
+    QSize sizeHint() const override { return {kViewWidth, 26}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF line(16, 6, width() - 32, 16);
+        paintGlyph(p, QRectF(line.left(), line.center().y() - 6, 12, 12),
+                   QStringLiteral("Icons/layout-grid"), hex("F59E0B"));
+        QFont name = font();
+        name.setPixelSize(12);
+        name.setWeight(QFont::DemiBold);
+        name.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+        p.setFont(name);
+        p.setPen(hex("1A1A1A"));
+        const QRectF text = line.adjusted(12 + 6, 0, 0, 0);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(this->text(), Qt::ElideRight, int(text.width())));
+    }
+};
+
 } // namespace
 
 // --- The strip.
@@ -503,15 +765,24 @@ HelperWickCardStrip::HelperWickCardStrip(HelperWickSearchController& controller,
     setViewportMargins(16 - kCardSpacing / 2, 6 - kCardSpacing / 2, 16, 0);
     setFixedHeight(kCardSize.height() + 2 * 6 + 4);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // Transparent through the palette: a style sheet per strip would cost every rebuild a style.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
 }
 
 void HelperWickCardStrip::setTemplates(TemplateList templates) {
-    static_cast<StripModel*>(model())->reset(std::move(templates), {});
+    static_cast<StripModel*>(model())->reset(std::move(templates), {}, false, false);
 }
 
 void HelperWickCardStrip::setCategories(std::vector<std::shared_ptr<TemplateCategory>> categories) {
-    static_cast<StripModel*>(model())->reset({}, std::move(categories));
+    static_cast<StripModel*>(model())->reset({}, std::move(categories), true, false);
+}
+
+void HelperWickCardStrip::setCollectionTemplates(TemplateList templates) {
+    // The narrow back card makes the items differ in width.
+    setUniformItemSizes(false);
+    static_cast<StripModel*>(model())->reset(std::move(templates), {}, false, true);
 }
 
 int HelperWickCardStrip::count() const {
@@ -567,11 +838,13 @@ void HelperWickCardStrip::mouseReleaseEvent(QMouseEvent* event) {
         return;
     auto* items = static_cast<StripModel*>(model());
     const auto row = std::size_t(index.row());
-    if (!items->templates.empty()) {
+    if (items->isBackCard(index.row())) {
+        m_controller.viewModel().closeCategory();
+    } else if (const auto chosen = items->templateAt(index.row())) {
         // The card's template as drawn; the selection is not moved first.
         if (m_controller.callbacks().onSelect)
-            m_controller.callbacks().onSelect(items->templates.at(row));
-    } else if (row < items->categories.size()) {
+            m_controller.callbacks().onSelect(chosen);
+    } else if (items->holdsCategories && row < items->categories.size()) {
         m_controller.viewModel().openCategory(items->categories.at(row));
     }
 }
@@ -596,19 +869,21 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(12, 0, 12, 0);
     headerRow->setSpacing(10);
-    auto* logo = new QLabel(m_header);
-    logo->setObjectName(kIdPrefix + QStringLiteral("logo"));
-    logo->setText(QStringLiteral("<b style='color:#FF9F0A'>P</b>"));
-    headerRow->addWidget(logo);
-    m_search =
-        new PWSearchField(QStringLiteral("Search templates"), kIdPrefix + QStringLiteral("search"),
-                          31, false, PWSearchField::defaultStyle(), m_header);
+    headerRow->addWidget(new HeaderLogo(m_header));
+    m_search = new PWSearchField(QStringLiteral("Search with HelperWick..."),
+                                 kIdPrefix + QStringLiteral("search"), 31, false,
+                                 PWSearchField::defaultStyle(), m_header);
     headerRow->addWidget(m_search, 1);
+    m_scopeTabs = new ScopeTabs(m_model, m_header);
+    headerRow->addWidget(m_scopeTabs);
     m_close = new QToolButton(m_header);
     m_close->setObjectName(kIdPrefix + QStringLiteral("close"));
-    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->setAccessibleName(QStringLiteral("Close HelperWick"));
     m_close->setText(QStringLiteral("✕"));
-    m_close->setAutoRaise(true);
+    m_close->setFixedSize(22, 22);
+    m_close->setStyleSheet(QStringLiteral(
+        "QToolButton { background:#E5E5EA; color:#6E6E73; border:none; border-radius:11px;"
+        " font-size:10px; font-weight:600; }"));
     m_close->setFocusPolicy(Qt::NoFocus);
     headerRow->addWidget(m_close);
     column->addWidget(m_header);
@@ -686,6 +961,10 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     m_notifiers.push_back(m_model.bindableSelectedIndex().addNotifier(follow));
     m_notifiers.push_back(m_model.bindableActiveSection().addNotifier(follow));
     m_notifiers.push_back(m_model.bindableShowCopiedConfirmation().addNotifier(follow));
+    connect(&m_controller, &HelperWickSearchController::cardLooksChanged, this, [this] {
+        for (HelperWickCardStrip* strip : strips())
+            strip->viewport()->update();
+    });
     m_notifiers.push_back(m_model.bindableShowCount().addNotifier(
         [this] { m_search->lineEdit()->setFocus(Qt::OtherFocusReason); }));
     rebuild();
@@ -727,12 +1006,59 @@ QStringList HelperWickSearchView::footerTexts() const {
 void HelperWickSearchView::rebuild() {
     m_header->setVisible(m_controller.showsHeaderRow());
     const std::optional<QString> captured = m_model.capturedText();
+    // Over a captured selection the field filters the tools and there is no scope to choose.
+    m_search->setPlaceholder(captured ? QStringLiteral("Filter tools...")
+                                      : QStringLiteral("Search with HelperWick..."));
+    m_scopeTabs->setVisible(!captured);
+    static_cast<ScopeTabs*>(m_scopeTabs)->refresh();
     m_selectedText->setVisible(m_controller.showsSelectedTextRow());
     if (captured) {
         const QString line = captured->simplified();
         m_selectedText->setText(
             m_selectedText->fontMetrics().elidedText(line, Qt::ElideRight, kViewWidth - 32));
     }
+
+    // The same strips as on show (a keystroke that keeps the sections): only their cards change.
+    std::optional<HelperWickTemplateSections> sections;
+    QString layoutKey;
+    if (m_controller.content() == HelperWickContent::templates) {
+        sections = m_controller.templateSections();
+        const auto category = m_model.openCategory();
+        layoutKey =
+            QString::number(int(sections->area)) + QLatin1Char('|') +
+            QString::number(sections->first ? int(*sections->first) : -1) + QLatin1Char('|') +
+            QString::number(sections->second ? int(*sections->second) : -1) + QLatin1Char('|') +
+            (sections->second == HelperWickSection::categoryDetail && category
+                 ? QString::number(quintptr(category.get())) + QLatin1Char('|') + category->name()
+                 : QString());
+    }
+    auto fill = [&](HelperWickCardStrip* strip) {
+        switch (strip->section()) {
+        case HelperWickSection::pinned:
+        case HelperWickSection::recents:
+            strip->setTemplates(sections->firstItems);
+            break;
+        case HelperWickSection::searchResults:
+            strip->setTemplates(sections->results);
+            break;
+        case HelperWickSection::categoryDetail:
+            strip->setCollectionTemplates(m_model.openCategoryTemplates());
+            break;
+        default:
+            strip->setCategories(m_model.categories());
+            break;
+        }
+    };
+    if (sections && m_shownContent == HelperWickContent::templates && layoutKey == m_shownLayout &&
+        std::all_of(m_shownStrips.begin(), m_shownStrips.end(),
+                    [](const auto& strip) { return !strip.isNull(); })) {
+        for (const auto& strip : std::as_const(m_shownStrips))
+            fill(strip);
+        refreshFooter();
+        return;
+    }
+    m_shownLayout = layoutKey;
+    m_shownStrips.clear();
 
     // Take the content apart; the tools host and the tool screen are kept, not deleted.
     while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
@@ -752,7 +1078,7 @@ void HelperWickSearchView::rebuild() {
     m_shownContent = m_controller.content();
     switch (m_shownContent) {
     case HelperWickContent::templates: {
-        const HelperWickTemplatesArea area = m_controller.templatesArea();
+        const HelperWickTemplatesArea area = sections->area;
         if (area != HelperWickTemplatesArea::sections) {
             auto* empty = new QWidget(m_content);
             empty->setObjectName(kIdPrefix + (area == HelperWickTemplatesArea::noTemplates
@@ -782,8 +1108,7 @@ void HelperWickSearchView::rebuild() {
             m_contentLayout->addWidget(empty);
             break;
         }
-        for (std::optional<HelperWickSection> slot :
-             {m_controller.firstSlot(), m_controller.secondSlot()}) {
+        for (std::optional<HelperWickSection> slot : {sections->first, sections->second}) {
             if (!slot)
                 continue;
             auto* section = new QWidget(m_content);
@@ -794,30 +1119,18 @@ void HelperWickSearchView::rebuild() {
             auto* strip = new HelperWickCardStrip(m_controller, *slot, section);
             if (*slot == HelperWickSection::categoryDetail) {
                 const auto category = m_model.openCategory();
-                auto* label = new PWSectionLabel(QStringLiteral("Icons/folder-open"),
-                                                 category ? category->name() : QString(), 11, 12,
-                                                 16, 8, 4, PWSectionLabel::defaultStyle(), section);
-                layout->addWidget(label);
-                strip->setTemplates(m_model.openCategoryTemplates());
+                auto* header =
+                    new CollectionHeader(category ? category->name() : QString(), section);
+                connect(header, &QAbstractButton::clicked, this,
+                        [this] { m_model.closeCategory(); });
+                layout->addWidget(header);
             } else {
                 layout->addWidget(new PWSectionLabel(sectionIcon(*slot), sectionTitle(*slot), 11,
                                                      12, 16, 8, 4, PWSectionLabel::defaultStyle(),
                                                      section));
-                switch (*slot) {
-                case HelperWickSection::pinned:
-                    strip->setTemplates(m_model.pinnedTemplates());
-                    break;
-                case HelperWickSection::recents:
-                    strip->setTemplates(m_model.recentTemplates());
-                    break;
-                case HelperWickSection::searchResults:
-                    strip->setTemplates(m_model.searchResults());
-                    break;
-                default:
-                    strip->setCategories(m_model.categories());
-                    break;
-                }
             }
+            fill(strip);
+            m_shownStrips.append(strip);
             layout->addWidget(strip);
             m_contentLayout->addWidget(section);
         }

@@ -31,6 +31,9 @@ public:
     HelperWickSection section() const { return m_section; }
     void setTemplates(TemplateList templates);
     void setCategories(std::vector<std::shared_ptr<TemplateCategory>> categories);
+    // The open collection: its back card, then its templates; a row is then the selection's
+    // position in the collection.
+    void setCollectionTemplates(TemplateList templates);
     int count() const;
     // The card at `row` as the user reads it: its title or collection name.
     QString cardTitle(int row) const;
@@ -92,6 +95,7 @@ private:
     HelperWickViewModel& m_model;
     QWidget* m_header;
     PWSearchField* m_search;
+    QWidget* m_scopeTabs;
     QToolButton* m_close;
     QLabel* m_selectedText;
     QWidget* m_content;
@@ -101,6 +105,9 @@ private:
     QWidget* m_footer;
     QLabel* m_emptyTitle = nullptr;
     HelperWickContent m_shownContent = HelperWickContent::templates;
+    // What the shown strips stand for, so a rebuild that keeps them only refills their cards.
+    QString m_shownLayout;
+    QList<QPointer<HelperWickCardStrip>> m_shownStrips;
     std::vector<QPropertyNotifier> m_notifiers;
     bool m_rebuildQueued = false;
     std::function<QWidget*(QWidget*)> m_makeDraftReplyScreen;

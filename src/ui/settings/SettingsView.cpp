@@ -5,11 +5,19 @@
 #include "model/UserProfile.h"
 #include "ui/design/DesignTokens.h"
 #include "ui/design/PWButtons.h"
+#include "ui/settings/AIProviderSettingsModel.h"
+#include "ui/settings/GeneralTabPage.h"
+#include "ui/settings/LinkRulesModel.h"
+#include "ui/settings/LinkRulesViews.h"
 #include "ui/settings/ProfilePicture.h"
 #include "ui/settings/SettingsAboutPage.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsDataPage.h"
 #include "ui/settings/SettingsEmailChange.h"
+#include "ui/settings/SettingsWriteThrough.h"
+#include "ui/settings/ShortcutBindingModel.h"
+#include "ui/settings/ShortcutsTabPage.h"
+#include "ui/settings/ToolsTabPage.h"
 #include "ui/shell/PWSidebarView.h"
 
 #include <QApplication>
@@ -81,9 +89,9 @@ QString tabIcon(SettingsTab tab) {
     case SettingsTab::tools:
         return QStringLiteral("Icons/lucide-wrench");
     case SettingsTab::shortcuts:
-        return QStringLiteral("Icons/keyboard");
+        return QStringLiteral("Icons/lucide-keyboard");
     case SettingsTab::about:
-        return QStringLiteral("Icons/info");
+        return QStringLiteral("Icons/lucide-info");
     }
     return {};
 }
@@ -201,6 +209,31 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     setFocusPolicy(Qt::StrongFocus);
     m_dependencies = dependencies;
     m_model = new SettingsWindowModel(dependencies, std::move(onDismiss), std::nullopt, this);
+    if (dependencies.hotkeyStore) {
+        m_helperShortcut =
+            new ShortcutBindingModel(PWHotkeyAction::toggleHelperWick,
+                                     {dependencies.hotkeyStore, dependencies.hotkeyManager,
+                                      dependencies.hotkeyGrabber, dependencies.defaults},
+                                     this);
+    }
+    if (dependencies.defaults) {
+        m_preferences =
+            new SettingsWriteThrough(*dependencies.defaults, dependencies.settings, this);
+        if (dependencies.scheduler) {
+            m_linkRules = new LinkRulesModel({dependencies.defaults,
+                                              dependencies.scheduler,
+                                              &m_model->viewModel(),
+                                              m_preferences,
+                                              {}},
+                                             this);
+            // The editor's card grows and shrinks with its rows and its error line.
+            connect(m_linkRules, &LinkRulesModel::changed, this, [this] {
+                if (m_modal) {
+                    layoutPanel();
+                }
+            });
+        }
+    }
 
     m_panel = new Panel(this);
     m_panel->setObjectName(QStringLiteral("settings_panel"));
@@ -243,7 +276,7 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     for (SettingsTab tab : {SettingsTab::profile, SettingsTab::general, SettingsTab::tools,
                             SettingsTab::shortcuts, SettingsTab::about}) {
         QWidget* page =
-            tab == SettingsTab::profile ? buildProfilePage() : buildPlaceholderPage(tab);
+            tab == SettingsTab::profile ? buildProfilePage() : buildTabPage(tab, dependencies);
         auto* scroll = new QScrollArea(m_pages);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
@@ -437,6 +470,37 @@ void SettingsView::choosePictureFile(const QString& path) {
     }
 }
 
+QWidget* SettingsView::buildTabPage(SettingsTab tab,
+                                    const SettingsWindowModel::Dependencies& dependencies) {
+    if (m_preferences && tab == SettingsTab::general) {
+        return new GeneralTabPage({&m_model->viewModel(),
+                                   m_preferences,
+                                   dependencies.settings,
+                                   {},
+                                   m_helperShortcut,
+                                   dependencies.permissions});
+    }
+    if (m_preferences && tab == SettingsTab::tools) {
+        AIProviderSettingsModel* ai = nullptr;
+        if (dependencies.scheduler) {
+            ai = new AIProviderSettingsModel({dependencies.defaults, dependencies.keychain,
+                                              dependencies.scheduler, dependencies.applyAIProvider,
+                                              nullptr},
+                                             this);
+        }
+        std::function<QWidget*()> rules;
+        if (m_linkRules) {
+            rules = [this] { return new LinkRulesBlock(*m_linkRules); };
+        }
+        return new ToolsTabPage({&m_model->viewModel(), m_preferences, ai, rules});
+    }
+    if (tab == SettingsTab::shortcuts) {
+        return new ShortcutsTabPage(m_helperShortcut, dependencies.hotkeyManager,
+                                    dependencies.scheduler);
+    }
+    return buildPlaceholderPage(tab);
+}
+
 QWidget* SettingsView::buildPlaceholderPage(SettingsTab tab) {
     if (tab == SettingsTab::about) {
         return new SettingsAboutPage({m_dependencies.updater,
@@ -499,21 +563,33 @@ void SettingsView::refresh() {
 
 void SettingsView::refreshModal() {
     SettingsViewModel& vm = m_model->viewModel();
-    const Dialog wanted = vm.showEditNameModal()       ? Dialog::editName
-                          : vm.showChangeEmailModal()  ? Dialog::changeEmail
-                          : vm.showEmailSuccessModal() ? Dialog::emailSuccess
-                                                       : Dialog::none;
+    Dialog wanted = vm.showEditNameModal()       ? Dialog::editName
+                    : vm.showChangeEmailModal()  ? Dialog::changeEmail
+                    : vm.showEmailSuccessModal() ? Dialog::emailSuccess
+                                                 : Dialog::none;
+    if (wanted == Dialog::none && vm.showRuleEditorModal() && m_linkRules) {
+        wanted = Dialog::ruleEditor;
+    }
     if (wanted != m_dialog) {
         if (m_modal) {
             m_modal->hide();
             m_modal->deleteLater();
             m_modal = nullptr;
             m_nameField = nullptr;
+            m_ruleName = nullptr;
             m_nameError = nullptr;
             m_save = nullptr;
             m_emailSheet.reset();
         }
         m_dialog = wanted;
+        if (wanted == Dialog::ruleEditor) {
+            auto* editor = new RuleEditorView(*m_linkRules);
+            m_modal = new PWSettingsModal(
+                editor->title(), [this] { m_model->viewModel().dismissInnerModals(); },
+                editor->content(), editor->footer(), m_modalHost);
+            editor->setParent(m_modal);
+            m_ruleName = editor->nameField();
+        }
         if (wanted == Dialog::editName) {
             auto* body = new QWidget();
             auto* bodyColumn = new QVBoxLayout(body);
@@ -595,6 +671,9 @@ void SettingsView::refreshModal() {
         } else if (QWidget* focused = QApplication::focusWidget();
                    m_emailSheet && (!focused || !m_modal->isAncestorOf(focused))) {
             m_emailSheet->firstField()->setFocus(Qt::OtherFocusReason);
+        }
+        if (m_ruleName && !m_modal->isAncestorOf(QApplication::focusWidget())) {
+            m_ruleName->setFocus(Qt::OtherFocusReason);
         }
     } else if (QWidget* focused = QApplication::focusWidget(); !focused || !isAncestorOf(focused)) {
         setFocus(Qt::OtherFocusReason);

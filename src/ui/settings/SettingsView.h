@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 class QStackedWidget;
 
 namespace penwick {
@@ -19,6 +20,7 @@ class PWCloseButton;
 class PWSettingsProfileRow;
 class PWSidebarNavRow;
 class SettingsTextField;
+class SettingsWriteThrough;
 
 // The settings window: a rounded panel over the main window's content on a dimmed backdrop,
 // with the tab list and the profile row on the left and the selected tab's page on the right.
@@ -56,6 +58,7 @@ private:
     void buildSidebar(QWidget* sidebar);
     QWidget* buildProfilePage();
     QWidget* buildPlaceholderPage(SettingsTab tab);
+    QWidget* buildTabPage(SettingsTab tab, const SettingsWindowModel::Dependencies& dependencies);
     void choosePicture();
     void refresh();
     void refreshProfile();
@@ -65,6 +68,8 @@ private:
 
     SettingsWindowModel::Dependencies m_dependencies;
     SettingsWindowModel* m_model = nullptr;
+    SettingsWriteThrough* m_preferences = nullptr;
+    class ShortcutBindingModel* m_helperShortcut = nullptr;
     class SettingsDataPage* m_dataPage = nullptr;
     QWidget* m_panel = nullptr;
     PWCloseButton* m_close = nullptr;
@@ -83,8 +88,16 @@ private:
     // The inner modal host and what it shows.
     QWidget* m_modalHost = nullptr;
     QWidget* m_modal = nullptr;
-    enum class Dialog { none, editName, changeEmail, emailSuccess } m_dialog = Dialog::none;
+    enum class Dialog {
+        none,
+        editName,
+        changeEmail,
+        emailSuccess,
+        ruleEditor
+    } m_dialog = Dialog::none;
     std::unique_ptr<class ChangeEmailSheet> m_emailSheet;
+    class LinkRulesModel* m_linkRules = nullptr;
+    QLineEdit* m_ruleName = nullptr;
     SettingsTextField* m_nameField = nullptr;
     QLabel* m_nameError = nullptr;
     PWButton* m_save = nullptr;

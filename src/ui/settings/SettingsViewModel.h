@@ -17,6 +17,11 @@ class AnalyticsEvent;
 class AuthService;
 class PermissionManager;
 class SettingsManager;
+class Keychain;
+class KeyGrabber;
+class PWHotkeyManager;
+class PWHotkeyStore;
+class UserDefaults;
 class UpdaterManager;
 
 // Sub-pages a settings tab can push above its root page.
@@ -135,6 +140,15 @@ public:
         // Erases everything Penwick keeps on this computer and starts it afresh (Data &
         // Storage's "Reset All Data"); none leaves the row without effect.
         std::function<void()> resetAllData;
+        // The pages' preferences; without it the General and Tools tabs show no pages.
+        UserDefaults* defaults = nullptr;
+        // The AI provider card: the keychain for the API key, and what applies saved settings.
+        Keychain* keychain = nullptr;
+        std::function<void()> applyAIProvider;
+        // The global hotkeys the Shortcuts tab records; without them it shows them read-only.
+        PWHotkeyStore* hotkeyStore = nullptr;
+        PWHotkeyManager* hotkeyManager = nullptr;
+        KeyGrabber* hotkeyGrabber = nullptr;
     };
 
     // `onDismiss` asks the host to remove the window; the closing is reported when the host

@@ -24,6 +24,11 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/CrossAppTestUtil.h"
+#include "ui/design/PWToggle.h"
+#include "ui/helper/CopiedToastWindow.h"
+#include "ui/helper/HelperToolWidgets.h"
+#include "ui/helper/HelperToolsGrid.h"
+#include "ui/helper/HelperToolsHost.h"
 #include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
 #include "ui/helper/HelperWickSearchView.h"
@@ -260,21 +265,23 @@ TEST_F(HelperPanelX11Test, ClickingANoFocusPanelLeavesTheFocusWithTheTarget) {
     const quint32 target = quint32(helper.windowId());
 
     TrayHintPresenter hints(realTime, [] { return QRect(); });
-    int clicks = 0;
-    hints.showHint(HintPresenter::Hint::templates, false, {[&] { ++clicks; }, {}, {}});
+    int closes = 0;
+    hints.showHint(HintPresenter::Hint::templates, false, {{}, [&] { ++closes; }, {}});
     ASSERT_TRUE(waitUntil([&] { return hints.card() && hints.card()->isVisible(); }));
+    EXPECT_EQ(hints.card()->objectName(), "helperwick_hint_templates");
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(hints.card()->geometry().right(), area.right() - 8);
+    EXPECT_EQ(hints.card()->width(), HelperWickHintCard::CardWidth);
     waitUntil([] { return false; }, 200);
     QDir().mkpath(PENWICK_HELPER_SCREENS);
     hints.card()->grab().save(PENWICK_HELPER_SCREENS "/hint-card.png");
 
-    auto* open = hints.card()->findChild<QPushButton*>("helper_hint_open");
-    ASSERT_TRUE(open);
-    const QPoint centre = open->mapToGlobal(open->rect().center());
+    auto* gotIt = hints.card()->findChild<QPushButton*>("helperwick_hint_templates_gotit");
+    ASSERT_TRUE(gotIt);
+    const QPoint centre = gotIt->mapToGlobal(gotIt->rect().center());
     ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
     ASSERT_EQ(xdotool({"click", "1"}), 0);
-    ASSERT_TRUE(waitUntil([&] { return clicks == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
     waitUntil([] { return false; }, 200);
 
     const auto front = platform.frontmost->frontmost();
@@ -285,6 +292,91 @@ TEST_F(HelperPanelX11Test, ClickingANoFocusPanelLeavesTheFocusWithTheTarget) {
     ASSERT_EQ(xdotool({"type", "X"}), 0);
     ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text keep X selected"; }))
         << helper.ask("text").toStdString();
+}
+
+// The voice-dictation card: its switch turns key-tap dictation on from a click, and the program
+// the user works in stays in front.
+TEST_F(HelperPanelX11Test, TheDictationCardsSwitchFlipsWithoutTakingTheFocus) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    focusHelper(helper, "dictate here", 0, 0);
+    const quint32 target = quint32(helper.windowId());
+
+    TrayHintPresenter hints(realTime, [] { return QRect(); });
+    hints.setKeysSource([] { return HintCardKeys{{"Ctrl", "Alt", "K"}, "Right Ctrl"}; });
+    QList<bool> toggles;
+    hints.showHint(HintPresenter::Hint::voiceDictation, false,
+                   {{}, {}, [&](bool on) { toggles << on; }});
+    ASSERT_TRUE(waitUntil([&] { return hints.card() && hints.card()->isVisible(); }));
+    EXPECT_EQ(hints.card()->dictationKeyOpacity(), 0.55);
+    EXPECT_TRUE(hints.card()->findChild<QWidget*>("helperwick_hint_voicedictation_toggle_row"));
+    waitUntil([] { return false; }, 200);
+    hints.card()->grab().save(PENWICK_HELPER_SCREENS "/hint-card-dictation.png");
+
+    QWidget* toggle = hints.card()->voiceToggle();
+    const QPoint centre = toggle->mapToGlobal(toggle->rect().center());
+    ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return toggles == QList<bool>{true}; }));
+    EXPECT_TRUE(hints.card()->isVoiceDictationEnabled());
+    EXPECT_EQ(hints.card()->dictationKeyOpacity(), 1.0);
+    waitUntil([] { return false; }, 200);
+    const auto front = platform.frontmost->frontmost();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->windowId, target);
+    EXPECT_EQ(inputFocus(), target);
+}
+
+TEST_F(HelperPanelX11Test, TheCopiedToastLetsClicksThroughAndLeavesTheFocusAlone) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {});
+    const quint32 target = quint32(helper.windowId());
+    ASSERT_NE(target, 0u);
+    // The other program's field covers the screen, so the toast lies over its text.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QString id = QString::number(target);
+    ASSERT_EQ(xdotool({"windowsize", "--sync", id, QString::number(screen.width()),
+                       QString::number(screen.height())}),
+              0);
+    ASSERT_EQ(xdotool({"windowmove", "--sync", id, "0", "0"}), 0);
+    // One paragraph of words that wraps over the whole screen.
+    QStringList words;
+    for (int i = 0; i < 3000; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    focusHelper(helper, words.join(QLatin1Char(' ')), 0, 0);
+    ASSERT_EQ(helper.ask("caret 0"), "ok");
+
+    CopiedToasts toasts(realTime, [] { return false; });
+    QElapsedTimer shown;
+    shown.start();
+    toasts.show();
+    QPointer<CopiedToastWindow> toast = toasts.current();
+    ASSERT_TRUE(toast);
+    ASSERT_TRUE(waitUntil([&] { return toast->isVisible(); }));
+    waitUntil([] { return false; }, 200);
+    QDir().mkpath(PENWICK_HELPER_SCREENS);
+    toast->grab().save(PENWICK_HELPER_SCREENS "/copied-toast.png");
+
+    // A click on the toast (where the user sees it; the window manager's frame can leave Qt's
+    // idea of the geometry behind) lands in the field beneath: the caret leaves the start, and
+    // the focus stays with the other program.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centre(area.center().x(), area.top() + int(area.height() * 0.35));
+    ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(inputFocus(), target);
+    ASSERT_EQ(xdotool({"type", "Z"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("text").contains(QLatin1Char('Z')); }));
+    const QString text = helper.ask("text").mid(5);
+    const qsizetype at = text.indexOf(QLatin1Char('Z'));
+    EXPECT_GT(at, 200) << "the click did not move the caret: "
+                       << text.left(at + 1).right(40).toStdString();
+    EXPECT_TRUE(toast && toast->isVisible()) << "a click does not end the toast";
+
+    // Gone 2 s after it showed, after its fade-out.
+    ASSERT_TRUE(waitUntil([&] { return !toast || !toast->isVisible(); }, 5000));
+    EXPECT_GE(shown.elapsed(), 2000);
+    EXPECT_LT(shown.elapsed(), 3500);
+    EXPECT_EQ(toasts.current(), nullptr);
 }
 
 } // namespace
@@ -310,7 +402,8 @@ protected:
                     embedded += row->vectorNative().isEmpty() ? 0 : 1;
                 return embedded >= 3;
             },
-            10000))
+            // A busy machine (the whole suite in parallel) can take a while to embed.
+            30000))
             << "the indexer did not embed the library";
         ai.acceptConsent();
         coordinator->hasAcceptedAIConsent = [this] { return ai.hasAcceptedAIConsent(); };
@@ -348,7 +441,7 @@ protected:
         focusHelper(helper, message, 0, int(message.size()));
         openWithHotkey();
         ASSERT_EQ(model->capturedText(), std::optional<QString>(message));
-        click(panel->findChild<QPushButton*>(QStringLiteral("helper_reply_to_this")));
+        click(panel->toolsHost()->grid()->card(HelperWickToolType::draftReply));
         ASSERT_TRUE(waitUntil([&] { return screen() && screen()->isVisible(); }));
     }
     DraftReplyScreen* screen() const {

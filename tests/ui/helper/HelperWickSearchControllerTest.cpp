@@ -5,6 +5,7 @@
 #include "ai/AITestSupport.h"
 #include "helper/HelperTestSupport.h"
 #include "helper/SaveAsTemplateState.h"
+#include "settings/Preferences.h"
 
 #include <QCoreApplication>
 
@@ -46,6 +47,23 @@ protected:
                  HelperWickToolStatus status = HelperWickToolStatus::idle()) {
         model->bindableActiveTool().setValue(tool);
         model->bindableToolStatus().setValue(status);
+    }
+
+    // The one-pass sections the view draws say what the single rules say.
+    void expectSectionsAgree() {
+        const HelperWickTemplateSections sections = controller->templateSections();
+        EXPECT_EQ(sections.area, controller->templatesArea());
+        if (sections.area != HelperWickTemplatesArea::sections)
+            return;
+        EXPECT_EQ(sections.first, controller->firstSlot());
+        EXPECT_EQ(sections.second, controller->secondSlot());
+        if (sections.first == HelperWickSection::pinned) {
+            EXPECT_EQ(titles(sections.firstItems), titles(model->pinnedTemplates()));
+        } else if (sections.first == HelperWickSection::recents) {
+            EXPECT_EQ(titles(sections.firstItems), titles(model->recentTemplates()));
+        }
+        EXPECT_EQ(titles(sections.results),
+                  model->isSearching() ? titles(model->searchResults()) : QStringList());
     }
 
     std::shared_ptr<TemplateCategory> billing;
@@ -136,24 +154,30 @@ TEST_F(HelperWickSearchControllerTest, FooterHintSetsByToolAndStatus) {
 
 TEST_F(HelperWickSearchControllerTest, TemplatesAreaAndTheTwoSectionSlots) {
     EXPECT_EQ(controller->templatesArea(), HelperWickTemplatesArea::sections);
+    expectSectionsAgree();
     // A pinned template: Pinned above Collections, Recents never with it.
     EXPECT_EQ(controller->firstSlot(), HelperWickSection::pinned);
     EXPECT_EQ(controller->secondSlot(), HelperWickSection::categories);
+    expectSectionsAgree();
 
     // A search matching only unpinned templates: the first slot stays empty.
     model->setSearchText(QStringLiteral("welcome"));
     EXPECT_EQ(controller->firstSlot(), std::nullopt);
     EXPECT_EQ(controller->secondSlot(), HelperWickSection::searchResults);
+    expectSectionsAgree();
 
     model->setSearchText(QStringLiteral("zzz"));
     EXPECT_EQ(controller->templatesArea(), HelperWickTemplatesArea::noResults);
+    expectSectionsAgree();
 
     // An open collection gives way to Results while a search runs.
     model->setSearchText({});
     model->openCategory(support);
     EXPECT_EQ(controller->secondSlot(), HelperWickSection::categoryDetail);
+    expectSectionsAgree();
     model->setSearchText(QStringLiteral("pass"));
     EXPECT_EQ(controller->secondSlot(), HelperWickSection::searchResults);
+    expectSectionsAgree();
 
     // Without pinned templates the used one comes up as Recents.
     model->setSearchText({});
@@ -163,10 +187,31 @@ TEST_F(HelperWickSearchControllerTest, TemplatesAreaAndTheTwoSectionSlots) {
     context().save();
     model->fetchTemplates();
     EXPECT_EQ(controller->firstSlot(), HelperWickSection::recents);
+    expectSectionsAgree();
 
     model->bindableAllTemplates().setValue({});
     model->setSearchText(QStringLiteral("zzz"));
     EXPECT_EQ(controller->templatesArea(), HelperWickTemplatesArea::noTemplates);
+    expectSectionsAgree();
+}
+
+TEST_F(HelperWickSearchControllerTest, ASearchSeesEditsOnceTheLibraryIsReloaded) {
+    model->setSearchText(QStringLiteral("zeta"));
+    EXPECT_TRUE(model->searchResults().empty());
+    // Renamed in the library, same objects in the same order: a reload finds it.
+    for (const auto& item : model->allTemplates())
+        if (item->title() == QStringLiteral("Closing ticket"))
+            item->setTitle(QStringLiteral("Zeta closing"));
+    context().save();
+    model->fetchTemplates();
+    EXPECT_EQ(titles(model->searchResults()), QStringList{"Zeta closing"});
+    // A different library under the same text.
+    model->bindableAllTemplates().setValue({});
+    EXPECT_TRUE(model->searchResults().empty());
+    model->fetchTemplates();
+    EXPECT_EQ(titles(model->searchResults()), QStringList{"Zeta closing"});
+    model->setSearchScope(HelperWickSearchScope::content);
+    EXPECT_TRUE(model->searchResults().empty());
 }
 
 TEST_F(HelperWickSearchControllerTest, CardLooksAndCountText) {

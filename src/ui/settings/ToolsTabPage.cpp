@@ -1,0 +1,441 @@
+#include "ui/settings/ToolsTabPage.h"
+
+#include "foundation/Task.h"
+#include "translation/TranslationLanguage.h"
+#include "ui/design/PWButtons.h"
+#include "ui/design/PWDropdownPicker.h"
+#include "ui/design/PWToggle.h"
+#include "ui/settings/AIProviderSettingsModel.h"
+#include "ui/settings/SettingsBlocks.h"
+#include "ui/settings/SettingsPageParts.h"
+#include "ui/settings/SettingsWriteThrough.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace penwick {
+
+namespace {
+
+using P = SettingsPreference;
+
+struct Card {
+    const char* title;
+    const char* subtitle;
+    const char* icon;
+    const char* tint;
+    const char* id;
+    ToolsRoute route;
+};
+
+const Card kCards[] = {
+    {"Translate", "URL localization rules and per-domain language mappings",
+     "Icons/lucide-languages", "#007AFF", "settings_tools_card_translate", ToolsRoute::translate},
+    {"Fix Grammar", "Defaults for the Fix Grammar HelperWick tool", "Icons/lucide-spell-check",
+     "#34C759", "settings_tools_card_fixGrammar", ToolsRoute::fixGrammar},
+    {"Reply to This", "Draft a reply to the selected customer message from your templates",
+     "Icons/lucide-reply", "#8B5CF6", "settings_tools_card_replyToThis", ToolsRoute::draftReply},
+    {"Save as Text Template", "Defaults for saving the current selection as a template",
+     "Icons/lucide-file-plus", "#FFC201", "settings_tools_card_saveAsTextTemplate",
+     ToolsRoute::saveAsTextTemplate},
+};
+
+SettingsRow* identified(SettingsRow* row, const char* id) {
+    row->setIdentifier(QString::fromUtf8(id));
+    return row;
+}
+
+QLineEdit* makeField(const QString& placeholder, const QString& accessibleName, const QString& id) {
+    auto* field = new QLineEdit();
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(accessibleName);
+    field->setObjectName(id);
+    field->setMinimumHeight(32);
+    return field;
+}
+
+// "<flag> <name>" of a language id, or the id itself outside the list.
+QString languageLabel(const QVariant& id) {
+    for (const TranslationLanguage& language : TranslationLanguage::all()) {
+        if (language.id == id.toString()) {
+            return language.flag + QLatin1Char(' ') + language.name;
+        }
+    }
+    return id.toString();
+}
+
+} // namespace
+
+ToolsTabPage::ToolsTabPage(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), m_d(std::move(dependencies)) {
+    setObjectName(QStringLiteral("settings_page_tools"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 16, 40, 32);
+    column->setSpacing(0);
+    m_stack = new QStackedWidget(this);
+    column->addWidget(m_stack);
+    column->addStretch(1);
+    m_root = buildRoot();
+    m_stack->addWidget(m_root);
+    connect(m_d.viewModel, &SettingsViewModel::toolsStackChanged, this, &ToolsTabPage::follow);
+    follow();
+}
+
+QWidget* ToolsTabPage::currentPage() const {
+    return m_stack->currentWidget();
+}
+
+void ToolsTabPage::follow() {
+    const auto& stack = m_d.viewModel->toolsStack();
+    m_stack->setCurrentWidget(stack.empty() ? m_root : pageFor(stack.back()));
+}
+
+void ToolsTabPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_d.preferences->reload(SettingsPreferenceGroup::tools);
+    if (m_d.aiProvider) {
+        m_d.aiProvider->reload();
+    }
+}
+
+QWidget* ToolsTabPage::buildRoot() {
+    auto* root = new QWidget();
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    for (const Card& card : kCards) {
+        const ToolsRoute route = card.route;
+        column->addWidget(new PWSettingsSectionCard(
+            QString::fromUtf8(card.title), QString::fromUtf8(card.subtitle),
+            QString::fromUtf8(card.icon), QColor(QLatin1String(card.tint)),
+            QString::fromUtf8(card.id), [this, route] { m_d.viewModel->navigateTools(route); },
+            root));
+    }
+    if (m_d.aiProvider) {
+        column->addSpacing(20);
+        column->addWidget(buildAIProvider());
+    }
+    column->addStretch(1);
+    return root;
+}
+
+QWidget* ToolsTabPage::pageFor(ToolsRoute route) {
+    if (auto found = m_pages.find(route); found != m_pages.end()) {
+        return found->second;
+    }
+    QWidget* page = nullptr;
+    switch (route) {
+    case ToolsRoute::translate:
+        page = buildTranslate();
+        break;
+    case ToolsRoute::fixGrammar:
+        page = buildFixGrammar();
+        break;
+    case ToolsRoute::draftReply:
+        page = buildReplyToThis();
+        break;
+    case ToolsRoute::saveAsTextTemplate:
+        page = buildSaveAsTemplate();
+        break;
+    }
+    if (page->objectName().isEmpty()) {
+        page->setObjectName(QStringLiteral("settings_tools_page_") + routeKey(route));
+    }
+    m_pages[route] = page;
+    m_stack->addWidget(page);
+    return page;
+}
+
+QWidget* ToolsTabPage::buildTranslate() {
+    SettingsWriteThrough& prefs = *m_d.preferences;
+    auto* column = new SettingsPageColumn();
+    column->addItem(
+        identified(
+            new SettingsRow(
+                QStringLiteral("After Translation"),
+                QStringLiteral("What happens to translated text — copy to clipboard or "
+                               "replace the selection."),
+                makePreferencePicker(
+                    prefs, P::translationPasteBehavior,
+                    settingsOptions({QStringLiteral("auto_replace"), QStringLiteral("copy_only")}),
+                    settingsLabels(
+                        {{QStringLiteral("auto_replace"), QStringLiteral("Auto-replace")},
+                         {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}}))),
+            "settings_translate_afterTranslation"),
+        false);
+    column->addItem(identified(
+        new SettingsRow(
+            QStringLiteral("Sound feedback"),
+            QStringLiteral("Plays a short sound when a translation is pasted or copied."),
+            makePreferenceSwitch(prefs, P::translateToolSound)),
+        "settings_translate_soundFeedback"));
+    column->addItem(identified(
+        new SettingsRow(
+            QStringLiteral("Localize URLs"),
+            QStringLiteral("Replaces locale path segments in URLs based on your rules when "
+                           "translating."),
+            makePreferenceSwitch(prefs, P::urlLocalizationEnabled)),
+        "settings_translate_localizeURLs"));
+    if (m_d.makeLinkRules) {
+        QWidget* rules = m_d.makeLinkRules();
+        auto* block = new QWidget();
+        auto* blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(0, 0, 0, 0);
+        blockColumn->addWidget(rules);
+        QWidget* item = column->addItem(block, false);
+        const auto show = [item, &prefs] {
+            item->setVisible(prefs.isOn(P::urlLocalizationEnabled));
+        };
+        show();
+        connect(&prefs, &SettingsWriteThrough::valueChanged, item,
+                [show](SettingsPreference changed) {
+                    if (changed == P::urlLocalizationEnabled) {
+                        show();
+                    }
+                });
+    }
+
+    // The translation header: a switch and, while it is on, the header's format.
+    column->addItem(
+        identified(new SettingsRow(
+                       QStringLiteral("Add a translation header"),
+                       QStringLiteral("Prepends a line like \u201c(Translated from: Spanish)\u201d "
+                                      "above the result \u2014 written in the language you\u2019re "
+                                      "translating to."),
+                       makePreferenceSwitch(prefs, P::translateHeaderEnabled)),
+                   "settings_translate_headerToggle"));
+    auto* format = new QWidget();
+    auto* formatColumn = new QVBoxLayout(format);
+    formatColumn->setContentsMargins(0, 14, 0, 14);
+    formatColumn->setSpacing(6);
+    formatColumn->addWidget(
+        makeSettingsLabel(QStringLiteral("Header format"), 12, QFont::Medium, "#3C3C43", format));
+    QLineEdit* field = makeField(QStringLiteral("(Translated from: {source_language})"),
+                                 QStringLiteral("Header format"),
+                                 QStringLiteral("settings_translate_headerTemplate"));
+    field->setText(prefs.text(P::translateHeaderTemplate));
+    connect(field, &QLineEdit::textEdited, this,
+            [&prefs](const QString& text) { prefs.commit(P::translateHeaderTemplate, text); });
+    formatColumn->addWidget(field);
+    auto* variables =
+        makeSettingsLabel(QStringLiteral("Variables: {source_language}, {target_language}"), 11,
+                          QFont::Normal, "#6E6E73", format);
+    formatColumn->addWidget(variables);
+    QWidget* formatItem = column->addItem(format);
+    const auto showFormat = [formatItem, field, &prefs] {
+        formatItem->setVisible(prefs.isOn(P::translateHeaderEnabled));
+        if (field->text() != prefs.text(P::translateHeaderTemplate)) {
+            field->setText(prefs.text(P::translateHeaderTemplate));
+        }
+    };
+    showFormat();
+    connect(&prefs, &SettingsWriteThrough::valueChanged, formatItem,
+            [showFormat](SettingsPreference changed) {
+                if (changed == P::translateHeaderEnabled || changed == P::translateHeaderTemplate) {
+                    showFormat();
+                }
+            });
+    return makeSettingsPage(column);
+}
+
+QWidget* ToolsTabPage::buildFixGrammar() {
+    SettingsWriteThrough& prefs = *m_d.preferences;
+    auto* column = new SettingsPageColumn();
+    column->addItem(
+        identified(
+            new SettingsRow(
+                QStringLiteral("After Fix Grammar"),
+                QStringLiteral("What happens to the corrected text — copy to clipboard or "
+                               "replace the selection."),
+                makePreferencePicker(
+                    prefs, P::grammarFixPasteBehavior,
+                    settingsOptions({QStringLiteral("auto_replace"), QStringLiteral("copy_only")}),
+                    settingsLabels(
+                        {{QStringLiteral("auto_replace"), QStringLiteral("Auto-replace")},
+                         {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}}))),
+            "settings_fixGrammar_afterFixGrammar"),
+        false);
+    column->addItem(identified(
+        new SettingsRow(
+            QStringLiteral("Sound feedback"),
+            QStringLiteral("Plays a short sound when a grammar fix is pasted or copied."),
+            makePreferenceSwitch(prefs, P::grammarFixSound)),
+        "settings_fixGrammar_soundFeedback"));
+    return makeSettingsPage(column);
+}
+
+QWidget* ToolsTabPage::buildReplyToThis() {
+    SettingsWriteThrough& prefs = *m_d.preferences;
+    auto* column = new SettingsPageColumn();
+    column->addItem(
+        identified(
+            new SettingsRow(QStringLiteral("Add a second-language copy"),
+                            QStringLiteral("Reply to This always drafts in the customer's detected "
+                                           "language. Turn this on to also get a copy in another "
+                                           "language — for your own review."),
+                            makePreferenceSwitch(prefs, P::draftReplySecondCopy)),
+            "settings_replyToThis_secondCopyToggle"),
+        false);
+    QVariantList languages;
+    for (const TranslationLanguage& language : TranslationLanguage::all()) {
+        languages.append(language.id);
+    }
+    PWDropdownPicker* picker =
+        makePreferencePicker(prefs, P::draftReplySecondLanguage, languages, languageLabel);
+    picker->setIdentifier(QStringLiteral("settings_replyToThis_picker_secondLanguage"));
+    picker->setAccessibleName(QStringLiteral("Second language"));
+    QWidget* second = column->addItem(identified(
+        new SettingsRow(QStringLiteral("Second language"),
+                        QStringLiteral("Which language the extra copy is drafted in."), picker),
+        "settings_replyToThis_secondLanguage"));
+    const auto show = [second, &prefs] { second->setVisible(prefs.isOn(P::draftReplySecondCopy)); };
+    show();
+    connect(&prefs, &SettingsWriteThrough::valueChanged, second,
+            [show](SettingsPreference changed) {
+                if (changed == P::draftReplySecondCopy) {
+                    show();
+                }
+            });
+    return makeSettingsPage(column);
+}
+
+QWidget* ToolsTabPage::buildSaveAsTemplate() {
+    auto* block = new QWidget();
+    block->setObjectName(QStringLiteral("settings_tools_placeholder_saveAsTextTemplate"));
+    const QString title = QStringLiteral("Defaults for Save as Text Template");
+    const QString subtitle = QStringLiteral(
+        "Today, hitting Ctrl+S in HelperWick saves the selection as a template using sensible "
+        "defaults. This sub-screen will let you tune those defaults — destination collection, "
+        "naming, post-save behavior — once it ships.");
+    block->setAccessibleName(title + QStringLiteral(" — coming soon. ") + subtitle);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 18, 0, 18);
+    column->setSpacing(8);
+    column->addWidget(
+        makeSettingsLabel(QStringLiteral("Coming soon"), 11, QFont::Black, "#FFC201", block));
+    column->addWidget(makeSettingsLabel(title, 15, QFont::DemiBold, "#1D1D1F", block));
+    QLabel* body = makeSettingsLabel(subtitle, 13, QFont::Normal, "#6E6E73", block);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    return makeSettingsPage(block);
+}
+
+QWidget* ToolsTabPage::buildAIProvider() {
+    AIProviderSettingsModel* model = m_d.aiProvider;
+    auto* card = new QWidget();
+    card->setObjectName(QStringLiteral("settings_tools_aiProvider"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(
+        makeSettingsLabel(QStringLiteral("AI provider"), 15, QFont::DemiBold, "#1D1D1F", card));
+    QLabel* intro = makeSettingsLabel(
+        QStringLiteral("Where the AI tools send text. A model on this computer (such as Ollama) "
+                       "keeps it here. The API key is kept in the keychain."),
+        12, QFont::Normal, "#6E6E73", card);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+
+    auto* rows = new SettingsPageColumn(card);
+    PWDropdownPicker* backend = makeSettingsPicker(
+        settingsOptions({QStringLiteral("none"), QStringLiteral("chat_completions"),
+                         QStringLiteral("hosted_templates")}),
+        model->backend(),
+        settingsLabels(
+            {{QStringLiteral("none"), QStringLiteral("Not set up")},
+             {QStringLiteral("chat_completions"),
+              QStringLiteral("Chat completions (OpenAI-compatible)")},
+             {QStringLiteral("hosted_templates"), QStringLiteral("Hosted prompt gateway")}}),
+        [model](const QVariant& value) { model->setBackend(value.toString()); });
+    backend->setIdentifier(QStringLiteral("settings_aiProvider_backend"));
+    rows->addItem(new SettingsRow(QStringLiteral("Backend"),
+                                  QStringLiteral("What runs the AI tools."), backend),
+                  false);
+    QLineEdit* endpoint =
+        makeField(QStringLiteral("http://localhost:11434/v1"), QStringLiteral("Endpoint"),
+                  QStringLiteral("settings_aiProvider_endpoint"));
+    endpoint->setMinimumWidth(260);
+    rows->addItem(new SettingsRow(QStringLiteral("Endpoint"), QStringLiteral("The API's address."),
+                                  endpoint));
+    QLineEdit* modelName = makeField(QStringLiteral("llama3.2"), QStringLiteral("Model"),
+                                     QStringLiteral("settings_aiProvider_model"));
+    modelName->setMinimumWidth(260);
+    rows->addItem(new SettingsRow(QStringLiteral("Model"),
+                                  QStringLiteral("The model the endpoint runs."), modelName));
+    QLineEdit* key =
+        makeField(QStringLiteral("Leave empty to keep the stored key"), QStringLiteral("API key"),
+                  QStringLiteral("settings_aiProvider_key"));
+    key->setEchoMode(QLineEdit::Password);
+    key->setMinimumWidth(260);
+    rows->addItem(new SettingsRow(QStringLiteral("API key"),
+                                  QStringLiteral("Not needed for a model on this computer."), key));
+    column->addWidget(rows);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    const QPointer<AIProviderSettingsModel> target(model);
+    auto* test = new PWButton(
+        QStringLiteral("Test connection"), PWButtonStyle::secondary, false,
+        [target] {
+            spawn([target]() -> Task<void> {
+                if (target) {
+                    co_await target->testConnection();
+                }
+            });
+        },
+        PWButton::defaultStyle(), card);
+    test->setIdentifier(QStringLiteral("settings_aiProvider_test"));
+    auto* save = new PWButton(
+        QStringLiteral("Save"), PWButtonStyle::primary, false,
+        [target, key] {
+            spawn([target, key = QPointer<QLineEdit>(key)]() -> Task<void> {
+                if (target && co_await target->save() && key) {
+                    key->clear();
+                }
+            });
+        },
+        PWButton::defaultStyle(), card);
+    save->setIdentifier(QStringLiteral("settings_aiProvider_save"));
+    buttons->addStretch(1);
+    buttons->addWidget(test);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    QLabel* status = makeSettingsLabel(QString(), 12, QFont::Medium, "#6E6E73", card);
+    status->setObjectName(QStringLiteral("settings_aiProvider_status"));
+    status->setWordWrap(true);
+    column->addWidget(status);
+
+    connect(endpoint, &QLineEdit::textEdited, model, &AIProviderSettingsModel::setEndpoint);
+    connect(modelName, &QLineEdit::textEdited, model, &AIProviderSettingsModel::setModel);
+    connect(key, &QLineEdit::textEdited, model, &AIProviderSettingsModel::setTypedKey);
+    const auto refresh = [model, backend, endpoint, modelName, status, test, save] {
+        backend->setSelection(model->backend());
+        if (endpoint->text() != model->endpoint()) {
+            endpoint->setText(model->endpoint());
+        }
+        if (modelName->text() != model->model()) {
+            modelName->setText(model->model());
+        }
+        const bool chat = model->backend() == QStringLiteral("chat_completions");
+        const bool none = model->backend() == QStringLiteral("none");
+        endpoint->setEnabled(!none);
+        modelName->setEnabled(chat);
+        status->setText(model->status());
+        QPalette palette = status->palette();
+        palette.setColor(QPalette::WindowText,
+                         QColor(QLatin1String(model->statusIsError() ? "#FF3B30" : "#6E6E73")));
+        status->setPalette(palette);
+        status->setVisible(!model->status().isEmpty());
+        test->setDisabled(model->isBusy());
+        save->setDisabled(model->isBusy());
+    };
+    refresh();
+    connect(model, &AIProviderSettingsModel::changed, card, refresh);
+    return card;
+}
+
+} // namespace penwick

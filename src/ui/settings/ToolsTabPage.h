@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/settings/SettingsViewModel.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class QStackedWidget;
+
+namespace penwick {
+
+class AIProviderSettingsModel;
+class SettingsWriteThrough;
+
+// The Tools tab: the cards of the helper panel's tools and the "AI provider" card, and in place
+// of the list the page of the route on top of the view model's Tools stack (Translate, Fix
+// Grammar, Reply to This, Save as Text Template). Each time it comes on screen the pages'
+// preferences are read again from the user defaults.
+class ToolsTabPage final : public QWidget {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        SettingsViewModel* viewModel = nullptr;
+        SettingsWriteThrough* preferences = nullptr;
+        // The AI provider card; left out when absent.
+        AIProviderSettingsModel* aiProvider = nullptr;
+        // The link-localisation block of the Translate page (rules, import); none when absent.
+        std::function<QWidget*()> makeLinkRules;
+    };
+
+    ToolsTabPage(Dependencies dependencies, QWidget* parent = nullptr);
+
+    QWidget* currentPage() const;
+    QWidget* pageFor(ToolsRoute route);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void follow();
+    QWidget* buildRoot();
+    QWidget* buildAIProvider();
+    QWidget* buildTranslate();
+    QWidget* buildFixGrammar();
+    QWidget* buildReplyToThis();
+    QWidget* buildSaveAsTemplate();
+
+    Dependencies m_d;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_root = nullptr;
+    std::map<ToolsRoute, QWidget*> m_pages;
+};
+
+} // namespace penwick

@@ -1,0 +1,314 @@
+// The helper panel's tools on a real X server with a window manager (Xvfb + openbox): another
+// program's field holds the selection, the hotkey opens the panel over it, and the tools grid,
+// the fix-grammar and translate screens and the save-as-template form run against a loopback
+// AI backend, putting their results back into that program.
+#include "ai/AIRemoteConfigManager.h"
+#include "ai/AIService.h"
+#include "ai/AITestSupport.h"
+#include "ai/AITranslation.h"
+#include "editor/core/RichTextCodec.h"
+#include "expansion/CrossApplicationPlatform.h"
+#include "expansion/ExpansionAssembly.h"
+#include "expansion/PWHotkeyManager.h"
+#include "foundation/Clock.h"
+#include "foundation/QtScheduler.h"
+#include "helper/HelperTestSupport.h"
+#include "helper/HelperWickCoordinator.h"
+#include "platform/language/FakeLanguageRecognizer.h"
+#include "platform/translation/FakeTranslationEngine.h"
+#include "platform/windows/X11FrontmostApplication.h"
+#include "support/CrossAppTestUtil.h"
+#include "translation/TranslationAssembly.h"
+#include "translation/TranslationService.h"
+#include "ui/design/PWSearchField.h"
+#include "ui/helper/HelperToolFrame.h"
+#include "ui/helper/HelperToolWidgets.h"
+#include "ui/helper/HelperToolsGrid.h"
+#include "ui/helper/HelperToolsHost.h"
+#include "ui/helper/HelperWickPanel.h"
+#include "ui/helper/HelperWickSearchView.h"
+#include "ui/helper/HelperX11Support.h"
+#include "ui/helper/SaveAsTemplateForm.h"
+#include "ui/helper/TranslateScreen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using test::FakeChatServer;
+using test::LoopbackBackend;
+using test::OtherApplication;
+using test::waitUntil;
+using test::xdotool;
+
+namespace {
+
+QString lastUserMessage(const QJsonObject& body) {
+    QString text;
+    for (const auto& message : body.value("messages").toArray())
+        if (message.toObject().value("role").toString() == "user")
+            text = message.toObject().value("content").toString();
+    return text;
+}
+
+class HelperToolsX11Test : public test::HelperTest {
+protected:
+    static void SetUpTestSuite() { s_windowManager = new test::WindowManager; }
+    static void TearDownTestSuite() {
+        delete s_windowManager;
+        s_windowManager = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_windowManager->isRunning()) << "openbox did not start";
+        // "Hello world" comes back in Spanish; anything else is a grammar fix.
+        backend.chat.answer = [](const QJsonObject& body) {
+            if (lastUserMessage(body).contains("Hello world"))
+                return std::optional(FakeChatServer::completion("Hola mundo"));
+            return std::optional(FakeChatServer::completion("I have an apple."));
+        };
+        ai.acceptConsent();
+        session = DisplaySession::current();
+        ASSERT_TRUE(session.allowsCrossApplicationInput()) << session.name().toStdString();
+        platform = CrossApplicationPlatform::create(session, realTime);
+        services = std::make_unique<ExpansionServices>(makeExpansionServices(
+            {platform, defaults, realTime, codec, defaultHtmlConverters(), nullptr}));
+        replies = collection("Replies", 0);
+        add(replies, "Greeting", {.usageCount = 1, .body = "Hello there"});
+        model = makeViewModel();
+        model->setAIService(&ai);
+
+        HelperWickCoordinator::Collaborators c{
+            platform.frontmost.get(),
+            QCoreApplication::applicationPid(),
+            realTime,
+            defaults,
+            notifications,
+            [this](HelperWickViewModel& vm, const HelperWickCoordinator::PanelCallbacks& calls) {
+                panel = new HelperWickPanel(vm, calls,
+                                            {realTime, Log::Category::helperWick,
+                                             PWFloatingPanelBase::Focus::takesFocus,
+                                             platform.frontmost.get()});
+                return HelperWickCoordinator::PanelParts{std::unique_ptr<QObject>(panel.data()),
+                                                         &panel->controller()};
+            },
+            nullptr,
+            [this] { return platform.allowsCrossApplicationInput(); },
+            {},
+            {},
+            {}};
+        coordinator =
+            std::make_unique<HelperWickCoordinator>(std::move(c), services->hotkeyManager.get());
+        coordinator->setViewModel(model.get());
+        coordinator->pasteService = services->pasteService.get();
+        TextCaptureService* capture = services->textCapture.get();
+        coordinator->textCapture = [capture] { return capture->captureSelectedText(); };
+        AIService* service = &ai;
+        coordinator->grammarFix = [service](AttributedText text) -> Task<AttributedText> {
+            const TranslationResult result =
+                co_await service->generateOnMainActor(std::move(text), std::nullopt);
+            co_return result.attributedString;
+        };
+        // The panel's part of translating is the AI request; the translation service's marker
+        // plumbing has suites of its own.
+        TranslationAssembly* assembly = &translation;
+        coordinator->translation =
+            [service, assembly](AttributedText text, QString language) -> Task<TranslationResult> {
+            std::unique_ptr<TranslationService> worker = assembly->makeService();
+            // Built outside the co_await: g++ 12 destroys temporaries of a co_await expression
+            // twice, which would drop a reference to the captured text.
+            Task<> translating = translateWithAI(
+                *worker, TranslationSource{std::move(text), std::nullopt}, language, *service);
+            co_await translating;
+            if (const auto& result = worker->lastResult();
+                result && worker->status().kind == TranslationStatus::Kind::completed)
+                co_return *result;
+            throw Error(QStringLiteral("com.penwick.translation"), -1,
+                        QStringLiteral("Translation produced no result"));
+        };
+        services->hotkeyManager->start();
+    }
+
+    void TearDown() override {
+        if (coordinator)
+            coordinator->stop();
+        coordinator.reset();
+    }
+
+    void focusHelper(OtherApplication& helper, const QString& text, int from, int to) {
+        ASSERT_NE(helper.windowId(), 0u);
+        ASSERT_TRUE(test::bringToFront(*platform.frontmost, quint32(helper.windowId()),
+                                       helper.processId()));
+        ASSERT_EQ(helper.ask("set " + text), "ok");
+        ASSERT_EQ(helper.ask(QStringLiteral("select %1 %2").arg(from).arg(to)), "ok");
+    }
+
+    void openWithHotkey() {
+        ASSERT_EQ(xdotool({"key", "alt+space"}), 0);
+        ASSERT_TRUE(waitUntil([&] {
+            return panel && panel->isVisible() && panel->isActiveWindow() &&
+                   !coordinator->isShowing() && host() && host()->grid()->isVisible() &&
+                   host()->grid()->cards().size() == 4;
+        })) << "the panel did not open on its tools grid";
+    }
+
+    HelperToolsHost* host() const { return panel ? panel->toolsHost() : nullptr; }
+
+    void click(QWidget* widget) {
+        ASSERT_TRUE(widget && widget->isVisible());
+        const QPoint centre = widget->mapToGlobal(widget->rect().center());
+        ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}),
+                  0);
+        ASSERT_EQ(xdotool({"click", "1"}), 0);
+    }
+
+    void shot(const QString& name) {
+        QDir().mkpath(PENWICK_HELPER_SCREENS);
+        waitUntil([] { return false; }, 60);
+        panel->grab().save(QStringLiteral(PENWICK_HELPER_SCREENS "/") + name + ".png");
+    }
+
+    static inline test::WindowManager* s_windowManager = nullptr;
+    QtScheduler realTime;
+    LoopbackBackend backend{LoopbackBackend::Kind::chatCompletions};
+    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), realTime};
+    SystemClock clock;
+    AIService ai{{config, backend.makeModel(realTime), defaults, realTime, clock, {}}};
+    DisplaySession session;
+    PlatformRichTextCodec codec;
+    CrossApplicationPlatform platform;
+    std::unique_ptr<ExpansionServices> services;
+    TranslationAssembly translation{{defaults, realTime, std::make_shared<FakeTranslationEngine>(),
+                                     std::make_shared<FakeLanguageRecognizer>()}};
+    std::shared_ptr<TemplateCategory> replies;
+    std::unique_ptr<HelperWickViewModel> model;
+    std::unique_ptr<HelperWickCoordinator> coordinator;
+    QPointer<HelperWickPanel> panel;
+};
+
+TEST_F(HelperToolsX11Test, FixGrammarCopyOnlyLeavesTheFixOnTheClipboardAndClosesSoonAfter) {
+    defaults.setValue("grammarFixPasteBehavior", QStringLiteral("copy_only"));
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    focusHelper(helper, "i has a apple", 0, 13);
+    openWithHotkey();
+    shot("tools-grid");
+
+    backend.answerSlowly();
+    click(host()->grid()->card(HelperWickToolType::fixGrammar));
+    FixGrammarScreen* screen = host()->fixGrammarScreen();
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->isVisible() && screen->frame()->processingCard()->isVisible(); }));
+    EXPECT_EQ(screen->frame()->shownMessage(), "Fixing grammar...");
+    shot("fix-grammar-processing");
+
+    backend.release("I have an apple.");
+    ASSERT_TRUE(waitUntil([&] { return screen->frame()->doneCard()->isVisible(); }));
+    QElapsedTimer sinceDone;
+    sinceDone.start();
+    EXPECT_EQ(screen->frame()->shownMessage(), "Copied to clipboard");
+    shot("fix-grammar-copied");
+    EXPECT_TRUE(waitUntil([&] {
+        return helper.ask("clipboard").section('|', 1) == "I have an apple.";
+    })) << helper.ask("clipboard").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+    EXPECT_GE(sinceDone.elapsed(), 450);
+    EXPECT_LE(sinceDone.elapsed(), 1500);
+    // Copy only: the selection in the other program is untouched.
+    EXPECT_EQ(helper.ask("text"), "text i has a apple");
+}
+
+TEST_F(HelperToolsX11Test, FixGrammarAutoReplaceReplacesTheSelectionAndGivesTheClipboardBack) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_EQ(helper.ask("copy earlier"), "ok");
+    focusHelper(helper, "i has a apple", 0, 13);
+    openWithHotkey();
+
+    // Keys: the first arrow selects Translate, the next Fix Grammar; Return starts it.
+    ASSERT_EQ(xdotool({"key", "Right"}), 0);
+    ASSERT_EQ(xdotool({"key", "Right"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return model->selectedToolFlatIndex() == 1; }));
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    FixGrammarScreen* screen = host()->fixGrammarScreen();
+    ASSERT_TRUE(waitUntil([&] { return screen->frame()->doneCard()->isVisible(); }));
+    EXPECT_EQ(screen->frame()->shownMessage(), "Grammar fixed!");
+    shot("fix-grammar-done");
+
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text I have an apple."; }))
+        << helper.ask("text").toStdString();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return helper.ask("clipboard").section('|', 1) == "earlier"; }))
+        << helper.ask("clipboard").toStdString();
+}
+
+TEST_F(HelperToolsX11Test, TranslateToSpanishByTypingSpaAndReturnPastesIntoTheOtherProgram) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    focusHelper(helper, "Hello world", 0, 11);
+    openWithHotkey();
+
+    // The first arrow selects the first card (Translate), Return opens it.
+    ASSERT_EQ(xdotool({"key", "Right"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return model->selectedToolFlatIndex() == 0; }));
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    TranslateScreen* screen = host()->translateScreen();
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->isVisible() && screen->searchField()->lineEdit()->hasFocus();
+    })) << "the language search did not take the focus";
+    shot("translate-picker");
+
+    ASSERT_EQ(xdotool({"type", "--delay", "40", "spa"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return model->translateSearchText() == "spa"; }));
+    ASSERT_EQ(model->filteredLanguages().size(), 2);
+    shot("translate-picker-spa");
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text Hola mundo"; }))
+        << helper.ask("text").toStdString();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(model->recentLanguages().value(0).id, "es-419");
+}
+
+TEST_F(HelperToolsX11Test, SaveAsTemplateWithAKeywordShowsTheSuccessCard) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    focusHelper(helper, "See you at the meeting tomorrow.", 0, 32);
+    openWithHotkey();
+
+    click(host()->grid()->card(HelperWickToolType::saveAsTemplate));
+    SaveAsTemplateForm* form = host()->saveAsTemplateForm();
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible() && form->nameField()->hasFocus(); }))
+        << "the name field did not take the focus";
+    // Return on an empty name: the form says what is missing.
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !form->nameError().isEmpty(); }));
+    ASSERT_EQ(xdotool({"type", "--delay", "30", "Meeting"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return form->nameField()->text() == "Meeting"; }));
+    EXPECT_TRUE(form->nameError().isEmpty());
+    ASSERT_EQ(xdotool({"key", "Tab"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return form->snippetField()->hasFocus(); }));
+    ASSERT_EQ(xdotool({"type", "--delay", "30", "See You-2"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return form->snippetField()->text() == "seeyou2"; }))
+        << form->snippetField()->text().toStdString();
+    shot("save-as-template-form");
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return form->showsSuccess(); }));
+    EXPECT_EQ(form->successText(), "\"Meeting\" has been saved to Replies.");
+    shot("save-as-template-success");
+    std::shared_ptr<Template> saved;
+    for (const auto& item : replies->sortedTemplates())
+        if (item->title() == "Meeting")
+            saved = item;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->snippetKeyword(), std::optional<QString>("seeyou2"));
+    EXPECT_EQ(saved->body(), "See you at the meeting tomorrow.");
+
+    // Return on the success card closes the panel.
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+#include "ui/helper/HelperWickSearchView.h"
+
+#include "helper/HelperTestSupport.h"
+#include "helper/HelperWickSearchController.h"
+#include "helper/HelperWickViewModel.h"
+#include "settings/Preferences.h"
+#include "ui/design/PWSearchField.h"
+#include "ui/helper/HelperWickPanel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+
+#include <algorithm>
+
+namespace penwick::test {
+namespace {
+
+const QString kId = QStringLiteral("com.vantu.penwick.helper-wick.");
+
+// The search view on screen over two collections of three templates; "Invoice reminder" is
+// pinned and only the bodies speak of an "attachment".
+class HelperWickSearchViewTest : public HelperTest {
+protected:
+    HelperWickSearchViewTest() {
+        billing = collection(QStringLiteral("Billing"), 0);
+        support = collection(QStringLiteral("Support"), 1);
+        add(billing, QStringLiteral("Invoice reminder"),
+            {.usageCount = 5, .pinned = true, .body = QStringLiteral("See the attachment.")});
+        add(billing, QStringLiteral("Payment received"), {.usageCount = 3});
+        add(billing, QStringLiteral("Refund issued"),
+            {.usageCount = 1, .body = QStringLiteral("The attachment shows the refund.")});
+        add(support, QStringLiteral("Welcome aboard"), {.usageCount = 4});
+        add(support, QStringLiteral("Password reset"), {.usageCount = 2});
+        add(support, QStringLiteral("Closing ticket"));
+    }
+
+    void open() {
+        model = makeViewModel();
+        model->reset();
+        model->fetchTemplates();
+        controller = std::make_unique<HelperWickSearchController>(
+            *model, scheduler,
+            HelperWickSearchController::Callbacks{
+                .onSelect =
+                    [this](const std::shared_ptr<Template>& t) { calls << "select " + t->title(); },
+                .onDismiss = [this] { calls << "dismiss"; },
+            });
+        view = std::make_unique<HelperWickSearchView>(*controller, nullptr);
+        view->show();
+        settle();
+    }
+
+    // The view rebuilds on the next turn of the event loop.
+    void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    QAbstractButton* tab(const char* raw) const {
+        return view->findChild<QAbstractButton*>(kId + "search.scope." + QLatin1String(raw));
+    }
+
+    QStringList stripTitles(HelperWickSection section) const {
+        QStringList out;
+        if (HelperWickCardStrip* strip = view->strip(section))
+            for (int row = 0; row < strip->count(); ++row)
+                out << strip->cardTitle(row);
+        return out;
+    }
+
+    QPoint centreOf(HelperWickCardStrip* strip, int row) const {
+        return strip->visualRect(strip->model()->index(row, 0)).center();
+    }
+
+    std::shared_ptr<TemplateCategory> billing;
+    std::shared_ptr<TemplateCategory> support;
+    std::unique_ptr<HelperWickViewModel> model;
+    std::unique_ptr<HelperWickSearchController> controller;
+    std::unique_ptr<HelperWickSearchView> view;
+    QStringList calls;
+};
+
+TEST_F(HelperWickSearchViewTest, ScopeTabsChooseWhatTheSearchLooksAt) {
+    open();
+    ASSERT_TRUE(tab("name") && tab("content") && tab("all"));
+    EXPECT_EQ(view->findChild<QWidget*>(kId + "search.scope")->accessibleName(), "Search scope");
+    EXPECT_TRUE(tab("name")->isChecked());
+    EXPECT_FALSE(tab("content")->isChecked());
+    EXPECT_EQ(view->searchField()->placeholder(), "Search with HelperWick...");
+
+    // Only bodies hold the word: nothing by name, the two bodies by content, the same by all.
+    QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("attachment"));
+    settle();
+    EXPECT_EQ(view->emptyStateTitle(), "No results found");
+
+    QTest::mouseClick(tab("content"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->searchScope(), HelperWickSearchScope::content);
+    EXPECT_TRUE(tab("content")->isChecked());
+    EXPECT_FALSE(tab("name")->isChecked());
+    EXPECT_EQ(stripTitles(HelperWickSection::pinned), QStringList{"Invoice reminder"});
+    EXPECT_EQ(stripTitles(HelperWickSection::searchResults), QStringList{"Refund issued"});
+    EXPECT_EQ(
+        defaults.value(QStringLiteral("helperWickSearchScope")).value_or(QVariant()).toString(),
+        "content");
+
+    // Clicking the chosen tab again keeps it chosen and sends the selection back to the start.
+    model->moveSelectionRight();
+    QTest::mouseClick(tab("content"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(tab("content")->isChecked());
+    EXPECT_EQ(model->selectedIndex(), 0);
+
+    QTest::mouseClick(tab("all"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(stripTitles(HelperWickSection::searchResults), QStringList{"Refund issued"});
+    QTest::mouseClick(tab("name"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(view->emptyStateTitle(), "No results found");
+}
+
+TEST_F(HelperWickSearchViewTest, EachKeystrokeRefillsTheResults) {
+    open();
+    QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("pa"));
+    settle();
+    EXPECT_EQ(view->strip(HelperWickSection::pinned), nullptr);
+    EXPECT_EQ(stripTitles(HelperWickSection::searchResults),
+              (QStringList{"Payment received", "Password reset"}));
+    QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("s"));
+    settle();
+    EXPECT_EQ(stripTitles(HelperWickSection::searchResults), QStringList{"Password reset"});
+    QTest::keyClick(view->searchField()->lineEdit(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(stripTitles(HelperWickSection::searchResults),
+              (QStringList{"Payment received", "Password reset"}));
+    EXPECT_EQ(view->strips().size(), 1);
+}
+
+TEST_F(HelperWickSearchViewTest, TheSavedScopeIsChosenAndCapturedTextHidesTheTabs) {
+    Preferences::setHelperWickSearchScope(HelperWickSearchScope::all, defaults);
+    open();
+    EXPECT_TRUE(tab("all")->isChecked());
+    EXPECT_FALSE(tab("name")->isChecked());
+    EXPECT_TRUE(tab("all")->isVisibleTo(view.get()));
+
+    model->setCaptured(QStringLiteral("Some selected words"), std::nullopt, std::nullopt);
+    settle();
+    EXPECT_EQ(view->searchField()->placeholder(), "Filter tools...");
+    EXPECT_FALSE(tab("all")->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->findChild<QWidget*>(kId + "close")->isVisibleTo(view.get()));
+}
+
+TEST_F(HelperWickSearchViewTest, AnOpenCollectionLeadsWithItsBackCardAndHeader) {
+    open();
+    model->openCategory(billing);
+    settle();
+    HelperWickCardStrip* strip = view->strip(HelperWickSection::categoryDetail);
+    ASSERT_TRUE(strip);
+    // The selection's positions are the strip's rows: the pointer over a template card selects
+    // that very card, and a click on it pastes it.
+    for (int row = 0; row < strip->count(); ++row) {
+        if (strip->cardTitle(row) == "Back to Collections")
+            continue;
+        QTest::mouseMove(strip->viewport(), centreOf(strip, row));
+        ASSERT_TRUE(model->selectedTemplate()) << row;
+        EXPECT_EQ(model->selectedTemplate()->title(), strip->cardTitle(row));
+        EXPECT_TRUE(controller->isCardSelected(HelperWickSection::categoryDetail, row));
+    }
+    EXPECT_EQ(stripTitles(HelperWickSection::categoryDetail),
+              (QStringList{"Back to Collections", "Invoice reminder", "Payment received",
+                           "Refund issued"}));
+    auto* header = view->findChild<QAbstractButton*>(kId + "category-detail.header");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->accessibleName(), "Billing, Collection");
+    EXPECT_EQ(header->text(), "Billing");
+    EXPECT_EQ(strip->visualRect(strip->model()->index(0, 0)).width(), 31);
+
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, centreOf(strip, 2));
+    EXPECT_EQ(calls, QStringList{"select Payment received"});
+
+    // The back card and the header both close the collection.
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, centreOf(strip, 0));
+    EXPECT_EQ(model->openCategory(), nullptr);
+    settle();
+    EXPECT_TRUE(view->strip(HelperWickSection::categories));
+
+    model->openCategory(support);
+    settle();
+    header = view->findChild<QAbstractButton*>(kId + "category-detail.header");
+    ASSERT_TRUE(header);
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->width() - 5, 5));
+    EXPECT_EQ(model->openCategory(), nullptr);
+}
+
+TEST_F(HelperWickSearchViewTest, ACollectionWithNoMatchHoldsOnlyItsBackCard) {
+    open();
+    model->openCategory(billing);
+    model->bindableSearchText().setValue(QStringLiteral("zzz"));
+    EXPECT_TRUE(model->openCategoryTemplates().empty());
+    HelperWickCardStrip strip(*controller, HelperWickSection::categoryDetail);
+    strip.setCollectionTemplates(model->openCategoryTemplates());
+    EXPECT_EQ(strip.count(), 1);
+    EXPECT_EQ(strip.cardTitle(0), "Back to Collections");
+}
+
+TEST_F(HelperWickSearchViewTest, TheCopiedLookComesAndGoesOverAFifthOfASecond) {
+    open();
+    ASSERT_EQ(model->activeSection(), HelperWickSection::pinned);
+    int steps = 0;
+    QObject::connect(controller.get(), &HelperWickSearchController::cardLooksChanged,
+                     [&steps] { ++steps; });
+    model->setShowCopiedConfirmation(true);
+    EXPECT_EQ(controller->copiedLook(HelperWickSection::pinned, 0), 0.0);
+    scheduler.advance(std::chrono::milliseconds(100));
+    const double halfway = controller->copiedLook(HelperWickSection::pinned, 0);
+    EXPECT_GT(halfway, 0.3);
+    EXPECT_LT(halfway, 0.7);
+    EXPECT_EQ(controller->copiedLook(HelperWickSection::categories, 0), 0.0);
+    scheduler.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(controller->copiedLook(HelperWickSection::pinned, 0), 1.0);
+    EXPECT_GE(steps, 6) << "about one step a frame";
+
+    // Going back, the card that was copied turns back even when the selection has moved.
+    model->setShowCopiedConfirmation(false);
+    model->moveSectionDown();
+    scheduler.advance(std::chrono::milliseconds(100));
+    EXPECT_GT(controller->copiedLook(HelperWickSection::pinned, 0), 0.3);
+    scheduler.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(controller->copiedLook(HelperWickSection::pinned, 0), 0.0);
+    view->grab(); // paints every look without fault
+}
+
+QList<QWidget*> dims() {
+    QList<QWidget*> out;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("helper_dimming_window") && window->isVisible())
+            out << window;
+    return out;
+}
+
+TEST_F(HelperWickSearchViewTest, DimsFadeInAndOutAndANewSetAppearsWhileTheOldFades) {
+    ScreenDimmingWindows windows(scheduler, [] { return true; });
+    windows.showAll();
+    const QList<QWidget*> first = dims();
+    ASSERT_EQ(first.size(), QGuiApplication::screens().size());
+    // One dim on each screen, also where screens share coordinates (separate X screens).
+    for (QScreen* screen : QGuiApplication::screens())
+        EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                                [screen](QWidget* w) { return w->screen() == screen; }),
+                  1)
+            << screen->name().toStdString();
+    EXPECT_EQ(first[0]->windowOpacity(), 0.0);
+    scheduler.advance(std::chrono::milliseconds(75));
+    EXPECT_GT(first[0]->windowOpacity(), 0.5) << "eased out: most of the way at half time";
+    EXPECT_LT(first[0]->windowOpacity(), 1.0);
+    scheduler.advance(std::chrono::milliseconds(75));
+    EXPECT_EQ(first[0]->windowOpacity(), 1.0);
+
+    windows.dismissAll();
+    EXPECT_EQ(windows.visibleCount(), 0);
+    windows.showAll();
+    EXPECT_EQ(windows.visibleCount(), first.size());
+    EXPECT_EQ(dims().size(), 2 * first.size()) << "the old set still fades";
+    scheduler.advance(std::chrono::milliseconds(75));
+    EXPECT_GT(first[0]->windowOpacity(), 0.5) << "eased in: under half way gone at half time";
+    EXPECT_LT(first[0]->windowOpacity(), 1.0);
+    scheduler.advance(std::chrono::milliseconds(75));
+    EXPECT_EQ(dims().size(), first.size());
+    windows.dismissAll();
+    scheduler.advance(std::chrono::milliseconds(150));
+    EXPECT_TRUE(dims().isEmpty());
+}
+
+TEST_F(HelperWickSearchViewTest, WithoutACompositorNothingIsDimmed) {
+    ScreenDimmingWindows windows(scheduler, [] { return false; });
+    windows.showAll();
+    EXPECT_TRUE(dims().isEmpty());
+    windows.dismissAll();
+}
+
+} // namespace
+} // namespace penwick::test

@@ -1,0 +1,119 @@
+// The Tools tab's AI provider card against a loopback chat server, and the Shortcuts tab's
+// binding of the helper panel's hotkey over an in-memory key grabber.
+#include "foundation/QtScheduler.h"
+#include "ui/settings/AIProviderSettingsModel.h"
+#include "ui/settings/ShortcutBindingModel.h"
+
+#include "expansion/PWHotkeyManager.h"
+#include "expansion/PWHotkeyStore.h"
+#include "foundation/UserDefaults.h"
+#include "platform/input/InMemoryKeyGrabber.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "support/LogCapture.h"
+#include "support/TaskTestUtil.h"
+#include "support/X11TestUtil.h"
+
+#include "FakeChatServer.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+// Runs a task on the real event loop (the chat client speaks over loopback sockets).
+template <typename T> T await(Task<T> task) {
+    const auto outcome = start(std::move(task));
+    waitUntil([&] { return outcome->finished; }, 20000);
+    EXPECT_TRUE(outcome->finished);
+    return outcome->value.value_or(T{});
+}
+
+struct AIFixture {
+    AIFixture() : model({&defaults, &keychain, &scheduler, [this] { ++applied; }, nullptr}) {}
+    UserDefaults defaults;
+    InMemoryKeychain keychain;
+    QtScheduler scheduler;
+    int applied = 0;
+    AIProviderSettingsModel model;
+};
+
+TEST(AIProviderSettingsTest, TestConnectionAnswersAndNamesTheFailureWhenDown) {
+    AIFixture f;
+    auto server = std::make_unique<FakeChatServer>();
+    const QString url = server->baseURL();
+    f.model.setBackend("chat_completions");
+    f.model.setEndpoint(url);
+    f.model.setModel("llama3.2");
+    EXPECT_TRUE(await(f.model.testConnection()));
+    EXPECT_TRUE(f.model.status().contains("answered")) << f.model.status().toStdString();
+    EXPECT_FALSE(f.model.statusIsError());
+    EXPECT_EQ(server->requests().size(), 1);
+    EXPECT_FALSE(f.defaults.contains("aiBackendBaseURL")) << "testing saves nothing";
+
+    server.reset();
+    EXPECT_FALSE(await(f.model.testConnection()));
+    EXPECT_TRUE(f.model.statusIsError());
+    EXPECT_TRUE(f.model.status().contains("127.0.0.1")) << f.model.status().toStdString();
+}
+
+TEST(AIProviderSettingsTest, SaveChecksStoresTheKeyInTheKeychainOnlyAndApplies) {
+    AIFixture f;
+    LogCapture log;
+    f.model.setBackend("chat_completions");
+    f.model.setEndpoint("ftp://example.com");
+    f.model.setModel("m");
+    EXPECT_FALSE(await(f.model.save()));
+    EXPECT_TRUE(f.model.statusIsError());
+    EXPECT_EQ(f.applied, 0);
+
+    f.model.setEndpoint("https://api.example.com/v1");
+    f.model.setTypedKey("sk-secret-123");
+    EXPECT_TRUE(await(f.model.save()));
+    EXPECT_EQ(f.applied, 1);
+    EXPECT_EQ(f.defaults.stringValue("aiBackend"), QStringLiteral("chat_completions"));
+    EXPECT_EQ(f.defaults.stringValue("aiBackendBaseURL"),
+              QStringLiteral("https://api.example.com/v1"));
+    EXPECT_EQ(f.keychain.item("com.vantu.penwick.ai-backend", "chat_completions"),
+              QByteArray("sk-secret-123"));
+    for (const QString& key : f.defaults.keys())
+        EXPECT_FALSE(f.defaults.value(key)->toString().contains("sk-secret")) << key.toStdString();
+    EXPECT_EQ(log.count("sk-secret"), 0) << "the key is never logged";
+}
+
+TEST(ShortcutBindingTest, ATakenCombinationIsRefusedAndABoundOneIsStoredAndRegistered) {
+    UserDefaults defaults;
+    PWHotkeyStore store(defaults);
+    InMemoryKeyGrabber grabber;
+    PWHotkeyManager manager(store, grabber);
+    manager.start();
+    ShortcutBindingModel model(PWHotkeyAction::toggleHelperWick,
+                               {&store, &manager, &grabber, &defaults});
+    EXPECT_EQ(model.comboText(), QStringLiteral("Alt+Space"));
+
+    const PWKeyCombo taken{38, PWKeyCombo::Command | PWKeyCombo::Option}; // Ctrl+Alt+J
+    const PWKeyCombo free{4, PWKeyCombo::Command | PWKeyCombo::Option};   // Ctrl+Alt+H
+    grabber.setTakenElsewhere({taken.chord()});
+    EXPECT_EQ(model.check(taken), PWHotkeyManager::takenMessage());
+    ASSERT_TRUE(model.refusal().has_value());
+    EXPECT_TRUE(model.refusal()->contains("Ctrl+Alt+J"));
+    EXPECT_EQ(model.comboText(), QStringLiteral("Alt+Space")) << "the old binding stays";
+    EXPECT_TRUE(grabber.grabbedChords().contains(PWKeyCombo::defaultCombo().chord()));
+
+    EXPECT_EQ(model.check(free), std::nullopt);
+    EXPECT_FALSE(grabber.grabbedChords().contains(free.chord())) << "the probe gives it back";
+    model.bind(free);
+    EXPECT_FALSE(model.refusal().has_value());
+    EXPECT_EQ(model.comboText(), QStringLiteral("Ctrl+Alt+H"));
+    EXPECT_TRUE(grabber.grabbedChords().contains(free.chord()));
+    EXPECT_FALSE(grabber.grabbedChords().contains(PWKeyCombo::defaultCombo().chord()));
+    // Read again at the next start.
+    PWHotkeyStore next(defaults);
+    EXPECT_EQ(next.combo(PWHotkeyAction::toggleHelperWick), PWHotkeyBinding::custom(free));
+}
+
+} // namespace
