@@ -54,8 +54,10 @@ int main(int argc, char** argv) {
     field->setWindowTitle(QStringLiteral("Text field helper"));
     field->resize(420, line ? 40 : 160);
     field->move(100, 100);
+    // No focus request here: Qt holds one back for a window that is not mapped yet and sends it
+    // whenever this program sees the window show, which can be after a test has brought another
+    // window forward. The window manager focuses a new window; tests bring it forward themselves.
     field->show();
-    field->activateWindow();
     field->setFocus();
 
     auto plainText = [&] { return line ? lineEdit->text() : textEdit->toPlainText(); };

@@ -4,9 +4,24 @@
 
 #include <csetjmp>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 
 namespace penwick {
+
+namespace {
+
+// The time the parse has spent is the processor time of the thread running it: the budget is
+// there to stop input that makes the parser work too hard, and a busy machine that keeps the
+// thread waiting must not make an ordinary document fail.
+std::chrono::nanoseconds parsingTime() {
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+} // namespace
 
 // Every block the parser holds, in one list, so the document frees them without walking the
 // tree, and the budget the parser spends.
@@ -19,7 +34,7 @@ struct ParsedHtml::Arena {
     Block head{&head, &head};
     std::size_t allocated = 0; // every byte ever asked for, freed ones included
     std::size_t allocationBudget = 0;
-    std::chrono::steady_clock::time_point deadline;
+    std::chrono::nanoseconds deadline{}; // in parsingTime()
     unsigned allocationsSinceClock = 0;
     std::jmp_buf* escape = nullptr;
     const char* failure = nullptr;
@@ -47,7 +62,7 @@ struct ParsedHtml::Arena {
         // The parser allocates for every token; the clock is read every so often.
         if (++arena->allocationsSinceClock >= 256) {
             arena->allocationsSinceClock = 0;
-            if (std::chrono::steady_clock::now() > arena->deadline)
+            if (parsingTime() > arena->deadline)
                 arena->abandon("the parse took longer than its budget");
         }
         if (size > std::numeric_limits<std::size_t>::max() - sizeof(Block))
@@ -105,8 +120,7 @@ std::variant<std::unique_ptr<ParsedHtml>, QString> ParsedHtml::parse(const QByte
         std::size_t(limits.baseAllocationBytes) +
         std::size_t(utf8.size()) * std::size_t(limits.allocationBytesPerInputByte);
     const auto megabytes = utf8.size() / (1024 * 1024);
-    arena->deadline =
-        std::chrono::steady_clock::now() + limits.baseTime + limits.timePerMegabyte * megabytes;
+    arena->deadline = parsingTime() + limits.baseTime + limits.timePerMegabyte * megabytes;
 
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &Arena::allocate;

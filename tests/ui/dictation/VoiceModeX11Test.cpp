@@ -130,11 +130,6 @@ protected:
         ASSERT_NE(helper->windowId(), 0u);
         ASSERT_TRUE(
             bringToFront(*platform.frontmost, quint32(helper->windowId()), helper->processId()));
-        // The other program asks for the focus itself once its window shows; a round trip through
-        // its event loop makes sure that request is behind us, not racing voice mode's panel.
-        ASSERT_EQ(helper->ask(QStringLiteral("focus")), QStringLiteral("ok"));
-        ASSERT_TRUE(
-            bringToFront(*platform.frontmost, quint32(helper->windowId()), helper->processId()));
         xdotool({"mousemove", "2", "2"});
         expansion = std::make_unique<ExpansionServices>(makeExpansionServices(
             {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr}));
