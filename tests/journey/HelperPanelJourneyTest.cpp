@@ -246,5 +246,46 @@ TEST_F(HelperPanelJourney, SaveAsTextTemplateKeepsTheSelectionUnderAKeywordThatE
     EXPECT_TRUE(desk().quit());
 }
 
+TEST_F(HelperPanelJourney, ReplyToThisDraftsFromARetrievedTemplateAndCopiesIt) {
+    const QString requests = output() + QStringLiteral("/ai-reply-requests.log");
+    FakeAIService ai(QStringLiteral(FAKE_HELPER_AI), requests);
+    desk().start(ai.environment());
+    ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+    OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
+    ASSERT_TRUE(mail.isRunning());
+    const QString message =
+        QStringLiteral("Hi, thank you for reaching out so fast. Where is my parcel?");
+    ASSERT_EQ(mail.ask(QStringLiteral("set ") + message), QStringLiteral("ok"));
+    select(mail, 0, int(message.size()));
+
+    QElapsedTimer drafting;
+    drafting.start();
+    ASSERT_TRUE(openTools());
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Reply to This")));
+    ASSERT_TRUE(desk().named(QStringLiteral("AI features need consent"), 10000));
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Enable & Continue")));
+    const QString draft = QStringLiteral("Thanks for asking, your parcel ships today.");
+    ASSERT_TRUE(desk().named(QStringLiteral("Copy the reply"), 20000)) << "no draft offered";
+    EXPECT_TRUE(desk().holdsText(draft, 5000) || desk().named(draft, 100))
+        << "the draft is not shown";
+    timing(QStringLiteral("hotkey, consent and reply drafted"), drafting);
+    screenshot(QStringLiteral("14-reply-drafted"));
+
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Copy the reply")));
+    EXPECT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("clipboard")).endsWith(u'|' + draft);
+    })) << qPrintable(mail.ask(QStringLiteral("clipboard")));
+    screenshot(QStringLiteral("15-reply-copied"));
+
+    // The draft was asked for with the customer's message and a template found for it.
+    QFile log(requests);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString asked = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(asked.contains(QStringLiteral("Where is my parcel?"))) << qPrintable(asked);
+    EXPECT_TRUE(asked.contains(QStringLiteral("How can I assist you?"))) << qPrintable(asked);
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(desk().quit());
+}
+
 } // namespace
 } // namespace penwick::test

@@ -33,7 +33,7 @@ class Handler(BaseHTTPRequestHandler):
             kind, answer = 'grammar', 'I have an apple.'
         else:
             kind, answer = 'text', DRAFT
-        print('REQUEST', kind, json.dumps(text)[:600], file=LOG, flush=True)
+        print('REQUEST', kind, json.dumps(text)[:4000], file=LOG, flush=True)
         reply = {'id': 'chatcmpl-1', 'object': 'chat.completion', 'model': body.get('model', 'x'),
                  'choices': [{'index': 0, 'finish_reason': 'stop',
                               'message': {'role': 'assistant', 'content': answer}}],
