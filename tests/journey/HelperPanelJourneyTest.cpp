@@ -266,7 +266,7 @@ TEST_F(HelperPanelJourney, ReplyToThisDraftsFromARetrievedTemplateAndCopiesIt) {
     ASSERT_TRUE(desk().clickNamed(QStringLiteral("Enable & Continue")));
     const QString draft = QStringLiteral("Thanks for asking, your parcel ships today.");
     ASSERT_TRUE(desk().named(QStringLiteral("Copy the reply"), 20000)) << "no draft offered";
-    EXPECT_TRUE(desk().holdsText(draft, 5000) || desk().named(draft, 100))
+    EXPECT_TRUE(desk().named(draft, 5000) || desk().holdsText(draft, 100))
         << "the draft is not shown";
     timing(QStringLiteral("hotkey, consent and reply drafted"), drafting);
     screenshot(QStringLiteral("14-reply-drafted"));
