@@ -1,9 +1,15 @@
 // The helper panel as a user meets it: text selected in another program, the helper hotkey
 // pressed there, the panel shows over it with the selection, and a template chosen from the panel
-// lands in that program in place of the selection, with the user's own clipboard back after.
+// lands in that program in place of the selection, with the user's own clipboard back after. The
+// panel's tools run over that program's selection too: Fix Grammar and Translate put their result
+// in its place, Save as Text Template keeps it under a keyword that then expands there.
 
 #include "journey/Journey.h"
 #include "support/CrossAppTestUtil.h"
+
+#include <QFile>
+
+#include <cstdio>
 
 namespace penwick::test {
 namespace {
@@ -11,6 +17,26 @@ namespace {
 class HelperPanelJourney : public Journey {
 protected:
     HelperPanelJourney() : Journey(QStringLiteral(JOURNEY_OUTPUT)) {}
+
+    // Brings the other program in front with [from, to) of its text selected.
+    static void select(OtherApplication& program, int from, int to) {
+        xdotool({QStringLiteral("windowraise"), QString::number(program.windowId())});
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                 QString::number(program.windowId())});
+        ASSERT_EQ(program.ask(QStringLiteral("select %1 %2").arg(from).arg(to)),
+                  QStringLiteral("ok"));
+    }
+
+    // The hotkey over the other program opens the panel on its tools.
+    bool openTools() {
+        key(QStringLiteral("alt+space"));
+        return desk().named(QStringLiteral("Template Quick Paste"), 10000) &&
+               screen().find(Button, QStringLiteral("Fix Grammar"), 5000);
+    }
+
+    bool panelGone() {
+        return screen().waitGone(QStringLiteral("filler"), QStringLiteral("Template Quick Paste"));
+    }
 };
 
 TEST_F(HelperPanelJourney, AltSpaceOverAnotherProgramPastesAChosenTemplate) {
@@ -75,6 +101,189 @@ TEST_F(HelperPanelJourney, AltSpaceOverAnotherProgramPastesAChosenTemplate) {
     EXPECT_TRUE(
         screen().waitGone(QStringLiteral("filler"), QStringLiteral("Template Quick Paste")));
     screenshot(QStringLiteral("5-pasted"));
+    EXPECT_TRUE(desk().quit());
+}
+
+TEST_F(HelperPanelJourney, FixGrammarAndTranslateReplaceTheSelectionInAnotherProgram) {
+    const QString requests = output() + QStringLiteral("/ai-requests.log");
+    FakeAIService ai(QStringLiteral(FAKE_HELPER_AI), requests);
+    desk().start(ai.environment());
+    ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+
+    OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
+    ASSERT_TRUE(mail.isRunning());
+    ASSERT_EQ(mail.ask(QStringLiteral("set i has a apple")), QStringLiteral("ok"));
+    ASSERT_EQ(mail.ask(QStringLiteral("copy my own words")), QStringLiteral("ok"));
+    select(mail, 0, 13);
+
+    // Fix Grammar: the second card from the keys; the first AI use asks for consent, naming where
+    // the text goes.
+    QElapsedTimer fix;
+    fix.start();
+    ASSERT_TRUE(openTools()) << "the panel did not open on its tools";
+    screenshot(QStringLiteral("6-tools"));
+    key(QStringLiteral("Right"));
+    key(QStringLiteral("Right"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(desk().named(QStringLiteral("AI features need consent"), 10000))
+        << "no consent asked before the first AI use";
+    EXPECT_TRUE(desk().named(QStringLiteral("Enable & Continue"), 3000));
+    bool namesHost = false;
+    for (const AccessibleNode& node : screen().showing())
+        namesHost = namesHost || (node.name + node.text).contains(QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(namesHost) << "the consent card does not name the configured host";
+    screenshot(QStringLiteral("7-consent"));
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Enable & Continue")));
+    ASSERT_TRUE(waitUntil(
+        [&] { return mail.ask(QStringLiteral("text")) == QStringLiteral("text I have an apple."); },
+        20000))
+        << qPrintable(mail.ask(QStringLiteral("text")));
+    timing(QStringLiteral("hotkey, consent and grammar fixed"), fix);
+    EXPECT_TRUE(panelGone());
+    EXPECT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("clipboard")).endsWith(QStringLiteral("|my own words"));
+    })) << "the user's clipboard is not back: "
+        << qPrintable(mail.ask(QStringLiteral("clipboard")));
+    screenshot(QStringLiteral("8-grammar-fixed"));
+
+    // A paragraph with a bold word, pasted from a third program, translated to Spanish: "spa" and
+    // Return in the language picker; the bold word stays bold in the translation.
+    OtherApplication source(QStringLiteral(CLIPBOARD_HELPER), {}, otherProgramEnvironment());
+    ASSERT_EQ(source.ask(QStringLiteral("sethtml <p>Hello <b>world</b></p>")),
+              QStringLiteral("ok"));
+    ASSERT_EQ(mail.ask(QStringLiteral("set ")), QStringLiteral("ok"));
+    select(mail, 0, 0);
+    key(QStringLiteral("ctrl+v"));
+    ASSERT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("text")) == QStringLiteral("text Hello world");
+    })) << qPrintable(mail.ask(QStringLiteral("text")));
+    ASSERT_EQ(mail.ask(QStringLiteral("formats")), QStringLiteral("formats world||"));
+    select(mail, 0, 11);
+    QElapsedTimer translate;
+    translate.start();
+    ASSERT_TRUE(openTools());
+    key(QStringLiteral("Right"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(desk().named(QStringLiteral("Spanish"), 10000)) << "no language picker";
+    type(QStringLiteral("spa"));
+    pause(300);
+    screenshot(QStringLiteral("9-translate-spa"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return mail.ask(QStringLiteral("text")) == QStringLiteral("text Hola mundo"); },
+        20000))
+        << qPrintable(mail.ask(QStringLiteral("text")));
+    timing(QStringLiteral("hotkey, picker and translated"), translate);
+    // The bold word stays bold when the panel got the selection with its formatting; when the
+    // simulated copy does not land in time the panel falls back to the selection's plain text.
+    QFile programLog(desk().path(QStringLiteral("penwick.log")));
+    ASSERT_TRUE(programLog.open(QIODevice::ReadOnly));
+    QByteArrayList captures;
+    for (const QByteArray& line : programLog.readAll().split('\n')) {
+        if (line.contains("Captured selected text"))
+            captures.append(line);
+    }
+    ASSERT_EQ(captures.size(), 2);
+    const QByteArray captured = captures.last();
+    if (captured.contains("hasFormatting=true")) {
+        EXPECT_TRUE(waitUntil([&] {
+            return mail.ask(QStringLiteral("formats")) == QStringLiteral("formats mundo||");
+        })) << qPrintable(mail.ask(QStringLiteral("formats")));
+    } else {
+        std::printf("The selection was captured without its formatting: %s\n",
+                    captured.constData());
+    }
+    EXPECT_TRUE(panelGone());
+    screenshot(QStringLiteral("10-translated"));
+
+    // One request for each tool, nothing else.
+    QFile log(requests);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString asked = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(asked.count(QStringLiteral("REQUEST grammar")), 1) << qPrintable(asked);
+    EXPECT_EQ(asked.count(QStringLiteral("REQUEST translate")), 1) << qPrintable(asked);
+    EXPECT_EQ(asked.count(QStringLiteral("REQUEST")), 2) << qPrintable(asked);
+    EXPECT_TRUE(desk().quit());
+}
+
+TEST_F(HelperPanelJourney, SaveAsTextTemplateKeepsTheSelectionUnderAKeywordThatExpands) {
+    desk().start();
+    ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+    OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
+    ASSERT_TRUE(mail.isRunning());
+    ASSERT_EQ(mail.ask(QStringLiteral("set See you tomorrow at ten.")), QStringLiteral("ok"));
+    select(mail, 0, 24);
+
+    ASSERT_TRUE(openTools());
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Save as")));
+    ASSERT_TRUE(desk().named(QStringLiteral("Template name"), 5000));
+    type(QStringLiteral("Meeting"));
+    key(QStringLiteral("Tab"));
+    type(QStringLiteral("See You-2"));
+    pause(300);
+    screenshot(QStringLiteral("11-save-form"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(desk().named(QStringLiteral("Template Saved!"), 10000)) << "no success card";
+    EXPECT_TRUE(desk().named(QStringLiteral("\"Meeting\" has been saved"), 3000) ||
+                desk().holdsText(QStringLiteral("\"Meeting\" has been saved"), 100));
+    screenshot(QStringLiteral("12-saved"));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(panelGone());
+
+    // The keyword, typed in the other program, becomes the saved text.
+    ASSERT_EQ(mail.ask(QStringLiteral("set Note: ")), QStringLiteral("ok"));
+    select(mail, 6, 6);
+    QElapsedTimer expansion;
+    expansion.start();
+    type(QStringLiteral(";seeyou2 "));
+    ASSERT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("text"))
+            .startsWith(QStringLiteral("text Note: See you tomorrow at ten."));
+    })) << qPrintable(mail.ask(QStringLiteral("text")));
+    timing(QStringLiteral("keyword to expanded text"), expansion);
+    EXPECT_FALSE(mail.ask(QStringLiteral("text")).contains(QStringLiteral(";seeyou2")));
+    screenshot(QStringLiteral("13-expanded"));
+    EXPECT_TRUE(desk().quit());
+}
+
+TEST_F(HelperPanelJourney, ReplyToThisDraftsFromARetrievedTemplateAndCopiesIt) {
+    const QString requests = output() + QStringLiteral("/ai-reply-requests.log");
+    FakeAIService ai(QStringLiteral(FAKE_HELPER_AI), requests);
+    desk().start(ai.environment());
+    ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+    OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
+    ASSERT_TRUE(mail.isRunning());
+    const QString message =
+        QStringLiteral("Hi, thank you for reaching out so fast. Where is my parcel?");
+    ASSERT_EQ(mail.ask(QStringLiteral("set ") + message), QStringLiteral("ok"));
+    select(mail, 0, int(message.size()));
+
+    QElapsedTimer drafting;
+    drafting.start();
+    ASSERT_TRUE(openTools());
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Reply to This")));
+    ASSERT_TRUE(desk().named(QStringLiteral("AI features need consent"), 10000));
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Enable & Continue")));
+    const QString draft = QStringLiteral("Thanks for asking, your parcel ships today.");
+    ASSERT_TRUE(desk().named(QStringLiteral("Copy the reply"), 20000)) << "no draft offered";
+    EXPECT_TRUE(desk().named(draft, 5000) || desk().holdsText(draft, 100))
+        << "the draft is not shown";
+    timing(QStringLiteral("hotkey, consent and reply drafted"), drafting);
+    screenshot(QStringLiteral("14-reply-drafted"));
+
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Copy the reply")));
+    EXPECT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("clipboard")).endsWith(u'|' + draft);
+    })) << qPrintable(mail.ask(QStringLiteral("clipboard")));
+    screenshot(QStringLiteral("15-reply-copied"));
+
+    // The draft was asked for with the customer's message and a template found for it.
+    QFile log(requests);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString asked = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(asked.contains(QStringLiteral("Where is my parcel?"))) << qPrintable(asked);
+    EXPECT_TRUE(asked.contains(QStringLiteral("How can I assist you?"))) << qPrintable(asked);
+    key(QStringLiteral("Escape"));
     EXPECT_TRUE(desk().quit());
 }
 

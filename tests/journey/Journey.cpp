@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 
 #include <cstdio>
+#include <utility>
 
 namespace penwick::test {
 
@@ -225,7 +226,11 @@ QStringList Desk::names(const QString& role) const {
 
 void Journey::SetUp() {
     ASSERT_TRUE(m_root.isValid());
-    QDir(m_output).removeRecursively();
+    // Emptied once for the run: the screenshots of a journey's earlier cases stay beside the
+    // later ones'.
+    static bool emptied = false;
+    if (!std::exchange(emptied, true))
+        QDir(m_output).removeRecursively();
     QDir().mkpath(m_output);
     ASSERT_TRUE(m_tray.publish()) << "another tray watcher runs on this bus";
     addDesk();

@@ -107,7 +107,7 @@ private:
 
 class Journey : public ::testing::Test {
 protected:
-    // `output`: the folder for this journey's screenshots, emptied first.
+    // `output`: the folder for this journey's screenshots, emptied before its first case.
     explicit Journey(QString output) : m_output(std::move(output)) {}
 
     void SetUp() override;

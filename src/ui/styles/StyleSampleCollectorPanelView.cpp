@@ -509,6 +509,9 @@ QWidget* StyleSampleCollectorPanelView::buildOutcomePage() {
     message->setObjectName(QStringLiteral("collectSamples_outcome_message"));
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
+    // Every wrapped line at the width the page leaves it (its 22-pixel margins, the texts' 8):
+    // the column would otherwise give the label one line's height and the spare room to the rest.
+    message->setMinimumHeight(message->heightForWidth(Width - 2 * 22 - 2 * 8));
     // Unaligned in the layout, so that the page's height holds every wrapped line; the margins
     // keep it within 280 pixels.
     texts->setContentsMargins(8, 0, 8, 0);

@@ -472,9 +472,10 @@ protected:
                     embedded += row->vectorNative().isEmpty() ? 0 : 1;
                 return embedded >= 3;
             },
-            // A busy machine (the whole suite in parallel) can take a while to embed.
-            30000))
-            << "the indexer did not embed the library";
+            // A sweep that fails on a busy machine is retried after the indexer's 30 s pause.
+            65000))
+            << "the indexer did not embed the library\n"
+            << log.lines().filter(QStringLiteral("mbedding")).join(QLatin1Char('\n')).toStdString();
         ai.acceptConsent();
         coordinator->hasAcceptedAIConsent = [this] { return ai.hasAcceptedAIConsent(); };
         coordinator->makeDraftReplyProcessor = [this] {

@@ -287,6 +287,15 @@ TEST(StyleCollectorPanelWindowTest, NeverTakesTheFocusAndIsCutToRoundedCorners) 
     EXPECT_EQ(panel.geometry().topRight(), topRight);
     EXPECT_EQ(panel.size(), panel.view()->sizeHint());
     EXPECT_TRUE(panel.mask().contains(QPoint(panel.width() / 2, panel.height() - 20)));
+
+    // The outcome page in the shown window: the view fills it, and the message keeps every line.
+    state.setPhase(State::Phase::success(2, 2));
+    panel.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.view()->size(), panel.size());
+    auto* message = panel.view()->findChild<QLabel*>("collectSamples_outcome_message");
+    ASSERT_TRUE(message);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
     flushDeletes();
 }
 
