@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QRegion>
@@ -57,6 +58,8 @@ QSize PWFloatingPanelBase::panelSize() const {
 }
 
 void PWFloatingPanelBase::moveTo(const QPoint& topLeft) {
+    m_placement = topLeft;
+    m_placementRetries = 0;
     move(topLeft);
 }
 
@@ -88,6 +91,7 @@ void PWFloatingPanelBase::present() {
 }
 
 void PWFloatingPanelBase::orderOut() {
+    m_placement.reset();
     m_fade->stop();
     hide();
 }
@@ -112,6 +116,28 @@ void PWFloatingPanelBase::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PWFloatingPanelBase::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!m_placement || !isVisible())
+        return;
+    if (!event->spontaneous()) {
+        // The program moved the shown panel itself: that is its place now.
+        m_placement = pos();
+        return;
+    }
+    if (pos() == *m_placement) {
+        m_placement.reset();
+        return;
+    }
+    // Put back where the panel was placed; a few times at most, not to fight a window manager
+    // that keeps the window elsewhere.
+    constexpr int MaxRetries = 3;
+    if (m_placementRetries++ < MaxRetries)
+        move(*m_placement);
+    else
+        m_placement.reset();
 }
 
 void PWFloatingPanelBase::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QPropertyAnimation;
 
 namespace penwick {
@@ -55,12 +57,18 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     FloatingPanelController* m_controller;
     QPointer<FrontmostApplicationSource> m_windows;
     QPropertyAnimation* m_fade = nullptr;
+    // Where the panel was placed, until the window system has reported it there: a window
+    // manager may put a newly mapped window by its own rule, and the position Qt believes in
+    // while the window manager reparents it can be the frame's passing one.
+    std::optional<QPoint> m_placement;
+    int m_placementRetries = 0;
     Focus m_focus;
     double m_cornerRadius;
 };

@@ -47,6 +47,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,74 @@ TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesT
     EXPECT_FALSE(panel->isVisible());
     // The selection is the other program's still: nothing was typed into it.
     EXPECT_EQ(helper.ask("text"), "text Invoice 42 is overdue");
+}
+
+// A window manager that puts every new window at the screen's corner, whatever position the
+// window asks for (as openbox's Smart placement does to a window mapped without one).
+class PanelPlacementX11Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManager = new test::WindowManager(R"(<applications>
+  <application class="*"><position force="yes"><x>0</x><y>0</y></position></application>
+</applications>
+)");
+    }
+    static void TearDownTestSuite() {
+        delete s_windowManager;
+        s_windowManager = nullptr;
+    }
+    static inline test::WindowManager* s_windowManager = nullptr;
+};
+
+// Where the X server has the window's top-left corner.
+QPoint positionOnScreen(quint32 window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    auto* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+    std::free(reply);
+    xcb_disconnect(connection);
+    return at;
+}
+
+// Whether the window manager has taken the window in (it keeps WM_STATE on the windows it manages).
+bool managed(quint32 window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    auto* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, 8, "WM_STATE"), nullptr);
+    bool has = false;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        auto* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_ANY, 0, 2),
+            nullptr);
+        has = reply && xcb_get_property_value_length(reply) > 0;
+        std::free(reply);
+    }
+    std::free(atom);
+    xcb_disconnect(connection);
+    return has;
+}
+
+TEST_F(PanelPlacementX11Test, APanelTheWindowManagerPutsElsewhereGoesBackToItsPlace) {
+    ASSERT_TRUE(s_windowManager->isRunning()) << "openbox did not start";
+    QtScheduler realTime;
+    X11FrontmostApplication windows;
+    PWFloatingPanelBase panel(
+        {realTime, Log::Category::helperWick, PWFloatingPanelBase::Focus::takesFocus, &windows});
+    panel.setFixedSize(400, 200);
+    const QRect area = QGuiApplication::screenAt(QCursor::pos())->availableGeometry();
+    const QPoint placed(area.x() + (area.width() - 400) / 2,
+                        area.y() + int(std::floor(0.45 * area.height())));
+
+    panel.controller().showCentered(0.45);
+    EXPECT_TRUE(waitUntil([&] {
+        return managed(quint32(panel.winId())) && panel.pos() == placed &&
+               positionOnScreen(quint32(panel.winId())) == placed;
+    })) << "at "
+        << panel.pos().x() << "," << panel.pos().y() << ", on screen "
+        << positionOnScreen(quint32(panel.winId())).x() << ","
+        << positionOnScreen(quint32(panel.winId())).y();
 }
 
 TEST_F(HelperPanelX11Test, AChosenTemplateLandsInTheFieldThatWasInFront) {

@@ -20,7 +20,8 @@ namespace penwick::test {
 
 class WindowManager {
 public:
-    WindowManager() {
+    // `applications`: openbox's per-window rules, e.g. a forced position.
+    explicit WindowManager(const QByteArray& applications = {}) {
         const QString config = m_dir.filePath(QStringLiteral("rc.xml"));
         QFile file(config);
         if (file.open(QIODevice::WriteOnly)) {
@@ -34,8 +35,9 @@ public:
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
     </context>
   </mouse>
-</openbox_config>
 )");
+            file.write(applications);
+            file.write("</openbox_config>\n");
             file.close();
         }
         m_process.setProcessChannelMode(QProcess::MergedChannels);
