@@ -106,6 +106,8 @@ public:
     // How far the card has turned to its copied look: 0 not copied, 1 copied, in between while
     // the look changes (0.2 s, eased in and out, both ways). Each step emits cardLooksChanged().
     double copiedLook(HelperWickSection section, int index) const;
+    // The clock of the view's animations.
+    Scheduler& scheduler() const { return m_scheduler; }
     // "1 template", "0 templates", "12 templates".
     static QString templateCountText(qsizetype count);
 

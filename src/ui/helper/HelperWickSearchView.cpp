@@ -23,6 +23,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -30,6 +31,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace penwick {
 
@@ -743,6 +746,10 @@ protected:
 
 // --- The strip.
 
+namespace {
+constexpr auto kScrollToSelection = std::chrono::milliseconds(150);
+} // namespace
+
 HelperWickCardStrip::HelperWickCardStrip(HelperWickSearchController& controller,
                                          HelperWickSection section, QWidget* parent)
     : QListView(parent), m_controller(controller), m_section(section) {
@@ -772,16 +779,19 @@ HelperWickCardStrip::HelperWickCardStrip(HelperWickSearchController& controller,
 }
 
 void HelperWickCardStrip::setTemplates(TemplateList templates) {
+    resetScroll();
     static_cast<StripModel*>(model())->reset(std::move(templates), {}, false, false);
 }
 
 void HelperWickCardStrip::setCategories(std::vector<std::shared_ptr<TemplateCategory>> categories) {
+    resetScroll();
     static_cast<StripModel*>(model())->reset({}, std::move(categories), true, false);
 }
 
 void HelperWickCardStrip::setCollectionTemplates(TemplateList templates) {
     // The narrow back card makes the items differ in width.
     setUniformItemSizes(false);
+    resetScroll();
     static_cast<StripModel*>(model())->reset(std::move(templates), {}, false, true);
 }
 
@@ -801,7 +811,29 @@ void HelperWickCardStrip::followSelection() {
     const int row = vm.selectedIndex();
     if (row < 0 || row >= count())
         return;
-    scrollTo(model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+    // Centre the card, eased over 0.15 s from wherever the strip is now.
+    QScrollBar* bar = horizontalScrollBar();
+    const QRect card = visualRect(model()->index(row, 0));
+    const int target = std::clamp(bar->value() + card.center().x() - viewport()->width() / 2,
+                                  bar->minimum(), bar->maximum());
+    if (!m_scroll || !m_scroll->isRunning()) {
+        if (target == bar->value())
+            return;
+        m_scroll.emplace(m_controller.scheduler(), bar->value());
+    } else if (m_scroll->target() == target) {
+        return;
+    }
+    m_scroll->start(target, kScrollToSelection, QEasingCurve::InOutQuad,
+                    [bar = QPointer<QScrollBar>(bar)](double value) {
+                        if (bar)
+                            bar->setValue(qRound(value));
+                    });
+}
+
+// New items start at the strip's beginning; a scroll still running was for the old ones.
+void HelperWickCardStrip::resetScroll() {
+    if (m_scroll)
+        m_scroll->stop();
 }
 
 void HelperWickCardStrip::hoverRow(int row) {

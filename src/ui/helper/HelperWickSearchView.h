@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helper/HelperWickSearchController.h"
+#include "helper/HelperWickTween.h"
 
 #include <QListView>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -21,7 +23,7 @@ class TemplateCategory;
 
 // One horizontal strip of 188×100 cards: templates (painted as template cards) or collections
 // (collection cards). Items are read once per change of the list; a keyboard move scrolls the
-// selected card into the middle, a hover never scrolls.
+// selected card into the middle over 0.15 s, a hover never scrolls.
 class HelperWickCardStrip final : public QListView {
     Q_OBJECT
 public:
@@ -47,10 +49,12 @@ protected:
 
 private:
     void hoverRow(int row);
+    void resetScroll();
 
     HelperWickSearchController& m_controller;
     HelperWickSection m_section;
     int m_hoveredRow = -1;
+    std::optional<HelperWickTween> m_scroll;
 };
 
 // The helper panel's one view: header row (search field and close button), selected-text row,

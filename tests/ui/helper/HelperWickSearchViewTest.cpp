@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace penwick::test {
 namespace {
@@ -193,6 +195,48 @@ TEST_F(HelperWickSearchViewTest, AnOpenCollectionLeadsWithItsBackCardAndHeader) 
     ASSERT_TRUE(header);
     QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->width() - 5, 5));
     EXPECT_EQ(model->openCategory(), nullptr);
+}
+
+TEST_F(HelperWickSearchViewTest, ArrowingToAHiddenCardEasesItToTheMiddleAndHoversNeverScroll) {
+    for (int n = 1; n <= 6; ++n) // the collection's row no longer fits
+        add(billing, QStringLiteral("Statement %1").arg(n));
+    open();
+    model->openCategory(billing);
+    settle();
+    HelperWickCardStrip* strip = view->strip(HelperWickSection::categoryDetail);
+    ASSERT_TRUE(strip);
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto offCentre = [&](int row) {
+        return centreOf(strip, row).x() - strip->viewport()->width() / 2;
+    };
+
+    // Keyboard steps reach the last card, out of sight at the row's end.
+    const int last = strip->count() - 1;
+    ASSERT_GT(offCentre(last), strip->viewport()->width() / 2);
+    for (int step = 0; step < last; ++step)
+        model->moveSelectionRight();
+    ASSERT_EQ(model->selectedTemplate()->title(), strip->cardTitle(last));
+    EXPECT_EQ(bar->value(), 0) << "the strip eases there rather than jumping";
+    scheduler.advance(std::chrono::milliseconds(75));
+    const int halfway = bar->value();
+    EXPECT_GT(halfway, 0);
+    scheduler.advance(std::chrono::milliseconds(80));
+    EXPECT_GT(bar->value(), halfway);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the last card as far to the middle as it goes";
+
+    // A card in the middle of the row is centred exactly.
+    for (int step = 0; step < 3; ++step)
+        model->moveSelectionLeft();
+    scheduler.advance(std::chrono::milliseconds(160));
+    EXPECT_LE(std::abs(offCentre(last - 3)), 1) << bar->value() << " of " << bar->maximum();
+
+    // The pointer selects without scrolling.
+    const int before = bar->value();
+    QTest::mouseMove(strip->viewport(), QPoint(strip->viewport()->width() - 20, 40));
+    ASSERT_TRUE(model->isMouseNavigating());
+    scheduler.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(bar->value(), before);
 }
 
 TEST_F(HelperWickSearchViewTest, ACollectionWithNoMatchHoldsOnlyItsBackCard) {
