@@ -25,6 +25,7 @@
 #include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
 #include "styles/StyleCollectorServices.h"
+#include "templates/ImportDropZoneState.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationService.h"
 #include "ui/account/AuthGate.h"
@@ -166,6 +167,13 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     settingsWindow.hotkeyStore = services.platform.expansion.hotkeyStore.get();
     settingsWindow.hotkeyManager = services.platform.expansion.hotkeyManager.get();
     settingsWindow.hotkeyGrabber = services.platform.expansion.hotkeyGrabber.get();
+    settingsWindow.templateImporter =
+        [&workspaces, &assembly = services.templates]() -> ImportDropZoneState::Importer {
+        const std::shared_ptr<TemplateStore> store = TemplatesAssembly::currentStore(workspaces);
+        if (!store)
+            return {};
+        return ImportDropZoneState::importerFor(assembly, store);
+    };
     // Sample collections for the writing styles: the desktop's seams, and the floating panel.
     auto collectorServices = std::make_shared<StyleCollectorServices>(StyleCollectorServices::Seams{
         services.platform.expansion.textCapture.get(),
@@ -297,7 +305,7 @@ void AppShell::show() {
 void AppShell::connectMenus() {
     connect(m_window->aboutAction(), &QAction::triggered, this, &AppShell::showAboutPanel);
     connect(m_window->checkForUpdatesAction(), &QAction::triggered, this,
-            [this] { m_services.platform.updater->checkForUpdates(); });
+            &AppShell::checkForUpdates);
     WhatsNewService& whatsNew = *m_services.analytics.settings.whatsNew;
     m_window->whatsNewAction()->setEnabled(!whatsNew.entries().empty());
     connect(m_window->whatsNewAction(), &QAction::triggered, this,
@@ -425,6 +433,27 @@ void AppShell::showAboutPanel() {
     QMessageBox::about(
         m_window.get(), QStringLiteral("About Penwick"),
         QStringLiteral("<h3>Penwick %1</h3>%2").arg(QApplication::applicationVersion(), credits));
+}
+
+void AppShell::checkForUpdates() {
+    UpdaterManager& updater = *m_services.platform.updater;
+    // The source answers a check with a sentence for the user while it runs; the settings' About
+    // tab shows it in place, the menu in a message box. Without the box the menu's check would
+    // end in silence.
+    QString notice;
+    const QMetaObject::Connection answer =
+        connect(&updater, &UpdaterManager::userNotice, this,
+                [&notice](const QString& message) { notice = message; });
+    updater.checkForUpdates();
+    disconnect(answer);
+    if (notice.isEmpty()) {
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Check for Updates"),
+                                notice, QMessageBox::Ok, m_window.get());
+    box->setObjectName(QStringLiteral("update_notice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void AppShell::requestQuit() {

@@ -79,6 +79,9 @@ public:
     bool isQuitting() const { return m_quitting; }
 
     void showAboutPanel();
+    // "Check for Updates...": runs the check and shows what the update source answers (on Linux,
+    // where updates come from) in a message box over the main window.
+    void checkForUpdates();
 
 Q_SIGNALS:
     void quitFinished();

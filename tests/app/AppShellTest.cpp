@@ -7,8 +7,10 @@
 #include "organizations/InviteService.h"
 #include "support/LogCapture.h"
 #include "ui/account/AuthGate.h"
+#include "updater/SystemPackageUpdater.h"
 
 #include <QAction>
+#include <QMessageBox>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -105,6 +107,22 @@ TEST_F(AppShellTest, MenuCommandsMatchTheirEntries) {
     EXPECT_EQ(window.downloadLogsAction()->text(), QStringLiteral("Download Logs\u2026"));
     EXPECT_TRUE(window.downloadLogsAction()->shortcut().isEmpty());
     EXPECT_EQ(window.quitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
+}
+
+// The menu's check answers the user: where updates come from, in a box over the window, each
+// time it is chosen.
+TEST_F(AppShellTest, CheckForUpdatesFromTheMenuShowsTheAnswer) {
+    MainWindow& window = *shell.mainWindow();
+    for (int time = 0; time < 2; ++time) {
+        window.checkForUpdatesAction()->trigger();
+        auto* box = window.findChild<QMessageBox*>(QStringLiteral("update_notice"));
+        ASSERT_NE(box, nullptr) << "no answer after check " << time;
+        EXPECT_EQ(box->text(), SystemPackageUpdater::managedBySystemMessage());
+        EXPECT_TRUE(box->isVisible());
+        box->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.findChild<QMessageBox*>(QStringLiteral("update_notice")), nullptr);
+    }
 }
 
 } // namespace

@@ -52,6 +52,8 @@ CopiedToastWindow::CopiedToastWindow(bool canBlend, QWidget* parent)
       m_canBlend(canBlend) {
     setObjectName(QStringLiteral("com.vantu.penwick.helper-wick.copied-toast"));
     setAccessibleName(QStringLiteral("Copied. Press Control V to paste."));
+    // No frame shows it; window lists and desktop tools find the toast by it.
+    setWindowTitle(QStringLiteral("Penwick: Copied"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_DeleteOnClose);

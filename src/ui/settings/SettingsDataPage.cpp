@@ -2,6 +2,7 @@
 
 #include "ui/design/DesignTokens.h"
 #include "ui/design/PWButtons.h"
+#include "ui/settings/ImportDropZoneView.h"
 #include "ui/settings/SettingsBlocks.h"
 
 #include <QHBoxLayout>
@@ -68,7 +69,9 @@ private:
 
 } // namespace
 
-SettingsDataPage::SettingsDataPage(std::function<void()> resetAllData, QWidget* parent)
+SettingsDataPage::SettingsDataPage(std::function<void()> resetAllData,
+                                   ImportDropZoneState::Importer importer, Scheduler* scheduler,
+                                   QWidget* parent)
     : QWidget(parent), m_reset(std::move(resetAllData)) {
     setObjectName(QStringLiteral("settings_page_data"));
     auto* column = new QVBoxLayout(this);
@@ -80,6 +83,23 @@ SettingsDataPage::SettingsDataPage(std::function<void()> resetAllData, QWidget* 
     rows->addRow(new SettingsRow(QStringLiteral("Export Templates"),
                                  QStringLiteral("Save all your templates and folders to a file."),
                                  exportButton));
+    if (importer && scheduler) {
+        // The title and subtitle over the strip, which shows each import's outcome itself.
+        auto* block = new QWidget(this);
+        auto* blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(0, 18, 0, 18);
+        blockColumn->setSpacing(12);
+        auto* titles = new QVBoxLayout();
+        titles->setSpacing(6);
+        titles->addWidget(
+            text(QStringLiteral("Import Templates"), 14, QFont::DemiBold, "#1D1D1F", block));
+        titles->addWidget(text(QStringLiteral("Load templates from a supported export file."), 13,
+                               QFont::Normal, "#6E6E73", block));
+        blockColumn->addLayout(titles);
+        m_importZone = new ImportDropZoneView(std::move(importer), *scheduler, block);
+        blockColumn->addWidget(m_importZone);
+        rows->addRow(block);
+    }
     auto* resetButton = new DestructiveButton(
         QStringLiteral("Reset"), [this] { m_confirm->show(); }, nullptr);
     resetButton->setIdentifier(QStringLiteral("settings_button_reset"));

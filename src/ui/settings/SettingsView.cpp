@@ -292,7 +292,11 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
     }
 
     // General's Data & Storage page, shown while it tops the General tab's stack.
-    m_dataPage = new SettingsDataPage(m_dependencies.resetAllData);
+    m_dataPage =
+        new SettingsDataPage(m_dependencies.resetAllData,
+                             m_dependencies.templateImporter ? m_dependencies.templateImporter()
+                                                             : ImportDropZoneState::Importer(),
+                             m_dependencies.scheduler);
     m_dataPage->setAutoFillBackground(true);
     QPalette dataPalette = m_dataPage->palette();
     dataPalette.setColor(QPalette::Window, Qt::white);

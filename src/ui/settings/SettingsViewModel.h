@@ -3,6 +3,7 @@
 #include "foundation/Scheduler.h"
 #include "foundation/Task.h"
 #include "settings/SettingsTab.h"
+#include "templates/ImportDropZoneState.h"
 
 #include <QObject>
 #include <QString>
@@ -149,6 +150,9 @@ public:
         PWHotkeyStore* hotkeyStore = nullptr;
         PWHotkeyManager* hotkeyManager = nullptr;
         KeyGrabber* hotkeyGrabber = nullptr;
+        // Data & Storage's import: an importer into the current workspace's templates (none
+        // while there is no store); without it the page offers no import.
+        std::function<ImportDropZoneState::Importer()> templateImporter;
     };
 
     // `onDismiss` asks the host to remove the window; the closing is reported when the host

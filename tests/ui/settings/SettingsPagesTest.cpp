@@ -1,4 +1,5 @@
 // The settings pages' own behaviour: the permission row, and the Team page's invitation link.
+#include "ui/settings/ImportDropZoneView.h"
 #include "ui/settings/PermissionStatusView.h"
 #include "ui/settings/SettingsAboutPage.h"
 #include "ui/settings/SettingsBlocks.h"
@@ -23,7 +24,9 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -256,6 +259,73 @@ TEST(SettingsDataPageTest, ResetAsksFirstAndCancelChangesNothing) {
 
     SettingsDataPage inert({});
     EXPECT_FALSE(inert.findChild<PWControl*>("settings_button_reset")->isEnabled());
+}
+
+// An import that takes a second of `clock` and brings two templates, one snippet skipped.
+Task<ImportResult> slowImport(VirtualScheduler& clock, QStringList& imported, QUrl url) {
+    imported << url.toLocalFile();
+    auto sleep = clock.sleep(std::chrono::seconds(1));
+    co_await sleep;
+    co_return ImportResult{2, 1, QStringLiteral("Journey Snippets"), true};
+}
+
+// Import Templates: a picked export goes to the importer, the strip says "Importing…", then the
+// outcome with Done, and is back to its prompt after Done; a dropped file of another kind is
+// refused with the reason.
+TEST(SettingsDataPageTest, ImportShowsProgressOutcomeAndRefusals) {
+    VirtualScheduler clock;
+    QStringList imported;
+    const auto importer = [&](QUrl url) { return slowImport(clock, imported, std::move(url)); };
+    EXPECT_EQ(SettingsDataPage({}).importZone(), nullptr) << "no importer, no import";
+    SettingsDataPage page({}, importer, &clock);
+    ImportDropZoneView* zone = page.importZone();
+    ASSERT_NE(zone, nullptr);
+    page.show();
+    auto* status =
+        zone->findChild<QLabel*>("com.vantu.penwick.settings.data.import.dropzone.label");
+    auto* browse = zone->findChild<QAbstractButton*>(
+        "com.vantu.penwick.settings.data.import.dropzone.browseButton");
+    auto* done = zone->findChild<QAbstractButton*>(
+        "com.vantu.penwick.settings.data.import.dropzone.doneButton");
+    ASSERT_TRUE(status && browse && done);
+    EXPECT_EQ(status->text(), QStringLiteral("Drag a .textexpander file here, or"));
+    EXPECT_TRUE(browse->isVisible());
+    EXPECT_FALSE(done->isVisible());
+
+    zone->setFileChooser([](QWidget*, std::function<void(QString)> chosen) {
+        chosen(QStringLiteral("/tmp/Journey Snippets.textexpander"));
+    });
+    browse->click();
+    EXPECT_EQ(imported, QStringList{QStringLiteral("/tmp/Journey Snippets.textexpander")});
+    EXPECT_EQ(status->text(), QStringLiteral("Importing\u2026"));
+    EXPECT_FALSE(browse->isVisible());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(status->text(),
+              QStringLiteral("Imported 2 templates into Journey Snippets \u00B7 1 skipped"));
+    EXPECT_TRUE(done->isVisible());
+    done->click();
+    EXPECT_EQ(status->text(), QStringLiteral("Drag a .textexpander file here, or"));
+    EXPECT_TRUE(browse->isVisible());
+
+    // A cancelled picker changes nothing.
+    zone->setFileChooser([](QWidget*, std::function<void(QString)> chosen) { chosen({}); });
+    browse->click();
+    EXPECT_EQ(imported.size(), 1);
+
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/notes.csv"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(zone, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(zone->state().isDragOver());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(zone, &drop);
+    EXPECT_FALSE(zone->state().isDragOver());
+    EXPECT_EQ(status->text(), QStringLiteral("Only .textexpander files are supported."));
+    EXPECT_EQ(imported.size(), 1);
+    clock.advance(ImportDropZoneState::kRevertDelay);
+    EXPECT_EQ(status->text(), QStringLiteral("Drag a .textexpander file here, or"));
+    clock.runUntilIdle();
 }
 
 TEST(SettingsHeaderTest, ArrowsFollowTheTabsStacksAndSayWhenUnavailable) {
