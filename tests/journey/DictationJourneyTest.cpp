@@ -5,153 +5,15 @@
 // twice: it listens in its own panel, and Insert hands the transcript over to be pasted there.
 
 #include "journey/Journey.h"
+#include "journey/SpeakingMicrophone.h"
 #include "support/CrossAppTestUtil.h"
 
 #include <QFile>
 #include <QStandardPaths>
 
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <fcntl.h>
-#include <numbers>
-#include <thread>
-#include <unistd.h>
 
 namespace penwick::test {
 namespace {
-
-constexpr int kRate = 48000;
-
-// A two-pole resonator: a formant of the vocal tract.
-struct Formant {
-    Formant(double hz, double bandwidth) {
-        const double r = std::exp(-std::numbers::pi * bandwidth / kRate);
-        a1 = 2 * r * std::cos(2 * std::numbers::pi * hz / kRate);
-        a2 = -r * r;
-        gain = 1 - r;
-    }
-    double step(double x) {
-        const double y = gain * x + a1 * y1 + a2 * y2;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-    double a1, a2, gain, y1 = 0, y2 = 0;
-};
-
-// One second of speech-like sound: 120 Hz glottal pulses through three formants, shaped into
-// 4 Hz syllables.
-std::vector<float> speechSecond() {
-    Formant f1(700, 130), f2(1220, 70), f3(2600, 160);
-    std::vector<double> raw(kRate);
-    double peak = 0;
-    for (int i = 0; i < kRate; ++i) {
-        const double pulse = (i % (kRate / 120) == 0) ? 1.0 : 0.0;
-        const double voiced = f1.step(pulse) + 0.6 * f2.step(pulse) + 0.3 * f3.step(pulse);
-        const double t = double(i) / kRate;
-        raw[std::size_t(i)] =
-            voiced * (0.35 + 0.65 * std::fabs(std::cos(2 * std::numbers::pi * 2 * t)));
-        peak = std::max(peak, std::fabs(raw[std::size_t(i)]));
-    }
-    std::vector<float> out(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        out[i] = float(0.5 * raw[i] / peak);
-    return out;
-}
-
-// A PulseAudio server of the journey's own, speaking only on its socket, whose default source is
-// a pipe; while it runs, a thread feeds the pipe speech at the pace it is played.
-class SpeakingMicrophone {
-public:
-    explicit SpeakingMicrophone(const QString& folder) : m_folder(folder) {
-        QFile script(folder + QStringLiteral("/server.pa"));
-        if (!script.open(QIODevice::WriteOnly))
-            return;
-        script.write(QStringLiteral("load-module module-native-protocol-unix socket=%1/native "
-                                    "auth-anonymous=1\n"
-                                    "load-module module-pipe-source source_name=speech "
-                                    "file=%1/speech.fifo format=float32le rate=%2 channels=1\n"
-                                    "load-module module-null-sink sink_name=quiet\n"
-                                    "set-default-source speech\n")
-                         .arg(folder)
-                         .arg(kRate)
-                         .toUtf8());
-        script.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
-                                 "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"})
-            env.insert(QString::fromLatin1(name), folder);
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.setStandardOutputFile(folder + QStringLiteral("/pulse.log"));
-        m_server.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                        QStringLiteral("--disable-shm=yes"), QStringLiteral("--system=no"),
-                        QStringLiteral("--log-target=stderr"), QStringLiteral("-F"),
-                        folder + QStringLiteral("/server.pa")});
-        if (!waitUntil(
-                [&] {
-                    return QFile::exists(folder + QStringLiteral("/native")) &&
-                           QFile::exists(folder + QStringLiteral("/speech.fifo"));
-                },
-                15000))
-            return;
-        m_feeder = std::thread([this] { feed(); });
-    }
-    ~SpeakingMicrophone() {
-        m_stop = true;
-        if (m_feeder.joinable())
-            m_feeder.join();
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(3000);
-        }
-    }
-    bool isUp() const { return m_feeder.joinable(); }
-    // The program's environment entries that make this server its sound server.
-    QStringList environment() const {
-        return {QStringLiteral("PULSE_SERVER=unix:") + m_folder + QStringLiteral("/native"),
-                QStringLiteral("PULSE_RUNTIME_PATH=") + m_folder,
-                QStringLiteral("QT_MEDIA_BACKEND=ffmpeg")};
-    }
-
-private:
-    // Speech in 50 ms blocks, each written when its time comes, so the source plays it as a
-    // person speaks rather than all at once; a block the pipe has no room for is dropped, so
-    // the thread never waits on the server.
-    void feed() {
-        const int fd = ::open((m_folder + QStringLiteral("/speech.fifo")).toUtf8().constData(),
-                              O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            return;
-        const std::vector<float> second = speechSecond();
-        constexpr std::size_t block = kRate / 20;
-        auto due = std::chrono::steady_clock::now();
-        for (std::size_t at = 0; !m_stop; at = (at + block) % second.size()) {
-            const char* bytes = reinterpret_cast<const char*>(second.data() + at);
-            std::size_t left = block * sizeof(float);
-            while (left > 0) {
-                const ssize_t n = ::write(fd, bytes, left);
-                if (n <= 0)
-                    break; // full: the rest of the block is dropped
-                bytes += n;
-                left -= std::size_t(n);
-            }
-            due += std::chrono::milliseconds(50);
-            std::this_thread::sleep_until(due);
-        }
-        ::close(fd);
-    }
-
-    QString m_folder;
-    QProcess m_server;
-    std::thread m_feeder;
-    std::atomic<bool> m_stop = false;
-};
 
 class DictationJourney : public Journey {
 protected:
