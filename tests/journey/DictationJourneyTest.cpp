@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QStandardPaths>
 
-
 namespace penwick::test {
 namespace {
 
