@@ -1,14 +1,13 @@
 #include "journey/SpeakingMicrophone.h"
 
+#include "support/SpeechSignal.h"
 #include "support/X11TestUtil.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
 
 #include <chrono>
-#include <cmath>
 #include <fcntl.h>
-#include <numbers>
 #include <unistd.h>
 #include <vector>
 
@@ -17,43 +16,6 @@ namespace penwick::test {
 namespace {
 
 constexpr int kRate = 48000;
-
-// A two-pole resonator: a formant of the vocal tract.
-struct Formant {
-    Formant(double hz, double bandwidth) {
-        const double r = std::exp(-std::numbers::pi * bandwidth / kRate);
-        a1 = 2 * r * std::cos(2 * std::numbers::pi * hz / kRate);
-        a2 = -r * r;
-        gain = 1 - r;
-    }
-    double step(double x) {
-        const double y = gain * x + a1 * y1 + a2 * y2;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-    double a1, a2, gain, y1 = 0, y2 = 0;
-};
-
-// One second of speech-like sound: 120 Hz glottal pulses through three formants, shaped into
-// 4 Hz syllables.
-std::vector<float> speechSecond() {
-    Formant f1(700, 130), f2(1220, 70), f3(2600, 160);
-    std::vector<double> raw(kRate);
-    double peak = 0;
-    for (int i = 0; i < kRate; ++i) {
-        const double pulse = (i % (kRate / 120) == 0) ? 1.0 : 0.0;
-        const double voiced = f1.step(pulse) + 0.6 * f2.step(pulse) + 0.3 * f3.step(pulse);
-        const double t = double(i) / kRate;
-        raw[std::size_t(i)] =
-            voiced * (0.35 + 0.65 * std::fabs(std::cos(2 * std::numbers::pi * 2 * t)));
-        peak = std::max(peak, std::fabs(raw[std::size_t(i)]));
-    }
-    std::vector<float> out(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        out[i] = float(0.5 * raw[i] / peak);
-    return out;
-}
 
 } // namespace
 
@@ -120,7 +82,7 @@ void SpeakingMicrophone::feed() {
                           O_WRONLY | O_NONBLOCK);
     if (fd < 0)
         return;
-    const std::vector<float> second = speechSecond();
+    const std::vector<float> second = speechLikeSignal(kRate, 1.0);
     constexpr std::size_t block = kRate / 20;
     auto due = std::chrono::steady_clock::now();
     for (std::size_t at = 0; !m_stop; at = (at + block) % second.size()) {

@@ -9,6 +9,7 @@
 #include "voice/SilenceTrimmer.h"
 
 #include "platform/audio/AudioTestSignals.h"
+#include "support/SpeechSignal.h"
 
 #include <QFile>
 #include <QProcess>
@@ -32,43 +33,8 @@ namespace {
 
 constexpr int kRate = 48000;
 
-// A two-pole resonator: a formant of the vocal tract.
-struct Formant {
-    Formant(double hz, double bandwidth) {
-        const double r = std::exp(-std::numbers::pi * bandwidth / kRate);
-        a1 = 2 * r * std::cos(2 * std::numbers::pi * hz / kRate);
-        a2 = -r * r;
-        gain = 1 - r;
-    }
-    double step(double x) {
-        const double y = gain * x + a1 * y1 + a2 * y2;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-    double a1, a2, gain, y1 = 0, y2 = 0;
-};
-
-// Speech-like: 120 Hz glottal pulses through three formants, shaped into 4 Hz syllables that
-// start at full strength (so each burst has a sharp onset).
 std::vector<float> speech(double secondsLong) {
-    const qint64 frames = qint64(secondsLong * kRate);
-    Formant f1(700, 130), f2(1220, 70), f3(2600, 160);
-    std::vector<double> raw(static_cast<std::size_t>(frames));
-    double peak = 0;
-    for (qint64 i = 0; i < frames; ++i) {
-        const double pulse = (i % (kRate / 120) == 0) ? 1.0 : 0.0;
-        const double voiced = f1.step(pulse) + 0.6 * f2.step(pulse) + 0.3 * f3.step(pulse);
-        const double t = double(i) / kRate;
-        const double syllable = 0.35 + 0.65 * std::fabs(std::cos(2 * std::numbers::pi * 2 * t));
-        raw[std::size_t(i)] = voiced * syllable;
-        peak = std::max(peak, std::fabs(raw[std::size_t(i)]));
-    }
-    std::vector<float> out(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        out[i] = float(0.5 * raw[i] / peak);
-    }
-    return out;
+    return speechLikeSignal(kRate, secondsLong);
 }
 
 void append(std::vector<float>& to, const std::vector<float>& part) {
