@@ -81,6 +81,7 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     capture.injector = platform.injector.get();
     capture.frontmost = platform.frontmost.get();
     capture.accessibility = platform.accessibility.get();
+    capture.hotkeys = services.hotkeyGrabber.get();
     capture.codec = &dependencies.codec;
     capture.scheduler = &dependencies.scheduler;
     capture.crossApplicationInput = platform.allowsCrossApplicationInput();

@@ -5,12 +5,14 @@
 #include "logging/Log.h"
 #include "platform/accessibility/AccessibilityReader.h"
 #include "platform/input/InputError.h"
+#include "platform/input/KeyGrabber.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 
 #include <QHash>
 #include <QMimeData>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -411,6 +413,7 @@ TextCaptureService::checkSelection(std::optional<qint64> processHint) {
 Task<std::optional<PasteboardItem>> TextCaptureService::copySelection() {
     if (!m_c.pasteboard || !m_c.scheduler)
         co_return std::nullopt;
+    co_await waitForHotkeyRelease();
     Pasteboard& board = *m_c.pasteboard;
     const qint64 savedAt = board.changeCount();
     // Every flavour: the user finds images and rich text back, not only plain text.
@@ -441,6 +444,20 @@ Task<std::optional<PasteboardItem>> TextCaptureService::copySelection() {
         Log::debug(textCapture, QStringLiteral("Clipboard unchanged after Cmd+C — no selection"));
     restore(saved, savedAt);
     co_return copy;
+}
+
+Task<void> TextCaptureService::waitForHotkeyRelease() {
+    // Until the hotkey's key is let go, its grab takes the whole keyboard: the Ctrl+C would go
+    // to this program's grab instead of the application with the selection.
+    if (!m_c.hotkeys || !m_c.hotkeys->holdsKeyboard())
+        co_return;
+    Log::debug(textCapture, QStringLiteral("Hotkey still held — waiting for its release"));
+    const QPointer<KeyGrabber> hotkeys(m_c.hotkeys);
+    const MonoTime deadline = deadlineAfter(m_c.scheduler->now(), HotkeyReleaseWait);
+    while (hotkeys && hotkeys->holdsKeyboard() && m_c.scheduler->now() < deadline) {
+        auto pause = m_c.scheduler->sleep(std::chrono::milliseconds(5));
+        co_await pause;
+    }
 }
 
 void TextCaptureService::restore(const PasteboardItem& saved, qint64 savedAt) {

@@ -21,6 +21,7 @@ namespace penwick {
 
 class AccessibilityReader;
 class FrontmostApplicationSource;
+class KeyGrabber;
 class KeyInjector;
 class Pasteboard;
 class RichTextCodec;
@@ -88,7 +89,9 @@ struct CapturedText {
 // the frontmost application, waits until the copy has landed (the clipboard changed, at most
 // CopyLandingWait), reads it through the pasteboard reader and puts the saved flavours back.
 // Restoring only after the copy has landed keeps a slow application from overwriting the
-// restored clipboard with the selection. Captures take turns: one that starts while another
+// restored clipboard with the selection. While the hotkey that started the capture is still
+// down its grab takes every key, so Ctrl+C waits for the key's release (at most
+// HotkeyReleaseWait). Captures take turns: one that starts while another
 // runs waits for it, so two never save each other's copies.
 //
 // A terminal never receives Ctrl+C (it would interrupt the program running there): its
@@ -104,6 +107,9 @@ public:
         KeyInjector* injector = nullptr;
         FrontmostApplicationSource* frontmost = nullptr;
         AccessibilityReader* accessibility = nullptr;
+        // The global hotkeys' grabber: a Ctrl+C posted while it holds the keyboard would reach
+        // no application.
+        KeyGrabber* hotkeys = nullptr;
         const RichTextCodec* codec = nullptr;
         Scheduler* scheduler = nullptr;
         // Whether the session lets the program reach other applications (X11 does, pure
@@ -117,6 +123,8 @@ public:
     static constexpr Duration AccessibilityRetryWait = std::chrono::milliseconds(50);
     // How long a capture waits at most for the copy to land before it gives up.
     static constexpr Duration CopyLandingWait = std::chrono::milliseconds(1000);
+    // How long Ctrl+C waits at most for the hotkey's key to be let go.
+    static constexpr Duration HotkeyReleaseWait = std::chrono::milliseconds(1000);
     static constexpr qsizetype RtfdCap = 10'485'760;
     // Images of a copy embedded at most, and the time embedding may start new fetches in.
     static constexpr int MaxEmbeddedImages = 8;
@@ -169,6 +177,7 @@ private:
     // What the frontmost application's Ctrl+C put on the clipboard, taken once it landed, with
     // the saved clipboard put back; absent when nothing landed.
     Task<std::optional<PasteboardItem>> copySelection();
+    Task<void> waitForHotkeyRelease();
     void restore(const PasteboardItem& saved, qint64 savedAt);
     // `html` with its https images as data: URLs; absent when none was embedded.
     Task<std::optional<QString>> embedImages(QString html);

@@ -9,6 +9,7 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/accessibility/AccessibilityReader.h"
+#include "platform/input/InMemoryKeyGrabber.h"
 #include "platform/input/RecordingKeyInjector.h"
 #include "platform/pasteboard/InMemoryPasteboard.h"
 #include "platform/windows/FrontmostApplicationSource.h"
@@ -193,6 +194,35 @@ TEST_F(TextCaptureTest, OverlappingCapturesTakeTurnsAndLeaveNoSelectionBehind) {
     EXPECT_EQ((*second->value)->plainText, "Selected words");
     EXPECT_EQ(pasteboard().contents(), usersClipboard());
     EXPECT_FALSE(pasteboard().contents().string()->contains("Selected"));
+}
+
+// The hotkey that opened the panel grabs the whole keyboard until its key is let go: a Ctrl+C
+// posted before that would never reach the application with the selection.
+TEST_F(TextCaptureTest, CtrlCWaitsUntilTheHotkeyIsLetGo) {
+    auto& hotkeys = static_cast<InMemoryKeyGrabber&>(*services->hotkeyGrabber);
+    hotkeys.setHoldsKeyboard(true);
+    auto outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(300ms);
+    EXPECT_EQ(copies(), 0) << "posted into the hotkey's grab";
+    EXPECT_EQ(pasteboard().writeCount(), 0);
+    hotkeys.setHoldsKeyboard(false);
+    scheduler.advance(5ms);
+    EXPECT_EQ(copies(), 1);
+    scheduler.advance(copyDelay.value());
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ((*outcome->value)->plainText, "Selected words");
+    EXPECT_EQ((*outcome->value)->source, CapturedText::CaptureSource::clipboardFallback);
+
+    // A key held on and on: the copy is tried after the longest wait all the same.
+    hotkeys.setHoldsKeyboard(true);
+    outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(TextCaptureService::HotkeyReleaseWait - 5ms);
+    EXPECT_EQ(copies(), 1);
+    scheduler.advance(5ms);
+    EXPECT_EQ(copies(), 2);
+    scheduler.advance(1s);
+    EXPECT_TRUE(outcome->finished);
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
 }
 
 TEST_F(TextCaptureTest, ATerminalNeverReceivesCtrlC) {

@@ -7,6 +7,7 @@
 #include "editor/core/RichTextCodec.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "platform/input/KeyGrabber.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/windows/FrontmostApplicationSource.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,35 @@ TEST_F(TextCaptureX11Test, CapturesAnotherProgramsSelectionAndGivesTheClipboardB
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains("capture this") || line.contains("user's clipboard"))
             << line.toStdString();
+}
+
+// The capture starts on the hotkey's press; while the user still holds its key the hotkey's
+// grab takes every key, a Ctrl+C too. The copy waits for the key to be let go.
+TEST_F(TextCaptureX11Test, CopiesOnceTheHotkeyIsLetGo) {
+    OtherApplication field(PENWICK_TEXT_FIELD_HELPER, {});
+    ASSERT_NE(field.windowId(), 0u);
+    bringToFront(field);
+    ASSERT_EQ(field.ask("set Please capture this phrase"), "ok");
+    ASSERT_EQ(field.ask("select 7 14"), "ok");
+    KeyGrabber& hotkeys = *services->hotkeyGrabber;
+    const KeyChord hotkey{VirtualKey::F9, InputModifier::Option};
+    ASSERT_EQ(hotkeys.grab(hotkey), KeyGrabber::GrabResult::grabbed);
+    bool pressed = false;
+    QObject::connect(&hotkeys, &KeyGrabber::pressed, [&pressed] { pressed = true; });
+    ASSERT_EQ(test::xdotool({"keydown", "alt+F9"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return pressed; }));
+    ASSERT_TRUE(hotkeys.holdsKeyboard());
+
+    const auto outcome = test::start(services->textCapture->captureSelectedText());
+    // The user lets go a moment after pressing.
+    QTimer::singleShot(300, [] { test::xdotool({"keyup", "F9", "alt"}); });
+    ASSERT_TRUE(waitUntil([&] { return outcome->finished; }, 15000));
+    hotkeys.ungrab(hotkey);
+    ASSERT_TRUE(*outcome->value) << log.lines().join('\n').toStdString();
+    EXPECT_EQ((*outcome->value)->plainText, "capture");
+    EXPECT_EQ((*outcome->value)->source, CapturedText::CaptureSource::clipboardFallback)
+        << "the copy did not land";
+    EXPECT_TRUE((*outcome->value)->htmlString);
 }
 
 // Ctrl+C in a terminal interrupts the program running there: the capture never posts it.

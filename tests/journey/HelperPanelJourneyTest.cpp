@@ -1,15 +1,15 @@
 // The helper panel as a user meets it: text selected in another program, the helper hotkey
 // pressed there, the panel shows over it with the selection, and a template chosen from the panel
-// lands in that program in place of the selection, with the user's own clipboard back after. The
+// lands in that program in place of the selection, with the user's own clipboard back after; the
+// template's card is found by its name in the accessibility tree, as a screen reader finds it. The
 // panel's tools run over that program's selection too: Fix Grammar and Translate put their result
-// in its place, Save as Text Template keeps it under a keyword that then expands there.
+// in its place, Save as Text Template keeps it under a keyword that then expands there (and, with
+// expansion set to copy only, is copied with the "Copied" toast).
 
 #include "journey/Journey.h"
 #include "support/CrossAppTestUtil.h"
 
 #include <QFile>
-
-#include <cstdio>
 
 namespace penwick::test {
 namespace {
@@ -88,6 +88,12 @@ TEST_F(HelperPanelJourney, AltSpaceOverAnotherProgramPastesAChosenTemplate) {
     screenshot(QStringLiteral("3-panel-library"));
     type(QStringLiteral("welcome"));
     ASSERT_TRUE(screen().find(QStringLiteral("heading"), QStringLiteral("Results")));
+    // A screen reader hears the result by its name, as the card the keys act on.
+    const std::optional<AccessibleNode> result =
+        screen().find(Button, QStringLiteral("Welcome Greeting"), 5000);
+    ASSERT_TRUE(result) << "no template card in the accessibility tree:\n"
+                        << qPrintable(screen().describe());
+    EXPECT_TRUE(result->focused) << "the keyboard's card is not announced as focused";
     screenshot(QStringLiteral("4-search"));
     QElapsedTimer paste;
     paste.start();
@@ -101,6 +107,26 @@ TEST_F(HelperPanelJourney, AltSpaceOverAnotherProgramPastesAChosenTemplate) {
     EXPECT_TRUE(
         screen().waitGone(QStringLiteral("filler"), QStringLiteral("Template Quick Paste")));
     screenshot(QStringLiteral("5-pasted"));
+
+    // The next time the template waits under Recents: found there by its name and clicked, it
+    // is pasted again.
+    ASSERT_EQ(mail.ask(QStringLiteral("set Hi: ")), QStringLiteral("ok"));
+    select(mail, 4, 4);
+    key(QStringLiteral("alt+space"));
+    ASSERT_TRUE(screen().find(QStringLiteral("heading"), QStringLiteral("Recents")))
+        << "the used template is not offered again";
+    const std::optional<AccessibleNode> recent =
+        desk().settled(Button, QStringLiteral("Welcome Greeting"), 5000);
+    ASSERT_TRUE(recent) << qPrintable(screen().describe());
+    EXPECT_TRUE(recent->focused);
+    screenshot(QStringLiteral("5a-recents"));
+    clickAt(recent->extents);
+    ASSERT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("text"))
+            .startsWith(QStringLiteral("text Hi: Hello! Thank you for reaching out."));
+    })) << qPrintable(mail.ask(QStringLiteral("text")));
+    EXPECT_TRUE(
+        screen().waitGone(QStringLiteral("filler"), QStringLiteral("Template Quick Paste")));
     EXPECT_TRUE(desk().quit());
 }
 
@@ -174,8 +200,8 @@ TEST_F(HelperPanelJourney, FixGrammarAndTranslateReplaceTheSelectionInAnotherPro
         20000))
         << qPrintable(mail.ask(QStringLiteral("text")));
     timing(QStringLiteral("hotkey, picker and translated"), translate);
-    // The bold word stays bold when the panel got the selection with its formatting; when the
-    // simulated copy does not land in time the panel falls back to the selection's plain text.
+    // The panel took the selection with its formatting (its copy, posted once the hotkey was let
+    // go, landed), and the bold word stays bold in the translation.
     QFile programLog(desk().path(QStringLiteral("penwick.log")));
     ASSERT_TRUE(programLog.open(QIODevice::ReadOnly));
     QByteArrayList captures;
@@ -184,15 +210,10 @@ TEST_F(HelperPanelJourney, FixGrammarAndTranslateReplaceTheSelectionInAnotherPro
             captures.append(line);
     }
     ASSERT_EQ(captures.size(), 2);
-    const QByteArray captured = captures.last();
-    if (captured.contains("hasFormatting=true")) {
-        EXPECT_TRUE(waitUntil([&] {
-            return mail.ask(QStringLiteral("formats")) == QStringLiteral("formats mundo||");
-        })) << qPrintable(mail.ask(QStringLiteral("formats")));
-    } else {
-        std::printf("The selection was captured without its formatting: %s\n",
-                    captured.constData());
-    }
+    EXPECT_TRUE(captures.last().contains("hasFormatting=true")) << captures.last().constData();
+    EXPECT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("formats")) == QStringLiteral("formats mundo||");
+    })) << qPrintable(mail.ask(QStringLiteral("formats")));
     EXPECT_TRUE(panelGone());
     screenshot(QStringLiteral("10-translated"));
 
@@ -243,6 +264,26 @@ TEST_F(HelperPanelJourney, SaveAsTextTemplateKeepsTheSelectionUnderAKeywordThatE
     timing(QStringLiteral("keyword to expanded text"), expansion);
     EXPECT_FALSE(mail.ask(QStringLiteral("text")).contains(QStringLiteral(";seeyou2")));
     screenshot(QStringLiteral("13-expanded"));
+
+    // With expansion set to copy only, the keyword stays where it was typed, the text goes to
+    // the clipboard and the "Copied" toast says so.
+    ASSERT_TRUE(desk().quit());
+    desk().setPreference(QStringLiteral("snippetExpansionMode"), QStringLiteral("copy_only"));
+    desk().start();
+    ASSERT_TRUE(screen().find(ListItem, QStringLiteral("Greetings"), 30000))
+        << "not signed in after a restart";
+    ASSERT_EQ(mail.ask(QStringLiteral("set Later: ")), QStringLiteral("ok"));
+    select(mail, 7, 7);
+    type(QStringLiteral(";seeyou2 "));
+    ASSERT_TRUE(desk().named(QStringLiteral("Copied. Press Control V to paste."), 5000))
+        << "no Copied toast:\n"
+        << qPrintable(screen().describe());
+    screenshot(QStringLiteral("13a-copied-toast"));
+    EXPECT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("clipboard"))
+            .endsWith(QStringLiteral("|See you tomorrow at ten."));
+    })) << qPrintable(mail.ask(QStringLiteral("clipboard")));
+    EXPECT_EQ(mail.ask(QStringLiteral("text")), QStringLiteral("text Later: ;seeyou2 "));
     EXPECT_TRUE(desk().quit());
 }
 

@@ -220,7 +220,9 @@ TEST_F(MainWindowJourney, MenusPlaybookAndSnippetSuggestions) {
         << "the picture snippet is the one left out";
     timing(QStringLiteral("import an export"), import);
     screenshot(QStringLiteral("7-imported"));
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("Done")));
+    // Done brings the prompt back; on a slow machine the strip may have gone back by itself
+    // (5 s after the outcome) before the click lands.
+    screen().click(Button, QStringLiteral("Done"), 2000);
     EXPECT_TRUE(shows(QStringLiteral("Drag a .textexpander file here, or")));
     ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Close")));
     ASSERT_TRUE(screen().click(ListItem, QStringLiteral("Journey Snippets")));

@@ -42,12 +42,16 @@ public:
     }
     // How many grabs succeeded in all, re-grabs of released chords included.
     int grabCount() const { return m_grabCount; }
+    // Plays a grabbed key held down (true) until it is let go (false).
+    void setHoldsKeyboard(bool held) { m_holdsKeyboard = held; }
+    bool holdsKeyboard() const override { return m_holdsKeyboard; }
 
 private:
     bool m_available;
     QSet<KeyChord> m_taken;
     QList<KeyChord> m_held;
     int m_grabCount = 0;
+    bool m_holdsKeyboard = false;
 };
 
 } // namespace penwick

@@ -7,12 +7,14 @@
 #include "ui/design/KitIcons.h"
 #include "ui/design/PWSearchField.h"
 #include "ui/design/PWSectionLabel.h"
+#include "ui/helper/HelperWickCardAccessible.h"
 
 #include "ai/AIService.h"
 #include "settings/Preferences.h"
 
 #include <QAbstractButton>
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -133,6 +135,19 @@ void paintGlyph(QPainter& p, const QRectF& frame, const QString& name, const QCo
     p.restore();
 }
 
+// What a screen reader reads of a template after its title: the start of its text, cut at a
+// word near 100 characters.
+QString spokenPreview(const Template& item) {
+    constexpr qsizetype kLength = 100;
+    QString text = item.body().left(400).simplified();
+    if (text.size() <= kLength)
+        return text;
+    qsizetype cut = text.lastIndexOf(QLatin1Char(' '), kLength);
+    if (cut < kLength / 2)
+        cut = kLength;
+    return text.left(cut) + QStringLiteral("…");
+}
+
 // The strip's items: templates or collections, copied once per change of the list. The open
 // collection's strip starts with its back card, so there a row is the selection's position.
 class StripModel final : public QAbstractListModel {
@@ -148,6 +163,16 @@ public:
         return int(holdsCategories ? categories.size() : templates.size()) + (backCard ? 1 : 0);
     }
     bool isBackCard(int row) const { return backCard && row == 0; }
+    // The template or collection drawn at `row`; `back` for the back card.
+    const void* itemAt(int row, const void* back) const {
+        if (row < 0 || row >= rowCount())
+            return nullptr;
+        if (isBackCard(row))
+            return back;
+        if (holdsCategories)
+            return categories.at(std::size_t(row)).get();
+        return templateAt(row).get();
+    }
     // The template drawn at `row`; null for the back card and the collections.
     std::shared_ptr<Template> templateAt(int row) const {
         const int at = row - (backCard ? 1 : 0);
@@ -170,10 +195,22 @@ public:
                 return kBackCardSize;
             return {};
         }
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        if (role == Qt::DisplayRole) {
             if (!holdsCategories)
                 return templateAt(index.row())->title();
             return categories.at(row)->name();
+        }
+        if (role == Qt::AccessibleTextRole) {
+            if (!holdsCategories)
+                return templateAt(index.row())->title();
+            return categories.at(row)->name() + QStringLiteral(", ") +
+                   HelperWickSearchController::templateCountText(
+                       qsizetype(categories.at(row)->sortedTemplates().size()));
+        }
+        if (role == Qt::AccessibleDescriptionRole) {
+            if (!holdsCategories)
+                return spokenPreview(*templateAt(index.row()));
+            return QStringLiteral("Double-tap to open collection");
         }
         if (role == Qt::UserRole) {
             return (holdsCategories ? kIdPrefix + QStringLiteral("collection-card.")
@@ -754,6 +791,8 @@ HelperWickCardStrip::HelperWickCardStrip(HelperWickSearchController& controller,
                                          HelperWickSection section, QWidget* parent)
     : QListView(parent), m_controller(controller), m_section(section) {
     setObjectName(sectionIdentifier(section) + QStringLiteral(".strip"));
+    setAccessibleName(sectionTitle(section));
+    installHelperWickCardAccessibility();
     auto* model = new StripModel;
     model->setParent(this);
     setModel(model);
@@ -781,11 +820,13 @@ HelperWickCardStrip::HelperWickCardStrip(HelperWickSearchController& controller,
 void HelperWickCardStrip::setTemplates(TemplateList templates) {
     resetScroll();
     static_cast<StripModel*>(model())->reset(std::move(templates), {}, false, false);
+    listRefilled();
 }
 
 void HelperWickCardStrip::setCategories(std::vector<std::shared_ptr<TemplateCategory>> categories) {
     resetScroll();
     static_cast<StripModel*>(model())->reset({}, std::move(categories), true, false);
+    listRefilled();
 }
 
 void HelperWickCardStrip::setCollectionTemplates(TemplateList templates) {
@@ -793,6 +834,14 @@ void HelperWickCardStrip::setCollectionTemplates(TemplateList templates) {
     setUniformItemSizes(false);
     resetScroll();
     static_cast<StripModel*>(model())->reset(std::move(templates), {}, false, true);
+    listRefilled();
+}
+
+void HelperWickCardStrip::listRefilled() {
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 int HelperWickCardStrip::count() const {
@@ -836,6 +885,90 @@ void HelperWickCardStrip::resetScroll() {
         m_scroll->stop();
 }
 
+QString HelperWickCardStrip::cardAccessibleName(int row) const {
+    return model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+}
+
+QString HelperWickCardStrip::cardAccessibleDescription(int row) const {
+    return model()->index(row, 0).data(Qt::AccessibleDescriptionRole).toString();
+}
+
+bool HelperWickCardStrip::isCardSelected(int row) const {
+    return row >= 0 && row < count() && m_controller.isCardSelected(m_section, row);
+}
+
+QRect HelperWickCardStrip::cardRect(int row) const {
+    if (row < 0 || row >= count())
+        return {};
+    const QRect inViewport = visualRect(model()->index(row, 0)) & viewport()->rect();
+    if (inViewport.isEmpty())
+        return {};
+    return inViewport.translated(viewport()->pos());
+}
+
+const void* HelperWickCardStrip::cardItem(int row) const {
+    return static_cast<const StripModel*>(model())->itemAt(row, this);
+}
+
+int HelperWickCardStrip::rowOfCard(const void* item) const {
+    if (!item)
+        return -1;
+    for (int row = 0; row < count(); ++row)
+        if (cardItem(row) == item)
+            return row;
+    return -1;
+}
+
+void HelperWickCardStrip::activateCard(int row) {
+    auto* items = static_cast<StripModel*>(model());
+    if (row < 0 || row >= count())
+        return;
+    if (items->isBackCard(row)) {
+        m_controller.viewModel().closeCategory();
+    } else if (const auto chosen = items->templateAt(row)) {
+        // The card's template as drawn; the selection is not moved first.
+        if (m_controller.callbacks().onSelect)
+            m_controller.callbacks().onSelect(chosen);
+    } else if (items->holdsCategories) {
+        m_controller.viewModel().openCategory(items->categories.at(std::size_t(row)));
+    }
+}
+
+void HelperWickCardStrip::announceSelection() {
+    if (!isVisible())
+        return;
+    int row = -1;
+    for (int at = 0; at < count() && row < 0; ++at)
+        if (isCardSelected(at))
+            row = at;
+    const void* card = cardItem(row);
+    if (card == m_announcedCard)
+        return;
+    const int previous = rowOfCard(m_announcedCard);
+    m_announcedCard = card;
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.selected = true;
+    changed.focused = true;
+    if (previous >= 0) {
+        QAccessibleStateChangeEvent left(this, changed);
+        left.setChild(previous);
+        QAccessible::updateAccessibility(&left);
+    }
+    if (row < 0)
+        return;
+    QAccessibleStateChangeEvent state(this, changed);
+    state.setChild(row);
+    QAccessible::updateAccessibility(&state);
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(row);
+    QAccessible::updateAccessibility(&selection);
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(row);
+    QAccessible::updateAccessibility(&focus);
+}
+
 void HelperWickCardStrip::hoverRow(int row) {
     if (row == m_hoveredRow)
         return;
@@ -848,6 +981,17 @@ void HelperWickCardStrip::hoverRow(int row) {
     } else {
         viewport()->setCursor(Qt::ArrowCursor);
     }
+}
+
+void HelperWickCardStrip::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    announceSelection();
+}
+
+void HelperWickCardStrip::hideEvent(QHideEvent* event) {
+    QListView::hideEvent(event);
+    // Shown again (the panel opened anew), the selected card is told again.
+    m_announcedCard = nullptr;
 }
 
 void HelperWickCardStrip::mouseMoveEvent(QMouseEvent* event) {
@@ -866,19 +1010,8 @@ void HelperWickCardStrip::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid())
-        return;
-    auto* items = static_cast<StripModel*>(model());
-    const auto row = std::size_t(index.row());
-    if (items->isBackCard(index.row())) {
-        m_controller.viewModel().closeCategory();
-    } else if (const auto chosen = items->templateAt(index.row())) {
-        // The card's template as drawn; the selection is not moved first.
-        if (m_controller.callbacks().onSelect)
-            m_controller.callbacks().onSelect(chosen);
-    } else if (items->holdsCategories && row < items->categories.size()) {
-        m_controller.viewModel().openCategory(items->categories.at(row));
-    }
+    if (index.isValid())
+        activateCard(index.row());
 }
 
 // --- The view.
@@ -989,6 +1122,7 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     auto follow = [this] {
         for (HelperWickCardStrip* strip : strips())
             strip->followSelection();
+        announceSelection();
     };
     m_notifiers.push_back(m_model.bindableSelectedIndex().addNotifier(follow));
     m_notifiers.push_back(m_model.bindableActiveSection().addNotifier(follow));
@@ -1087,6 +1221,7 @@ void HelperWickSearchView::rebuild() {
         for (const auto& strip : std::as_const(m_shownStrips))
             fill(strip);
         refreshFooter();
+        announceSelection();
         return;
     }
     m_shownLayout = layoutKey;
@@ -1151,6 +1286,7 @@ void HelperWickSearchView::rebuild() {
             auto* strip = new HelperWickCardStrip(m_controller, *slot, section);
             if (*slot == HelperWickSection::categoryDetail) {
                 const auto category = m_model.openCategory();
+                strip->setAccessibleName(category ? category->name() : QString());
                 auto* header =
                     new CollectionHeader(category ? category->name() : QString(), section);
                 connect(header, &QAbstractButton::clicked, this,
@@ -1241,6 +1377,14 @@ void HelperWickSearchView::rebuild() {
     refreshFooter();
     adjustSize();
     emit contentResized();
+}
+
+void HelperWickSearchView::announceSelection() {
+    if (m_rebuildQueued)
+        return;
+    for (const auto& strip : std::as_const(m_shownStrips))
+        if (strip)
+            strip->announceSelection();
 }
 
 void HelperWickSearchView::refreshFooter() {

@@ -41,8 +41,29 @@ public:
     QString cardTitle(int row) const;
     // Scrolls the selection to the middle when it is in this strip and the keyboard moved it.
     void followSelection();
+    // Tells assistive technologies which card of this strip holds the keyboard selection now,
+    // once a card, while the strip shows; a strip that comes into view tells it then.
+    void announceSelection();
+
+    // The card at `row` as assistive technologies present it: its name (a template's title; a
+    // collection's name and count), a description (the start of the template's text), whether it
+    // holds the keyboard selection and where it is drawn in this strip's coordinates (empty when
+    // scrolled out of sight).
+    QString cardAccessibleName(int row) const;
+    QString cardAccessibleDescription(int row) const;
+    bool isCardSelected(int row) const;
+    QRect cardRect(int row) const;
+    // The template or collection the card at `row` stands for (the back card: this strip); it
+    // stays with the card when the list is refilled. Null past the end.
+    const void* cardItem(int row) const;
+    // The row of the card standing for `item`, or -1 when none does.
+    int rowOfCard(const void* item) const;
+    // What a click on the card does: pastes the template, opens the collection, or goes back.
+    void activateCard(int row);
 
 protected:
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -50,11 +71,14 @@ protected:
 private:
     void hoverRow(int row);
     void resetScroll();
+    void listRefilled();
 
     HelperWickSearchController& m_controller;
     HelperWickSection m_section;
     int m_hoveredRow = -1;
     std::optional<HelperWickTween> m_scroll;
+    // The item of the card last announced as selected; null while the selection is elsewhere.
+    const void* m_announcedCard = nullptr;
 };
 
 // The helper panel's one view: header row (search field and close button), selected-text row,
@@ -92,6 +116,9 @@ protected:
 
 private:
     void rebuild();
+    // The shown strips tell assistive technologies where the selection is, unless a rebuild is
+    // still to come (its strips tell it then).
+    void announceSelection();
     void refreshStrips();
     void refreshFooter();
 

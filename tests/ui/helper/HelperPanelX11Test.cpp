@@ -36,6 +36,7 @@
 
 #include "ai/AITestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -299,6 +300,34 @@ TEST_F(HelperPanelX11Test, AChosenTemplateLandsInTheFieldThatWasInFront) {
     })) << helper.ask("text").toStdString();
     EXPECT_FALSE(coordinator->isHandlingSelection());
     EXPECT_FALSE(panel->isVisible());
+}
+
+// The cards as a screen reader sees them over a search: the card the keys act on is selected and
+// focused, lies where it is drawn, and its default action pastes it as a click does.
+TEST_F(HelperPanelX11Test, AScreenReaderFindsTheSelectedCardAndItsActionPastesIt) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    focusHelper(helper, "Dear Ann, ", 10, 10);
+    openWithHotkey();
+    ASSERT_EQ(xdotool({"type", "--delay", "40", "gr"}), 0);
+    HelperWickCardStrip* results = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        results = panel->searchView()->strip(HelperWickSection::searchResults);
+        return results && results->isVisible() && results->count() == 1;
+    }));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(results);
+    EXPECT_EQ(list->text(QAccessible::Name), "Results");
+    QAccessibleInterface* card = list->child(0);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->text(QAccessible::Name), "Greeting");
+    EXPECT_EQ(card->text(QAccessible::Description), "Hello there");
+    EXPECT_TRUE(card->state().selected);
+    EXPECT_TRUE(card->state().focused);
+    EXPECT_TRUE(panel->geometry().contains(card->rect()))
+        << card->rect().x() << "," << card->rect().y();
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text Dear Ann, Hello there"; }))
+        << helper.ask("text").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
 }
 
 TEST_F(HelperPanelX11Test, OverThisProgramsOwnWindowNothingIsPasted) {

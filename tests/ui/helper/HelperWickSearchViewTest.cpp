@@ -8,6 +8,7 @@
 #include "ui/helper/HelperWickPanel.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -248,6 +249,75 @@ TEST_F(HelperWickSearchViewTest, ACollectionWithNoMatchHoldsOnlyItsBackCard) {
     strip.setCollectionTemplates(model->openCategoryTemplates());
     EXPECT_EQ(strip.count(), 1);
     EXPECT_EQ(strip.cardTitle(0), "Back to Collections");
+}
+
+TEST_F(HelperWickSearchViewTest, CardsAreButtonsWithTheirNamesAndTheClickAsDefaultAction) {
+    const QString letter = QStringLiteral("Thank you for your patience while we look into the "
+                                          "delayed parcel. It left our warehouse on Monday and "
+                                          "should reach you within three days.");
+    add(support, QStringLiteral("Delayed parcel"), {.body = letter});
+    open();
+    view->resize(view->sizeHint());
+    HelperWickCardStrip* pinned = view->strip(HelperWickSection::pinned);
+    ASSERT_TRUE(pinned);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pinned);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), "Pinned");
+    ASSERT_EQ(list->childCount(), 1);
+    QAccessibleInterface* invoice = list->child(0);
+    ASSERT_NE(invoice, nullptr);
+    EXPECT_EQ(invoice->role(), QAccessible::Button);
+    EXPECT_EQ(invoice->text(QAccessible::Name), "Invoice reminder");
+    EXPECT_EQ(invoice->text(QAccessible::Description), "See the attachment.");
+    EXPECT_EQ(invoice->parent(), list);
+    EXPECT_EQ(list->indexOfChild(invoice), 0);
+    // The keyboard selection starts on it; where it is drawn is where a click lands.
+    EXPECT_TRUE(invoice->state().selected);
+    EXPECT_TRUE(invoice->state().focused);
+    EXPECT_FALSE(invoice->state().invisible);
+    const QRect painted = pinned->visualRect(pinned->model()->index(0, 0));
+    const QRect drawn(pinned->viewport()->mapToGlobal(painted.topLeft()), painted.size());
+    EXPECT_EQ(invoice->rect(), drawn);
+    EXPECT_EQ(drawn.width(), 188);
+    EXPECT_EQ(list->childAt(drawn.center().x(), drawn.center().y()), invoice);
+    ASSERT_NE(invoice->actionInterface(), nullptr);
+    EXPECT_EQ(invoice->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    invoice->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(calls, QStringList{"select Invoice reminder"});
+
+    // Collections: the name with the count, opened by the default action.
+    QAccessibleInterface* collections =
+        QAccessible::queryAccessibleInterface(view->strip(HelperWickSection::categories));
+    ASSERT_EQ(collections->childCount(), 2);
+    EXPECT_EQ(collections->text(QAccessible::Name), "Collections");
+    QAccessibleInterface* supportCard = collections->child(1);
+    EXPECT_EQ(supportCard->role(), QAccessible::Button);
+    EXPECT_EQ(supportCard->text(QAccessible::Name), "Support, 4 templates");
+    EXPECT_EQ(supportCard->text(QAccessible::Description), "Double-tap to open collection");
+    EXPECT_FALSE(supportCard->state().selected);
+    supportCard->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->openCategory(), support);
+    settle();
+
+    // The open collection: its back card first, then its templates, the long text shortened.
+    QAccessibleInterface* detail =
+        QAccessible::queryAccessibleInterface(view->strip(HelperWickSection::categoryDetail));
+    EXPECT_EQ(detail->text(QAccessible::Name), "Support");
+    QStringList names;
+    for (int i = 0; i < detail->childCount(); ++i)
+        names << detail->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList{"Back to Collections", "Welcome aboard", "Password reset",
+                                  "Closing ticket", "Delayed parcel"}));
+    const QString preview =
+        detail->child(int(names.indexOf("Delayed parcel")))->text(QAccessible::Description);
+    EXPECT_TRUE(preview.startsWith("Thank you for your patience")) << preview.toStdString();
+    EXPECT_TRUE(preview.endsWith(QStringLiteral("…"))) << preview.toStdString();
+    EXPECT_LE(preview.size(), 101);
+    EXPECT_TRUE(letter.startsWith(preview.chopped(1)));
+    detail->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->openCategory(), nullptr);
 }
 
 TEST_F(HelperWickSearchViewTest, TheCopiedLookComesAndGoesOverAFifthOfASecond) {
