@@ -10,8 +10,12 @@ class LocalCrashlytics final : public CrashlyticsProtocol {
 public:
     explicit LocalCrashlytics(LocalCrashReporter& reporter) : m_reporter(reporter) {}
 
+    // Automatic collection is the capture of crashes: the fatal-signal handler goes in with the
+    // first call, so that a crash of the running program leaves its report, and writes only
+    // while collection is on.
     void setCrashlyticsCollectionEnabled(bool enabled) override {
         m_reporter.setCollectionEnabled(enabled);
+        m_reporter.installFatalSignalHandler();
     }
     void setUserID(const std::optional<QString>& userId) override { m_reporter.setUserId(userId); }
     void setCustomValue(const std::optional<QVariant>& value, const QString& key) override {

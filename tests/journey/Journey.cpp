@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -70,6 +71,12 @@ Penwick::~Penwick() {
 bool Penwick::hasQuit(int timeoutMs) {
     return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
            m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+bool Penwick::diedFrom(int signal, int timeoutMs) {
+    // QProcess keeps no signal number; a crash exit's code is the signal that ended it.
+    return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs) &&
+           m_process.exitStatus() == QProcess::CrashExit && m_process.exitCode() == signal;
 }
 
 Desk::Desk(QString home) : m_home(std::move(home)) {
@@ -282,6 +289,38 @@ void Journey::pause(int milliseconds) {
 
 void Journey::timing(const QString& what, const QElapsedTimer& timer) {
     m_timings.append(QStringLiteral("%1 %2 ms").arg(what).arg(timer.elapsed()));
+}
+
+QStringList keyringSecrets() {
+    QProcess search;
+    search.start(QStringLiteral("secret-tool"),
+                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--unlock"),
+                  QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain")});
+    waitUntil([&] { return search.state() == QProcess::NotRunning; });
+    QStringList secrets;
+    const auto collect = [&secrets](const auto& self, const QJsonValue& value) -> void {
+        if (value.isString() && value.toString().size() >= 12)
+            secrets.append(value.toString());
+        else if (value.isObject())
+            for (const QJsonValue& member : value.toObject())
+                self(self, member);
+        else if (value.isArray())
+            for (const QJsonValue& member : value.toArray())
+                self(self, member);
+    };
+    for (const QString& line : QString::fromUtf8(search.readAllStandardOutput()).split('\n')) {
+        if (!line.startsWith(QLatin1String("secret = ")))
+            continue;
+        QByteArray stored = line.mid(9).toUtf8();
+        if (stored.startsWith("pwk1:"))
+            stored = QByteArray::fromBase64(stored.mid(5));
+        const QJsonDocument document = QJsonDocument::fromJson(stored);
+        if (document.isObject())
+            collect(collect, document.object());
+        else if (stored.size() >= 12)
+            secrets.append(QString::fromUtf8(stored));
+    }
+    return secrets;
 }
 
 } // namespace penwick::test

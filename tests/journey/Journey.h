@@ -46,6 +46,8 @@ public:
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     // Whether the program ended by itself, cleanly, within `timeoutMs`.
     bool hasQuit(int timeoutMs);
+    // Whether the program died from signal `signal` within `timeoutMs`.
+    bool diedFrom(int signal, int timeoutMs);
 
 private:
     QProcess m_process;
@@ -141,6 +143,10 @@ private:
 inline QStringList otherProgramEnvironment() {
     return {QStringLiteral("QT_QPA_PLATFORM=xcb")};
 }
+
+// Every secret the session's keyring holds for Penwick: each stored value, and each string of a
+// value that is a JSON document (the tokens of a saved session).
+QStringList keyringSecrets();
 
 inline const QString Button = QStringLiteral("push button");
 inline const QString ListItem = QStringLiteral("list item");

@@ -4,6 +4,7 @@
 // session bus. Programs register their item with it; the journey asks which did.
 
 #include <QDBusContext>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -24,6 +25,21 @@ public:
     QStringList items() const { return m_items; }
     // The process that registered `item`, 0 when unknown.
     qint64 ownerOf(const QString& item) const;
+
+    // What a panel host does with an item: a click on it (its Activate call), and its menu read
+    // and its rows clicked through the menu interface the item names.
+    struct MenuRow {
+        int id = 0;
+        QString label;
+        bool enabled = true;
+        bool visible = true;
+        bool separator = false;
+    };
+    static bool activate(const QString& item);
+    // The rows of the item's menu, in order, as a panel shows them after "about to show".
+    static QList<MenuRow> menu(const QString& item);
+    // The row labelled `label`, clicked; false when the menu has no such row.
+    static bool clickMenuRow(const QString& item, const QString& label);
 
 public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString& service);

@@ -1,9 +1,14 @@
 #include "LogFixture.h"
 
 #include "logging/CrashReportingService.h"
+#include "logging/LocalCrashlytics.h"
 #include "logging/LoggingAssembly.h"
 
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
 
 namespace penwick::test {
 namespace {
@@ -176,6 +181,43 @@ TEST_F(CrashReportingTest, TheAssemblyBuildsBothServicesUnconfigured) {
     service.configure();
     EXPECT_EQ(service.crashlytics(), &crashlytics);
     EXPECT_EQ(crashlytics.calls, QStringList({"collection=0"})) << "the given defaults decide";
+}
+
+// Configured over the local reporter, the service makes a crash of the program leave its report,
+// labelled with the standard keys; with the preference off, a crash leaves nothing.
+TEST_F(CrashReportingTest, ConfiguredLocalReporterWritesAReportWhenTheProgramCrashes) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const bool enabled : {true, false}) {
+        QTemporaryDir reports;
+        ASSERT_TRUE(reports.isValid());
+        EXPECT_EXIT(
+            {
+                LocalCrashReporter::Options options;
+                options.reportsDirectory = reports.path();
+                options.clock = &SystemClock::instance();
+                LocalCrashReporter reporter(options);
+                LocalCrashlytics local(reporter);
+                defaults.setValue(CrashReportingService::preferenceKey(), enabled);
+                CrashReportingService configured(
+                    defaults, [&local] { return &local; }, environment);
+                configured.configure();
+                std::raise(SIGSEGV);
+            },
+            ::testing::KilledBySignal(SIGSEGV), "");
+        const QStringList crashes =
+            QDir(reports.path()).entryList({QStringLiteral("crash-*.txt")}, QDir::Files);
+        if (!enabled) {
+            EXPECT_TRUE(crashes.isEmpty()) << "a report was written with collection off";
+            continue;
+        }
+        ASSERT_EQ(crashes.size(), 1) << "the crash left no report";
+        QFile file(reports.filePath(crashes.first()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("signal: 11 (SIGSEGV)")));
+        EXPECT_TRUE(text.contains(QStringLiteral("app_version = 2.4.1 (87)"))) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("build_config = release")));
+    }
 }
 
 } // namespace
