@@ -77,10 +77,21 @@ TEST_F(DictationJourney, CapsLockAndVoiceModeDictateIntoAnotherProgram) {
     EXPECT_TRUE(namesHost) << "the consent does not name where the audio goes";
     // Accepting starts the recording at once; the other program keeps the keyboard.
     ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Enable AI")));
-    // Recording shows as a small pill at the bottom of the screen (it expands under the pointer).
-    ASSERT_TRUE(desk().named(QStringLiteral("Recording in As-Spoken mode"), 10000))
-        << "the transcription panel is not recording\n"
-        << qPrintable(screen().describe());
+    // Recording shows as a small pill at the bottom of the screen, or expanded, with its Stop
+    // button, while the pointer (just on Enable AI) rests over it.
+    const bool recording = waitUntil(
+        [&] {
+            for (const AccessibleNode& node : screen().showing()) {
+                if (!node.extents.isEmpty() &&
+                    (node.name.startsWith(QStringLiteral("Recording in As-Spoken mode")) ||
+                     node.name == QStringLiteral("Stop recording")))
+                    return true;
+            }
+            return false;
+        },
+        10000);
+    ASSERT_TRUE(recording) << "the transcription panel is not recording\n"
+                           << qPrintable(screen().describe());
     timing(QStringLiteral("tap to recording"), opening);
     pause(2500);
     screenshot(QStringLiteral("2-recording"));
