@@ -109,7 +109,13 @@ Task<QStringList> eraseLocalData(DataResetTargets targets, Keychain& keychain) {
         }
     }
     if (!targets.keychainService.isEmpty()) {
-        const KeychainResult removed = co_await keychain.removeAll(targets.keychainService);
+        KeychainResult removed = co_await keychain.removeAll(targets.keychainService);
+        if (!removed.ok()) {
+            // An item removed by its owner while the pass ran (the sign-out before a reset drops
+            // its session at the same time) counts as not removed, though it is gone: a second
+            // pass names only what really stays.
+            removed = co_await keychain.removeAll(targets.keychainService);
+        }
         if (!removed.ok()) {
             kept.append(QStringLiteral("Keychain items were kept: %1")
                             .arg(removed.message.isEmpty() ? keychainstatus::name(removed.status)

@@ -24,6 +24,23 @@ void touch(const QString& path) {
     file.write("x");
 }
 
+// A keyring whose items cannot be removed (locked, say), however often it is asked.
+class LockedKeychain final : public Keychain {
+public:
+    Task<KeychainReadResult> read(QString, QString) override { co_return KeychainReadResult{}; }
+    Task<KeychainResult> add(QString, QString, QByteArray) override { co_return locked(); }
+    Task<KeychainResult> update(QString, QString, QByteArray) override { co_return locked(); }
+    Task<KeychainResult> remove(QString, QString) override { co_return locked(); }
+    Task<KeychainResult> removeAll(QString) override {
+        ++removals;
+        co_return locked();
+    }
+    int removals = 0;
+
+private:
+    static KeychainResult locked() { return {keychainstatus::kInteractionNotAllowed, {}}; }
+};
+
 QStringList erase(const DataResetTargets& targets, Keychain& keychain) {
     auto outcome = test::start(eraseLocalData(targets, keychain));
     EXPECT_TRUE(outcome->finished);
@@ -81,9 +98,7 @@ TEST(DataResetTest, NamesWhatStayed) {
     const QString data = root.filePath(QStringLiteral("Penwick"));
     touch(data + QStringLiteral("/locked/file"));
     QFile::setPermissions(data + QStringLiteral("/locked"), QFile::ReadOwner | QFile::ExeOwner);
-    InMemoryKeychain keychain;
-    keychain.setItem(QStringLiteral("com.vantu.penwick.orgkey"), QStringLiteral("a"), "1");
-    keychain.failNext(InMemoryKeychain::Op::Remove, keychainstatus::kInteractionNotAllowed);
+    LockedKeychain keychain;
     DataResetTargets targets;
     targets.folders = {data};
     targets.keychainService = QStringLiteral("com.vantu.penwick");
@@ -98,7 +113,20 @@ TEST(DataResetTest, NamesWhatStayed) {
         EXPECT_TRUE(kept.first().contains(QDir::toNativeSeparators(data)));
     }
     EXPECT_TRUE(kept.last().startsWith(QStringLiteral("Keychain items were kept")));
-    EXPECT_TRUE(keychain.item(QStringLiteral("com.vantu.penwick.orgkey"), QStringLiteral("a")));
+    EXPECT_EQ(keychain.removals, 2);
+}
+
+// The sign-out before a reset removes its session item while the erase runs; the keyring then
+// fails that pass for an item that is gone. Nothing stays, so nothing is named.
+TEST(DataResetTest, AnItemGoneDuringThePassIsNotNamed) {
+    InMemoryKeychain keychain;
+    keychain.setItem(QStringLiteral("com.vantu.penwick.google-auth"), QStringLiteral("s"), "1");
+    keychain.setItem(QStringLiteral("com.vantu.penwick.ai-backend"), QStringLiteral("k"), "2");
+    keychain.failNext(InMemoryKeychain::Op::Remove, keychainstatus::kInteractionNotAllowed);
+    DataResetTargets targets;
+    targets.keychainService = QStringLiteral("com.vantu.penwick");
+    EXPECT_EQ(erase(targets, keychain), QStringList());
+    EXPECT_EQ(keychain.size(), 0u);
 }
 
 } // namespace
