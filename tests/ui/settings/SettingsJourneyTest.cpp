@@ -32,6 +32,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -169,7 +170,10 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         for (const char* folder : {"home", "config/Penwick", "data", "cache", "tmp", "runtime"})
             QDir().mkpath(m_home.filePath(QString::fromLatin1(folder)));
-        m_output = QStringLiteral(JOURNEY_OUTPUT);
+        // Each case has its own folder: the cases run side by side as tests of their own.
+        m_output =
+            QStringLiteral(JOURNEY_OUTPUT "/") +
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir(m_output).removeRecursively();
         QDir().mkpath(m_output);
         QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
@@ -239,6 +243,7 @@ protected:
 
     void screenshot(const QString& name) {
         std::printf("step %s at %lld ms\n", qPrintable(name), m_clock.elapsed());
+        std::fflush(stdout); // kept when a timeout ends the test
         QProcess::execute(QStringLiteral("import"),
                           {QStringLiteral("-window"), QStringLiteral("root"),
                            m_output + '/' + name + QStringLiteral(".png")});
@@ -675,14 +680,37 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
     ASSERT_TRUE(clickNamed(QStringLiteral("Check Now"), Button));
     EXPECT_TRUE(showsLabel(QStringLiteral("updated by your system's package manager"), 5000));
     screenshot(QStringLiteral("19-about-check-for-updates"));
+}
 
-    // Reset All Data. Beforehand the folders hold the library and the settings, the keyring a
-    // key of Penwick's and a password of another program, the temporary folder a scratch file.
+// Reset All Data, from a signed-in start with a template of the user's: it asks first, then the
+// same process starts afresh at the sign-in screen with Penwick's folders, temporary files and
+// keychain items gone, and what belongs to other programs (and the online account) kept.
+TEST_F(SettingsJourney, ResetAllDataErasesThisComputersDataAndStartsAfresh) {
+    setPreference(QStringLiteral("useWebTemplateEditor"), false);
+    start();
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Continue with Google"), 30000));
+    ASSERT_TRUE(screen().find(Text, QStringLiteral("Email")));
+    type(QStringLiteral("ann@example.com"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(screen().find(ListItem, QStringLiteral("Greetings"), 30000));
+    // A template of the user's own (the seeded ones come back with a fresh library).
+    ASSERT_TRUE(screen().click(ListItem, QStringLiteral("Greetings")));
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("New Template")));
+    ASSERT_TRUE(screen().click(Text, QStringLiteral("Template name")));
+    type(QStringLiteral("Signature"));
+    ASSERT_TRUE(screen().click(Text, QStringLiteral("Template editor")));
+    type(QStringLiteral("Warm regards, Ann"));
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Save")));
+    ASSERT_TRUE(screen().waitGone(Text, QStringLiteral("Template name")));
+    screenshot(QStringLiteral("01-signed-in"));
+
+    // Beforehand the folders hold the library and the settings, the keyring the session of
+    // Penwick's and a password of another program, the temporary folder a scratch file.
     ASSERT_TRUE(storeForeignSecret(QStringLiteral("mail.example.com"), QStringLiteral("ann")));
     const QStringList keysBefore = keyringItems();
-    ASSERT_TRUE(
-        keysBefore.contains(QStringLiteral("com.vantu.penwick.ai-backend/chat_completions")))
-        << qPrintable(keysBefore.join(QStringLiteral(", ")));
+    ASSERT_TRUE(std::any_of(keysBefore.begin(), keysBefore.end(), [](const QString& item) {
+        return item.startsWith(QStringLiteral("com.vantu.penwick"));
+    })) << qPrintable(keysBefore.join(QStringLiteral(", ")));
     const QStringList penwickFolders = {QStringLiteral("config/Penwick"),
                                         QStringLiteral("data/Penwick"),
                                         QStringLiteral("cache/Penwick")};
@@ -697,8 +725,7 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
             found += filesHolding(m_home.filePath(folder), needle, account);
         return found;
     };
-    const QList<QByteArray> traces = {"Warm regards, Ann", "urlLocalizationRules",
-                                      ai.baseURL().toUtf8()};
+    const QList<QByteArray> traces = {"Warm regards, Ann", "useWebTemplateEditor"};
     for (const QByteArray& trace : traces)
         ASSERT_FALSE(userData(trace).isEmpty()) << trace.constData();
     for (const auto& [name, content] :
@@ -711,6 +738,7 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
     }
     const qint64 pid = m_process.processId();
 
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Settings")));
     ASSERT_TRUE(clickNamed(QStringLiteral("General"), Button));
     ASSERT_TRUE(screen().click(Button, QStringLiteral("Data & Storage.")));
     ASSERT_TRUE(showsLabel(QStringLiteral("Permanently delete all local templates")));
@@ -718,7 +746,7 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
     EXPECT_TRUE(showsLabel(QStringLiteral("Reset all data on this computer?")));
     EXPECT_TRUE(showsLabel(QStringLiteral("Your online account and what is synced to it are not "
                                           "deleted.")));
-    screenshot(QStringLiteral("20-reset-asks"));
+    screenshot(QStringLiteral("02-reset-asks"));
     ASSERT_TRUE(clickNamed(QStringLiteral("Reset All Data"), Button));
 
     // The same process starts afresh: signed out, at the sign-in screen, in a new window.
@@ -732,7 +760,7 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
     const qsizetype erased = log.lastIndexOf(QStringLiteral("Local data erased {kept=0}"));
     EXPECT_GE(erased, 0) << "the reset kept something";
     EXPECT_GT(log.indexOf(QStringLiteral("App launched"), erased), erased);
-    screenshot(QStringLiteral("21-after-reset"));
+    screenshot(QStringLiteral("03-after-reset"));
     for (const QString& folder : penwickFolders)
         std::printf("after the reset, %s: %s\n", qPrintable(folder),
                     qPrintable(filesBelow(m_home.filePath(folder)).join(QStringLiteral(", "))));
