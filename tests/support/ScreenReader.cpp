@@ -28,15 +28,19 @@ template <class T> struct GObjectRef {
 // Deep enough for the program's nesting, bounded against a tree that refers back to itself.
 constexpr int MaxDepth = 48;
 
-AccessibleNode describeNode(AtspiAccessible* element) {
-    AccessibleNode node;
-    node.role = takeString(atspi_accessible_get_role_name(element, nullptr));
-    node.name = takeString(atspi_accessible_get_name(element, nullptr));
+// The element's showing and focused states (one call to the program).
+void readStates(AtspiAccessible* element, AccessibleNode& node) {
     GObjectRef<AtspiStateSet> states(atspi_accessible_get_state_set(element));
     if (states.object) {
         node.showing = atspi_state_set_contains(states.object, ATSPI_STATE_SHOWING);
         node.focused = atspi_state_set_contains(states.object, ATSPI_STATE_FOCUSED);
     }
+}
+
+// The rest of what a node tells, once its states are read.
+void describeNode(AtspiAccessible* element, AccessibleNode& node) {
+    node.role = takeString(atspi_accessible_get_role_name(element, nullptr));
+    node.name = takeString(atspi_accessible_get_name(element, nullptr));
     GObjectRef<AtspiComponent> component(atspi_accessible_get_component_iface(element));
     if (component.object) {
         if (AtspiRect* rect =
@@ -51,16 +55,18 @@ AccessibleNode describeNode(AtspiAccessible* element) {
         if (count > 0)
             node.text = takeString(atspi_text_get_text(text.object, 0, count, nullptr));
     }
-    return node;
 }
 
 void collect(AtspiAccessible* element, int depth, QList<AccessibleNode>& out) {
     if (depth > MaxDepth)
         return;
-    AccessibleNode node = describeNode(element);
-    // A window's hidden pages are not showing, and neither is anything inside them.
+    AccessibleNode node;
+    readStates(element, node);
+    // A window's hidden pages are not showing, and neither is anything inside them; their other
+    // properties are not asked for (each is a round trip to the program).
     if (depth > 1 && !node.showing)
         return;
+    describeNode(element, node);
     if (depth > 0)
         out.append(std::move(node));
     const gint children = atspi_accessible_get_child_count(element, nullptr);
