@@ -2,122 +2,314 @@
 
 #include "support/X11TestUtil.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QUuid>
+
 #include <atspi/atspi.h>
+
+#include <QHash>
+#include <QRect>
+
+#include <functional>
+
+namespace penwick::test {
+
+// One element as the accessibility bus addresses it: the program's bus name and an object path.
+struct ElementReference {
+    QString service;
+    QDBusObjectPath path;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const ElementReference& reference) {
+    argument.beginStructure();
+    argument << reference.service << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, ElementReference& reference) {
+    argument.beginStructure();
+    argument >> reference.service >> reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace penwick::test
+
+Q_DECLARE_METATYPE(penwick::test::ElementReference)
 
 namespace penwick::test {
 
 namespace {
 
-QString takeString(gchar* text) {
-    const QString result = text ? QString::fromUtf8(text) : QString();
-    g_free(text);
-    return result;
-}
-
-template <class T> struct GObjectRef {
-    T* object = nullptr;
-    explicit GObjectRef(T* taken) : object(taken) {}
-    GObjectRef(const GObjectRef&) = delete;
-    GObjectRef& operator=(const GObjectRef&) = delete;
-    ~GObjectRef() {
-        if (object)
-            g_object_unref(object);
-    }
-};
+const QString AccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString ComponentInterface = QStringLiteral("org.a11y.atspi.Component");
+const QString TextInterface = QStringLiteral("org.a11y.atspi.Text");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
 // Deep enough for the program's nesting, bounded against a tree that refers back to itself.
 constexpr int MaxDepth = 48;
+// A program that stops answering fails the look instead of hanging the test.
+constexpr int CallTimeoutMs = 5000;
 
-// The element's showing and focused states (one call to the program).
-void readStates(AtspiAccessible* element, AccessibleNode& node) {
-    GObjectRef<AtspiStateSet> states(atspi_accessible_get_state_set(element));
-    if (states.object) {
-        node.showing = atspi_state_set_contains(states.object, ATSPI_STATE_SHOWING);
-        node.focused = atspi_state_set_contains(states.object, ATSPI_STATE_FOCUSED);
-    }
-}
-
-// The rest of what a node tells, once its states are read.
-void describeNode(AtspiAccessible* element, AccessibleNode& node) {
-    node.role = takeString(atspi_accessible_get_role_name(element, nullptr));
-    node.name = takeString(atspi_accessible_get_name(element, nullptr));
-    GObjectRef<AtspiComponent> component(atspi_accessible_get_component_iface(element));
-    if (component.object) {
-        if (AtspiRect* rect =
-                atspi_component_get_extents(component.object, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
-            node.extents = QRect(rect->x, rect->y, rect->width, rect->height);
-            g_free(rect);
-        }
-    }
-    GObjectRef<AtspiText> text(atspi_accessible_get_text_iface(element));
-    if (text.object) {
-        const gint count = atspi_text_get_character_count(text.object, nullptr);
-        if (count > 0)
-            node.text = takeString(atspi_text_get_text(text.object, 0, count, nullptr));
-    }
-}
-
-void collect(AtspiAccessible* element, int depth, QList<AccessibleNode>& out) {
-    if (depth > MaxDepth)
-        return;
+// An element met on the walk, with what it told.
+struct Element {
+    ElementReference reference;
+    int depth = 0;
     AccessibleNode node;
-    readStates(element, node);
-    // A window's hidden pages are not showing, and neither is anything inside them; their other
-    // properties are not asked for (each is a round trip to the program).
-    if (depth > 1 && !node.showing)
-        return;
-    describeNode(element, node);
-    if (depth > 0)
-        out.append(std::move(node));
-    const gint children = atspi_accessible_get_child_count(element, nullptr);
-    for (gint i = 0; i < children; ++i) {
-        GObjectRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(element, i, nullptr));
-        if (child.object)
-            collect(child.object, depth + 1, out);
+    QStringList interfaces;
+    QList<int> children; // indexes into the walk's elements
+    bool kept = false;
+};
+
+// Questions to the program, sent together and answered together: every element of one level of
+// the tree is asked at once, so a look costs a few round trips a level rather than several an
+// element (each round trip waits for the program, which is slow on a loaded machine).
+class Batch {
+public:
+    explicit Batch(const QDBusConnection& bus) : m_bus(bus) {}
+
+    void ask(const ElementReference& to, const QString& interface, const QString& method,
+             const QVariantList& arguments, std::function<void(const QDBusMessage&)> onAnswer) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(to.service, to.path.path(), interface, method);
+        call.setArguments(arguments);
+        m_pending.append({m_bus.asyncCall(call, CallTimeoutMs), std::move(onAnswer)});
     }
+
+    void property(const ElementReference& to, const QString& interface, const QString& name,
+                  std::function<void(const QVariant&)> onValue) {
+        ask(to, PropertiesInterface, QStringLiteral("Get"), {interface, name},
+            [onValue = std::move(onValue)](const QDBusMessage& answer) {
+                onValue(answer.arguments().constFirst().value<QDBusVariant>().variant());
+            });
+    }
+
+    // Waits for every answer; an element that is gone or answers with an error tells nothing.
+    void finish() {
+        for (auto& [call, onAnswer] : m_pending) {
+            call.waitForFinished();
+            const QDBusMessage answer = call.reply();
+            if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty())
+                onAnswer(answer);
+        }
+        m_pending.clear();
+    }
+
+private:
+    QDBusConnection m_bus;
+    QList<std::pair<QDBusPendingCall, std::function<void(const QDBusMessage&)>>> m_pending;
+};
+
+template <class T> T argument(const QDBusMessage& answer) {
+    return qdbus_cast<T>(answer.arguments().constFirst());
+}
+
+bool hasState(const QList<uint>& words, AtspiStateType state) {
+    const int bit = int(state);
+    return words.size() > bit / 32 && (words.at(bit / 32) >> (bit % 32)) & 1u;
 }
 
 } // namespace
 
 struct ScreenReader::Tree {
     qint64 processId = 0;
+    QString connectionName;
+    QDBusConnection bus{QString()};
 
-    // The program's application node, while it is on the accessibility bus.
-    AtspiAccessible* application() const {
-        GObjectRef<AtspiAccessible> desktop(atspi_get_desktop(0));
-        if (!desktop.object)
-            return nullptr;
-        const gint count = atspi_accessible_get_child_count(desktop.object, nullptr);
-        for (gint i = 0; i < count; ++i) {
-            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop.object, i, nullptr);
-            if (!app)
-                continue;
-            if (qint64(atspi_accessible_get_process_id(app, nullptr)) == processId) {
-                // Windows that show without being activated announce nothing, so what the
-                // library remembers of the tree is read afresh every time.
-                atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-                atspi_accessible_clear_cache(app);
-                return app;
-            }
-            g_object_unref(app);
+    // The program's root element, while it is on the accessibility bus.
+    std::optional<ElementReference> application() const {
+        const QDBusMessage listing = bus.call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"), RootPath,
+                                           AccessibleInterface, QStringLiteral("GetChildren")),
+            QDBus::Block, CallTimeoutMs);
+        if (listing.type() != QDBusMessage::ReplyMessage || listing.arguments().isEmpty())
+            return std::nullopt;
+        const auto programs = argument<QList<ElementReference>>(listing);
+        QList<QDBusPendingCall> owners;
+        for (const ElementReference& program : programs) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("GetConnectionUnixProcessID"));
+            ask.setArguments({program.service});
+            owners.append(bus.asyncCall(ask, CallTimeoutMs));
         }
-        return nullptr;
+        for (qsizetype i = 0; i < owners.size(); ++i) {
+            QDBusPendingReply<uint> owner = owners[i];
+            owner.waitForFinished();
+            if (owner.isValid() && qint64(owner.value()) == processId)
+                return ElementReference{programs.at(i).service, QDBusObjectPath(RootPath)};
+        }
+        return std::nullopt;
+    }
+
+    // Asks each element of one level whether it shows; keeps the windows (the first level) and
+    // the showing elements below them. A window's hidden pages are not showing, and neither is
+    // anything inside them: nothing more is asked of them.
+    void readStates(QList<Element>& elements, const QList<int>& level) const {
+        Batch batch(bus);
+        for (const int index : level) {
+            batch.ask(elements[index].reference, AccessibleInterface, QStringLiteral("GetState"),
+                      {}, [&elements, index](const QDBusMessage& answer) {
+                          const auto words = argument<QList<uint>>(answer);
+                          AccessibleNode& node = elements[index].node;
+                          node.showing = hasState(words, ATSPI_STATE_SHOWING);
+                          node.focused = hasState(words, ATSPI_STATE_FOCUSED);
+                      });
+        }
+        batch.finish();
+        for (const int index : level) {
+            Element& element = elements[index];
+            element.kept = element.depth == 1 || element.node.showing;
+        }
+    }
+
+    // The role, name, interfaces and children of the kept elements of one level; returns the
+    // next level.
+    QList<int> describe(QList<Element>& elements, const QList<int>& level) const {
+        Batch batch(bus);
+        QList<QList<ElementReference>> children(elements.size());
+        for (const int index : level) {
+            if (!elements[index].kept)
+                continue;
+            const ElementReference& to = elements[index].reference;
+            if (elements[index].depth > 0) {
+                batch.ask(to, AccessibleInterface, QStringLiteral("GetRole"), {},
+                          [&elements, index](const QDBusMessage& answer) {
+                              elements[index].node.role = QString::fromUtf8(
+                                  atspi_role_get_name(AtspiRole(argument<uint>(answer))));
+                          });
+                batch.property(to, AccessibleInterface, QStringLiteral("Name"),
+                               [&elements, index](const QVariant& value) {
+                                   elements[index].node.name = value.toString();
+                               });
+                batch.ask(to, AccessibleInterface, QStringLiteral("GetInterfaces"), {},
+                          [&elements, index](const QDBusMessage& answer) {
+                              elements[index].interfaces = argument<QStringList>(answer);
+                          });
+            }
+            if (elements[index].depth < MaxDepth) {
+                batch.ask(to, AccessibleInterface, QStringLiteral("GetChildren"), {},
+                          [&children, index](const QDBusMessage& answer) {
+                              children[index] = argument<QList<ElementReference>>(answer);
+                          });
+            }
+        }
+        batch.finish();
+        QList<int> next;
+        for (const int index : level) {
+            for (const ElementReference& child : std::as_const(children[index])) {
+                elements[index].children.append(int(elements.size()));
+                next.append(int(elements.size()));
+                elements.append(Element{child, elements[index].depth + 1, {}, {}, {}, false});
+            }
+        }
+        return next;
+    }
+
+    // Where the kept elements of one level are drawn and the texts they hold.
+    void readExtentsAndTexts(QList<Element>& elements, const QList<int>& level) const {
+        Batch batch(bus);
+        QHash<int, int> lengths;
+        for (const int index : level) {
+            const Element& element = elements[index];
+            if (!element.kept || element.depth == 0)
+                continue;
+            if (element.interfaces.contains(ComponentInterface)) {
+                batch.ask(element.reference, ComponentInterface, QStringLiteral("GetExtents"),
+                          {uint(ATSPI_COORD_TYPE_SCREEN)},
+                          [&elements, index](const QDBusMessage& answer) {
+                              elements[index].node.extents = argument<QRect>(answer);
+                          });
+            }
+            if (element.interfaces.contains(TextInterface)) {
+                batch.property(element.reference, TextInterface, QStringLiteral("CharacterCount"),
+                               [&lengths, index](const QVariant& value) {
+                                   lengths.insert(index, value.toInt());
+                               });
+            }
+        }
+        batch.finish();
+        for (auto it = lengths.cbegin(); it != lengths.cend(); ++it) {
+            if (it.value() <= 0)
+                continue;
+            const int index = it.key();
+            batch.ask(elements[index].reference, TextInterface, QStringLiteral("GetText"),
+                      {0, it.value()}, [&elements, index](const QDBusMessage& answer) {
+                          elements[index].node.text = argument<QString>(answer);
+                      });
+        }
+        batch.finish();
+    }
+
+    QList<AccessibleNode> read() const {
+        const std::optional<ElementReference> root = application();
+        if (!root)
+            return {};
+        QList<Element> elements{Element{*root, 0, {}, {}, {}, true}};
+        QList<int> level{0};
+        while (!level.isEmpty()) {
+            if (elements[level.constFirst()].depth > 0)
+                readStates(elements, level);
+            const QList<int> next = describe(elements, level);
+            readExtentsAndTexts(elements, level);
+            level = next;
+        }
+        QList<AccessibleNode> nodes;
+        const std::function<void(int)> inTreeOrder = [&](int index) {
+            const Element& element = elements[index];
+            if (!element.kept)
+                return;
+            if (element.depth > 0)
+                nodes.append(element.node);
+            for (const int child : element.children)
+                inTreeOrder(child);
+        };
+        inTreeOrder(0);
+        return nodes;
     }
 };
 
-ScreenReader::ScreenReader(qint64 processId) : m_tree(std::make_unique<Tree>()) {
-    atspi_init();
-    m_tree->processId = processId;
+namespace {
+
+// The accessibility bus's address, as the session's bus launcher tells it.
+QString accessibilityBusAddress() {
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+        QDBus::Block, CallTimeoutMs);
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()
+               ? answer.arguments().constFirst().toString()
+               : QString();
 }
 
-ScreenReader::~ScreenReader() = default;
+} // namespace
+
+ScreenReader::ScreenReader(qint64 processId) : m_tree(std::make_unique<Tree>()) {
+    qDBusRegisterMetaType<ElementReference>();
+    qDBusRegisterMetaType<QList<ElementReference>>();
+    m_tree->processId = processId;
+    m_tree->connectionName =
+        QStringLiteral("penwick-screen-reader-") + QUuid::createUuid().toString(QUuid::Id128);
+    m_tree->bus = QDBusConnection::connectToBus(accessibilityBusAddress(), m_tree->connectionName);
+}
+
+ScreenReader::~ScreenReader() {
+    QDBusConnection::disconnectFromBus(m_tree->connectionName);
+}
 
 QList<AccessibleNode> ScreenReader::showing() const {
-    QList<AccessibleNode> nodes;
-    GObjectRef<AtspiAccessible> app(m_tree->application());
-    if (app.object)
-        collect(app.object, 0, nodes);
-    return nodes;
+    return m_tree->read();
 }
 
 std::optional<AccessibleNode> ScreenReader::find(const QString& role, const QString& namePrefix,
