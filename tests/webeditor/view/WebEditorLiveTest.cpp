@@ -98,17 +98,31 @@ struct Screen {
     }
 };
 
-QString pageText(WebEditorHost& host) {
+QVariant pageValue(WebEditorHost& host, const QString& script) {
     auto* page = qobject_cast<WebEngineEditorPage*>(host.page());
-    QString text;
+    QVariant result;
     bool done = false;
-    page->view()->page()->runJavaScript(
-        QStringLiteral("document.querySelector('.tiptap').innerText"), [&](const QVariant& value) {
-            text = value.toString();
-            done = true;
-        });
+    page->view()->page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
     waitUntil([&] { return done; }, 10000);
-    return text;
+    return result;
+}
+
+QString pageText(WebEditorHost& host) {
+    return pageValue(host, QStringLiteral("document.querySelector('.tiptap').innerText"))
+        .toString();
+}
+
+// Whether keys reach the document: the widget has the focus and, inside the page, so has the
+// editable document. The page takes it a moment after the widget does; keys sent before that
+// land nowhere, or at the document's start.
+bool takesKeys(WebEditorHost& host, QWidget& editor) {
+    return editor.focusProxy()->hasFocus() &&
+           pageValue(host, QStringLiteral("document.hasFocus() && !!document.activeElement && "
+                                          "!!document.activeElement.closest('.tiptap')"))
+               .toBool();
 }
 
 class WebEditorLive : public ::testing::Test {
@@ -142,7 +156,7 @@ TEST_F(WebEditorLive, EveryBlockAndMarkSurvivesTypingAndTheToolbar) {
     EXPECT_FALSE(screen.editorState.isDirty()) << "mounting is no edit";
 
     screen.editor->focusEditor();
-    ASSERT_TRUE(waitUntil([&] { return screen.editor->focusProxy()->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return takesKeys(*host, *screen.editor); }));
     ASSERT_EQ(screen.keys({"ctrl+End", "Return"}), 0);
     ASSERT_EQ(screen.type(QStringLiteral("Typed words")), 0);
     ASSERT_EQ(screen.keys({"shift+Home"}), 0);
@@ -172,7 +186,7 @@ TEST_F(WebEditorLive, AKilledPageComesBackWithTheDocumentAndNothingIsLost) {
     ASSERT_TRUE(screen.show());
     ASSERT_TRUE(waitUntil([&] { return screen.state.isReady(); }, 30000));
     screen.editor->focusEditor();
-    ASSERT_TRUE(waitUntil([&] { return screen.editor->focusProxy()->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return takesKeys(*host, *screen.editor); }));
     ASSERT_EQ(screen.keys({"ctrl+End"}), 0);
     ASSERT_EQ(screen.type(QStringLiteral(" and more")), 0);
     ASSERT_TRUE(waitUntil([&] { return screen.coordinator().content().body == "Start and more"; }))
@@ -194,7 +208,7 @@ TEST_F(WebEditorLive, CtrlSInThePageReachesTheHeader) {
     ASSERT_TRUE(screen.show());
     ASSERT_TRUE(waitUntil([&] { return screen.state.isReady(); }, 30000));
     screen.editor->focusEditor();
-    ASSERT_TRUE(waitUntil([&] { return screen.editor->focusProxy()->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return takesKeys(*host, *screen.editor); }));
     ASSERT_EQ(screen.keys({"ctrl+s"}), 0);
     EXPECT_TRUE(waitUntil([&] { return screen.saveOnly == 1; })) << screen.saveOnly;
     // The key did not reach the document either.
