@@ -74,18 +74,7 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
     type(QStringLiteral("Ann"));
     key(QStringLiteral("ctrl+b"));
     key(QStringLiteral("Return"));
-    // "- " starts a list once the editor has handled the space, a turn of its event loop after
-    // the key; keys typed into that turn on a saturated machine would arrive before it (the
-    // rule then sees "- R" and leaves the line as typed), so the rest waits for the bullet.
-    type(QStringLiteral("- "));
-    waitUntil(
-        [&] {
-            const std::optional<AccessibleNode> editor =
-                screen().find(Text, QStringLiteral("Template editor"), 0);
-            return editor && editor->text.contains(QStringLiteral("\u2022"));
-        },
-        3000);
-    type(QStringLiteral("Replies within a day"));
+    type(QStringLiteral("- Replies within a day"));
     key(QStringLiteral("Return"));
     type(QStringLiteral("Weekends off"));
     key(QStringLiteral("Return"));

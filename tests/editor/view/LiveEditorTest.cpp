@@ -124,6 +124,86 @@ TEST_F(LiveEditor, TypedDashesAreUndoneToDashes) {
     EXPECT_EQ(text(), "---");
 }
 
+// Keys that arrive together are handled in one turn of the event loop, before the turn the
+// rules were queued for: each still sees what the rules made of the ones before it.
+TEST_F(LiveEditor, KeysTypedInOneTurnEachSeeTheRulesOfTheOnesBefore) {
+    const struct {
+        QString typed;
+        QString result;
+        QString key;
+        QVariant value;
+    } cases[] = {
+        {"- R", QStringLiteral("\u2022 R"), TextKey::ListType, "bullet"},
+        {"1. R", "1. R", TextKey::ListType, "ordered"},
+        {"# R", "R\n", TextKey::Heading, 1},
+        {"a--b", QStringLiteral("a\u2014b"), {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        setText(QString(), {0, 0});
+        type(c.typed);
+        ASSERT_EQ(text(), c.result) << "typed one key a turn";
+        setText(QString(), {0, 0});
+        QTest::keyClicks(&view, c.typed);
+        scheduler.runUntilIdle();
+        EXPECT_EQ(text(), c.result);
+        if (!c.key.isEmpty()) {
+            EXPECT_EQ(view.storage().attribute(c.key, 0).toString(), c.value.toString());
+        }
+    }
+}
+
+// A key's handlers that come before the view's own (the template pane decides Return in lists
+// in a filter) already see the rules of the keys before it: a real key's shortcut check runs
+// them first.
+TEST_F(LiveEditor, LaterKeyFiltersSeeTheRulesOfTheKeysBefore) {
+    struct Recorder : QObject {
+        LiveEditor* editor = nullptr;
+        QString atReturn;
+        bool eventFilter(QObject*, QEvent* event) override {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Return)
+                atReturn = editor->text();
+            return false;
+        }
+    } recorder;
+    recorder.editor = this;
+    view.installEventFilter(&recorder);
+    setText(QString(), {0, 0});
+    QTest::keyClicks(&view, "- ");
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(recorder.atReturn, QStringLiteral("\u2022 "));
+}
+
+// Undo after keys typed in one turn walks back the same steps as after keys typed slowly: the
+// letter, then the rule alone, leaving the characters that fired it.
+TEST_F(LiveEditor, UndoAfterKeysTypedInOneTurnTakesBackTheRuleAlone) {
+    const auto undoSteps = [&](bool together) {
+        setText(QString(), {0, 0});
+        if (together) {
+            QTest::keyClicks(&view, "a - R");
+            QTest::keyClick(&view, Qt::Key_Return);
+            QTest::keyClicks(&view, "- S");
+            scheduler.runUntilIdle();
+        } else {
+            type("a - R");
+            QTest::keyClick(&view, Qt::Key_Return);
+            scheduler.runUntilIdle();
+            type("- S");
+        }
+        QStringList steps{text()};
+        while (view.canUndo()) {
+            view.undo();
+            scheduler.runUntilIdle();
+            steps.append(text());
+        }
+        return steps;
+    };
+    const QStringList slowly = undoSteps(false);
+    ASSERT_TRUE(slowly.contains(QStringLiteral("a - R\n- "))) << slowly.join('|').toStdString();
+    EXPECT_EQ(undoSteps(true), slowly);
+}
+
 TEST_F(LiveEditor, LoadingRunsNoRuleAndLeavesNothingToUndo) {
     for (const QString content : {"Wait...", "|a|b|", "go ->", "- item", "**bold**"}) {
         context.loadRTF(std::nullopt, std::nullopt, content);

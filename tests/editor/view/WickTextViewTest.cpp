@@ -626,6 +626,27 @@ TEST_F(ViewFixture, InputRuleEditsUndoApartFromTyping) {
     EXPECT_EQ(text(), "a->c") << "the text stays consistent after undo";
 }
 
+// Rules still waiting for characters typed into a view that the context gave up are dropped;
+// the keys of the view it took instead run the waiting rules.
+TEST_F(ViewFixture, AReplacedViewLeavesItsWaitingRulesAndTheNewOneRunsThem) {
+    VirtualScheduler scheduler;
+    EditorChangeRelay relay(context, scheduler);
+    extension->rules = {test::arrowRule()};
+    install();
+    QTest::keyClicks(&view, "ab->");
+    WickTextView other;
+    context.setTextView(&other);
+    QTest::keyClicks(&other, "c");
+    scheduler.runUntilIdle();
+    EXPECT_EQ(text(), "ab->");
+    EXPECT_EQ(other.storage().string(), "c");
+    QTest::keyClicks(&other, "->d");
+    EXPECT_EQ(other.storage().string(), QStringLiteral("c\u2192d"));
+    QTest::keyClicks(&view, "->e");
+    scheduler.runUntilIdle();
+    EXPECT_EQ(text(), "ab->->e") << "the old view is no longer watched";
+}
+
 TEST_F(ViewFixture, LoadedDocumentHasNothingToUndo) {
     context.loadRTF(QByteArray("not rtf"), std::nullopt, "plain");
     context.updateToolbarState();

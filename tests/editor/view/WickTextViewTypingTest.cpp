@@ -47,6 +47,32 @@ TEST(WickTextViewTyping, TypedArrowBecomesRuleAndUndoTakesItBack) {
         << view.storage().string().toStdString();
 }
 
+// Keys queued together reach the view in one turn of the event loop, ahead of the turn the
+// rules were put off to: the rule of the first keys still runs before the next one lands.
+TEST(WickTextViewTyping, KeysQueuedTogetherEachSeeTheRulesOfTheOnesBefore) {
+    SystemLog::shared().setEchoEnabled(false);
+    auto extension = std::make_shared<test::LambdaExtension>("arrows");
+    extension->rules = {test::arrowRule()};
+    EditorViewAssembly editor({QtScheduler::main(), SystemClock::instance(), nullptr}, {extension});
+    WickTextView& view = editor.view();
+    view.resize(500, 300);
+    view.show();
+
+    for (const QChar key : QStringLiteral("a->b")) {
+        const int code = key == u'-'   ? Qt::Key_Minus
+                         : key == u'>' ? Qt::Key_Greater
+                                       : Qt::Key_A + (key.unicode() - 'a');
+        QCoreApplication::postEvent(&view, new QKeyEvent(QEvent::KeyPress, code, {}, key));
+        QCoreApplication::postEvent(&view, new QKeyEvent(QEvent::KeyRelease, code, {}, key));
+    }
+    EXPECT_TRUE(waitUntil([&] { return view.storage().string() == "a→b"; }))
+        << view.storage().string().toStdString();
+    view.undo();
+    EXPECT_EQ(view.storage().string(), "a→") << "the letter typed after the rule is its own step";
+    view.undo();
+    EXPECT_EQ(view.storage().string(), "a->") << "then the rule alone";
+}
+
 // Selected text dragged with the mouse to the end of the line moves there, and one undo puts it
 // back: the drop lands at the drop point and takes the dragged text with it in the same step.
 TEST(WickTextViewTyping, DraggedTextMovesToTheDropPointInOneUndoStep) {
