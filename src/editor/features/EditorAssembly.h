@@ -15,7 +15,8 @@ class MemoryTextStorage;
 
 // One editor over a text view, built from its collaborators: the context holding the codec and
 // the extensions, the view's text storage as the document, and the change relay that after each
-// change records it, calls the extensions' hooks and queues the input rules on the scheduler.
+// change records it, calls the extensions' hooks and runs the input rules of typed characters
+// on the scheduler's next turn or before the next key, whichever comes first.
 // Every editor of the program is made this way, so the live view, headless code and tests run
 // the same wiring. The view is not owned and may go first; the context then has none.
 class EditorAssembly {
