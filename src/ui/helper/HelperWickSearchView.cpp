@@ -249,18 +249,37 @@ void paintShadowedCard(QPainter& p, const QRectF& card, qreal radius, const QCol
     p.fillPath(path, background);
 }
 
+// A card's border, stroked inside the card so that a wider one does not grow it.
+void paintCardBorder(QPainter& p, const QRectF& card, qreal radius, const QColor& color,
+                     qreal width) {
+    const qreal inset = width / 2;
+    QPainterPath outline;
+    outline.addRoundedRect(card.adjusted(inset, inset, -inset, -inset), radius - inset,
+                           radius - inset);
+    p.setPen(QPen(color, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(outline);
+}
+
+// A widget's whole area as a white rounded box in a light grey frame `frame` wide.
+void paintWhiteBox(QWidget& widget, qreal frame) {
+    QPainter p(&widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = frame / 2;
+    QPainterPath box;
+    box.addRoundedRect(QRectF(widget.rect()).adjusted(inset, inset, -inset, -inset), 10, 10);
+    p.fillPath(box, Qt::white);
+    p.setPen(QPen(hex("E5E5EA"), frame));
+    p.drawPath(box);
+}
+
 // A template card's face: shadow, fill and border. The settled looks are drawn once into a
 // cached image; a face between two looks (while the copied look comes or goes) is drawn afresh.
 void paintCardFace(QPainter& p, const QRectF& card, const QColor& background, const QColor& border,
                    qreal borderWidth, const QColor& shadow, qreal shadowRadius, bool settled) {
     auto draw = [&](QPainter& q, const QRectF& at) {
         paintShadowedCard(q, at, 10, background, shadow, shadowRadius, 3);
-        QPainterPath outline;
-        const qreal inset = borderWidth / 2;
-        outline.addRoundedRect(at.adjusted(inset, inset, -inset, -inset), 10 - inset, 10 - inset);
-        q.setPen(QPen(border, borderWidth));
-        q.setBrush(Qt::NoBrush);
-        q.drawPath(outline);
+        paintCardBorder(q, at, 10, border, borderWidth);
     };
     if (!settled)
         return draw(p, card);
@@ -414,13 +433,7 @@ private:
         p.fillRect(card, tint);
         p.fillRect(QRectF(card.left(), card.top(), card.width(), 4), header);
         p.restore();
-        const qreal width = selected ? 2 : 1;
-        QPainterPath outline;
-        outline.addRoundedRect(card.adjusted(width / 2, width / 2, -width / 2, -width / 2),
-                               12 - width / 2, 12 - width / 2);
-        p.setPen(QPen(selected ? hex("007AFF") : hex("E2E4E8"), width));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(outline);
+        paintCardBorder(p, card, 12, selected ? hex("007AFF") : hex("E2E4E8"), selected ? 2 : 1);
         if (selected) {
             p.save();
             p.setClipPath(shape);
@@ -461,13 +474,7 @@ private:
         QPainterPath shape;
         shape.addRoundedRect(card, 10, 10);
         p.fillPath(shape, hex("F2F3F5"));
-        const qreal width = selected ? 2 : 1;
-        QPainterPath outline;
-        outline.addRoundedRect(card.adjusted(width / 2, width / 2, -width / 2, -width / 2),
-                               10 - width / 2, 10 - width / 2);
-        p.setPen(QPen(selected ? hex("007AFF") : hex("CBD5E1"), width));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(outline);
+        paintCardBorder(p, card, 10, selected ? hex("007AFF") : hex("CBD5E1"), selected ? 2 : 1);
         const QPointF centre = card.center();
         paintGlyph(p, QRectF(centre.x() - 8, centre.y() - 8, 16, 16),
                    QStringLiteral("Icons/arrow-left"), hex("B0B0B8"));
@@ -729,15 +736,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        p.fillPath(box, Qt::white);
-        p.setPen(QPen(hex("E5E5EA"), 1));
-        p.drawPath(box);
-    }
+    void paintEvent(QPaintEvent*) override { paintWhiteBox(*this, 1); }
 
 private:
     HelperWickViewModel& m_model;
@@ -1428,13 +1427,7 @@ bool HelperWickSearchView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HelperWickSearchView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
-    p.fillPath(shape, Qt::white);
-    p.setPen(QPen(hex("E5E5EA"), 0.5));
-    p.drawPath(shape);
+    paintWhiteBox(*this, 0.5);
 }
 
 } // namespace penwick
