@@ -144,7 +144,8 @@ protected:
     void openWithHotkey() {
         ASSERT_EQ(xdotool({"key", "alt+space"}), 0);
         ASSERT_TRUE(waitUntil([&] { return panelHasFocus() && !coordinator->isShowing(); }))
-            << "the panel did not open with the focus";
+            << "the panel did not open with the focus\n"
+            << log.lines().join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(panel->searchField()->hasFocus());
     }
 

@@ -154,7 +154,8 @@ protected:
             return panel && panel->isVisible() && panel->isActiveWindow() &&
                    !coordinator->isShowing() && host() && host()->grid()->isVisible() &&
                    host()->grid()->cards().size() == 4;
-        })) << "the panel did not open on its tools grid";
+        })) << "the panel did not open on its tools grid\n"
+            << log.lines().join(QLatin1Char('\n')).toStdString();
     }
 
     HelperToolsHost* host() const { return panel ? panel->toolsHost() : nullptr; }
