@@ -501,9 +501,11 @@ protected:
             {.body = "We are sorry your order arrived damaged. We have refunded the order to "
                      "your card."});
         retrieval.configureEmbeddingIndexers(context(), std::nullopt);
-        ModelContext savedView(*container);
         ASSERT_TRUE(waitUntil(
             [&] {
+                // A fresh context each look: a context keeps the first copy it read of a row,
+                // so one kept across looks would never see the vectors saved after it.
+                ModelContext savedView(*container);
                 int embedded = 0;
                 for (const auto& row : savedView.fetch<TemplateEmbedding>())
                     embedded += row->vectorNative().isEmpty() ? 0 : 1;
@@ -512,7 +514,7 @@ protected:
             // A sweep that fails on a busy machine is retried after the indexer's 30 s pause.
             65000))
             << "the indexer did not embed the library\n"
-            << log.lines().filter(QStringLiteral("mbedding")).join(QLatin1Char('\n')).toStdString();
+            << log.lines().filter(QStringLiteral("mbedd")).join(QLatin1Char('\n')).toStdString();
         ai.acceptConsent();
         coordinator->hasAcceptedAIConsent = [this] { return ai.hasAcceptedAIConsent(); };
         coordinator->makeDraftReplyProcessor = [this] {
