@@ -13,8 +13,8 @@
 namespace penwick::test {
 
 // Runs the event loop until `done` or the deadline; returns whether `done` came true. A
-// condition seen true counts even if it no longer holds when asked again (a window manager can
-// clear the active window for a moment between two focus changes).
+// condition seen true counts: asked once more, it could be false for a moment (the active
+// window while the focus moves) and end the wait as failed long before its deadline.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     QElapsedTimer timer;
     timer.start();
