@@ -12,13 +12,18 @@
 
 namespace penwick::test {
 
-// Runs the event loop until `done` or the deadline; returns whether `done` came true.
+// Runs the event loop until `done` or the deadline; returns whether `done` came true. A
+// condition seen true counts: asked once more, it could be false for a moment (the active
+// window while the focus moves) and end the wait as failed long before its deadline.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
+    while (!done()) {
+        if (timer.elapsed() >= timeoutMs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    }
+    return true;
 }
 
 // Runs xdotool, keeping the event loop turning while it types so the window receives every key.

@@ -126,12 +126,27 @@ void X11KeyGrabber::scheduleRead() {
 }
 
 void X11KeyGrabber::reloadKeyboardMap() {
-    // Keycodes may have moved: give every grab back under its old keycode and take it again.
-    const QList<Grab> grabs = std::exchange(m_grabs, {});
-    for (const Grab& held : grabs)
+    // The server announces a new map whenever the keyboard that typed last changes (the first
+    // XTEST key after start does so), mostly with every key where it was. A grab given back
+    // and taken again would leave a moment in which its key goes to the focused window, so
+    // only the grabs whose keycode or Num Lock bit moved are taken again.
+    X11KeyboardMap fresh;
+    fresh.load(m_connection);
+    const bool locksMoved = fresh.numLockMask() != m_map.numLockMask();
+    QList<Grab> moved;
+    for (qsizetype i = 0; i < m_grabs.size();) {
+        const Grab& held = m_grabs[i];
+        const auto keysym = KeyTable::keysymForVirtualKey(held.chord.virtualKey);
+        const auto keycode = keysym ? fresh.keycodeFor(*keysym) : std::nullopt;
+        if (keycode == held.keycode && !(locksMoved && !held.chord.anyModifiers)) {
+            ++i;
+            continue;
+        }
         ungrabKeycode(held.keycode, held.mask, held.chord.anyModifiers);
-    m_map.load(m_connection);
-    for (const Grab& held : grabs)
+        moved.append(m_grabs.takeAt(i));
+    }
+    m_map = fresh;
+    for (const Grab& held : moved)
         grab(held.chord);
 }
 

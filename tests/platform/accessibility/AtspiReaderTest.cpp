@@ -17,16 +17,16 @@ using test::waitUntil;
 
 namespace {
 
+// The task's value, or none when it has not come within 20 s. The answer is kept where the
+// coroutine can still write it after a deadline has passed here.
 template <typename T> std::optional<T> await(Task<T> task) {
-    std::optional<T> out;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<void> {
-        out = co_await task;
-        done = true;
+    auto answer = std::make_shared<std::optional<T>>();
+    auto run = [](Task<T> task, std::shared_ptr<std::optional<T>> answer) -> QCoro::Task<void> {
+        *answer = co_await task;
     };
-    auto started = runner();
-    waitUntil([&] { return done; }, 20000);
-    return out;
+    auto started = run(std::move(task), answer);
+    waitUntil([&] { return answer->has_value(); }, 20000);
+    return *answer;
 }
 
 class AtspiReaderTest : public ::testing::Test {

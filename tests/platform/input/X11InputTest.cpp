@@ -8,14 +8,20 @@
 #include "support/X11TestUtil.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+// After the rest: Xlib's macros (None, Bool, KeyPress) clash with names in other headers.
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
 
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 using namespace penwick;
 using test::waitUntil;
@@ -116,6 +122,142 @@ TEST(X11KeyGrabber, ChordGrabbedWithAnyModifiersReportsWhatWasHeld) {
     EXPECT_EQ(spy.at(0).at(0).value<KeyChord>().modifiers, InputModifiers());
     EXPECT_EQ(spy.at(1).at(0).value<KeyChord>().modifiers, InputModifiers(InputModifier::Shift));
     EXPECT_TRUE(spy.at(1).at(0).value<KeyChord>().anyModifiers);
+}
+
+// Counts the key grab requests (GrabKey, UngrabKey) and keyboard map reads every client sends
+// while it lives, as the server's RECORD extension reports them.
+class KeyRequestLog {
+public:
+    KeyRequestLog() {
+        m_control = XOpenDisplay(nullptr);
+        m_data = XOpenDisplay(nullptr);
+        XRecordRange* ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
+        ranges[0]->core_requests = {X_GrabKey, X_UngrabKey};
+        ranges[1]->core_requests = {X_GetKeyboardMapping, X_GetKeyboardMapping};
+        XRecordClientSpec clients = XRecordAllClients;
+        m_context = XRecordCreateContext(m_control, 0, &clients, 1, ranges, 2);
+        XFree(ranges[0]);
+        XFree(ranges[1]);
+        XSync(m_control, False);
+        XRecordEnableContextAsync(m_data, m_context, &KeyRequestLog::recorded,
+                                  reinterpret_cast<XPointer>(this));
+        // Recording has begun once the server's StartOfData has come.
+        waitUntil([&] {
+            XRecordProcessReplies(m_data);
+            return m_started;
+        });
+    }
+    ~KeyRequestLog() {
+        XRecordDisableContext(m_control, m_context);
+        XSync(m_control, False);
+        XRecordFreeContext(m_control, m_context);
+        XCloseDisplay(m_data);
+        XCloseDisplay(m_control);
+    }
+    bool isRecording() const { return m_started; }
+    // Reads what the server has recorded so far.
+    void read() { XRecordProcessReplies(m_data); }
+    int grabRequests() const { return m_grabRequests; }
+    int mapReads() const { return m_mapReads; }
+
+private:
+    static void recorded(XPointer self, XRecordInterceptData* data) {
+        auto* log = reinterpret_cast<KeyRequestLog*>(self);
+        if (data->category == XRecordStartOfData)
+            log->m_started = true;
+        if (data->category == XRecordFromClient && data->data_len > 0) {
+            const unsigned char opcode = data->data[0];
+            (opcode == X_GetKeyboardMapping ? log->m_mapReads : log->m_grabRequests) += 1;
+        }
+        XRecordFreeData(data);
+    }
+
+    Display* m_control = nullptr;
+    Display* m_data = nullptr;
+    XRecordContext m_context = 0;
+    bool m_started = false;
+    int m_grabRequests = 0;
+    int m_mapReads = 0;
+};
+
+// Writes `keysym` (NoSymbol for none) as every level of `keycode`; every client hears of a new
+// keyboard map.
+void setKeysym(quint8 keycode, quint32 keysym, int perKeycode) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const std::vector<xcb_keysym_t> syms(std::size_t(perKeycode), keysym);
+    std::free(xcb_request_check(
+        connection, xcb_change_keyboard_mapping_checked(connection, 1, keycode, quint8(perKeycode),
+                                                        syms.data())));
+    xcb_disconnect(connection);
+}
+
+// How many keysyms each keycode has; read as a client reads the map, so also a marker in a
+// KeyRequestLog that every request before it has been seen.
+int keysymsPerKeycode() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    auto* mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, 8, 1), nullptr);
+    const int perKeycode = mapping ? mapping->keysyms_per_keycode : 0;
+    std::free(mapping);
+    xcb_disconnect(connection);
+    return perKeycode;
+}
+
+// The server tells every client of a new keyboard map even when no key moved (whenever the
+// keyboard that typed last changes, as the first XTEST key after start does). A grab held over
+// such a change is never let go, not for a moment in which its key would reach the focused
+// window; a key that did move is grabbed where it now is.
+TEST(X11KeyGrabber, KeepsItsGrabOverAMapChangeAndFollowsAKeyThatMoved) {
+    X11KeyGrabber grabber;
+    QSignalSpy spy(&grabber, &KeyGrabber::pressed);
+    ASSERT_EQ(grabber.grab(kOptionSpace), KeyGrabber::GrabResult::grabbed);
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    X11KeyboardMap map;
+    map.load(connection);
+    xcb_disconnect(connection);
+    constexpr quint32 kSpace = 0x20;
+    const quint8 space = map.keycodeFor(kSpace).value_or(0);
+    quint8 spare = 0;
+    for (int code = 255; code > space && !spare; --code)
+        spare = map.keysymAt(quint8(code)) == 0 ? quint8(code) : 0;
+    const int perKeycode = keysymsPerKeycode();
+    ASSERT_NE(space, 0);
+    ASSERT_NE(spare, 0);
+    ASSERT_GT(perKeycode, 0);
+    // Turns the event loop (where the grabber reads) until `reads` maps were read in all.
+    const auto waitForMapReads = [](KeyRequestLog& requests, int reads) {
+        return waitUntil([&] {
+            requests.read();
+            return requests.mapReads() >= reads;
+        });
+    };
+
+    {
+        KeyRequestLog requests;
+        ASSERT_TRUE(requests.isRecording());
+        // An unused key is written back as it was: a new map in which nothing moved.
+        setKeysym(spare, 0, perKeycode);
+        ASSERT_TRUE(waitForMapReads(requests, 1)) << "the grabber did not read the new map";
+        keysymsPerKeycode();
+        ASSERT_TRUE(waitForMapReads(requests, 2));
+        EXPECT_EQ(requests.grabRequests(), 0) << "the grab was let go and taken again";
+    }
+    ASSERT_EQ(xdotool({"key", "alt+space"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return spy.count() == 1; }));
+
+    // Space moves to the spare key: the chord follows it there.
+    const auto restore = qScopeGuard([&] {
+        setKeysym(space, kSpace, perKeycode);
+        setKeysym(spare, 0, perKeycode);
+    });
+    {
+        KeyRequestLog requests;
+        setKeysym(spare, kSpace, perKeycode);
+        setKeysym(space, 0, perKeycode);
+        ASSERT_TRUE(waitForMapReads(requests, 2)) << "the grabber did not read the new map";
+    }
+    ASSERT_EQ(xdotool({"key", "alt+space"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return spy.count() == 2; }));
 }
 
 class Recorder {

@@ -144,7 +144,9 @@ protected:
     void openWithHotkey() {
         ASSERT_EQ(xdotool({"key", "alt+space"}), 0);
         ASSERT_TRUE(waitUntil([&] { return panelHasFocus() && !coordinator->isShowing(); }))
-            << "the panel did not open with the focus";
+            << "the panel did not open with the focus (shown " << (panel && panel->isVisible())
+            << ", active " << (panel && panel->isActiveWindow()) << ")\n"
+            << log.lines().join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(panel->searchField()->hasFocus());
     }
 
@@ -161,9 +163,9 @@ protected:
 
 TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesTheFocusBack) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
-    focusHelper(helper, "Invoice 42 is overdue", 0, 10);
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "Invoice 42 is overdue", 0, 10));
 
-    openWithHotkey();
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
     EXPECT_EQ(model->capturedText(), std::optional<QString>("Invoice 42"));
     ASSERT_TRUE(coordinator->appTracker().capturedApp());
     EXPECT_EQ(coordinator->appTracker().capturedApp()->processId, helper.processId());
@@ -269,9 +271,9 @@ TEST_F(PanelPlacementX11Test, APanelTheWindowManagerPutsElsewhereGoesBackToItsPl
 
 TEST_F(HelperPanelX11Test, AChosenTemplateLandsInTheFieldThatWasInFront) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
-    focusHelper(helper, "Dear Ann, ", 10, 10);
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "Dear Ann, ", 10, 10));
 
-    openWithHotkey();
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
     // Before a search: the Collections strip.
     ASSERT_TRUE(waitUntil([&] {
         HelperWickCardStrip* collections =
@@ -306,8 +308,8 @@ TEST_F(HelperPanelX11Test, AChosenTemplateLandsInTheFieldThatWasInFront) {
 // focused, lies where it is drawn, and its default action pastes it as a click does.
 TEST_F(HelperPanelX11Test, AScreenReaderFindsTheSelectedCardAndItsActionPastesIt) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
-    focusHelper(helper, "Dear Ann, ", 10, 10);
-    openWithHotkey();
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "Dear Ann, ", 10, 10));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
     ASSERT_EQ(xdotool({"type", "--delay", "40", "gr"}), 0);
     HelperWickCardStrip* results = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -341,7 +343,7 @@ TEST_F(HelperPanelX11Test, OverThisProgramsOwnWindowNothingIsPasted) {
     ASSERT_TRUE(test::bringToFront(*platform.frontmost, quint32(own.winId())));
     field->setFocus();
 
-    openWithHotkey();
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
     EXPECT_FALSE(coordinator->appTracker().capturedApp()) << "this program is never remembered";
     ASSERT_EQ(xdotool({"type", "--delay", "40", "inv"}), 0);
     ASSERT_TRUE(waitUntil([&] { return model->searchText() == "inv"; }));
@@ -360,7 +362,7 @@ TEST_F(HelperPanelX11Test, OverThisProgramsOwnWindowNothingIsPasted) {
 // selection with the program behind it.
 TEST_F(HelperPanelX11Test, ClickingANoFocusPanelLeavesTheFocusWithTheTarget) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
-    focusHelper(helper, "keep this selected", 5, 9);
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "keep this selected", 5, 9));
     const quint32 target = quint32(helper.windowId());
 
     TrayHintPresenter hints(realTime, [] { return QRect(); });
@@ -377,8 +379,11 @@ TEST_F(HelperPanelX11Test, ClickingANoFocusPanelLeavesTheFocusWithTheTarget) {
 
     auto* gotIt = hints.card()->findChild<QPushButton*>("helperwick_hint_templates_gotit");
     ASSERT_TRUE(gotIt);
-    const QPoint centre = gotIt->mapToGlobal(gotIt->rect().center());
-    ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
+    QString why;
+    const std::optional<QPoint> centre = test::settledCentre(gotIt, &why);
+    ASSERT_TRUE(centre) << "not at rest: " << why.toStdString();
+    ASSERT_EQ(xdotool({"mousemove", QString::number(centre->x()), QString::number(centre->y())}),
+              0);
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
     waitUntil([] { return false; }, 200);
@@ -397,7 +402,7 @@ TEST_F(HelperPanelX11Test, ClickingANoFocusPanelLeavesTheFocusWithTheTarget) {
 // the user works in stays in front.
 TEST_F(HelperPanelX11Test, TheDictationCardsSwitchFlipsWithoutTakingTheFocus) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
-    focusHelper(helper, "dictate here", 0, 0);
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "dictate here", 0, 0));
     const quint32 target = quint32(helper.windowId());
 
     TrayHintPresenter hints(realTime, [] { return QRect(); });
@@ -412,8 +417,11 @@ TEST_F(HelperPanelX11Test, TheDictationCardsSwitchFlipsWithoutTakingTheFocus) {
     hints.card()->grab().save(PENWICK_HELPER_SCREENS "/hint-card-dictation.png");
 
     QWidget* toggle = hints.card()->voiceToggle();
-    const QPoint centre = toggle->mapToGlobal(toggle->rect().center());
-    ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}), 0);
+    QString why;
+    const std::optional<QPoint> centre = test::settledCentre(toggle, &why);
+    ASSERT_TRUE(centre) << "not at rest: " << why.toStdString();
+    ASSERT_EQ(xdotool({"mousemove", QString::number(centre->x()), QString::number(centre->y())}),
+              0);
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     ASSERT_TRUE(waitUntil([&] { return toggles == QList<bool>{true}; }));
     EXPECT_TRUE(hints.card()->isVoiceDictationEnabled());
@@ -440,7 +448,7 @@ TEST_F(HelperPanelX11Test, TheCopiedToastLetsClicksThroughAndLeavesTheFocusAlone
     QStringList words;
     for (int i = 0; i < 3000; ++i)
         words << QStringLiteral("word%1").arg(i);
-    focusHelper(helper, words.join(QLatin1Char(' ')), 0, 0);
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, words.join(QLatin1Char(' ')), 0, 0));
     ASSERT_EQ(helper.ask("caret 0"), "ok");
 
     CopiedToasts toasts(realTime, [] { return false; });
@@ -493,9 +501,11 @@ protected:
             {.body = "We are sorry your order arrived damaged. We have refunded the order to "
                      "your card."});
         retrieval.configureEmbeddingIndexers(context(), std::nullopt);
-        ModelContext savedView(*container);
         ASSERT_TRUE(waitUntil(
             [&] {
+                // A fresh context each look: a context keeps the first copy it read of a row,
+                // so one kept across looks would never see the vectors saved after it.
+                ModelContext savedView(*container);
                 int embedded = 0;
                 for (const auto& row : savedView.fetch<TemplateEmbedding>())
                     embedded += row->vectorNative().isEmpty() ? 0 : 1;
@@ -504,7 +514,7 @@ protected:
             // A sweep that fails on a busy machine is retried after the indexer's 30 s pause.
             65000))
             << "the indexer did not embed the library\n"
-            << log.lines().filter(QStringLiteral("mbedding")).join(QLatin1Char('\n')).toStdString();
+            << log.lines().filter(QStringLiteral("mbedd")).join(QLatin1Char('\n')).toStdString();
         ai.acceptConsent();
         coordinator->hasAcceptedAIConsent = [this] { return ai.hasAcceptedAIConsent(); };
         coordinator->makeDraftReplyProcessor = [this] {
@@ -528,20 +538,23 @@ protected:
             return std::optional(test::FakeTemplateGateway::generated(text));
         };
     }
-    // Clicks the middle of `widget` with the pointer.
+    // Clicks the middle of `widget` with the pointer once its window is at rest.
     static void click(QWidget* widget) {
-        ASSERT_TRUE(widget && widget->isVisible());
-        const QPoint at = widget->mapToGlobal(widget->rect().center());
-        ASSERT_EQ(
-            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}),
-            0);
+        QString why;
+        const std::optional<QPoint> at = test::settledCentre(widget, &why);
+        ASSERT_TRUE(at) << "not at rest: " << why.toStdString();
+        ASSERT_EQ(xdotool({"mousemove", QString::number(at->x()), QString::number(at->y()), "click",
+                           "1"}),
+                  0);
     }
     // Opens the panel over the helper program with `message` selected and starts the tool.
     void startReplyToThis(OtherApplication& helper, const QString& message) {
         focusHelper(helper, message, 0, int(message.size()));
-        openWithHotkey();
-        ASSERT_EQ(model->capturedText(), std::optional<QString>(message));
-        click(panel->toolsHost()->grid()->card(HelperWickToolType::draftReply));
+        ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+        ASSERT_EQ(model->capturedText(), std::optional<QString>(message))
+            << log.lines().join(QLatin1Char('\n')).toStdString();
+        ASSERT_NO_FATAL_FAILURE(
+            click(panel->toolsHost()->grid()->card(HelperWickToolType::draftReply)));
         ASSERT_TRUE(waitUntil([&] { return screen() && screen()->isVisible(); }));
     }
     DraftReplyScreen* screen() const {
@@ -568,7 +581,7 @@ TEST_F(ReplyToThisX11Test, DraftsFromARetrievedTemplateAndCopiesTheSecondDraft) 
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     const QString message =
         QStringLiteral("My order arrived damaged and I would like a refund please");
-    startReplyToThis(helper, message);
+    ASSERT_NO_FATAL_FAILURE(startReplyToThis(helper, message));
     ASSERT_TRUE(waitUntil(
         [&] { return screen()->shownPage().kind == DraftReplyScreenModel::Page::Kind::drafts; },
         10000))
@@ -585,7 +598,7 @@ TEST_F(ReplyToThisX11Test, DraftsFromARetrievedTemplateAndCopiesTheSecondDraft) 
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->text(), "Copy Spanish");
     EXPECT_EQ(copy->accessibleName(), "Copy the Spanish reply");
-    click(copy);
+    ASSERT_NO_FATAL_FAILURE(click(copy));
     const QString second = QStringLiteral(
         "Hola [[Name]], sentimos lo del pedido dañado. Tu reembolso está en camino.");
     ASSERT_TRUE(waitUntil([&] { return helper.ask("clipboard").endsWith("|" + second); }))
@@ -610,7 +623,8 @@ TEST_F(ReplyToThisX11Test, DraftsFromARetrievedTemplateAndCopiesTheSecondDraft) 
 TEST_F(ReplyToThisX11Test, EscapeWhileDraftingLeavesTheToolAndDropsTheLateAnswer) {
     backend.answerSlowly();
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
-    startReplyToThis(helper, QStringLiteral("Where is the refund for my damaged order?"));
+    ASSERT_NO_FATAL_FAILURE(
+        startReplyToThis(helper, QStringLiteral("Where is the refund for my damaged order?")));
     ASSERT_TRUE(waitUntil([&] { return backend.gateway.requests().size() == 1; }, 10000));
     EXPECT_EQ(screen()->shownPage().message, "Drafting your reply…");
     EXPECT_TRUE(coordinator->isDraftingReply());

@@ -154,16 +154,19 @@ protected:
             return panel && panel->isVisible() && panel->isActiveWindow() &&
                    !coordinator->isShowing() && host() && host()->grid()->isVisible() &&
                    host()->grid()->cards().size() == 4;
-        })) << "the panel did not open on its tools grid";
+        })) << "the panel did not open on its tools grid\n"
+            << log.lines().join(QLatin1Char('\n')).toStdString();
     }
 
     HelperToolsHost* host() const { return panel ? panel->toolsHost() : nullptr; }
 
+    // Clicks the middle of `widget` with the pointer once its window is at rest.
     void click(QWidget* widget) {
-        ASSERT_TRUE(widget && widget->isVisible());
-        const QPoint centre = widget->mapToGlobal(widget->rect().center());
-        ASSERT_EQ(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}),
-                  0);
+        QString why;
+        const std::optional<QPoint> centre = test::settledCentre(widget, &why);
+        ASSERT_TRUE(centre) << "not at rest: " << why.toStdString();
+        ASSERT_EQ(
+            xdotool({"mousemove", QString::number(centre->x()), QString::number(centre->y())}), 0);
         ASSERT_EQ(xdotool({"click", "1"}), 0);
     }
 
@@ -194,12 +197,12 @@ protected:
 TEST_F(HelperToolsX11Test, FixGrammarCopyOnlyLeavesTheFixOnTheClipboardAndClosesSoonAfter) {
     defaults.setValue("grammarFixPasteBehavior", QStringLiteral("copy_only"));
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
-    focusHelper(helper, "i has a apple", 0, 13);
-    openWithHotkey();
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "i has a apple", 0, 13));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
     shot("tools-grid");
 
     backend.answerSlowly();
-    click(host()->grid()->card(HelperWickToolType::fixGrammar));
+    ASSERT_NO_FATAL_FAILURE(click(host()->grid()->card(HelperWickToolType::fixGrammar)));
     FixGrammarScreen* screen = host()->fixGrammarScreen();
     ASSERT_TRUE(waitUntil(
         [&] { return screen->isVisible() && screen->frame()->processingCard()->isVisible(); }));
@@ -225,8 +228,8 @@ TEST_F(HelperToolsX11Test, FixGrammarCopyOnlyLeavesTheFixOnTheClipboardAndCloses
 TEST_F(HelperToolsX11Test, FixGrammarAutoReplaceReplacesTheSelectionAndGivesTheClipboardBack) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     ASSERT_EQ(helper.ask("copy earlier"), "ok");
-    focusHelper(helper, "i has a apple", 0, 13);
-    openWithHotkey();
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "i has a apple", 0, 13));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
 
     // Keys: the first arrow selects Translate, the next Fix Grammar; Return starts it.
     ASSERT_EQ(xdotool({"key", "Right"}), 0);
@@ -247,8 +250,8 @@ TEST_F(HelperToolsX11Test, FixGrammarAutoReplaceReplacesTheSelectionAndGivesTheC
 
 TEST_F(HelperToolsX11Test, TranslateToSpanishByTypingSpaAndReturnPastesIntoTheOtherProgram) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
-    focusHelper(helper, "Hello world", 0, 11);
-    openWithHotkey();
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "Hello world", 0, 11));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
 
     // The first arrow selects the first card (Translate), Return opens it.
     ASSERT_EQ(xdotool({"key", "Right"}), 0);
@@ -274,10 +277,10 @@ TEST_F(HelperToolsX11Test, TranslateToSpanishByTypingSpaAndReturnPastesIntoTheOt
 
 TEST_F(HelperToolsX11Test, SaveAsTemplateWithAKeywordShowsTheSuccessCard) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
-    focusHelper(helper, "See you at the meeting tomorrow.", 0, 32);
-    openWithHotkey();
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "See you at the meeting tomorrow.", 0, 32));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
 
-    click(host()->grid()->card(HelperWickToolType::saveAsTemplate));
+    ASSERT_NO_FATAL_FAILURE(click(host()->grid()->card(HelperWickToolType::saveAsTemplate)));
     SaveAsTemplateForm* form = host()->saveAsTemplateForm();
     ASSERT_TRUE(waitUntil([&] { return form->isVisible() && form->nameField()->hasFocus(); }))
         << "the name field did not take the focus";

@@ -2,19 +2,28 @@
 
 // A window manager for the helper panel's tests on a real X server: openbox with no key bindings
 // (so the hotkey and every typed key reach the programs) and click-to-focus, started once for a
-// suite and ended by its process id.
+// suite and ended by its process id; and where to click a widget once its window is at rest.
 
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/X11TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
+#include <QRect>
+#include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
+#include <xcb/xcb.h>
 
 namespace penwick::test {
 
@@ -63,5 +72,69 @@ private:
     QProcess m_process;
     bool m_ready = false;
 };
+
+// Where the X server has `window` (its inside, without a window manager's frame).
+inline QRect serverGeometry(quint32 window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    auto* at = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    auto* size = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    const QRect rect =
+        at && size ? QRect(at->dst_x, at->dst_y, size->width, size->height) : QRect();
+    std::free(at);
+    std::free(size);
+    xcb_disconnect(connection);
+    return rect;
+}
+
+// The place on screen a click on `widget` reaches it, once its window is at rest: faded in,
+// where and as large as the X server has it, the widget inside it, and neither moved since the
+// previous look (a layout that was still to run would have moved them). A panel is shown before
+// its content's layout has grown it, so a place read at once can lie outside the window.
+// Empty, with `why` saying what was still moving, when the deadline passes first.
+inline std::optional<QPoint> settledCentre(QWidget* target, QString* why = nullptr,
+                                           int timeoutMs = 10000) {
+    const QPointer<QWidget> widget(target);
+    QRect lastRect;
+    QRect lastWindow;
+    QElapsedTimer timer;
+    timer.start();
+    while (true) {
+        QString state = QStringLiteral("the widget is gone or hidden");
+        if (widget && widget->isVisible()) {
+            QWidget* window = widget->window();
+            const QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            const QRect onServer = serverGeometry(quint32(window->winId()));
+            state = QStringLiteral("widget at %1,%2 %3x%4; window %5,%6 %7x%8, on the server "
+                                   "%9,%10 %11x%12, opacity %13")
+                        .arg(rect.x())
+                        .arg(rect.y())
+                        .arg(rect.width())
+                        .arg(rect.height())
+                        .arg(window->x())
+                        .arg(window->y())
+                        .arg(window->width())
+                        .arg(window->height())
+                        .arg(onServer.x())
+                        .arg(onServer.y())
+                        .arg(onServer.width())
+                        .arg(onServer.height())
+                        .arg(window->windowOpacity());
+            const bool atRest = window->windowOpacity() >= 1.0 && onServer == window->geometry() &&
+                                onServer.contains(rect);
+            if (atRest && rect == lastRect && onServer == lastWindow)
+                return rect.center();
+            lastRect = rect;
+            lastWindow = onServer;
+        }
+        if (timer.elapsed() >= timeoutMs) {
+            if (why)
+                *why = state;
+            return std::nullopt;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
 
 } // namespace penwick::test
