@@ -95,6 +95,10 @@ void PWHotkeyManager::rebindAll() {
         onDidReregister();
 }
 
+std::optional<quint32> PWHotkeyManager::pressTime() const {
+    return m_grabber ? m_grabber->pressTime() : std::nullopt;
+}
+
 void PWHotkeyManager::onPressed(const KeyChord& chord, bool isRepeat) {
     // A held hotkey fires once: the key's auto-repeat is no new press.
     if (isRepeat)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace penwick {
 
@@ -93,6 +94,8 @@ public:
         return m_hotKeys;
     }
     quint32 nextId() const { return m_nextId; }
+    // While a handler starts for a press: the time the display server stamped on the press.
+    std::optional<quint32> pressTime() const;
 
 signals:
     // `action`'s combination could not be registered; `message` says why.

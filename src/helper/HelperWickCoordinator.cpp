@@ -63,7 +63,7 @@ HelperWickCoordinator::HelperWickCoordinator(Collaborators collaborators,
         const QPointer<HelperWickCoordinator> self(this);
         m_hotkeyManager->setHandler(PWHotkeyAction::toggleHelperWick, [self]() -> Task<void> {
             if (self)
-                co_await self->hotkeyPressed();
+                co_await self->hotkeyPressed(self->m_hotkeyManager->pressTime());
         });
     }
 }
@@ -92,12 +92,24 @@ void HelperWickCoordinator::dropViewModel() {
 
 // --- Opening and closing.
 
-Task<void> HelperWickCoordinator::hotkeyPressed() {
-    const MonoTime now = m_c.scheduler.now();
+bool HelperWickCoordinator::HotkeyPress::isQuicklyFollowedBy(const HotkeyPress& next) const {
+    // The presses' own stamps say when the user pressed, however late a busy moment (the first
+    // press's opening) lets each be handled; the handling times are the fallback.
+    if (stamp && next.stamp) {
+        const quint32 gap = *next.stamp - *stamp; // the server's clock wraps
+        return gap <
+               quint32(std::chrono::duration_cast<std::chrono::milliseconds>(DoubleTapThreshold)
+                           .count());
+    }
+    return next.handledAt - handledAt < DoubleTapThreshold;
+}
+
+Task<void> HelperWickCoordinator::hotkeyPressed(std::optional<quint32> pressTime) {
+    const HotkeyPress press{m_c.scheduler.now(), pressTime};
     const bool doubleTap =
-        onDoubleTap && m_lastHotkeyPress && now - *m_lastHotkeyPress < DoubleTapThreshold;
+        onDoubleTap && m_lastHotkeyPress && m_lastHotkeyPress->isQuicklyFollowedBy(press);
     // A third quick press starts a new pair rather than a second double press.
-    m_lastHotkeyPress = doubleTap ? std::nullopt : std::optional<MonoTime>(now);
+    m_lastHotkeyPress = doubleTap ? std::nullopt : std::optional<HotkeyPress>(press);
     if (!doubleTap) {
         co_await toggle();
         co_return;

@@ -151,7 +151,8 @@ public:
 
     // --- Entries.
     // A press of the global hotkey: toggles the panel, or runs onDoubleTap on a double press.
-    Task<void> hotkeyPressed();
+    // `pressTime` is the display server's stamp on the press, where there is one.
+    Task<void> hotkeyPressed(std::optional<quint32> pressTime = std::nullopt);
     void statusItemTapped();
     Task<void> toggle();
     Task<void> show();
@@ -242,7 +243,12 @@ private:
     bool m_showing = false;
     // The opening under way was overtaken by a double press: it shows nothing.
     bool m_openingAbandoned = false;
-    std::optional<MonoTime> m_lastHotkeyPress;
+    struct HotkeyPress {
+        MonoTime handledAt;
+        std::optional<quint32> stamp;
+        bool isQuicklyFollowedBy(const HotkeyPress& next) const;
+    };
+    std::optional<HotkeyPress> m_lastHotkeyPress;
     std::optional<MonoTime> m_sessionOpenedAt;
     // Counts openings; delayed steps carry the one they belong to.
     quint64 m_session = 0;

@@ -150,6 +150,23 @@ TEST_F(HotkeyTest, StartRegistersTheDefaultAndPressesRunTheHandler) {
     EXPECT_EQ(manager.hotKeys().begin()->first, 2u);
 }
 
+TEST_F(HotkeyTest, AHandlerReadsThePressesOwnStampOnlyWhileItsPressIsReported) {
+    PWHotkeyStore store(defaults);
+    PWHotkeyManager manager(store, grabber);
+    std::vector<std::optional<quint32>> seen;
+    manager.setHandler(PWHotkeyAction::toggleHelperWick, [&]() -> Task<void> {
+        seen.push_back(manager.pressTime());
+        co_return;
+    });
+    manager.start();
+    grabber.press(kOptionSpace, false, 4000u);
+    grabber.press(kOptionSpace);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::optional<quint32>(4000u));
+    EXPECT_EQ(seen[1], std::nullopt);
+    EXPECT_EQ(manager.pressTime(), std::nullopt) << "no press is being reported";
+}
+
 TEST_F(HotkeyTest, SwitchedOffAndCustomBindings) {
     setStored(false);
     {

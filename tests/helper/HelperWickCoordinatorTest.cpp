@@ -326,6 +326,38 @@ TEST_F(CoordinatorTest, TheHotkeyPressedTwiceQuicklyStartsVoiceModeOverTheRememb
     EXPECT_TRUE(panel->surface.shown);
 }
 
+// A busy moment (the first press's opening) can hold the second press back: the gap the user
+// made is the one between the presses' own stamps, where the display server gives them.
+TEST_F(CoordinatorTest, TheGapBetweenTwoPressesIsTheirStampsNotWhenTheyWereHandled) {
+    int voiceStarts = 0;
+    coordinator->onDoubleTap = [&](std::optional<ApplicationIdentity>) { ++voiceStarts; };
+    struct Case {
+        const char* name;
+        quint32 firstStamp;
+        quint32 secondStamp;
+        Duration handledApart;
+        bool voiceMode;
+    };
+    const Case cases[] = {
+        {"pressed 0.1 s apart, handled 0.8 s apart", 5000, 5100, 800ms, true},
+        {"pressed 0.4 s apart, handled at once", 5000, 5400, 0ms, false},
+        {"across the server clock's wrap", 0xFFFFFFC0u, 0x40u, 600ms, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        voiceStarts = 0;
+        auto first = test::start(coordinator->hotkeyPressed(c.firstStamp));
+        ASSERT_TRUE(first->finished);
+        scheduler.advance(c.handledApart);
+        auto second = test::start(coordinator->hotkeyPressed(c.secondStamp));
+        ASSERT_TRUE(second->finished);
+        EXPECT_EQ(voiceStarts, c.voiceMode ? 1 : 0);
+        EXPECT_FALSE(panel->surface.shown);
+        scheduler.advance(1s);
+        windows().setFrontmost(kTarget);
+    }
+}
+
 TEST_F(CoordinatorTest, ADoublePressDuringTheFirstOpeningShowsNoPanelAtAll) {
     int voiceStarts = 0;
     std::optional<ApplicationIdentity> returnTo;

@@ -33,11 +33,13 @@ public:
     void ungrab(const KeyChord& chord) override { m_held.removeAll(chord); }
     QList<KeyChord> grabbedChords() const override { return m_held; }
 
-    // Reports `chord` as pressed when held; returns whether it was.
-    bool press(const KeyChord& chord, bool isRepeat = false) {
+    // Reports `chord` as pressed when held, stamped `time` as a display server would; returns
+    // whether it was held.
+    bool press(const KeyChord& chord, bool isRepeat = false,
+               std::optional<quint32> time = std::nullopt) {
         if (!m_held.contains(chord))
             return false;
-        emit pressed(chord, isRepeat);
+        reportPress(chord, isRepeat, time);
         return true;
     }
     // How many grabs succeeded in all, re-grabs of released chords included.

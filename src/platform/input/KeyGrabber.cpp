@@ -1,6 +1,17 @@
 #include "platform/input/KeyGrabber.h"
 
+#include <QPointer>
+
 namespace penwick {
+
+void KeyGrabber::reportPress(const KeyChord& chord, bool isRepeat, std::optional<quint32> time) {
+    // A receiver may destroy the grabber.
+    const QPointer<KeyGrabber> self(this);
+    m_pressTime = time;
+    emit pressed(chord, isRepeat);
+    if (self)
+        m_pressTime.reset();
+}
 
 QList<KeyChord> KeyGrabber::setGrabbedChords(const QList<KeyChord>& chords) {
     for (const KeyChord& held : grabbedChords()) {

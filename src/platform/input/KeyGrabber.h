@@ -5,6 +5,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 namespace penwick {
 
 // Takes chosen keys away from every other application: a grabbed key reaches only this
@@ -41,10 +43,22 @@ public:
     QList<KeyChord> setGrabbedChords(const QList<KeyChord>& chords);
     void ungrabAll();
 
+    // While a press is reported: the time the display server stamped on it, in milliseconds of
+    // the server's own clock (which wraps); none otherwise, or where no server stamps keys. Gaps
+    // between presses measured on it hold however late a busy program handles each press.
+    std::optional<quint32> pressTime() const { return m_pressTime; }
+
 signals:
     // A grabbed chord was pressed. `chord` is the chord as grabbed (for a chord grabbed with
     // any modifiers, `modifiers` says what was held); `isRepeat` marks the key's auto-repeat.
     void pressed(const penwick::KeyChord& chord, bool isRepeat);
+
+protected:
+    // Emits `pressed` with `time` as the press's stamp for the receivers to read.
+    void reportPress(const KeyChord& chord, bool isRepeat, std::optional<quint32> time);
+
+private:
+    std::optional<quint32> m_pressTime;
 };
 
 } // namespace penwick

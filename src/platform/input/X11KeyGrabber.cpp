@@ -174,11 +174,11 @@ void X11KeyGrabber::readEvents() {
                 if (held.chord.anyModifiers) {
                     KeyChord pressedChord = held.chord;
                     pressedChord.modifiers = KeyTable::modifiersFromX11Mask(state);
-                    emit pressed(pressedChord, isRepeat);
+                    reportPress(pressedChord, isRepeat, key->time);
                     break;
                 }
                 if (KeyTable::x11Mask(KeyTable::modifiersFromX11Mask(state)) == held.mask) {
-                    emit pressed(held.chord, isRepeat);
+                    reportPress(held.chord, isRepeat, key->time);
                     break;
                 }
             }
