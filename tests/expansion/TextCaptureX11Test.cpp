@@ -77,7 +77,10 @@ TEST_F(TextCaptureX11Test, CapturesAnotherProgramsSelectionAndGivesTheClipboardB
     users.setString("the user's clipboard");
     users.set(PasteboardType::Png, pngBytes());
     platform.pasteboard->write(users);
-    ASSERT_EQ(field.ask("clipboard").section('|', 1), "the user's clipboard");
+    // The clipboard's new owner reaches the X server on the event loop's next flush.
+    ASSERT_TRUE(waitUntil([&] {
+        return field.ask("clipboard").section('|', 1) == "the user's clipboard";
+    })) << field.ask("clipboard").toStdString();
 
     const auto outcome = test::start(services->textCapture->captureSelectedText());
     ASSERT_TRUE(waitUntil([&] { return outcome->finished; }, 15000));

@@ -191,6 +191,8 @@ TEST_F(HelperPanelJourney, FixGrammarAndTranslateReplaceTheSelectionInAnotherPro
     key(QStringLiteral("Right"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(desk().named(QStringLiteral("Spanish"), 10000)) << "no language picker";
+    ASSERT_TRUE(desk().hasFocus(QStringLiteral("Search languages")))
+        << screen().describe().toStdString();
     type(QStringLiteral("spa"));
     pause(300);
     screenshot(QStringLiteral("9-translate-spa"));
@@ -238,6 +240,8 @@ TEST_F(HelperPanelJourney, SaveAsTextTemplateKeepsTheSelectionUnderAKeywordThatE
     ASSERT_TRUE(openTools());
     ASSERT_TRUE(desk().clickNamed(QStringLiteral("Save as")));
     ASSERT_TRUE(desk().named(QStringLiteral("Template name"), 5000));
+    ASSERT_TRUE(desk().hasFocus(QStringLiteral("Template name")))
+        << screen().describe().toStdString();
     type(QStringLiteral("Meeting"));
     key(QStringLiteral("Tab"));
     type(QStringLiteral("See You-2"));

@@ -222,6 +222,15 @@ bool Desk::holdsText(const QString& text, int timeoutMs) const {
         timeoutMs);
 }
 
+bool Desk::hasFocus(const QString& name, int timeoutMs) const {
+    return waitUntil(
+        [&] {
+            const std::optional<AccessibleNode> focused = m_reader->focused();
+            return focused && focused->name.startsWith(name);
+        },
+        timeoutMs);
+}
+
 QStringList Desk::names(const QString& role) const {
     QStringList found;
     for (const AccessibleNode& node : m_reader->showing()) {

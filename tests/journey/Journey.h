@@ -95,6 +95,10 @@ public:
     bool clickNamed(const QString& name, int timeoutMs = 10000) const;
     // Whether a showing element holds `text`, within `timeoutMs`.
     bool holdsText(const QString& text, int timeoutMs = 10000) const;
+    // Whether the element with the keyboard focus is named starting with `name`, within
+    // `timeoutMs`: a field that takes the focus a moment after its screen shows would lose keys
+    // typed before.
+    bool hasFocus(const QString& name, int timeoutMs = 5000) const;
     // The names of the showing elements of `role`, in tree order.
     QStringList names(const QString& role) const;
 
