@@ -22,9 +22,7 @@ protected:
 TEST_F(DictationJourney, CapsLockAndVoiceModeDictateIntoAnotherProgram) {
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
         GTEST_SKIP() << "pulseaudio is not installed";
-    QTemporaryDir sound;
-    QFile::setPermissions(sound.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    SpeakingMicrophone microphone(sound.path());
+    SpeakingMicrophone microphone;
     ASSERT_TRUE(microphone.isUp()) << "the private PulseAudio did not start";
     FakeAIService ai(QStringLiteral(FAKE_JOURNEY_AI),
                      output() + QStringLiteral("/ai-requests.log"));

@@ -77,40 +77,6 @@ protected:
         }
         return rect;
     }
-
-    // The secrets Penwick keeps in the session's keyring: every stored value, and each string
-    // of a value that is a JSON document (the tokens of a saved session).
-    static QStringList keyringSecrets() {
-        QProcess search;
-        search.start(QStringLiteral("secret-tool"),
-                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--unlock"),
-                      QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain")});
-        waitUntil([&] { return search.state() == QProcess::NotRunning; });
-        QStringList secrets;
-        const auto collect = [&secrets](const auto& self, const QJsonValue& value) -> void {
-            if (value.isString() && value.toString().size() >= 12)
-                secrets.append(value.toString());
-            else if (value.isObject())
-                for (const QJsonValue& member : value.toObject())
-                    self(self, member);
-            else if (value.isArray())
-                for (const QJsonValue& member : value.toArray())
-                    self(self, member);
-        };
-        for (const QString& line : QString::fromUtf8(search.readAllStandardOutput()).split('\n')) {
-            if (!line.startsWith(QLatin1String("secret = ")))
-                continue;
-            QByteArray stored = line.mid(9).toUtf8();
-            if (stored.startsWith("pwk1:"))
-                stored = QByteArray::fromBase64(stored.mid(5));
-            const QJsonDocument document = QJsonDocument::fromJson(stored);
-            if (document.isObject())
-                collect(collect, document.object());
-            else if (stored.size() >= 12)
-                secrets.append(QString::fromUtf8(stored));
-        }
-        return secrets;
-    }
 };
 
 TEST_F(MainWindowJourney, MenusPlaybookAndSnippetSuggestions) {

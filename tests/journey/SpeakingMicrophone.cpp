@@ -19,7 +19,9 @@ constexpr int kRate = 48000;
 
 } // namespace
 
-SpeakingMicrophone::SpeakingMicrophone(const QString& folder) : m_folder(folder) {
+SpeakingMicrophone::SpeakingMicrophone() : m_folder(m_private.path()) {
+    const QString& folder = m_folder;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile script(folder + QStringLiteral("/server.pa"));
     if (!script.open(QIODevice::WriteOnly))
         return;

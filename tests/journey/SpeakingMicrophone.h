@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
@@ -15,8 +16,8 @@ namespace penwick::test {
 
 class SpeakingMicrophone {
 public:
-    // `folder`: private to the caller (the server's socket, pipe and log live there).
-    explicit SpeakingMicrophone(const QString& folder);
+    // The server's socket, pipe and log live in a folder of its own, readable by this user only.
+    SpeakingMicrophone();
     ~SpeakingMicrophone();
     SpeakingMicrophone(const SpeakingMicrophone&) = delete;
     SpeakingMicrophone& operator=(const SpeakingMicrophone&) = delete;
@@ -28,6 +29,7 @@ public:
 private:
     void feed();
 
+    QTemporaryDir m_private; // goes after the server has stopped
     QString m_folder;
     QProcess m_server;
     std::thread m_feeder;

@@ -104,9 +104,7 @@ protected:
 TEST_F(StylesJourney, SamplesFromTwoProgramsBecomeStylesThatDictationWritesIn) {
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
         GTEST_SKIP() << "pulseaudio is not installed";
-    QTemporaryDir sound;
-    QFile::setPermissions(sound.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    SpeakingMicrophone microphone(sound.path());
+    SpeakingMicrophone microphone;
     ASSERT_TRUE(microphone.isUp()) << "the private PulseAudio did not start";
     const QString requests = output() + QStringLiteral("/ai-requests.log");
     FakeAIService ai(QStringLiteral(FAKE_JOURNEY_AI), requests);

@@ -255,6 +255,28 @@ protected:
     void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
     const ScreenReader& screen() const { return *m_reader; }
 
+    // Signs in as Ann and saves a template "Signature" ("Warm regards, Ann") in Greetings, under
+    // `keyword` when one is given.
+    void signInAndSaveSignature(const QString& keyword = {}) {
+        ASSERT_TRUE(screen().click(Button, QStringLiteral("Continue with Google"), 30000));
+        ASSERT_TRUE(screen().find(Text, QStringLiteral("Email")));
+        type(QStringLiteral("ann@example.com"));
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(screen().find(ListItem, QStringLiteral("Greetings"), 30000));
+        ASSERT_TRUE(screen().click(ListItem, QStringLiteral("Greetings")));
+        ASSERT_TRUE(screen().click(Button, QStringLiteral("New Template")));
+        ASSERT_TRUE(screen().click(Text, QStringLiteral("Template name")));
+        type(QStringLiteral("Signature"));
+        ASSERT_TRUE(screen().click(Text, QStringLiteral("Template editor")));
+        type(QStringLiteral("Warm regards, Ann"));
+        if (!keyword.isEmpty()) {
+            ASSERT_TRUE(screen().click(Text, QStringLiteral("Keyword")));
+            type(keyword);
+        }
+        ASSERT_TRUE(screen().click(Button, QStringLiteral("Save")));
+        ASSERT_TRUE(screen().waitGone(Text, QStringLiteral("Template name")));
+    }
+
     // The showing elements of `role` named exactly `name`, in tree order.
     QList<AccessibleNode> named(const QString& role, const QString& name) const {
         QList<AccessibleNode> out;
@@ -410,23 +432,8 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
     setPreference(QStringLiteral("useWebTemplateEditor"), false);
     LoopbackAIService ai(m_output + QStringLiteral("/ai-requests.log"));
     start();
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("Continue with Google"), 30000));
-    ASSERT_TRUE(screen().find(Text, QStringLiteral("Email")));
-    type(QStringLiteral("ann@example.com"));
-    key(QStringLiteral("Return"));
-    ASSERT_TRUE(screen().find(ListItem, QStringLiteral("Greetings"), 30000));
-
     // A template with the keyword "sig".
-    ASSERT_TRUE(screen().click(ListItem, QStringLiteral("Greetings")));
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("New Template")));
-    ASSERT_TRUE(screen().click(Text, QStringLiteral("Template name")));
-    type(QStringLiteral("Signature"));
-    ASSERT_TRUE(screen().click(Text, QStringLiteral("Template editor")));
-    type(QStringLiteral("Warm regards, Ann"));
-    ASSERT_TRUE(screen().click(Text, QStringLiteral("Keyword")));
-    type(QStringLiteral("sig"));
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("Save")));
-    ASSERT_TRUE(screen().waitGone(Text, QStringLiteral("Template name")));
+    ASSERT_NO_FATAL_FAILURE(signInAndSaveSignature(QStringLiteral("sig")));
 
     OtherApplication field(QStringLiteral(TEXT_FIELD_HELPER), {});
     ASSERT_TRUE(field.isRunning());
@@ -688,20 +695,8 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
 TEST_F(SettingsJourney, ResetAllDataErasesThisComputersDataAndStartsAfresh) {
     setPreference(QStringLiteral("useWebTemplateEditor"), false);
     start();
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("Continue with Google"), 30000));
-    ASSERT_TRUE(screen().find(Text, QStringLiteral("Email")));
-    type(QStringLiteral("ann@example.com"));
-    key(QStringLiteral("Return"));
-    ASSERT_TRUE(screen().find(ListItem, QStringLiteral("Greetings"), 30000));
     // A template of the user's own (the seeded ones come back with a fresh library).
-    ASSERT_TRUE(screen().click(ListItem, QStringLiteral("Greetings")));
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("New Template")));
-    ASSERT_TRUE(screen().click(Text, QStringLiteral("Template name")));
-    type(QStringLiteral("Signature"));
-    ASSERT_TRUE(screen().click(Text, QStringLiteral("Template editor")));
-    type(QStringLiteral("Warm regards, Ann"));
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("Save")));
-    ASSERT_TRUE(screen().waitGone(Text, QStringLiteral("Template name")));
+    ASSERT_NO_FATAL_FAILURE(signInAndSaveSignature());
     screenshot(QStringLiteral("01-signed-in"));
 
     // Beforehand the folders hold the library and the settings, the keyring the session of
