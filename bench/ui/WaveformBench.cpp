@@ -1,7 +1,7 @@
 // One paint of the live waveform at its full history (400 levels) on a 300-pixel-wide canvas,
 // the recording page's size; it runs 30 times a second while dictating, so it should stay well
 // under a millisecond.
-#include "ui/design/PWLiveAudioWaveform.h"
+#include "kit/PWLiveAudioWaveform.h"
 
 #include <QGuiApplication>
 #include <QImage>

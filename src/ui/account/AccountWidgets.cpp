@@ -1,8 +1,8 @@
 #include "ui/account/AccountWidgets.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/KitIcons.h"
-#include "ui/design/PWWindowDragArea.h"
+#include "kit/DesignTokens.h"
+#include "kit/KitIcons.h"
+#include "kit/PWWindowDragArea.h"
 
 #include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>

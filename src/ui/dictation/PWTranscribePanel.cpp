@@ -1,8 +1,8 @@
 #include "ui/dictation/PWTranscribePanel.h"
 
 #include "foundation/UserDefaults.h"
+#include "kit/PWSpinnerView.h"
 #include "logging/Log.h"
-#include "ui/design/PWSpinnerView.h"
 #include "ui/dictation/DictationWindowing.h"
 
 #include <QCursor>

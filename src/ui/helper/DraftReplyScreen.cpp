@@ -1,6 +1,6 @@
 #include "ui/helper/DraftReplyScreen.h"
 
-#include "ui/design/PWAIBadge.h"
+#include "kit/PWAIBadge.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

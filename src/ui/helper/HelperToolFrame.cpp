@@ -1,8 +1,8 @@
 #include "ui/helper/HelperToolFrame.h"
 
+#include "kit/PWAIBadge.h"
+#include "kit/PWSpinnerView.h"
 #include "palette/ThemeColors.h"
-#include "ui/design/PWAIBadge.h"
-#include "ui/design/PWSpinnerView.h"
 #include "ui/helper/HelperToolWidgets.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/helper/HelperToolWidgets.h"
 
+#include "kit/KitIcons.h"
 #include "palette/ThemeColors.h"
-#include "ui/design/KitIcons.h"
 #include "ui/helper/HelperToolModels.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "helper/HelperWickTypes.h"
-#include "ui/design/PWControl.h"
+#include "kit/PWControl.h"
 
 #include <QColor>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ui/helper/HelperToolsGrid.h"
 
 #include "helper/HelperWickSearchController.h"
-#include "ui/design/PWSectionLabel.h"
+#include "kit/PWSectionLabel.h"
 #include "ui/helper/HelperToolWidgets.h"
 
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "ai/AIService.h"
 #include "helper/HelperWickViewModel.h"
-#include "ui/design/PWSearchField.h"
+#include "kit/PWSearchField.h"
 #include "ui/helper/HelperToolFrame.h"
 #include "ui/helper/HelperToolWidgets.h"
 #include "ui/helper/HelperToolsGrid.h"

@@ -1,6 +1,6 @@
 #include "ui/helper/HelperWickCardAccessible.h"
 
-#include "ui/design/PaintedItemAccessible.h"
+#include "kit/PaintedItemAccessible.h"
 #include "ui/helper/HelperWickSearchView.h"
 
 #include <mutex>

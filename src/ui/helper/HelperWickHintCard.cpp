@@ -1,8 +1,8 @@
 #include "ui/helper/HelperWickHintCard.h"
 
 #include "foundation/UserDefaults.h"
+#include "kit/PWToggle.h"
 #include "settings/Preferences.h"
-#include "ui/design/PWToggle.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

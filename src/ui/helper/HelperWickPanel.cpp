@@ -2,9 +2,9 @@
 
 #include "helper/HelperWickSearchController.h"
 #include "helper/HelperWickViewModel.h"
+#include "kit/PWSearchField.h"
 #include "logging/Log.h"
 #include "model/Template.h"
-#include "ui/design/PWSearchField.h"
 #include "ui/helper/DraftReplyScreen.h"
 #include "ui/helper/HelperToolsHost.h"
 #include "ui/helper/HelperWickSearchView.h"

@@ -1,12 +1,12 @@
 #include "ui/helper/HelperWickSearchView.h"
 
 #include "helper/HelperWickViewModel.h"
+#include "kit/KitIcons.h"
+#include "kit/PWSearchField.h"
+#include "kit/PWSectionLabel.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
 #include "palette/ThemeColors.h"
-#include "ui/design/KitIcons.h"
-#include "ui/design/PWSearchField.h"
-#include "ui/design/PWSectionLabel.h"
 #include "ui/helper/HelperWickCardAccessible.h"
 
 #include "ai/AIService.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/Scheduler.h"
-#include "ui/design/PWControl.h"
+#include "kit/PWControl.h"
 
 #include <QPointer>
 #include <QPropertyNotifier>

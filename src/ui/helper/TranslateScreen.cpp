@@ -1,8 +1,8 @@
 #include "ui/helper/TranslateScreen.h"
 
+#include "kit/PWSearchField.h"
+#include "kit/PWSectionLabel.h"
 #include "palette/ThemeColors.h"
-#include "ui/design/PWSearchField.h"
-#include "ui/design/PWSectionLabel.h"
 #include "ui/helper/HelperToolFrame.h"
 #include "ui/helper/HelperToolWidgets.h"
 

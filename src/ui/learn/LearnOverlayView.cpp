@@ -1,7 +1,7 @@
 #include "ui/learn/LearnOverlayView.h"
 
-#include "ui/design/PWButtons.h"
-#include "ui/design/PWControl.h"
+#include "kit/PWButtons.h"
+#include "kit/PWControl.h"
 #include "ui/learn/LearnLessonPlayerView.h"
 #include "ui/learn/LearnPainting.h"
 #include "ui/learn/LearnPanelHeader.h"

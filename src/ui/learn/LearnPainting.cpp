@@ -1,7 +1,7 @@
 #include "ui/learn/LearnPainting.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/KitIcons.h"
+#include "kit/DesignTokens.h"
+#include "kit/KitIcons.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/PWControl.h"
 #include "settings/CatalogueValues.h"
-#include "ui/design/PWControl.h"
 
 #include <QImage>
 

@@ -1,10 +1,10 @@
 #include "ui/settings/GeneralTabPage.h"
 
 #include "helper/PermissionManager.h"
+#include "kit/PWDropdownPicker.h"
+#include "kit/PWToggle.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsManager.h"
-#include "ui/design/PWDropdownPicker.h"
-#include "ui/design/PWToggle.h"
 #include "ui/settings/PermissionStatusView.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsPageParts.h"

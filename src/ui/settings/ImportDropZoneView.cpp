@@ -1,6 +1,6 @@
 #include "ui/settings/ImportDropZoneView.h"
 
-#include "ui/design/DesignTokens.h"
+#include "kit/DesignTokens.h"
 
 #include <QDragEnterEvent>
 #include <QFileDialog>

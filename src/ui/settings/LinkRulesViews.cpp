@@ -1,9 +1,9 @@
 #include "ui/settings/LinkRulesViews.h"
 
 #include "foundation/Task.h"
+#include "kit/PWButtons.h"
+#include "kit/PWDropdownPicker.h"
 #include "translation/TranslationLanguage.h"
-#include "ui/design/PWButtons.h"
-#include "ui/design/PWDropdownPicker.h"
 #include "ui/settings/LinkRulesModel.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsPageParts.h"

@@ -1,8 +1,8 @@
 #include "ui/settings/PermissionStatusView.h"
 
 #include "helper/PermissionManager.h"
+#include "kit/DesignTokens.h"
 #include "platform/windows/DisplaySession.h"
-#include "ui/design/DesignTokens.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "ui/settings/SettingsAboutPage.h"
 
+#include "kit/DesignTokens.h"
+#include "kit/PWButtons.h"
+#include "kit/PWToggle.h"
 #include "logging/AnalyticsEvent.h"
 #include "logging/AnalyticsService.h"
 #include "logging/AppVersion.h"
 #include "settings/SettingsManager.h"
-#include "ui/design/DesignTokens.h"
-#include "ui/design/PWButtons.h"
-#include "ui/design/PWToggle.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "updater/UpdaterManager.h"
 

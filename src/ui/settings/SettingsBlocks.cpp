@@ -1,8 +1,8 @@
 #include "ui/settings/SettingsBlocks.h"
-#include "ui/design/PWToggle.h"
+#include "kit/PWToggle.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/PWButtons.h"
+#include "kit/DesignTokens.h"
+#include "kit/PWButtons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ui/settings/SettingsDataPage.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/PWButtons.h"
+#include "kit/DesignTokens.h"
+#include "kit/PWButtons.h"
 #include "ui/settings/ImportDropZoneView.h"
 #include "ui/settings/SettingsBlocks.h"
 

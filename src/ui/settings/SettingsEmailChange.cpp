@@ -2,9 +2,9 @@
 
 #include "accounts/AuthService.h"
 #include "foundation/Task.h"
+#include "kit/DesignTokens.h"
+#include "kit/PWButtons.h"
 #include "model/UserProfile.h"
-#include "ui/design/DesignTokens.h"
-#include "ui/design/PWButtons.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsViewModel.h"
 

@@ -1,9 +1,9 @@
 #include "ui/settings/SettingsPageParts.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/KitIcons.h"
-#include "ui/design/PWDropdownPicker.h"
-#include "ui/design/PWToggle.h"
+#include "kit/DesignTokens.h"
+#include "kit/KitIcons.h"
+#include "kit/PWDropdownPicker.h"
+#include "kit/PWToggle.h"
 #include "ui/settings/SettingsWriteThrough.h"
 
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "expansion/PasteService.h"
 #include "foundation/Error.h"
+#include "kit/DesignTokens.h"
 #include "logging/Log.h"
-#include "ui/design/DesignTokens.h"
 #include "ui/settings/TeamSettingsViewModel.h"
 
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
 #include "foundation/UserDefaults.h"
+#include "kit/ShortcutKeyClassifier.h"
 #include "logging/Log.h"
 #include "platform/input/KeyGrabber.h"
-#include "ui/design/ShortcutKeyClassifier.h"
 
 namespace penwick {
 

@@ -1,6 +1,6 @@
 #include "ui/settings/ShortcutsTabPage.h"
 
-#include "ui/design/PWShortcutRecorder.h"
+#include "kit/PWShortcutRecorder.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsPageParts.h"
 #include "ui/settings/ShortcutBindingModel.h"

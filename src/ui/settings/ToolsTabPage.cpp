@@ -1,10 +1,10 @@
 #include "ui/settings/ToolsTabPage.h"
 
 #include "foundation/Task.h"
+#include "kit/PWButtons.h"
+#include "kit/PWDropdownPicker.h"
+#include "kit/PWToggle.h"
 #include "translation/TranslationLanguage.h"
-#include "ui/design/PWButtons.h"
-#include "ui/design/PWDropdownPicker.h"
-#include "ui/design/PWToggle.h"
 #include "ui/settings/AIProviderSettingsModel.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsPageParts.h"

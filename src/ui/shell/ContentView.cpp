@@ -1,6 +1,6 @@
 #include "ui/shell/ContentView.h"
 
-#include "ui/design/DesignTokens.h"
+#include "kit/DesignTokens.h"
 #include "ui/shell/ContentViewModel.h"
 #include "ui/shell/PWSidebarView.h"
 #include "ui/shell/PlaceholderScreens.h"

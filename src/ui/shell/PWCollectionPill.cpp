@@ -1,11 +1,11 @@
 #include "ui/shell/PWCollectionPill.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/KitIcons.h"
-#include "ui/design/PWColorSliderBar.h"
-#include "ui/design/PWContextMenuPanel.h"
-#include "ui/design/PWPopoverMenuRow.h"
-#include "ui/design/PWPopoverMenuView.h"
+#include "kit/DesignTokens.h"
+#include "kit/KitIcons.h"
+#include "kit/PWColorSliderBar.h"
+#include "kit/PWContextMenuPanel.h"
+#include "kit/PWPopoverMenuRow.h"
+#include "kit/PWPopoverMenuView.h"
 #include "ui/shell/ShellIcons.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/shell/PWSidebarView.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/KitIcons.h"
+#include "kit/DesignTokens.h"
+#include "kit/KitIcons.h"
 #include "ui/shell/PWTeamSwitcher.h"
 #include "ui/shell/ShellIcons.h"
 

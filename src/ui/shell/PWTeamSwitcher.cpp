@@ -1,6 +1,6 @@
 #include "ui/shell/PWTeamSwitcher.h"
 
-#include "ui/design/KitIcons.h"
+#include "kit/KitIcons.h"
 #include "ui/shell/ShellIcons.h"
 #include "ui/shell/TeamSwitcherViewModel.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/PWSwitcher.h"
 #include "model/Workspace.h"
-#include "ui/design/PWSwitcher.h"
 
 #include <QWidget>
 

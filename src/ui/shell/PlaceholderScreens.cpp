@@ -1,7 +1,7 @@
 #include "ui/shell/PlaceholderScreens.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/KitIcons.h"
+#include "kit/DesignTokens.h"
+#include "kit/KitIcons.h"
 #include "ui/shell/ShellIcons.h"
 
 #include <QGraphicsDropShadowEffect>

@@ -1,8 +1,8 @@
 #include "ui/styles/StyleCardAccessible.h"
 
+#include "kit/PaintedItemAccessible.h"
 #include "model/Style.h"
 #include "styles/StyleCardDisplay.h"
-#include "ui/design/PaintedItemAccessible.h"
 #include "ui/styles/StyleCardGrid.h"
 
 #include <mutex>

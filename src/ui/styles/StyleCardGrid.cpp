@@ -1,8 +1,8 @@
 #include "ui/styles/StyleCardGrid.h"
 
+#include "kit/DesignTokens.h"
 #include "model/Style.h"
 #include "styles/StyleCardDisplay.h"
-#include "ui/design/DesignTokens.h"
 #include "ui/styles/PWMarbleBackground.h"
 #include "ui/styles/StyleCardAccessible.h"
 

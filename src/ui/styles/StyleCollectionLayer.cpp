@@ -1,6 +1,6 @@
 #include "ui/styles/StyleCollectionLayer.h"
 
-#include "ui/design/DesignTokens.h"
+#include "kit/DesignTokens.h"
 #include "ui/styles/StyleCollectionFlow.h"
 
 #include <QEvent>

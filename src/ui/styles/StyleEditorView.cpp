@@ -1,9 +1,9 @@
 #include "ui/styles/StyleEditorView.h"
 
 #include "editor/view/EditorViewAssembly.h"
+#include "kit/DesignTokens.h"
+#include "kit/PWButtons.h"
 #include "model/StyleSample.h"
-#include "ui/design/DesignTokens.h"
-#include "ui/design/PWButtons.h"
 #include "ui/styles/StyleEditorModel.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,6 +1,6 @@
 #include "ui/styles/StyleSampleCollectorPanelView.h"
 
-#include "ui/design/DesignTokens.h"
+#include "kit/DesignTokens.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

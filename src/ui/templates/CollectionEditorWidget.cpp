@@ -1,8 +1,8 @@
 #include "ui/templates/CollectionEditorWidget.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/KitPainter.h"
-#include "ui/design/PWColorSliderBar.h"
+#include "kit/DesignTokens.h"
+#include "kit/KitPainter.h"
+#include "kit/PWColorSliderBar.h"
 #include "ui/templates/CollectionEditors.h"
 #include "ui/templates/CollectionPalette.h"
 #include "ui/templates/LibraryControls.h"

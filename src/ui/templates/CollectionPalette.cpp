@@ -1,7 +1,7 @@
 #include "ui/templates/CollectionPalette.h"
 
+#include "kit/PWColorSliderBar.h"
 #include "palette/ThemeColors.h"
-#include "ui/design/PWColorSliderBar.h"
 
 namespace penwick::CollectionPalette {
 

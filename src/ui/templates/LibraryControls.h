@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/design/KitStyles.h"
-#include "ui/design/PWControl.h"
-#include "ui/design/PWEmptyStateView.h"
-#include "ui/design/PWSelectionToolbarView.h"
+#include "kit/KitStyles.h"
+#include "kit/PWControl.h"
+#include "kit/PWEmptyStateView.h"
+#include "kit/PWSelectionToolbarView.h"
 #include "ui/templates/LibraryActions.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
 #include "ui/templates/LibraryPainters.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/KitIcons.h"
-#include "ui/design/KitPainter.h"
+#include "kit/DesignTokens.h"
+#include "kit/KitIcons.h"
+#include "kit/KitPainter.h"
 #include "ui/templates/LibraryControls.h"
 #include "ui/templates/LibraryGridView.h"
 

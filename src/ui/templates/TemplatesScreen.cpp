@@ -1,10 +1,10 @@
 #include "ui/templates/TemplatesScreen.h"
 
 #include "expansion/PasteService.h"
+#include "kit/PWNewItemButton.h"
+#include "kit/PWSearchField.h"
+#include "kit/PWUtilityBar.h"
 #include "model/TemplateCategory.h"
-#include "ui/design/PWNewItemButton.h"
-#include "ui/design/PWSearchField.h"
-#include "ui/design/PWUtilityBar.h"
 #include "ui/templates/CollectionsGalleryPage.h"
 #include "ui/templates/LibraryControls.h"
 #include "ui/templates/TemplateGridPage.h"

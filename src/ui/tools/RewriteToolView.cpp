@@ -1,7 +1,7 @@
 #include "ui/tools/RewriteToolView.h"
 
 #include "editor/view/WickTextView.h"
-#include "ui/design/DesignTokens.h"
+#include "kit/DesignTokens.h"
 #include "ui/tools/ToolEditorPane.h"
 #include "ui/tools/ToolWidgets.h"
 

@@ -3,7 +3,7 @@
 #include "editor/core/EditorContext.h"
 #include "editor/view/WickTextView.h"
 #include "foundation/Scheduler.h"
-#include "ui/design/DesignTokens.h"
+#include "kit/DesignTokens.h"
 #include "ui/tools/ToolWidgets.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ui/tools/ToolWidgets.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/KitIcons.h"
-#include "ui/design/PWSpinnerView.h"
+#include "kit/DesignTokens.h"
+#include "kit/KitIcons.h"
+#include "kit/PWSpinnerView.h"
 
 #include <QDesktopServices>
 #include <QGraphicsDropShadowEffect>

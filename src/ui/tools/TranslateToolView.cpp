@@ -1,8 +1,8 @@
 #include "ui/tools/TranslateToolView.h"
 
 #include "editor/view/WickTextView.h"
-#include "ui/design/DesignTokens.h"
-#include "ui/design/PWAIBadge.h"
+#include "kit/DesignTokens.h"
+#include "kit/PWAIBadge.h"
 #include "ui/tools/ToolEditorPane.h"
 #include "ui/tools/ToolWidgets.h"
 

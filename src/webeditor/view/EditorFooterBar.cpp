@@ -1,6 +1,6 @@
 #include "webeditor/view/EditorFooterBar.h"
 
-#include "ui/design/KitIcons.h"
+#include "kit/KitIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "webeditor/view/WebEditorToolbar.h"
 
-#include "ui/design/DesignTokens.h"
-#include "ui/design/KitIcons.h"
+#include "kit/DesignTokens.h"
+#include "kit/KitIcons.h"
 #include "webeditor/core/WebEditorState.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/PWControl.h"
+#include "kit/PWControl.h"
 
 #include <QList>
 #include <QPointer>

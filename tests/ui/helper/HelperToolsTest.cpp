@@ -8,7 +8,7 @@
 #include "helper/HelperTestSupport.h"
 #include "helper/HelperWickSearchController.h"
 #include "helper/SaveAsTemplateState.h"
-#include "ui/design/PWToggle.h"
+#include "kit/PWToggle.h"
 #include "ui/helper/HelperToolFrame.h"
 #include "ui/helper/HelperToolModels.h"
 #include "ui/helper/HelperToolWidgets.h"

@@ -3,8 +3,8 @@
 #include "helper/HelperTestSupport.h"
 #include "helper/HelperWickSearchController.h"
 #include "helper/HelperWickViewModel.h"
+#include "kit/PWSearchField.h"
 #include "settings/Preferences.h"
-#include "ui/design/PWSearchField.h"
 #include "ui/helper/HelperWickPanel.h"
 
 #include <QAbstractButton>

@@ -14,12 +14,12 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "helper/PermissionManager.h"
+#include "kit/PWButtons.h"
+#include "kit/PWToggle.h"
 #include "platform/pasteboard/InMemoryPasteboard.h"
 #include "settings/RecordingAnalytics.h"
 #include "settings/SettingsManager.h"
 #include "support/LogCapture.h"
-#include "ui/design/PWButtons.h"
-#include "ui/design/PWToggle.h"
 #include "updater/UpdaterManager.h"
 
 #include <QAbstractButton>

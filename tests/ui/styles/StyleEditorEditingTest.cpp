@@ -5,11 +5,11 @@
 #include "editor/core/EditorContext.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/view/WickTextView.h"
+#include "kit/PWButtons.h"
 #include "model/Style.h"
 #include "model/StyleSample.h"
 #include "platform/text/RichTextPackage.h"
 #include "styles/StylesTestSupport.h"
-#include "ui/design/PWButtons.h"
 #include "ui/styles/StyleEditorModel.h"
 #include "ui/styles/StyleEditorView.h"
 

@@ -2,9 +2,9 @@
 // selection toolbar's counts, bulk Duplicate and Delete over the ticked styles the grid shows,
 // their confirmation texts, and Escape.
 
+#include "kit/PWSelectionToolbarView.h"
 #include "model/Style.h"
 #include "styles/StylesTestSupport.h"
-#include "ui/design/PWSelectionToolbarView.h"
 #include "ui/styles/StyleCardGrid.h"
 #include "ui/styles/StylesScreen.h"
 #include "ui/styles/StylesScreenModel.h"

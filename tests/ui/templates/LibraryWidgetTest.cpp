@@ -4,9 +4,9 @@
 
 #include "LibraryTestSupport.h"
 
+#include "kit/PWSearchField.h"
+#include "kit/PWUtilityBar.h"
 #include "templates/TemplatesAssembly.h"
-#include "ui/design/PWSearchField.h"
-#include "ui/design/PWUtilityBar.h"
 #include "ui/templates/CollectionsGalleryPage.h"
 #include "ui/templates/TemplateGridPage.h"
 #include "ui/templates/TemplatesDestination.h"

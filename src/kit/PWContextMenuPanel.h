@@ -1,0 +1,99 @@
+#pragma once
+
+#include "foundation/Scheduler.h"
+#include "kit/MenuPlacement.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace penwick {
+
+class InputObserver;
+
+// What a menu shows, top to bottom: rows, section labels, dividers or a scroll body. Called once
+// per menu; the panel takes ownership of the widgets.
+using MenuContent = std::function<QList<QWidget*>()>;
+
+// The one menu panel of the application. Every kit menu (dropdowns, sort, filter and actions
+// buttons, right-click menus) opens here, one at a time: showing a menu first closes the one that
+// is up.
+//
+// Each menu gets a new frameless tool window that stays on top and never takes the keyboard
+// focus (the application's focused widget keeps it), placed under an anchor rectangle or at the
+// pointer (MenuPlacement), fading in. It closes when a row's action calls close(), on a left or
+// right press outside it (in this application, where the press still reaches its target, or in
+// another one), and on Escape, which is consumed. Middle presses, scrolling and moves leave it
+// open. The watches exist only from the end of a show to the next close; a press during the
+// fade-out reaches its target and closes nothing more.
+//
+// The panel reports nothing back: a client that must know its menu closed keeps its own state.
+// Main thread only.
+class PWContextMenuPanel final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds fadeInDuration{150};
+    static constexpr std::chrono::milliseconds fadeOutDuration{120};
+
+    // Where the panel gets time, screens, the pointer and presses in other applications from.
+    struct Environment {
+        Scheduler* scheduler = nullptr;
+        // The screens in the order the system lists them, and the main (primary) one.
+        std::function<QList<ScreenArea>()> screens;
+        std::function<std::optional<ScreenArea>()> mainScreen;
+        std::function<QPoint()> pointer;
+        // A new observer of presses across the session for each shown menu; none (or a null
+        // result) leaves presses in other applications unseen.
+        std::function<std::unique_ptr<InputObserver>()> pressObserver;
+
+        // The running system: the main scheduler, Qt's screens, the cursor, and X11's recording
+        // of presses when the session is X11.
+        static Environment system();
+    };
+
+    // The application's panel, made on first use and kept for the life of the process.
+    static PWContextMenuPanel& shared();
+
+    explicit PWContextMenuPanel(Environment environment, QObject* parent = nullptr);
+    ~PWContextMenuPanel() override;
+
+    // Shows `content` in a new panel labelled `menuLabel` for assistive technologies, under
+    // `anchor` (global coordinates, a control's rectangle) or, without one, at the pointer.
+    void show(const QString& menuLabel, std::optional<QRect> anchor, const MenuContent& content);
+    // Fades the menu that is up out and stops watching presses and keys; nothing when none is up.
+    void close();
+
+    // The window of the menu that is showing or still fading out, else null.
+    QWidget* panel() const { return m_panel; }
+    // Whether presses and Escape are watched (a menu is showing, not closing).
+    bool isWatching() const { return m_watching; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void installEventMonitors();
+    void removeEventMonitors();
+    void onPressElsewhere(quint64 session, QPoint position);
+    bool isInsidePanel(QObject* receiver) const;
+
+    Environment m_environment;
+    QPointer<QWidget> m_panel;
+    // Windows fading out, until their fade completes.
+    QList<QPointer<QWidget>> m_fading;
+    std::unique_ptr<InputObserver> m_observer;
+    quint64 m_session = 0;
+    bool m_watching = false;
+    bool m_reportedNoWatch = false;
+};
+
+} // namespace penwick

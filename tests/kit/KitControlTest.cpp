@@ -1,0 +1,196 @@
+#include "kit/DesignTokens.h"
+#include "kit/KitIcons.h"
+#include "kit/PWControl.h"
+
+#include "KitTestSupport.h"
+
+#include <QAccessibleActionInterface>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using penwick::test::accessible;
+
+namespace {
+
+TEST(DesignTokens, NameTheDesignsColoursByValue) {
+    const std::pair<const QColor&, const char*> colours[] = {
+        {Tokens::accent(), "#007aff"},
+        {Tokens::textPrimary(), "#1d1d1f"},
+        {Tokens::textSecondary(), "#6e6e73"},
+        {Tokens::iconMuted(), "#6b6f76"},
+        {Tokens::textFaint(), "#aeaeb2"},
+        {Tokens::borderHairline(), "#dddde1"},
+        {Tokens::divider(), "#e5e5ea"},
+        {Tokens::fieldFill(), "#fafafa"},
+        {Tokens::destructive(), "#ff3b30"},
+        {Tokens::amber(), "#f59e0b"},
+        {Tokens::textMuted(), "#9ca0a8"},
+        {Tokens::darkFill(), "#38393d"},
+        // Opaque here, though the palette holds them at 70 %.
+        {Tokens::amberDeep(), "#d97706"},
+        {Tokens::amberPale(), "#fef3c7"},
+    };
+    for (const auto& [colour, hex] : colours) {
+        EXPECT_EQ(colour.name(), QString::fromLatin1(hex));
+        EXPECT_EQ(colour.alpha(), 255) << hex;
+    }
+    const QColor tint = Tokens::withOpacity(Tokens::accent(), 0.08);
+    EXPECT_NEAR(tint.alphaF(), 0.08, 0.005);
+    EXPECT_EQ(tint.rgb(), Tokens::accent().rgb());
+}
+
+TEST(KitIcons, ResolveAssetsAndSymbolsToBundledDrawings) {
+    // Our own drawings, Lucide's where the name says so, nothing for unknown names.
+    EXPECT_EQ(KitIcons::assetResource(u"Icons/search"), ":/icons/kit/search.svg");
+    EXPECT_EQ(KitIcons::assetResource(u"Icons/lucide-x"), ":/icons/lucide/x.svg");
+    EXPECT_EQ(KitIcons::assetResource(u"Icons/lucide-wrench"), ":/icons/lucide/wrench.svg");
+    EXPECT_TRUE(KitIcons::assetResource(u"Icons/no-such-icon").isEmpty());
+    EXPECT_TRUE(KitIcons::assetResource(u"search").isEmpty());
+    EXPECT_EQ(KitIcons::resource(u"checkmark"), ":/icons/lucide/check.svg");
+    EXPECT_EQ(KitIcons::resource(u"Icons/chevron-down"), ":/icons/kit/chevron-down.svg");
+    EXPECT_TRUE(KitIcons::symbolResource(u"no.such.symbol").isEmpty());
+    // Every symbol of the table is bundled.
+    for (const auto& [symbol, lucide] : KitIcons::symbolTable())
+        EXPECT_FALSE(KitIcons::symbolResource(symbol).isEmpty()) << symbol.toStdString();
+    for (const char* asset : {"Icons/sliders-horizontal", "Icons/arrow-up-down", "Icons/pin",
+                              "Icons/clock", "Icons/layout-grid", "Icons/mic", "Icons/plus",
+                              "Icons/chevron-left", "Icons/star-filled"})
+        EXPECT_FALSE(KitIcons::assetResource(QString::fromLatin1(asset)).isEmpty()) << asset;
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/lucide/check.svg")));
+}
+
+TEST(KitIcons, DrawTintedAndFittedIntoTheirFrame) {
+    QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        // A wide frame: the square drawing is centred, not stretched.
+        KitIcons::paintNamed(painter, QRectF(0, 0, 40, 20), u"Icons/search", Tokens::accent());
+    }
+    int tinted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel != QColor(Qt::white)) {
+                ++tinted;
+                EXPECT_GE(x, 10) << "drawn outside the centred square";
+                EXPECT_LT(x, 30) << "drawn outside the centred square";
+                // Mixed with white only: the accent's hue.
+                EXPECT_EQ(pixel.blue(), 255);
+            }
+        }
+    }
+    EXPECT_GT(tinted, 20);
+}
+
+// A control that counts its activations.
+class Probe final : public PWControl {
+public:
+    using PWControl::contentOpacity;
+    int activations = 0;
+
+protected:
+    void onActivated() override {
+        ++activations;
+        PWControl::onActivated();
+    }
+};
+
+TEST(PWControl, ActivatesOnAReleasedClickAndOnSpaceOrEnterButNotWhenDisabled) {
+    QWidget window;
+    auto* probe = new Probe;
+    probe->setParent(&window);
+    probe->setGeometry(10, 10, 60, 30);
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(probe, Qt::LeftButton, {}, QPoint(20, 15));
+    EXPECT_EQ(probe->activations, 1);
+    // Pressed inside, released outside: no click.
+    QTest::mousePress(probe, Qt::LeftButton, {}, QPoint(20, 15));
+    EXPECT_TRUE(probe->hasState(PWControl::State::Pressed));
+    EXPECT_DOUBLE_EQ(probe->contentOpacity(), Tokens::pressedOpacity);
+    QTest::mouseRelease(probe, Qt::LeftButton, {}, QPoint(150, 80));
+    EXPECT_EQ(probe->activations, 1);
+    EXPECT_FALSE(probe->hasState(PWControl::State::Pressed));
+    // The right button does not click.
+    QTest::mouseClick(probe, Qt::RightButton, {}, QPoint(20, 15));
+    EXPECT_EQ(probe->activations, 1);
+
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(probe, key);
+    EXPECT_EQ(probe->activations, 4);
+    QTest::keyClick(probe, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(probe->activations, 4);
+
+    probe->setEnabled(false);
+    EXPECT_DOUBLE_EQ(probe->contentOpacity(), Tokens::disabledOpacity);
+    QTest::mouseClick(probe, Qt::LeftButton, {}, QPoint(20, 15));
+    QTest::keyClick(probe, Qt::Key_Space);
+    probe->activate();
+    EXPECT_EQ(probe->activations, 4);
+    EXPECT_TRUE(probe->hasState(PWControl::State::Disabled));
+}
+
+TEST(PWControl, TakesFocusByTabOnlyAndNotWhenItOnlyShowsSomething) {
+    Probe clickable;
+    EXPECT_EQ(clickable.focusPolicy(), Qt::TabFocus);
+    Probe heading;
+    heading.setClickable(false);
+    EXPECT_EQ(heading.focusPolicy(), Qt::NoFocus);
+    heading.activate();
+    EXPECT_EQ(heading.activations, 0);
+}
+
+TEST(PWControl, PreviewStatesAreDrawnWithoutChangingBehaviour) {
+    Probe probe;
+    probe.setPreviewStates(PWControl::State::Pressed | PWControl::State::Focused);
+    EXPECT_TRUE(probe.hasState(PWControl::State::Pressed));
+    EXPECT_TRUE(probe.hasState(PWControl::State::Focused));
+    EXPECT_FALSE(probe.hasFocus());
+    probe.activate();
+    EXPECT_EQ(probe.activations, 1);
+}
+
+TEST(PWControl, ShowsAssistiveTechnologiesItsRoleLabelsStatesAndPressAction) {
+    QWidget window;
+    auto* probe = new Probe;
+    probe->setParent(&window);
+    probe->setIdentifier(QStringLiteral("kit_probe"));
+    probe->setAccessibleName(QStringLiteral("Sort templates"));
+    probe->setAccessibleDescription(QStringLiteral("Destructive action"));
+    window.show();
+
+    EXPECT_EQ(probe->objectName(), "kit_probe");
+    QAccessibleInterface* face = accessible(probe);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_EQ(face->text(QAccessible::Name), "Sort templates");
+    EXPECT_EQ(face->text(QAccessible::Description), "Destructive action");
+    EXPECT_FALSE(face->state().selected);
+    EXPECT_TRUE(face->state().focusable);
+    probe->setSelected(true);
+    EXPECT_TRUE(face->state().selected);
+
+    QAccessibleActionInterface* actions = face->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(probe->activations, 1);
+
+    probe->setClickable(false);
+    probe->setAccessibleRole(QAccessible::Heading);
+    EXPECT_EQ(face->role(), QAccessible::Heading);
+    EXPECT_FALSE(
+        face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_FALSE(face->state().focusable);
+}
+
+} // namespace
