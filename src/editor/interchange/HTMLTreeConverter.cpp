@@ -43,20 +43,8 @@ struct WalkState {
 
 // ---- gumbo access
 
-const GumboVector* childrenOf(const GumboNode* node) {
-    switch (node->type) {
-    case GUMBO_NODE_DOCUMENT:
-        return &node->v.document.children;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-        return &node->v.element.children;
-    default:
-        return nullptr;
-    }
-}
-
 template <class Visit> void forEachChild(const GumboNode* node, Visit visit) {
-    if (const GumboVector* children = childrenOf(node)) {
+    if (const GumboVector* children = ParsedHtml::children(node)) {
         for (unsigned i = 0; i < children->length; ++i)
             visit(static_cast<const GumboNode*>(children->data[i]));
     }
@@ -498,35 +486,6 @@ private:
             appendLineFeed();
             return;
         }
-        case GUMBO_TAG_DIV:
-        case GUMBO_TAG_SECTION:
-        case GUMBO_TAG_ARTICLE:
-        case GUMBO_TAG_ASIDE:
-        case GUMBO_TAG_NAV:
-        case GUMBO_TAG_HEADER:
-        case GUMBO_TAG_FOOTER:
-        case GUMBO_TAG_MAIN:
-        case GUMBO_TAG_FIGURE:
-        case GUMBO_TAG_FIGCAPTION:
-        case GUMBO_TAG_ADDRESS:
-        case GUMBO_TAG_DL:
-        case GUMBO_TAG_DT:
-        case GUMBO_TAG_DD:
-        case GUMBO_TAG_TABLE:
-        case GUMBO_TAG_CAPTION:
-        case GUMBO_TAG_FORM:
-        case GUMBO_TAG_FIELDSET:
-        case GUMBO_TAG_LEGEND:
-        case GUMBO_TAG_DETAILS:
-        case GUMBO_TAG_SUMMARY:
-        case GUMBO_TAG_HGROUP:
-        case GUMBO_TAG_MENU:
-        case GUMBO_TAG_CENTER:
-        case GUMBO_TAG_SELECT:
-        case GUMBO_TAG_OPTGROUP:
-        case GUMBO_TAG_OPTION:
-            block(node);
-            return;
         case GUMBO_TAG_HR:
             ensureLineBreak();
             return;
@@ -586,7 +545,11 @@ private:
         case GUMBO_TAG_TITLE:
             return;
         default:
-            visitChildren(node);
+            // Every other block-level element ends its line, whatever it means.
+            if (isBlockTag(tag))
+                block(node);
+            else
+                visitChildren(node);
         }
     }
 

@@ -27,18 +27,6 @@ QString escaped(QString value) {
     return value;
 }
 
-const GumboVector* childrenOf(const GumboNode* node) {
-    switch (node->type) {
-    case GUMBO_NODE_DOCUMENT:
-        return &node->v.document.children;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-        return &node->v.element.children;
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 std::optional<HtmlImageSources> HtmlImageSources::read(const QString& html) {
@@ -75,7 +63,7 @@ std::optional<HtmlImageSources> HtmlImageSources::read(const QString& html) {
             }
             out.m_images.push_back(std::move(image));
         }
-        if (const GumboVector* children = childrenOf(node)) {
+        if (const GumboVector* children = ParsedHtml::children(node)) {
             // Last child first, so the document comes off the stack in order.
             for (unsigned i = children->length; i > 0; --i)
                 pending.push_back(static_cast<const GumboNode*>(children->data[i - 1]));

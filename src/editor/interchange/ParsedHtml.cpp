@@ -137,6 +137,18 @@ std::variant<std::unique_ptr<ParsedHtml>, QString> ParsedHtml::parse(const QByte
     return std::unique_ptr<ParsedHtml>(new ParsedHtml(utf8, std::move(arena), output));
 }
 
+const GumboVector* ParsedHtml::children(const GumboNode* node) {
+    switch (node->type) {
+    case GUMBO_NODE_DOCUMENT:
+        return &node->v.document.children;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+        return &node->v.element.children;
+    default:
+        return nullptr;
+    }
+}
+
 const GumboNode* ParsedHtml::document() const {
     return m_output ? m_output->document : nullptr;
 }

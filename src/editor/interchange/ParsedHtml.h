@@ -47,6 +47,8 @@ public:
     const GumboNode* body() const;
     // The document node, above the html element.
     const GumboNode* document() const;
+    // A node's children: those of the document, an element or a template; null for the rest.
+    static const GumboVector* children(const GumboNode* node);
 
     // Where something was written in the UTF-8 passed to parse(), as byte offsets into it.
     struct SourceRange {
