@@ -7,15 +7,16 @@
 #include "editor/features/PasteboardReader.h"
 #include "editor/interchange/HTMLSerializer.h"
 #include "editor/interchange/HTMLTreeConverter.h"
+#include "editor/interchange/HtmlImageSources.h"
 #include "foundation/Error.h"
 #include "logging/Log.h"
 #include "webeditor/core/WebEditorBridge.h"
 #include "webeditor/core/WebEditorHost.h"
 #include "webeditor/core/WebEditorState.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 
@@ -33,40 +34,42 @@ QString utf8Length(const QString& text) {
 
 // Replaces the sources of remote https images in `html` by vetted data URLs, at most `limit`
 // different addresses. An image that cannot be fetched keeps its address, which the HTML reader
-// then drops: nothing unvetted reaches the page.
+// then drops: nothing unvetted reaches the page. The HTML parser finds the sources
+// (HtmlImageSources); a document it refuses is dropped whole.
 Task<QString> embedRemoteImagesIn(QString html, std::function<Task<QString>(QString)> fetch,
                                   int limit) {
     if (!fetch) {
         co_return html;
     }
-    static const QRegularExpression image(
-        QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
-        QRegularExpression::CaseInsensitiveOption);
-    QStringList sources;
-    for (auto it = image.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        const QString src = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
+    std::optional<HtmlImageSources> images = HtmlImageSources::read(html);
+    if (!images) {
+        Log::warning(Editor, QStringLiteral("Pasted HTML refused by the HTML parser — dropped"),
+                     {{QStringLiteral("bytes"), utf8Length(html)}});
+        co_return QString();
+    }
+    QStringList addresses;
+    for (const QString& src : images->sources()) {
         if (src.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) &&
-            !sources.contains(src)) {
-            sources.append(src);
+            !addresses.contains(src)) {
+            addresses.append(src);
         }
     }
-    for (qsizetype i = 0; i < sources.size() && i < limit; ++i) {
-        const QString& src = sources.at(i);
-        QString address = src;
-        address.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    QHash<QString, QString> embedded;
+    for (qsizetype i = 0; i < addresses.size() && i < limit; ++i) {
         try {
-            const QString dataURL = co_await fetch(address);
-            html.replace(QLatin1Char('"') + src + QLatin1Char('"'),
-                         QLatin1Char('"') + dataURL + QLatin1Char('"'));
-            html.replace(QLatin1Char('\'') + src + QLatin1Char('\''),
-                         QLatin1Char('"') + dataURL + QLatin1Char('"'));
+            embedded.insert(addresses.at(i), co_await fetch(addresses.at(i)));
         } catch (const std::exception& error) {
             Log::warning(Editor, QStringLiteral("Pasted image could not be embedded"),
                          {{QStringLiteral("error"), QString::fromUtf8(error.what())}});
         }
     }
-    co_return html;
+    for (qsizetype i = 0; i < images->sources().size(); ++i) {
+        if (const auto it = embedded.constFind(images->sources().at(i));
+            it != embedded.constEnd()) {
+            images->replace(i, *it);
+        }
+    }
+    co_return images->html();
 }
 
 } // namespace
