@@ -179,9 +179,6 @@ public:
     // stores it, so the plain flavour of a paste, the search, the counts and the AI see what the
     // rich form shows.
     static QString plainBody(const TemplateContent& content);
-    // Brings a body stored before the plain form existed (or by another writer) in line with
-    // the template's rich form, with its counts; true when it changed. Saves nothing.
-    static bool refreshPlainBody(Template& item);
 
     // ---- Lists ---------------------------------------------------------------------------------
 
@@ -321,6 +318,9 @@ private:
     void contentChanged();
     void track(const AnalyticsEvent& event) const;
     void updateKeywordCache(const Template& item) const;
+    // Brings a body stored before the plain form existed (or by another writer) in line with
+    // the template's rich form, with its counts; true when it changed. Saves nothing.
+    static bool refreshPlainBody(Template& item);
     static void stamp(Template& item);
     static void stamp(TemplateCategory& category);
     static void writeContent(Template& item, const QString& title, const TemplateContent& content,

@@ -349,9 +349,10 @@ void WebRichTextEditorCoordinator::onContentChanged(const QJsonValue& body) {
     }
     // The body is the plain form of what the page shows, read from its HTML as the RTF is; the
     // page's own text is only the fallback for an HTML the reader refuses.
-    m_lastRead = change->html.isEmpty() ? std::nullopt : PlainBody::readHTML(change->html);
+    m_lastRead = PlainBody::readHTML(change->html);
     m_pageChanged = true;
-    m_content.body = m_lastRead ? PlainText::of(*m_lastRead) : change->text;
+    m_content.body =
+        m_lastRead && !change->html.isEmpty() ? PlainText::of(*m_lastRead) : change->text;
     m_content.richBodyHTML =
         change->html.isEmpty() ? std::nullopt : std::optional<QString>(change->html);
     if (m_content.richBodyOriginal) {
