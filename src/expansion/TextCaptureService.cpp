@@ -9,6 +9,7 @@
 #include "platform/input/KeyGrabber.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/pasteboard/Pasteboard.h"
+#include "platform/text/PlainText.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 
 #include <QHash>
@@ -191,7 +192,7 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     }
     CapturedText captured;
     const auto plain = copy.string();
-    captured.plainText = plain && !plain->isEmpty() ? *plain : rich->string();
+    captured.plainText = plain && !plain->isEmpty() ? *plain : PlainText::of(*rich);
 
     if (codec) {
         if (hasAttachment(*rich)) {

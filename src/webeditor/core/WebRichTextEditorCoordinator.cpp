@@ -8,8 +8,10 @@
 #include "editor/interchange/HTMLSerializer.h"
 #include "editor/interchange/HTMLTreeConverter.h"
 #include "editor/interchange/HtmlImageSources.h"
+#include "editor/interchange/PlainBody.h"
 #include "foundation/Error.h"
 #include "logging/Log.h"
+#include "platform/text/PlainText.h"
 #include "webeditor/core/WebEditorBridge.h"
 #include "webeditor/core/WebEditorHost.h"
 #include "webeditor/core/WebEditorState.h"
@@ -123,8 +125,7 @@ void WebRichTextEditorCoordinator::setContent(const TemplateContent& content) {
     Log::info(Editor, QStringLiteral("Web editor: external content change detected, remounting"));
     // The new content replaces whatever the page produced before it.
     cancelRegeneration();
-    m_lastHTML.clear();
-    m_lastText.clear();
+    m_lastRead.reset();
     m_pageChanged = false;
     mount();
 }
@@ -135,13 +136,14 @@ void WebRichTextEditorCoordinator::update(const TemplateContent& content, bool i
 }
 
 QString WebRichTextEditorCoordinator::plainTextToMountHTML(const QString& text) {
+    // The inverse of the plain form: a line per paragraph, an empty line an empty paragraph, so
+    // a plain body comes back from its first edit as it went in.
     QString html;
-    for (QString piece : text.split(QStringLiteral("\n\n"))) {
-        piece.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-        piece.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-        piece.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-        piece.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-        html += QStringLiteral("<p>") + piece + QStringLiteral("</p>");
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+        line.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+        line.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+        html += QStringLiteral("<p>") + line + QStringLiteral("</p>");
     }
     return html;
 }
@@ -348,10 +350,12 @@ void WebRichTextEditorCoordinator::onContentChanged(const QJsonValue& body) {
     if (!change) {
         return;
     }
-    m_lastHTML = change->html;
-    m_lastText = change->text;
+    // The body is the plain form of what the page shows, read from its HTML as the RTF is; the
+    // page's own text is only the fallback for an HTML the reader refuses.
+    m_lastRead = PlainBody::readHTML(change->html);
     m_pageChanged = true;
-    m_content.body = change->text;
+    m_content.body =
+        m_lastRead && !change->html.isEmpty() ? PlainText::of(*m_lastRead) : change->text;
     m_content.richBodyHTML =
         change->html.isEmpty() ? std::nullopt : std::optional<QString>(change->html);
     if (m_content.richBodyOriginal) {
@@ -369,7 +373,7 @@ void WebRichTextEditorCoordinator::onContentChanged(const QJsonValue& body) {
         m_content.richBodyJSON = data;
         m_lastAppliedJSON = data;
     }
-    scheduleRegeneration(change->html);
+    scheduleRegeneration(m_lastRead);
     if (m_editorState) {
         m_editorState->markDirty();
     }
@@ -378,11 +382,12 @@ void WebRichTextEditorCoordinator::onContentChanged(const QJsonValue& body) {
 
 // --- RTF regeneration ----------------------------------------------------------------------
 
-std::optional<RegeneratedBody> WebRichTextEditorCoordinator::regenerate(const QString& html) const {
-    if (!m_c.codec) {
+std::optional<RegeneratedBody>
+WebRichTextEditorCoordinator::regenerate(const std::optional<AttributedText>& read) const {
+    if (!m_c.codec || !read) {
         return std::nullopt;
     }
-    return rtfFromHTML(*m_c.codec, html);
+    return bodyFromText(*m_c.codec, *read);
 }
 
 void WebRichTextEditorCoordinator::applyRegenerated(const RegeneratedBody& body) {
@@ -393,18 +398,18 @@ void WebRichTextEditorCoordinator::applyRegenerated(const RegeneratedBody& body)
     emit richBodyRegenerated();
 }
 
-void WebRichTextEditorCoordinator::scheduleRegeneration(const QString& html) {
+void WebRichTextEditorCoordinator::scheduleRegeneration(const std::optional<AttributedText>& read) {
     cancelRegeneration();
     if (!m_c.scheduler) {
         return;
     }
     QPointer<WebRichTextEditorCoordinator> self(this);
-    m_rtfDebounce = m_c.scheduler->postAfter(RtfDebounce, [self, html] {
+    m_rtfDebounce = m_c.scheduler->postAfter(RtfDebounce, [self, read] {
         if (!self) {
             return;
         }
         self->m_rtfDebounce.reset();
-        if (auto body = self->regenerate(html)) {
+        if (auto body = self->regenerate(read)) {
             self->applyRegenerated(*body);
         }
     });
@@ -422,7 +427,7 @@ std::optional<RegeneratedBody> WebRichTextEditorCoordinator::flushPendingRTF() {
     if (!m_pageChanged) {
         return std::nullopt;
     }
-    auto body = regenerate(m_lastHTML);
+    auto body = regenerate(m_lastRead);
     if (body) {
         applyRegenerated(*body);
     }
@@ -517,7 +522,10 @@ void WebRichTextEditorCoordinator::handleCopyIntercept(const QJsonValue& body) {
     if (copy->html.isEmpty() && copy->text.isEmpty()) {
         return;
     }
-    m_c.copyEditorContent(copy->html, copy->text);
+    // The plain flavour is the plain form of the copied HTML, as the stored body is.
+    const std::optional<QString> plain =
+        copy->html.isEmpty() ? std::nullopt : PlainBody::ofHTML(copy->html);
+    m_c.copyEditorContent(copy->html, plain.value_or(copy->text));
 }
 
 void WebRichTextEditorCoordinator::handleImageTrust(const QJsonValue& body) {
