@@ -164,6 +164,7 @@ struct ScreenReader::Tree {
                           AccessibleNode& node = elements[index].node;
                           node.showing = hasState(words, ATSPI_STATE_SHOWING);
                           node.focused = hasState(words, ATSPI_STATE_FOCUSED);
+                          node.enabled = hasState(words, ATSPI_STATE_ENABLED);
                       });
         }
         batch.finish();

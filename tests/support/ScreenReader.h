@@ -21,6 +21,7 @@ struct AccessibleNode {
     QRect extents; // on screen
     bool showing = false;
     bool focused = false;
+    bool enabled = false; // takes input: a greyed-out menu item or button is not
 };
 
 class ScreenReader {

@@ -489,7 +489,7 @@ QWidget* SettingsView::buildTabPage(SettingsTab tab,
         if (dependencies.scheduler) {
             ai = new AIProviderSettingsModel({dependencies.defaults, dependencies.keychain,
                                               dependencies.scheduler, dependencies.applyAIProvider,
-                                              nullptr},
+                                              nullptr, dependencies.processEnvironment},
                                              this);
         }
         std::function<QWidget*()> rules;
