@@ -54,6 +54,14 @@ protected:
         Penwick opener(desk().home(), {}, {link});
         ASSERT_TRUE(opener.hasQuit(15000)) << "the second start did not hand the link over";
     }
+    // A screen reader reads only what is on screen: nothing under a hidden page says it shows.
+    void expectOnlyTheScreenShows(const char* where) const {
+        QStringList leaks;
+        for (const AccessibleNode& node : screen().showingUnderHidden())
+            leaks << node.role + QStringLiteral(" '") + node.name + u'\'';
+        EXPECT_TRUE(leaks.isEmpty())
+            << where << ": " << qPrintable(leaks.join(QStringLiteral(", ")));
+    }
     // Runs the console stand-in on this desk's data and returns its answer lines.
     QStringList admin(const QStringList& arguments) {
         QProcess tool;
@@ -92,6 +100,23 @@ TEST_F(ShellWordsJourney, WordsAndFilesOfTheShell) {
     key(QStringLiteral("Return"));
     ASSERT_TRUE(screen().find(ListItem, QStringLiteral("Greetings"), 30000))
         << "the proposed address was refused";
+
+    // From page to page, the pages left behind are not read out.
+    expectOnlyTheScreenShows("the library");
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Styles")));
+    ASSERT_TRUE(screen().find(Button, QStringLiteral("New Style")));
+    expectOnlyTheScreenShows("the styles");
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Templates")));
+    ASSERT_TRUE(screen().find(ListItem, QStringLiteral("Greetings")));
+    expectOnlyTheScreenShows("the library again");
+    ASSERT_TRUE(screen().click(Button, QStringLiteral("Settings")));
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Tools")));
+    pause(500);
+    expectOnlyTheScreenShows("the settings' Tools tab");
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("General")));
+    pause(500);
+    expectOnlyTheScreenShows("the settings' General tab");
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Close")));
     ASSERT_TRUE(desk().quit());
 
     // An organization of one, its owner on another computer, invites this user.
