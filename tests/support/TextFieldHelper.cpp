@@ -9,6 +9,8 @@
 //   copy <text>     -> "ok": puts <text> on the clipboard as plain text
 //   copyimage <text> -> "ok": puts <text> and a small PNG image on the clipboard
 //   clipboard       -> "clipboard <formats joined by ,>|<plain text>"
+//   primary         -> "primary <plain text of the PRIMARY selection>"
+//   copyprimary <text> -> "ok": puts <text> on PRIMARY, as selecting it would
 //   focus           -> "ok": raises and focuses the window
 //   cursor          -> "cursor <x> <y> <h>": the caret rectangle's left, top, height on screen
 //   quit
@@ -136,6 +138,12 @@ int main(int argc, char** argv) {
                 const QStringList formats = data ? data->formats() : QStringList();
                 answer(QStringLiteral("clipboard ") + formats.join(QLatin1Char(',')) + '|' +
                        (data ? data->text() : QString()));
+            } else if (verb == QLatin1String("copyprimary")) {
+                QApplication::clipboard()->setText(rest, QClipboard::Selection);
+                answer(QStringLiteral("ok"));
+            } else if (verb == QLatin1String("primary")) {
+                answer(QStringLiteral("primary ") +
+                       QApplication::clipboard()->text(QClipboard::Selection));
             } else if (verb == QLatin1String("focus")) {
                 field->raise();
                 field->activateWindow();
