@@ -109,14 +109,21 @@ private:
 // A program that answers "text" and "set" on its standard input: the Qt field and the Tk entry.
 class AskedField final : public Target {
 public:
-    AskedField(const QString& program, const QStringList& arguments, const QStringList& environment)
-        : m_program(start(program, arguments, environment, true)) {}
-    quint32 window() override { return quint32(m_program->windowId()); }
+    // `windowClass`: the WM_CLASS instance that finds its window, where the program cannot
+    // name the window the window manager frames.
+    AskedField(const QString& program, const QStringList& arguments, const QStringList& environment,
+               const QString& windowClass = {})
+        : m_program(start(program, arguments, environment, true)), m_class(windowClass) {}
+    quint32 window() override {
+        return m_class.isEmpty() ? quint32(m_program->windowId())
+                                 : test::visibleWindowOfClass(m_class, 20000);
+    }
     QString text() override { return m_program->ask("text").mid(5); }
     void clear() override { m_program->ask("set "); }
 
 private:
     std::unique_ptr<OtherApplication> m_program;
+    QString m_class;
 };
 
 struct TargetRow {
@@ -163,7 +170,9 @@ const std::vector<TargetRow>& targets() {
          ctrlV},
         {"tk_entry",
          [](const QString&, const QStringList& env) {
-             return std::make_unique<AskedField>("wish", QStringList{PENWICK_TK_ENTRY}, env);
+             // Tk names its windows after the script.
+             return std::make_unique<AskedField>("wish", QStringList{PENWICK_TK_ENTRY}, env,
+                                                 "tk_entry.tcl");
          },
          ctrlV},
     };
