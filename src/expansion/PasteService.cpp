@@ -301,6 +301,11 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback) {
         paste.modifiers |= InputModifier::Shift;
     else if (key == PasteKey::shiftInsert)
         paste = {VirtualKey::Help, InputModifier::Shift}; // Insert
+    // Shift+Insert pastes PRIMARY: a caller that copied without beginPaste() (dictation) has
+    // its content there too, not whatever the user last selected.
+    if (key == PasteKey::shiftInsert && !(m_paste && m_paste->usesPrimary) && m_c.pasteboard &&
+        m_c.pasteboard->ownsContents())
+        m_c.pasteboard->writePrimary(m_c.pasteboard->contents());
     postKeys(paste, QStringLiteral("Cmd+V"));
     if (feedback && m_c.scheduler) {
         m_c.scheduler->post([self = QPointer<PasteService>(this), kind = *feedback] {

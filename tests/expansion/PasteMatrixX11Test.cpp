@@ -120,6 +120,10 @@ public:
     }
     QString text() override { return m_program->ask("text").mid(5); }
     void clear() override { m_program->ask("set "); }
+    bool set(const QString& text) { return m_program->ask("set " + text) == "ok"; }
+    bool select(int from, int to) {
+        return m_program->ask(QString("select %1 %2").arg(from).arg(to)) == "ok";
+    }
 
 private:
     std::unique_ptr<OtherApplication> m_program;
@@ -206,9 +210,11 @@ std::vector<Cell> cells() {
     return out;
 }
 
-class PasteMatrix : public ::testing::TestWithParam<Cell> {
+// A desktop of the test's own: folders, openbox, and the expansion services as the program
+// builds them, with a template whose keyword is "sig".
+class PasteDesk : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void startDesk() {
         ASSERT_TRUE(home.isValid());
         // Stock configurations: every program starts on empty folders of the cell's own.
         for (const char* folder : {"config", "data", "cache", "work"})
@@ -238,9 +244,6 @@ protected:
         snippets().store().matcher.cache["sig"].richBodyHTML = "<p><b>Kind regards</b>, Ann</p>";
         snippets().start();
         ASSERT_TRUE(snippets().isRunning());
-
-        startManager();
-        target = GetParam().target->make(home.filePath("work"), environment);
     }
 
     void TearDown() override {
@@ -252,6 +255,38 @@ protected:
 
     SnippetService& snippets() { return *services->snippetService; }
     QString body() { return snippets().store().matcher.cache.value("sig").body; }
+
+    bool expansionDone() {
+        return waitUntil([&] { return !snippets().expander().isExpanding(); }, 20000);
+    }
+    void bringToFront(quint32 window) {
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(test::bringToFront(*platform.frontmost, window));
+    }
+
+    QTemporaryDir home;
+    QStringList environment;
+    test::LogCapture log;
+    QtScheduler scheduler;
+    UserDefaults defaults;
+    NotificationCenter notifications;
+    PlatformRichTextCodec codec;
+    std::unique_ptr<OtherApplication> windowManager;
+    CrossApplicationPlatform platform;
+    std::unique_ptr<ExpansionServices> services;
+    std::unique_ptr<ModelContainer> container;
+    std::unique_ptr<OtherApplication> manager;
+    std::unique_ptr<Target> target;
+    QStringList notices;
+};
+
+class PasteMatrix : public PasteDesk, public ::testing::WithParamInterface<Cell> {
+protected:
+    void SetUp() override {
+        startDesk();
+        startManager();
+        target = GetParam().target->make(home.filePath("work"), environment);
+    }
 
     // Started, and seen to fetch what the program puts on the clipboard.
     void startManager() {
@@ -273,30 +308,7 @@ protected:
         board.clear();
     }
 
-    void bringTargetToFront() {
-        const quint32 window = target->window();
-        ASSERT_NE(window, 0u);
-        ASSERT_TRUE(test::bringToFront(*platform.frontmost, window));
-    }
-
-    bool expansionDone() {
-        return waitUntil([&] { return !snippets().expander().isExpanding(); }, 20000);
-    }
-
-    QTemporaryDir home;
-    QStringList environment;
-    test::LogCapture log;
-    QtScheduler scheduler;
-    UserDefaults defaults;
-    NotificationCenter notifications;
-    PlatformRichTextCodec codec;
-    std::unique_ptr<OtherApplication> windowManager;
-    CrossApplicationPlatform platform;
-    std::unique_ptr<ExpansionServices> services;
-    std::unique_ptr<ModelContainer> container;
-    std::unique_ptr<OtherApplication> manager;
-    std::unique_ptr<Target> target;
-    QStringList notices;
+    void bringTargetToFront() { bringToFront(target->window()); }
 };
 
 TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
@@ -332,6 +344,55 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     EXPECT_TRUE(log.contains("Paste target did not fetch the content in time", "helperWick"));
     EXPECT_EQ(notices.size(), 1);
     EXPECT_EQ(target->text(), "y;sig ");
+}
+
+// Tk pastes beside its selection: a tool's result meant to replace the selection deletes it
+// first while the entry still has it selected, so the result replaces it.
+class TkReplace : public PasteDesk {
+protected:
+    void SetUp() override { startDesk(); }
+};
+
+TEST_F(TkReplace, AResultReplacesTheSelectionTkStillHolds) {
+    AskedField tk("wish", {PENWICK_TK_ENTRY}, environment, "tk_entry.tcl");
+    bringToFront(tk.window());
+    const auto front = platform.frontmost->frontmost();
+    ASSERT_TRUE(front);
+    EXPECT_TRUE(front->isTk) << "known by its interpreter, whatever its WM_CLASS";
+    PasteService& paste = *services->pasteService;
+    auto pasteResult = [&](bool deleteFirst) {
+        const quint64 ticket = paste.beginPaste();
+        paste.copyPlainText("the text");
+        if (deleteFirst) {
+            EXPECT_TRUE(paste.deleteSelectionBeforePaste("teh text"));
+        }
+        paste.simulatePaste();
+        std::optional<bool> landed;
+        auto wait = [&]() -> QCoro::Task<void> {
+            landed = co_await paste.finishPaste(ticket, AfterPaste::restoreClipboard);
+        };
+        auto waiting = wait();
+        waitUntil([&] { return landed.has_value(); }, 10000);
+        return landed.value_or(false);
+    };
+
+    // What the bare paste does: the result goes beside the selection.
+    ASSERT_TRUE(tk.set("teh text here"));
+    ASSERT_TRUE(tk.select(0, 8));
+    ASSERT_TRUE(pasteResult(false));
+    EXPECT_EQ(tk.text(), "teh textthe text here");
+
+    ASSERT_TRUE(tk.set("teh text here"));
+    ASSERT_TRUE(tk.select(0, 8));
+    ASSERT_TRUE(pasteResult(true));
+    EXPECT_EQ(tk.text(), "the text here");
+
+    // Nothing selected any more: nothing is deleted.
+    ASSERT_TRUE(tk.set("teh text here"));
+    platform.pasteboard->writePrimary(PasteboardItem());
+    const quint64 ticket = paste.beginPaste();
+    EXPECT_FALSE(paste.deleteSelectionBeforePaste("teh text"));
+    paste.abandonPaste(ticket);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, PasteMatrix, ::testing::ValuesIn(cells()),

@@ -259,8 +259,12 @@ TEST_F(PasteServiceTest, PastePostsCtrlVOrCtrlShiftVInTerminalsAndPlaysTheSoundA
         program.wmInstance = c.instance;
         program.wmClass = c.wmClass;
         frontmost().setFrontmost(program);
+        paste().copyPlainText(c.wmClass);
         paste().simulatePaste();
         EXPECT_EQ(injector().taps().last().chord, c.key);
+        // Shift+Insert pastes PRIMARY, which then holds what was copied.
+        EXPECT_EQ(pasteboard().primaryContents().string() == QString(c.wmClass),
+                  c.key == shiftInsert);
     }
     // No kind, a kind switched off, a sound not warmed up: silence.
     defaults.setValue(userDefaultsKey(SoundFeedbackTool::dictation), false);

@@ -7,10 +7,17 @@ namespace penwick {
 namespace {
 
 // Flavours Qt makes up from others (an image decoded from its encoded flavours) or that only
-// describe the selection itself: not content to save.
+// describe the selection itself (the ICCCM's own targets, which Qt lists as formats): not
+// content to save.
 bool isContentType(const QString& type) {
+    static const QStringList selectionTargets = {
+        QStringLiteral("TARGETS"),        QStringLiteral("TIMESTAMP"),
+        QStringLiteral("MULTIPLE"),       QStringLiteral("SAVE_TARGETS"),
+        QStringLiteral("DELETE"),         QStringLiteral("INSERT_SELECTION"),
+        QStringLiteral("INSERT_PROPERTY")};
     return !type.isEmpty() && type != QLatin1String("application/x-qt-image") &&
-           !type.startsWith(QLatin1String("application/x-qt-windows-mime"));
+           !type.startsWith(QLatin1String("application/x-qt-windows-mime")) &&
+           !selectionTargets.contains(type);
 }
 
 } // namespace

@@ -28,9 +28,11 @@ X11Pasteboard::X11Pasteboard(const QByteArray& display, QObject* parent)
         if (selection == X11Selection::clipboard)
             noteChange();
     });
-    // Other programs' changes, which Qt hears of through XFixes.
+    // Other programs' changes, which Qt hears of through XFixes. While the program owns the
+    // clipboard the notice is the late echo of its own write, already counted: counted again,
+    // it would pass for another program's copy landing.
     connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
+        if (mode == QClipboard::Clipboard && !m_owner.owns(X11Selection::clipboard))
             noteChange();
     });
 }

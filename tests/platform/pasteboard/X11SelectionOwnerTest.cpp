@@ -85,14 +85,16 @@ TEST_F(X11SelectionOwnerTest, ASelectionTakenDuringAPasteIsTakenBackAndLostAfter
     // than our ownership; a stale time would not take the selection at all.)
     EXPECT_EQ(manager.ask("clipboard").section('|', 1), "snippet");
     ASSERT_EQ(manager.ask("copy stale"), "ok");
-    ASSERT_TRUE(waitUntil([&] { return !changed.isEmpty(); }));
+    // Taken back: once the manager has heard it lost the clipboard, it reads ours again.
+    ASSERT_TRUE(waitUntil([&] { return manager.ask("clipboard").section('|', 1) == "snippet"; }));
+    EXPECT_TRUE(changed.isEmpty()) << "for the program nothing changed";
     EXPECT_EQ(target.ask("clipboard").section('|', 1), "snippet");
     EXPECT_TRUE(pasteboard.ownsContents()) << "taken back";
 
     // The target taking the clipboard itself (the user copying there) wins.
     ASSERT_EQ(target.ask("copy the user's own"), "ok");
     ASSERT_TRUE(waitUntil([&] { return !pasteboard.ownsContents(); }));
-    EXPECT_EQ(manager.ask("clipboard").section('|', 1), "the user's own");
+    EXPECT_EQ(target.ask("clipboard").section('|', 1), "the user's own") << "and kept";
 
     // With no paste running, another program's copy wins.
     pasteboard.setPasteTarget(std::nullopt);
