@@ -100,9 +100,14 @@ TEST_F(X11SelectionOwnerTest, ASelectionTakenDuringAPasteIsTakenBackAndLostAfter
     pasteboard.setPasteTarget(std::nullopt);
     pasteboard.write(textItem("restored"));
     EXPECT_EQ(manager.ask("clipboard").section('|', 1), "restored");
-    ASSERT_EQ(manager.ask("copy newer"), "ok");
-    ASSERT_TRUE(waitUntil([&] { return !pasteboard.ownsContents(); }));
-    EXPECT_EQ(target.ask("clipboard").section('|', 1), "newer");
+    // The helper copies with the time of the last event it saw, which the server refuses while
+    // it is older than our ownership; it tries again, as a user would.
+    ASSERT_TRUE(waitUntil([&] {
+        return manager.ask("copy newer") == "ok" &&
+               waitUntil([&] { return !pasteboard.ownsContents(); }, 200);
+    }));
+    // Between two Qt programs a read with a stale time is refused too: asked until it is not.
+    EXPECT_TRUE(waitUntil([&] { return target.ask("clipboard").section('|', 1) == "newer"; }));
 }
 
 TEST_F(X11SelectionOwnerTest, PrimaryIsServedAndItsHolderKnown) {
@@ -112,11 +117,16 @@ TEST_F(X11SelectionOwnerTest, PrimaryIsServedAndItsHolderKnown) {
     EXPECT_FALSE(pasteboard.primaryIsHeldBy(targetOf(target))) << "ours, not the target's";
 
     // The target selects text: PRIMARY is its, and so is its content.
-    ASSERT_EQ(target.ask("copyprimary selected"), "ok");
-    ASSERT_TRUE(waitUntil([&] { return pasteboard.primaryIsHeldBy(targetOf(target)); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return target.ask("copyprimary selected") == "ok" &&
+               waitUntil([&] { return pasteboard.primaryIsHeldBy(targetOf(target)); }, 200);
+    }));
     EXPECT_FALSE(pasteboard.ownsPrimary());
     EXPECT_FALSE(pasteboard.primaryIsHeldBy(targetOf(manager)));
-    EXPECT_EQ(pasteboard.primaryContents().string(), QString("selected"));
+    // Read as Qt reads it, with this program's last event time, which the helper refuses while it
+    // is older than its selection; asked again once time has moved on.
+    EXPECT_TRUE(
+        waitUntil([&] { return pasteboard.primaryContents().string() == QString("selected"); }));
 
     pasteboard.writePrimary(textItem("ours again"));
     pasteboard.releasePrimary();
