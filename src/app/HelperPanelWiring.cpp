@@ -8,6 +8,7 @@
 #include "editor/core/RichTextCodec.h"
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
+#include "expansion/PasteService.h"
 #include "expansion/SnippetService.h"
 #include "foundation/NotificationCenter.h"
 #include "helper/HelperWickCoordinator.h"
@@ -59,6 +60,11 @@ public:
         if (const auto& snippets = services.platform.expansion.snippetService) {
             CopiedToasts* toasts = m_toasts.get();
             snippets->expander().showCopiedToast = [toasts] { toasts->show(); };
+        }
+        // A paste that did not land is said where the copied toast shows.
+        if (PasteService* paste = services.platform.expansion.pasteService.get()) {
+            CopiedToasts* toasts = m_toasts.get();
+            paste->tellUser = [toasts](const QString& notice) { toasts->show(notice); };
         }
         if (const auto& snippets = services.platform.expansion.snippetService) {
             PermissionManager* permissions = m_permissions.get();
@@ -236,6 +242,8 @@ public:
     ~HelperPanel() override {
         if (const auto& snippets = m_services.platform.expansion.snippetService)
             snippets->expander().showCopiedToast = {};
+        if (PasteService* paste = m_services.platform.expansion.pasteService.get())
+            paste->tellUser = {};
         m_hints->stop();
         m_hints.reset();
     }

@@ -153,6 +153,7 @@ void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QS
     m_c.tapState->setExpanding(true);
     m_intrusions.clear();
     m_observedBackspaces = 0;
+    m_observedTyped = 0;
     m_intrusionOverflow = false;
     m_confirmKeyPending = m_expandingFromPanel;
     m_expandingFromPanel = false;
@@ -176,6 +177,8 @@ void SnippetExpander::noteKeyDuringExpansion(const QString& text, bool isBackspa
         ++m_observedBackspaces;
     if (!isBackspace && text.isEmpty())
         return; // arrows, modifiers: nothing typed
+    if (!isBackspace)
+        ++m_observedTyped;
     if (m_intrusions.size() >= MaxIntrusions) {
         m_intrusionOverflow = true;
         return;
@@ -183,18 +186,52 @@ void SnippetExpander::noteKeyDuringExpansion(const QString& text, bool isBackspa
     m_intrusions.append({text, isBackspace});
 }
 
-Task<void> SnippetExpander::waitForBackspaceEcho(int expected) {
+Task<void> SnippetExpander::waitForEcho(std::function<bool()> echoed) {
     if (!observesOwnKeys)
         co_return;
     std::weak_ptr<int> life = m_life;
     Scheduler& scheduler = *m_c.scheduler;
     const MonoTime deadline = deadlineAfter(scheduler.now(), BackspaceEchoWait);
-    while (m_observedBackspaces < expected && scheduler.now() < deadline) {
+    while (!echoed() && scheduler.now() < deadline) {
         auto pause = scheduler.sleep(std::chrono::milliseconds(2));
         co_await pause;
         if (!life.lock())
             co_return;
     }
+}
+
+Task<void> SnippetExpander::waitForBackspaceEcho(int expected) {
+    co_await waitForEcho([this, expected] { return m_observedBackspaces >= expected; });
+}
+
+int SnippetExpander::typeAgain(const QStringList& keys) {
+    int typed = 0;
+    for (const QString& key : keys) {
+        if (const auto chord = chordFor(key)) {
+            try {
+                m_c.injector->tap(*chord);
+                ++typed;
+            } catch (const InputError&) {
+            }
+        }
+    }
+    return typed;
+}
+
+Task<void> SnippetExpander::restoreTypedText(QStringList deleted, int retypedUserKeys) {
+    // What the user typed is put back as they left it: the keyword, then their own keys. The
+    // keyword is typed again rather than the template, which would reach the target only where
+    // every character is on the key table's layout, and would race a target that fetches late.
+    if (retypedUserKeys > 0)
+        sendBackspaces(retypedUserKeys);
+    const int expected = m_observedTyped + int(deleted.size());
+    const int typed = typeAgain(deleted);
+    if (typed < deleted.size()) {
+        Log::warning(snippets, QStringLiteral("Typed text could not all be typed again"),
+                     {{QStringLiteral("count"), QString::number(deleted.size() - typed)}});
+    }
+    // The keys come back through the observation: while the expansion runs they are no keyword.
+    co_await waitForEcho([this, expected] { return m_observedTyped >= expected; });
 }
 
 Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QString typedText) {
@@ -217,23 +254,18 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         }
     }
 
-    Pasteboard* pasteboard = m_c.pasteboard;
-    // Every flavour, so images, HTML and files come back too.
-    const PasteboardItem saved = pasteboard ? pasteboard->contents() : PasteboardItem();
-    bool wroteClipboard = false;
+    // The user's clipboard is saved here, and comes back once the target itself fetched the
+    // template (a clipboard manager fetching it first does not count).
+    const quint64 ticket = pasteService->beginPaste();
+    QStringList deleted;  // what our backspaces took from the target, in order
+    QStringList userKeys; // every key the user typed meanwhile, in order
+    int retypedUserKeys = 0;
     bool pasted = false;
-    qint64 deliveriesBefore = 0;
+    bool landed = false;
     try {
         // The template goes on the clipboard first, so the keystrokes that delete the keyword
         // and paste follow each other without a pause the user could type into.
         pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
-        wroteClipboard = true;
-        deliveriesBefore = pasteService->deliveryCount();
-        sendBackspaces(deleteCount);
-        co_await waitForBackspaceEcho(deleteCount);
-        if (!life.lock())
-            co_return;
-
         // Replay on a model of the target's text what reached it since the terminator: the
         // typed keyword, then the user's keys and the backspaces in the order they arrived.
         struct Piece {
@@ -244,7 +276,13 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, typedText);
         for (qsizetype start = 0, end; (end = finder.toNextBoundary()) > 0; start = end)
             model.append({typedText.mid(start, end - start), false});
-        QStringList userKeys; // every key the user typed meanwhile, in order
+        sendBackspaces(deleteCount);
+        for (const Piece& piece : std::as_const(model))
+            deleted.append(piece.text);
+        co_await waitForBackspaceEcho(deleteCount);
+        if (!life.lock())
+            co_return;
+
         for (const Intrusion& key : std::as_const(m_intrusions)) {
             if (key.isBackspace) {
                 if (!model.isEmpty())
@@ -266,18 +304,8 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
             sendBackspaces(leftover);
         pasteService->simulatePaste(SoundFeedbackKind::snippet);
         pasted = true;
-        int untypable = 0;
-        for (const QString& key : std::as_const(userKeys)) {
-            if (const auto chord = chordFor(key)) {
-                try {
-                    m_c.injector->tap(*chord);
-                } catch (const InputError&) {
-                    ++untypable;
-                }
-            } else {
-                ++untypable;
-            }
-        }
+        retypedUserKeys = typeAgain(userKeys);
+        const int untypable = int(userKeys.size()) - retypedUserKeys;
         if (untypable > 0 || m_intrusionOverflow) {
             Log::warning(snippets,
                          QStringLiteral("Keys typed during expansion could not be typed again"),
@@ -286,39 +314,44 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         }
         m_intrusions.clear();
 
-        // The clipboard goes back once the target has fetched the template, or after the wait.
-        const bool fetched =
-            co_await pasteService->waitUntilFetched(deliveriesBefore, PasteLandingWait);
+        landed = co_await pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
+                                                    PasteLandingWait);
         if (!life.lock())
             co_return;
-        if (!fetched) {
-            Log::warning(snippets,
-                         QStringLiteral("Paste target did not fetch the snippet in time — "
-                                        "restoring clipboard anyway"));
-        }
     } catch (const std::exception& error) {
         if (!life.lock())
             co_return;
         Log::error(snippets, QStringLiteral("Snippet expansion failed"), LogError(error),
                    {{QStringLiteral("error"), LogError(error).description()}});
-        Q_UNUSED(pasted);
+        if (!pasted)
+            pasteService->abandonPaste(ticket);
     }
-    // Put the user's clipboard back unless another program has put something new on it since.
-    if (wroteClipboard && pasteboard && pasteboard->ownsContents() && !saved.isEmpty())
-        pasteboard->write(saved);
+    if (!landed && (!deleted.isEmpty() || !userKeys.isEmpty())) {
+        try {
+            co_await restoreTypedText(deleted + userKeys, retypedUserKeys);
+        } catch (const std::exception& error) {
+            Log::error(snippets, QStringLiteral("Typed text could not be typed again"),
+                       LogError(error));
+        }
+        if (!life.lock())
+            co_return;
+    }
 
     m_intrusions.clear();
-    if (!pasted) {
-        m_isExpanding = false;
-        m_c.tapState->setExpanding(false);
+    m_isExpanding = false;
+    m_c.tapState->setExpanding(false);
+    if (!landed) {
+        if (pasted)
+            Log::warning(snippets,
+                         QStringLiteral("Snippet was not pasted — the typed text is "
+                                        "back and the template is on the clipboard"),
+                         {{QStringLiteral("template"), entry.title}});
         co_return;
     }
     m_c.store->recordUsage(entry.persistentModelID);
     finishUse(entry, QStringLiteral("auto_expand"), deleteCount - 2);
     Log::info(snippets, QStringLiteral("Snippet expanded successfully"),
               {{QStringLiteral("template"), entry.title}});
-    m_isExpanding = false;
-    m_c.tapState->setExpanding(false);
 }
 
 void SnippetExpander::finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,

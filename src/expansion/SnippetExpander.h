@@ -1,5 +1,6 @@
 #pragma once
 
+#include "expansion/PasteService.h"
 #include "expansion/SnippetMatcher.h"
 #include "expansion/SnippetSuggestionPanel.h"
 #include "foundation/Scheduler.h"
@@ -31,20 +32,23 @@ struct TemplateContent;
 // smart trigger mode expands a complete keyword without a terminator. Main thread only.
 //
 // An auto-expansion saves every flavour of the clipboard, puts the template on it, deletes
-// what was typed with backspaces, pastes, and puts the saved clipboard back once the target has
-// fetched the template (or after PasteLandingWait). Keys the user types meanwhile reach the
-// target as usual; the expander follows them in the order the target receives them and repairs
-// the result: it deletes whatever is left of the keyword and types again, after the template,
-// what its backspaces took of the user's keys. In copy-only mode (or where keys cannot be sent)
-// the template is only copied and what was typed stays.
+// what was typed with backspaces, pastes, and puts the saved clipboard back once the target
+// itself has fetched the template. Keys the user types meanwhile reach the target as usual; the
+// expander follows them in the order the target receives them and repairs the result: it
+// deletes whatever is left of the keyword and types again, after the template, what its
+// backspaces took of the user's keys. A target that does not fetch within PasteLandingWait (or
+// a paste that fails) gets the deleted text typed again, the template stays on the clipboard and
+// the user is told; only a landed paste counts as expanded. In copy-only mode (or where keys
+// cannot be sent) the template is only copied and what was typed stays.
 class SnippetExpander final : public QObject {
     Q_OBJECT
 public:
     static constexpr int SuggestionLimit = 3;
     // Longest wait for the key observation to report our own backspaces back.
     static constexpr Duration BackspaceEchoWait = std::chrono::milliseconds(50);
-    // Longest wait for the target to fetch the pasted template before the clipboard goes back.
-    static constexpr Duration PasteLandingWait = std::chrono::milliseconds(500);
+    // Longest wait for the target to fetch the pasted template; one that does not has the
+    // typed keyword back and the template left on the clipboard.
+    static constexpr Duration PasteLandingWait = PasteService::DefaultPasteLandingWait;
     static constexpr Duration SmartTriggerWait = std::chrono::seconds(1);
 
     struct Collaborators {
@@ -112,7 +116,13 @@ private:
     };
 
     Task<void> autoExpand(SnippetMatcher::SnippetEntry entry, QString typedText);
+    Task<void> waitForEcho(std::function<bool()> echoed);
     Task<void> waitForBackspaceEcho(int expected);
+    // Types `keys` again (each one the key table can type); returns how many it typed.
+    int typeAgain(const QStringList& keys);
+    // After a paste that did not land: takes back the user's keys typed after it and types
+    // what the expansion deleted, then those keys.
+    Task<void> restoreTypedText(QStringList deleted, int retypedUserKeys);
     void finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
                    qint64 keywordLength);
     void grabPanelKeys(bool grab);
@@ -128,6 +138,7 @@ private:
     // of typed characters and dropped when the expansion ends.
     QList<Intrusion> m_intrusions;
     int m_observedBackspaces = 0;
+    int m_observedTyped = 0;
     bool m_intrusionOverflow = false;
     bool m_expandingFromPanel = false;
     bool m_confirmKeyPending = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "expansion/PasteService.h"
 #include "expansion/TextCaptureService.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Scheduler.h"
@@ -199,7 +200,10 @@ private:
     bool copyTemplate(const std::shared_ptr<Template>& item);
     void trackTemplateChosen(const std::shared_ptr<Template>& item, const QString& method,
                              const std::optional<ApplicationIdentity>& target);
-    void restoreTargetAndSchedulePaste(quint64 session);
+    void restoreTargetAndSchedulePaste(quint64 session, quint64 ticket);
+    // Ends paste `ticket`: once `posted`, waits for the target's fetch and logs `landedLine` when
+    // it came; unposted, leaves what was copied on the clipboard.
+    void landPaste(quint64 ticket, bool posted, AfterPaste after, const QString& landedLine);
     // Posts the paste once `target` is confirmed in front; `waited` so far past the delay.
     void finishPaste(quint64 session, std::optional<ApplicationIdentity> target, Duration waited,
                      std::function<void(bool pasted)> done, const QString& what);
@@ -223,8 +227,6 @@ private:
     // The result could not be put on the clipboard: the tool's screen says so and the panel
     // stays, so the user can try again.
     void showCopyFailure(ToolKind kind);
-    // Puts back what the clipboard held before a pasted result, once the target has read it.
-    void restoreClipboardAfterPaste(PasteboardItem saved, qint64 deliveriesBefore);
     // Leaving the tool (Back, Escape, another tool) cancels its run: a late answer is dropped.
     void watchActiveTool();
 

@@ -104,16 +104,14 @@ TEST_F(CrossApplicationTest, PastesRichTextIntoAnotherProgramsFieldWithCtrlV) {
     EXPECT_TRUE(log.contains("Cmd+V paste simulated successfully"));
 }
 
-TEST_F(CrossApplicationTest, PastesPlainTextIntoATerminalWithCtrlShiftV) {
+TEST_F(CrossApplicationTest, PastesPlainTextIntoAStockXtermWithShiftInsert) {
     QTemporaryDir dir;
     const QString out = dir.filePath("pasted.txt");
-    // xterm pastes the clipboard on Ctrl+Shift+V once told to, as other terminals do anyway.
-    OtherApplication terminal(
-        "xterm",
-        {"-name", "pwterm", "-xrm",
-         "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)", "-e",
-         "sh", "-c", QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
-        {}, false);
+    // A stock xterm pastes PRIMARY on Shift+Insert and ignores Ctrl+Shift+V.
+    OtherApplication terminal("xterm",
+                              {"-name", "pwterm", "-e", "sh", "-c",
+                               QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
+                              {}, false);
     const quint32 window = test::visibleWindowOfClass("pwterm");
     ASSERT_NE(window, 0u);
     bringToFront(window);

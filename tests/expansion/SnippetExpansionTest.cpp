@@ -77,28 +77,61 @@ TEST_F(SnippetExpansionTest, AKeywordTypedFasterThanTheMainThreadHandlesKeysStil
     EXPECT_EQ(targetText, "Hello Kind regards, Ann");
 }
 
-TEST_F(SnippetExpansionTest, TheClipboardStaysOursUntilTheTargetFetchesWithABoundedWait) {
+TEST_F(SnippetExpansionTest, TheClipboardStaysOursUntilTheTargetItselfFetches) {
     targetFetchesPaste = false;
     type(";sig ");
     scheduler.advance(400ms);
     EXPECT_EQ(pasteboard().string(), "Kind regards, Ann") << "not fetched yet: not restored";
+    // A clipboard manager reads every new content first: that is no paste.
+    pasteboard().fetchAsManager(PasteboardType::Plain);
+    scheduler.advance(400ms);
+    EXPECT_EQ(pasteboard().string(), "Kind regards, Ann");
     pasteboard().fetch(PasteboardType::Plain);
-    scheduler.advance(20ms);
-    EXPECT_EQ(pasteboard().contents(), userClipboard) << "restored once fetched";
-
-    // A target that never fetches: the clipboard comes back after the wait all the same.
-    type(";sig ");
-    scheduler.advance(SnippetExpander::PasteLandingWait + 60ms);
-    EXPECT_EQ(pasteboard().contents(), userClipboard);
-    EXPECT_TRUE(log.contains("Paste target did not fetch the snippet in time"));
+    scheduler.advance(PasteService::PasteSettleWait + 20ms);
+    EXPECT_EQ(pasteboard().contents(), userClipboard) << "restored once the target fetched";
+    EXPECT_TRUE(log.contains("Snippet expanded successfully"));
 
     // Something the user copies meanwhile is not overwritten by the old content.
+    targetFetchesPaste = true;
     type(";sig ");
     PasteboardItem fresh;
     fresh.setString("copied meanwhile");
     pasteboard().putFromElsewhere(fresh);
     settle();
     EXPECT_EQ(pasteboard().contents(), fresh);
+}
+
+// Typing the keyword again puts back what the user typed whatever the template holds; the
+// template is on the clipboard for a paste by hand.
+TEST_F(SnippetExpansionTest, ATargetThatNeverFetchesGetsTheKeywordBackAndIsNoSuccess) {
+    QStringList told;
+    services->pasteService->tellUser = [&](const QString& notice) { told.append(notice); };
+    ApplicationIdentity editor;
+    editor.wmInstance = "mousepad";
+    editor.wmClass = "Mousepad";
+    static_cast<InMemoryFrontmostApplication&>(*platform.frontmost).setFrontmost(editor);
+    targetFetchesPaste = false;
+    type(";sig ");
+    settle();
+    EXPECT_EQ(targetText, "Hello ;sig ");
+    EXPECT_FALSE(service().expander().isExpanding());
+    EXPECT_EQ(pasteboard().string(), "Kind regards, Ann");
+    EXPECT_FALSE(log.contains("Snippet expanded successfully"));
+    EXPECT_TRUE(log.contains("Snippet was not pasted", "snippets"));
+    EXPECT_EQ(told, QStringList{"Couldn't paste into Mousepad: the text is on the clipboard"});
+
+    // The keyword typed again is no new expansion; the next one fails quietly for the user.
+    type("x;sig ");
+    settle();
+    EXPECT_EQ(targetText, "Hello ;sig x;sig ");
+    EXPECT_EQ(told.size(), 1);
+
+    // Keys typed meanwhile stay after the keyword.
+    targetText = "";
+    type(";sig ");
+    type("ab");
+    settle();
+    EXPECT_EQ(targetText, ";sig ab");
 }
 
 TEST_F(SnippetExpansionTest, AFailureAfterTheBackspacesStillRestoresTheClipboard) {
@@ -112,6 +145,7 @@ TEST_F(SnippetExpansionTest, AFailureAfterTheBackspacesStillRestoresTheClipboard
     type(";sig ");
     settle();
     EXPECT_TRUE(log.contains("Snippet expansion failed"));
+    EXPECT_EQ(targetText, "Hello ;sig ") << "the deleted keyword typed again";
     EXPECT_EQ(pasteboard().contents(), userClipboard);
     EXPECT_FALSE(service().expander().isExpanding());
     EXPECT_FALSE(service().tapState().isExpanding());

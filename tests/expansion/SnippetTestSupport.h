@@ -138,7 +138,7 @@ protected:
         scheduler.runPending();
     }
     // Lets the expansion run to its end on the virtual clock.
-    void settle() { scheduler.advance(std::chrono::seconds(2)); }
+    void settle() { scheduler.advance(std::chrono::seconds(4)); }
 
     // The target's field: what a key does to it.
     void apply(const QString& key) {

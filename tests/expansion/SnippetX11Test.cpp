@@ -2,7 +2,7 @@
 // rich text field started as a program of its own, and xterm. The keyword is replaced by the
 // template's rich text, the user's clipboard (text and an image) comes back, the suggestion
 // panel shows at the caret (read over AT-SPI) and the keyboard picks a row, a hundred
-// expansions in a row paste nothing wrong or stale, and xterm gets Ctrl+Shift+V.
+// expansions in a row paste nothing wrong or stale, and a stock xterm gets Shift+Insert.
 #include "expansion/SnippetTestSupport.h"
 
 #include "foundation/QtScheduler.h"
@@ -186,15 +186,13 @@ TEST_F(SnippetX11Test, AHundredExpansionsInARowPasteNothingWrongOrStale) {
     }
 }
 
-TEST_F(SnippetX11Test, ExpandsIntoXtermWithCtrlShiftV) {
+TEST_F(SnippetX11Test, ExpandsIntoAStockXtermWithShiftInsert) {
     QTemporaryDir dir;
     const QString out = dir.filePath("typed.txt");
-    OtherApplication terminal(
-        "xterm",
-        {"-name", "pwterm", "-xrm",
-         "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)", "-e",
-         "sh", "-c", QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
-        {}, false);
+    OtherApplication terminal("xterm",
+                              {"-name", "pwterm", "-e", "sh", "-c",
+                               QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
+                              {}, false);
     const quint32 window = test::visibleWindowOfClass("pwterm");
     ASSERT_NE(window, 0u);
     bringToFront(window);

@@ -494,6 +494,29 @@ TEST_F(CoordinatorTest, AutoPasteCopiesHidesAtPoint35AndPastesAtPoint5IntoTheCon
               "auto_paste");
     EXPECT_EQ(lastEvent("HelperWick Template Pasted").value("target_app").toString(),
               "com.tinyspeck.slackmacgap");
+
+    // Pasted once the target itself fetched it; the template stays on the clipboard.
+    EXPECT_FALSE(log.contains("Template pasted successfully into external app"));
+    pasteboard().fetchAsManager(PasteboardType::Plain);
+    scheduler.advance(PasteService::DefaultPasteLandingWait / 2);
+    EXPECT_FALSE(log.contains("Template pasted successfully into external app"));
+    pasteboard().fetch(PasteboardType::Plain);
+    scheduler.advance(PasteService::PasteSettleWait + 10ms);
+    EXPECT_TRUE(log.contains("Template pasted successfully into external app"));
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("Your invoice"));
+
+    // A target that never fetches is a failure, told to the user, and no success.
+    log.clear();
+    QStringList told;
+    coordinator->pasteService->tellUser = [&](const QString& notice) { told.append(notice); };
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(500ms + PasteService::DefaultPasteLandingWait);
+    EXPECT_EQ(pastes(), 2);
+    EXPECT_FALSE(log.contains("Template pasted successfully into external app"));
+    EXPECT_TRUE(log.contains("Paste target did not fetch the content in time"));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("Your invoice"));
 }
 
 TEST_F(CoordinatorTest, NothingIsPastedUnlessTheRememberedWindowIsConfirmedInFront) {
@@ -704,10 +727,15 @@ TEST_F(CoordinatorTest, LeavingAToolCancelsItsRunAndAnAutoReplaceGivesTheClipboa
     scheduler.advance(650ms);
     ASSERT_EQ(pastes(), 1);
     EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("the invoice"));
+    // A clipboard manager reading it is no paste.
+    pasteboard().fetchAsManager(PasteboardType::Plain);
+    scheduler.advance(PasteService::PasteSettleWait + 10ms);
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("the invoice"));
     // The target reads it; then the clipboard is the user's again.
     pasteboard().fetch(PasteboardType::Plain);
-    scheduler.advance(100ms);
+    scheduler.advance(PasteService::PasteSettleWait + 10ms);
     EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("earlier"));
+    EXPECT_TRUE(log.contains("Grammar fix pasted successfully into external app"));
 }
 
 TEST_F(CoordinatorTest, AToolAnswerAfterTheUserClosedThePanelIsDropped) {
