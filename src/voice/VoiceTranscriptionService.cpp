@@ -99,14 +99,25 @@ Task<QString> GeminiTranscriptionStrategy::finishAndTranscribe() {
             QStringLiteral("Audio capture service unavailable"));
     }
     Log::info(kCategory, QStringLiteral("GeminiStrategy: finalizing transcription"));
-    QByteArray audio = capture->stopCapture(m_owner);
-    Task<QString> transcription = m_transcriptionService.transcribe(std::move(audio), false);
+    m_recording = capture->stopCapture(m_owner);
+    Task<QString> transcription = m_transcriptionService.transcribe(m_recording, false);
+    QString text = co_await transcription;
+    co_return text;
+}
+
+Task<QString> GeminiTranscriptionStrategy::transcribeKeptRecording() {
+    if (m_recording.isEmpty()) {
+        throw VoiceTranscriptionError::transcriptionFailed(QStringLiteral("No recording kept"));
+    }
+    Log::info(kCategory, QStringLiteral("GeminiStrategy: sending the kept recording again"));
+    Task<QString> transcription = m_transcriptionService.transcribe(m_recording, false);
     QString text = co_await transcription;
     co_return text;
 }
 
 void GeminiTranscriptionStrategy::cancel() {
     m_audioCaptureService = nullptr;
+    m_recording.clear();
     Log::debug(kCategory, QStringLiteral("GeminiStrategy: cancelled"));
 }
 

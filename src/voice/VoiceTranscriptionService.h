@@ -43,9 +43,14 @@ public:
     // Right after the capture started for `owner`: remembers the recorder to finish.
     virtual void prepareForRecording(AudioCaptureService& audioCaptureService,
                                      AudioCaptureService::Owner owner) = 0;
-    // Stops the recording and transcribes it.
+    // Stops the recording and transcribes it. The recording is kept afterwards, so a failed
+    // transcription can be sent again.
     virtual Task<QString> finishAndTranscribe() = 0;
-    // The recording is being thrown away; lets go of the recorder (the caller cancels it).
+    // Whether a finished recording is kept, and sends it again.
+    virtual bool hasKeptRecording() const = 0;
+    virtual Task<QString> transcribeKeptRecording() = 0;
+    // The recording is being thrown away; lets go of the recorder (the caller cancels it) and of
+    // the kept recording.
     virtual void cancel() = 0;
 };
 
@@ -59,12 +64,16 @@ public:
     // Throws transcriptionFailed("Audio capture service unavailable") when the recorder is gone
     // or the strategy was cancelled; the recorder's AudioCaptureError passes through unchanged.
     Task<QString> finishAndTranscribe() override;
+    bool hasKeptRecording() const override { return !m_recording.isEmpty(); }
+    // Throws transcriptionFailed("No recording kept") when there is none.
+    Task<QString> transcribeKeptRecording() override;
     void cancel() override;
 
 private:
     VoiceTranscriptionService& m_transcriptionService;
     QPointer<AudioCaptureService> m_audioCaptureService;
     AudioCaptureService::Owner m_owner = nullptr;
+    QByteArray m_recording;
 };
 
 } // namespace penwick

@@ -330,7 +330,7 @@ TEST_F(VoiceModeX11Test, BothDictationPanelsStayInSightOnEveryDesktop) {
     voicePanel.showCentered(0.45);
     TranscribeState transcribeState(scheduler);
     PWTranscribePanel transcribePanel({scheduler, defaults, [] { return false; }}, transcribeState,
-                                      std::nullopt, [] {});
+                                      std::nullopt);
     transcribePanel.showCentered(0.78);
     const quint32 voiceWindow = quint32(voicePanel.winId());
     const quint32 transcribeWindow = quint32(transcribePanel.winId());
