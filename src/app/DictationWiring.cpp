@@ -56,7 +56,7 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
     PWTranscribePanel::Options panelOptions{
         environment.mainThread, environment.defaults,
         [screenReader] { return screenReader->isRunning(); },
-        [aiService] { return aiService ? aiService->recipient().describe() : QString(); },
+        [aiService] { return aiService ? aiService->audioRecipient().describe() : QString(); },
         AIConsentModalView::privacyPolicyURL()};
     // Voice mode's panel takes the focus with a fresh server time; its backdrop lives as long as
     // the factory that hands it to each panel, which voice mode holds.

@@ -93,6 +93,8 @@ void showLibraryNotKeptBanner(QMainWindow& window, const QString& text) {
     label->setObjectName(QStringLiteral("library_not_kept_text"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    // Across the window: a tool bar gives its widgets their size hint unless they expand.
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     label->setStyleSheet(QStringLiteral("color:#7A4100;font-size:12px;"));
     label->setAccessibleName(text);
     bar->addWidget(label);

@@ -16,13 +16,20 @@ class AIService;
 // The one road from a finished recording (the bytes of an M4A file) to text: the recording is
 // normalised for upload off the main thread, sent to the AI service's transcribe feature as the
 // two inputs "audio_mime_type" ("audio/mp4") and "audio_contents" (standard Base64), and the
-// answer is returned exactly as received. Every failure reaches the caller as a
-// VoiceTranscriptionError after one error line in the voice log; nothing is retried here.
-// Stateless and confined to the main thread.
+// answer is returned exactly as received. When the AI service sends recordings to a
+// speech-to-text endpoint, the recording goes as WAV ("audio/wav") instead. Every failure reaches
+// the caller as a VoiceTranscriptionError after one error line in the voice log; nothing is
+// retried here. Stateless and confined to the main thread.
 class VoiceTranscriptionService {
 public:
-    // `normalize` runs before every upload; none sends the recording as recorded.
-    VoiceTranscriptionService(AIService& aiService, AudioUploadNormalizer normalize);
+    // `normalize` runs before every upload to the AI backend, `toSpeechAudio` before every upload
+    // to a speech-to-text endpoint; none sends the recording as recorded.
+    VoiceTranscriptionService(AIService& aiService, AudioUploadNormalizer normalize,
+                              AudioUploadNormalizer toSpeechAudio = {});
+
+    // Why no recording could be transcribed now, for the user; empty when one could. Asked
+    // before a recording starts.
+    QString audioProblem() const;
 
     // `replyMode` only shows in the first log line.
     Task<QString> transcribe(QByteArray audioData, bool replyMode);
@@ -34,6 +41,7 @@ public:
 private:
     QPointer<AIService> m_aiService;
     AudioUploadNormalizer m_normalize;
+    AudioUploadNormalizer m_toSpeechAudio;
 };
 
 // How voice mode drives one recording and its transcription.

@@ -105,27 +105,30 @@ QPushButton* cancelButton(const QString& id, QWidget* parent) {
     return b;
 }
 
-QPushButton* secondaryButton(const QString& title, const QString& id, QWidget* parent) {
+QPushButton* pageButton(const QString& title, const QString& id, const QString& sheet,
+                        QWidget* parent) {
     auto* b = new QPushButton(title, parent);
     b->setObjectName(id);
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #D1D1D6;border-radius:5px;"
-                                    "background:white;color:#1A1A1A;font-size:12px;"
-                                    "padding:3px 10px;}"
-                                    "QPushButton:pressed{background:#F2F2F7;}"));
+    b->setStyleSheet(sheet);
     return b;
 }
 
+QPushButton* secondaryButton(const QString& title, const QString& id, QWidget* parent) {
+    return pageButton(title, id,
+                      QStringLiteral("QPushButton{border:1px solid #D1D1D6;border-radius:5px;"
+                                     "background:white;color:#1A1A1A;font-size:12px;"
+                                     "padding:3px 10px;}QPushButton:pressed{background:#F2F2F7;}"),
+                      parent);
+}
+
 QPushButton* mainButton(const QString& title, const QString& id, QWidget* parent) {
-    auto* b = new QPushButton(title, parent);
-    b->setObjectName(id);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:5px;background:#007AFF;"
-                                    "color:white;font-size:12px;padding:3px 10px;}"
-                                    "QPushButton:pressed{background:#0062CC;}"));
-    return b;
+    return pageButton(title, id,
+                      QStringLiteral("QPushButton{border:none;border-radius:5px;background:#007AFF;"
+                                     "color:white;font-size:12px;padding:3px 10px;}"
+                                     "QPushButton:pressed{background:#0062CC;}"),
+                      parent);
 }
 
 // A page: its header row (symbol, title, spacer and what follows), its body and its buttons.

@@ -109,6 +109,15 @@ void TranscribeCoordinator::activate(TranscribeState* state) {
         if (self)
             self->cancel(method);
     });
+    // Said before anything is recorded: nothing the user says could become text.
+    if (const QString problem = m_ai.audioProblem(); !problem.isEmpty()) {
+        Log::warning(
+            kCategory, QStringLiteral("Dictation refused — nothing can transcribe audio"),
+            {{QStringLiteral("backend"), m_ai.templateModel() ? m_ai.templateModel()->backendName()
+                                                              : QStringLiteral("none")}});
+        state->setStatus(TranscribeStatus::failed(problem));
+        return;
+    }
     if (!m_ai.hasAcceptedAIConsent()) {
         QPointer<TranscribeState> weakState(state);
         state->setOnAcceptAIConsent([self, weakState] {

@@ -127,6 +127,14 @@ void VoiceModeCoordinator::activate(std::optional<ApplicationIdentity> returnTo)
             self->retry();
     });
 
+    // Said before anything is recorded: nothing the user says could become text.
+    if (const QString problem = m_transcription.audioProblem(); !problem.isEmpty()) {
+        Log::warning(kCategory,
+                     QStringLiteral("Voice mode refused — nothing can transcribe audio"));
+        m_state->setStatus(VoiceModeStatus::failed(problem));
+        showPanel();
+        return;
+    }
     m_micPermission->refreshStatus();
     switch (m_micPermission->status()) {
     case MicrophonePermissionService::Status::authorized:
@@ -373,6 +381,13 @@ void VoiceModeCoordinator::dismiss() {
 }
 
 void VoiceModeCoordinator::resume() {
+    if (m_state) {
+        if (const QString problem = m_transcription.audioProblem(); !problem.isEmpty()) {
+            m_state->setStatus(VoiceModeStatus::failed(problem));
+            resizePanel();
+            return;
+        }
+    }
     Log::info(kCategory, QStringLiteral("Resuming voice transcription"));
     m_captureUpdateTimer.stop();
     if (m_strategy)

@@ -174,6 +174,23 @@ TEST_F(QuickDictationTest, AFailedTranscriptionKeepsTheRecordingForRetry) {
     EXPECT_FALSE(rig.quick->isActive());
 }
 
+// A model that hears no audio is known before anything is recorded: the panel says so at once,
+// nothing records and nothing is sent.
+TEST_F(QuickDictationTest, AModelThatHearsNoAudioIsSaidBeforeRecording) {
+    rig.model->hearsAudio = false;
+    rig.model->to = AIRecipient::of(QUrl(QStringLiteral("http://localhost:11434/v1")));
+    rig.tapCapsLock();
+    ASSERT_TRUE(rig.state());
+    EXPECT_EQ(rig.state()->status().kind, TranscribeStatus::Kind::failed);
+    EXPECT_TRUE(rig.state()->status().text.contains("cannot take audio"));
+    EXPECT_TRUE(rig.state()->status().text.contains("localhost:11434"));
+    EXPECT_FALSE(rig.state()->canRetry());
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::idle);
+    rig.tapCapsLock();
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::idle);
+    EXPECT_EQ(rig.transcribeRequests(), 0);
+}
+
 // What the user said never reaches the log, in any mode: only its length.
 TEST_F(QuickDictationTest, TheTranscriptIsLoggedByLengthOnly) {
     rig.defaults.setValue(QStringLiteral("capsLockDictationPasteMode"),

@@ -161,3 +161,17 @@ TEST_F(VoiceModeTest, AFailedTranscriptionKeepsTheRecordingAndRetrySendsItAgain)
     EXPECT_EQ(voice.state()->liveText(), QString("kept take"));
     voice.state()->cancel();
 }
+
+// Voice mode says before recording that the model cannot hear audio, and Retry does not record.
+TEST_F(VoiceModeTest, AModelThatHearsNoAudioIsSaidBeforeRecording) {
+    rig.model->hearsAudio = false;
+    voice.activate();
+    ASSERT_TRUE(voice.isActive());
+    EXPECT_EQ(voice.state()->status().kind, VoiceModeStatus::Kind::failed);
+    EXPECT_TRUE(voice.state()->status().text.startsWith("Dictation needs a speech-to-text"));
+    EXPECT_EQ(livePanels, 1);
+    voice.state()->resume();
+    EXPECT_EQ(voice.state()->status().kind, VoiceModeStatus::Kind::failed);
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::idle);
+    voice.state()->cancel();
+}
