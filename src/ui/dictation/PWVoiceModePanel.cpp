@@ -550,7 +550,7 @@ PWVoiceModePanel::PWVoiceModePanel(const Options& options, VoiceModeState& state
                                    std::function<void()> onDismiss)
     : PWFloatingPanelBase({options.scheduler, kCategory, PWFloatingPanelBase::Focus::takesFocus,
                            options.windows, 16}),
-      m_dimming(options.dimming) {
+      m_dimming(options.dimming), m_state(&state) {
     setObjectName(QStringLiteral("voiceMode_panel"));
     setWindowTitle(tr("Voice Mode"));
     controller().onDismiss = std::move(onDismiss);
@@ -561,6 +561,8 @@ PWVoiceModePanel::PWVoiceModePanel(const Options& options, VoiceModeState& state
     curve.addCubicBezierSegment({0.4, 0.0}, {0.2, 1.0}, {1.0, 1.0});
     m_refit->setEasingCurve(curve);
     connect(&state, &VoiceModeState::statusChanged, this, &PWVoiceModePanel::statusChanged);
+    connect(&state, &VoiceModeState::hasKeptRecordingChanged, this,
+            &PWVoiceModePanel::statusChanged);
     // Live text arriving or leaving changes the card's height between the owner's re-fits.
     connect(m_view, &VoiceModeView::contentChanged, this, [this] {
         if (isVisible())
@@ -577,8 +579,11 @@ PWVoiceModePanel::~PWVoiceModePanel() {
 }
 
 void PWVoiceModePanel::statusChanged() {
-    // A finished transcript waits for the user: only Escape or Cancel throws it away.
-    controller().setPreventDismiss(m_view->page() == Page::stopped);
+    // A finished transcript, or a recording kept for Retry, waits for the user: only Escape or
+    // Cancel throws it away.
+    controller().setPreventDismiss(
+        m_view->page() == Page::stopped ||
+        (m_view->page() == Page::failed && m_state && m_state->hasKeptRecording()));
 }
 
 void PWVoiceModePanel::showCentered(double topFraction) {

@@ -91,8 +91,9 @@ private:
 // Voice mode's floating window: frameless above other windows, on every desktop, it takes the
 // keyboard focus for its session (Return and Escape act on its pages) and dismisses itself on
 // Escape or when another window takes the focus. While it shows a finished transcript the focus
-// loss leaves it in place, so a click elsewhere never throws the transcript away; Escape and
-// Cancel still do. Its dismissal first lifts the dimming behind it.
+// loss leaves it in place, so a click elsewhere never throws the transcript away; the same holds
+// for a failure whose recording is kept for Retry. Escape and Cancel still do. Its dismissal first
+// lifts the dimming behind it.
 class PWVoiceModePanel : public PWFloatingPanelBase {
     Q_OBJECT
 public:
@@ -134,6 +135,7 @@ private:
     VoiceModeView* m_view;
     QPropertyAnimation* m_refit;
     DimmingWindows* m_dimming;
+    QPointer<VoiceModeState> m_state;
     bool m_wasActive = false;
 };
 

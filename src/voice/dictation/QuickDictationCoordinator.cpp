@@ -149,8 +149,16 @@ void QuickDictationCoordinator::startSession() {
         m_appTracker.activate(*captured);
     if (m_escapeMonitor)
         m_escapeMonitor->install([self] {
-            if (self && self->m_state)
-                self->m_state->cancel(PWDictationDismissMethod::escape);
+            if (!self || !self->m_state)
+                return;
+            // Escape is seen in every program: one pressed there must not throw away what a
+            // failure keeps for Retry. Only the panel's Dismiss does.
+            if (self->m_state->canRetry()) {
+                Log::info(kCategory, QStringLiteral("QuickDictation: Escape ignored — a failure "
+                                                    "keeps the dictation for Retry"));
+                return;
+            }
+            self->m_state->cancel(PWDictationDismissMethod::escape);
         });
 }
 

@@ -164,6 +164,9 @@ TEST_F(QuickDictationTest, AFailedTranscriptionKeepsTheRecordingForRetry) {
     EXPECT_TRUE(QFile::exists(kept.first())) << "the recording left the disk";
     rig.scheduler.advanceSeconds(120);
     ASSERT_TRUE(rig.quick->isActive());
+    // Escape, seen in whatever program the user types in, does not throw the recording away.
+    rig.escape.press();
+    ASSERT_TRUE(rig.quick->isActive());
 
     rig.state()->retry();
     rig.scheduler.advanceSeconds(3);
