@@ -130,6 +130,7 @@ TEST_F(DataSafetyJourney, ADamagedLibraryIsToldAboutKeptAndSetAsideOnlyWhenAsked
     ASSERT_TRUE(launched(desk(), logStart)) << "the new library did not open";
     EXPECT_FALSE(
         logOf(desk(), logStart).contains(QStringLiteral("ModelContainer creation failed")));
+    ASSERT_TRUE(signedIn(desk()));
     EXPECT_TRUE(desk().quit());
 }
 
