@@ -168,8 +168,9 @@ TEST_F(DataSafetyJourney, ATranscriptionThatFailsKeepsTheRecordingUntilRetryDeli
     ASSERT_TRUE(desk().named(QStringLiteral("Transcription failed"), 40000))
         << qPrintable(screen().describe());
     EXPECT_TRUE(desk().named(QStringLiteral("Your recording is kept"), 3000));
+    pause(1000);
     screenshot(QStringLiteral("3-transcription-failed"));
-    pause(4000);
+    pause(3000);
     ASSERT_TRUE(desk().named(QStringLiteral("Transcription failed"), 1000))
         << "the failure closed by itself";
     EXPECT_EQ(mail.ask(QStringLiteral("text")), QStringLiteral("text Hi, "));
