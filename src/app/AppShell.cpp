@@ -6,6 +6,7 @@
 #include "app/AppServices.h"
 #include "app/DictationWiring.h"
 #include "app/HelperPanelWiring.h"
+#include "app/LibraryOpening.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/RetrievalWiring.h"
@@ -114,6 +115,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     services.analytics.settings.settings->setKeyDictationService(m_dictation->settingsControl());
 
     WorkspaceManager& workspaces = *services.workspace.manager;
+    if (workspaces.storeIsTemporary())
+        showLibraryNotKeptBanner(*m_window, WorkspaceManager::storeWarningMessage());
     WhatsNewService* whatsNew = services.analytics.settings.whatsNew.get();
     NotificationCenter& notifications = services.notifications;
     TemplatesDestination::Services library{&workspaces, &services.environment.mainThread,

@@ -64,7 +64,11 @@ int main(int argc, char** argv) {
     penwick::WickTextView::installSelectionColorOverride();
 
     const penwick::AppEnvironment environment = penwick::AppEnvironment::process();
-    penwick::AppServices services(environment, penwick::AppBackends::process(environment));
+    penwick::AppBackends backends = penwick::AppBackends::process(environment);
+    if (backends.quitAtStart) {
+        return 0;
+    }
+    penwick::AppServices services(environment, std::move(backends));
     penwick::AppShell shell(services);
     penwick::UnixSignalQuit signalQuit([&shell] { shell.requestQuit(); });
     QObject::connect(&instance, &penwick::SingleInstance::argumentsReceived, &shell,

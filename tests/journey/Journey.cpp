@@ -33,9 +33,12 @@ FakeAIService::~FakeAIService() {
 }
 
 QStringList FakeAIService::environment() const {
+    // Recordings go to the same service's speech-to-text endpoint, as with whisper.cpp's server
+    // beside a chat model.
     return {QStringLiteral("PENWICK_AI_BACKEND=chat_completions"),
             QStringLiteral("PENWICK_AI_BASE_URL=http://127.0.0.1:%1/v1").arg(m_port),
-            QStringLiteral("PENWICK_AI_MODEL=fake-model")};
+            QStringLiteral("PENWICK_AI_MODEL=fake-model"),
+            QStringLiteral("PENWICK_AI_TRANSCRIPTION_BASE_URL=http://127.0.0.1:%1/v1").arg(m_port)};
 }
 
 Penwick::Penwick(const QString& home, const QStringList& environment,
