@@ -103,6 +103,8 @@ public:
             std::make_unique<HelperWickCoordinator>(std::move(c), expansion.hotkeyManager.get());
         HelperWickCoordinator& coordinator = *m_coordinator;
         coordinator.pasteService = expansion.pasteService.get();
+        // Where no paste reaches the application in front, the toast says how to paste.
+        coordinator.showCopiedToast = [toasts = m_toasts.get()] { toasts->show(); };
         if (TextCaptureService* capture = expansion.textCapture.get())
             coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
         coordinator.analyticsService = services.analytics.telemetry.analytics;
@@ -229,9 +231,12 @@ public:
             m_hints->start();
     }
 
-    void startHotkeys() override {
-        if (PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get())
-            hotkeys->start();
+    bool startHotkeys() override {
+        PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get();
+        if (!hotkeys)
+            return false;
+        hotkeys->start();
+        return hotkeys->allRegistered();
     }
     ~HelperPanel() override {
         if (const auto& snippets = m_services.platform.expansion.snippetService)
@@ -242,9 +247,29 @@ public:
 
     void stop() override { m_coordinator->stop(); }
     void statusItemTapped() override { m_coordinator->statusItemTapped(); }
+    void toggle() override { run(&HelperWickCoordinator::toggle); }
+    void open() override {
+        if (!isPanelVisible())
+            run(&HelperWickCoordinator::toggle);
+    }
+    void close() override {
+        if (isPanelVisible())
+            m_coordinator->dismiss(QStringLiteral("hotkey_toggle"));
+    }
     PermissionManager* permissions() override { return m_permissions.get(); }
 
 private:
+    bool isPanelVisible() const {
+        return m_coordinator->panel() && m_coordinator->panel()->isVisible();
+    }
+    void run(Task<void> (HelperWickCoordinator::*entry)()) {
+        const QPointer<HelperWickCoordinator> coordinator(m_coordinator.get());
+        spawn([coordinator, entry]() -> Task<void> {
+            if (coordinator)
+                co_await ((*coordinator).*entry)();
+        });
+    }
+
     AppServices& m_services;
     std::unique_ptr<PermissionManager> m_permissions;
     std::unique_ptr<SoundService> m_sound;

@@ -1,6 +1,8 @@
 #!/bin/sh
 # The real program on a display: signed in, a second start hands its "penwick:" link to the first
-# and leaves, SIGTERM stops every service in order. Usage: shell-e2e.sh <penwick> <sign-in tool>
+# and leaves, `penwick --toggle-helper` reaches it, a start on the same data from another runtime
+# folder hands over too (and one beside a Penwick that does not answer refuses to run), SIGTERM
+# stops every service in order. Usage: shell-e2e.sh <penwick> <sign-in tool>
 set -u
 penwick=$1
 signin=$2
@@ -37,6 +39,29 @@ grep -q "App launched" "$work/second.log" && fail "the second start ran a progra
 waitfor "Received URL {url=penwick://invite}" 5 || fail "the link did not reach the first process"
 grep -q "s3cret-token" "$work/first.log" && fail "the invitation token was logged"
 kill -0 $first 2>/dev/null || fail "the first process is gone"
+
+# The desktop's own shortcut runs the command: the running Penwick acts, the command leaves.
+"$penwick" --toggle-helper > "$work/toggle.log" 2>&1 || fail "--toggle-helper exited with $?"
+waitfor "HelperWick command {action=toggle-helper}" 5 || fail "the command did not reach Penwick"
+grep -q "App launched" "$work/toggle.log" && fail "the command ran a program of its own"
+
+# Same data, another runtime folder (another session): handed over, the library never opened
+# twice.
+mkdir -p "$work/run2" && chmod 700 "$work/run2"
+XDG_RUNTIME_DIR="$work/run2" "$penwick" --show-window > "$work/other.log" 2>&1 \
+    || fail "the start from another runtime folder exited with $?"
+grep -q -e "App launched" -e "database is locked" "$work/other.log" \
+    && fail "the start from another runtime folder opened the library"
+waitfor "Start request {actions=show-window, links=0}" 5 || fail "the request did not arrive"
+
+# A Penwick that holds the data but does not answer keeps a later start out, with a reason.
+kill -STOP $first
+XDG_RUNTIME_DIR="$work/run2" "$penwick" > "$work/stuck.log" 2>&1
+rc=$?
+kill -CONT $first
+[ $rc -eq 1 ] || fail "beside a Penwick that does not answer, a start exited with $rc"
+grep -q "does not answer" "$work/stuck.log" || fail "no reason given: $(cat "$work/stuck.log")"
+grep -q "App launched" "$work/stuck.log" && fail "a start beside a stuck Penwick ran anyway"
 
 kill -TERM $first
 wait $first
