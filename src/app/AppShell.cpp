@@ -309,6 +309,18 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     }
     if (PWHotkeyStore* store = expansion.hotkeyStore.get())
         connect(store, &PWHotkeyStore::overridesChanged, this, &AppShell::refreshHelperItems);
+    // The panel also goes by itself (Escape, a click elsewhere) without a word: the rows ask it
+    // whenever a menu opens.
+    const auto askThePanel = [this] {
+        if (HelperPanelPort* helper = m_app->perUserServices().helper) {
+            m_helperShows = helper->isShowing();
+        }
+        refreshHelperItems();
+    };
+    connect(m_window->applicationMenu(), &QMenu::aboutToShow, this, askThePanel);
+    if (m_trayMenu) {
+        connect(m_trayMenu.get(), &QMenu::aboutToShow, this, askThePanel);
+    }
     refreshHelperItems();
     tellAboutWaylandOnce();
 }
@@ -480,7 +492,7 @@ void AppShell::windowClosed() {
     }
     defaults.setValue(kKeepRunningToldKey, true);
     // Said once, by itself: the window it belongs to has just gone.
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Penwick"),
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Penwick Keeps Running"),
                                 keepRunningText(), QMessageBox::Ok);
     box->setObjectName(QStringLiteral("keep_running_notice"));
     box->setInformativeText(QStringLiteral("Start Penwick again to show its window."));

@@ -49,6 +49,7 @@ private:
 
 ApplicationBus::ApplicationBus(QDBusConnection connection, QObject* parent)
     : QObject(parent), m_connection(std::move(connection)) {
+    qRegisterMetaType<LaunchRequest>();
     new ApplicationAdaptor(this);
 }
 
@@ -88,14 +89,15 @@ void ApplicationBus::receive(const LaunchRequest& request) {
     emit requested(request);
 }
 
-bool ApplicationBus::handOver(QDBusConnection connection, const QString& busName, qint64 processId,
-                              const LaunchRequest& request, int timeoutMs) {
+ApplicationBus::HandOver ApplicationBus::handOver(QDBusConnection connection,
+                                                  const QString& busName, qint64 processId,
+                                                  const LaunchRequest& request, int timeoutMs) {
     if (!connection.isConnected() || !connection.interface())
-        return false;
+        return HandOver::notThere;
     // A name recorded by a Penwick of another session may belong to anyone on this bus now.
     const QDBusReply<uint> owner = connection.interface()->servicePid(busName);
     if (!owner.isValid() || qint64(owner.value()) != processId)
-        return false;
+        return HandOver::notThere;
     QList<QDBusMessage> calls;
     const auto call = [&](const QString& method) {
         return QDBusMessage::createMethodCall(busName, kObjectPath, kInterface, method);
@@ -122,14 +124,16 @@ bool ApplicationBus::handOver(QDBusConnection connection, const QString& busName
         const QDBusMessage reply = connection.call(calls[i], QDBus::Block, timeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage)
             continue;
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+            return HandOver::noAnswer;
         // Once a part arrived, sending the whole again another way would do it twice.
         if (i == 0)
-            return false;
+            return HandOver::notThere;
         Log::warning(Cat::app, QStringLiteral("Part of a request went unanswered on the bus"),
                      {{QStringLiteral("error"), reply.errorMessage()}});
         break;
     }
-    return true;
+    return HandOver::taken;
 }
 
 } // namespace penwick

@@ -29,11 +29,17 @@ public:
     // This connection's unique name (":1.42"); empty without a bus.
     QString uniqueName() const;
 
+    enum class HandOver {
+        taken,
+        // `busName` is not process `processId` on this bus, or there is no bus.
+        notThere,
+        // It was asked but did not answer in time (it may still act on the request).
+        noAnswer,
+    };
     // Asks the instance that answers to `busName` and runs as `processId` to do `request`:
-    // Activate for an empty request, Open for its links, ActivateAction for each command. False
-    // when that name is not this process's peer or it did not answer in `timeoutMs`.
-    static bool handOver(QDBusConnection connection, const QString& busName, qint64 processId,
-                         const LaunchRequest& request, int timeoutMs = 2000);
+    // Activate for an empty request, Open for its links, ActivateAction for each command.
+    static HandOver handOver(QDBusConnection connection, const QString& busName, qint64 processId,
+                             const LaunchRequest& request, int timeoutMs = 10000);
 
     // Called by the interface's adaptor.
     void receive(const LaunchRequest& request);

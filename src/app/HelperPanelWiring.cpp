@@ -256,6 +256,7 @@ public:
         if (isPanelVisible())
             m_coordinator->dismiss(QStringLiteral("hotkey_toggle"));
     }
+    bool isShowing() const override { return isPanelVisible(); }
     PermissionManager* permissions() override { return m_permissions.get(); }
 
 private:

@@ -19,7 +19,8 @@ MainWindow::MainWindow(ShellNotices* notices, QWidget* parent) : QMainWindow(par
 
     // The application menu's information group and the Help menu, with the program's own items;
     // none has a keyboard shortcut but Quit.
-    QMenu* application = menuBar()->addMenu(QStringLiteral("&Penwick"));
+    m_application = menuBar()->addMenu(QStringLiteral("&Penwick"));
+    QMenu* application = m_application;
     m_about = application->addAction(QStringLiteral("About Penwick"));
     m_checkForUpdates = application->addAction(QStringLiteral("Check for Updates..."));
     application->addSeparator();

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QMenu;
 
 namespace penwick {
 
@@ -24,6 +25,8 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
 
+    // The Penwick menu.
+    QMenu* applicationMenu() const { return m_application; }
     QAction* aboutAction() const { return m_about; }
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction* quitAction() const { return m_quit; }
@@ -47,6 +50,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QMenu* m_application = nullptr;
     QAction* m_about = nullptr;
     QAction* m_checkForUpdates = nullptr;
     QAction* m_quit = nullptr;

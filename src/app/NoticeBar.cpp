@@ -26,7 +26,9 @@ void NoticeBar::rebuild() {
     }
     for (const ShellNotices::Notice& notice : m_notices.notices()) {
         auto* row = new QWidget(this);
-        row->setObjectName(QStringLiteral("shell_notice_") + notice.id);
+        // An id such as "hotkey.toggleHelperWick" is no style-sheet name as it stands.
+        row->setObjectName(QStringLiteral("shell_notice_") +
+                           QString(notice.id).replace(QLatin1Char('.'), QLatin1Char('_')));
         row->setAttribute(Qt::WA_StyledBackground);
         row->setStyleSheet(QStringLiteral("QWidget#%1 { background: #FEF3C7; border-bottom: 1px "
                                           "solid #F5A623; }")

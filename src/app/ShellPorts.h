@@ -144,6 +144,8 @@ public:
     virtual void toggle() { statusItemTapped(); }
     virtual void open() {}
     virtual void close() {}
+    // Whether the panel is on screen now.
+    virtual bool isShowing() const { return false; }
     // Whether keys can reach other applications, for the settings pages that say what is
     // missing; none without the panel's services.
     virtual PermissionManager* permissions() { return nullptr; }

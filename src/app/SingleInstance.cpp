@@ -75,13 +75,21 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments, int 
         // asked to take the arguments.
         holder = readHolder();
         if (holder) {
-            if (!holder->busName.isEmpty() && m_busHandOver &&
-                m_busHandOver(holder->busName, holder->processId, arguments))
+            const int remaining = int(qMax<qint64>(200, deadline.remainingTime()));
+            Answer answer = Answer::notThere;
+            if (!holder->busName.isEmpty() && m_busHandOver)
+                answer = m_busHandOver(holder->busName, holder->processId, arguments, remaining);
+            if (answer == Answer::taken)
                 return Outcome::handedOver;
-            if (!holder->socket.isEmpty() &&
-                sendToSocket(holder->socket, arguments,
-                             int(qMax<qint64>(200, deadline.remainingTime()))))
+            // Sent another way, a request the holder may still act on would be done twice.
+            if (answer == Answer::noAnswer)
+                break;
+            if (!holder->socket.isEmpty())
+                answer = sendToSocket(holder->socket, arguments, remaining);
+            if (answer == Answer::taken)
                 return Outcome::handedOver;
+            if (answer == Answer::noAnswer)
+                break;
         }
         if (deadline.hasExpired())
             break;
@@ -156,23 +164,25 @@ void SingleInstance::setBusName(const QString& busName) {
     writeHolder();
 }
 
-bool SingleInstance::sendToSocket(const QString& socketName, const QStringList& arguments,
-                                  int timeoutMs) {
+SingleInstance::Answer SingleInstance::sendToSocket(const QString& socketName,
+                                                    const QStringList& arguments, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(socketName);
     if (!socket.waitForConnected(timeoutMs)) {
-        return false;
+        return Answer::notThere;
     }
     QByteArray message =
         QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     message.append(kTerminator);
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs)) {
-        return false;
+        return Answer::notThere;
     }
     // The running instance answers once it has read the message, so this process does not exit
     // before it was delivered.
-    return socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok");
+    if (socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok"))
+        return Answer::taken;
+    return Answer::noAnswer;
 }
 
 bool SingleInstance::listen() {

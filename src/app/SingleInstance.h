@@ -43,10 +43,18 @@ public:
         unreachable,
     };
 
+    // How a hand-over went.
+    enum class Answer {
+        taken,
+        // Not this process's peer there (or no bus, nobody on the socket): another way is tried.
+        notThere,
+        // Asked, but no answer in time: it may still act on it, so it is not asked again.
+        noAnswer,
+    };
     // Tries a hand-over through the session bus to the instance that published `busName` and
-    // runs as process `processId`; true when it took `arguments`.
-    using BusHandOver =
-        std::function<bool(const QString& busName, qint64 processId, const QStringList& arguments)>;
+    // runs as process `processId`, waiting at most `timeoutMs`.
+    using BusHandOver = std::function<Answer(const QString& busName, qint64 processId,
+                                             const QStringList& arguments, int timeoutMs)>;
 
     explicit SingleInstance(Place place, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -54,17 +62,12 @@ public:
     void setBusHandOver(BusHandOver handOver) { m_busHandOver = std::move(handOver); }
 
     // Hands `arguments` to the instance running on the data folder, or makes this process that
-    // instance. An instance that is starting up is waited for, at most `timeoutMs`.
-    Outcome claim(const QStringList& arguments, int timeoutMs = 3000);
+    // instance. An instance that is starting up (or busy) is waited for, at most `timeoutMs`.
+    Outcome claim(const QStringList& arguments, int timeoutMs = 10000);
     // After an unreachable outcome: the process holding the data folder, when it said.
     std::optional<qint64> holderProcessId() const { return m_holder; }
     // Once running: the name this instance answers to on the session bus, for later starts.
     void setBusName(const QString& busName);
-
-    // The socket way alone: sends `arguments` to whoever listens on `socket`; true when it took
-    // them. Waits at most `timeoutMs` for the answer.
-    static bool sendToSocket(const QString& socket, const QStringList& arguments,
-                             int timeoutMs = 2000);
 
 Q_SIGNALS:
     // A later start's arguments, in the order given on its command line.
@@ -76,6 +79,9 @@ private:
         QString socket;
         QString busName;
     };
+    // Sends `arguments` to whoever listens on `socket`, waiting at most `timeoutMs` for its
+    // answer: taken, nobody there, or sent without an answer (the same as on the bus).
+    static Answer sendToSocket(const QString& socket, const QStringList& arguments, int timeoutMs);
     bool tryLock();
     std::optional<Holder> readHolder() const;
     void writeHolder();

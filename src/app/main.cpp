@@ -72,9 +72,20 @@ int main(int argc, char** argv) {
     // opens the library.
     const QStringList arguments = QApplication::arguments().mid(1);
     penwick::SingleInstance instance(penwick::SingleInstance::defaultPlace());
-    instance.setBusHandOver([](const QString& name, qint64 processId, const QStringList& handed) {
-        return penwick::ApplicationBus::handOver(QDBusConnection::sessionBus(), name, processId,
-                                                 penwick::LaunchRequest::parse(handed));
+    instance.setBusHandOver([](const QString& name, qint64 processId, const QStringList& handed,
+                               int timeoutMs) {
+        using Answer = penwick::SingleInstance::Answer;
+        switch (penwick::ApplicationBus::handOver(QDBusConnection::sessionBus(), name, processId,
+                                                  penwick::LaunchRequest::parse(handed),
+                                                  timeoutMs)) {
+        case penwick::ApplicationBus::HandOver::taken:
+            return Answer::taken;
+        case penwick::ApplicationBus::HandOver::noAnswer:
+            return Answer::noAnswer;
+        case penwick::ApplicationBus::HandOver::notThere:
+            break;
+        }
+        return Answer::notThere;
     });
     switch (instance.claim(arguments)) {
     case penwick::SingleInstance::Outcome::handedOver:

@@ -118,18 +118,18 @@ TEST_F(SingleInstanceTest, TheHoldersBusNameIsTriedBeforeItsSocket) {
     std::atomic<int> asked{0};
     QString askedName;
     qint64 askedPid = 0;
-    const auto bus = [&](bool takes) {
-        return [&, takes](const QString& name, qint64 pid, const QStringList& arguments) {
+    const auto bus = [&](SingleInstance::Answer answer) {
+        return [&, answer](const QString& name, qint64 pid, const QStringList& arguments, int) {
             askedName = name;
             askedPid = pid;
             EXPECT_EQ(LaunchRequest::parse(arguments).actions,
                       QList<LaunchRequest::Action>{LaunchRequest::Action::toggleHelper});
             ++asked;
-            return takes;
+            return answer;
         };
     };
     EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QStringLiteral("--toggle-helper")}, 3000,
-                         bus(true)),
+                         bus(SingleInstance::Answer::taken)),
               SingleInstance::Outcome::handedOver);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(askedName, QStringLiteral(":1.42"));
@@ -137,9 +137,17 @@ TEST_F(SingleInstanceTest, TheHoldersBusNameIsTriedBeforeItsSocket) {
     EXPECT_EQ(received.count(), 0) << "the bus took it";
 
     EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QStringLiteral("--toggle-helper")}, 3000,
-                         bus(false)),
+                         bus(SingleInstance::Answer::notThere)),
               SingleInstance::Outcome::handedOver);
     EXPECT_EQ(received.count(), 1) << "the socket took it";
+
+    // Asked on the bus without an answer in time, the holder may still act on it: it is not
+    // sent again another way, and the later start does not run.
+    EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QStringLiteral("--toggle-helper")}, 3000,
+                         bus(SingleInstance::Answer::noAnswer)),
+              SingleInstance::Outcome::unreachable);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.count(), 1) << "sent twice";
 }
 
 // Penwicks on different data folders run side by side, even on one runtime folder.

@@ -31,10 +31,14 @@ if [ -n "${PENWICK_SCREENSHOT:-}" ]; then
 fi
 
 start=$(date +%s)
+start_ms=$(date +%s%3N)
 "$penwick" "penwick://invite?org=o1&id=i1&token=s3cret-token" > "$work/second.log" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "the second start exited with $rc"
-[ $(( $(date +%s) - start )) -le 5 ] || fail "the second start took too long"
+echo "the second start took $(( $(date +%s%3N) - start_ms )) ms"
+# It waits for the first to answer (a first still starting its web engine on a busy machine takes
+# seconds), never past its own deadline of 10 s.
+[ $(( $(date +%s) - start )) -le 12 ] || fail "the second start took too long"
 grep -q "App launched" "$work/second.log" && fail "the second start ran a program of its own"
 waitfor "Received URL {url=penwick://invite}" 5 || fail "the link did not reach the first process"
 grep -q "s3cret-token" "$work/first.log" && fail "the invitation token was logged"

@@ -28,7 +28,8 @@ protected:
         ASSERT_TRUE(test::StockOpenbox::stockConfigBindsAltSpace())
             << "openbox's stock rc.xml no longer binds Alt+Space";
         s_openbox = std::make_unique<test::StockOpenbox>();
-        ASSERT_TRUE(s_openbox->isRunning()) << "openbox did not take its bindings";
+        ASSERT_TRUE(s_openbox->isRunning())
+            << "openbox did not take its bindings: " << qPrintable(s_openbox->output());
     }
     static void TearDownTestSuite() { s_openbox.reset(); }
 

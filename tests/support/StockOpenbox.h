@@ -27,12 +27,18 @@ public:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // Ready once it has started (its bindings grabbed), which it tells by running the
+        // startup command. Probing the grab before then could take Alt+Space from under it.
+        const QString started = m_home.filePath(QStringLiteral("started"));
         m_process.start(QStringLiteral("openbox"),
-                        {QStringLiteral("--config-file"), QString::fromLatin1(kStockConfig)});
+                        {QStringLiteral("--config-file"), QString::fromLatin1(kStockConfig),
+                         QStringLiteral("--startup"), QStringLiteral("touch ") + started});
         m_process.waitForStarted(10000);
-        // Ready once it holds its own bindings: a client's grab of Alt+Space is then refused.
-        m_ready = waitUntil(
-            [&] { return m_process.state() == QProcess::Running && altSpaceHeldElsewhere(); });
+        m_ready =
+            waitUntil(
+                [&] { return m_process.state() != QProcess::Running || QFile::exists(started); },
+                30000) &&
+            m_process.state() == QProcess::Running && altSpaceHeldElsewhere();
     }
     ~StockOpenbox() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -47,6 +53,8 @@ public:
     StockOpenbox& operator=(const StockOpenbox&) = delete;
 
     bool isRunning() const { return m_ready && m_process.state() == QProcess::Running; }
+    // What openbox printed, for a failure message.
+    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
 
     static bool stockConfigBindsAltSpace() {
         QFile config(QString::fromLatin1(kStockConfig));
