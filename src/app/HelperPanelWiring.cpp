@@ -193,15 +193,20 @@ public:
         // The hint cards at the tray icon, while the user works in another application.
         m_hintPresenter = std::make_unique<TrayHintPresenter>(scheduler, std::move(trayIconArea));
         UserDefaults& defaults = services.environment.defaults;
-        // The cards show the panel's hotkey as configured and the key dictation watches.
-        m_hintPresenter->setKeysSource([&defaults, hotkeys = expansion.hotkeyStore.get()] {
-            HintCardKeys keys;
-            keys.dictationKey = HintCardKeys::dictationKeyLabel(defaults);
-            for (const auto& [action, combo] : hotkeys->activeBindings())
-                if (action == PWHotkeyAction::toggleHelperWick)
-                    keys.hotkey = ShortcutKeyClassifier::displayText(combo).split(u'+');
-            return keys;
-        });
+        // The cards show the panel's hotkey as it works now (none when it is switched off or
+        // the desktop took it) and the key dictation watches.
+        m_hintPresenter->setKeysSource(
+            [&defaults, hotkeys = expansion.hotkeyStore.get(),
+             manager = QPointer<PWHotkeyManager>(expansion.hotkeyManager.get())] {
+                HintCardKeys keys;
+                keys.dictationKey = HintCardKeys::dictationKeyLabel(defaults);
+                keys.hotkey.clear();
+                const PWHotkeyAction toggle = PWHotkeyAction::toggleHelperWick;
+                for (const auto& [action, combo] : hotkeys->activeBindings())
+                    if (action == toggle && !(manager && manager->refusal(toggle)))
+                        keys.hotkey = ShortcutKeyClassifier::displayText(combo).split(u'+');
+                return keys;
+            });
         m_hints =
             std::make_unique<HelperWickHintController>(HelperWickHintController::Collaborators{
                 m_hintPresenter.get(), [&coordinator] { coordinator.statusItemTapped(); },

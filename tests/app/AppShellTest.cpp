@@ -271,6 +271,21 @@ TEST_F(AppShellTest, HelperCommandsRunForASignedInUserAndOtherwiseShowTheWindow)
     EXPECT_TRUE(window.isVisible());
 }
 
+// A command given to the very start waits while the sign-in is still being settled; when it
+// settles on nobody signed in, the window with the sign-in shows instead.
+TEST_F(AppShellTest, AHelperCommandAtTheStartWaitsForTheSignInToSettle) {
+    ASSERT_EQ(services.auth.accounts.auth->authState(), AuthState::loading);
+    shell.perform(LaunchRequest::parse({QStringLiteral("--toggle-helper")}));
+    EXPECT_TRUE(log.contains("HelperWick command waits for the sign-in {action=toggle-helper}"));
+    EXPECT_FALSE(shell.mainWindow()->isVisible());
+    shell.show(); // the start's own window: its first appearance settles the sign-in
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return services.auth.accounts.auth->authState() == AuthState::unauthenticated; }));
+    EXPECT_TRUE(log.contains("HelperWick needs a signed-in account — showing the window"));
+    EXPECT_TRUE(shell.mainWindow()->isVisible());
+    EXPECT_FALSE(log.contains("HelperWick command {action=toggle-helper}"));
+}
+
 // In a Wayland session the window says once, at the first start, what works where.
 TEST(AppShellWaylandTest, AWaylandSessionIsExplainedOnceAtTheFirstStart) {
     test::LogCapture log;

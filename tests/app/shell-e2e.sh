@@ -75,4 +75,13 @@ order=$(grep -o -e "Quitting — stopping services" -e "Stopped snippet expansio
         -e "Library saved" -e "All services stopped" "$work/first.log" | tr '\n' '|')
 [ "$order" = "Quitting — stopping services|Stopped snippet expansion|Library saved|All services stopped|" ] \
     || fail "stop order: $order"
+
+# With no Penwick running, the command starts one, which acts once its stored sign-in is back.
+"$penwick" --toggle-helper > "$work/first.log" 2>&1 &
+first=$!
+waitfor "Auth settled — configuring workspace & sync" 20 || fail "the stored sign-in was not found"
+waitfor "HelperWick command {action=toggle-helper}" 10 || fail "the start did not act on its command"
+waitfor "HelperWick triggered — showing" 10 || fail "the command opened no panel"
+kill -TERM $first
+wait $first
 echo "PASS"
