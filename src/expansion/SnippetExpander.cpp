@@ -1,6 +1,7 @@
 #include "expansion/SnippetExpander.h"
 #include "foundation/Graphemes.h"
 
+#include "expansion/PWKeyCombo.h"
 #include "expansion/PasteService.h"
 #include "expansion/SnippetStore.h"
 #include "expansion/SnippetTapState.h"
@@ -24,16 +25,6 @@ namespace penwick {
 namespace {
 
 constexpr auto snippets = Log::Category::snippets;
-
-// The keys that drive the panel, with whatever modifiers are held.
-const QList<KeyChord>& panelChords() {
-    static const QList<KeyChord> chords = {
-        {VirtualKey::Return, {}, true},  {VirtualKey::Tab, {}, true},
-        {VirtualKey::Escape, {}, true},  {VirtualKey::DownArrow, {}, true},
-        {VirtualKey::UpArrow, {}, true},
-    };
-    return chords;
-}
 
 bool isPanelKeyCode(int virtualKey) {
     return virtualKey == VirtualKey::Return || virtualKey == VirtualKey::Tab ||
@@ -74,6 +65,14 @@ SnippetExpander::SnippetExpander(Collaborators collaborators, QObject* parent)
         connect(m_c.panelKeys, &KeyGrabber::pressed, this,
                 [this](const KeyChord& chord, bool) { onPanelKey(chord.virtualKey); });
     }
+}
+
+const QList<KeyChord>& SnippetExpander::panelChords() {
+    static const QList<KeyChord> chords = {
+        {VirtualKey::Return, {}},    {VirtualKey::Tab, {}},     {VirtualKey::Escape, {}},
+        {VirtualKey::DownArrow, {}}, {VirtualKey::UpArrow, {}},
+    };
+    return chords;
 }
 
 bool SnippetExpander::isPanelKey(int virtualKey) {
@@ -405,15 +404,35 @@ void SnippetExpander::sendBackspaces(int count) {
 void SnippetExpander::grabPanelKeys(bool grab) {
     if (!m_c.panelKeys)
         return;
-    if (grab) {
-        const QList<KeyChord> failed = m_c.panelKeys->setGrabbedChords(panelChords());
-        if (!failed.isEmpty()) {
-            Log::warning(snippets, QStringLiteral("Suggestion keys could not all be taken"),
-                         {{QStringLiteral("failed"), QString::number(failed.size())}});
-        }
-    } else if (!m_c.panelKeys->grabbedChords().isEmpty()) {
+    if (!grab) {
+        // The observation stops leaving these keys to the grab first; then they are given back.
+        m_c.tapState->setGrabbedKeys({});
         m_c.panelKeys->ungrabAll();
+        return;
     }
+    QList<int> held;
+    for (const KeyChord& chord : panelChords()) {
+        const KeyGrabber::GrabResult result = m_c.panelKeys->grab(chord);
+        if (result == KeyGrabber::GrabResult::grabbed) {
+            held.append(chord.virtualKey);
+            continue;
+        }
+        // Said once a key: it is refused the same way at every keyword.
+        if (m_refusedPanelKeys.contains(chord.virtualKey))
+            continue;
+        m_refusedPanelKeys.insert(chord.virtualKey);
+        const QString key = PWKeyCombo{chord.virtualKey, 0}.linuxText();
+        Log::warning(snippets,
+                     QStringLiteral("Suggestion key %1 could not be taken — it reaches the "
+                                    "application and ends the keyword there")
+                         .arg(key),
+                     {{QStringLiteral("key"), key},
+                      {QStringLiteral("error"),
+                       result == KeyGrabber::GrabResult::taken
+                           ? QStringLiteral("BadAccess: another program holds it")
+                           : QStringLiteral("the key is not on this keyboard map")}});
+    }
+    m_c.tapState->setGrabbedKeys(held);
 }
 
 void SnippetExpander::updateSuggestions() {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ namespace penwick {
 class ActivationTracker;
 class AnalyticsService;
 class KeyGrabber;
+struct KeyChord;
 class KeyInjector;
 class PasteService;
 class Pasteboard;
@@ -98,6 +100,9 @@ public:
     // A panel key taken by the grab while the panel shows (Return, Tab, Escape, Up, Down).
     void onPanelKey(int virtualKey);
     static bool isPanelKey(int virtualKey);
+    // What the grab takes while the panel shows: each panel key with no modifier (the locks
+    // aside), so a window manager's Alt+Tab or Ctrl+Alt+Down never stands in its way.
+    static const QList<KeyChord>& panelChords();
 
     void scheduleSmartTrigger();
     void performSmartExpansion(const QString& expected);
@@ -141,6 +146,8 @@ private:
     int m_observedTyped = 0;
     bool m_intrusionOverflow = false;
     bool m_expandingFromPanel = false;
+    // Panel keys the grab was refused in this run, each logged once.
+    QSet<int> m_refusedPanelKeys;
     bool m_confirmKeyPending = false;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

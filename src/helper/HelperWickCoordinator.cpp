@@ -486,13 +486,13 @@ void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& i
         // once keys can be posted again.
         Log::warning(Cat::accessibility,
                      QStringLiteral("Accessibility not granted — falling back to copy-only mode"));
-        copyTemplateOnly(item, session);
+        copyTemplateOnly(item, session, true);
         return;
     }
     if (!m_appTracker.capturedApp()) {
         Log::info(Cat::helperWick,
                   QStringLiteral("No application to paste into — copying the template only"));
-        copyTemplateOnly(item, session);
+        copyTemplateOnly(item, session, true);
         return;
     }
     // The paste is for the remembered application: only its fetch counts as pasted.
@@ -580,6 +580,7 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                      {{QStringLiteral("what"), what},
                       {QStringLiteral("target"), target ? FrontmostAppTracker::displayName(*target)
                                                         : QStringLiteral("none")}});
+        tellPasteByHand();
         done(false);
         return;
     }
@@ -607,12 +608,18 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                                                              : QStringLiteral("grammar fix"));
         Log::error(Cat::helperWick, message, error,
                    {{QStringLiteral("error"), errorMessage(error)}});
+        tellPasteByHand();
         done(false);
     }
 }
 
-void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& item,
-                                             quint64 session) {
+void HelperWickCoordinator::tellPasteByHand() {
+    if (showCopiedToast)
+        showCopiedToast();
+}
+
+void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& item, quint64 session,
+                                             bool byHand) {
     if (!copyTemplate(item))
         return;
     if (auto store = m_viewModel ? m_viewModel->templateStore() : nullptr)
@@ -622,9 +629,9 @@ void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& it
     Log::info(Cat::helperWick, QStringLiteral("Template copied — showing confirmation"),
               {{QStringLiteral("title"), item->title()}});
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(CopyOnlyCloseDelay, [self, session] {
+    m_c.scheduler.postAfter(CopyOnlyCloseDelay, [self, session, byHand] {
         if (self)
-            self->finishTemplateCopy(session);
+            self->finishTemplateCopy(session, byHand);
     });
 }
 
@@ -635,13 +642,15 @@ void HelperWickCoordinator::holdCopiedConfirmation(bool shown) {
         m_viewModel->setShowCopiedConfirmation(shown);
 }
 
-void HelperWickCoordinator::finishTemplateCopy(quint64 session) {
+void HelperWickCoordinator::finishTemplateCopy(quint64 session, bool byHand) {
     if (session != m_session)
         return;
     holdCopiedConfirmation(false);
     hidePanelAndDimming();
     m_isHandlingSelection = false;
     m_appTracker.restorePreviousApp();
+    if (byHand)
+        tellPasteByHand();
 }
 
 // --- Tools: fix grammar and translate.

@@ -77,8 +77,9 @@ TEST_F(CrossApplicationTest, TheHotkeyFiresWhenPressedAndATakenOneIsReported) {
         {{"toggleHelperWick", R"({"carbonKeyCode":40,"carbonModifiers":4352})"}});
     ASSERT_EQ(unavailable.size(), 1);
     EXPECT_EQ(unavailable.at(0).at(1).toString(), "Shortcut taken by another program");
-    EXPECT_TRUE(log.contains("Failed to register hotkey {action=toggleHelperWick, keyCode=40, "
-                             "modifiers=4352, status=-9878}"));
+    EXPECT_TRUE(log.contains("Failed to register hotkey {action=toggleHelperWick, "
+                             "error=BadAccess: another program holds it, keyCode=40, "
+                             "modifiers=4352, shortcut=Super+Ctrl+K}"));
     // The old combination was given back with the rebind.
     ASSERT_EQ(other.grab({VirtualKey::Space, InputModifier::Option}),
               KeyGrabber::GrabResult::grabbed);

@@ -278,6 +278,43 @@ TEST_F(SnippetExpansionTest, TheSuggestionPanelFollowsTheKeywordAndTheKeyboardPi
     EXPECT_FALSE(expander.suggestionPanel().isVisible());
 }
 
+// The grab takes the panel's keys only without modifiers, so a window manager's Alt+Tab never
+// makes it fail; a key another program holds even so reaches the application, where it is typed
+// and ends the keyword, and the log says so once.
+TEST_F(SnippetExpansionTest, PanelKeysTheGrabCannotHaveReachTheApplicationAsTyped) {
+    addTemplate("Second sig", "S2", "sig2");
+    service().store().rebuildCache();
+    EXPECT_EQ(SnippetExpander::panelChords().size(), 5);
+    for (const KeyChord& chord : SnippetExpander::panelChords()) {
+        EXPECT_FALSE(chord.anyModifiers);
+        EXPECT_EQ(chord.modifiers, InputModifiers());
+    }
+    panelKeys().setTakenElsewhere({KeyChord{VirtualKey::Tab, {}}});
+    SnippetExpander& expander = service().expander();
+
+    type(";sig");
+    ASSERT_TRUE(expander.suggestionPanel().isVisible());
+    EXPECT_EQ(panelKeys().grabbedChords().size(), 4);
+    EXPECT_EQ(log.count("Suggestion key Tab could not be taken"), 1);
+    EXPECT_TRUE(log.contains("error=BadAccess: another program holds it, key=Tab"));
+    // Tab reaches the target and the observation takes it as the keyword's end.
+    press(VirtualKey::Tab);
+    EXPECT_FALSE(expander.suggestionPanel().isVisible());
+    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5})) << "';sig' and the typed Tab";
+    settle();
+    EXPECT_EQ(targetText, "Hello Kind regards, Ann");
+
+    // Alt+Tab, the window manager's, is no panel key: it switches away and ends the keyword.
+    injector().clear();
+    type(";si");
+    ASSERT_TRUE(expander.suggestionPanel().isVisible());
+    press(VirtualKey::Tab, InputModifier::Option);
+    EXPECT_FALSE(expander.suggestionPanel().isVisible());
+    EXPECT_FALSE(matcher().isCollecting);
+    EXPECT_EQ(log.count("Suggestion key Tab could not be taken"), 1) << "said once";
+    EXPECT_TRUE(injector().taps().isEmpty());
+}
+
 TEST_F(SnippetExpansionTest, SmartTriggerExpandsACompleteKeywordWithoutATerminator) {
     defaults.setValue("snippetTriggerMode", "smart");
     addTemplate("Second sig", "S2", "sig2");

@@ -132,9 +132,12 @@ protected:
         }
     }
     void press(int virtualKey, InputModifiers modifiers = {}) {
-        // The observation sees a key as the server receives it, before the grab hands it over.
+        // The observation sees a key as the server receives it, before the grab hands it over;
+        // a chord the grab does not hold goes on to the target instead.
         observer->deliver(chordEvent(virtualKey, modifiers));
-        panelKeys().press({virtualKey, {}, true});
+        if (!panelKeys().press({virtualKey, modifiers}) && virtualKey == VirtualKey::Tab &&
+            !modifiers)
+            apply(QStringLiteral("\t"));
         scheduler.runPending();
     }
     // Lets the expansion run to its end on the virtual clock.

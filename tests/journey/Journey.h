@@ -60,6 +60,11 @@ public:
     explicit Desk(QString home);
 
     void start(const QStringList& environment = {}, const QStringList& arguments = {});
+    // The program started once more on these folders, as a launcher or a desktop's shortcut
+    // starts it while it runs, waited for until it leaves: its exit code, or -1 when it was
+    // still running after `timeoutMs` (then it is ended). `output` gets what it printed.
+    int startAgain(const QStringList& arguments, const QStringList& environment = {},
+                   QString* output = nullptr, int timeoutMs = 15000);
     void stop() {
         m_reader.reset();
         m_penwick.reset();
@@ -81,6 +86,10 @@ public:
     bool quit();
     // Raises and focuses the program's main window, so that clicks land on it.
     bool raise();
+    // The program's main window while it shows; 0 when it does not.
+    quint64 mainWindow() const;
+    // Closes `window` as a window manager's close button does (WM_DELETE_WINDOW).
+    static void closeWindow(quint64 window);
 
     // The showing element of `role` whose name starts with `name` and whose text holds `text`.
     bool showsText(const QString& role, const QString& name, const QString& text,
