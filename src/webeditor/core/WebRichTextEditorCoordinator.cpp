@@ -1,6 +1,7 @@
 #include "webeditor/core/WebRichTextEditorCoordinator.h"
 
 #include "editor/core/DocumentAnnotations.h"
+#include "editor/core/EditorClipboard.h"
 #include "editor/core/LinkSafety.h"
 #include "editor/features/EditorState.h"
 #include "editor/features/PasteSanitizationExtension.h"
@@ -67,6 +68,17 @@ Task<QString> embedRemoteImagesIn(QString html, std::function<Task<QString>(QStr
         }
     }
     co_return html;
+}
+
+// Pasted content is cut to the native editor's limit, whichever road it came by.
+AttributedText capped(AttributedText text, const QString& source) {
+    if (text.length() <= MaxPasteLength)
+        return text;
+    Log::warning(Editor, QStringLiteral("Paste content exceeds size limit, truncating"),
+                 {{QStringLiteral("originalLength"), QString::number(text.length())},
+                  {QStringLiteral("maxLength"), QString::number(MaxPasteLength)},
+                  {QStringLiteral("source"), source}});
+    return truncatedAtCodePoint(text, MaxPasteLength);
 }
 
 } // namespace
@@ -454,7 +466,7 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
         }
         const PasteboardReader::Result read = PasteboardReader::read(*data, {}, m_c.codec);
         if (read.text) {
-            const QString html = sanitizedHTML(*read.text);
+            const QString html = sanitizedHTML(capped(*read.text, read.source));
             if (!html.isEmpty()) {
                 Log::info(Editor, QStringLiteral("Paste via PasteboardReader"),
                           {{QStringLiteral("sourceTag"), read.source},
@@ -477,7 +489,7 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
             co_return;
         }
         if (auto text = HTMLTreeConverter::convert(embedded)) {
-            const QString html = sanitizedHTML(*text);
+            const QString html = sanitizedHTML(capped(*text, QStringLiteral("page html")));
             if (!html.isEmpty()) {
                 Log::info(Editor, QStringLiteral("Paste via JS clipboard HTML"),
                           {{QStringLiteral("bytes"), utf8Length(page.html)}});
@@ -489,7 +501,8 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
 
     // 3. The page's plain text.
     if (!page.text.isEmpty()) {
-        const QString html = plainTextToPasteHTML(page.text);
+        const QString html = plainTextToPasteHTML(
+            capped(AttributedText(page.text), QStringLiteral("page text")).string());
         if (!html.isEmpty()) {
             Log::info(Editor, QStringLiteral("Paste via JS clipboard plain text"),
                       {{QStringLiteral("chars"), QString::number(page.text.size())}});

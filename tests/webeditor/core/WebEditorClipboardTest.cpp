@@ -143,6 +143,47 @@ TEST_F(WebEditorClipboardTest, PlainTextBecomesParagraphsAndNothingPastesNothing
     EXPECT_TRUE(logs.contains("Paste intercept: no usable content found"));
 }
 
+// The native editor's cap: content above 500,000 characters is cut to its first 500,000, from
+// wherever it was read.
+TEST_F(WebEditorClipboardTest, EveryPasteRoadIsCappedAt500000Characters) {
+    const QString words = QStringLiteral("word ").repeated(120000); // 600,000 characters
+    const auto pastedText = [](const QStringList& sent) {
+        EXPECT_EQ(sent.size(), 1);
+        QString html = sent.isEmpty() ? QString() : inserted(sent[0]);
+        return html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    };
+    struct Road {
+        const char* name;
+        std::function<QStringList()> paste;
+    };
+    const QList<Road> roads{
+        {"pasteboard",
+         [&] {
+             clipboard = std::make_unique<QMimeData>();
+             clipboard->setText(words);
+             return paste({}, {});
+         }},
+        {"page HTML",
+         [&] {
+             clipboard.reset();
+             return paste(QStringLiteral("<p>") + words + QStringLiteral("</p>"), {});
+         }},
+        {"page text",
+         [&] {
+             clipboard.reset();
+             return paste({}, words);
+         }},
+    };
+    for (const Road& road : roads) {
+        test::LogCapture logs;
+        const QString text = pastedText(road.paste());
+        EXPECT_GE(text.size(), 499990) << road.name;
+        EXPECT_LE(text.size(), 500000) << road.name;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("word word"))) << road.name;
+        EXPECT_TRUE(logs.contains("Paste content exceeds size limit, truncating")) << road.name;
+    }
+}
+
 TEST_F(WebEditorClipboardTest, RemoteImagesInPastedHTMLGoThroughTheFetchService) {
     fetchAnswer = [](const QString&) {
         // A 1×1 PNG, as the fetch service hands back.
