@@ -116,6 +116,7 @@ WickTextView::WickTextView(QWidget* parent)
     : QTextEdit(parent), m_storage(storageWithEditorAttachments(document())),
       m_openLink([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setAcceptRichText(true);
+    document()->setDocumentMargin(TextInset + LinePadding);
     setAccessibleName(accessibleNameText());
     setAccessibleDescription(QStringLiteral("Rich text editor"));
     connect(this, &QTextEdit::cursorPositionChanged, this, &WickTextView::syncSelectionFromView);
@@ -840,7 +841,11 @@ QList<QRectF> WickTextView::lineRects(TextRange range, bool tight) const {
             if (end <= start)
                 continue;
             QRectF rect = line.rect();
-            if (tight) {
+            if (!tight) {
+                // A block's line is the text container's whole line, as wide as the text may
+                // run, indents included: a quote's stripe sits in the indent, not on the text.
+                rect.setLeft(document()->documentMargin() - LinePadding - origin.x());
+            } else {
                 const qreal left = line.cursorToX(int(start - block.position()));
                 const qreal right =
                     line.cursorToX(int(std::min(end, lineEnd - 1) - block.position()));
@@ -914,15 +919,30 @@ void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs
 void WickTextView::paintDecorations(QPainter& painter, TextRange paragraphs) {
     if (!m_context)
         return;
-    painter.setPen(Qt::NoPen);
     // Bottom kind first, so each kind's boxes cover those below it.
     m_context->decorations().visit(paragraphs, [&](DecorationKind, const Decoration& decoration) {
-        if (!decoration.background.isValid())
+        if (!decoration.background.isValid() && !decoration.outline.isValid())
             return;
-        painter.setBrush(decoration.background);
+        QPen outline(Qt::NoPen);
+        if (decoration.outline.isValid()) {
+            outline = QPen(decoration.outline, 1);
+            outline.setDashPattern({3, 2});
+        }
         const TextRange range = decoration.range.clampedTo(m_storage->length());
-        for (const QRectF& rect : lineRects(range, true))
-            painter.drawRoundedRect(rect.adjusted(-1, -0.5, 1, 0.5), 3, 3);
+        for (const QRectF& rect : lineRects(range, true)) {
+            const QRectF box = decoration.outline.isValid() ? rect.adjusted(-2, -1, 2, 1)
+                                                            : rect.adjusted(-1, -0.5, 1, 0.5);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(decoration.background.isValid() ? QBrush(decoration.background)
+                                                             : QBrush(Qt::NoBrush));
+            painter.drawRoundedRect(box, 3, 3);
+            if (decoration.outline.isValid()) {
+                painter.setPen(outline);
+                painter.setBrush(Qt::NoBrush);
+                // On the pixel grid, so the dashes stay crisp.
+                painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+            }
+        }
     });
 }
 

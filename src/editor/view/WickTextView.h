@@ -27,6 +27,11 @@ class WickTextView final : public QTextEdit, public EditorTextView {
 public:
     static constexpr int CaretScrollMargin = 50;
     static constexpr int CaretScrollDistance = 80;
+    // Space around the text container, and the padding inside each of its lines before the
+    // text: block backgrounds cover the whole line, so boxes drawn a little wider than the
+    // line still fall inside the view.
+    static constexpr qreal TextInset = 12;
+    static constexpr qreal LinePadding = 4;
 
     explicit WickTextView(QWidget* parent = nullptr);
     ~WickTextView() override;

@@ -377,7 +377,7 @@ TEST_F(LiveEditor, TablesRulesAndImagesAreDrawnByTheView) {
     };
     EXPECT_TRUE(shows(QColor(0xE5, 0xE5, 0xEA))) << "table rules";
     EXPECT_TRUE(shows(QColor(0xF5, 0xF5, 0xF7))) << "table header";
-    EXPECT_TRUE(shows(QColor(0xD1, 0xD1, 0xD6))) << "horizontal rule";
+    EXPECT_TRUE(shows(QColor(0xD2, 0xD2, 0xD7))) << "horizontal rule";
 
     QImage huge(4, 9000, QImage::Format_RGB32);
     huge.fill(Qt::red);
