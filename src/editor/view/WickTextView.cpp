@@ -514,7 +514,7 @@ void WickTextView::routeClipboardAction(bool cut) {
 // ---- paste
 
 bool WickTextView::canInsertFromMimeData(const QMimeData* source) const {
-    return source->hasFormat(ClipboardFormat::Own) || imageFromMimeData(*source) ||
+    return source->hasFormat(ClipboardFormat::Own) || offeredImage(*source) ||
            PasteboardReader::offersReadableContent(*source) ||
            QTextEdit::canInsertFromMimeData(source);
 }
@@ -527,6 +527,31 @@ void WickTextView::insertFromMimeData(const QMimeData* source) {
     if (!m_storage->isEditing())
         syncSelectionFromView();
     runPastePipeline(*source);
+}
+
+std::optional<WickTextView::OfferedImage> WickTextView::offeredImage(const QMimeData& data) {
+    if (data.hasUrls()) {
+        const QMimeDatabase types;
+        for (const QUrl& url : data.urls()) {
+            if (url.isLocalFile() && types.mimeTypeForFile(url.toLocalFile())
+                                         .name()
+                                         .startsWith(QLatin1String("image/")))
+                return OfferedImage{url.toLocalFile(), {}};
+        }
+    }
+    for (const char* format : {"image/png", "image/tiff"}) {
+        if (QByteArray bytes = data.data(QLatin1String(format)); !bytes.isEmpty())
+            return OfferedImage{{}, std::move(bytes)};
+    }
+    return std::nullopt;
+}
+
+bool WickTextView::insertOfferedImage(const OfferedImage& image) {
+    ImageInsertion* images = m_context ? m_context->imageExtension() : nullptr;
+    if (!images)
+        return false;
+    return image.path.isEmpty() ? images->insertImageData(image.bytes, *m_context)
+                                : images->insertImageFile(image.path, *m_context);
 }
 
 std::optional<QImage> WickTextView::imageFromMimeData(const QMimeData& data) {
@@ -556,10 +581,9 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
         pasteInternal(source, total);
         return;
     }
-    if (const auto image = imageFromMimeData(source)) {
+    if (const auto image = offeredImage(source)) {
         // An editor without images takes nothing rather than some other flavour of the image.
-        if (auto* images = m_context->imageExtension())
-            images->insertImage(*image, *m_context);
+        insertOfferedImage(*image);
         return;
     }
     QElapsedTimer reading;
@@ -686,7 +710,7 @@ namespace {
 
 // An image drag is answered with a copy at every enter and move, read afresh each time.
 bool acceptImageDrag(QDragMoveEvent& event) {
-    if (!WickTextView::imageFromMimeData(*event.mimeData()))
+    if (!WickTextView::offeredImage(*event.mimeData()))
         return false;
     event.setDropAction(Qt::CopyAction);
     event.accept();
@@ -719,7 +743,7 @@ void WickTextView::dropEvent(QDropEvent* event) {
         QTextEdit::dropEvent(event);
         return;
     }
-    const auto image = imageFromMimeData(*data);
+    const auto image = offeredImage(*data);
     ImageInsertion* images = m_context->imageExtension();
     if (image && !images) {
         // An editor without images takes nothing, and a move must then delete nothing.
@@ -752,7 +776,7 @@ void WickTextView::dropEvent(QDropEvent* event) {
         }
         m_storage->setSelectedRange({point, 0});
         if (image)
-            images->insertImage(*image, *m_context);
+            insertOfferedImage(*image);
         else
             runPastePipeline(*data);
     }

@@ -129,6 +129,13 @@ public:
 
     // The image a clipboard or drag offers within the size cap, if any.
     static std::optional<QImage> imageFromMimeData(const QMimeData& data);
+    // The image `data` offers, unchecked: a local image file, else PNG, else TIFF bytes. The
+    // image extension checks it, so that one too large is refused with a word, not in silence.
+    struct OfferedImage {
+        QString path;
+        QByteArray bytes;
+    };
+    static std::optional<OfferedImage> offeredImage(const QMimeData& data);
 
 protected:
     bool event(QEvent* event) override;
@@ -157,6 +164,7 @@ private:
     bool bindingWants(const QKeyEvent& event) const;
     void routeClipboardAction(bool cut);
     void runPastePipeline(const QMimeData& source);
+    bool insertOfferedImage(const OfferedImage& image);
     void pasteInternal(const QMimeData& source, const QElapsedTimer& total);
     void pasteContent(const AttributedText& content, const QString& source,
                       const QElapsedTimer& total);

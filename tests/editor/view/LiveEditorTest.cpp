@@ -3,6 +3,7 @@
 // the turn after each.
 #include "ViewTestSupport.h"
 #include "editor/extensions/BlockExtensions.h"
+#include "editor/extensions/ImageExtension.h"
 #include "editor/extensions/LinkExtension.h"
 #include "editor/extensions/MentionExtension.h"
 #include "editor/view/EditorViewAssembly.h"
@@ -14,8 +15,10 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -420,6 +423,50 @@ TEST(EditorViewAssembly, OwnsItsViewUnlessAParentTookIt) {
     parent.reset();
     EXPECT_FALSE(view);
     EXPECT_EQ(editor.context().textView(), nullptr) << "the context holds its view weakly";
+}
+
+// Any editor refuses an image too large for it with a warning over its window, whether the image
+// was pasted, dropped or chosen with "insertImage".
+TEST_F(LiveEditor, ARefusedImageIsToldInAWarning) {
+    QImage wide(9000, 1, QImage::Format_Mono);
+    wide.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    const auto warnings = [&] {
+        QStringList texts;
+        for (QMessageBox* box : view.window()->findChildren<QMessageBox*>()) {
+            if (box->isVisible())
+                texts << box->text();
+            box->close();
+        }
+        QApplication::processEvents();
+        return texts;
+    };
+    const QString expected =
+        QString::fromUtf8("Image dimensions 9000×1 exceed the 8192×8192 limit.");
+
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    QApplication::clipboard()->setMimeData(data);
+    view.paste();
+    EXPECT_EQ(warnings(), QStringList{expected}) << "pasted";
+
+    QMimeData dropped;
+    dropped.setData(QStringLiteral("image/png"), png);
+    EXPECT_TRUE(test::dropAt(view, dropped, 0));
+    EXPECT_EQ(warnings(), QStringList{expected}) << "dropped";
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(path, "PNG"));
+    auto images = context.extension<ImageExtension>();
+    ASSERT_TRUE(images && images->onChooseImageFile) << "the command can ask for a file";
+    images->onChooseImageFile = [path] { return std::optional<QString>(path); };
+    EXPECT_TRUE(context.executeCommand(QStringLiteral("insertImage")));
+    EXPECT_EQ(warnings(), QStringList{expected}) << "chosen";
+    EXPECT_EQ(text(), QString()) << "nothing went in";
 }
 
 } // namespace

@@ -16,6 +16,11 @@
 #include "webeditor/view/WebRichTextEditor.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QLabel>
@@ -90,6 +95,31 @@ TEST_F(TemplateEditorViewTest, TheUnsavedChangesQuestionReadsItsButtonsAsWritten
         buttons << spoken(button);
     buttons.sort();
     EXPECT_EQ(buttons.join(QStringLiteral(" | ")).toStdString(), "Cancel | Discard | Save & Close");
+}
+
+// An image above 8192 pixels a side pasted into the text is refused with the warning that says
+// why, not in silence.
+TEST_F(TemplateEditorViewTest, AnOversizedPastedImageIsRefusedWithAWarning) {
+    TemplateEditorView& editor = open(false);
+    QImage tall(10, 9000, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    auto* data = new QMimeData;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tall.save(&buffer, "PNG");
+    data->setData(QStringLiteral("image/png"), png);
+    QApplication::clipboard()->setMimeData(data);
+    WickTextView& text = editor.pane().textView();
+    const QString before = text.storage().string();
+    text.paste();
+    EXPECT_EQ(text.storage().string(), before) << "nothing went in";
+    QMessageBox* warning = editor.imageWarning();
+    ASSERT_TRUE(warning) << "refused in silence";
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->icon(), QMessageBox::Warning);
+    EXPECT_EQ(warning->text().toStdString(),
+              "Image dimensions 10×9000 exceed the 8192×8192 limit.");
 }
 
 class WebLinkEntryTest : public TemplateEditorViewTest {
