@@ -129,6 +129,7 @@ WickTextView::WickTextView(QWidget* parent)
     connect(m_storage.get(), &TextStorage::edited, this, [this] {
         if (m_undoStepDepth > 0)
             m_changedInUndoStep = true;
+        scheduleLinkLook();
     });
     installSelectionColorOverride();
 }
@@ -533,9 +534,8 @@ std::optional<WickTextView::OfferedImage> WickTextView::offeredImage(const QMime
     if (data.hasUrls()) {
         const QMimeDatabase types;
         for (const QUrl& url : data.urls()) {
-            if (url.isLocalFile() && types.mimeTypeForFile(url.toLocalFile())
-                                         .name()
-                                         .startsWith(QLatin1String("image/")))
+            if (url.isLocalFile() &&
+                types.mimeTypeForFile(url.toLocalFile()).name().startsWith(QLatin1String("image/")))
                 return OfferedImage{url.toLocalFile(), {}};
         }
     }
@@ -992,11 +992,52 @@ QList<QTextEdit::ExtraSelection> WickTextView::decorationSelections() const {
     return selections;
 }
 
+QList<QTextEdit::ExtraSelection> WickTextView::linkSelections() const {
+    QList<ExtraSelection> selections;
+    // Links are anchors of the document's formats: read from its fragments, with no attributes
+    // made, since this runs after every edit.
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!fragment.isValid() || !format.isAnchor() || format.anchorHref().isEmpty())
+                continue;
+            if (!selections.isEmpty() &&
+                selections.last().cursor.selectionEnd() == fragment.position()) {
+                selections.last().cursor.setPosition(fragment.position() + fragment.length(),
+                                                     QTextCursor::KeepAnchor);
+                continue;
+            }
+            ExtraSelection selection;
+            selection.cursor = QTextCursor(document());
+            selection.cursor.setPosition(fragment.position());
+            selection.cursor.setPosition(fragment.position() + fragment.length(),
+                                         QTextCursor::KeepAnchor);
+            selection.format.setForeground(linkColor());
+            selection.format.setFontUnderline(true);
+            selections.append(selection);
+        }
+    }
+    return selections;
+}
+
 void WickTextView::applyDecorations() {
     // Text colours go in as extra selections, which the widget's own cursors keep in step with
-    // edits; boxes are drawn by paintEvent from the decorations themselves.
-    setExtraSelections(decorationSelections());
+    // edits; boxes are drawn by paintEvent from the decorations themselves. Links go first, so
+    // a search hit or a code colour shows over a link's blue.
+    setExtraSelections(linkSelections() + decorationSelections());
     viewport()->update();
+}
+
+void WickTextView::scheduleLinkLook() {
+    // One refresh for every edit of a turn: a paste or a load is many edits.
+    if (m_linkLookPending)
+        return;
+    m_linkLookPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_linkLookPending = false;
+        applyDecorations();
+    });
 }
 
 void WickTextView::paintEvent(QPaintEvent* event) {

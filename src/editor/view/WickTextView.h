@@ -122,6 +122,10 @@ public:
     // The text colours of the editor's decorations as the widget draws them: one extra
     // selection per coloured stretch, lowest kind first.
     QList<ExtraSelection> decorationSelections() const;
+    // Every link drawn as a link, in blue and underlined, however it entered the document:
+    // a look on screen only, never written into the text.
+    static QColor linkColor() { return QColor(0x00, 0x7A, 0xFF); }
+    QList<ExtraSelection> linkSelections() const;
 
     // Every text view of the process shows its selection in #B3D4FC. Installed once per
     // process, by the first editor view made; later calls do nothing.
@@ -177,6 +181,7 @@ private:
     void paintBlockBackgrounds(QPainter& painter, TextRange paragraphs);
     void paintDecorations(QPainter& painter, TextRange paragraphs);
     void applyDecorations();
+    void scheduleLinkLook();
 
     std::unique_ptr<DocumentTextStorage> m_storage;
     QPointer<EditorContext> m_context;
@@ -188,6 +193,7 @@ private:
     int m_typingDepth = 0;
     int m_undoStepDepth = 0;
     bool m_changedInUndoStep = false;
+    bool m_linkLookPending = false;
 };
 
 } // namespace penwick

@@ -469,4 +469,56 @@ TEST_F(LiveEditor, ARefusedImageIsToldInAWarning) {
     EXPECT_EQ(text(), QString()) << "nothing went in";
 }
 
+// A link looks like one however it came in (typed in the link editor, pasted, loaded): blue and
+// underlined on screen, without that look being written into the document.
+TEST_F(LiveEditor, PastedAndLoadedLinksLookLikeLinks) {
+    const QColor blue(0x00, 0x7A, 0xFF);
+    const auto bluePixels = [&](TextRange range) {
+        QApplication::processEvents();
+        const QImage shot = view.viewport()->grab().toImage();
+        int count = 0;
+        for (const QRectF& line : view.lineRects(range, true)) {
+            const QRect box = line.toAlignedRect().intersected(shot.rect());
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor pixel = shot.pixelColor(x, y);
+                    if (pixel.blue() > 200 && pixel.red() < 120)
+                        ++count;
+                }
+        }
+        return count;
+    };
+    setText(QStringLiteral("Read "), {5, 0});
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<a href=\"https://example.com/guide\">the guide</a>"));
+    data->setText(QStringLiteral("the guide"));
+    QApplication::clipboard()->setMimeData(data);
+    view.paste();
+    ASSERT_EQ(text(), QStringLiteral("Read the guide"));
+    const TextRange link{5, 9};
+    ASSERT_TRUE(view.storage().attribute(TextKey::Link, 6).isValid());
+    EXPECT_GT(bluePixels(link), 20) << "the pasted link is not drawn as a link";
+    EXPECT_FALSE(view.storage().attribute(TextKey::UnderlineStyle, 6).isValid())
+        << "the look is not written into the document";
+    const auto underlined = [&] {
+        for (const auto& selection : view.extraSelections()) {
+            if (selection.cursor.selectionStart() == 5 && selection.format.fontUnderline())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(underlined());
+
+    // A document loaded with a link, as the web editor's body comes back.
+    const auto rtf = context.exportRichTextData();
+    ASSERT_TRUE(rtf);
+    context.loadRTF(rtf, std::nullopt, QString());
+    EXPECT_GT(bluePixels(link), 20) << "a loaded link is not drawn as a link";
+
+    // The link taken away, the text is plain again.
+    view.storage().removeAttribute(TextKey::Link, link);
+    EXPECT_EQ(bluePixels(link), 0);
+    EXPECT_FALSE(underlined());
+}
+
 } // namespace
