@@ -36,6 +36,7 @@
 #include "webeditor/view/WebEditorToolbar.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -501,6 +502,49 @@ TEST_F(TemplateEditorClockX11Test, EscapeClosesTheFindBarBeforeTheEditor) {
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(settle([&] { return m_layer->editor() == nullptr; }))
         << "the next closes the clean editor";
+}
+
+// The formatting menu over a selection stays on the text it formats: never over the find bar
+// above the text, never outside the editor's sheet.
+TEST_F(TemplateEditorClockX11Test, TheBubbleMenuStaysOverTheText) {
+    QWidget& host = window();
+    m_layer = std::make_unique<TemplateEditorLayer>(
+        TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock, &m_defaults},
+        &host);
+    showWindow();
+    ASSERT_TRUE(m_layer->openTemplate(firstGreeting()->persistentModelID()));
+    TemplateEditorView& editor = *m_layer->editor();
+    NativeTemplatePane& pane = editor.pane();
+    WickTextView& text = pane.textView();
+    focusText(text);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+f")});
+    ASSERT_TRUE(settle([&] { return pane.searchBar().isVisible(); }));
+    clickWidget(&text);
+    ASSERT_TRUE(settle([&] { return text.hasFocus(); }));
+    const auto global = [](QWidget* widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    };
+    // The first word of the first line, then the last word of the text.
+    for (const char* keys : {"ctrl+Home shift+ctrl+Right", "ctrl+End shift+ctrl+Left"}) {
+        xdotool(QStringList{QStringLiteral("key")} + QString::fromLatin1(keys).split(' '));
+        QWidget* bubble = nullptr;
+        ASSERT_TRUE(settle([&] {
+            bubble = pane.findChild<QWidget*>(QStringLiteral("bubbleMenu"));
+            if (!bubble) {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->objectName() == QStringLiteral("bubbleMenu") && top->isVisible())
+                        bubble = top;
+            }
+            return bubble && bubble->isVisible();
+        })) << keys;
+        const QRect menu = bubble->frameGeometry();
+        EXPECT_FALSE(menu.intersects(global(&pane.searchBar())))
+            << keys << ": the menu lies over the find bar";
+        EXPECT_TRUE(global(text.viewport()).contains(menu))
+            << keys << ": the menu spills out of the text (" << menu.x() << "," << menu.y() << " "
+            << menu.width() << "x" << menu.height() << ")";
+        shot(QStringLiteral("bubble-menu"));
+    }
 }
 
 } // namespace
