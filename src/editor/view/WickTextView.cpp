@@ -7,6 +7,7 @@
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/extensions/EditorAttachmentObject.h"
+#include "editor/extensions/IndentExtension.h"
 #include "editor/features/ClipboardExtension.h"
 #include "editor/features/PasteboardReader.h"
 #include "logging/Log.h"
@@ -645,7 +646,20 @@ void WickTextView::pasteContent(const AttributedText& original, const QString& s
     }
     QElapsedTimer inserting;
     inserting.start();
-    insertText(result, m_storage->selectedRange());
+    const TextRange replaced = m_storage->selectedRange();
+    const qsizetype before = m_storage->length();
+    const auto pastedLength = [&] { return m_storage->length() - (before - replaced.length); };
+    const qsizetype item = m_storage->paragraphRange({replaced.location, 0}).location;
+    const bool intoListItem =
+        item < before && m_storage->attribute(TextKey::ListType, item).isValid();
+    {
+        // Lines pasted into a list item take its list whole, or leave it: in the same edit.
+        TextEditingScope edit(*m_storage);
+        insertText(result, replaced);
+        if (intoListItem)
+            IndentExtension::settlePastedListItems(*m_storage, {replaced.location, pastedLength()});
+    }
+    m_storage->setSelectedRange({replaced.location + pastedLength(), 0});
     debug(truncated ? QStringLiteral("Paste insertion (truncated) done")
                     : QStringLiteral("Paste insertion done"),
           {{"insertMs", ms(inserting.nsecsElapsed())}, {"totalMs", ms(total.nsecsElapsed())}});

@@ -521,4 +521,63 @@ TEST_F(LiveEditor, PastedAndLoadedLinksLookLikeLinks) {
     EXPECT_FALSE(underlined());
 }
 
+// What is pasted into a list item never leaves a half-formatted block: lines pasted into an item
+// become items of that list, and a heading pasted into an empty item is a heading, not a
+// bulleted one whose bullet becomes text.
+TEST_F(LiveEditor, PastedBlocksInAListItemAreWholeItemsOrLeaveTheList) {
+    const auto pasteText = [&](const QString& plain) {
+        auto* data = new QMimeData;
+        data->setText(plain);
+        QApplication::clipboard()->setMimeData(data);
+        view.paste();
+        scheduler.runUntilIdle();
+    };
+    const auto paragraphs = [&] {
+        QStringList out;
+        const QString all = text();
+        for (qsizetype at = 0; at < all.size();) {
+            const TextRange paragraph = AttributedText::paragraphRange(all, {at, 0});
+            const TextAttributes first = view.storage().attributesAt(paragraph.location);
+            out << all.mid(paragraph.location, paragraph.length).remove('\n') + " [" +
+                       first.value(TextKey::ListType).toString() +
+                       (first.value(TextKey::Heading).isValid() ? "h" : "") + "]";
+            at = paragraph.end();
+        }
+        return out.join(" | ");
+    };
+    const struct {
+        const char* list;
+        QString pasted;
+        QString expected;
+    } cases[] = {
+        {"toggleTaskList", "first\nsecond\nthird",
+         QString::fromUtf8("☐ first [task] | ☐ second [task] | ☐ third [task]")},
+        {"toggleBulletList", "one\ntwo", QString::fromUtf8("• one [bullet] | • two [bullet]")},
+        {"toggleOrderedList", "one\ntwo\nthree",
+         "1. one [ordered] | 2. two [ordered] | 3. three [ordered]"},
+        {"toggleBulletList", "# Heading", "Heading [h]"},
+    };
+    for (const auto& c : cases) {
+        setText(QString(), {0, 0});
+        ASSERT_TRUE(context.executeCommand(QString::fromLatin1(c.list)));
+        pasteText(c.pasted);
+        EXPECT_EQ(paragraphs().toStdString(), c.expected.toStdString()) << c.list;
+    }
+
+    // The heading copies as a heading alone.
+    view.selectAll();
+    view.copy();
+    const QString html = QApplication::clipboard()->mimeData()->html();
+    EXPECT_TRUE(html.contains("<h1>")) << html.toStdString();
+    EXPECT_FALSE(html.contains(QString::fromUtf8("•"))) << html.toStdString();
+
+    // One undo takes the whole paste back, markers and all.
+    setText(QString(), {0, 0});
+    ASSERT_TRUE(context.executeCommand(QStringLiteral("toggleTaskList")));
+    const QString before = text();
+    pasteText(QStringLiteral("a\nb"));
+    view.undo();
+    EXPECT_EQ(text(), before);
+}
+
 } // namespace
