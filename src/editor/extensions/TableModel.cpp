@@ -137,4 +137,77 @@ bool TableModel::setCellText(int row, int column, const QString& text) {
     return true;
 }
 
+namespace {
+
+bool hasTitles(const QList<TableModel::Column>& columns) {
+    return std::any_of(columns.cbegin(), columns.cend(),
+                       [](const TableModel::Column& column) { return !column.title.isEmpty(); });
+}
+
+// A cell's text on one line of its own: its line breaks and tabs would end the row or the cell.
+QString oneLine(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return out;
+}
+
+QString htmlCell(const char* tag, const QString& text) {
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(u'\n', QStringLiteral("<br>"));
+    return QLatin1Char('<') + QLatin1String(tag) + QLatin1Char('>') + escaped +
+           QLatin1String("</") + QLatin1String(tag) + QLatin1Char('>');
+}
+
+} // namespace
+
+QString TableModel::html() const {
+    QString out = QStringLiteral("<table>");
+    if (hasTitles(columns)) {
+        out += QStringLiteral("<thead><tr>");
+        for (const Column& column : columns)
+            out += htmlCell("th", column.title);
+        out += QStringLiteral("</tr></thead>");
+    }
+    out += QStringLiteral("<tbody>");
+    for (const QList<Cell>& row : rows) {
+        out += QStringLiteral("<tr>");
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            out += htmlCell("td", i < row.size() ? row.at(i).content : QString());
+        out += QStringLiteral("</tr>");
+    }
+    return out + QStringLiteral("</tbody></table>");
+}
+
+QString TableModel::plainText() const {
+    QStringList lines;
+    const auto line = [](const QStringList& cells) { return cells.join(u'\t'); };
+    if (hasTitles(columns)) {
+        QStringList titles;
+        for (const Column& column : columns)
+            titles << oneLine(column.title);
+        lines << line(titles);
+    }
+    for (const QList<Cell>& row : rows) {
+        QStringList cells;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            cells << oneLine(i < row.size() ? row.at(i).content : QString());
+        lines << line(cells);
+    }
+    return lines.join(u'\n');
+}
+
+std::optional<QString> TableModel::htmlOf(const std::optional<QByteArray>& contents) {
+    const auto table = decode(contents);
+    return table ? std::optional<QString>(table->html()) : std::nullopt;
+}
+
+std::optional<QString> TableModel::plainTextOf(const std::optional<QByteArray>& contents) {
+    const auto table = decode(contents);
+    return table ? std::optional<QString>(table->plainText()) : std::nullopt;
+}
+
 } // namespace penwick

@@ -5,7 +5,11 @@
 // web editor's stale forms of the body.
 #include "EditorTestSupport.h"
 
+#include "editor/core/RichTextCodec.h"
+#include "editor/extensions/TableExtension.h"
+#include "editor/extensions/TableModel.h"
 #include "editor/view/WickTextView.h"
+#include "platform/text/MemoryTextStorage.h"
 #include "settings/Preferences.h"
 #include "ui/editor/NativeTemplatePane.h"
 #include "ui/editor/TemplateEditorLayer.h"
@@ -140,6 +144,50 @@ TEST_F(TemplateEditorEngineTest, NativeEditsAreWhatTheWebEditorShowsNext) {
     m_page->take();
     m_page->ready();
     EXPECT_TRUE(m_page->take().join('\n').contains(QStringLiteral("then natively")));
+}
+
+// The web editor cannot hold the native editor's tables: a template with one opens in the native
+// pane, whatever the preference, and keeps its table through an edit and a save.
+TEST_F(TemplateEditorEngineTest, ATemplateWithATableOpensInTheEngineThatHoldsIt) {
+    TableModel table;
+    table.columns = {TableModel::Column::titled("Item"), TableModel::Column::titled("Price")};
+    table.rows = {{TableModel::Cell::withText("Tea"), TableModel::Cell::withText("3")}};
+    AttributedText body("Prices\n", EditorContext::defaultTypingAttributes());
+    body.append(AttributedText(
+        QString(AttachmentCharacter),
+        {{TextKey::Attachment, QVariant::fromValue(TableExtension::attachmentFor(table))}}));
+    PlatformRichTextCodec codec;
+    TemplateContent content;
+    content.body = QStringLiteral("Prices\n");
+    content.richBody = codec.writeRtfd(body);
+    ASSERT_TRUE(content.richBody);
+    auto item = store()
+                    .addTemplate(store().categories().front(), QStringLiteral("Price list"),
+                                 content, std::nullopt)
+                    .record;
+    store().fetchCategories();
+    const auto holdsTable = [&](const std::optional<QByteArray>& rich) {
+        const auto text = rich ? codec.readAny(*rich) : std::nullopt;
+        return text && text->string().contains(AttachmentCharacter) &&
+               TableExtension::tableAt(MemoryTextStorage(*text),
+                                       text->string().indexOf(AttachmentCharacter))
+                   .has_value();
+    };
+
+    makeLayer();
+    ASSERT_TRUE(m_layer->openTemplate(item->persistentModelID()));
+    EXPECT_EQ(editor().webEditor(), nullptr) << "the web editor would drop the table";
+    ASSERT_TRUE(editor().nativePane());
+    TextStorage& storage = editor().pane().textView().storage();
+    EXPECT_TRUE(storage.string().contains(AttachmentCharacter));
+    storage.replace({0, 0}, QStringLiteral("Our "));
+    ASSERT_TRUE(editor().model().save());
+    EXPECT_TRUE(item->body().startsWith(QStringLiteral("Our Prices")));
+    EXPECT_TRUE(holdsTable(item->richBody())) << "the table was lost on the way";
+
+    // A template without one still opens in the web editor.
+    ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
+    EXPECT_TRUE(editor().webEditor());
 }
 
 } // namespace
