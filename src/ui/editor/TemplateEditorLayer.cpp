@@ -47,6 +47,10 @@ bool holdsTable(const TemplateEditorMode& mode, const RichTextCodec& codec) {
 
 TemplateEditorLayer::TemplateEditorLayer(Services services, QWidget* host, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_host(host) {
+    // Quit ends the event loop with the editor still open: its last write happens then, while
+    // the library and the engines are all still there (before the web host goes, below).
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &TemplateEditorLayer::workspaceChanged);
     // The page takes seconds to start: it loads while the user is still in the library.
     if (wantsWebEngine(m_services))
         m_services.webEditorHost();

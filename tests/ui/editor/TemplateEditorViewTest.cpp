@@ -19,13 +19,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QImage>
-#include <QMimeData>
 #include <QCoreApplication>
+#include <QImage>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
