@@ -119,7 +119,7 @@ WickTextView::WickTextView(QWidget* parent)
     setAcceptRichText(true);
     document()->setDocumentMargin(TextInset + LinePadding);
     setAccessibleName(accessibleNameText());
-    setAccessibleDescription(QStringLiteral("Rich text editor"));
+    setAccessibleDescription(roleDescription());
     connect(this, &QTextEdit::cursorPositionChanged, this, &WickTextView::syncSelectionFromView);
     connect(this, &QTextEdit::selectionChanged, this, &WickTextView::syncSelectionFromView);
     connect(m_storage.get(), &TextStorage::selectionChanged, this,
@@ -246,11 +246,13 @@ void WickTextView::insertText(const AttributedText& text, TextRange replacementR
 }
 
 void WickTextView::announce(const QString& message) {
-    // Qt 6.4 has no announcement event; an alert on the view carrying the message in its
-    // value is what screen readers on this platform speak.
-    setProperty("announcement", message);
-    QAccessibleEvent event(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    // Qt 6.4 has no announcement, and its bridge to the desktop's accessibility bus drops alerts:
+    // the message becomes the focused editor's description, whose change screen readers read
+    // out (the change event carries the new text). Each announcement sends it again.
+    if (message.isEmpty())
+        return;
+    m_announcing = true;
+    setAccessibleDescription(message);
 }
 
 std::optional<QRectF> WickTextView::convertFromScreen(const QRectF& rect) const {
@@ -429,6 +431,11 @@ void WickTextView::focusInEvent(QFocusEvent* event) {
 
 void WickTextView::focusOutEvent(QFocusEvent* event) {
     QTextEdit::focusOutEvent(event);
+    // The last announcement is not part of what the editor is when the user comes back to it.
+    if (m_announcing) {
+        m_announcing = false;
+        setAccessibleDescription(roleDescription());
+    }
     if (m_context)
         m_context->notifyBlur();
 }

@@ -75,6 +75,8 @@ public:
 
     // The accessible name is always "Template editor", whatever label is set.
     static QString accessibleNameText() { return QStringLiteral("Template editor"); }
+    // What the editor is to a screen reader, after its name.
+    static QString roleDescription() { return QStringLiteral("Rich text editor"); }
     QString accessibilityLabelSet() const { return m_accessibilityLabel; }
 
     // The attributes the next typed character takes.
@@ -194,6 +196,7 @@ private:
     int m_undoStepDepth = 0;
     bool m_changedInUndoStep = false;
     bool m_linkLookPending = false;
+    bool m_announcing = false;
 };
 
 } // namespace penwick
