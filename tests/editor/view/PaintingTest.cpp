@@ -1,13 +1,18 @@
-// What the live editor paints, read off its pixels: the block-quote stripe beside the text, the
-// dashed box around personal data, and the horizontal rule at its size.
+// What the live editor paints, read off the screen's pixels on a real display: the block-quote
+// stripe beside the text, the dashed box around personal data, and the horizontal rule at its
+// size.
 #include "ViewTestSupport.h"
 #include "editor/features/PIIDetectionExtension.h"
 #include "editor/view/EditorViewAssembly.h"
 #include "editor/view/WickTextView.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/log/SystemLog.h"
+#include "support/X11TestUtil.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +63,8 @@ struct Painting : testing::Test {
     std::unique_ptr<EditorViewAssembly> editor;
 
     void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
         SystemLog::shared().setEchoEnabled(false);
         EditorExtensionList extensions =
             EditorAssembly::presetExtensions(collaborators, ExtensionCatalogue::Preset::full);
@@ -65,6 +72,7 @@ struct Painting : testing::Test {
         editor = std::make_unique<EditorViewAssembly>(collaborators, extensions);
         view().resize(600, 300);
         view().show();
+        ASSERT_TRUE(test::waitUntil([&] { return view().windowHandle()->isExposed(); }));
     }
     WickTextView& view() { return editor->view(); }
     EditorContext& context() { return editor->context(); }
@@ -74,19 +82,22 @@ struct Painting : testing::Test {
         view().storage().setSelectedRange({0, 0});
         scheduler.advance(2s);
     }
+    // What the X server shows of the text now.
     QImage shot() {
         scheduler.runUntilIdle();
-        const QImage i = view().viewport()->grab().toImage();
-        i.save(
-            "/tmp/shots/" +
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            ".png");
-        return i;
+        QWidget* text = view().viewport();
+        text->repaint();
+        test::waitUntil([] { return false; }, 200);
+        const QPoint origin = text->mapTo(text->window(), QPoint(0, 0));
+        return text->screen()
+            ->grabWindow(text->window()->winId(), origin.x(), origin.y(), text->width(),
+                         text->height())
+            .toImage();
     }
     // The first line's band of the viewport.
     QRect firstLine() {
         const QRectF line = view().lineRects({0, 1}, false).first();
-        return line.toAlignedRect().adjusted(0, 0, 0, 0).intersected(view().viewport()->rect());
+        return line.toAlignedRect().intersected(view().viewport()->rect());
     }
 };
 
