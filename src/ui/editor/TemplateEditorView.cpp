@@ -141,10 +141,15 @@ void TemplateEditorView::buildWeb(WebEditorHost& host) {
     m_webToolbar = new WebEditorToolbar(*m_webState, callbacks, false, m_card);
     m_card->layout()->addWidget(m_webToolbar);
     // The codec is shared with the editor's collaborators, which this view keeps.
-    m_web = new WebRichTextEditor(host, *m_webState, &m_model->state(), ref,
-                                  WebEditorAssembly::makeCollaborators(
-                                      m_collaborators.scheduler, *m_collaborators.codec, nullptr),
-                                  m_card);
+    WebEditorCollaborators web = WebEditorAssembly::makeCollaborators(
+        m_collaborators.scheduler, *m_collaborators.codec, nullptr);
+    web.showImageRefusal = [self = QPointer<TemplateEditorView>(this)](const QString& title,
+                                                                       const QString& message) {
+        if (self)
+            self->showImageWarning(title, message);
+    };
+    m_web =
+        new WebRichTextEditor(host, *m_webState, &m_model->state(), ref, std::move(web), m_card);
     m_card->layout()->addWidget(m_web);
     m_web->update(m_model->content(), true);
 

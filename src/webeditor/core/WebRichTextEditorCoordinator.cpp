@@ -3,6 +3,7 @@
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorClipboard.h"
 #include "editor/core/LinkSafety.h"
+#include "editor/extensions/ImageExtension.h"
 #include "editor/features/EditorState.h"
 #include "editor/features/PasteSanitizationExtension.h"
 #include "editor/features/PasteboardReader.h"
@@ -68,6 +69,19 @@ Task<QString> embedRemoteImagesIn(QString html, std::function<Task<QString>(QStr
         }
     }
     co_return html;
+}
+
+// Why the image the pasteboard offers cannot go in (too large, unreadable); nothing when it
+// offers none or one the editor takes.
+std::optional<QString> refusedImage(const QMimeData& data) {
+    for (const char* format : {"image/png", "image/tiff"}) {
+        const QByteArray bytes = data.data(QLatin1String(format));
+        if (bytes.isEmpty())
+            continue;
+        const ImageValidationResult checked = ImageExtension::validateImageData(bytes);
+        return checked.isValid() ? std::nullopt : checked.message();
+    }
+    return std::nullopt;
 }
 
 // Pasted content is cut to the native editor's limit, whichever road it came by.
@@ -478,6 +492,13 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
                          QStringLiteral("PasteboardReader returned content but HTMLSerializer "
                                         "was empty"),
                          {{QStringLiteral("sourceTag"), read.source}});
+        } else if (const auto refusal = refusedImage(*data)) {
+            // Only an image the editor cannot take: the user hears why, the page gets nothing.
+            Log::warning(Editor, QStringLiteral("Pasted image refused"),
+                         {{QStringLiteral("reason"), *refusal}});
+            if (m_c.showImageRefusal)
+                m_c.showImageRefusal(QStringLiteral("Cannot Insert Image"), *refusal);
+            co_return;
         }
     }
 

@@ -122,6 +122,28 @@ TEST_F(TemplateEditorViewTest, AnOversizedPastedImageIsRefusedWithAWarning) {
               "Image dimensions 10×9000 exceed the 8192×8192 limit.");
 }
 
+TEST_F(TemplateEditorViewTest, TheWebEditorRefusesAnOversizedPastedImageWithAWarning) {
+    TemplateEditorView& editor = open(true);
+    ASSERT_TRUE(editor.webEditor());
+    QImage tall(10, 9000, QImage::Format_Mono);
+    tall.fill(0);
+    auto* data = new QMimeData;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tall.save(&buffer, "PNG");
+    data->setData(QStringLiteral("image/png"), png);
+    QApplication::clipboard()->setMimeData(data);
+    m_page->take();
+    m_page->post(QStringLiteral("pasteIntercept"), QJsonObject{{"html", ""}, {"text", ""}});
+    m_clock.runUntilIdle();
+    EXPECT_FALSE(m_page->take().join('\n').contains(QStringLiteral("insertHTMLAtSelection")));
+    QMessageBox* warning = editor.imageWarning();
+    ASSERT_TRUE(warning) << "refused in silence";
+    EXPECT_EQ(warning->text().toStdString(),
+              "Image dimensions 10×9000 exceed the 8192×8192 limit.");
+}
+
 class WebLinkEntryTest : public TemplateEditorViewTest {
 protected:
     LinkPopoverView* entry(TemplateEditorView& editor) {

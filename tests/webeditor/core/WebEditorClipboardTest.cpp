@@ -11,6 +11,8 @@
 #include "webeditor/core/WebEditorState.h"
 #include "webeditor/core/WebRichTextEditorCoordinator.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -47,6 +49,7 @@ protected:
     WebEditorState state;
     std::unique_ptr<QMimeData> clipboard;
     QList<QPair<QString, QString>> copies;
+    QStringList refusals;
     QStringList fetched;
     std::function<QString(const QString&)> fetchAnswer = [](const QString&) -> QString {
         throw Error(QStringLiteral("FetchError"), 4,
@@ -70,6 +73,9 @@ protected:
         };
         c.copyEditorContent = [this](const QString& html, const QString& text) {
             copies.append({html, text});
+        };
+        c.showImageRefusal = [this](const QString& title, const QString& message) {
+            refusals.append(title + QStringLiteral(": ") + message);
         };
         c.fetchImageDataURL = [this](QString address) -> Task<QString> {
             fetched.append(address);
@@ -182,6 +188,24 @@ TEST_F(WebEditorClipboardTest, EveryPasteRoadIsCappedAt500000Characters) {
         EXPECT_TRUE(text.startsWith(QStringLiteral("word word"))) << road.name;
         EXPECT_TRUE(logs.contains("Paste content exceeds size limit, truncating")) << road.name;
     }
+}
+
+// An image too large for the editor is refused with a word, as in the native editor, not dropped
+// in silence.
+TEST_F(WebEditorClipboardTest, AnOversizedPastedImageIsRefusedWithAWarning) {
+    QImage wide(9000, 1, QImage::Format_Mono);
+    wide.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    clipboard = std::make_unique<QMimeData>();
+    clipboard->setData(QStringLiteral("image/png"), png);
+    const QStringList sent = paste({}, {});
+    EXPECT_TRUE(sent.isEmpty()) << sent.join('\n').toStdString();
+    EXPECT_EQ(refusals, QStringList{QString::fromUtf8(
+                            "Cannot Insert Image: Image dimensions 9000×1 exceed the 8192×8192 "
+                            "limit.")});
 }
 
 TEST_F(WebEditorClipboardTest, RemoteImagesInPastedHTMLGoThroughTheFetchService) {
