@@ -7,8 +7,10 @@
 #include "platform/input/KeyInjector.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/text/ImageLimits.h"
+#include "platform/text/PlainText.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 #include "settings/Preferences.h"
+#include "templates/TemplateStore.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -46,15 +48,6 @@ QString count(qsizetype n) {
 // points keep surrogate pairs as one).
 qsizetype characterCount(const QString& text) {
     return text.toUcs4().size();
-}
-
-// The plain flavour of rich text: line separators become newlines, and attachment characters,
-// which stand for images and objects no plain-text reader can show, are left out.
-QString plainFlavourOf(const AttributedText& text) {
-    QString plain = text.string();
-    plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    plain.remove(AttachmentCharacter);
-    return plain;
 }
 
 } // namespace
@@ -116,7 +109,10 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
          {QStringLiteral("hasRTF"), booleanText(content.richBody.has_value())},
          {QStringLiteral("hasOriginalRTF"), booleanText(content.richBodyOriginal.has_value())},
          {QStringLiteral("hasWebHTML"), booleanText(content.richBodyHTML.has_value())}});
-    const QString text = content.body.isEmpty() ? fallbackText : content.body;
+    // The plain flavour is the plain form of the rich form the other flavours come from, also
+    // for a template whose stored body predates it.
+    const QString body = TemplateStore::plainBody(content);
+    const QString text = body.isEmpty() ? fallbackText : body;
     if (text.isEmpty()) {
         Log::warning(helperWick, QStringLiteral("Attempted to copy empty template to clipboard"));
         throw PasteError(PasteError::emptyContent);
@@ -190,7 +186,7 @@ void PasteService::copyRichText(const AttributedText& text) {
         throw PasteError(PasteError::emptyContent);
     }
     PasteboardItem item;
-    item.setString(plainFlavourOf(text));
+    item.setString(PlainText::of(text));
     if (m_c.codec && hasAttachment(text)) {
         if (const auto package = m_c.codec->writeRtfd(text))
             item.set(PasteboardType::RtfPackage, *package);

@@ -153,6 +153,21 @@ TEST_F(PasteServiceTest, TemplateWithoutUsableHtmlTakesTheStoredRichBody) {
     EXPECT_EQ(item().data(PasteboardType::Png), imageBytes("PNG"));
 }
 
+TEST_F(PasteServiceTest, TheTemplatesPlainFlavourIsThePlainFormOfItsRichBody) {
+    // Stored by an earlier version with the web page's padded text as the body.
+    TemplateContent web;
+    web.body = "Thanks,\n\n\n\n\nfirst\n\n\n\nsecond";
+    web.richBodyHTML = "<p>Thanks,</p><ul><li><p>first</p></li><li><p>second</p></li></ul>";
+    paste().copyTemplateContentToClipboard(web, "Title");
+    EXPECT_EQ(item().string(), QString("Thanks,\n• first\n• second"));
+
+    // A body without a rich form is pasted as it was written.
+    TemplateContent plain;
+    plain.body = "Hi,\n\n\nBye";
+    paste().copyTemplateContentToClipboard(plain, "Title");
+    EXPECT_EQ(item().string(), plain.body);
+}
+
 TEST_F(PasteServiceTest, EmptyContentIsRefusedAndLeavesThePasteboardAlone) {
     PasteboardItem before;
     before.setString("the user's clipboard");

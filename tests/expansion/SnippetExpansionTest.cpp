@@ -148,6 +148,26 @@ TEST_F(SnippetExpansionTest, KeysTypedWhileTheExpansionRunsAreKeptInOrder) {
     EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 5}, {paste, 1}}));
 }
 
+TEST_F(SnippetExpansionTest, ARichTemplateArrivesAsItsPlainFormAndItsOldBodyIsMended) {
+    // Stored by an earlier version: the web page's padded text as the plain body.
+    auto note =
+        addTemplate("Note", "Best regards, Ann\n\n\n\n\nfirst point\n\n\n\nsecond point", "note");
+    test::setRichBodyHTML(context(), *note,
+                          "<p>Best regards, <strong>Ann</strong></p><ul><li><p>first "
+                          "point</p></li><li><p>second point</p></li></ul>");
+    auto templates = test::makeTemplateStore(context(), std::nullopt, defaults, notifications);
+    service().store().configure(&context(), std::nullopt, templates);
+    const QString plain = "Best regards, Ann\n• first point\n• second point";
+
+    type(";note ");
+    settle();
+    EXPECT_EQ(targetText, "Hello " + plain) << "a plain-text target gets what the template shows";
+    EXPECT_EQ(test::usageCountOf(*note), 1);
+    EXPECT_EQ(test::bodyOf(*note), plain) << "the stored body is mended by the use";
+    scheduler.advance(1s);
+    EXPECT_EQ(matcher().cache.value("note").body, plain) << "and the keyword cache follows";
+}
+
 TEST_F(SnippetExpansionTest, CopyOnlyModeLeavesTheKeywordAndCopies) {
     defaults.setValue("snippetExpansionMode", "copy_only");
     int toasts = 0;

@@ -42,6 +42,9 @@ std::shared_ptr<Template> makeTemplate(ModelContext& context,
                                        std::optional<QString> keyword,
                                        std::optional<QString> orgId);
 void setKeyword(ModelContext& context, Template& item, std::optional<QString> keyword);
+// Gives `item` the web editor's HTML as its rich form, leaving its body as it was stored.
+void setRichBodyHTML(ModelContext& context, Template& item, const QString& html);
+QString bodyOf(const Template& item);
 qint64 usageCountOf(const Template& item);
 PersistentIdentifier idOf(const Template& item);
 std::shared_ptr<TemplateStore> makeTemplateStore(ModelContext& context,

@@ -111,6 +111,33 @@ TEST_F(SnippetX11Test, TypedKeywordBecomesRichTextAndTheClipboardComesBack) {
         EXPECT_FALSE(line.contains(";sig")) << line.toStdString();
 }
 
+TEST_F(SnippetX11Test, ARichTemplateArrivesInAPlainTextFieldAsWhatItShows) {
+    // Written in the web editor by an earlier version: bold, a list and a link, stored with the
+    // page's padded text as the plain body.
+    ModelContext& context = test::mainContext(*container);
+    auto note = test::makeTemplate(context, test::makeCategory(context), "Note",
+                                   "Best regards, Ann\n\n\n\n\nfirst point\n\n\n\nsecond "
+                                   "point\n\nSee the guide",
+                                   "note", std::nullopt);
+    test::setRichBodyHTML(context, *note,
+                          "<p>Best regards, <strong>Ann</strong></p><ul><li><p>first "
+                          "point</p></li><li><p>second point</p></li></ul><p>See <a "
+                          "href=\"https://example.com/guide\">the guide</a></p>");
+    snippets().store().rebuildCache();
+
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--plain"});
+    ASSERT_NE(helper.windowId(), 0u);
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    ASSERT_EQ(helper.ask("set Hi "), "ok");
+    ASSERT_EQ(helper.ask("caret 3"), "ok");
+    ASSERT_EQ(xdotool({"type", "--delay", "30", ";note "}), 0);
+    const QString expected = "text Hi Best regards, Ann\\n• first point\\n• second point\\nSee "
+                             "the guide";
+    EXPECT_TRUE(waitUntil([&] { return helper.ask("text") == expected; }))
+        << helper.ask("text").toStdString();
+    ASSERT_TRUE(expansionDone());
+}
+
 TEST_F(SnippetX11Test, SuggestionPanelShowsAtTheCaretAndDownReturnPicks) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     bringToFront(quint32(helper.windowId()), helper.processId());

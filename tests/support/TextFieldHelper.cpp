@@ -12,7 +12,8 @@
 //   focus           -> "ok": raises and focuses the window
 //   cursor          -> "cursor <x> <y> <h>": the caret rectangle's left, top, height on screen
 //   quit
-// At start it prints "ready <window id>". --line uses a one-line field instead of rich text.
+// At start it prints "ready <window id>". --line uses a one-line field instead of rich text,
+// --plain a field that takes plain text only, as plain editors and chat fields do.
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("penwick-text-field-helper"));
     const bool line = app.arguments().contains(QStringLiteral("--line"));
+    const bool plain = app.arguments().contains(QStringLiteral("--plain"));
     QLineEdit* lineEdit = nullptr;
     QTextEdit* textEdit = nullptr;
     QWidget* field = nullptr;
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
         field = lineEdit;
     } else {
         textEdit = new QTextEdit;
-        textEdit->setAcceptRichText(true);
+        textEdit->setAcceptRichText(!plain);
         field = textEdit;
     }
     field->setWindowTitle(QStringLiteral("Text field helper"));

@@ -144,17 +144,6 @@ bool hasTitles(const QList<TableModel::Column>& columns) {
                        [](const TableModel::Column& column) { return !column.title.isEmpty(); });
 }
 
-// A cell's text on one line of its own: its line breaks and tabs would end the row or the cell.
-QString oneLine(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = u' ';
-    }
-    return out;
-}
-
 QString htmlCell(const char* tag, const QString& text) {
     QString escaped = text.toHtmlEscaped();
     escaped.replace(u'\n', QStringLiteral("<br>"));
@@ -182,32 +171,9 @@ QString TableModel::html() const {
     return out + QStringLiteral("</tbody></table>");
 }
 
-QString TableModel::plainText() const {
-    QStringList lines;
-    const auto line = [](const QStringList& cells) { return cells.join(u'\t'); };
-    if (hasTitles(columns)) {
-        QStringList titles;
-        for (const Column& column : columns)
-            titles << oneLine(column.title);
-        lines << line(titles);
-    }
-    for (const QList<Cell>& row : rows) {
-        QStringList cells;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            cells << oneLine(i < row.size() ? row.at(i).content : QString());
-        lines << line(cells);
-    }
-    return lines.join(u'\n');
-}
-
 std::optional<QString> TableModel::htmlOf(const std::optional<QByteArray>& contents) {
     const auto table = decode(contents);
     return table ? std::optional<QString>(table->html()) : std::nullopt;
-}
-
-std::optional<QString> TableModel::plainTextOf(const std::optional<QByteArray>& contents) {
-    const auto table = decode(contents);
-    return table ? std::optional<QString>(table->plainText()) : std::nullopt;
 }
 
 } // namespace penwick

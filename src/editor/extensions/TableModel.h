@@ -36,13 +36,11 @@ struct TableModel {
     // Nothing for absent bytes (silently) and for bytes that are not a table (logged).
     static std::optional<TableModel> decode(const std::optional<QByteArray>& data);
 
-    // The table as other programs read it: an HTML table (the column titles as its header
-    // when any is set), and plain text with a line per row and a tab between cells.
+    // The table as other programs read it: an HTML table, the column titles as its header when
+    // any is set. (Its plain form is PlainText's.)
     QString html() const;
-    QString plainText() const;
-    // The attachment's table in those forms; nothing when it holds none.
+    // The attachment's table in that form; nothing when it holds none.
     static std::optional<QString> htmlOf(const std::optional<QByteArray>& contents);
-    static std::optional<QString> plainTextOf(const std::optional<QByteArray>& contents);
 
     // The text of body cell (row, column); empty outside the table.
     QString cellText(int row, int column) const;

@@ -4,11 +4,10 @@
 #include "editor/core/EditorContext.h"
 #include "editor/core/ExtensionCatalogue.h"
 #include "editor/core/RichTextCodec.h"
-#include "editor/extensions/TableExtension.h"
-#include "editor/extensions/TableModel.h"
 #include "editor/interchange/HTMLSerializer.h"
 #include "editor/interchange/MarkdownSerializer.h"
 #include "logging/Log.h"
+#include "platform/text/PlainText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -52,24 +51,6 @@ std::optional<QByteArray> htmlBytes(const AttributedText& copied,
     return bytes;
 }
 
-// The text/plain flavour: line separators as line feeds, a table as its tab-separated rows,
-// other attachments left out. (To give way to the one plain-text writer of rich text.)
-QString plainFlavour(const AttributedText& copied) {
-    QString plain;
-    for (const AttributedText::Run& run : copied.runs()) {
-        QString piece = copied.string().mid(run.range.location, run.range.length);
-        if (const auto attachment = TextAttr::attachment(run.attributes);
-            attachment && attachment->kind == TableExtension::attachmentKind) {
-            const QString table = TableModel::plainTextOf(attachment->contents).value_or(QString());
-            piece.replace(AttachmentCharacter, table);
-        }
-        plain += piece;
-    }
-    plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    plain.remove(AttachmentCharacter);
-    return plain;
-}
-
 void putOnClipboard(QMimeData* data) {
     if (auto* clipboard = QGuiApplication::clipboard())
         clipboard->setMimeData(data);
@@ -108,7 +89,7 @@ QMimeData* ClipboardExtension::mimeData(const AttributedText& copied, const Rich
     }
     if (const auto html = htmlBytes(copied, annotations))
         data->setData(ClipboardFormat::Html, *html);
-    data->setText(plainFlavour(copied));
+    data->setText(PlainText::of(copied));
     return data;
 }
 

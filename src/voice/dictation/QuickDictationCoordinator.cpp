@@ -10,6 +10,7 @@
 #include "logging/AnalyticsEvent.h"
 #include "logging/AnalyticsService.h"
 #include "logging/Log.h"
+#include "platform/text/PlainText.h"
 #include "voice/AudioCaptureService.h"
 #include "voice/dictation/ComposeRetry.h"
 #include "voice/dictation/DictationAppTracker.h"
@@ -386,7 +387,7 @@ Task<void> QuickDictationCoordinator::runReplyPipeline(QString transcript,
         }
         co_return;
     }
-    const QString plain = reply.attributed.string();
+    const QString plain = PlainText::of(reply.attributed);
     Log::info(kCategory, QStringLiteral("[3/3] Composed reply"),
               {{QStringLiteral("chars"), QString::number(graphemeCount(plain))},
                {QStringLiteral("richLength"), QString::number(reply.attributed.length())}});

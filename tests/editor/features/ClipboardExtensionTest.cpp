@@ -138,9 +138,9 @@ TEST_F(ClipboardTest, CopyAsMarkdownPutsOnlyMarkdownText) {
     load(text, {0, text.length()});
     ASSERT_TRUE(context.dispatchKey(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(copied().formats(), QStringList({ClipboardFormat::Plain}));
-    EXPECT_EQ(copied().text(), "## Title\nbody");
+    EXPECT_EQ(copied().text(), "## Title\n\nbody");
     EXPECT_EQ(editor.view().announcements().value(0), "Copied as Markdown");
-    EXPECT_TRUE(log.contains("Copy as Markdown {length=10, markdownLength=13}"));
+    EXPECT_TRUE(log.contains("Copy as Markdown {length=10, markdownLength=14}"));
 }
 
 TEST_F(ClipboardTest, ReadingOurTypeGivesAnnotationsOnlyWhenThereAreAny) {

@@ -5,7 +5,9 @@
 // web editor's stale forms of the body.
 #include "EditorTestSupport.h"
 
+#include "editor/core/EditorContext.h"
 #include "editor/core/RichTextCodec.h"
+#include "editor/extensions/LinkExtension.h"
 #include "editor/extensions/TableExtension.h"
 #include "editor/extensions/TableModel.h"
 #include "editor/view/WickTextView.h"
@@ -188,6 +190,58 @@ TEST_F(TemplateEditorEngineTest, ATemplateWithATableOpensInTheEngineThatHoldsIt)
     // A template without one still opens in the web editor.
     ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
     EXPECT_TRUE(editor().webEditor());
+}
+
+TEST_F(TemplateEditorEngineTest, BothEnginesStoreOnePlainBodyForOneDocument) {
+    // The signature: bold, a two-item list and a link line.
+    const QString expected = QStringLiteral(
+        "Best regards, Ann\n• first point\n• second point\nSee https://example.com/");
+    makeLayer();
+    ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
+    m_page->ready();
+    m_page->post(QStringLiteral("contentChanged"),
+                 QJsonObject{{"html", "<p>Best regards, <strong>Ann</strong></p><ul><li><p>first "
+                                      "point</p></li><li><p>second point</p></li></ul><p>See <a "
+                                      "href=\"https://example.com/\">https://example.com/</a></p>"},
+                             {"text", "Best regards, Ann\n\n\n\n\nfirst point\n\n\n\nsecond "
+                                      "point\n\nSee https://example.com/"},
+                             {"json", QJsonObject{{"type", "doc"}}}});
+    m_clock.advance(1s);
+    EXPECT_EQ(editor().model().state().charCount(), 71) << "the footer counts what is shown";
+    ASSERT_TRUE(editor().model().save());
+    EXPECT_EQ(m_item->body(), expected);
+    EXPECT_EQ(m_item->charCount(), 71);
+
+    // The same document typed in the native editor, over a template an import left with its
+    // original rich body.
+    TemplateContent imported;
+    imported.body = QStringLiteral("Imported");
+    imported.richBody = imported.richBodyOriginal = QByteArray("{\\rtf1 Imported}");
+    auto other =
+        store().addTemplate(m_item->category(), QStringLiteral("Imported"), imported).record;
+    m_defaults.setValue(PreferenceKeys::useWebTemplateEditor.toString(), false);
+    ASSERT_TRUE(m_layer->openTemplate(other->persistentModelID()));
+    ASSERT_TRUE(editor().nativePane());
+    EditorContext& context = editor().nativePane()->context();
+    TextStorage& storage = editor().pane().textView().storage();
+    storage.replace(storage.attributedText().fullRange(),
+                    QStringLiteral("Best regards, Ann\nfirst point\nsecond point\nSee "));
+    const auto select = [&](const QString& words) {
+        storage.setSelectedRange({storage.string().indexOf(words), words.size()});
+    };
+    select(QStringLiteral("Ann"));
+    ASSERT_TRUE(context.executeCommand(QStringLiteral("toggleBold")));
+    select(QStringLiteral("first point\nsecond point"));
+    ASSERT_TRUE(context.executeCommand(QStringLiteral("toggleBulletList")));
+    storage.setSelectedRange({storage.length(), 0});
+    ASSERT_TRUE(
+        LinkExtension::insertLink(QStringLiteral("https://example.com/"), {}, context).isValid());
+    m_clock.advance(1s);
+    EXPECT_EQ(editor().model().state().charCount(), 71);
+    ASSERT_TRUE(editor().model().save());
+    EXPECT_EQ(other->body(), expected);
+    EXPECT_EQ(other->charCount(), 71);
+    EXPECT_FALSE(other->richBodyOriginal()) << "the import's rich body no longer describes it";
 }
 
 } // namespace

@@ -288,13 +288,14 @@ TEST_F(TemplateEditorModelTest, TheEngineExportIsWhatTheExplicitSaveStores) {
     auto editor = open(TemplateEditorMode::edit(item));
     editor->setBodyExporter([](const TemplateContent& stored) {
         TemplateContent out = stored;
-        out.richBody = QByteArray("{\\rtf1 exported}");
+        // The RTF of an emptied document: the library stores its plain form.
+        out.richBody = QByteArray("{\\rtf1 }");
         return out;
     });
     editor->bodyEdited(body(QString()));
     ASSERT_TRUE(editor->save());
     EXPECT_EQ(item->body(), QString()) << "an emptied body is saved as empty";
-    EXPECT_EQ(item->richBody(), QByteArray("{\\rtf1 exported}"));
+    EXPECT_EQ(item->richBody(), QByteArray("{\\rtf1 }"));
 }
 
 } // namespace

@@ -226,6 +226,40 @@ TEST_F(WebEditorClipboardTest, RemoteImagesInPastedHTMLGoThroughTheFetchService)
     EXPECT_FALSE(html.contains("plain.example"));
 }
 
+// The HTML parser finds the images, however their tags are written, and only them: an
+// address that is also a link's is embedded in the image alone.
+TEST_F(WebEditorClipboardTest, RemoteImagesAreFoundByTheHtmlParser) {
+    const QString png =
+        QStringLiteral("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAf"
+                       "FcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    fetchAnswer = [&](const QString&) { return png; };
+    const QStringList sent =
+        paste(QStringLiteral("<p><a href=\"https://img.example/u.png\">link</a></p>"
+                             "<img src=https://img.example/u.png>"
+                             "<img alt=\"a>b\" src=\"https://img.example/v.png?a=1&#x26;b=2\">"
+                             "<!-- <img src=\"https://img.example/comment.png\"> -->"),
+              {});
+    EXPECT_EQ(fetched,
+              (QStringList{"https://img.example/u.png", "https://img.example/v.png?a=1&b=2"}));
+    ASSERT_EQ(sent.size(), 1);
+    const QString html = inserted(sent[0]);
+    EXPECT_EQ(html.count(QStringLiteral("data:image/png;base64,")), 2) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://img.example/u.png\"")))
+        << html.toStdString();
+}
+
+// HTML the parser refuses goes no further: neither fetched from nor pasted.
+TEST_F(WebEditorClipboardTest, HtmlTheParserRefusesIsNotPasted) {
+    test::LogCapture logs;
+    const QStringList sent =
+        paste(QString("<div>").repeated(20000) + "<img src=\"https://img.example/x.png\">",
+              QStringLiteral("plain words"));
+    EXPECT_TRUE(fetched.isEmpty());
+    EXPECT_TRUE(logs.contains("Pasted HTML refused by the HTML parser"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(inserted(sent[0]), "<p>plain words</p>");
+}
+
 TEST_F(WebEditorClipboardTest, CopiesGoToThePasteboardWriter) {
     coordinator->handleMessage("copyIntercept", QJsonObject{{"html", "<p>a</p>"}, {"text", "a"}});
     coordinator->handleMessage("copyIntercept", QJsonObject{{"html", ""}, {"text", ""}});

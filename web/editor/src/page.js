@@ -152,7 +152,7 @@ export function createPage({ element, send, origin, document: doc = globalThis.d
     );
     return {
       html: container.innerHTML,
-      text: editor.state.doc.textBetween(from, to, "\n\n"),
+      text: editor.state.doc.textBetween(from, to, "\n"),
     };
   }
 
