@@ -176,8 +176,7 @@ bool ImageExtension::insertImageFile(const QString& path, EditorContext& context
     }
     const QImage image(path);
     if (image.isNull()) {
-        refuse(unreadable(), QStringLiteral("Image insertion blocked (file validation)"),
-               fileName);
+        refuse(unreadable(), QStringLiteral("Image insertion blocked (file validation)"), fileName);
         return false;
     }
     return insertImage(image, context);

@@ -41,8 +41,8 @@ void EditorViewAssembly::wireImages() {
         }
         if (!view)
             return;
-        auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok,
-                                    view->window());
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, view->window());
         box->setObjectName(QStringLiteral("editor_imageRefused"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
