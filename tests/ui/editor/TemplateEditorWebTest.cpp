@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -305,6 +306,10 @@ TEST_F(TemplateEditorWebTest, TheLinkButtonOpensTheEntryAndTheLinkLandsInThePage
     EXPECT_EQ(entry->displayField()->text(), QStringLiteral("Docs"));
     ASSERT_TRUE(waitUntil([&] { return entry->urlField()->hasFocus(); }));
     ASSERT_EQ(type(QStringLiteral("example.com/docs")), 0);
+    // The whole screen, the entry's own window with it.
+    QDir().mkpath(QStringLiteral(PENWICK_EDITOR_SHOTS));
+    m_window->screen()->grabWindow(0).save(QStringLiteral(PENWICK_EDITOR_SHOTS) +
+                                           QStringLiteral("/web-link-entry.png"));
     ASSERT_EQ(keys({"Return"}), 0);
     EXPECT_TRUE(waitUntil([&] { return !entry->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] {

@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -543,7 +544,8 @@ TEST_F(TemplateEditorClockX11Test, TheBubbleMenuStaysOverTheText) {
         EXPECT_TRUE(global(text.viewport()).contains(menu))
             << keys << ": the menu spills out of the text (" << menu.x() << "," << menu.y() << " "
             << menu.width() << "x" << menu.height() << ")";
-        shot(QStringLiteral("bubble-menu"));
+        // The whole screen, the menu's own window with it.
+        m_window->screen()->grabWindow(0).save(shotsDir() + QStringLiteral("/bubble-menu.png"));
     }
 }
 
