@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
@@ -428,12 +429,7 @@ TEST(EditorViewAssembly, OwnsItsViewUnlessAParentTookIt) {
 // Any editor refuses an image too large for it with a warning over its window, whether the image
 // was pasted, dropped or chosen with "insertImage".
 TEST_F(LiveEditor, ARefusedImageIsToldInAWarning) {
-    QImage wide(9000, 1, QImage::Format_Mono);
-    wide.fill(0);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    wide.save(&buffer, "PNG");
+    const QByteArray png = test::pngOf({9000, 1});
     const auto warnings = [&] {
         QStringList texts;
         for (QMessageBox* box : view.window()->findChildren<QMessageBox*>()) {
@@ -460,7 +456,9 @@ TEST_F(LiveEditor, ARefusedImageIsToldInAWarning) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wide.png"));
-    ASSERT_TRUE(wide.save(path, "PNG"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(png) == png.size());
+    file.close();
     auto images = context.extension<ImageExtension>();
     ASSERT_TRUE(images && images->onChooseImageFile) << "the command can ask for a file";
     images->onChooseImageFile = [path] { return std::optional<QString>(path); };

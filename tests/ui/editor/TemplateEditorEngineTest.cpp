@@ -29,46 +29,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class TemplateEditorEngineTest : public test::EditorTest {
+class TemplateEditorEngineTest : public test::EditorLayerTest {
 protected:
-    TemplateEditorEngineTest()
-        : m_webHost(
-              [this] {
-                  auto made = std::make_unique<test::FakeEditorPage>();
-                  m_page = made.get();
-                  return made;
-              },
-              m_clock, 20s) {
-        m_host.resize(1000, 700);
-        auto work = collection(QStringLiteral("Work"));
-        m_item = stored(work, QStringLiteral("Letter"));
-        store().fetchCategories();
-    }
-    ~TemplateEditorEngineTest() override { m_layer.reset(); }
-
-    void makeLayer() {
-        m_layer = std::make_unique<TemplateEditorLayer>(
-            TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock,
-                                          &m_defaults,
-                                          [this] {
-                                              ++m_hostAsked;
-                                              m_webHost.prewarm();
-                                              return &m_webHost;
-                                          }},
-            &m_host);
-    }
-    TemplateEditorView& editor() { return *m_layer->editor(); }
     void pageEdits(const QString& text) {
         m_page->post(QStringLiteral("contentChanged"),
                      QJsonObject{{"text", text}, {"html", "<p>" + text + "</p>"}});
     }
-
-    QWidget m_host;
-    WebEditorHost m_webHost;
-    test::FakeEditorPage* m_page = nullptr;
-    int m_hostAsked = 0;
-    std::unique_ptr<TemplateEditorLayer> m_layer;
-    std::shared_ptr<Template> m_item;
 };
 
 TEST_F(TemplateEditorEngineTest, ByDefaultTheWebEditorIsPrewarmedAndItsEditsAreSaved) {

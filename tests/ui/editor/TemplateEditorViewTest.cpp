@@ -41,46 +41,32 @@ QString spoken(QWidget* widget) {
     return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
-class TemplateEditorViewTest : public test::EditorTest {
-protected:
-    TemplateEditorViewTest()
-        : m_webHost(
-              [this] {
-                  auto made = std::make_unique<test::FakeEditorPage>();
-                  m_page = made.get();
-                  return made;
-              },
-              m_clock, 20s) {
-        m_host.resize(1000, 700);
-        auto work = collection(QStringLiteral("Work"));
-        m_item = stored(work, QStringLiteral("Letter"));
-        store().fetchCategories();
-    }
-    ~TemplateEditorViewTest() override { m_layer.reset(); }
+// A tall image's PNG on the clipboard: 10 by 9000 pixels, over the 8192 a side images go in under.
+void copyTallImage() {
+    QImage tall(10, 9000, QImage::Format_Mono);
+    tall.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tall.save(&buffer, "PNG");
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    QApplication::clipboard()->setMimeData(data);
+}
 
+class TemplateEditorViewTest : public test::EditorLayerTest {
+protected:
+    // The stored template open in the web engine (its page ready) or the native one.
     TemplateEditorView& open(bool web) {
         if (!web)
             m_defaults.setValue(PreferenceKeys::useWebTemplateEditor.toString(), false);
-        m_layer = std::make_unique<TemplateEditorLayer>(
-            TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock,
-                                          &m_defaults,
-                                          [this] {
-                                              m_webHost.prewarm();
-                                              return &m_webHost;
-                                          }},
-            &m_host);
+        makeLayer();
         m_host.show();
         EXPECT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
         if (web && m_page)
             m_page->ready();
-        return *m_layer->editor();
+        return editor();
     }
-
-    QWidget m_host;
-    WebEditorHost m_webHost;
-    test::FakeEditorPage* m_page = nullptr;
-    std::unique_ptr<TemplateEditorLayer> m_layer;
-    std::shared_ptr<Template> m_item;
 };
 
 TEST_F(TemplateEditorViewTest, TheUnsavedChangesQuestionReadsItsButtonsAsWritten) {
@@ -101,15 +87,7 @@ TEST_F(TemplateEditorViewTest, TheUnsavedChangesQuestionReadsItsButtonsAsWritten
 // why, not in silence.
 TEST_F(TemplateEditorViewTest, AnOversizedPastedImageIsRefusedWithAWarning) {
     TemplateEditorView& editor = open(false);
-    QImage tall(10, 9000, QImage::Format_RGB32);
-    tall.fill(Qt::red);
-    auto* data = new QMimeData;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    tall.save(&buffer, "PNG");
-    data->setData(QStringLiteral("image/png"), png);
-    QApplication::clipboard()->setMimeData(data);
+    copyTallImage();
     WickTextView& text = editor.pane().textView();
     const QString before = text.storage().string();
     text.paste();
@@ -125,15 +103,7 @@ TEST_F(TemplateEditorViewTest, AnOversizedPastedImageIsRefusedWithAWarning) {
 TEST_F(TemplateEditorViewTest, TheWebEditorRefusesAnOversizedPastedImageWithAWarning) {
     TemplateEditorView& editor = open(true);
     ASSERT_TRUE(editor.webEditor());
-    QImage tall(10, 9000, QImage::Format_Mono);
-    tall.fill(0);
-    auto* data = new QMimeData;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    tall.save(&buffer, "PNG");
-    data->setData(QStringLiteral("image/png"), png);
-    QApplication::clipboard()->setMimeData(data);
+    copyTallImage();
     m_page->take();
     m_page->post(QStringLiteral("pasteIntercept"), QJsonObject{{"html", ""}, {"text", ""}});
     m_clock.runUntilIdle();

@@ -343,6 +343,16 @@ protected:
         waitUntil([] { return false; }, 300);
         m_window->grab().save(shotsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
+    // The first greeting in the native editor, in a window with the layer as the main window has.
+    void openFirstGreeting() {
+        QWidget& host = window();
+        m_layer = std::make_unique<TemplateEditorLayer>(
+            TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock,
+                                          &m_defaults},
+            &host);
+        showWindow();
+        ASSERT_TRUE(m_layer->openTemplate(firstGreeting()->persistentModelID()));
+    }
     std::shared_ptr<Template> firstGreeting() {
         for (const auto& category : m_store->categories()) {
             if (category->name() == QStringLiteral("Greetings"))
@@ -481,12 +491,9 @@ TEST_F(TemplateEditorClockX11Test, PersonalDataTypedInTheEditorIsListedAndReplac
 }
 
 TEST_F(TemplateEditorClockX11Test, EscapeClosesTheFindBarBeforeTheEditor) {
-    QWidget& host = window();
-    m_layer = std::make_unique<TemplateEditorLayer>(
-        TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock, &m_defaults},
-        &host);
-    showWindow();
-    ASSERT_TRUE(m_layer->openTemplate(firstGreeting()->persistentModelID()));
+    openFirstGreeting();
+    if (HasFatalFailure())
+        return;
     NativeTemplatePane& pane = m_layer->editor()->pane();
     focusText(pane.textView());
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+f")});
@@ -508,12 +515,9 @@ TEST_F(TemplateEditorClockX11Test, EscapeClosesTheFindBarBeforeTheEditor) {
 // The formatting menu over a selection stays on the text it formats: never over the find bar
 // above the text, never outside the editor's sheet.
 TEST_F(TemplateEditorClockX11Test, TheBubbleMenuStaysOverTheText) {
-    QWidget& host = window();
-    m_layer = std::make_unique<TemplateEditorLayer>(
-        TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock, &m_defaults},
-        &host);
-    showWindow();
-    ASSERT_TRUE(m_layer->openTemplate(firstGreeting()->persistentModelID()));
+    openFirstGreeting();
+    if (HasFatalFailure())
+        return;
     TemplateEditorView& editor = *m_layer->editor();
     NativeTemplatePane& pane = editor.pane();
     WickTextView& text = pane.textView();
