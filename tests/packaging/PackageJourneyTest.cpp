@@ -77,9 +77,17 @@ TEST_F(PackageJourney, UnpackedProgramStartsOnSignInAndEditsInTheWebEditor) {
     ASSERT_TRUE(screen().click(Button, QStringLiteral("New Template")));
     const std::optional<AccessibleNode> bold = screen().find(Button, QStringLiteral("Bold"));
     ASSERT_TRUE(bold) << "not the web editor";
-    clickAt(QRect(bold->extents.x(), bold->extents.bottom() + 200, 40, 20));
-    type(QStringLiteral("Packaged hello"));
-    EXPECT_TRUE(screen().find(Label, QStringLiteral("14 chars")));
+    // Keys reach the page only once it has loaded, which nothing on screen tells: each try types
+    // over whatever an earlier one left.
+    const QRect page(bold->extents.x(), bold->extents.bottom() + 200, 40, 20);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            clickAt(page);
+            key(QStringLiteral("ctrl+a"));
+            type(QStringLiteral("Packaged hello"));
+            return screen().find(Label, QStringLiteral("14 chars"), 3000).has_value();
+        },
+        30000));
     EXPECT_TRUE(screen().find(Label, QStringLiteral("Unsaved changes")));
     screenshot(QStringLiteral("3-web-editor"));
 }
