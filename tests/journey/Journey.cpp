@@ -65,12 +65,16 @@ QProcessEnvironment programEnvironment(const QString& home, const QStringList& e
 
 } // namespace
 
-Penwick::Penwick(const QString& home, const QStringList& environment,
-                 const QStringList& arguments) {
+QString Penwick::builtProgram() {
+    return QStringLiteral(PENWICK_BINARY);
+}
+
+Penwick::Penwick(const QString& home, const QStringList& environment, const QStringList& arguments,
+                 const QString& program) {
     m_process.setProcessEnvironment(programEnvironment(home, environment));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(home + QStringLiteral("/penwick.log"), QIODevice::Append);
-    m_process.start(QStringLiteral(PENWICK_BINARY), arguments);
+    m_process.start(program, arguments);
     m_process.waitForStarted(10000);
 }
 
@@ -92,7 +96,7 @@ bool Penwick::diedFrom(int signal, int timeoutMs) {
            m_process.exitStatus() == QProcess::CrashExit && m_process.exitCode() == signal;
 }
 
-Desk::Desk(QString home) : m_home(std::move(home)) {
+Desk::Desk(QString home) : m_home(std::move(home)), m_program(Penwick::builtProgram()) {
     for (const char* folder : {"home", "config/Penwick", "data", "cache", "runtime"})
         QDir().mkpath(path(QString::fromLatin1(folder)));
     QFile::setPermissions(path(QStringLiteral("runtime")),
@@ -101,7 +105,7 @@ Desk::Desk(QString home) : m_home(std::move(home)) {
 
 void Desk::start(const QStringList& environment, const QStringList& arguments) {
     m_reader.reset();
-    m_penwick = std::make_unique<Penwick>(m_home, environment, arguments);
+    m_penwick = std::make_unique<Penwick>(m_home, environment, arguments, m_program);
     m_reader = std::make_unique<ScreenReader>(m_penwick->processId());
 }
 

@@ -35,11 +35,14 @@ private:
     quint16 m_port = 0;
 };
 
-// The program itself, on the folders under `home`; `environment` entries ("NAME=value") are added
-// to the session's.
+// The program at `program`, on the folders under `home`; `environment` entries ("NAME=value") are
+// added to the session's.
 class Penwick {
 public:
-    Penwick(const QString& home, const QStringList& environment, const QStringList& arguments);
+    Penwick(const QString& home, const QStringList& environment, const QStringList& arguments,
+            const QString& program = builtProgram());
+    // The build tree's program.
+    static QString builtProgram();
     ~Penwick();
 
     qint64 processId() const { return m_process.processId(); }
@@ -58,6 +61,9 @@ class Desk {
 public:
     // Folders under `home`, which must exist.
     explicit Desk(QString home);
+
+    // The program `start` runs: the build tree's unless a journey runs another copy of it.
+    void setProgram(QString program) { m_program = std::move(program); }
 
     void start(const QStringList& environment = {}, const QStringList& arguments = {});
     // The program started once more on these folders, as a launcher or a desktop's shortcut
@@ -116,6 +122,7 @@ private:
     void writePreference(const QString& key, const QJsonObject& value);
 
     QString m_home;
+    QString m_program;
     std::unique_ptr<Penwick> m_penwick;
     std::unique_ptr<ScreenReader> m_reader;
 };
