@@ -506,6 +506,12 @@ struct AtspiReader::State {
             return out;
         out.selectedRange = FocusedElement::Range{caret, 0};
         out.selectedText = QString();
+        if (gchar* before = atspi_text_get_text(
+                text.get(), std::max(0, caret - FocusedElement::MaxTextBeforeCaret), caret,
+                error.out())) {
+            out.textBeforeCaret = QString::fromUtf8(before);
+            g_free(before);
+        }
         // The caret stands at the left edge of the character after it; at the end of the text,
         // at the right edge of the last one.
         if (auto next = toRect(atspi_text_get_character_extents(

@@ -123,6 +123,7 @@ TEST_F(AtspiReaderTest, ReadsTheSelectionCaretAndFrameOfTheFocusedFieldOfAnother
         },
         20000));
     EXPECT_EQ(element->selectedText, QString());
+    EXPECT_EQ(element->textBeforeCaret, QString("hello"));
     ASSERT_TRUE(element->caretBounds);
     EXPECT_EQ(element->caretBounds->width(), 0);
     EXPECT_GT(element->caretBounds->height(), 0);

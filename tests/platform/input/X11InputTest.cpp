@@ -338,6 +338,41 @@ TEST(X11InputObserver, SeesTypedKeysWithTheirTextModifiersAndButtonPresses) {
     EXPECT_EQ(recorder.events().last().virtualKey, VirtualKey::Y);
 }
 
+// What the keys typed, as the focused program composes it: the text of every key press in a row.
+QString typedText(const QList<InputEvent>& keys) {
+    QString out;
+    for (const InputEvent& key : keys)
+        out += key.text;
+    return out;
+}
+
+// Characters that the keyboard map lacks are typed by xdotool through a spare keycode it maps
+// to the character for a moment; dead keys and the Compose key build one character from
+// several presses. The text reported is what the program typed into receives, each time.
+TEST(X11InputObserver, ReportsTheTextOfRemappedKeysDeadKeysAndComposeAsTheProgramReceivesIt) {
+    Recorder recorder;
+    X11InputObserver observer;
+    observer.start([&](const InputEvent& event) { recorder.add(event); });
+    QString expected;
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(xdotool({"type", "--delay", "1", "a\u2014b\u20acc\u2014"}), 0);
+        expected += "a\u2014b\u20acc\u2014";
+    }
+    ASSERT_EQ(xdotool({"key", "--delay", "1", "dead_acute", "e", "x", "Multi_key", "minus", "minus",
+                       "minus", "y"}),
+              0);
+    expected += "\u00e9x\u2014y";
+    ASSERT_TRUE(waitUntil([&] { return typedText(recorder.keys()).endsWith("y"); }))
+        << typedText(recorder.keys()).toStdString();
+    EXPECT_EQ(typedText(recorder.keys()), expected);
+    // The keys that only began a character typed nothing and are not keys without text either.
+    int composing = 0;
+    for (const InputEvent& key : recorder.keys())
+        composing += key.composing ? 1 : 0;
+    EXPECT_EQ(composing, 4) << "dead_acute, Multi_key and the first two minus signs";
+    observer.stop();
+}
+
 TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
     QLineEdit field;
     field.show();
