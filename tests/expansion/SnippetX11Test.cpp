@@ -4,7 +4,8 @@
 // panel shows at the caret (read over AT-SPI) and the keyboard picks a row, a hundred
 // expansions in a row paste nothing wrong or stale, keys typed a millisecond apart through an
 // expansion follow the template in order, exactly the keyword is erased after an em dash, a
-// dead key or a Compose sequence, and xterm gets Ctrl+Shift+V.
+// dead key or a Compose sequence, a GTK 3 editor started and quit ten times beside it takes
+// nothing down, and xterm gets Ctrl+Shift+V.
 #include "expansion/SnippetTestSupport.h"
 
 #include "foundation/QtScheduler.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <vector>
+
+#include <signal.h>
 
 // After the rest: Xlib's macros (None, Bool, KeyPress) clash with names in other headers.
 #include <X11/Xlib.h>
@@ -260,6 +263,57 @@ TEST_F(SnippetX11Test, ErasesExactlyTheKeywordAfterAnEmDashADeadKeyOrACompose) {
                          {"key", "--delay", "1", "Multi_key", "minus", "minus", "minus"},
                          {"type", "--delay", "1", "sig "}},
                         "xKind regards, Ann"));
+}
+
+// A GTK 3 editor offers a direct AT-SPI connection of its own, which the reader takes when it
+// reads the caret there for the suggestion panel. Started and quit ten times beside the
+// program, with a snippet expanded into it each time, it takes nothing down.
+TEST_F(SnippetX11Test, AGtkEditorStartedAndQuitTenTimesTakesNothingDown) {
+    auto* reader = platform.accessibility.get();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        OtherApplication editor("mousepad", {"--disable-server"}, {}, false);
+        const quint32 window = test::visibleWindowOfClass("mousepad");
+        ASSERT_NE(window, 0u);
+        bringToFront(window, editor.processId());
+        // Its text view has the focus once the reader sees it so.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto element =
+                    await(reader->focusedElement(editor.processId())).value_or(std::nullopt);
+                return element && element->hasText;
+            },
+            15000));
+        ASSERT_EQ(xdotool({"type", "--delay", "20", "Hi ;sig "}), 0);
+        ASSERT_TRUE(waitUntil([&] {
+            return log.lines().filter("Snippet expanded successfully").size() == round + 1;
+        }));
+        ASSERT_TRUE(expansionDone());
+        ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
+        std::optional<FocusedElement> element;
+        EXPECT_TRUE(waitUntil([&] {
+            element = await(reader->focusedElement(editor.processId())).value_or(std::nullopt);
+            return element && element->selectedText == QString("Hi Kind regards, Ann");
+        })) << (element ? element->selectedText.value_or("-").toStdString() : "no element");
+        // Quit while the reader is reading it.
+        bool reading = true;
+        auto keepReading = [&]() -> QCoro::Task<void> {
+            while (reading)
+                co_await reader->focusedElement(editor.processId());
+        };
+        auto readings = keepReading();
+        ::kill(pid_t(editor.processId()), round % 2 ? SIGKILL : SIGTERM);
+        waitUntil([] { return false; }, 200);
+        reading = false;
+        waitUntil([&] { return readings.isReady(); });
+    }
+    // Still expanding.
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    ASSERT_EQ(helper.ask("focus"), "ok");
+    ASSERT_EQ(xdotool({"type", "--delay", "20", ";adr "}), 0);
+    EXPECT_TRUE(waitUntil([&] { return helper.ask("text") == "text 1 Main St"; }))
+        << helper.ask("text").toStdString();
 }
 
 TEST_F(SnippetX11Test, ExpandsIntoXtermWithCtrlShiftV) {

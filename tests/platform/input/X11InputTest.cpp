@@ -414,4 +414,60 @@ TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
     EXPECT_THROW(injector.tap({52}), InputError);
 }
 
+// A hold keeps what is typed from the focused window while the injector's own keys still reach
+// it, marks each change in the observed stream, and at its end types the keys it was given and
+// those it took after them, in order: a character no key types goes through a spare keycode.
+TEST(X11KeyInjector, HoldKeepsTypedKeysAwayAndTypesThemAtTheEndMarkingEachChange) {
+    QLineEdit field;
+    field.show();
+    field.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    field.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field.hasFocus(); }));
+    Recorder recorder;
+    X11InputObserver observer({}, {}, true, true);
+    observer.start([&](const InputEvent& event) { recorder.add(event); });
+
+    X11KeyInjector injector;
+    ASSERT_TRUE(injector.holdKeyboard());
+    EXPECT_TRUE(injector.isHolding());
+    ASSERT_EQ(xdotool({"type", "--delay", "1", "ab"}), 0);
+    injector.tap({VirtualKey::H});
+    ASSERT_EQ(xdotool({"type", "--delay", "1", "c"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return field.text() == "h"; })) << field.text().toStdString();
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(field.text(), "h") << "what was typed waits";
+
+    // Given "a" of the three held keys (as if the observation had shown only it) and an erased
+    // em dash, it types the dash, "a", then "b" and "c", which only the grab had seen.
+    injector.releaseKeyboard({{0x1002014, {}, false}}, {{'a', {}, false}});
+    EXPECT_FALSE(injector.isHolding());
+    ASSERT_TRUE(waitUntil([&] { return field.text() == "h\u2014abc"; }))
+        << field.text().toStdString();
+    ASSERT_EQ(xdotool({"type", "d"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return field.text() == "h\u2014abcd"; })) << "given back";
+
+    using Destination = KeyInjector::KeyDestination;
+    EXPECT_EQ(injector.holdMarkers(),
+              (QList<Destination>{Destination::held, Destination::ownKeys, Destination::held,
+                                  Destination::ownKeys, Destination::ended}));
+    // In the observed stream: the first marker is the grab for the injector's window, and the
+    // injector's client made as many requests as it set markers.
+    ASSERT_TRUE(waitUntil([&] { return typedText(recorder.keys()).endsWith("d"); }));
+    observer.stop();
+    QList<InputEvent> requests;
+    for (const InputEvent& event : recorder.events()) {
+        if (event.kind == InputEvent::Kind::KeyboardGrabRequest ||
+            event.kind == InputEvent::Kind::KeyboardUngrabRequest)
+            requests.append(event);
+    }
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.first().kind, InputEvent::Kind::KeyboardGrabRequest);
+    EXPECT_EQ(requests.first().window, injector.holdWindow());
+    const quint32 client = requests.first().client;
+    EXPECT_EQ(std::count_if(requests.cbegin(), requests.cend(),
+                            [&](const InputEvent& e) { return e.client == client; }),
+              injector.holdMarkers().size());
+}
+
 } // namespace
