@@ -373,13 +373,19 @@ TEST(X11InputObserver, ReportsTheTextOfRemappedKeysDeadKeysAndComposeAsTheProgra
     observer.stop();
 }
 
-TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
-    QLineEdit field;
+// Shows `field` and gives it the keyboard focus.
+bool focus(QLineEdit& field) {
     field.show();
     field.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    if (!QTest::qWaitForWindowActive(&field))
+        return false;
     field.setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field.hasFocus(); }));
+    return waitUntil([&] { return field.hasFocus(); });
+}
+
+TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
+    QLineEdit field;
+    ASSERT_TRUE(focus(field));
 
     Recorder recorder;
     X11InputObserver observer;
@@ -419,11 +425,7 @@ TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
 // those it took after them, in order: a character no key types goes through a spare keycode.
 TEST(X11KeyInjector, HoldKeepsTypedKeysAwayAndTypesThemAtTheEndMarkingEachChange) {
     QLineEdit field;
-    field.show();
-    field.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
-    field.setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field.hasFocus(); }));
+    ASSERT_TRUE(focus(field));
     Recorder recorder;
     X11InputObserver observer({}, {}, true, true);
     observer.start([&](const InputEvent& event) { recorder.add(event); });
