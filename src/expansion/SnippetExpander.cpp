@@ -180,7 +180,7 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         if (!life.lock())
             co_return;
         if (!erase) {
-            Log::info(snippets, QStringLiteral("Keys typed after the keyword changed it — "
+            Log::info(snippets, QStringLiteral("The keyword changed before it was replaced — "
                                                "not expanding"));
         } else {
             sendBackspaces(*erase);

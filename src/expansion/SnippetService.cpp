@@ -222,8 +222,8 @@ void SnippetService::onObserved(const InputEvent& event) {
         m_tapState.isCollecting() || m_tapState.handledSequence() != m_forwarded;
     const bool expanding = m_tapState.isExpanding();
     if (event.kind == Kind::ButtonDown) {
-        // A click moves the caret away from the keyword being typed.
-        if (collecting)
+        // A click moves the caret away from the keyword being typed (or being replaced).
+        if (collecting || expanding)
             forward(event, [](SnippetService& self) { self.resetCollectionForAppSwitch(); });
         return;
     }

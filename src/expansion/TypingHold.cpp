@@ -49,6 +49,7 @@ void TypingHold::arm(const QString& typedText, bool confirmKeyTaken) {
     m_before.clear();
     m_held.clear();
     m_erasedBefore = false;
+    m_clicked = false;
 }
 
 bool TypingHold::hold() {
@@ -92,7 +93,9 @@ bool TypingHold::observe(const InputEvent& event) {
     case InputEvent::Kind::KeyUp:
         return true;
     case InputEvent::Kind::ButtonDown:
-        // The pointer is not held; a click is the user's own business.
+        // The pointer is not held: a click before the erasing may have moved the caret.
+        if (!m_erasedBefore)
+            m_clicked = true;
         return false;
     case InputEvent::Kind::KeyDown:
         break;
@@ -162,6 +165,8 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
         co_return std::nullopt;
     // The application's text since the keyword began: the keyword, then what the user's keys
     // did to it before the hold.
+    if (m_clicked)
+        co_return std::nullopt;
     QStringList userCharacters;
     for (const InputEvent& key : std::as_const(m_before)) {
         if (key.virtualKey == VirtualKey::Delete) {

@@ -57,8 +57,8 @@ public:
     bool observe(const InputEvent& event);
 
     // The characters to erase before pasting, once the observed stream has reached the hold's
-    // beginning (bounded by MarkerWait). None when the user's keys changed the keyword itself
-    // (erased into it, moved the caret): then there is nothing to replace.
+    // beginning (bounded by MarkerWait). None when the user changed the keyword itself (erased
+    // into it, moved the caret with a key or a click): then there is nothing to replace.
     Task<std::optional<int>> charactersToErase();
 
     // Types what the user typed since the keyword (what was erased of it and what waited), ends
@@ -92,6 +92,7 @@ private:
     QList<InputEvent> m_before;
     QList<InputEvent> m_held;
     bool m_erasedBefore = false;
+    bool m_clicked = false;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

@@ -176,7 +176,16 @@ TEST_F(SnippetExpansionTest, KeysThatChangedTheKeywordBeforeTheHoldCancelTheExpa
         EXPECT_EQ(targetText, ";sigq");
         EXPECT_FALSE(service().expander().isExpanding());
     }
-    EXPECT_TRUE(log.contains("Keys typed after the keyword changed it — not expanding"));
+    // A click may have moved the caret: the same.
+    targetText = "";
+    type(";sig ", false);
+    InputEvent click;
+    click.kind = InputEvent::Kind::ButtonDown;
+    observer->deliver(click);
+    settle();
+    EXPECT_TRUE(injector().taps().isEmpty());
+    EXPECT_EQ(targetText, ";sig ");
+    EXPECT_TRUE(log.contains("The keyword changed before it was replaced — not expanding"));
     EXPECT_FALSE(log.contains("Snippet expanded successfully"));
     EXPECT_EQ(pasteboard().contents(), userClipboard);
 }
