@@ -78,6 +78,7 @@ function(penwick_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE penwick_test_support ${ARG_DEPS}
                           GTest::gtest GTest::gmock)
+    penwick_strip_debug(${name})
     set(launcher "")
     if(ARG_LABEL STREQUAL "x11" OR ARG_LABEL STREQUAL "web")
         set(launcher xvfb-run -a -s "-screen 0 1920x1080x24 +extension RECORD")
@@ -114,4 +115,14 @@ function(penwick_bench name)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${PENWICK_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+    penwick_strip_debug(${name})
+endfunction()
+
+# Each test and benchmark program links nearly the whole product; with its debug information a
+# build tree holds gigabytes of copies. Symbols stay, so a backtrace still names the functions;
+# the sanitizer builds keep everything for their reports.
+function(penwick_strip_debug target)
+    if(NOT PENWICK_SANITIZE)
+        target_link_options(${target} PRIVATE LINKER:--strip-debug)
+    endif()
 endfunction()

@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the HTML reader, as the clipboard and imports would. Beyond not
 // crashing or hanging: what it reads is valid UTF-16, keeps only links of the allowed schemes
-// and only images within the image limits, and the HTML written from it reads again.
+// and only images within the image limits, and the HTML written from it reads again. The same
+// bytes go through the image-source guard: once every source it found is replaced, the HTML it
+// writes holds those images with those sources and no other.
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/LinkSafety.h"
 #include "editor/interchange/HTMLSerializer.h"
 #include "editor/interchange/HTMLTreeConverter.h"
+#include "editor/interchange/HtmlImageSources.h"
 #include "platform/log/SystemLog.h"
 #include "platform/text/ImageLimits.h"
 
@@ -53,6 +56,23 @@ void check(const penwick::AttributedText& text) {
     }
 }
 
+void checkImageSources(const QString& html) {
+    using namespace penwick;
+    auto images = HtmlImageSources::read(html);
+    if (!images) {
+        return;
+    }
+    QStringList vetted;
+    for (qsizetype i = 0; i < images->sources().size(); ++i) {
+        vetted.append(QStringLiteral("vetted:%1").arg(i));
+        images->replace(i, vetted.last());
+    }
+    const auto again = HtmlImageSources::read(images->html());
+    if (again && again->sources() != vetted) {
+        fail("an image source the guard did not vet came through");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -67,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace penwick;
     const QByteArray input =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkImageSources(QString::fromUtf8(input));
     const auto text = HTMLTreeConverter::convert(input);
     if (!text) {
         return 0;

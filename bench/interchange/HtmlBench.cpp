@@ -5,7 +5,9 @@
 #include "editor/core/EditorContext.h"
 #include "editor/interchange/HTMLSerializer.h"
 #include "editor/interchange/HTMLTreeConverter.h"
+#include "editor/interchange/PlainBody.h"
 #include "platform/log/SystemLog.h"
+#include "platform/text/PlainText.h"
 
 #include <QGuiApplication>
 
@@ -109,6 +111,33 @@ void BM_HtmlParse(benchmark::State& state) {
     state.counters["html_bytes"] = double(html.size());
 }
 BENCHMARK(BM_HtmlParse)->Unit(benchmark::kMillisecond);
+
+// What the web editor pays per edit for its plain body: the page's HTML of a template-sized
+// document (about 5 kB) read and written in the plain form.
+void BM_PlainBodyOfTemplateHtml(benchmark::State& state) {
+    static const AttributedText text = document().mid(0, 2500);
+    static const QString html = HTMLSerializer::serialize(text, DocumentAnnotations::extract(text));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const auto body = PlainBody::ofHTML(html);
+        size = body ? body->size() : 0;
+        benchmark::DoNotOptimize(body);
+    }
+    state.counters["html_bytes"] = double(html.toUtf8().size());
+    state.counters["body_chars"] = double(size);
+}
+BENCHMARK(BM_PlainBodyOfTemplateHtml)->Unit(benchmark::kMicrosecond);
+
+// The plain-text writer alone, over the 1 MB document.
+void BM_PlainTextOf(benchmark::State& state) {
+    const AttributedText& text = document();
+    for (auto _ : state) {
+        QString plain = PlainText::of(text);
+        benchmark::DoNotOptimize(plain);
+    }
+    state.counters["chars"] = double(text.length());
+}
+BENCHMARK(BM_PlainTextOf)->Unit(benchmark::kMillisecond);
 
 // The floor: gumbo's own parse and destruction of the same bytes, nothing else.
 void BM_GumboBareParse(benchmark::State& state) {

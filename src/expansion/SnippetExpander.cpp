@@ -1,6 +1,7 @@
 #include "expansion/SnippetExpander.h"
 #include "foundation/Graphemes.h"
 
+#include "expansion/PWKeyCombo.h"
 #include "expansion/PasteService.h"
 #include "expansion/SnippetStore.h"
 #include "expansion/SnippetTapState.h"
@@ -24,16 +25,6 @@ namespace {
 
 constexpr auto snippets = Log::Category::snippets;
 
-// The keys that drive the panel, with whatever modifiers are held.
-const QList<KeyChord>& panelChords() {
-    static const QList<KeyChord> chords = {
-        {VirtualKey::Return, {}, true},  {VirtualKey::Tab, {}, true},
-        {VirtualKey::Escape, {}, true},  {VirtualKey::DownArrow, {}, true},
-        {VirtualKey::UpArrow, {}, true},
-    };
-    return chords;
-}
-
 bool isPanelKeyCode(int virtualKey) {
     return virtualKey == VirtualKey::Return || virtualKey == VirtualKey::Tab ||
            virtualKey == VirtualKey::Escape || virtualKey == VirtualKey::DownArrow ||
@@ -49,6 +40,14 @@ SnippetExpander::SnippetExpander(Collaborators collaborators, QObject* parent)
         connect(m_c.panelKeys, &KeyGrabber::pressed, this,
                 [this](const KeyChord& chord, bool) { onPanelKey(chord.virtualKey); });
     }
+}
+
+const QList<KeyChord>& SnippetExpander::panelChords() {
+    static const QList<KeyChord> chords = {
+        {VirtualKey::Return, {}},    {VirtualKey::Tab, {}},     {VirtualKey::Escape, {}},
+        {VirtualKey::DownArrow, {}}, {VirtualKey::UpArrow, {}},
+    };
+    return chords;
 }
 
 bool SnippetExpander::isPanelKey(int virtualKey) {
@@ -161,18 +160,17 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         Log::info(snippets, QStringLiteral("The keyboard is held by another program — keys typed "
                                            "during the expansion reach the target as typed"));
 
-    Pasteboard* pasteboard = m_c.pasteboard;
-    // Every flavour, so images, HTML and files come back too.
-    const PasteboardItem saved = pasteboard ? pasteboard->contents() : PasteboardItem();
-    bool wroteClipboard = false;
+    // The user's clipboard is saved here, and comes back once the target itself fetched the
+    // template (a clipboard manager fetching it first does not count).
+    const quint64 ticket = pasteService->beginPaste();
+    // What our backspaces took of the keyword, typed again where the paste does not land.
+    QString deleted;
     bool pasted = false;
-    qint64 deliveriesBefore = 0;
+    bool landed = false;
     try {
         // The template goes on the clipboard first, so the keystrokes that delete the keyword
         // and paste follow each other without a pause the user could type into.
         pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
-        wroteClipboard = true;
-        deliveriesBefore = pasteService->deliveryCount();
         // In the target's own terms: what it holds since the keyword began.
         std::optional<int> erase = deleteCount;
         if (m_c.typing)
@@ -182,49 +180,49 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         if (!erase) {
             Log::info(snippets, QStringLiteral("The keyword changed before it was replaced — "
                                                "not expanding"));
+            pasteService->abandonPaste(ticket);
         } else {
             sendBackspaces(*erase);
+            deleted = m_c.typing ? m_c.typing->erasedKeyword() : typedText;
             pasteService->simulatePaste(SoundFeedbackKind::snippet);
             pasted = true;
-            // The clipboard goes back once the target has fetched the template, or after the
-            // wait.
-            const bool fetched =
-                co_await pasteService->waitUntilFetched(deliveriesBefore, PasteLandingWait);
+            landed = co_await pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
+                                                        PasteLandingWait);
             if (!life.lock())
                 co_return;
-            if (!fetched) {
-                Log::warning(snippets,
-                             QStringLiteral("Paste target did not fetch the snippet in time — "
-                                            "restoring clipboard anyway"));
-            }
         }
     } catch (const std::exception& error) {
         if (!life.lock())
             co_return;
         Log::error(snippets, QStringLiteral("Snippet expansion failed"), LogError(error),
                    {{QStringLiteral("error"), LogError(error).description()}});
+        if (!pasted)
+            pasteService->abandonPaste(ticket);
     }
-    // The keys the user typed meanwhile follow the template.
+    // The keys the user typed meanwhile follow the template; where it did not land, the keyword
+    // comes back before them.
     if (m_c.typing) {
-        co_await m_c.typing->release();
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto releasing = m_c.typing->release(landed ? QString() : deleted);
+        co_await releasing;
         if (!life.lock())
             co_return;
     }
-    // Put the user's clipboard back unless another program has put something new on it since.
-    if (wroteClipboard && pasteboard && pasteboard->ownsContents() && !saved.isEmpty())
-        pasteboard->write(saved);
 
-    if (!pasted) {
-        m_isExpanding = false;
-        m_c.tapState->setExpanding(false);
+    m_isExpanding = false;
+    m_c.tapState->setExpanding(false);
+    if (!landed) {
+        if (pasted)
+            Log::warning(snippets,
+                         QStringLiteral("Snippet was not pasted — the typed text is "
+                                        "back and the template is on the clipboard"),
+                         {{QStringLiteral("template"), entry.title}});
         co_return;
     }
     m_c.store->recordUsage(entry.persistentModelID);
     finishUse(entry, QStringLiteral("auto_expand"), deleteCount - 2);
     Log::info(snippets, QStringLiteral("Snippet expanded successfully"),
               {{QStringLiteral("template"), entry.title}});
-    m_isExpanding = false;
-    m_c.tapState->setExpanding(false);
 }
 
 void SnippetExpander::finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
@@ -278,15 +276,35 @@ void SnippetExpander::sendBackspaces(int count) {
 void SnippetExpander::grabPanelKeys(bool grab) {
     if (!m_c.panelKeys)
         return;
-    if (grab) {
-        const QList<KeyChord> failed = m_c.panelKeys->setGrabbedChords(panelChords());
-        if (!failed.isEmpty()) {
-            Log::warning(snippets, QStringLiteral("Suggestion keys could not all be taken"),
-                         {{QStringLiteral("failed"), QString::number(failed.size())}});
-        }
-    } else if (!m_c.panelKeys->grabbedChords().isEmpty()) {
+    if (!grab) {
+        // The observation stops leaving these keys to the grab first; then they are given back.
+        m_c.tapState->setGrabbedKeys({});
         m_c.panelKeys->ungrabAll();
+        return;
     }
+    QList<int> held;
+    for (const KeyChord& chord : panelChords()) {
+        const KeyGrabber::GrabResult result = m_c.panelKeys->grab(chord);
+        if (result == KeyGrabber::GrabResult::grabbed) {
+            held.append(chord.virtualKey);
+            continue;
+        }
+        // Said once a key: it is refused the same way at every keyword.
+        if (m_refusedPanelKeys.contains(chord.virtualKey))
+            continue;
+        m_refusedPanelKeys.insert(chord.virtualKey);
+        const QString key = PWKeyCombo{chord.virtualKey, 0}.linuxText();
+        Log::warning(snippets,
+                     QStringLiteral("Suggestion key %1 could not be taken — it reaches the "
+                                    "application and ends the keyword there")
+                         .arg(key),
+                     {{QStringLiteral("key"), key},
+                      {QStringLiteral("error"),
+                       result == KeyGrabber::GrabResult::taken
+                           ? QStringLiteral("BadAccess: another program holds it")
+                           : QStringLiteral("the key is not on this keyboard map")}});
+    }
+    m_c.tapState->setGrabbedKeys(held);
 }
 
 void SnippetExpander::updateSuggestions() {

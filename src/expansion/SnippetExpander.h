@@ -1,5 +1,6 @@
 #pragma once
 
+#include "expansion/PasteService.h"
 #include "expansion/SnippetMatcher.h"
 #include "expansion/SnippetSuggestionPanel.h"
 #include "foundation/Scheduler.h"
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -18,6 +20,7 @@ namespace penwick {
 class ActivationTracker;
 class AnalyticsService;
 class KeyGrabber;
+struct KeyChord;
 class KeyInjector;
 class PasteService;
 class Pasteboard;
@@ -32,18 +35,21 @@ struct TemplateContent;
 // smart trigger mode expands a complete keyword without a terminator. Main thread only.
 //
 // An auto-expansion saves every flavour of the clipboard, puts the template on it, deletes
-// what was typed with backspaces, pastes, and puts the saved clipboard back once the target has
-// fetched the template (or after PasteLandingWait). Keys the user types meanwhile are held
-// (TypingHold) and typed after the template, in the order typed; the backspaces erase the
-// keyword and what of the user's keys reached the target before the hold, never more. In
-// copy-only mode (or where keys cannot be sent) the template is only copied and what was typed
-// stays.
+// what was typed with backspaces, pastes, and puts the saved clipboard back once the target
+// itself has fetched the template. Keys the user types meanwhile are held (TypingHold) and
+// typed after the template, in the order typed; the backspaces erase the keyword and what of
+// the user's keys reached the target before the hold, never more. A target that does not fetch
+// within PasteLandingWait (or a paste that fails) gets the deleted keyword typed again before
+// the held keys, the template stays on the clipboard and the user is told; only a landed paste
+// counts as expanded. In copy-only mode (or where keys cannot be sent) the template is only
+// copied and what was typed stays.
 class SnippetExpander final : public QObject {
     Q_OBJECT
 public:
     static constexpr int SuggestionLimit = 3;
-    // Longest wait for the target to fetch the pasted template before the clipboard goes back.
-    static constexpr Duration PasteLandingWait = std::chrono::milliseconds(500);
+    // Longest wait for the target to fetch the pasted template; one that does not has the
+    // typed keyword back and the template left on the clipboard.
+    static constexpr Duration PasteLandingWait = PasteService::DefaultPasteLandingWait;
     static constexpr Duration SmartTriggerWait = std::chrono::seconds(1);
 
     struct Collaborators {
@@ -92,6 +98,9 @@ public:
     // A panel key taken by the grab while the panel shows (Return, Tab, Escape, Up, Down).
     void onPanelKey(int virtualKey);
     static bool isPanelKey(int virtualKey);
+    // What the grab takes while the panel shows: each panel key with no modifier (the locks
+    // aside), so a window manager's Alt+Tab or Ctrl+Alt+Down never stands in its way.
+    static const QList<KeyChord>& panelChords();
 
     void scheduleSmartTrigger();
     void performSmartExpansion(const QString& expected);
@@ -113,6 +122,8 @@ private:
     QList<SnippetSuggestion> m_suggestions;
     std::optional<TimerId> m_idleTimer;
     bool m_expandingFromPanel = false;
+    // Panel keys the grab was refused in this run, each logged once.
+    QSet<int> m_refusedPanelKeys;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

@@ -250,8 +250,9 @@ void SnippetService::onObserved(const InputEvent& event) {
         return;
     }
     // While the panel shows, its keys belong to the grab, which hands them to the panel; the
-    // observation may still see them and must not take them for typing.
-    if (m_tapState.panelVisible() && SnippetExpander::isPanelKey(key))
+    // observation may still see them and must not take them for typing. The grab holds them
+    // only without modifiers; otherwise they reach the application and count as typed there.
+    if (m_tapState.isKeyGrabbed(key) && !(event.modifiers & InputModifierMask))
         return;
     const InputModifiers commandLike =
         InputModifier::Command | InputModifier::Option | InputModifier::Control;

@@ -2,12 +2,14 @@
 
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/PasteboardReader.h"
+#include "editor/interchange/HtmlImageSources.h"
 #include "logging/Log.h"
 #include "platform/accessibility/AccessibilityReader.h"
 #include "platform/input/InputError.h"
 #include "platform/input/KeyGrabber.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/pasteboard/Pasteboard.h"
+#include "platform/text/PlainText.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 
 #include <QHash>
@@ -117,25 +119,6 @@ std::optional<QUrl> sourceAddressOf(const PasteboardItem& copy) {
     return std::nullopt;
 }
 
-QString unescapeAttribute(QString value) {
-    value.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    value.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    value.replace(QLatin1String("&#x27;"), QLatin1String("'"), Qt::CaseInsensitive);
-    value.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    value.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    value.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return value;
-}
-
-QString escapeAttribute(QString value) {
-    value.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    value.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    value.replace(QLatin1Char('\''), QLatin1String("&#39;"));
-    value.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    value.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    return value;
-}
-
 QString trimmedSpaces(const QString& value) {
     qsizetype start = 0;
     qsizetype end = value.size();
@@ -147,25 +130,25 @@ QString trimmedSpaces(const QString& value) {
     return value.mid(start, end - start);
 }
 
-// Calls `change` with every image source of `html` (its attribute value, entities decoded) and
-// puts what it returns in the value's place, inside the value's own quotes; nothing keeps the
-// value. Visited from the last to the first, so each replacement leaves earlier ranges valid.
+// Calls `change` with every image source of `html` (entities decoded), from the last to the
+// first, and writes what it returns in the source's place; nothing keeps the source. The HTML
+// parser finds the sources (HtmlImageSources), and every image tag comes back written afresh.
+// A document the parser refuses comes back empty: none of it goes on unvetted.
 QString transformImageSources(QString html,
                               const std::function<std::optional<QString>(const QString&)>& change) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"re((<img\b[^>]*?\bsrc\s*=\s*)("([^"]*)"|'([^']*)'))re"),
-        QRegularExpression::CaseInsensitiveOption);
-    std::vector<QRegularExpressionMatch> matches;
-    for (auto it = pattern.globalMatch(html); it.hasNext();)
-        matches.push_back(it.next());
-    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
-        const int group = match->capturedStart(3) >= 0 ? 3 : 4;
-        const auto replacement = change(unescapeAttribute(match->captured(group)));
-        if (replacement)
-            html.replace(match->capturedStart(group), match->capturedLength(group),
-                         escapeAttribute(*replacement));
+    auto images = HtmlImageSources::read(html);
+    if (!images) {
+        Log::warning(textCapture,
+                     QStringLiteral("Captured HTML refused by the HTML parser — "
+                                    "dropped"),
+                     {{QStringLiteral("length"), QString::number(html.size())}});
+        return QString();
     }
-    return html;
+    for (qsizetype i = images->sources().size() - 1; i >= 0; --i) {
+        if (const auto replacement = change(images->sources()[i]))
+            images->replace(i, *replacement);
+    }
+    return images->html();
 }
 
 } // namespace
@@ -209,7 +192,7 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     }
     CapturedText captured;
     const auto plain = copy.string();
-    captured.plainText = plain && !plain->isEmpty() ? *plain : rich->string();
+    captured.plainText = plain && !plain->isEmpty() ? *plain : PlainText::of(*rich);
 
     if (codec) {
         if (hasAttachment(*rich)) {
@@ -323,6 +306,7 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
         // Ctrl+C in a terminal interrupts the program running there.
         Log::info(textCapture,
                   QStringLiteral("Frontmost application is a terminal — no copy simulated"));
+        result = terminalSelection(front);
     } else if (auto copy = co_await copySelection()) {
         result = readCopy(*copy, m_c.codec);
         if (result && result->htmlString) {
@@ -357,6 +341,23 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
     m_lastResult = result;
     emit lastResultChanged();
     co_return result;
+}
+
+std::optional<CapturedText>
+TextCaptureService::terminalSelection(const std::optional<ApplicationIdentity>& front) const {
+    // A terminal holds PRIMARY while text is selected in it; PRIMARY held by another program is
+    // that program's selection, not the terminal's.
+    if (!front || !m_c.pasteboard || !m_c.pasteboard->hasPrimary() ||
+        !m_c.pasteboard->primaryIsHeldBy({front->windowId, front->processId}))
+        return std::nullopt;
+    const auto text = m_c.pasteboard->primaryContents().string();
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    Log::info(textCapture, QStringLiteral("Terminal selection taken from PRIMARY"));
+    CapturedText captured;
+    captured.plainText = *text;
+    captured.source = CapturedText::CaptureSource::clipboardFallback;
+    return captured;
 }
 
 Task<TextCaptureService::SelectionCheck>

@@ -27,6 +27,18 @@ QString withPlainLineEnds(QString text) {
         .replace(QChar(0x2028), QChar(u'\n'));
 }
 
+// The keysym that types `character`.
+quint32 keysymOf(char32_t character) {
+    if (character == U'\r' || character == U'\n')
+        return 0xff0d; // Return
+    if (character == U'\t')
+        return 0xff09; // Tab
+    // Latin-1 keysyms are the characters themselves; the rest of Unicode sits above 0x1000000.
+    if ((character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0xff))
+        return quint32(character);
+    return 0x1000000 | quint32(character);
+}
+
 } // namespace
 
 TypingHold::TypingHold(KeyInjector* injector, Scheduler& scheduler, AccessibilityReader* reader,
@@ -50,6 +62,7 @@ void TypingHold::arm(const QString& typedText, bool confirmKeyTaken) {
     m_held.clear();
     m_erasedBefore = false;
     m_clicked = false;
+    m_triggerMissing = false;
 }
 
 bool TypingHold::hold() {
@@ -147,8 +160,9 @@ Task<std::optional<QString>> TypingHold::textBeforeCaret() {
     }
     auto read = [reader = m_reader, process]() { return reader->focusedElement(process); };
     try {
-        const std::optional<FocusedElement> element =
-            co_await withTimeout(m_scheduler, TextReadLimitSeconds, read);
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto reading = withTimeout(m_scheduler, TextReadLimitSeconds, read);
+        const std::optional<FocusedElement> element = co_await reading;
         if (element && (!process || element->processId == *process))
             co_return element->textBeforeCaret;
     } catch (const TimeoutError&) {
@@ -159,8 +173,10 @@ Task<std::optional<QString>> TypingHold::textBeforeCaret() {
 Task<std::optional<int>> TypingHold::charactersToErase() {
     std::weak_ptr<int> life = m_life;
     const bool marks = m_injector && m_injector->isHolding() && m_injector->holdWindow() != 0;
-    if (marks)
-        co_await waitUntil([this] { return m_markersSeen > 0; });
+    if (marks) {
+        auto begun = waitUntil([this] { return m_markersSeen > 0; });
+        co_await begun;
+    }
     if (!life.lock())
         co_return std::nullopt;
     // The application's text since the keyword began: the keyword, then what the user's keys
@@ -194,7 +210,8 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
     // The application's own word, where it gives one: the keyword without its trigger just
     // before the caret means the trigger never reached it (the rest of what was typed being
     // there, the application has taken every key so far).
-    const std::optional<QString> before = co_await textBeforeCaret();
+    auto reading = textBeforeCaret();
+    const std::optional<QString> before = co_await reading;
     if (!life.lock())
         co_return std::nullopt;
     if (before && !m_typedText.isEmpty()) {
@@ -205,6 +222,7 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
         if (!rest.isEmpty() && !text.endsWith(typed, Qt::CaseInsensitive) &&
             text.endsWith(rest, Qt::CaseInsensitive)) {
             --count;
+            m_triggerMissing = true;
             Log::info(Log::Category::snippets,
                       QStringLiteral("The trigger did not reach the application — erasing the "
                                      "keyword without it"));
@@ -222,19 +240,31 @@ QList<TypedKey> TypingHold::typedKeys(const QList<InputEvent>& events) {
     return keys;
 }
 
-void TypingHold::releaseInjector() {
-    m_injector->releaseKeyboard(m_erasedBefore ? typedKeys(m_before) : QList<TypedKey>(),
-                                typedKeys(m_held));
+QString TypingHold::erasedKeyword() const {
+    if (!m_triggerMissing || m_typedText.isEmpty())
+        return m_typedText;
+    return m_typedText.mid(m_typedText.at(0).isHighSurrogate() ? 2 : 1);
 }
 
-Task<void> TypingHold::release() {
+void TypingHold::releaseInjector(const QString& typeFirst) {
+    QList<TypedKey> erased;
+    for (const char32_t c : typeFirst.toStdU32String())
+        erased.append({keysymOf(c), {}, false});
+    if (m_erasedBefore)
+        erased += typedKeys(m_before);
+    m_injector->releaseKeyboard(erased, typedKeys(m_held));
+}
+
+Task<void> TypingHold::release(QString typeFirst) {
     std::weak_ptr<int> life = m_life;
     if (!m_armed)
         co_return;
     if (m_injector && m_injector->isHolding()) {
-        releaseInjector();
-        if (m_injector->holdWindow() != 0)
-            co_await waitUntil([this] { return !m_armed; });
+        releaseInjector(typeFirst);
+        if (m_injector->holdWindow() != 0) {
+            auto ended = waitUntil([this] { return !m_armed; });
+            co_await ended;
+        }
         if (!life.lock())
             co_return;
     }

@@ -61,10 +61,15 @@ public:
     // into it, moved the caret with a key or a click): then there is nothing to replace.
     Task<std::optional<int>> charactersToErase();
 
-    // Types what the user typed since the keyword (what was erased of it and what waited), ends
-    // the hold and gives the keyboard back; returns once the observed stream shows the end
-    // (bounded by MarkerWait). Ends the arming in every case.
-    Task<void> release();
+    // What of the keyword the erasing took (the keyword, or it without a trigger that never
+    // reached the application).
+    QString erasedKeyword() const;
+
+    // Types `typeFirst` (the erased keyword, where the paste did not land), then what the user
+    // typed since the keyword (what was erased of it and what waited), ends the hold and gives
+    // the keyboard back; returns once the observed stream shows the end (bounded by
+    // MarkerWait). Ends the arming in every case.
+    Task<void> release(QString typeFirst = {});
 
 private:
     bool isOwnMarker(const InputEvent& event);
@@ -73,8 +78,9 @@ private:
     void applyMarker();
     Task<bool> waitUntil(std::function<bool()> reached);
     static QList<TypedKey> typedKeys(const QList<InputEvent>& events);
-    // Ends the injector's hold, typing what was erased of the user's keys and what waited.
-    void releaseInjector();
+    // Ends the injector's hold, typing `typeFirst`, what was erased of the user's keys and what
+    // waited.
+    void releaseInjector(const QString& typeFirst = {});
 
     KeyInjector* m_injector;
     Scheduler& m_scheduler;
@@ -93,6 +99,7 @@ private:
     QList<InputEvent> m_held;
     bool m_erasedBefore = false;
     bool m_clicked = false;
+    bool m_triggerMissing = false;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "expansion/PasteService.h"
 #include "expansion/TextCaptureService.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Scheduler.h"
@@ -137,6 +138,11 @@ public:
     ActivationTracker* activationTracker = nullptr;
     // Builds the view model when none is set (the current workspace's).
     ViewModelFactory makeViewModel;
+    // Tells the user that what they chose is on the clipboard to paste by hand ("Copied! Press
+    // Ctrl+V to paste"): where the paste key could not be posted into the application in front
+    // (no key posting here, as in a Wayland session, or that application not found in front).
+    // None: nothing is shown.
+    std::function<void()> showCopiedToast;
     // A view model kept by the caller; replaces one built here.
     void setViewModel(HelperWickViewModel* model);
     // Forgets the view model and the panel built for it (a workspace change); the next opening
@@ -195,15 +201,22 @@ private:
     qint64 sessionDurationMs() const;
     // Copy-only when set, else auto paste; `trusted` as read for this choice.
     void autoPasteTemplate(const std::shared_ptr<Template>& item, quint64 session);
-    void copyTemplateOnly(const std::shared_ptr<Template>& item, quint64 session);
+    // `byHand`: copied because no paste could be posted, which the user is told at the end.
+    void copyTemplateOnly(const std::shared_ptr<Template>& item, quint64 session,
+                          bool byHand = false);
     bool copyTemplate(const std::shared_ptr<Template>& item);
     void trackTemplateChosen(const std::shared_ptr<Template>& item, const QString& method,
                              const std::optional<ApplicationIdentity>& target);
-    void restoreTargetAndSchedulePaste(quint64 session);
+    void restoreTargetAndSchedulePaste(quint64 session, quint64 ticket);
+    // Ends paste `ticket`: once `posted`, waits for the target's fetch and logs `landedLine` when
+    // it came; unposted, leaves what was copied on the clipboard.
+    void landPaste(quint64 ticket, bool posted, AfterPaste after, const QString& landedLine);
     // Posts the paste once `target` is confirmed in front; `waited` so far past the delay.
     void finishPaste(quint64 session, std::optional<ApplicationIdentity> target, Duration waited,
                      std::function<void(bool pasted)> done, const QString& what);
-    void finishTemplateCopy(quint64 session);
+    void finishTemplateCopy(quint64 session, bool byHand);
+    // The result stays on the clipboard instead of being pasted: the user is told.
+    void tellPasteByHand();
     void hidePanelAndDimming();
     // Cancels the tool request in flight, if any; true when there was one.
     bool cancelTool();
@@ -223,8 +236,6 @@ private:
     // The result could not be put on the clipboard: the tool's screen says so and the panel
     // stays, so the user can try again.
     void showCopyFailure(ToolKind kind);
-    // Puts back what the clipboard held before a pasted result, once the target has read it.
-    void restoreClipboardAfterPaste(PasteboardItem saved, qint64 deliveriesBefore);
     // Leaving the tool (Back, Escape, another tool) cancels its run: a late answer is dropped.
     void watchActiveTool();
 

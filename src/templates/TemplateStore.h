@@ -173,6 +173,13 @@ public:
     // The digest that stands for a record in log lines and analytics events.
     static QString analyticsId(const PersistentModel& record);
 
+    // The plain body of `content`: the plain form (PlainText) of the first of its rich forms that
+    // shows text — the web editor's HTML, else the RTF body, else the original rich body — or,
+    // without a rich form this program can read, the body as it is. Every write of a template
+    // stores it, so the plain flavour of a paste, the search, the counts and the AI see what the
+    // rich form shows.
+    static QString plainBody(const TemplateContent& content);
+
     // ---- Lists ---------------------------------------------------------------------------------
 
     // The collections in ascending sortOrder (ties in published order); under a search, those
@@ -209,7 +216,8 @@ public:
     // save: an import of a thousand snippets need not rewrite the collection a thousand times.
     std::vector<Added<Template>> addTemplates(const std::shared_ptr<TemplateCategory>& category,
                                               const std::vector<NewTemplate>& items);
-    // One more use of `item`, from `source` ("editor_copy", "helperwick_paste", ...).
+    // One more use of `item`, from `source` ("editor_copy", "helperwick_paste", ...). A stored
+    // body that differs from the plain form of the rich form is mended on the way.
     ChangeOutcome recordTemplateUse(const std::shared_ptr<Template>& item, const QString& source);
     // Deletes `item` with its versions and translations.
     ChangeOutcome deleteTemplate(const std::shared_ptr<Template>& item);
@@ -310,6 +318,9 @@ private:
     void contentChanged();
     void track(const AnalyticsEvent& event) const;
     void updateKeywordCache(const Template& item) const;
+    // Brings a body stored before the plain form existed (or by another writer) in line with
+    // the template's rich form, with its counts; true when it changed. Saves nothing.
+    static bool refreshPlainBody(Template& item);
     static void stamp(Template& item);
     static void stamp(TemplateCategory& category);
     static void writeContent(Template& item, const QString& title, const TemplateContent& content,

@@ -40,6 +40,7 @@ std::shared_ptr<Template> TemplateStore::copyTemplate(const Template& source,
     content.body = source.body();
     content.richBody = source.richBody();
     content.annotationsData = source.annotationsData();
+    content.body = plainBody(content);
     // The counts describe the copied body, so they are worked out again rather than left at 0.
     return Template::create(source.title() + QStringLiteral(" (Copy)"), content,
                             LibraryText::wordCount(content.body),

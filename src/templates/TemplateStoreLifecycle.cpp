@@ -22,16 +22,17 @@ void TemplateStore::stamp(Template& item) {
 void TemplateStore::writeContent(Template& item, const QString& title,
                                  const TemplateContent& content,
                                  const std::optional<QString>& snippetKeyword) {
+    const QString body = plainBody(content);
     item.setTitle(title);
-    item.setBody(content.body);
+    item.setBody(body);
     item.setRichBody(content.richBody);
     item.setRichBodyJSON(content.richBodyJSON);
     item.setRichBodyHTML(content.richBodyHTML);
     item.setRichBodyOriginal(content.richBodyOriginal);
     item.setAnnotationsData(content.annotationsData);
     item.setSnippetKeyword(snippetKeyword);
-    item.setWordCount(LibraryText::wordCount(content.body));
-    item.setCharCount(LibraryText::characterCount(content.body));
+    item.setWordCount(LibraryText::wordCount(body));
+    item.setCharCount(LibraryText::characterCount(body));
 }
 
 void TemplateStore::updateKeywordCache(const Template& item) const {
@@ -73,9 +74,11 @@ TemplateStore::addTemplates(const std::shared_ptr<TemplateCategory>& category,
     qint64 order = added;
     for (const std::size_t i : accepted) {
         const NewTemplate& draft = items[i];
-        auto item = Template::create(
-            draft.title, draft.content, LibraryText::wordCount(draft.content.body),
-            LibraryText::characterCount(draft.content.body), --order, category, m_orgId);
+        TemplateContent content = draft.content;
+        content.body = plainBody(content);
+        auto item =
+            Template::create(draft.title, content, LibraryText::wordCount(content.body),
+                             LibraryText::characterCount(content.body), --order, category, m_orgId);
         item->setSnippetKeyword(draft.snippetKeyword);
         results[i].record = m_context.insert(item);
     }
@@ -111,6 +114,8 @@ ChangeOutcome TemplateStore::recordTemplateUse(const std::shared_ptr<Template>& 
     if (!item || item->isDeleted()) {
         return ChangeOutcome::unchanged;
     }
+    // A derived field brought in line, not an edit: no stamp.
+    refreshPlainBody(*item);
     item->setUsageCount(item->usageCount() + 1);
     item->setLastUsed(ModelClock::now());
     const ChangeOutcome outcome = finish(false);
@@ -178,7 +183,7 @@ ChangeOutcome TemplateStore::saveVersion(const std::shared_ptr<Template>& item,
     item->setCurrentVersion(item->currentVersion() + 1);
     stamp(*item);
     m_context.insert(TemplateVersion::create(item, item->currentVersion(), content.richBody,
-                                             content.body, title, changeNote, std::nullopt));
+                                             item->body(), title, changeNote, std::nullopt));
     const ChangeOutcome outcome = finish(false);
     if (outcome != ChangeOutcome::saved) {
         return outcome;

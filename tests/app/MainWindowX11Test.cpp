@@ -98,7 +98,7 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     spawn([&auth]() -> Task<void> { co_await auth.signInWithGoogle(); });
     ASSERT_TRUE(test::waitUntil([&] { return auth.authState() == AuthState::authenticated; }));
     AuthGate* gate = shell.gate();
-    ASSERT_EQ(window.centralWidget(), gate);
+    ASSERT_EQ(window.content(), gate);
     ASSERT_TRUE(test::waitUntil([&] { return gate->mainContent() != nullptr; }));
     auto* content = qobject_cast<ContentView*>(gate->mainContent());
     ASSERT_NE(content, nullptr);
@@ -150,10 +150,10 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
 
     // The tray item, with the helper panel's row first.
     ASSERT_NE(shell.trayIcon(), nullptr) << "the fake tray host owns the selection";
-    EXPECT_EQ(shell.trayIcon()->toolTip(), QStringLiteral("Open HelperWick (⌥Space)"));
+    EXPECT_EQ(shell.trayIcon()->toolTip(), QStringLiteral("Open HelperWick (Alt+Space)"));
     QMenu& tray = *shell.trayMenu();
     ASSERT_FALSE(tray.actions().isEmpty());
-    EXPECT_EQ(tray.actions().first()->text(), QStringLiteral("Open HelperWick (⌥Space)"));
+    EXPECT_EQ(tray.actions().first()->text(), QStringLiteral("Open HelperWick (Alt+Space)"));
     tray.popup(QPoint(200, 200));
     ASSERT_TRUE(test::waitUntil([&] { return tray.isVisible(); }));
     QTest::qWait(100);

@@ -84,28 +84,61 @@ TEST_F(SnippetExpansionTest, AKeywordTypedFasterThanTheMainThreadHandlesKeysStil
     EXPECT_EQ(targetText, "Hello Kind regards, Ann");
 }
 
-TEST_F(SnippetExpansionTest, TheClipboardStaysOursUntilTheTargetFetchesWithABoundedWait) {
+TEST_F(SnippetExpansionTest, TheClipboardStaysOursUntilTheTargetItselfFetches) {
     targetFetchesPaste = false;
     type(";sig ");
     scheduler.advance(400ms);
     EXPECT_EQ(pasteboard().string(), "Kind regards, Ann") << "not fetched yet: not restored";
+    // A clipboard manager reads every new content first: that is no paste.
+    pasteboard().fetchAsManager(PasteboardType::Plain);
+    scheduler.advance(400ms);
+    EXPECT_EQ(pasteboard().string(), "Kind regards, Ann");
     pasteboard().fetch(PasteboardType::Plain);
-    scheduler.advance(20ms);
-    EXPECT_EQ(pasteboard().contents(), userClipboard) << "restored once fetched";
-
-    // A target that never fetches: the clipboard comes back after the wait all the same.
-    type(";sig ");
-    scheduler.advance(SnippetExpander::PasteLandingWait + 60ms);
-    EXPECT_EQ(pasteboard().contents(), userClipboard);
-    EXPECT_TRUE(log.contains("Paste target did not fetch the snippet in time"));
+    scheduler.advance(PasteService::PasteSettleWait + 20ms);
+    EXPECT_EQ(pasteboard().contents(), userClipboard) << "restored once the target fetched";
+    EXPECT_TRUE(log.contains("Snippet expanded successfully"));
 
     // Something the user copies meanwhile is not overwritten by the old content.
+    targetFetchesPaste = true;
     type(";sig ");
     PasteboardItem fresh;
     fresh.setString("copied meanwhile");
     pasteboard().putFromElsewhere(fresh);
     settle();
     EXPECT_EQ(pasteboard().contents(), fresh);
+}
+
+// Typing the keyword again puts back what the user typed whatever the template holds; the
+// template is on the clipboard for a paste by hand.
+TEST_F(SnippetExpansionTest, ATargetThatNeverFetchesGetsTheKeywordBackAndIsNoSuccess) {
+    QStringList told;
+    services->pasteService->tellUser = [&](const QString& notice) { told.append(notice); };
+    ApplicationIdentity editor;
+    editor.wmInstance = "mousepad";
+    editor.wmClass = "Mousepad";
+    static_cast<InMemoryFrontmostApplication&>(*platform.frontmost).setFrontmost(editor);
+    targetFetchesPaste = false;
+    type(";sig ");
+    settle();
+    EXPECT_EQ(targetText, "Hello ;sig ");
+    EXPECT_FALSE(service().expander().isExpanding());
+    EXPECT_EQ(pasteboard().string(), "Kind regards, Ann");
+    EXPECT_FALSE(log.contains("Snippet expanded successfully"));
+    EXPECT_TRUE(log.contains("Snippet was not pasted", "snippets"));
+    EXPECT_EQ(told, QStringList{"Couldn't paste into Mousepad: the text is on the clipboard"});
+
+    // The keyword typed again is no new expansion; the next one fails quietly for the user.
+    type("x;sig ");
+    settle();
+    EXPECT_EQ(targetText, "Hello ;sig x;sig ");
+    EXPECT_EQ(told.size(), 1);
+
+    // Keys typed meanwhile stay after the keyword.
+    targetText = "";
+    type(";sig ");
+    type("ab");
+    settle();
+    EXPECT_EQ(targetText, ";sig ab");
 }
 
 TEST_F(SnippetExpansionTest, AFailureAfterTheBackspacesStillRestoresTheClipboard) {
@@ -119,6 +152,7 @@ TEST_F(SnippetExpansionTest, AFailureAfterTheBackspacesStillRestoresTheClipboard
     type(";sig ");
     settle();
     EXPECT_TRUE(log.contains("Snippet expansion failed"));
+    EXPECT_EQ(targetText, "Hello ;sig ") << "the deleted keyword typed again";
     EXPECT_EQ(pasteboard().contents(), userClipboard);
     EXPECT_FALSE(service().expander().isExpanding());
     EXPECT_FALSE(service().tapState().isExpanding());
@@ -199,6 +233,26 @@ TEST_F(SnippetExpansionTest, WithTheKeyboardHeldElsewhereKeysLandAsTypedAndNothi
     EXPECT_TRUE(log.contains("The keyboard is held by another program"));
 }
 
+TEST_F(SnippetExpansionTest, ARichTemplateArrivesAsItsPlainFormAndItsOldBodyIsMended) {
+    // Stored by an earlier version: the web page's padded text as the plain body.
+    auto note =
+        addTemplate("Note", "Best regards, Ann\n\n\n\n\nfirst point\n\n\n\nsecond point", "note");
+    test::setRichBodyHTML(context(), *note,
+                          "<p>Best regards, <strong>Ann</strong></p><ul><li><p>first "
+                          "point</p></li><li><p>second point</p></li></ul>");
+    auto templates = test::makeTemplateStore(context(), std::nullopt, defaults, notifications);
+    service().store().configure(&context(), std::nullopt, templates);
+    const QString plain = "Best regards, Ann\n• first point\n• second point";
+
+    type(";note ");
+    settle();
+    EXPECT_EQ(targetText, "Hello " + plain) << "a plain-text target gets what the template shows";
+    EXPECT_EQ(test::usageCountOf(*note), 1);
+    EXPECT_EQ(test::bodyOf(*note), plain) << "the stored body is mended by the use";
+    scheduler.advance(1s);
+    EXPECT_EQ(matcher().cache.value("note").body, plain) << "and the keyword cache follows";
+}
+
 TEST_F(SnippetExpansionTest, CopyOnlyModeLeavesTheKeywordAndCopies) {
     defaults.setValue("snippetExpansionMode", "copy_only");
     int toasts = 0;
@@ -273,6 +327,43 @@ TEST_F(SnippetExpansionTest, TheSuggestionPanelFollowsTheKeywordAndTheKeyboardPi
     defaults.setValue("snippetShowSuggestionPanel", false);
     type(";si");
     EXPECT_FALSE(expander.suggestionPanel().isVisible());
+}
+
+// The grab takes the panel's keys only without modifiers, so a window manager's Alt+Tab never
+// makes it fail; a key another program holds even so reaches the application, where it is typed
+// and ends the keyword, and the log says so once.
+TEST_F(SnippetExpansionTest, PanelKeysTheGrabCannotHaveReachTheApplicationAsTyped) {
+    addTemplate("Second sig", "S2", "sig2");
+    service().store().rebuildCache();
+    EXPECT_EQ(SnippetExpander::panelChords().size(), 5);
+    for (const KeyChord& chord : SnippetExpander::panelChords()) {
+        EXPECT_FALSE(chord.anyModifiers);
+        EXPECT_EQ(chord.modifiers, InputModifiers());
+    }
+    panelKeys().setTakenElsewhere({KeyChord{VirtualKey::Tab, {}}});
+    SnippetExpander& expander = service().expander();
+
+    type(";sig");
+    ASSERT_TRUE(expander.suggestionPanel().isVisible());
+    EXPECT_EQ(panelKeys().grabbedChords().size(), 4);
+    EXPECT_EQ(log.count("Suggestion key Tab could not be taken"), 1);
+    EXPECT_TRUE(log.contains("error=BadAccess: another program holds it, key=Tab"));
+    // Tab reaches the target and the observation takes it as the keyword's end.
+    press(VirtualKey::Tab);
+    EXPECT_FALSE(expander.suggestionPanel().isVisible());
+    EXPECT_EQ(firstTap(), (Tap{backspace, 5})) << "';sig' and the typed Tab";
+    settle();
+    EXPECT_EQ(targetText, "Hello Kind regards, Ann");
+
+    // Alt+Tab, the window manager's, is no panel key: it switches away and ends the keyword.
+    injector().clear();
+    type(";si");
+    ASSERT_TRUE(expander.suggestionPanel().isVisible());
+    press(VirtualKey::Tab, InputModifier::Option);
+    EXPECT_FALSE(expander.suggestionPanel().isVisible());
+    EXPECT_FALSE(matcher().isCollecting);
+    EXPECT_EQ(log.count("Suggestion key Tab could not be taken"), 1) << "said once";
+    EXPECT_TRUE(injector().taps().isEmpty());
 }
 
 TEST_F(SnippetExpansionTest, SmartTriggerExpandsACompleteKeywordWithoutATerminator) {

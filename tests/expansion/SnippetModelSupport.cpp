@@ -44,6 +44,15 @@ void setKeyword(ModelContext& context, Template& item, std::optional<QString> ke
     context.save();
 }
 
+void setRichBodyHTML(ModelContext& context, Template& item, const QString& html) {
+    item.setRichBodyHTML(html);
+    context.save();
+}
+
+QString bodyOf(const Template& item) {
+    return item.body();
+}
+
 qint64 usageCountOf(const Template& item) {
     return item.usageCount();
 }

@@ -42,6 +42,9 @@ std::shared_ptr<Template> makeTemplate(ModelContext& context,
                                        std::optional<QString> keyword,
                                        std::optional<QString> orgId);
 void setKeyword(ModelContext& context, Template& item, std::optional<QString> keyword);
+// Gives `item` the web editor's HTML as its rich form, leaving its body as it was stored.
+void setRichBodyHTML(ModelContext& context, Template& item, const QString& html);
+QString bodyOf(const Template& item);
 qint64 usageCountOf(const Template& item);
 PersistentIdentifier idOf(const Template& item);
 std::shared_ptr<TemplateStore> makeTemplateStore(ModelContext& context,
@@ -106,6 +109,9 @@ protected:
             return QStringLiteral("\b");
         if (keysym == 0xff0d)
             return QStringLiteral("\r");
+        // Unicode keysyms sit above 0x1000000; Latin-1 ones are the characters themselves.
+        if ((keysym & 0xff000000) == 0x01000000)
+            return QString::fromUcs4(std::u32string(1, char32_t(keysym & 0xffffff)).c_str(), 1);
         return QString(QChar(char16_t(keysym)));
     }
 
@@ -150,13 +156,16 @@ protected:
         }
     }
     void press(int virtualKey, InputModifiers modifiers = {}) {
-        // The observation sees a key as the server receives it, before the grab hands it over.
+        // The observation sees a key as the server receives it, before the grab hands it over;
+        // a chord the grab does not hold goes on to the target instead.
         observer->deliver(chordEvent(virtualKey, modifiers));
-        panelKeys().press({virtualKey, {}, true});
+        if (!panelKeys().press({virtualKey, modifiers}) && virtualKey == VirtualKey::Tab &&
+            !modifiers)
+            apply(QStringLiteral("\t"));
         scheduler.runPending();
     }
     // Lets the expansion run to its end on the virtual clock.
-    void settle() { scheduler.advance(std::chrono::seconds(2)); }
+    void settle() { scheduler.advance(std::chrono::seconds(4)); }
 
     // The target's field: what a key does to it.
     void apply(const QString& key) {

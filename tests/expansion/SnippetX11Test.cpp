@@ -5,7 +5,7 @@
 // expansions in a row paste nothing wrong or stale, keys typed a millisecond apart through an
 // expansion follow the template in order, exactly the keyword is erased after an em dash, a
 // dead key or a Compose sequence, a GTK 3 editor started and quit ten times beside it takes
-// nothing down, and xterm gets Ctrl+Shift+V.
+// nothing down, and a stock xterm gets Shift+Insert.
 #include "expansion/SnippetTestSupport.h"
 
 #include "foundation/QtScheduler.h"
@@ -122,6 +122,33 @@ TEST_F(SnippetX11Test, TypedKeywordBecomesRichTextAndTheClipboardComesBack) {
         EXPECT_FALSE(line.contains(";sig")) << line.toStdString();
 }
 
+TEST_F(SnippetX11Test, ARichTemplateArrivesInAPlainTextFieldAsWhatItShows) {
+    // Written in the web editor by an earlier version: bold, a list and a link, stored with the
+    // page's padded text as the plain body.
+    ModelContext& context = test::mainContext(*container);
+    auto note = test::makeTemplate(context, test::makeCategory(context), "Note",
+                                   "Best regards, Ann\n\n\n\n\nfirst point\n\n\n\nsecond "
+                                   "point\n\nSee the guide",
+                                   "note", std::nullopt);
+    test::setRichBodyHTML(context, *note,
+                          "<p>Best regards, <strong>Ann</strong></p><ul><li><p>first "
+                          "point</p></li><li><p>second point</p></li></ul><p>See <a "
+                          "href=\"https://example.com/guide\">the guide</a></p>");
+    snippets().store().rebuildCache();
+
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--plain"});
+    ASSERT_NE(helper.windowId(), 0u);
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    ASSERT_EQ(helper.ask("set Hi "), "ok");
+    ASSERT_EQ(helper.ask("caret 3"), "ok");
+    ASSERT_EQ(xdotool({"type", "--delay", "30", ";note "}), 0);
+    const QString expected = "text Hi Best regards, Ann\\n• first point\\n• second point\\nSee "
+                             "the guide";
+    EXPECT_TRUE(waitUntil([&] { return helper.ask("text") == expected; }))
+        << helper.ask("text").toStdString();
+    ASSERT_TRUE(expansionDone());
+}
+
 TEST_F(SnippetX11Test, SuggestionPanelShowsAtTheCaretAndDownReturnPicks) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     bringToFront(quint32(helper.windowId()), helper.processId());
@@ -174,13 +201,13 @@ TEST_F(SnippetX11Test, KeysTypedAMillisecondApartFollowTheTemplateInTheOrderType
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     bringToFront(quint32(helper.windowId()), helper.processId());
     ASSERT_EQ(helper.ask("focus"), "ok");
-    const QStringList tails = {"The Quick, brown fox!", "jumps over 12 lazy dogs.", "x\by (ok) #3"};
+    const QStringList tails = {"The Quick, brown fox!", "jumps over 12 lazy dogs.", "xy (ok) #3"};
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(helper.ask("set "), "ok");
         const QString tail = tails.at(i % tails.size());
-        ASSERT_EQ(xdotool({"type", "--delay", "1", ";sig " + QString(tail).replace("\b", "")}), 0);
-        QString expected = "text Kind regards, Ann" + QString(tail).remove("\b");
+        ASSERT_EQ(xdotool({"type", "--delay", "1", ";sig " + tail}), 0);
+        const QString expected = "text Kind regards, Ann" + tail;
         ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == expected; }, 5000))
             << helper.ask("text").toStdString();
         ASSERT_TRUE(expansionDone());
@@ -316,15 +343,13 @@ TEST_F(SnippetX11Test, AGtkEditorStartedAndQuitTenTimesTakesNothingDown) {
         << helper.ask("text").toStdString();
 }
 
-TEST_F(SnippetX11Test, ExpandsIntoXtermWithCtrlShiftV) {
+TEST_F(SnippetX11Test, ExpandsIntoAStockXtermWithShiftInsert) {
     QTemporaryDir dir;
     const QString out = dir.filePath("typed.txt");
-    OtherApplication terminal(
-        "xterm",
-        {"-name", "pwterm", "-xrm",
-         "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)", "-e",
-         "sh", "-c", QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
-        {}, false);
+    OtherApplication terminal("xterm",
+                              {"-name", "pwterm", "-e", "sh", "-c",
+                               QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
+                              {}, false);
     const quint32 window = test::visibleWindowOfClass("pwterm");
     ASSERT_NE(window, 0u);
     bringToFront(window);

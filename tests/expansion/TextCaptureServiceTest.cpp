@@ -240,6 +240,25 @@ TEST_F(TextCaptureTest, ATerminalNeverReceivesCtrlC) {
     EXPECT_EQ((*outcome->value)->source, CapturedText::CaptureSource::accessibilityPlainText);
     EXPECT_FALSE((*outcome->value)->hasRichContent());
 
+    // Its selection is on PRIMARY, which it holds while text is selected there.
+    terminal.windowId = 0x600001;
+    terminal.processId = 700;
+    frontmost().setFrontmost(terminal);
+    PasteboardItem selected;
+    selected.setString("git status");
+    pasteboard().selectElsewhere(selected, PasteTarget{0x600001, 700});
+    outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(2s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ((*outcome->value)->plainText, "git status");
+    EXPECT_TRUE(log.contains("Terminal selection taken from PRIMARY", "textCapture"));
+    // PRIMARY held by another program is that program's selection, not the terminal's.
+    pasteboard().selectElsewhere(selected, PasteTarget{0x800001, 900});
+    outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(2s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ((*outcome->value)->plainText, "ls -la");
+
     // Where it does not, nothing is captured: still no Ctrl+C.
     accessibility().setFocused(std::nullopt);
     outcome = test::start(capture().captureSelectedText());
@@ -377,8 +396,8 @@ TEST_F(TextCaptureTest, CopiedImagesAreFetchedOverHttpsOnly) {
     const QString png = "data:image/png;base64," + pngBytes().toBase64();
     const CapturedText& captured = **outcome->value;
     EXPECT_EQ(captured.htmlString,
-              "<p>Pictures<img src=\"" + png + "\"><img src='" + png +
-                  "'><img src=\"http://plain.example/b.png\"><img src=\"\">"
+              "<p>Pictures<img src=\"" + png + "\"><img src=\"" + png +
+                  "\"><img src=\"http://plain.example/b.png\"><img src=\"\">"
                   "<img src=\"https://broken.example/c.png\"><img src=\"\"></p>");
     // The rich text and its container carry the two embedded pictures.
     ASSERT_TRUE(captured.attributedString);
@@ -419,8 +438,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RewriteCase{"RootRelative", R"(<img src="/a.png">)", kPage,
                     R"(<img src="https://example.com/a.png">)"},
+        // Image tags come back written afresh from what the HTML parser read.
         RewriteCase{"PathRelative", R"(<IMG alt="x" SRC = 'img/b.png'>)", kPage,
-                    R"(<IMG alt="x" SRC = 'https://example.com/docs/img/b.png'>)"},
+                    R"(<img alt="x" src="https://example.com/docs/img/b.png">)"},
         RewriteCase{"SchemeRelative", R"(<img src="//cdn.example/c.png">)", kPage,
                     R"(<img src="https://cdn.example/c.png">)"},
         RewriteCase{"AmpersandEscapedOnce", R"(<img src="/i?a=1&amp;b=2">)", kPage,
@@ -441,8 +461,47 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"EmptyStays", R"(<img src="">)", kPage, R"(<img src="">)"},
         RewriteCase{
             "EveryImageLastToFirst", R"(<img src="/1.png"><p>t</p><img src='/2.png'>)", kPage,
-            R"(<img src="https://example.com/1.png"><p>t</p><img src='https://example.com/2.png'>)"}),
+            R"(<img src="https://example.com/1.png"><p>t</p><img src="https://example.com/2.png">)"},
+        // Ways of writing a tag that a pattern over the text does not see through.
+        RewriteCase{"UnquotedFile", R"(<img src=file:///home/x/.ssh/id_rsa>)", kPage,
+                    R"(<img src="">)"},
+        RewriteCase{"GreaterThanInAnEarlierAttribute",
+                    R"(<img alt="a>b" src="file:///home/x/.ssh/id_rsa"> after)", kPage,
+                    R"(<img alt="a&gt;b" src=""> after)"},
+        RewriteCase{"EntityWrittenScheme", R"(<img src="&#102;ile:///etc/passwd">)", kPage,
+                    R"(<img src="">)"},
+        RewriteCase{"UnquotedValueSwallowsTheRest", "<img\nalt=x/src=\"file:///etc/passwd\"\n/>",
+                    kPage, R"(<img alt="x/src=&quot;file:///etc/passwd&quot;">)"},
+        // The parser moves an image out of a table; the tag is vetted where it was written.
+        RewriteCase{
+            "ImageMovedOutOfATable",
+            R"(<table><img src="file:///x"><tr><td>a<img src=/b.png></td></tr></table>)", kPage,
+            R"(<table><img src=""><tr><td>a<img src="https://example.com/b.png"></td></tr></table>)"},
+        RewriteCase{"ImageTagAlias", R"(<image src="file:///etc/passwd">)", kPage,
+                    R"(<img src="">)"},
+        // Browsers take the first of two sources, lenient readers the last: only one stays.
+        RewriteCase{"RepeatedSource",
+                    R"(<img src="https://ok.example/a.png" SRC="file:///etc/passwd">)", kPage,
+                    R"(<img src="https://ok.example/a.png">)"},
+        RewriteCase{"TextThatOnlyLooksLikeATag",
+                    R"(<!-- <img src="file:///x"> --><p>&lt;img src="a.png"&gt;</p>)", kPage,
+                    R"(<!-- <img src="file:///x"> --><p>&lt;img src="a.png"&gt;</p>)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A document the HTML parser refuses is not passed on, images unvetted.
+TEST(CapturedCopy, HtmlTheParserRefusesIsDropped) {
+    test::LogCapture log;
+    const QString bomb = QString("<div>").repeated(20000) + "<img src=file:///etc/passwd>";
+    EXPECT_EQ(TextCaptureService::rewriteImageSources(bomb, QUrl(kPage)), QString());
+    EXPECT_TRUE(log.contains("Captured HTML refused by the HTML parser"));
+
+    PasteboardItem copy;
+    copy.setString("words");
+    copy.set(PasteboardType::Html, bomb.toUtf8());
+    const auto captured = TextCaptureService::readCopy(copy, nullptr);
+    ASSERT_TRUE(captured);
+    EXPECT_FALSE(captured->htmlString && captured->htmlString->contains("file:"));
+}
 
 TEST(CapturedCopy, ReadsTheRichestFlavourWithItsRtfAndHtml) {
     PlatformRichTextCodec codec;

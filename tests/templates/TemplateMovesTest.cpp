@@ -2,6 +2,8 @@
 
 #include "TemplatesTestSupport.h"
 
+#include "editor/core/RichTextCodec.h"
+
 using namespace penwick;
 using namespace penwick::test;
 
@@ -153,8 +155,9 @@ TEST_F(TemplateMovesTest, BulkDuplicatesAreNewRecordsWithTheirCounts) {
     auto source = titled(*work, QStringLiteral("b"));
     TemplateContent content;
     content.body = QStringLiteral("Thanks, caf\u00E9 e\u0301 friends");
-    content.richBody = QByteArray("{\\rtf1 Thanks}");
-    content.richBodyHTML = QStringLiteral("<p>Thanks</p>");
+    // The rich forms hold the same text: the library stores the plain form of the rich one.
+    content.richBody = PlatformRichTextCodec().writeRtf(AttributedText(content.body));
+    content.richBodyHTML = QStringLiteral("<p>") + content.body + QStringLiteral("</p>");
     content.annotationsData = QByteArray("{}");
     auto store = makeStore();
     store->saveVersion(source, QStringLiteral("b"), content, QStringLiteral("kw"));

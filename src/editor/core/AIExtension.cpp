@@ -3,6 +3,7 @@
 #include "editor/core/EditorContext.h"
 #include "editor/core/ExtensionCatalogue.h"
 #include "foundation/Error.h"
+#include "platform/text/PlainText.h"
 
 namespace penwick {
 
@@ -115,14 +116,15 @@ Task<> AIExtension::run(std::weak_ptr<AIExtension> weak, QPointer<EditorContext>
             // Half a surrogate pair is not text a provider can read; start after it.
             if (start > 0 && start < text.size() && text.at(start).isLowSurrogate())
                 ++start;
-            const QString before = text.mid(start, selection.location - start);
+            const QString before =
+                PlainText::of(storage->attributedSubstring({start, selection.location - start}));
             answer = co_await provider->continueWriting(ContinueInstruction, wrapped(before));
         } else if (request == Request::Improve) {
-            const QString selected = text.mid(selection.location, selection.length);
+            const QString selected = PlainText::of(storage->attributedSubstring(selection));
             answer = co_await provider->improve(wrapped(selected), ImproveInstruction);
         } else {
             const QString prompt = SummarizeInstruction + QLatin1Char('\n') +
-                                   wrapped(text.mid(selection.location, selection.length));
+                                   wrapped(PlainText::of(storage->attributedSubstring(selection)));
             answer = co_await provider->summarize(prompt);
         }
     } catch (const std::exception& error) {

@@ -7,6 +7,7 @@
 #include "editor/interchange/HTMLSerializer.h"
 #include "editor/interchange/MarkdownSerializer.h"
 #include "logging/Log.h"
+#include "platform/text/PlainText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -88,10 +89,7 @@ QMimeData* ClipboardExtension::mimeData(const AttributedText& copied, const Rich
     }
     if (const auto html = htmlBytes(copied, annotations))
         data->setData(ClipboardFormat::Html, *html);
-    QString plain = copied.string();
-    plain.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    plain.remove(AttachmentCharacter);
-    data->setText(plain);
+    data->setText(PlainText::of(copied));
     return data;
 }
 

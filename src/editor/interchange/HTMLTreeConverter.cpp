@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <cstring>
+#include <functional>
 
 namespace penwick::HTMLTreeConverter {
 
@@ -42,20 +43,8 @@ struct WalkState {
 
 // ---- gumbo access
 
-const GumboVector* childrenOf(const GumboNode* node) {
-    switch (node->type) {
-    case GUMBO_NODE_DOCUMENT:
-        return &node->v.document.children;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE:
-        return &node->v.element.children;
-    default:
-        return nullptr;
-    }
-}
-
 template <class Visit> void forEachChild(const GumboNode* node, Visit visit) {
-    if (const GumboVector* children = childrenOf(node)) {
+    if (const GumboVector* children = ParsedHtml::children(node)) {
         for (unsigned i = 0; i < children->length; ++i)
             visit(static_cast<const GumboNode*>(children->data[i]));
     }
@@ -114,10 +103,41 @@ bool isBlockTag(GumboTag tag) {
     case GUMBO_TAG_MAIN:
     case GUMBO_TAG_FIGURE:
     case GUMBO_TAG_FIGCAPTION:
+    // Block-level in every browser's own style sheet, though the editor gives them no meaning.
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_LEGEND:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_HGROUP:
+    case GUMBO_TAG_MENU:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_SELECT:
+    case GUMBO_TAG_OPTGROUP:
+    case GUMBO_TAG_OPTION:
         return true;
     default:
         return false;
     }
+}
+
+// A style that lays an inline element out as a block of its own (Slack's paragraph breaks are
+// empty spans styled display: block).
+bool styleSaysBlock(const QString& style) {
+    static const QRegularExpression display(QStringLiteral("(?:^|;)\\s*display\\s*:\\s*([a-z-]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto match = display.match(style);
+    if (!match.hasMatch())
+        return false;
+    static const QStringList blocks{QStringLiteral("block"), QStringLiteral("flex"),
+                                    QStringLiteral("grid"),  QStringLiteral("list-item"),
+                                    QStringLiteral("table"), QStringLiteral("flow-root")};
+    return blocks.contains(match.captured(1).toLower());
 }
 
 bool hasBlockChild(const GumboNode* node) {
@@ -241,6 +261,80 @@ std::optional<double> dimension(const QString& value) {
     return double(number);
 }
 
+// ---- Word lists
+
+// Word writes a list item as a paragraph styled "mso-list:l0 level2 lfo1": its list and level.
+struct WordListParagraph {
+    QString list;
+    int level = 1;
+};
+
+std::optional<WordListParagraph> wordListParagraph(const QString& style) {
+    if (!style.contains(QLatin1String("mso-list"), Qt::CaseInsensitive))
+        return std::nullopt;
+    static const QRegularExpression pattern(
+        QStringLiteral("mso-list\\s*:\\s*(l\\d+)\\s+level(\\d{1,3})"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = pattern.match(style);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return WordListParagraph{match.captured(1).toLower(), match.captured(2).toInt()};
+}
+
+// The span in which Word draws an item's marker ("1.", "a.", a Symbol-font bullet).
+bool isWordMarker(const GumboNode* node) {
+    return attribute(node, "style").contains(QLatin1String("mso-list:Ignore"), Qt::CaseInsensitive);
+}
+
+// The text of the first marker span within a few levels of `node`, without its spacing.
+QString wordMarkerText(const GumboNode* node, int depth) {
+    if (depth > 8)
+        return {};
+    QString found;
+    forEachChild(node, [&](const GumboNode* child) {
+        if (!found.isEmpty() || !isElement(child))
+            return;
+        if (isWordMarker(child)) {
+            QString text;
+            const std::function<void(const GumboNode*, int)> collect = [&](const GumboNode* n,
+                                                                           int d) {
+                if (d > 8)
+                    return;
+                if (isText(n))
+                    text += QString::fromUtf8(n->v.text.text);
+                forEachChild(n, [&](const GumboNode* c) { collect(c, d + 1); });
+            };
+            collect(child, 0);
+            text.remove(QChar::Nbsp);
+            found = text.simplified().remove(u' ');
+            if (found.isEmpty())
+                found = QStringLiteral(" "); // a marker without text: a bullet
+            return;
+        }
+        found = wordMarkerText(child, depth + 1);
+    });
+    return found;
+}
+
+// "1.", "a)", "(iv)": a number or letters closed by a full stop or a bracket. Bullets are
+// glyphs ("·", "o", "§") without one.
+bool isOrderedLabel(const QString& label) {
+    static const QRegularExpression pattern(QStringLiteral("^\\(?([0-9]{1,9}|[A-Za-z]{1,8})[.)]$"));
+    return pattern.match(label).hasMatch();
+}
+
+std::optional<qint64> orderedLabelValue(const QString& label, int level) {
+    static const QRegularExpression pattern(QStringLiteral("([0-9]+|[A-Za-z]+)"));
+    const QString core = pattern.match(label).captured(1);
+    using Style = TextList::NumberStyle;
+    for (const Style style :
+         {TextList::numberStyle(level), Style::Decimal, Style::Letters, Style::Roman}) {
+        if (const auto value = TextList::labelValue(core, style); value && *value >= 1)
+            return value;
+    }
+    return std::nullopt;
+}
+
 void warning(const QString& message, const Log::Metadata& metadata = {}) {
     Log::warning(Log::Category::editor, kLogPrefix + message, metadata);
 }
@@ -346,6 +440,17 @@ private:
 
     void element(const GumboNode* node) {
         const GumboTag tag = node->v.element.tag;
+        // An inline element laid out as a block ends the line before and after itself.
+        if (!isBlockTag(tag) && tag != GUMBO_TAG_BR && styleSaysBlock(attribute(node, "style"))) {
+            ensureLineBreak();
+            elementByTag(node, tag);
+            ensureLineBreak();
+            return;
+        }
+        elementByTag(node, tag);
+    }
+
+    void elementByTag(const GumboNode* node, GumboTag tag) {
         switch (tag) {
         case GUMBO_TAG_H1:
         case GUMBO_TAG_H2:
@@ -369,6 +474,10 @@ private:
             listItem(node, TextList::bulletMarker(std::max(m_state.listLevel, 1)));
             return;
         case GUMBO_TAG_P: {
+            if (const auto item = wordListParagraph(attribute(node, "style"))) {
+                wordListItem(node, *item);
+                return;
+            }
             // An empty paragraph is a blank line, as the web editor writes one.
             ensureLineBreak();
             const qsizetype start = length();
@@ -377,21 +486,8 @@ private:
             appendLineFeed();
             return;
         }
-        case GUMBO_TAG_DIV:
-        case GUMBO_TAG_SECTION:
-        case GUMBO_TAG_ARTICLE:
-        case GUMBO_TAG_ASIDE:
-        case GUMBO_TAG_NAV:
-        case GUMBO_TAG_HEADER:
-        case GUMBO_TAG_FOOTER:
-        case GUMBO_TAG_MAIN:
-        case GUMBO_TAG_FIGURE:
-        case GUMBO_TAG_FIGCAPTION:
-        case GUMBO_TAG_ADDRESS:
-        case GUMBO_TAG_DL:
-        case GUMBO_TAG_DT:
-        case GUMBO_TAG_DD:
-            block(node);
+        case GUMBO_TAG_HR:
+            ensureLineBreak();
             return;
         case GUMBO_TAG_BR:
             trimTrailingSpace();
@@ -425,6 +521,9 @@ private:
             return;
         }
         case GUMBO_TAG_SPAN:
+            // Word's own drawing of a list marker; the item has the editor's instead.
+            if (m_wordListItems > 0 && isWordMarker(node))
+                return;
             span(node);
             return;
         case GUMBO_TAG_TR:
@@ -446,7 +545,11 @@ private:
         case GUMBO_TAG_TITLE:
             return;
         default:
-            visitChildren(node);
+            // Every other block-level element ends its line, whatever it means.
+            if (isBlockTag(tag))
+                block(node);
+            else
+                visitChildren(node);
         }
     }
 
@@ -531,7 +634,9 @@ private:
         const int level = m_state.listLevel;
         forEachChild(node, [&](const GumboNode* child) {
             const GumboTag tag = tagOf(child);
-            if (tag == GUMBO_TAG_LI) {
+            if (tag == GUMBO_TAG_LI && isListWrapper(child)) {
+                visitChildren(child);
+            } else if (tag == GUMBO_TAG_LI) {
                 ++m_state.orderedListCounter;
                 listItem(child, ordered ? TextList::orderedMarker(m_state.orderedListCounter, level)
                                         : TextList::bulletMarker(level));
@@ -546,8 +651,30 @@ private:
         m_state.orderedListCounter = savedCounter;
     }
 
-    // The checkbox a task item starts with, checked or not.
+    // An item that holds nothing but nested lists, as some editors wrap a deeper level.
+    static bool isListWrapper(const GumboNode* item) {
+        bool lists = false;
+        bool other = false;
+        forEachChild(item, [&](const GumboNode* child) {
+            const GumboTag tag = tagOf(child);
+            if (tag == GUMBO_TAG_UL || tag == GUMBO_TAG_OL)
+                lists = true;
+            else if (child->type != GUMBO_NODE_WHITESPACE && child->type != GUMBO_NODE_COMMENT)
+                other = true;
+        });
+        return lists && !other;
+    }
+
+    static bool isCheckboxRole(const GumboNode* item) {
+        return attribute(item, "role").compare(QLatin1String("checkbox"), Qt::CaseInsensitive) == 0;
+    }
+
+    // The checkbox a task item starts with, checked or not: an input, or the item itself in the
+    // checkbox role (Google Docs draws the box as a picture).
     static std::optional<bool> taskCheckbox(const GumboNode* item) {
+        if (isCheckboxRole(item))
+            return attribute(item, "aria-checked")
+                       .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         std::optional<bool> checkbox;
         bool decided = false;
         forEachChild(item, [&](const GumboNode* child) {
@@ -572,17 +699,38 @@ private:
         append(marker);
         const qsizetype savedItemStart = m_state.lineContinuesAt;
         m_state.lineContinuesAt = length();
-        visitChildren(node);
+        if (isCheckboxRole(node))
+            visitChildrenAfterCheckboxPicture(node);
+        else
+            visitChildren(node);
         m_state.lineContinuesAt = savedItemStart;
         ensureLineBreak();
-        const TextRange added = addedSince(start);
-        if (added.isEmpty())
-            return;
-        // Items of nested lists already carry their own, deeper level.
-        const int level = std::max(m_state.listLevel, 1);
         const QString type = checkbox                                ? QStringLiteral("task")
                              : m_state.listKind == ListKind::ordered ? TextList::OrderedType
                                                                      : TextList::BulletType;
+        markListItem(addedSince(start), std::max(m_state.listLevel, 1), type, checkbox);
+    }
+
+    // The picture of the box comes before the item's text; it is the marker's job now.
+    void visitChildrenAfterCheckboxPicture(const GumboNode* node) {
+        const bool blockChild = hasBlockChild(node);
+        bool beforeText = true;
+        forEachChild(node, [&](const GumboNode* child) {
+            const GumboTag tag = tagOf(child);
+            if (beforeText && (tag == GUMBO_TAG_IMG || tag == GUMBO_TAG_IMAGE))
+                return;
+            if (child->type != GUMBO_NODE_WHITESPACE && child->type != GUMBO_NODE_COMMENT)
+                beforeText = false;
+            visit(child, blockChild);
+        });
+    }
+
+    // Sets a list item's level and type over what it added; items of nested lists already
+    // carry their own, deeper level.
+    void markListItem(TextRange added, int level, const QString& type,
+                      std::optional<bool> checkbox) {
+        if (added.isEmpty())
+            return;
         QList<TextRange> unmarked;
         m_out.enumerateAttribute(TextKey::ListLevel, added,
                                  [&](const QVariant& value, TextRange r) {
@@ -649,18 +797,56 @@ private:
             m_out.addAttribute(key, 1, added);
     }
 
+    // Slack names a link's target in data-stringify-link, where its href may be missing or a
+    // redirect; the first of the two the editor accepts is the link.
     void link(const GumboNode* node) {
         const qsizetype start = length();
         visitChildren(node);
         const TextRange added = addedSince(start);
         if (added.isEmpty())
             return;
-        const QString href = attribute(node, "href");
-        if (href.isEmpty())
-            return;
-        const LinkValidationResult result = LinkExtension::validate(href);
-        if (result.isValid())
-            m_out.addAttribute(TextKey::Link, result.url, added);
+        for (const char* name : {"data-stringify-link", "href"}) {
+            const QString target = attribute(node, name);
+            if (target.isEmpty())
+                continue;
+            const LinkValidationResult result = LinkExtension::validate(target);
+            if (result.isValid()) {
+                m_out.addAttribute(TextKey::Link, result.url, added);
+                return;
+            }
+        }
+    }
+
+    // A paragraph of a Word list: the editor's marker for its level and kind in place of
+    // Word's, numbered as Word numbered it where its marker says.
+    void wordListItem(const GumboNode* node, const WordListParagraph& item) {
+        const int level = std::clamp(item.level, 1, TextList::MaxLevel);
+        const QString label = wordMarkerText(node, 0);
+        QList<qint64>& counters = m_wordListCounters[item.list];
+        counters.resize(level);
+        QString marker;
+        QString type = TextList::BulletType;
+        if (isOrderedLabel(label)) {
+            qint64& counter = counters[level - 1];
+            counter = orderedLabelValue(label, level).value_or(counter + 1);
+            marker =
+                TextList::orderedMarker(std::clamp<qint64>(counter, 1, TextList::MaxNumber), level);
+            type = TextList::OrderedType;
+        } else {
+            marker = TextList::bulletMarker(level);
+        }
+        ensureLineBreak();
+        const qsizetype start = length();
+        append(marker);
+        const qsizetype savedItemStart = m_state.lineContinuesAt;
+        m_state.lineContinuesAt = length();
+        ++m_wordListItems;
+        visitChildren(node);
+        --m_wordListItems;
+        m_state.lineContinuesAt = savedItemStart;
+        dropClosingBreak(start);
+        ensureLineBreak();
+        markListItem(addedSince(start), level, type, std::nullopt);
     }
 
     void span(const GumboNode* node) {
@@ -751,6 +937,8 @@ private:
     WalkState m_state;
     const TextAttributes m_base;
     qsizetype m_trailingSpaceAt = -1;
+    int m_wordListItems = 0;                          // Word list paragraphs being walked
+    QHash<QString, QList<qint64>> m_wordListCounters; // by Word list, the last number per level
 };
 
 std::optional<AttributedText> finish(AttributedText text) {
@@ -774,7 +962,7 @@ std::optional<AttributedText> convert(const QByteArray& data) {
                 {{QStringLiteral("dataSize"), QString::number(data.size()) + u'B'}});
         return std::nullopt;
     }
-    QString html = HtmlDecoding::decode(data);
+    QString html = HtmlDecoding::decode(HtmlDecoding::withoutClipboardHeader(data));
     if (html.isEmpty()) {
         warning(QStringLiteral(": could not decode HTML data as string"),
                 {{QStringLiteral("dataSize"), QString::number(data.size()) + u'B'}});
@@ -784,15 +972,13 @@ std::optional<AttributedText> convert(const QByteArray& data) {
 }
 
 std::optional<AttributedText> convert(const QString& html) {
-    const QByteArray utf8 = html.toUtf8();
+    const QByteArray utf8 = HtmlDecoding::withoutClipboardHeader(html.toUtf8());
     if (utf8.size() > InterchangeLimits::maxInputBytes) {
         warning(QStringLiteral(": HTML data over the size limit"),
                 {{QStringLiteral("dataSize"), QString::number(utf8.size()) + u'B'}});
         return std::nullopt;
     }
-    ParsedHtml::Limits limits;
-    limits.maxDepth = 4 * InterchangeLimits::maxNestingDepth;
-    auto parsed = ParsedHtml::parse(utf8, limits);
+    auto parsed = ParsedHtml::parse(utf8, InterchangeLimits::htmlParseLimits());
     if (const QString* error = std::get_if<QString>(&parsed)) {
         Log::error(Log::Category::editor, kLogPrefix + QStringLiteral(" parse failed"),
                    {{QStringLiteral("error"), *error}});

@@ -12,7 +12,12 @@ namespace penwick {
 // The program's own reader of HTML: parses it (gumbo) and walks the body into attributed text
 // that carries the editor's structure — headings, code blocks, quotes, list and task items with
 // their markers written as text, links, inline formatting and embedded images. It reads back
-// what HTMLSerializer writes, except superscript, subscript and marks, which come back plain.
+// what HTMLSerializer writes, except superscript, subscript and marks, which come back plain,
+// and what other programs write: every block-level boundary (a rule, a table, a caption, a
+// form control, an element styled as a block) ends a line; Word's list paragraphs, Google
+// Docs' checkbox items and items that only wrap a nested list become the editor's list items;
+// a link's target may come from Slack's data-stringify-link; and the Windows clipboard's
+// header of offsets is taken off before the HTML is read.
 //
 // Everything it reads comes from outside (the clipboard, imports, other programs), so it works
 // within limits: the input's size (InterchangeLimits), the nesting and cost of the parse

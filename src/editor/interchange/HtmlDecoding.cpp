@@ -1,5 +1,6 @@
 #include "editor/interchange/HtmlDecoding.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringDecoder>
 
@@ -100,7 +101,75 @@ std::optional<QStringConverter::Encoding> sniffUtf16(QByteArrayView data) {
     return std::nullopt;
 }
 
+// One "Name:value" line of the clipboard header, without its line break; the value is a
+// version or an offset, so a line of prose never passes for one.
+struct HeaderLine {
+    QByteArray name;
+    QByteArray value;
+};
+
+std::optional<HeaderLine> headerLine(QByteArrayView line) {
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0 || colon > 32)
+        return std::nullopt;
+    const QByteArrayView name = line.first(colon);
+    for (const char c : name) {
+        if (!std::isalpha(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    }
+    const QByteArrayView value = line.sliced(colon + 1);
+    if (name.compare("SourceURL", Qt::CaseInsensitive) != 0) {
+        if (value.isEmpty() || value.size() > 20)
+            return std::nullopt;
+        for (const char c : value) {
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-')
+                return std::nullopt;
+        }
+    }
+    return HeaderLine{name.toByteArray().toLower(), value.toByteArray()};
+}
+
 } // namespace
+
+QByteArray withoutClipboardHeader(const QByteArray& data) {
+    if (!data.startsWith("Version:"))
+        return data;
+    QHash<QByteArray, qint64> offsets;
+    bool sawVersion = false;
+    qsizetype headerEnd = 0;
+    while (headerEnd < data.size() && data[headerEnd] != '<') {
+        qsizetype lineEnd = data.indexOf('\n', headerEnd);
+        if (lineEnd < 0)
+            lineEnd = data.size();
+        QByteArrayView line = QByteArrayView(data).sliced(headerEnd, lineEnd - headerEnd);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const auto entry = headerLine(line);
+        if (!entry)
+            break;
+        sawVersion = sawVersion || entry->name == "version";
+        bool ok = false;
+        const qint64 value = entry->value.toLongLong(&ok);
+        if (ok)
+            offsets.insert(entry->name, value);
+        headerEnd = std::min(lineEnd + 1, data.size());
+    }
+    if (headerEnd == 0 || !sawVersion)
+        return data;
+    // Offsets count bytes from the start of the header; -1 says a part is absent.
+    const auto part = [&](const char* startName, const char* endName) -> std::optional<QByteArray> {
+        const qint64 start = offsets.value(startName, -1);
+        const qint64 end = offsets.value(endName, -1);
+        if (start < headerEnd || end < start || end > data.size())
+            return std::nullopt;
+        return data.mid(start, end - start);
+    };
+    if (auto html = part("starthtml", "endhtml"))
+        return *html;
+    if (auto fragment = part("startfragment", "endfragment"))
+        return *fragment;
+    return data.mid(headerEnd);
+}
 
 QString fromWindows1252(QByteArrayView data) {
     static constexpr std::array<char16_t, 32> kHigh{

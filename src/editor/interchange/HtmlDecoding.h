@@ -18,6 +18,13 @@ QString decode(const QByteArray& data);
 // bytes names, lower-cased as written; nothing when there is none.
 std::optional<QByteArray> declaredCharset(const QByteArray& data);
 
+// The HTML of the Windows clipboard's form ("Version:0.9", "StartHTML:…" and the other offset
+// lines before the page, as programs under Wine or a shared clipboard pass it on): the bytes
+// from StartHTML to EndHTML, or from StartFragment to EndFragment, where the header names them
+// within the data, else everything after the header. Data without such a header comes back
+// unchanged.
+QByteArray withoutClipboardHeader(const QByteArray& data);
+
 // Windows-1252 as browsers decode it: Latin-1 with 0x80–0x9F mapped to the typographic
 // characters Windows puts there.
 QString fromWindows1252(QByteArrayView data);

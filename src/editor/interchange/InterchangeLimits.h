@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/interchange/ParsedHtml.h"
+
 #include <QtGlobal>
 
 namespace penwick {
@@ -10,6 +12,9 @@ namespace penwick {
 struct InterchangeLimits {
     static const qsizetype maxInputBytes; // raw bytes of one document
     static const int maxNestingDepth;     // element / list / quote nesting
+    // What one HTML document may cost the parser; every reader of outside HTML parses within
+    // the same limits, so a document one of them takes the others take too.
+    static ParsedHtml::Limits htmlParseLimits();
 };
 
 } // namespace penwick

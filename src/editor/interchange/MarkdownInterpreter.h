@@ -11,10 +11,14 @@ namespace penwick::MarkdownInterpreter {
 
 // Turns pasted plain text written with Markdown syntax into the editor's structure, line by
 // line: headings, block quotes, fenced code, task, bullet and numbered items, and the inline
-// spans bold, italic, strikethrough, code and links. It is deliberately not a CommonMark
-// parser: the syntax people type into chat and notes is taken literally (spans do not nest,
-// indented items stay text, no escapes), and list items become marker text ("• ", "1. ", "☐ ")
-// without list attributes. Every run starts from the editor's default typing attributes.
+// spans bold, italic, strikethrough, code and links. It is deliberately not a full CommonMark
+// parser: the syntax people type into chat and notes is taken literally (indented items stay
+// text, no escapes), and list items become marker text ("• ", "1. ", "☐ ") without list
+// attributes. What it shares with CommonMark is what MarkdownSerializer writes: spans nest and
+// pair by CommonMark's rules, code spans take any number of backticks, one blank line only
+// separates blocks, a line ending in two spaces breaks without ending its paragraph, and a
+// fence counts only when a closing fence follows (text never vanishes into a fence nothing
+// closes). Every run starts from the editor's default typing attributes.
 //
 // Stateless and safe to call from any thread. Never throws.
 

@@ -88,35 +88,201 @@ QString linkTarget(const QVariant& value) {
     return url;
 }
 
-QString renderRun(const QString& text, const TextAttributes& attributes) {
-    const auto font = TextAttr::font(attributes);
-    QString open;
-    if (font && font->isBold())
-        open += QStringLiteral("**");
-    if (font && font->italic)
-        open += u'*';
-    if (TextAttr::intValue(attributes, TextKey::StrikethroughStyle) != 0)
-        open += QStringLiteral("~~");
-    if (font && font->monospace)
-        open += u'`';
-    QString close = open;
-    std::reverse(close.begin(), close.end());
+// ---- inline
 
-    QString body = text;
-    body.replace(QChar(QChar::LineSeparator), QStringLiteral("  \n"));
-    QString rendered = open + body + close;
-    if (const QVariant link = attributes.value(TextKey::Link); link.isValid()) {
-        if (const QString url = linkTarget(link); !url.isEmpty())
-            rendered = u'[' + rendered + QStringLiteral("](") + url + u')';
+enum Emphasis : unsigned { Bold = 1, Italic = 2, Strike = 4 };
+
+// A stretch of a paragraph with one look, as far as Markdown can write it.
+struct Piece {
+    QString text;
+    unsigned emphasis = 0;
+    bool code = false;
+    QString link;         // the escaped target, empty for none
+    bool neutral = false; // white space or a line break at the edge of a stretch
+    bool lineBreak = false;
+
+    bool sameLook(const Piece& other) const {
+        return emphasis == other.emphasis && code == other.code && link == other.link;
     }
-    return rendered;
+};
+
+Piece pieceOf(const QString& text, const TextAttributes& attributes) {
+    Piece piece;
+    piece.text = text;
+    const auto font = TextAttr::font(attributes);
+    if (font && font->isBold())
+        piece.emphasis |= Bold;
+    if (font && font->italic)
+        piece.emphasis |= Italic;
+    if (TextAttr::intValue(attributes, TextKey::StrikethroughStyle) != 0)
+        piece.emphasis |= Strike;
+    piece.code = font && font->monospace;
+    if (const QVariant link = attributes.value(TextKey::Link); link.isValid())
+        piece.link = linkTarget(link);
+    return piece;
 }
 
+bool isInlineSpace(QChar c) {
+    return c.isSpace() && c != QChar::LineSeparator;
+}
+
+// Splits a stretch into its core and the white space around it, and every line separator into
+// a piece of its own: a span that opened or closed next to white space would not be one.
+void appendSplit(std::vector<Piece>& out, const Piece& piece) {
+    const auto push = [&](QString text, bool neutral, bool lineBreak) {
+        if (text.isEmpty())
+            return;
+        Piece p = piece;
+        p.text = std::move(text);
+        p.neutral = neutral;
+        p.lineBreak = lineBreak;
+        out.push_back(std::move(p));
+    };
+    const QStringList lines = piece.text.split(QChar::LineSeparator);
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        if (l > 0)
+            push(QString(QChar::LineSeparator), true, true);
+        const QString& line = lines[l];
+        if (piece.code) {
+            push(line, false, false);
+            continue;
+        }
+        qsizetype begin = 0;
+        qsizetype end = line.size();
+        while (begin < end && isInlineSpace(line[begin]))
+            ++begin;
+        while (end > begin && isInlineSpace(line[end - 1]))
+            --end;
+        push(line.left(begin), true, false);
+        push(line.mid(begin, end - begin), false, false);
+        push(line.mid(end), end > begin, false);
+    }
+}
+
+// The pieces of a paragraph: runs of the same look joined, white space at the edges of a
+// stretch given only the emphasis of both its neighbours.
+std::vector<Piece> piecesOf(const AttributedText& content) {
+    std::vector<Piece> joined;
+    for (const AttributedText::Run& run : content.runs()) {
+        Piece piece =
+            pieceOf(content.string().mid(run.range.location, run.range.length), run.attributes);
+        if (!joined.empty() && joined.back().sameLook(piece))
+            joined.back().text += piece.text;
+        else
+            joined.push_back(std::move(piece));
+    }
+    std::vector<Piece> pieces;
+    for (const Piece& piece : joined)
+        appendSplit(pieces, piece);
+    const qsizetype n = qsizetype(pieces.size());
+    std::vector<unsigned> before(n, 0);
+    std::vector<unsigned> after(n, 0);
+    for (qsizetype i = 0, last = -1; i < n; ++i) {
+        before[i] = last >= 0 ? pieces[last].emphasis : 0;
+        if (!pieces[i].neutral)
+            last = i;
+    }
+    for (qsizetype i = n - 1, next = -1; i >= 0; --i) {
+        after[i] = next >= 0 ? pieces[next].emphasis : 0;
+        if (!pieces[i].neutral)
+            next = i;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (pieces[i].neutral) {
+            pieces[i].emphasis &= before[i] & after[i];
+            pieces[i].code = pieces[i].code && !pieces[i].lineBreak;
+        }
+    }
+    return pieces;
+}
+
+qsizetype longestRun(const QString& text, QChar c) {
+    qsizetype longest = 0;
+    qsizetype current = 0;
+    for (const QChar ch : text) {
+        current = ch == c ? current + 1 : 0;
+        longest = std::max(longest, current);
+    }
+    return longest;
+}
+
+// A code span whose backticks outnumber any run inside it, padded where its content starts or
+// ends with a backtick or with a space the reader would take.
+QString codeSpan(const QString& content) {
+    const QString ticks(longestRun(content, u'`') + 1, u'`');
+    const bool spaced =
+        content.startsWith(u' ') && content.endsWith(u' ') && !content.trimmed().isEmpty();
+    const bool pad = content.startsWith(u'`') || content.endsWith(u'`') || spaced;
+    return pad ? ticks + u' ' + content + u' ' + ticks : ticks + content + ticks;
+}
+
+QString pieceText(const Piece& piece) {
+    if (piece.lineBreak)
+        return QStringLiteral("  \n");
+    return piece.code ? codeSpan(piece.text) : piece.text;
+}
+
+// Writes the pieces with their spans nested: a span stays open across every piece that keeps
+// it, the longer-lived of two spans opening first, a link outermost. "**is bold *and
+// italic***" rather than a span closed and reopened at every change.
 QString render(const AttributedText& content) {
+    const std::vector<Piece> pieces = piecesOf(content);
+    struct Open {
+        unsigned emphasis; // 0 for the link
+    };
+    std::vector<Open> open;
+    QString link; // of the open link
     QString out;
-    for (const AttributedText::Run& run : content.runs())
-        out +=
-            renderRun(content.string().mid(run.range.location, run.range.length), run.attributes);
+    const auto marker = [](unsigned emphasis) {
+        return emphasis == Bold     ? QStringLiteral("**")
+               : emphasis == Italic ? QStringLiteral("*")
+                                    : QStringLiteral("~~");
+    };
+    const auto closeFrom = [&](size_t keep) {
+        while (open.size() > keep) {
+            const Open top = open.back();
+            open.pop_back();
+            out += top.emphasis ? marker(top.emphasis) : QStringLiteral("](") + link + u')';
+        }
+    };
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces[i];
+        size_t keep = 0;
+        while (keep < open.size() &&
+               (open[keep].emphasis ? (piece.emphasis & open[keep].emphasis) != 0
+                                    : piece.link == link))
+            ++keep;
+        closeFrom(keep);
+        const bool linkOpen = !open.empty() && open.front().emphasis == 0;
+        if (!piece.link.isEmpty() && !linkOpen) {
+            closeFrom(0);
+            out += u'[';
+            link = piece.link;
+            open.push_back({0});
+        }
+        unsigned missing = piece.emphasis;
+        for (const Open& o : open)
+            missing &= ~o.emphasis;
+        // How far each missing span reaches, so the longest opens outermost.
+        std::vector<std::pair<size_t, unsigned>> reach;
+        for (const unsigned e : {Bold, Italic, Strike}) {
+            if (!(missing & e))
+                continue;
+            size_t end = i;
+            while (end < pieces.size() && (pieces[end].emphasis & e) &&
+                   pieces[end].link == piece.link)
+                ++end;
+            reach.push_back({end, e});
+        }
+        std::stable_sort(reach.begin(), reach.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [end, e] : reach) {
+            out += marker(e);
+            open.push_back({e});
+        }
+        out += pieceText(piece);
+    }
+    closeFrom(0);
     return out;
 }
 
@@ -128,8 +294,16 @@ AttributedText afterMarker(const AttributedText& content, qsizetype markerLength
     return content.mid(markerLength);
 }
 
-QString serializeParagraph(const AttributedText& text, TextRange paragraph, size_t index,
-                           const AnnotationIndex& annotations) {
+// ---- blocks
+
+// One paragraph as Markdown: its kind decides what may sit next to it without a blank line.
+struct Block {
+    enum Kind { empty, plain, heading, code, quote, task, bullet, ordered } kind = empty;
+    QString line; // the prefix and the rendered content; for code, the text as it is
+};
+
+Block blockOf(const AttributedText& text, TextRange paragraph, size_t index,
+              const AnnotationIndex& annotations) {
     const QString& string = text.string();
     qsizetype begin = paragraph.location;
     qsizetype end = paragraph.end();
@@ -142,26 +316,38 @@ QString serializeParagraph(const AttributedText& text, TextRange paragraph, size
 
     if (const auto* heading = annotations.headings.at(index)) {
         const qint64 level = std::clamp<qint64>(heading->value, 1, 6);
-        return QString(level, u'#') + u' ' + render(content);
+        return {Block::heading, QString(level, u'#') + u' ' + render(content)};
     }
     if (annotations.codeBlocks.at(index))
-        return trimmed;
+        return {Block::code, trimmed};
     if (annotations.blockQuotes.at(index))
-        return QStringLiteral("> ") + render(content);
+        return {Block::quote, QStringLiteral("> ") + render(content)};
     if (const auto* task = annotations.taskItems.at(index)) {
         const bool hasBox =
             trimmed.startsWith(u"☐ ") || trimmed.startsWith(u"☑ ") || trimmed.startsWith(u"☒ ");
-        return (task->value ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) +
-               render(hasBox ? afterMarker(content, 2) : content);
+        return {Block::task, (task->value ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ")) +
+                                 render(hasBox ? afterMarker(content, 2) : content)};
     }
     if (trimmed.startsWith(u"• "))
-        return QStringLiteral("- ") + render(afterMarker(content, 2));
+        return {Block::bullet, QStringLiteral("- ") + render(afterMarker(content, 2))};
     if (const auto item = MarkdownInterpreter::parseOrderedItem(trimmed)) {
         const qsizetype markerLength = trimmed.size() - item->rest.size();
-        return QString::number(item->number) + QStringLiteral(". ") +
-               render(afterMarker(content, markerLength));
+        return {Block::ordered, QString::number(item->number) + QStringLiteral(". ") +
+                                    render(afterMarker(content, markerLength))};
     }
-    return render(content);
+    if (trimmed.trimmed().isEmpty())
+        return {};
+    return {Block::plain, render(content)};
+}
+
+// Lines of code between fences longer than any run of backticks inside them.
+QString fenced(const QStringList& lines) {
+    const QString fence(std::max<qsizetype>(3, longestRun(lines.join(u'\n'), u'`') + 1), u'`');
+    return fence + u'\n' + lines.join(u'\n') + u'\n' + fence;
+}
+
+bool sameList(Block::Kind a, Block::Kind b) {
+    return a == b && (a == Block::task || a == Block::bullet || a == Block::ordered);
 }
 
 } // namespace
@@ -176,11 +362,39 @@ QString serialize(const AttributedText& text, const DocumentAnnotations& annotat
         at = paragraph.end();
     }
     const AnnotationIndex index(annotations, paragraphs);
-    QStringList lines;
-    lines.reserve(qsizetype(paragraphs.size()));
+    // Blocks are set apart by a blank line, so CommonMark readers end each where it ends; only
+    // the items of one list follow each other directly. Every empty paragraph between two
+    // blocks is one more blank line; empty paragraphs at either end have nothing to keep apart.
+    QString out;
+    Block::Kind previous = Block::empty;
+    qsizetype emptyLines = 0;
+    const auto append = [&](Block::Kind kind, const QString& markdown) {
+        if (previous != Block::empty) {
+            const bool adjacent = emptyLines == 0 && sameList(previous, kind);
+            out += QString(adjacent ? 1 : emptyLines + 2, u'\n');
+        }
+        out += markdown;
+        previous = kind;
+        emptyLines = 0;
+    };
+    std::vector<Block> blocks;
+    blocks.reserve(paragraphs.size());
     for (size_t i = 0; i < paragraphs.size(); ++i)
-        lines.append(serializeParagraph(text, paragraphs[i], i, index));
-    return lines.join(u'\n');
+        blocks.push_back(blockOf(text, paragraphs[i], i, index));
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& block = blocks[i];
+        if (block.kind == Block::code) {
+            QStringList lines{block.line};
+            for (; i + 1 < blocks.size() && blocks[i + 1].kind == Block::code; ++i)
+                lines.append(blocks[i + 1].line);
+            append(Block::code, fenced(lines));
+        } else if (block.kind == Block::empty) {
+            ++emptyLines;
+        } else {
+            append(block.kind, block.line);
+        }
+    }
+    return out;
 }
 
 } // namespace penwick::MarkdownSerializer

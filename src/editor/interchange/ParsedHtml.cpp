@@ -137,6 +137,48 @@ std::variant<std::unique_ptr<ParsedHtml>, QString> ParsedHtml::parse(const QByte
     return std::unique_ptr<ParsedHtml>(new ParsedHtml(utf8, std::move(arena), output));
 }
 
+const GumboVector* ParsedHtml::children(const GumboNode* node) {
+    switch (node->type) {
+    case GUMBO_NODE_DOCUMENT:
+        return &node->v.document.children;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+        return &node->v.element.children;
+    default:
+        return nullptr;
+    }
+}
+
+const GumboNode* ParsedHtml::document() const {
+    return m_output ? m_output->document : nullptr;
+}
+
+namespace {
+
+// A piece of the parser's output that points into the source, checked to lie within it.
+std::optional<ParsedHtml::SourceRange> rangeIn(const QByteArray& source,
+                                               const GumboStringPiece& piece) {
+    if (!piece.data || piece.length == 0)
+        return std::nullopt;
+    const char* begin = source.constData();
+    const char* end = begin + source.size();
+    if (piece.data < begin || piece.data > end || piece.length > std::size_t(end - piece.data))
+        return std::nullopt;
+    return ParsedHtml::SourceRange{qsizetype(piece.data - begin), qsizetype(piece.length)};
+}
+
+} // namespace
+
+std::optional<ParsedHtml::SourceRange> ParsedHtml::startTagSource(const GumboNode* element) const {
+    if (!element || (element->type != GUMBO_NODE_ELEMENT && element->type != GUMBO_NODE_TEMPLATE))
+        return std::nullopt;
+    const auto range = rangeIn(m_source, element->v.element.original_tag);
+    if (!range || m_source[range->start] != '<' ||
+        m_source[range->start + range->length - 1] != '>')
+        return std::nullopt;
+    return range;
+}
+
 const GumboNode* ParsedHtml::body() const {
     const GumboNode* root = m_output ? m_output->root : nullptr;
     if (!root || root->type != GUMBO_NODE_ELEMENT)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace penwick {
@@ -44,6 +45,21 @@ public:
 
     // The body element; null for a document without one (a frameset).
     const GumboNode* body() const;
+    // The document node, above the html element.
+    const GumboNode* document() const;
+    // A node's children: those of the document, an element or a template; null for the rest.
+    static const GumboVector* children(const GumboNode* node);
+
+    // Where something was written in the UTF-8 passed to parse(), as byte offsets into it.
+    struct SourceRange {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        friend bool operator==(const SourceRange&, const SourceRange&) = default;
+    };
+    // An element's start tag as written ("<img alt='a>b' src=x>"); nothing for an element the
+    // parser made up, or one whose tag does not lie within the source.
+    std::optional<SourceRange> startTagSource(const GumboNode* element) const;
+    const QByteArray& source() const { return m_source; }
 
 private:
     struct Arena;

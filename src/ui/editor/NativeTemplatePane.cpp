@@ -5,6 +5,7 @@
 #include "editor/core/EditorServices.h"
 #include "editor/features/SearchReplaceBarModel.h"
 #include "editor/view/SearchReplaceBar.h"
+#include "platform/text/PlainText.h"
 #include "ui/editor/FormattingToolbar.h"
 #include "ui/editor/InlineImage.h"
 #include "ui/editor/PIIDetectionPanel.h"
@@ -115,6 +116,10 @@ NativeTemplatePane::NativeTemplatePane(const EditorCollaborators& collaborators,
             return std::nullopt;
         return path;
     };
+    // Images the editor refuses on paste or drop are told as the pane's own refusals are.
+    m_editor->showImageWarning = [this](const QString& title, const QString& message) {
+        emit imageRefused(title, message);
+    };
     connect(&m_editor->view().storage(), &TextStorage::edited, this,
             [this](TextStorage::EditMask, TextRange, qsizetype) { onStorageEdited(); });
 }
@@ -178,7 +183,7 @@ void NativeTemplatePane::onStorageEdited() {
     if (m_loading || m_editor->context().isLoading())
         return;
     m_edited = true;
-    emit edited(m_editor->view().storage().string());
+    emit edited(PlainText::of(m_editor->view().storage().attributedText()));
     if (m_exportTimer)
         m_scheduler.cancel(m_exportTimer);
     const QPointer<NativeTemplatePane> self(this);
@@ -253,12 +258,14 @@ bool NativeTemplatePane::insertImageFile(const QString& path) {
 TemplateContent NativeTemplatePane::exported(const TemplateContent& stored) const {
     TemplateContent out = stored;
     const TextStorage& storage = m_editor->view().storage();
-    out.body = storage.string();
+    out.body = PlainText::of(storage.attributedText());
     if (m_edited) {
         out.richBodyJSON.reset();
         out.richBodyHTML.reset();
+        out.richBodyOriginal.reset();
     }
-    if (out.body.isEmpty()) {
+    // Emptiness is the document's, not the plain form's: an image alone shows no text.
+    if (storage.string().isEmpty()) {
         out.richBody.reset();
         out.annotationsData.reset();
         return out;

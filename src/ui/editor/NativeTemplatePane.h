@@ -24,15 +24,16 @@ class SearchReplaceBarModel;
 
 // The native engine of the template editor: the formatting row, a divider, the find bar while
 // search is open, and a WickTextView with the full extension set, loaded once from the
-// template's content. Every edit of the user's reports the plain text at once; the
+// template's content. Every edit of the user's reports the plain body (PlainText) at once; the
 // rich forms (RTF and the annotations side-car) are exported half a second after the last edit,
 // on the main thread from the document itself, and whenever the editor saves.
 //
 // An emptied document exports as empty (no rich body, no annotations), so deleting everything
 // and saving does not bring the old text back; a document without structure stores no stale
 // annotations either. Once the user has edited here, the web editor's own forms of the body
-// (its JSON and HTML) no longer describe it and are dropped, so the web editor, which mounts
-// those first, shows these edits too.
+// (its JSON and HTML) and the original rich body of an import no longer describe it and are
+// dropped, so the web editor, which mounts those first, and a paste, which prefers the original,
+// show these edits too.
 class NativeTemplatePane final : public QWidget {
     Q_OBJECT
 public:

@@ -3,30 +3,9 @@
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/interchange/HTMLSerializer.h"
-#include "editor/interchange/HTMLTreeConverter.h"
-
-#include <QRegularExpression>
+#include "editor/interchange/PlainBody.h"
 
 namespace penwick {
-
-namespace {
-
-// Whether the HTML holds nothing a reader could turn into text: only tags, white space and
-// entities for white space. Images and rules are content.
-bool holdsNoText(const QString& html) {
-    static const QRegularExpression content(QStringLiteral("<\\s*(img|hr)\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (content.match(html).hasMatch()) {
-        return false;
-    }
-    QString stripped = html;
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    stripped.remove(tags);
-    stripped.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    return stripped.trimmed().isEmpty();
-}
-
-} // namespace
 
 std::optional<QString> htmlFromRTF(const RichTextCodec& codec, const QByteArray& rtf,
                                    const std::optional<QByteArray>& annotationsData) {
@@ -61,12 +40,9 @@ std::optional<RegeneratedBody> bodyFromText(const RichTextCodec& codec, Attribut
 }
 
 std::optional<RegeneratedBody> rtfFromHTML(const RichTextCodec& codec, const QString& html) {
-    std::optional<AttributedText> text = HTMLTreeConverter::convert(html);
-    if (!text || text->isEmpty()) {
-        if (!holdsNoText(html)) {
-            return std::nullopt;
-        }
-        text = AttributedText();
+    std::optional<AttributedText> text = PlainBody::readHTML(html);
+    if (!text) {
+        return std::nullopt;
     }
     return bodyFromText(codec, std::move(*text));
 }

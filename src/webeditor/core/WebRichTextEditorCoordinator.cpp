@@ -1,21 +1,26 @@
 #include "webeditor/core/WebRichTextEditorCoordinator.h"
 
 #include "editor/core/DocumentAnnotations.h"
+#include "editor/core/EditorClipboard.h"
 #include "editor/core/LinkSafety.h"
+#include "editor/extensions/ImageExtension.h"
 #include "editor/features/EditorState.h"
 #include "editor/features/PasteSanitizationExtension.h"
 #include "editor/features/PasteboardReader.h"
 #include "editor/interchange/HTMLSerializer.h"
 #include "editor/interchange/HTMLTreeConverter.h"
+#include "editor/interchange/HtmlImageSources.h"
+#include "editor/interchange/PlainBody.h"
 #include "foundation/Error.h"
 #include "logging/Log.h"
+#include "platform/text/PlainText.h"
 #include "webeditor/core/WebEditorBridge.h"
 #include "webeditor/core/WebEditorHost.h"
 #include "webeditor/core/WebEditorState.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 
@@ -33,40 +38,66 @@ QString utf8Length(const QString& text) {
 
 // Replaces the sources of remote https images in `html` by vetted data URLs, at most `limit`
 // different addresses. An image that cannot be fetched keeps its address, which the HTML reader
-// then drops: nothing unvetted reaches the page.
+// then drops: nothing unvetted reaches the page. The HTML parser finds the sources
+// (HtmlImageSources); a document it refuses is dropped whole.
 Task<QString> embedRemoteImagesIn(QString html, std::function<Task<QString>(QString)> fetch,
                                   int limit) {
     if (!fetch) {
         co_return html;
     }
-    static const QRegularExpression image(
-        QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
-        QRegularExpression::CaseInsensitiveOption);
-    QStringList sources;
-    for (auto it = image.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        const QString src = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
+    std::optional<HtmlImageSources> images = HtmlImageSources::read(html);
+    if (!images) {
+        Log::warning(Editor, QStringLiteral("Pasted HTML refused by the HTML parser — dropped"),
+                     {{QStringLiteral("bytes"), utf8Length(html)}});
+        co_return QString();
+    }
+    QStringList addresses;
+    for (const QString& src : images->sources()) {
         if (src.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) &&
-            !sources.contains(src)) {
-            sources.append(src);
+            !addresses.contains(src)) {
+            addresses.append(src);
         }
     }
-    for (qsizetype i = 0; i < sources.size() && i < limit; ++i) {
-        const QString& src = sources.at(i);
-        QString address = src;
-        address.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    QHash<QString, QString> embedded;
+    for (qsizetype i = 0; i < addresses.size() && i < limit; ++i) {
         try {
-            const QString dataURL = co_await fetch(address);
-            html.replace(QLatin1Char('"') + src + QLatin1Char('"'),
-                         QLatin1Char('"') + dataURL + QLatin1Char('"'));
-            html.replace(QLatin1Char('\'') + src + QLatin1Char('\''),
-                         QLatin1Char('"') + dataURL + QLatin1Char('"'));
+            embedded.insert(addresses.at(i), co_await fetch(addresses.at(i)));
         } catch (const std::exception& error) {
             Log::warning(Editor, QStringLiteral("Pasted image could not be embedded"),
                          {{QStringLiteral("error"), QString::fromUtf8(error.what())}});
         }
     }
-    co_return html;
+    for (qsizetype i = 0; i < images->sources().size(); ++i) {
+        if (const auto it = embedded.constFind(images->sources().at(i));
+            it != embedded.constEnd()) {
+            images->replace(i, *it);
+        }
+    }
+    co_return images->html();
+}
+
+// Why the image the pasteboard offers cannot go in (too large, unreadable); nothing when it
+// offers none or one the editor takes.
+std::optional<QString> refusedImage(const QMimeData& data) {
+    for (const char* format : {"image/png", "image/tiff"}) {
+        const QByteArray bytes = data.data(QLatin1String(format));
+        if (bytes.isEmpty())
+            continue;
+        const ImageValidationResult checked = ImageExtension::validateImageData(bytes);
+        return checked.isValid() ? std::nullopt : checked.message();
+    }
+    return std::nullopt;
+}
+
+// Pasted content is cut to the native editor's limit, whichever road it came by.
+AttributedText capped(AttributedText text, const QString& source) {
+    if (text.length() <= MaxPasteLength)
+        return text;
+    Log::warning(Editor, QStringLiteral("Paste content exceeds size limit, truncating"),
+                 {{QStringLiteral("originalLength"), QString::number(text.length())},
+                  {QStringLiteral("maxLength"), QString::number(MaxPasteLength)},
+                  {QStringLiteral("source"), source}});
+    return truncatedAtCodePoint(text, MaxPasteLength);
 }
 
 } // namespace
@@ -120,8 +151,7 @@ void WebRichTextEditorCoordinator::setContent(const TemplateContent& content) {
     Log::info(Editor, QStringLiteral("Web editor: external content change detected, remounting"));
     // The new content replaces whatever the page produced before it.
     cancelRegeneration();
-    m_lastHTML.clear();
-    m_lastText.clear();
+    m_lastRead.reset();
     m_pageChanged = false;
     mount();
 }
@@ -132,13 +162,14 @@ void WebRichTextEditorCoordinator::update(const TemplateContent& content, bool i
 }
 
 QString WebRichTextEditorCoordinator::plainTextToMountHTML(const QString& text) {
+    // The inverse of the plain form: a line per paragraph, an empty line an empty paragraph, so
+    // a plain body comes back from its first edit as it went in.
     QString html;
-    for (QString piece : text.split(QStringLiteral("\n\n"))) {
-        piece.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-        piece.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-        piece.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-        piece.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-        html += QStringLiteral("<p>") + piece + QStringLiteral("</p>");
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+        line.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+        line.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+        html += QStringLiteral("<p>") + line + QStringLiteral("</p>");
     }
     return html;
 }
@@ -345,10 +376,12 @@ void WebRichTextEditorCoordinator::onContentChanged(const QJsonValue& body) {
     if (!change) {
         return;
     }
-    m_lastHTML = change->html;
-    m_lastText = change->text;
+    // The body is the plain form of what the page shows, read from its HTML as the RTF is; the
+    // page's own text is only the fallback for an HTML the reader refuses.
+    m_lastRead = PlainBody::readHTML(change->html);
     m_pageChanged = true;
-    m_content.body = change->text;
+    m_content.body =
+        m_lastRead && !change->html.isEmpty() ? PlainText::of(*m_lastRead) : change->text;
     m_content.richBodyHTML =
         change->html.isEmpty() ? std::nullopt : std::optional<QString>(change->html);
     if (m_content.richBodyOriginal) {
@@ -366,7 +399,7 @@ void WebRichTextEditorCoordinator::onContentChanged(const QJsonValue& body) {
         m_content.richBodyJSON = data;
         m_lastAppliedJSON = data;
     }
-    scheduleRegeneration(change->html);
+    scheduleRegeneration(m_lastRead);
     if (m_editorState) {
         m_editorState->markDirty();
     }
@@ -375,11 +408,12 @@ void WebRichTextEditorCoordinator::onContentChanged(const QJsonValue& body) {
 
 // --- RTF regeneration ----------------------------------------------------------------------
 
-std::optional<RegeneratedBody> WebRichTextEditorCoordinator::regenerate(const QString& html) const {
-    if (!m_c.codec) {
+std::optional<RegeneratedBody>
+WebRichTextEditorCoordinator::regenerate(const std::optional<AttributedText>& read) const {
+    if (!m_c.codec || !read) {
         return std::nullopt;
     }
-    return rtfFromHTML(*m_c.codec, html);
+    return bodyFromText(*m_c.codec, *read);
 }
 
 void WebRichTextEditorCoordinator::applyRegenerated(const RegeneratedBody& body) {
@@ -390,18 +424,18 @@ void WebRichTextEditorCoordinator::applyRegenerated(const RegeneratedBody& body)
     emit richBodyRegenerated();
 }
 
-void WebRichTextEditorCoordinator::scheduleRegeneration(const QString& html) {
+void WebRichTextEditorCoordinator::scheduleRegeneration(const std::optional<AttributedText>& read) {
     cancelRegeneration();
     if (!m_c.scheduler) {
         return;
     }
     QPointer<WebRichTextEditorCoordinator> self(this);
-    m_rtfDebounce = m_c.scheduler->postAfter(RtfDebounce, [self, html] {
+    m_rtfDebounce = m_c.scheduler->postAfter(RtfDebounce, [self, read] {
         if (!self) {
             return;
         }
         self->m_rtfDebounce.reset();
-        if (auto body = self->regenerate(html)) {
+        if (auto body = self->regenerate(read)) {
             self->applyRegenerated(*body);
         }
     });
@@ -419,7 +453,7 @@ std::optional<RegeneratedBody> WebRichTextEditorCoordinator::flushPendingRTF() {
     if (!m_pageChanged) {
         return std::nullopt;
     }
-    auto body = regenerate(m_lastHTML);
+    auto body = regenerate(m_lastRead);
     if (body) {
         applyRegenerated(*body);
     }
@@ -454,7 +488,7 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
         }
         const PasteboardReader::Result read = PasteboardReader::read(*data, {}, m_c.codec);
         if (read.text) {
-            const QString html = sanitizedHTML(*read.text);
+            const QString html = sanitizedHTML(capped(*read.text, read.source));
             if (!html.isEmpty()) {
                 Log::info(Editor, QStringLiteral("Paste via PasteboardReader"),
                           {{QStringLiteral("sourceTag"), read.source},
@@ -466,6 +500,13 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
                          QStringLiteral("PasteboardReader returned content but HTMLSerializer "
                                         "was empty"),
                          {{QStringLiteral("sourceTag"), read.source}});
+        } else if (const auto refusal = refusedImage(*data)) {
+            // Only an image the editor cannot take: the user hears why, the page gets nothing.
+            Log::warning(Editor, QStringLiteral("Pasted image refused"),
+                         {{QStringLiteral("reason"), *refusal}});
+            if (m_c.showImageRefusal)
+                m_c.showImageRefusal(QStringLiteral("Cannot Insert Image"), *refusal);
+            co_return;
         }
     }
 
@@ -477,7 +518,7 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
             co_return;
         }
         if (auto text = HTMLTreeConverter::convert(embedded)) {
-            const QString html = sanitizedHTML(*text);
+            const QString html = sanitizedHTML(capped(*text, QStringLiteral("page html")));
             if (!html.isEmpty()) {
                 Log::info(Editor, QStringLiteral("Paste via JS clipboard HTML"),
                           {{QStringLiteral("bytes"), utf8Length(page.html)}});
@@ -489,7 +530,8 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
 
     // 3. The page's plain text.
     if (!page.text.isEmpty()) {
-        const QString html = plainTextToPasteHTML(page.text);
+        const QString html = plainTextToPasteHTML(
+            capped(AttributedText(page.text), QStringLiteral("page text")).string());
         if (!html.isEmpty()) {
             Log::info(Editor, QStringLiteral("Paste via JS clipboard plain text"),
                       {{QStringLiteral("chars"), QString::number(page.text.size())}});
@@ -514,7 +556,10 @@ void WebRichTextEditorCoordinator::handleCopyIntercept(const QJsonValue& body) {
     if (copy->html.isEmpty() && copy->text.isEmpty()) {
         return;
     }
-    m_c.copyEditorContent(copy->html, copy->text);
+    // The plain flavour is the plain form of the copied HTML, as the stored body is.
+    const std::optional<QString> plain =
+        copy->html.isEmpty() ? std::nullopt : PlainBody::ofHTML(copy->html);
+    m_c.copyEditorContent(copy->html, plain.value_or(copy->text));
 }
 
 void WebRichTextEditorCoordinator::handleImageTrust(const QJsonValue& body) {

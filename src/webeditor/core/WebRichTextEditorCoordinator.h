@@ -35,6 +35,8 @@ struct WebEditorCollaborators {
     // The image fetch service: a remote image's address to a vetted data URL; throws
     // penwick::Error with the sentence the page shows.
     std::function<Task<QString>(QString address)> fetchImageDataURL;
+    // Tells the user why a pasted image was refused (a title and a sentence).
+    std::function<void(const QString& title, const QString& message)> showImageRefusal;
 };
 
 // Connects one web editor with the shared page while it holds it, and keeps the page and the
@@ -46,7 +48,8 @@ struct WebEditorCollaborators {
 // focus asked for before the first mount are sent right after it; formatting commands before it
 // are dropped.
 //
-// Edits: each "contentChanged" stores the plain text, HTML and page JSON at once and the RTF body
+// Edits: each "contentChanged" stores the plain body (the plain form of the page's HTML as the
+// program reads it), the HTML and the page JSON at once, and the RTF body
 // with its annotations side-car 0.5 seconds after the last of a burst (flushPendingRTF() takes it
 // at once). An emptied document is stored as an empty body. A change of the RTF or JSON from
 // outside remounts.
@@ -104,7 +107,7 @@ public:
     // The payload the current content mounts with (and logs which path it took).
     QJsonObject mountPayload() const;
 
-    // Plain text as mounted HTML: paragraphs at blank lines, line breaks as <br>.
+    // Plain text as mounted HTML: one paragraph per line, an empty line an empty paragraph.
     static QString plainTextToMountHTML(const QString& text);
     // Plain text as pasted HTML: one paragraph per non-empty line.
     static QString plainTextToPasteHTML(const QString& text);
@@ -124,10 +127,10 @@ private:
     void send(const QString& script);
     void mount();
     void onContentChanged(const QJsonValue& body);
-    void scheduleRegeneration(const QString& html);
+    void scheduleRegeneration(const std::optional<AttributedText>& read);
     void cancelRegeneration();
     void applyRegenerated(const RegeneratedBody& body);
-    std::optional<RegeneratedBody> regenerate(const QString& html) const;
+    std::optional<RegeneratedBody> regenerate(const std::optional<AttributedText>& read) const;
     Task<QString> embedRemoteImages(QString html);
     QString sanitizedHTML(const class AttributedText& text) const;
 
@@ -142,8 +145,8 @@ private:
     std::optional<bool> m_pendingEditable;
     bool m_pendingFocus = false;
     std::optional<bool> m_editable; // the last editable state sent, for remounts
-    QString m_lastHTML;
-    QString m_lastText;
+    // The page's last HTML as read; nothing when it could not be read.
+    std::optional<AttributedText> m_lastRead;
     bool m_pageChanged = false; // a "contentChanged" arrived since the last mount
     std::optional<QByteArray> m_lastAppliedJSON;
     std::optional<QByteArray> m_lastAppliedRTF;

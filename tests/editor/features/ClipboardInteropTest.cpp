@@ -77,7 +77,7 @@ TEST_F(ClipboardInterop, APlainTextFieldTakesThePlainText) {
     copyDocument();
     QPlainTextEdit field;
     field.paste();
-    EXPECT_EQ(field.toPlainText(), QString::fromUtf8("Plan 😀 Grüße\n• first\n◦ nested\n☑ done\n"
+    EXPECT_EQ(field.toPlainText(), QString::fromUtf8("Plan 😀 Grüße\n• first\n  ◦ nested\n☑ done\n"
                                                      "see\nsite"));
 }
 

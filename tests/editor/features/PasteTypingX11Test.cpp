@@ -98,7 +98,7 @@ TEST_F(PasteTyping, CopiedStructurePastesBackAndCopiesAsMarkdown) {
         << "the storage follows the selection the keys made";
     ASSERT_EQ(target.keys({"ctrl+shift+c"}), 0);
     EXPECT_TRUE(waitUntil([] {
-        return QGuiApplication::clipboard()->text() == "## Title\nbody words";
+        return QGuiApplication::clipboard()->text() == "## Title\n\nbody words";
     })) << QGuiApplication::clipboard()->text().toStdString();
 }
 

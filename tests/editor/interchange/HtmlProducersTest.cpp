@@ -42,6 +42,28 @@ TEST(HtmlProducers, BrowserClipboardFragment) {
                      "bullet:1 • Tests 🧪", "bullet:1 • _Docs_"}));
 }
 
+TEST(HtmlProducers, WordListParagraphs) {
+    EXPECT_EQ(
+        read("word-lists.html"),
+        (QStringList{"p Shopping", "bullet:1 • Milk", "bullet:2 ◦ Oat **milk**",
+                     "bullet:3 ▪ Barista", "bullet:1 • Bread", "p Steps", "ordered:1 1. First",
+                     "ordered:2 a. Nested", "ordered:2 b. Nested again", "ordered:3 i. Deepest",
+                     "ordered:1 2. Second", "p Between", "ordered:1 3. Third, numbered on"}));
+}
+
+TEST(HtmlProducers, SlackMessage) {
+    EXPECT_EQ(read("slack-message.html"),
+              (QStringList{"p Standup notes",
+                           "p Read [the plan](https://example.com/plan) and "
+                           "[the notes](https://example.com/notes)",
+                           "p **Done** by Friday"}));
+}
+
+TEST(HtmlProducers, GoogleDocsChecklist) {
+    EXPECT_EQ(read("google-docs-checklist.html"),
+              (QStringList{"p **Errands**", "task:1:x ☑ ~Buy milk~", "task:1:_ ☐ Call the bank"}));
+}
+
 TEST(HtmlProducers, Windows1252PageWithoutBom) {
     EXPECT_EQ(read("windows-1252.html"), (QStringList{"p Total: 40 € – “paid”", "p Café naïve ™"}));
 }

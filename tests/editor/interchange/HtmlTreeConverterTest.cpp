@@ -64,6 +64,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "</table>",
                  "Name\tAge\nAnn\t7"},
         TextCase{"ruleAddsNothing", "<p>a</p><hr><p>b</p>", "a\nb"},
+        // Elements that end a line in a browser end it here too, whatever rule they carry.
+        TextCase{"ruleBetweenWordsBreaksTheLine", "before<hr>after", "before\nafter"},
+        TextCase{"emptyTableBreaksTheLine", "x<table></table>y", "x\ny"},
+        TextCase{"captionOnlyTable", "<table><caption>Title</caption></table>after",
+                 "Title\nafter"},
+        TextCase{"captionAboveRows",
+                 "<table><caption>Sizes</caption><tr><td>S</td><td>M</td></tr></table>",
+                 "Sizes\nS\tM"},
+        TextCase{"textAfterASelect",
+                 "<p>Size <select><option>Small</option><option>Large</option></select>then "
+                 "more</p>",
+                 "Size\nSmall\nLarge\nthen more"},
+        TextCase{"formsAndDetails",
+                 "<form>a<fieldset><legend>L</legend>b</fieldset></form><details><summary>S"
+                 "</summary>d</details>e",
+                 "a\nL\nb\nS\nd\ne"},
+        TextCase{"spanStyledAsABlock",
+                 "First<span class=\"c-mrkdwn__br\" data-stringify-type=\"paragraph-break\" "
+                 "style=\"box-sizing: inherit; display: block; height: unset;\"></span>Second "
+                 "<span style=\"display:flex\">flex</span> <b style=\"DISPLAY: list-item\">item"
+                 "</b> <span style=\"display: inline-block\">inline</span> end",
+                 "First\nSecond\nflex\nitem\ninline end"},
         TextCase{"nestedBlocksAddNoBlankLines",
                  "<div><div><section>a</section></div></div><article>b</article><div><br></div>"
                  "<p>c<br></p><p><br></p><div>d</div>",
@@ -112,6 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "<ul><li><input type=\"checkbox\" checked disabled> done</li>"
                       "<li><input type=\"checkbox\" disabled> open</li></ul>",
                       {"task:1:x ☑ done", "task:1:_ ☐ open"}},
+        // An item that only wraps a nested list shows no marker of its own.
+        StructureCase{"wrapperItemAroundANestedList",
+                      "<ul><li><div>Groceries</div></li><li style=\"list-style: none;\">\n"
+                      "<ul><li><div>Indented</div></li></ul></li><li>Chores</li></ul>",
+                      {"bullet:1 • Groceries", "bullet:2 ◦ Indented", "bullet:1 • Chores"}},
+        StructureCase{"itemWithTextBeforeItsNestedListKeepsItsMarker",
+                      "<ul><li>a<ul><li>b</li></ul></li></ul>",
+                      {"bullet:1 • a", "bullet:2 ◦ b"}},
+        // A checkbox item drawn as a picture keeps its state and its line, not the picture.
+        StructureCase{
+            "checkboxRoleItems",
+            "<ul><li role=\"checkbox\" aria-checked=\"true\"><img src=\"data:image/png;"
+            "base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwAD"
+            "hgGAWjR9awAAAABJRU5ErkJggg==\" alt=\"checked\" aria-roledescription=\"checkbox"
+            "\"><p style=\"display:inline-block\"><span>Buy milk</span></p></li>"
+            "<li role=\"checkbox\" aria-checked=\"false\"><p>Call</p></li></ul>",
+            {"task:1:x ☑ Buy milk", "task:1:_ ☐ Call"}},
         StructureCase{"codeBlock",
                       "<pre><code>if (a &lt; b)\n  x();</code></pre><p>after</p>",
                       {"code if (a < b)", "code   x();", "p after"}},
@@ -140,7 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "<a href=\"javascript:alert(1)\">x</a> <a href=\"example.com\">y</a> "
                       "<a href=\"mailto:me@example.com\">z</a> <a href=\"\">w</a> "
                       "<a href=\"file:///etc/passwd\">v</a>",
-                      {"p x [y](https://example.com) [z](mailto:me@example.com) w v"}}),
+                      {"p x [y](https://example.com) [z](mailto:me@example.com) w v"}},
+        // Slack names a link's target in data-stringify-link; its href may be missing or a
+        // redirect.
+        StructureCase{"linkTargetNamedForCopying",
+                      "<a data-stringify-link=\"https://example.com/plan\">plan</a> "
+                      "<a data-stringify-link=\"https://example.com/doc\" "
+                      "href=\"https://slack-redir.net/link?url=https%3A%2F%2Fexample.com%2Fdoc\">"
+                      "doc</a> <a data-stringify-link=\"javascript:x()\" href=\"https://ok.example"
+                      "\">ok</a> <a data-stringify-link=\"javascript:x()\">no</a>",
+                      {"p [plan](https://example.com/plan) [doc](https://example.com/doc) "
+                       "[ok](https://ok.example) no"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TreeConverter, SetsTheEditorsBlockStyles) {
@@ -158,6 +207,47 @@ TEST(TreeConverter, SetsTheEditorsBlockStyles) {
     EXPECT_EQ(text->attributesAt(6).value(TextKey::Font), base().value(TextKey::Font));
     EXPECT_EQ(text->attributesAt(6).value(TextKey::ForegroundColor),
               base().value(TextKey::ForegroundColor));
+}
+
+// The Windows clipboard's HTML form, as programs under Wine and shared clipboards pass it on:
+// a header of byte offsets, then the page with the copied fragment marked inside it.
+QByteArray windowsClipboardHtml(const QByteArray& before, const QByteArray& fragment,
+                                const QByteArray& after) {
+    const QByteArray header = "Version:0.9\r\nStartHTML:%1\r\nEndHTML:%2\r\n"
+                              "StartFragment:%3\r\nEndFragment:%4\r\n";
+    const qsizetype headerLength = QString::fromLatin1(header)
+                                       .arg(0, 10, 10, QChar('0'))
+                                       .arg(0, 10, 10, QChar('0'))
+                                       .arg(0, 10, 10, QChar('0'))
+                                       .arg(0, 10, 10, QChar('0'))
+                                       .size();
+    const QByteArray start = "<html><body>\r\n" + before + "<!--StartFragment-->";
+    const QByteArray end = "<!--EndFragment-->" + after + "\r\n</body></html>";
+    const auto pad = [](qsizetype n) { return QStringLiteral("%1").arg(n, 10, 10, QChar('0')); };
+    const qsizetype startHtml = headerLength;
+    const qsizetype startFragment = startHtml + start.size();
+    const qsizetype endFragment = startFragment + fragment.size();
+    const qsizetype endHtml = endFragment + end.size();
+    return QString::fromLatin1(header)
+               .arg(pad(startHtml), pad(endHtml), pad(startFragment), pad(endFragment))
+               .toLatin1() +
+           start + fragment + end;
+}
+
+TEST(TreeConverter, ReadsTheWindowsClipboardFormWithoutItsHeader) {
+    const QByteArray copy = windowsClipboardHtml("", "<p>Caf\xC3\xA9 <b>menu</b></p>", "");
+    const auto text = withoutPasteMarker(HTMLTreeConverter::convert(copy));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(describe(*text), (QStringList{QString::fromUtf8("p Café **menu**")}));
+    EXPECT_EQ(string(QString::fromUtf8(copy)), QString::fromUtf8("Café menu"));
+
+    // Offsets that point outside the data: the header is still not content.
+    QByteArray broken = copy;
+    broken.replace("StartHTML:00000000", "StartHTML:99999999");
+    EXPECT_EQ(string(QString::fromUtf8(broken)), QString::fromUtf8("Café menu"));
+
+    // Text that merely starts like a header is content.
+    EXPECT_EQ(string("Version:2 is out<p>now</p>"), "Version:2 is out\nnow");
 }
 
 TEST(TreeConverter, MarksOnlyTheFirstCharacterAsPreAnnotated) {

@@ -45,7 +45,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NumberedItemsKeepTheirNumbers", "2. second\n007. x\n10. ten",
              "«2. second\n7. x\n10. ten»{}"},
         Case{"DecimalIsNoItem", "12.5 kg\n# H", "«12.5 kg\n»{}«H»{28pt B h1}"},
-        Case{"SpansDoNotNest", "**bold *and* more**", "«bold *and* more»{B}"},
+        Case{"SpansNest", "**bold *and* more**", "«bold »{B}«and»{B I}« more»{B}"},
+        Case{"SpansCloseTogether", "**is bold *and italic***", "«is bold »{B}«and italic»{B I}"},
+        Case{"TripleMarkersAreBoldAndItalic", "***x*** and **a***b*",
+             "«x»{B I}« and »{}«a»{B}«b»{I}"},
+        // A marker with white space on the side of its text opens or closes nothing.
+        Case{"ArithmeticIsNoEmphasis", "2 * 3 * 4 and **b**", "«2 * 3 * 4 and »{}«b»{B}"},
+        Case{"CodeSpansOfMoreBackticks", "``a ` b`` and `` `x` ``", "«a ` b»{M}« and »{}«`x`»{M}"},
+        Case{"LinkTextKeepsItsSpans", "[**bold** link](https://e.com)",
+             "«bold»{B link=https://e.com}« link»{link=https://e.com}"},
+        Case{"SpansAroundLinksAndCode", "**see [the](https://e.com) `x`**",
+             "«see »{B}«the»{B link=https://e.com}« »{B}«x»{B M}"},
         Case{"InlineSpans", "~~gone~~ *it* `code` plain",
              "«gone»{S}« »{}«it»{I}« »{}«code»{M}« plain»{}"},
         Case{"UnclosedMarkersStayText", "a *b\n~~c `d **e\n# H",
@@ -62,10 +72,22 @@ INSTANTIATE_TEST_SUITE_P(
              "«x = 1\n  **y**»{12pt M code}«\nafter»{}"},
         Case{"IndentedFenceStillFences", "text\n   ```\ncode\n   ```",
              "«text\n»{}«code»{12pt M code}"},
-        Case{"UnclosedFenceIsCode", "```\nfirst\nsecond", "«first\nsecond»{12pt M code}"},
+        // Text that is not a complete fenced block never disappears into one.
+        Case{"FenceAndTextOnOneLineIsInlineCode", "```npm install x```\nthen **run** it",
+             "«npm install x»{M}«\nthen »{}«run»{B}« it»{}"},
+        Case{"UnclosedFenceStaysText", "Intro\n```npm install x\n- item\n# Heading",
+             "«Intro\n```npm install x\n• item\n»{}«Heading»{28pt B h1}"},
+        Case{"UnclosedFenceAloneStaysText", "```\nfirst\n- second", "«```\nfirst\n• second»{}"},
+        Case{"ClosingFenceAsLongAsTheOpening", "````\n```\ncode\n````", "«```\ncode»{12pt M code}"},
+        Case{"FenceNamingALanguageDoesNotClose", "```\na\n```js\nb\n```",
+             "«a\n```js\nb»{12pt M code}"},
         Case{"EmptyFenceGivesNoText", "```\n```\n# H", "«H»{28pt B h1}"},
-        Case{"EmptyLinesLeadingDroppedBetweenKept", "\n\n# A\n\nb **c**",
-             "«A»{28pt B h1}«\n\nb »{}«c»{B}"},
+        // One blank line separates blocks, as Markdown is written; each further one is an
+        // empty paragraph.
+        Case{"BlankLinesSeparateBlocks", "\n\n# A\n\nb **c**\n\n\nd *e*\n",
+             "«A»{28pt B h1}«\nb »{}«c»{B}«\n\nd »{}«e»{I}«\n»{}"},
+        Case{"HardBreaksKeepTheParagraph", "**a**  \nb\n> q  \nr\n- item",
+             "«a»{B}«\u2028b\n»{}«q\u2028r»{quote}«\n• item»{}"},
         Case{"BeyondTheBasicPlane", "# 😀 Emoji 𝄞\n- 𝒳 **𝔹old** `𝟘`",
              "«😀 Emoji 𝄞»{28pt B h1}«\n• 𝒳 »{}«𝔹old»{B}« »{}«𝟘»{M}"},
         Case{"HashOnlyHeadingGivesNothing", "# ", "none"}),
@@ -161,12 +183,21 @@ TEST(MarkdownInterpreter, InlineParseOfAnEmptyLine) {
 // at every character; the scan stays linear and the text comes through whole.
 TEST(MarkdownInterpreter, LongLinesOfUnclosedOpenersStayText) {
     for (const QString& unit : {QStringLiteral("["), QStringLiteral("[a]("), QStringLiteral("[a]"),
-                                QStringLiteral("*")}) {
+                                QStringLiteral("*"), QStringLiteral(" *a"), QStringLiteral("a* "),
+                                QStringLiteral(" **a"), QStringLiteral(" ~~a")}) {
         const QString line = unit.repeated(100000) + QStringLiteral("\n# end");
         const auto text = MarkdownInterpreter::interpret(line);
         ASSERT_TRUE(text);
         EXPECT_EQ(text->string(), unit.repeated(100000) + QStringLiteral("\nend"));
     }
+}
+
+// Fences that nothing closes are told at once, not by searching the rest of the text for each.
+TEST(MarkdownInterpreter, ManyUnclosedFencesStayText) {
+    const QString fences = QStringLiteral("```a\n").repeated(50000);
+    const auto text = MarkdownInterpreter::interpret(fences + QStringLiteral("# end"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->string(), fences + QStringLiteral("end"));
 }
 
 TEST(MarkdownInterpreter, FixtureWithEveryConstruct) {

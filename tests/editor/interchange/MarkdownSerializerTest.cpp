@@ -83,8 +83,8 @@ struct RoundTrip {
 class MarkdownRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 // The two directions are not symmetric by design: the interpreter writes list items as marker
-// text without list attributes, the serializer writes no nesting, and code block lines go out
-// without fences. Each row pins what a trip through Markdown keeps.
+// text without list attributes, and the serializer writes no nesting. Each row pins what a trip
+// through Markdown keeps.
 TEST_P(MarkdownRoundTrip, TextToMarkdownAndBack) {
     const RoundTrip& row = GetParam();
     const AttributedText text = row.build().text();
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                           .listItem("▪ ", "three\n", 3, "bullet")
                           .listItem("• ", "four", 4, "bullet");
                   },
-                  "- one\n◦ two\n▪ three\n- four", "«• one\n◦ two\n▪ three\n• four»{}"},
+                  "- one\n\n◦ two\n\n▪ three\n\n- four", "«• one\n◦ two\n▪ three\n• four»{}"},
         RoundTrip{"NumbersAtThreeLevels",
                   [] {
                       return EditorText()
@@ -115,14 +115,23 @@ INSTANTIATE_TEST_SUITE_P(
                           .listItem("iv. ", "deeper\n", 3, "ordered")
                           .listItem("2. ", "two", 1, "ordered");
                   },
-                  "1. one\na. sub\niv. deeper\n2. two", "«1. one\na. sub\niv. deeper\n2. two»{}"},
+                  "1. one\n\na. sub\n\niv. deeper\n\n2. two",
+                  "«1. one\na. sub\niv. deeper\n2. two»{}"},
         RoundTrip{"Tasks", [] { return EditorText().task("todo\n", false).task("done", true); },
                   "- [ ] todo\n- [x] done", "«☐ todo»{todo}«\n»{}«☑ done»{done}"},
         RoundTrip{"Quote", [] { return EditorText().quote("Wise words\n").add("after"); },
-                  "> Wise words\nafter", "«Wise words»{quote}«\nafter»{}"},
-        RoundTrip{"CodeBlockLinesGoOutAsTheyAre",
-                  [] { return EditorText().code("let x = 1\n").code("y = **2**"); },
-                  "let x = 1\ny = **2**", "«let x = 1\ny = »{}«2»{B}"},
+                  "> Wise words\n\nafter", "«Wise words»{quote}«\nafter»{}"},
+        RoundTrip{"CodeBlocksAreFenced",
+                  [] {
+                      return EditorText()
+                          .add("Run:\n")
+                          .code("let x = 1\n")
+                          .code("\n")
+                          .code("# y = **2** ```\n")
+                          .add("done");
+                  },
+                  "Run:\n\n````\nlet x = 1\n\n# y = **2** ```\n````\n\ndone",
+                  "«Run:\n»{}«let x = 1\n\n# y = **2** ```»{12pt M code}«\ndone»{}"},
         RoundTrip{"Links",
                   [] {
                       return EditorText()
@@ -147,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                           .listItem("• ", "𝒳 ", 1, "bullet")
                           .bold("𝔹old");
                   },
-                  "## **😀 𝄞**\n- 𝒳 **𝔹old**", "«😀 𝄞»{22pt B h2}«\n• 𝒳 »{}«𝔹old»{B}"},
+                  "## **😀 𝄞**\n\n- 𝒳 **𝔹old**", "«😀 𝄞»{22pt B h2}«\n• 𝒳 »{}«𝔹old»{B}"},
         RoundTrip{"InlineMarks",
                   [] {
                       TextFont bi = EditorContext::defaultFont().withBold(true).withItalic(true);
@@ -159,7 +168,22 @@ INSTANTIATE_TEST_SUITE_P(
                           .add(" ")
                           .add("c", {{TextKey::Font, EditorText::font(mono)}});
                   },
-                  "***x*** ~~gone~~ `c`", "«*x»{B}«* »{}«gone»{S}« »{}«c»{M}"}),
+                  "***x*** ~~gone~~ `c`", "«x»{B I}« »{}«gone»{S}« »{}«c»{M}"},
+        // A span stays open across the runs that keep it, and white space at a span's edge
+        // goes outside its markers, where a reader can still see the span.
+        RoundTrip{"EmphasisNests",
+                  [] {
+                      TextFont bi = EditorContext::defaultFont().withBold(true).withItalic(true);
+                      return EditorText()
+                          .add("This ")
+                          .bold("is bold ")
+                          .add("and italic", {{TextKey::Font, EditorText::font(bi)}})
+                          .add(", ")
+                          .bold(" spaced ")
+                          .add("end");
+                  },
+                  "This **is bold *and italic***,  **spaced** end",
+                  "«This »{}«is bold »{B}«and italic»{B I}«,  »{}«spaced»{B}« end»{}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MarkdownSerializer, EmptyTextGivesNothing) {
@@ -173,27 +197,30 @@ TEST(MarkdownSerializer, BlocksComeFromTheAnnotations) {
     annotations.taskItems.append({{4, 6}, true});
     annotations.codeBlocks.append({{11, 10}, true});
     EXPECT_EQ(MarkdownSerializer::serialize(text, annotations),
-              "###### Big\n- [x] done\ncode **x**\n\nplain");
+              "###### Big\n\n- [x] done\n\n```\ncode **x**\n```\n\n\nplain");
     // An entry belongs to every paragraph it touches; the first entry of a kind wins.
     annotations = {};
     annotations.headings.append({{2, 3}, 2});
     annotations.headings.append({{0, 1}, 1});
     EXPECT_EQ(
         MarkdownSerializer::serialize(AttributedText(QStringLiteral("ab\ncd\nef")), annotations),
-        "## ab\n## cd\nef");
+        "## ab\n\n## cd\n\nef");
     // A heading outranks a quote and a task on the same paragraph; unchecked tasks are open.
     annotations = {};
     annotations.blockQuotes.append({{0, 1}, true});
     annotations.taskItems.append({{3, 1}, false});
     annotations.headings.append({{3, 1}, 3});
     EXPECT_EQ(MarkdownSerializer::serialize(AttributedText(QStringLiteral("q\n\nt")), annotations),
-              "> q\n\n### t");
+              "> q\n\n\n### t");
 }
 
 TEST(MarkdownSerializer, MarkersAndBreaks) {
-    EXPECT_EQ(serialize(AttributedText(QStringLiteral("007. x\n• b\n◦ c"))), "7. x\n- b\n◦ c");
+    EXPECT_EQ(serialize(AttributedText(QStringLiteral("007. x\n• b\n◦ c"))), "7. x\n\n- b\n\n◦ c");
     EXPECT_EQ(serialize(AttributedText(QStringLiteral("one\u2028two"))), "one  \ntwo");
-    EXPECT_EQ(serialize(AttributedText(QStringLiteral("a\r\nb\u2029c\n"))), "a\nb\nc");
+    EXPECT_EQ(serialize(AttributedText(QStringLiteral("a\r\nb\u2029c\n"))), "a\n\nb\n\nc");
+    // Items of one list follow each other; empty paragraphs at the ends keep nothing apart.
+    EXPECT_EQ(serialize(AttributedText(QStringLiteral("\n• a\n• b\n\n• c\n1. d\n \n"))),
+              "- a\n- b\n\n\n- c\n\n1. d");
     EXPECT_EQ(serialize(AttributedText(QStringLiteral("* not # escaped _"))), "* not # escaped _");
 }
 
@@ -211,7 +238,7 @@ TEST(MarkdownSerializer, ManyAnnotatedParagraphs) {
         text.heading(QStringLiteral("h"), 1 + i % 6).nl().quote(QStringLiteral("q\n"));
     const QString markdown = serialize(text.text());
     EXPECT_EQ(markdown.count(QStringLiteral("> q")), 20000);
-    EXPECT_TRUE(markdown.startsWith(QStringLiteral("# **h**\n> q\n## **h**\n> q\n###")));
+    EXPECT_TRUE(markdown.startsWith(QStringLiteral("# **h**\n\n> q\n\n## **h**\n\n> q\n\n###")));
 }
 
 } // namespace

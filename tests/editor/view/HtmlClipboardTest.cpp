@@ -146,4 +146,40 @@ TEST_F(HtmlClipboard, RefusedHtmlFallsBackToPlainTextOnly) {
     EXPECT_EQ(view.storage().string(), "kept");
 }
 
+// Word's list paragraphs, as Word puts them on the clipboard, paste as the editor's own lists.
+TEST_F(HtmlClipboard, WordListsPasteAsTheEditorsLists) {
+    load(AttributedText("x", EditorContext::defaultTypingAttributes()));
+    auto* data = new QMimeData;
+    data->setData(
+        ClipboardFormat::Html,
+        "<html><body><!--StartFragment--><p class=MsoListParagraphCxSpFirst "
+        "style='text-indent:-.25in;mso-list:l0 level1 lfo1'><![if !supportLists]><span "
+        "style='mso-list:Ignore'>1.<span style='font:7.0pt \"Times New Roman\"'>&nbsp;&nbsp; "
+        "</span></span><![endif]>First<o:p></o:p></p>\r\n<p class=MsoListParagraphCxSpLast "
+        "style='margin-left:1.0in;text-indent:-.25in;mso-list:l0 level2 lfo1'><![if "
+        "!supportLists]><span style='mso-list:Ignore'>a.<span style='font:7.0pt \"Times New "
+        "Roman\"'>&nbsp;&nbsp; </span></span><![endif]>Nested<o:p></o:p></p><!--EndFragment-->"
+        "</body></html>");
+    data->setText("1. First\na. Nested");
+    pasteOverAll(data);
+    const TextStorage& storage = view.storage();
+    ASSERT_EQ(storage.string(), "1. First\na. Nested");
+    EXPECT_EQ(storage.attribute(TextKey::ListType, 0), "ordered");
+    EXPECT_EQ(storage.attribute(TextKey::ListLevel, 0), 1);
+    EXPECT_EQ(storage.attribute(TextKey::ListLevel, 9), 2);
+}
+
+// Pasted Markdown whose fence and code share a line loses no words and swallows no lines.
+TEST_F(HtmlClipboard, MarkdownFenceOnOneLineKeepsEveryWord) {
+    load(AttributedText("x", EditorContext::defaultTypingAttributes()));
+    auto* data = new QMimeData;
+    data->setText("Install it:\n```npm install x```\nthen **run** it\n- done");
+    pasteOverAll(data);
+    const TextStorage& storage = view.storage();
+    ASSERT_EQ(storage.string(),
+              QString::fromUtf8("Install it:\nnpm install x\nthen run it\n• done"));
+    EXPECT_TRUE(TextAttr::font(storage.attributesAt(31)).value_or(TextFont()).isBold());
+    EXPECT_FALSE(storage.attribute(TextKey::CodeBlock, 30).toBool()) << "later lines are no code";
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/EditorState.h"
+#include "editor/interchange/PlainBody.h"
 #include "foundation/Error.h"
 #include "foundation/VirtualScheduler.h"
 #include "support/LogCapture.h"
@@ -120,9 +121,9 @@ TEST_F(WebEditorCoordinatorTest, MountTakesTheRichestStoredForm) {
          {"b", {}, QByteArray("{nope"), QStringLiteral("<p>h</p>"), {}, {}},
          {{"html", "<p>h</p>"}},
          "Web editor mount: source HTML path"},
-        {"plain text paragraphs",
+        {"plain text, a paragraph per line",
          {"one\n\ntwo <three>\nfour", {}, {}, {}, {}, {}},
-         {{"html", "<p>one</p><p>two &lt;three&gt;<br>four</p>"}},
+         {{"html", "<p>one</p><p></p><p>two &lt;three&gt;</p><p>four</p>"}},
          "Web editor mount: plainText path"},
         {"empty content", {}, {}, "Web editor mount: empty path"},
     };
@@ -139,8 +140,11 @@ TEST_F(WebEditorCoordinatorTest, MountTakesTheRichestStoredForm) {
     WebRichTextEditorCoordinator c(host, state, nullptr, collaborators());
     c.setContent({"", rtf, {}, {}, {}, {}});
     EXPECT_TRUE(c.mountPayload().value("html").toString().contains("from rtf"));
-    EXPECT_EQ(WebRichTextEditorCoordinator::plainTextToMountHTML("a\n\n\n\nb"),
-              "<p>a</p><p></p><p>b</p>");
+    // A plain body comes back from the page's HTML as it went in, blank lines and all.
+    for (const QString plain : {"a\n\n\n\nb", "Hi,\n\nThanks & <bye>\nAnn", "one"}) {
+        EXPECT_EQ(PlainBody::ofHTML(WebRichTextEditorCoordinator::plainTextToMountHTML(plain)),
+                  plain);
+    }
 }
 
 TEST_F(WebEditorCoordinatorTest, TwoQuickEditsRegenerateTheBodyOnceFromTheLatestHTML) {

@@ -180,6 +180,27 @@ TEST_F(WebEditorLive, EveryBlockAndMarkSurvivesTypingAndTheToolbar) {
     ASSERT_TRUE(waitUntil([&] { return screen.coordinator().content().richBody.has_value(); }));
 }
 
+TEST_F(WebEditorLive, TheBodyIsThePlainFormOfWhatThePageShows) {
+    // The signature as the page writes it: bold, a two-item list and a link line.
+    Screen screen(*host);
+    TemplateContent content;
+    content.richBodyHTML = QStringLiteral(
+        "<p>Best regards, <strong>Ann</strong></p><ul><li><p>first point</p></li><li><p>second "
+        "point</p></li></ul><p>See <a href=\"https://example.com/\">https://example.com/</a></p>");
+    screen.editor->update(content, true);
+    ASSERT_TRUE(screen.show());
+    ASSERT_TRUE(waitUntil([&] { return screen.state.isReady(); }, 30000));
+    screen.editor->focusEditor();
+    ASSERT_TRUE(waitUntil([&] { return takesKeys(*host, *screen.editor); }));
+    ASSERT_EQ(screen.keys({"ctrl+End", "Return"}), 0);
+    ASSERT_EQ(screen.type(QStringLiteral("Ann")), 0);
+    const QString expected = QStringLiteral(
+        "Best regards, Ann\n• first point\n• second point\nSee https://example.com/\nAnn");
+    EXPECT_TRUE(waitUntil([&] { return screen.coordinator().content().body == expected; }))
+        << screen.coordinator().content().body.toStdString() << "\n"
+        << screen.html().toStdString();
+}
+
 TEST_F(WebEditorLive, AKilledPageComesBackWithTheDocumentAndNothingIsLost) {
     Screen screen(*host);
     screen.editor->update(TemplateContent{QStringLiteral("Start"), {}, {}, {}, {}, {}}, true);

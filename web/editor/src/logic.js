@@ -83,12 +83,12 @@ export function computeFlags(editor) {
   };
 }
 
-// The body of "contentChanged". Paragraphs are separated by a blank line in "text", the form the
-// program splits when it mounts plain text.
+// The body of "contentChanged". The program makes the plain body from "html"; "text", one line
+// per block, is its fallback for an HTML it cannot read.
 export function contentMessage(editor) {
   return {
     html: editor.getHTML(),
-    text: editor.getText({ blockSeparator: "\n\n" }),
+    text: editor.getText({ blockSeparator: "\n" }),
     json: editor.getJSON(),
   };
 }
