@@ -64,7 +64,8 @@ CrossApplicationPlatform CrossApplicationPlatform::create(const DisplaySession& 
         platform.accessibility = std::make_unique<AtspiReader>(scheduler);
         platform.makeKeyGrabber = [] { return std::make_unique<X11KeyGrabber>(); };
         platform.makeInputObserver = [](const QString& threadName) {
-            return std::make_unique<X11InputObserver>(threadName);
+            // Releases and keyboard requests too: the expansion accounts for every key.
+            return std::make_unique<X11InputObserver>(threadName, QByteArray(), true, true);
         };
     } else {
         platform.backend = QStringLiteral("unavailable");

@@ -5,6 +5,7 @@
 #include "expansion/PasteService.h"
 #include "expansion/SnippetStore.h"
 #include "expansion/SnippetTapState.h"
+#include "expansion/TypingHold.h"
 #include "foundation/UserDefaults.h"
 #include "logging/AnalyticsEvent.h"
 #include "logging/AnalyticsService.h"
@@ -18,8 +19,6 @@
 #include "settings/Preferences.h"
 #include "settings/TextUtilities.h"
 
-#include <QTextBoundaryFinder>
-
 namespace penwick {
 
 namespace {
@@ -31,30 +30,6 @@ bool isPanelKeyCode(int virtualKey) {
            virtualKey == VirtualKey::Escape || virtualKey == VirtualKey::DownArrow ||
            virtualKey == VirtualKey::UpArrow;
 }
-
-// The chord that types `character` on the US layout the key table describes, if any.
-std::optional<KeyChord> chordFor(const QString& character) {
-    if (character == u"\r" || character == u"\n")
-        return KeyChord{VirtualKey::Return, {}};
-    if (character == u"\t")
-        return KeyChord{VirtualKey::Tab, {}};
-    if (character.size() != 1 || character.at(0).unicode() < 0x20 ||
-        character.at(0).unicode() > 0x7e)
-        return std::nullopt;
-    const QChar c = character.at(0);
-    const auto key = KeyTable::virtualKeyForKeysym(c.unicode());
-    if (!key)
-        return std::nullopt;
-    const auto plain = KeyTable::characterForVirtualKey(*key);
-    KeyChord chord{*key, {}};
-    if (!plain || *plain != c)
-        chord.modifiers = InputModifier::Shift;
-    return chord;
-}
-
-// Most entries an expansion keeps of what reached the target meanwhile: the typed text plus
-// our own backspaces and a keyword's worth of the user's keys.
-constexpr int MaxIntrusions = 3 * SnippetMatcher::MaxKeywordLength + 2;
 
 } // namespace
 
@@ -150,87 +125,14 @@ void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QS
     }
     m_isExpanding = true;
     m_c.tapState->setExpanding(true);
-    m_intrusions.clear();
-    m_observedBackspaces = 0;
-    m_observedTyped = 0;
-    m_intrusionOverflow = false;
-    m_confirmKeyPending = m_expandingFromPanel;
+    // Every key observed from here on belongs to this expansion.
+    if (m_c.typing)
+        m_c.typing->arm(typedText, m_expandingFromPanel);
     m_expandingFromPanel = false;
     spawn([this, entry, typedText, life = std::weak_ptr<int>(m_life)]() -> Task<void> {
         if (life.lock())
             co_await autoExpand(entry, typedText);
     });
-}
-
-void SnippetExpander::noteKeyDuringExpansion(const QString& text, bool isBackspace) {
-    if (!m_isExpanding)
-        return;
-    // The Return or Tab that confirmed a suggestion was taken by the grab and never reached
-    // the target; the observation may still report it, before any of our backspaces.
-    if (m_confirmKeyPending && !isBackspace && m_observedBackspaces == 0 &&
-        (text == u"\r" || text == u"\t")) {
-        m_confirmKeyPending = false;
-        return;
-    }
-    if (isBackspace)
-        ++m_observedBackspaces;
-    if (!isBackspace && text.isEmpty())
-        return; // arrows, modifiers: nothing typed
-    if (!isBackspace)
-        ++m_observedTyped;
-    if (m_intrusions.size() >= MaxIntrusions) {
-        m_intrusionOverflow = true;
-        return;
-    }
-    m_intrusions.append({text, isBackspace});
-}
-
-Task<void> SnippetExpander::waitForEcho(std::function<bool()> echoed) {
-    if (!observesOwnKeys)
-        co_return;
-    std::weak_ptr<int> life = m_life;
-    Scheduler& scheduler = *m_c.scheduler;
-    const MonoTime deadline = deadlineAfter(scheduler.now(), BackspaceEchoWait);
-    while (!echoed() && scheduler.now() < deadline) {
-        auto pause = scheduler.sleep(std::chrono::milliseconds(2));
-        co_await pause;
-        if (!life.lock())
-            co_return;
-    }
-}
-
-Task<void> SnippetExpander::waitForBackspaceEcho(int expected) {
-    co_await waitForEcho([this, expected] { return m_observedBackspaces >= expected; });
-}
-
-int SnippetExpander::typeAgain(const QStringList& keys) {
-    int typed = 0;
-    for (const QString& key : keys) {
-        if (const auto chord = chordFor(key)) {
-            try {
-                m_c.injector->tap(*chord);
-                ++typed;
-            } catch (const InputError&) {
-            }
-        }
-    }
-    return typed;
-}
-
-Task<void> SnippetExpander::restoreTypedText(QStringList deleted, int retypedUserKeys) {
-    // What the user typed is put back as they left it: the keyword, then their own keys. The
-    // keyword is typed again rather than the template, which would reach the target only where
-    // every character is on the key table's layout, and would race a target that fetches late.
-    if (retypedUserKeys > 0)
-        sendBackspaces(retypedUserKeys);
-    const int expected = m_observedTyped + int(deleted.size());
-    const int typed = typeAgain(deleted);
-    if (typed < deleted.size()) {
-        Log::warning(snippets, QStringLiteral("Typed text could not all be typed again"),
-                     {{QStringLiteral("count"), QString::number(deleted.size() - typed)}});
-    }
-    // The keys come back through the observation: while the expansion runs they are no keyword.
-    co_await waitForEcho([this, expected] { return m_observedTyped >= expected; });
 }
 
 Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QString typedText) {
@@ -253,70 +155,42 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         }
     }
 
+    // What the user types from here on waits until the template is in.
+    if (m_c.typing && !m_c.typing->hold())
+        Log::info(snippets, QStringLiteral("The keyboard is held by another program — keys typed "
+                                           "during the expansion reach the target as typed"));
+
     // The user's clipboard is saved here, and comes back once the target itself fetched the
     // template (a clipboard manager fetching it first does not count).
     const quint64 ticket = pasteService->beginPaste();
-    QStringList deleted;  // what our backspaces took from the target, in order
-    QStringList userKeys; // every key the user typed meanwhile, in order
-    int retypedUserKeys = 0;
+    // What our backspaces took of the keyword, typed again where the paste does not land.
+    QString deleted;
     bool pasted = false;
     bool landed = false;
     try {
         // The template goes on the clipboard first, so the keystrokes that delete the keyword
         // and paste follow each other without a pause the user could type into.
         pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
-        // Replay on a model of the target's text what reached it since the terminator: the
-        // typed keyword, then the user's keys and the backspaces in the order they arrived.
-        struct Piece {
-            QString text;
-            bool fromUser = false;
-        };
-        QList<Piece> model;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, typedText);
-        for (qsizetype start = 0, end; (end = finder.toNextBoundary()) > 0; start = end)
-            model.append({typedText.mid(start, end - start), false});
-        sendBackspaces(deleteCount);
-        for (const Piece& piece : std::as_const(model))
-            deleted.append(piece.text);
-        co_await waitForBackspaceEcho(deleteCount);
+        // In the target's own terms: what it holds since the keyword began.
+        std::optional<int> erase = deleteCount;
+        if (m_c.typing)
+            erase = co_await m_c.typing->charactersToErase();
         if (!life.lock())
             co_return;
-
-        for (const Intrusion& key : std::as_const(m_intrusions)) {
-            if (key.isBackspace) {
-                if (!model.isEmpty())
-                    model.removeLast();
-            } else {
-                model.append({key.text, true});
-                userKeys.append(key.text);
-            }
+        if (!erase) {
+            Log::info(snippets, QStringLiteral("The keyword changed before it was replaced — "
+                                               "not expanding"));
+            pasteService->abandonPaste(ticket);
+        } else {
+            sendBackspaces(*erase);
+            deleted = m_c.typing ? m_c.typing->erasedKeyword() : typedText;
+            pasteService->simulatePaste(SoundFeedbackKind::snippet);
+            pasted = true;
+            landed = co_await pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
+                                                        PasteLandingWait);
+            if (!life.lock())
+                co_return;
         }
-        // Whatever is left holds keyword characters or user keys in the wrong place: delete it
-        // and type the user's keys again after the template.
-        const int leftover = int(model.size());
-        if (leftover > 0 && !userKeys.isEmpty()) {
-            Log::info(snippets, QStringLiteral("Keys typed during expansion — repairing"),
-                      {{QStringLiteral("keys"), QString::number(userKeys.size())},
-                       {QStringLiteral("extraBackspaces"), QString::number(leftover)}});
-        }
-        if (leftover > 0)
-            sendBackspaces(leftover);
-        pasteService->simulatePaste(SoundFeedbackKind::snippet);
-        pasted = true;
-        retypedUserKeys = typeAgain(userKeys);
-        const int untypable = int(userKeys.size()) - retypedUserKeys;
-        if (untypable > 0 || m_intrusionOverflow) {
-            Log::warning(snippets,
-                         QStringLiteral("Keys typed during expansion could not be typed again"),
-                         {{QStringLiteral("count"), QString::number(untypable)},
-                          {QStringLiteral("overflow"), booleanText(m_intrusionOverflow)}});
-        }
-        m_intrusions.clear();
-
-        landed = co_await pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
-                                                    PasteLandingWait);
-        if (!life.lock())
-            co_return;
     } catch (const std::exception& error) {
         if (!life.lock())
             co_return;
@@ -325,18 +199,16 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         if (!pasted)
             pasteService->abandonPaste(ticket);
     }
-    if (!landed && (!deleted.isEmpty() || !userKeys.isEmpty())) {
-        try {
-            co_await restoreTypedText(deleted + userKeys, retypedUserKeys);
-        } catch (const std::exception& error) {
-            Log::error(snippets, QStringLiteral("Typed text could not be typed again"),
-                       LogError(error));
-        }
+    // The keys the user typed meanwhile follow the template; where it did not land, the keyword
+    // comes back before them.
+    if (m_c.typing) {
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto releasing = m_c.typing->release(landed ? QString() : deleted);
+        co_await releasing;
         if (!life.lock())
             co_return;
     }
 
-    m_intrusions.clear();
     m_isExpanding = false;
     m_c.tapState->setExpanding(false);
     if (!landed) {

@@ -41,6 +41,13 @@ protected:
         targetText = "Hello ";
     }
 
+    // The first key sequence posted, once the hold has begun (its marker comes back through
+    // the observation first).
+    Tap firstTap() {
+        scheduler.advance(3ms);
+        return injector().taps().value(0);
+    }
+
     std::shared_ptr<Template> sig;
     PasteboardItem userClipboard;
 };
@@ -65,7 +72,7 @@ TEST_F(SnippetExpansionTest, ReplacesTheKeywordAndPutsEveryClipboardFlavourBackA
     EXPECT_EQ(service().tapState().triggerCharCode(), 0x2014);
     injector().clear();
     type(QString(QChar(0x2014)) + "sig ");
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5}));
+    EXPECT_EQ(firstTap(), (Tap{backspace, 5}));
     settle();
     EXPECT_EQ(targetText, "Hello Kind regards, AnnKind regards, Ann");
 }
@@ -159,27 +166,71 @@ TEST_F(SnippetExpansionTest, AFailureAfterTheBackspacesStillRestoresTheClipboard
     EXPECT_EQ(targetText, "Kind regards, Ann");
 }
 
-TEST_F(SnippetExpansionTest, KeysTypedWhileTheExpansionRunsAreKeptInOrder) {
-    // "x" and "y" reach the target after the terminator, before the backspaces do.
-    type(";sig ");
-    type("xY", false);
+TEST_F(SnippetExpansionTest, KeysTypedDuringTheExpansionFollowTheTemplateInTheOrderTyped) {
+    // "x" and "Y" reach the target after the terminator, before the hold begins: they are
+    // erased with the keyword and typed again after the template.
+    type(";sig xY", false);
     settle();
     EXPECT_EQ(targetText, "Hello Kind regards, AnnxY");
-    EXPECT_EQ(injector().taps().value(1), (Tap{backspace, 2})) << "the keyword's rest";
-    EXPECT_TRUE(
-        log.contains("Keys typed during expansion — repairing {extraBackspaces=2, keys=2}"));
+    EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 7}, {paste, 1}}));
+    EXPECT_EQ(injector().releases().value(0).size(), 2);
     EXPECT_FALSE(log.contains("xY"));
 
-    // Keys that arrive after the paste land after it and need no repair.
+    // Keys typed once the hold has begun reach the target only after the template, and a
+    // keyword among them is no keyword: the expansion types it as typed.
     targetText = "";
     injector().clear();
     type(";sig ");
-    scheduler.advance(10ms);
-    ASSERT_EQ(injector().taps().size(), 2) << "pasted";
-    type("z");
+    type("z;sig ");
+    EXPECT_EQ(targetText, ";sig ") << "held";
     settle();
-    EXPECT_EQ(targetText, "Kind regards, Annz");
+    EXPECT_EQ(targetText, "Kind regards, Annz;sig ");
     EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 5}, {paste, 1}}));
+    EXPECT_FALSE(service().expander().isExpanding());
+
+    // Typed again after the expansion ended, it is a keyword again.
+    targetText = "";
+    injector().clear();
+    type(";sig ");
+    settle();
+    EXPECT_EQ(targetText, "Kind regards, Ann");
+}
+
+TEST_F(SnippetExpansionTest, KeysThatChangedTheKeywordBeforeTheHoldCancelTheExpansion) {
+    // Erased into the keyword, or moved the caret: nothing is erased or pasted, and what waited
+    // is typed as it was.
+    for (const QString& after : {QStringLiteral("\b"), QStringLiteral("x\b\b")}) {
+        SCOPED_TRACE(after.size());
+        targetText = "";
+        injector().clear();
+        type(";sig " + after, false);
+        type("q");
+        settle();
+        EXPECT_TRUE(injector().taps().isEmpty());
+        EXPECT_EQ(targetText, ";sigq");
+        EXPECT_FALSE(service().expander().isExpanding());
+    }
+    // A click may have moved the caret: the same.
+    targetText = "";
+    type(";sig ", false);
+    InputEvent click;
+    click.kind = InputEvent::Kind::ButtonDown;
+    observer->deliver(click);
+    settle();
+    EXPECT_TRUE(injector().taps().isEmpty());
+    EXPECT_EQ(targetText, ";sig ");
+    EXPECT_TRUE(log.contains("The keyword changed before it was replaced — not expanding"));
+    EXPECT_FALSE(log.contains("Snippet expanded successfully"));
+    EXPECT_EQ(pasteboard().contents(), userClipboard);
+}
+
+TEST_F(SnippetExpansionTest, WithTheKeyboardHeldElsewhereKeysLandAsTypedAndNothingMoreIsErased) {
+    injector().setKeyboardTaken(true);
+    type(";sig x", false);
+    settle();
+    EXPECT_EQ(targetText, "Hello Kind regards, Annx") << "x erased and typed again";
+    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 6}));
+    EXPECT_TRUE(log.contains("The keyboard is held by another program"));
 }
 
 TEST_F(SnippetExpansionTest, ARichTemplateArrivesAsItsPlainFormAndItsOldBodyIsMended) {
@@ -250,7 +301,7 @@ TEST_F(SnippetExpansionTest, TheSuggestionPanelFollowsTheKeywordAndTheKeyboardPi
     press(VirtualKey::Return);
     EXPECT_FALSE(expander.suggestionPanel().isVisible());
     EXPECT_TRUE(panelKeys().grabbedChords().isEmpty());
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 3})) << "';si', no terminator";
+    EXPECT_EQ(firstTap(), (Tap{backspace, 3})) << "';si', no terminator";
     settle();
     EXPECT_EQ(targetText, "Hello S2");
 
@@ -300,7 +351,7 @@ TEST_F(SnippetExpansionTest, PanelKeysTheGrabCannotHaveReachTheApplicationAsType
     // Tab reaches the target and the observation takes it as the keyword's end.
     press(VirtualKey::Tab);
     EXPECT_FALSE(expander.suggestionPanel().isVisible());
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5})) << "';sig' and the typed Tab";
+    EXPECT_EQ(firstTap(), (Tap{backspace, 5})) << "';sig' and the typed Tab";
     settle();
     EXPECT_EQ(targetText, "Hello Kind regards, Ann");
 
@@ -324,14 +375,14 @@ TEST_F(SnippetExpansionTest, SmartTriggerExpandsACompleteKeywordWithoutATerminat
     scheduler.advance(900ms);
     EXPECT_TRUE(injector().taps().isEmpty()) << "sig2 extends it: wait a second";
     type("2");
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5})) << "unique now: at once";
+    EXPECT_EQ(firstTap(), (Tap{backspace, 5})) << "unique now: at once";
     settle();
     EXPECT_EQ(targetText, "Hello S2");
 
     injector().clear();
     type(";sig");
     scheduler.advance(1s);
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 4}));
+    EXPECT_EQ(firstTap(), (Tap{backspace, 4}));
     settle();
 
     injector().clear();
@@ -356,7 +407,7 @@ TEST_F(SnippetExpansionTest, ModifiersClicksAndNonCharacterKeysEndTheKeyword) {
     type(";s");
     press(VirtualKey::Shift);
     type("IG ");
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5}));
+    EXPECT_EQ(firstTap(), (Tap{backspace, 5}));
     settle();
 
     injector().clear();
