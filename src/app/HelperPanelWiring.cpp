@@ -13,6 +13,7 @@
 #include "helper/HelperWickCoordinator.h"
 #include "helper/HelperWickHintController.h"
 #include "helper/PermissionManager.h"
+#include "helper/SnippetKeywordCheck.h"
 #include "helper/SoundService.h"
 #include "kit/ShortcutKeyClassifier.h"
 #include "model/WorkspaceManager.h"
@@ -167,21 +168,7 @@ public:
                 return weakAi && weakAi->hasAcceptedAIConsent();
             };
         }
-        coordinator.makeViewModel = [&services,
-                                     &workspaces]() -> std::unique_ptr<HelperWickViewModel> {
-            const std::shared_ptr<TemplateStore> store =
-                TemplatesAssembly::currentStore(workspaces);
-            if (!store)
-                return nullptr;
-            auto model = std::make_unique<HelperWickViewModel>(HelperWickViewModel::Collaborators{
-                store->modelContext(), store->orgId(), services.environment.defaults,
-                services.environment.mainThread, services.notifications});
-            model->setAnalyticsService(services.analytics.telemetry.analytics);
-            model->setAIService(services.ai.ai.service.get());
-            model->setTemplateStore(store);
-            model->fetchTemplates();
-            return model;
-        };
+        coordinator.makeViewModel = [&services] { return makeHelperViewModel(services); };
         QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, m_coordinator.get(),
                          [&coordinator] { coordinator.dropViewModel(); });
         Log::info(Log::Category::hotkey,
@@ -256,6 +243,22 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<HelperWickViewModel> makeHelperViewModel(AppServices& services) {
+    const std::shared_ptr<TemplateStore> store =
+        TemplatesAssembly::currentStore(*services.workspace.manager);
+    if (!store)
+        return nullptr;
+    auto model = std::make_unique<HelperWickViewModel>(HelperWickViewModel::Collaborators{
+        store->modelContext(), store->orgId(), services.environment.defaults,
+        services.environment.mainThread, services.notifications});
+    model->setAnalyticsService(services.analytics.telemetry.analytics);
+    model->setAIService(services.ai.ai.service.get());
+    model->setTemplateStore(store);
+    model->setKeywordInUseCheck(snippetKeywordCheck(store));
+    model->fetchTemplates();
+    return model;
+}
 
 std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
                                                  std::function<void()> showMainWindow,

@@ -4,7 +4,8 @@
 // template's card is found by its name in the accessibility tree, as a screen reader finds it. The
 // panel's tools run over that program's selection too: Fix Grammar and Translate put their result
 // in its place, Save as Text Template keeps it under a keyword that then expands there (and, with
-// expansion set to copy only, is copied with the "Copied" toast).
+// expansion set to copy only, is copied with the "Copied" toast) and refuses that keyword for the
+// next selection.
 
 #include "journey/Journey.h"
 #include "support/CrossAppTestUtil.h"
@@ -268,6 +269,27 @@ TEST_F(HelperPanelJourney, SaveAsTextTemplateKeepsTheSelectionUnderAKeywordThatE
     timing(QStringLiteral("keyword to expanded text"), expansion);
     EXPECT_FALSE(mail.ask(QStringLiteral("text")).contains(QStringLiteral(";seeyou2")));
     screenshot(QStringLiteral("13-expanded"));
+
+    // The keyword is now taken: saving another selection under it is refused on the form.
+    select(mail, 0, 4);
+    ASSERT_TRUE(openTools());
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Save as")));
+    ASSERT_TRUE(desk().hasFocus(QStringLiteral("Template name")));
+    type(QStringLiteral("Note"));
+    key(QStringLiteral("Tab"));
+    type(QStringLiteral("seeyou2"));
+    EXPECT_TRUE(
+        desk().named(QStringLiteral("That snippet is already used by another template"), 5000) ||
+        desk().holdsText(QStringLiteral("That snippet is already used"), 100))
+        << "a taken keyword is offered as free:\n"
+        << qPrintable(screen().describe());
+    key(QStringLiteral("Return"));
+    pause(300);
+    EXPECT_FALSE(desk().named(QStringLiteral("Template Saved!"), 1000)) << "saved twice";
+    screenshot(QStringLiteral("13b-keyword-taken"));
+    key(QStringLiteral("Escape"));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(panelGone());
 
     // With expansion set to copy only, the keyword stays where it was typed, the text goes to
     // the clipboard and the "Copied" toast says so.

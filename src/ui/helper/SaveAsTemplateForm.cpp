@@ -176,9 +176,8 @@ void SaveAsTemplateChip::paintEvent(QPaintEvent*) {
 
 // --- Form.
 
-SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, Scheduler& scheduler,
-                                       QWidget* parent)
-    : QWidget(parent), m_model(model), m_scheduler(scheduler) {
+SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -359,16 +358,14 @@ SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, Scheduler& sc
     refresh();
 }
 
-SaveAsTemplateForm::~SaveAsTemplateForm() {
-    *m_alive = false;
-}
+SaveAsTemplateForm::~SaveAsTemplateForm() = default;
 
 void SaveAsTemplateForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_scheduler.postAfter(FocusDelay, [this, alive = m_alive] {
-        if (*alive && m_form->isVisible())
-            m_name->setFocus(Qt::OtherFocusReason);
-    });
+    // The name field has the keys from the moment the form shows, so none typed as it opens is
+    // lost.
+    if (m_form->isVisible())
+        m_name->setFocus(Qt::OtherFocusReason);
 }
 
 void SaveAsTemplateForm::rebuildChips() {
