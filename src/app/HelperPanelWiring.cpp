@@ -190,9 +190,10 @@ public:
         m_hints =
             std::make_unique<HelperWickHintController>(HelperWickHintController::Collaborators{
                 m_hintPresenter.get(), [&coordinator] { coordinator.statusItemTapped(); },
-                [&defaults] {
-                    return defaults.boolValue(QStringLiteral("featureOnboardingCompleted"))
-                        .value_or(false);
+                [this, &defaults] {
+                    return m_signedIn &&
+                           defaults.boolValue(QString::fromLatin1(kOnboardingCompleted))
+                               .value_or(false);
                 },
                 scheduler, services.environment.clock, defaults, services.notifications});
         m_hints->analyticsService = services.analytics.telemetry.analytics;
@@ -219,6 +220,10 @@ public:
     void startHotkeys() override {
         if (PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get())
             hotkeys->start();
+        // Signed in, past the account's onboarding, the panel's hotkey is live: from now on the
+        // hints may introduce it to a user who has not opened it yet.
+        m_signedIn = true;
+        m_services.environment.defaults.setValue(QString::fromLatin1(kOnboardingCompleted), true);
     }
     ~HelperPanel() override {
         if (const auto& snippets = m_services.platform.expansion.snippetService)
@@ -227,12 +232,21 @@ public:
         m_hints.reset();
     }
 
-    void stop() override { m_coordinator->stop(); }
+    void stop() override {
+        m_signedIn = false;
+        m_hints->dismiss(std::nullopt);
+        m_coordinator->stop();
+    }
     void statusItemTapped() override { m_coordinator->statusItemTapped(); }
     PermissionManager* permissions() override { return m_permissions.get(); }
 
 private:
+    static constexpr const char* kOnboardingCompleted = "featureOnboardingCompleted";
+
     AppServices& m_services;
+    // Between sign-in and sign-out or quit: only then does the panel open, so only then may a
+    // hint offer it.
+    bool m_signedIn = false;
     std::unique_ptr<PermissionManager> m_permissions;
     std::unique_ptr<SoundService> m_sound;
     std::unique_ptr<ScreenDimmingWindows> m_dimming;

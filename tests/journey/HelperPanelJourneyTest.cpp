@@ -5,7 +5,7 @@
 // panel's tools run over that program's selection too: Fix Grammar and Translate put their result
 // in its place, Save as Text Template keeps it under a keyword that then expands there (and, with
 // expansion set to copy only, is copied with the "Copied" toast) and refuses that keyword for the
-// next selection.
+// next selection. A new user working in another program gets the panel's first-use hint.
 
 #include "journey/Journey.h"
 #include "support/CrossAppTestUtil.h"
@@ -310,6 +310,35 @@ TEST_F(HelperPanelJourney, SaveAsTextTemplateKeepsTheSelectionUnderAKeywordThatE
             .endsWith(QStringLiteral("|See you tomorrow at ten."));
     })) << qPrintable(mail.ask(QStringLiteral("clipboard")));
     EXPECT_EQ(mail.ask(QStringLiteral("text")), QStringLiteral("text Later: ;seeyou2 "));
+    EXPECT_TRUE(desk().quit());
+}
+
+// A user new to the panel gets its first-use hint: once signed in, after a while in another
+// program, a card at the tray names the hotkey; "Got it" puts it away for good.
+TEST_F(HelperPanelJourney, AFirstUseHintIntroducesThePanelWhileTheUserWorksElsewhere) {
+    desk().start();
+    ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+    OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
+    ASSERT_TRUE(mail.isRunning());
+    // From the library the user goes to work in another program.
+    ASSERT_TRUE(desk().raise());
+    select(mail, 0, 0);
+    // The card comes 20 seconds after Penwick stopped being the active program.
+    ASSERT_TRUE(desk().named(QStringLiteral("Did you know?"), 40000))
+        << "no hint while working in another program:\n"
+        << qPrintable(screen().describe());
+    EXPECT_TRUE(desk().named(QStringLiteral("opens HelperWick"), 3000) ||
+                desk().holdsText(QStringLiteral("opens HelperWick"), 100));
+    // The program the user works in keeps the keys.
+    ASSERT_EQ(mail.ask(QStringLiteral("set ")), QStringLiteral("ok"));
+    type(QStringLiteral("still here"));
+    EXPECT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("text")) == QStringLiteral("text still here");
+    })) << "the card took the keys: "
+        << qPrintable(mail.ask(QStringLiteral("text")));
+    screenshot(QStringLiteral("16-first-use-hint"));
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Got it")));
+    EXPECT_TRUE(screen().waitGone(QStringLiteral("label"), QStringLiteral("Did you know?")));
     EXPECT_TRUE(desk().quit());
 }
 
