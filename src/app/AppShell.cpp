@@ -231,6 +231,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                 return new SettingsView(settingsWindow, std::move(dismiss), host);
             });
         *layer = new TemplateEditorLayer(editing, view, view);
+        // "Open in editor" from the helper panel: the library is in front, the editor opens.
+        QObject::connect(model, &ContentViewModel::openTemplateRequested, *layer,
+                         [layer](const PersistentIdentifier& id) {
+                             if (*layer)
+                                 (*layer)->openTemplate(id);
+                         });
         *toolLayers = new ToolLayers(tools, view);
         if (window) {
             // Each action is its own context: the content may go while the window is being

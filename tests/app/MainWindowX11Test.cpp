@@ -5,9 +5,15 @@
 #include "app/PenwickApp.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "model/WorkspaceManager.h"
 #include "support/LogCapture.h"
 #include "support/X11TestUtil.h"
+#include "templates/TemplateStore.h"
+#include "templates/TemplatesAssembly.h"
 #include "ui/account/AuthGate.h"
+#include "ui/editor/TemplateEditorLayer.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/PWSidebarView.h"
 #include "ui/shell/PWTeamSwitcher.h"
@@ -133,6 +139,25 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     ASSERT_TRUE(test::waitUntil([&] {
         return content->currentScreen()->objectName() == QStringLiteral("playbook_screen");
     })) << "back on the personal workspace, the chosen destination again";
+
+    // "Open in editor" from the helper panel names a template: the library comes to the front
+    // with that template's editor over it.
+    const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_TRUE(store && !store->categories().empty());
+    const std::shared_ptr<Template> item = store->categories().front()->sortedTemplates().at(0);
+    services.notifications.post(QStringLiteral("com.vantu.penwick.openInEditor"),
+                                QVariant::fromValue(item->persistentModelID()));
+    auto* editors = content->findChild<TemplateEditorLayer*>();
+    ASSERT_NE(editors, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return editors->editor() && editors->editor()->isVisible();
+    })) << "no editor for the named template";
+    EXPECT_EQ(editors->editor()->model().mode().item, item);
+    EXPECT_EQ(content->currentScreen()->objectName(), QStringLiteral("templates_destination"));
+    QTest::qWait(100);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("open-in-editor.png"))));
+    QTest::keyClick(editors->editor(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return editors->editor() == nullptr; }));
 
     // Learn opens over the window from the sidebar, and Escape closes it again.
     PWSidebarBottomRow* learn = content->sidebar()->learnRow();

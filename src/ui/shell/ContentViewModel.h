@@ -2,6 +2,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "model/Workspace.h"
+#include "platform/store/PersistentIdentifier.h"
 #include "ui/shell/SidebarViewModel.h"
 
 #include <QObject>
@@ -62,6 +63,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     // Anything the view shows changed.
     void changed();
+    // "com.vantu.penwick.openInEditor" named template `id` of the library: its editor should open
+    // (the library destination is already in front).
+    void openTemplateRequested(const penwick::PersistentIdentifier& id);
 
 private:
     void onWorkspaceChanged();
@@ -77,6 +81,7 @@ private:
     bool m_checkedWhatsNew = false;
     ObserverHandle m_openStyles;
     ObserverHandle m_categoriesChanged;
+    ObserverHandle m_openInEditor;
 };
 
 } // namespace penwick
