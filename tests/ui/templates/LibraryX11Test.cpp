@@ -2,8 +2,8 @@
 // collections show, typing in the search filters, a card dragged to a new place keeps its place
 // after a restart (a new store over the same file), a drag released outside the grid ends, a
 // rename from the right-click menu keeps the collection's colours, Escape leaves the selection
-// modes in order, and Return on a delete confirmation deletes nothing. Screenshots of the gallery, a collection and the
-// favourites are written beside the test for a look.
+// modes in order, and Return on a delete confirmation deletes nothing. Screenshots of the
+// gallery, a collection and the favourites are written beside the test for a look.
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"
