@@ -9,6 +9,7 @@
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
 #include "kit/PWContextMenuPanel.h"
+#include "kit/PWMenuButton.h"
 #include "kit/PWPopoverMenuRow.h"
 #include "kit/PWSearchField.h"
 #include "kit/PWUtilityBar.h"
@@ -374,6 +375,58 @@ TEST_F(LibraryX11Test, ReturnOnADeleteConfirmationDeletesNothing) {
     EXPECT_TRUE(waitUntil([&] {
         return titles(page->model().visibleTemplates()) == templates.mid(1);
     })) << titles(page->model().visibleTemplates()).join(',').toStdString();
+}
+
+// Every pop-over of the library opens inside the window, also from a control or a card at its
+// right edge: the collections' and a collection's actions buttons and a right-click on the last
+// tile of a row.
+TEST_F(LibraryX11Test, PopOversStayInsideTheWindow) {
+    TemplatesScreen& screen = show();
+    PWContextMenuPanel& menus = PWContextMenuPanel::shared();
+    const QRect window = m_window->geometry();
+    auto expectInside = [&](const char* what) {
+        // A new menu: the one before may still be fading out.
+        ASSERT_TRUE(waitUntil([&] {
+            return menus.isWatching() && menus.panel() && menus.panel()->isVisible();
+        })) << what;
+        waitUntil([] { return false; }, 200);
+        const QRect menu = menus.panel()->frameGeometry();
+        EXPECT_TRUE(window.contains(menu))
+            << what << ": menu " << menu.x() << "," << menu.y() << " " << menu.width() << "x"
+            << menu.height() << " in window " << window.x() << "," << window.y() << " "
+            << window.width() << "x" << window.height();
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitUntil([&] { return !menus.isWatching(); }));
+    };
+    auto actionsButton = [&](const QString& label) -> QWidget* {
+        for (auto* button : screen.findChildren<PWMenuButton*>())
+            if (button->accessibleName() == label && button->isVisible())
+                return button;
+        return nullptr;
+    };
+
+    QWidget* collectionActions = actionsButton(QStringLiteral("Collection actions"));
+    ASSERT_TRUE(collectionActions);
+    clickAt(collectionActions->mapToGlobal(collectionActions->rect().center()));
+    ASSERT_NO_FATAL_FAILURE(expectInside("collection actions"));
+
+    // The tile that reaches furthest right.
+    LibraryGridView* tiles = screen.gallery()->grid();
+    QRect lastOfRow;
+    for (int row = 0; row < tiles->model()->rowCount(); ++row)
+        if (tiles->itemRect(row).right() > lastOfRow.right())
+            lastOfRow = tiles->itemRect(row);
+    moveTo(tiles->viewport()->mapToGlobal(lastOfRow.topRight() + QPoint(-8, 20)));
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_NO_FATAL_FAILURE(expectInside("right-click on a tile"));
+
+    clickAt(centreOf(screen.gallery()->grid(), 1));
+    ASSERT_TRUE(waitUntil([&] { return screen.templateGrid() != nullptr; }));
+    waitUntil([] { return false; }, 300);
+    QWidget* templateActions = actionsButton(QStringLiteral("Template actions"));
+    ASSERT_TRUE(templateActions);
+    clickAt(templateActions->mapToGlobal(templateActions->rect().center()));
+    ASSERT_NO_FATAL_FAILURE(expectInside("template actions"));
 }
 
 } // namespace
