@@ -5,6 +5,8 @@
 #include "app/PenwickApp.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "kit/PWControl.h"
+#include "kit/PWSortButton.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
 #include "model/WorkspaceManager.h"
@@ -214,6 +216,52 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     const QString text = QString::fromUtf8(exported.readAll());
     EXPECT_TRUE(text.startsWith(QStringLiteral("Penwick Logs\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("[app] Menubar status item clicked")));
+
+    // Mouse-only use leaves no focus ring, also once the window was left and activated again;
+    // the ring is the keyboard's, and Tab brings it.
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+    auto clickOn = [](QWidget* widget) {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        test::xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    };
+    auto ringed = [&] {
+        QStringList out;
+        for (const PWControl* control : window.findChildren<PWControl*>())
+            if (control->isVisible() && control->hasState(PWControl::State::Focused))
+                out << control->objectName();
+        return out.join(u',').toStdString();
+    };
+    clickOn(content->sidebar()->navRows().at(2));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return content->currentScreen()->objectName() == QStringLiteral("playbook_screen");
+    }));
+    clickOn(content->sidebar()->navRows().at(0));
+    clickOn(content->sidebar()->teamSwitcher()->rows().at(0));
+    PWSortButton* sort = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (PWSortButton* button : content->findChildren<PWSortButton*>())
+            if (button->isVisible())
+                sort = button;
+        return sort != nullptr;
+    }));
+    clickOn(sort);
+    QTest::qWait(300);
+    test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QTest::qWait(300);
+    EXPECT_EQ(ringed(), "") << "after clicks";
+    MainWindow other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return other.isActiveWindow(); }));
+    other.close();
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(ringed(), "") << "after the window was activated again";
+    test::xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    EXPECT_TRUE(test::waitUntil([&] { return !ringed().empty(); })) << "Tab shows no ring";
 
     // Ctrl+Q stops every service in order and leaves.
     log.clear();
