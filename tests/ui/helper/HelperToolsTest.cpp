@@ -16,6 +16,7 @@
 #include "ui/helper/HelperToolsHost.h"
 #include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/SaveAsTemplateForm.h"
+#include "ui/helper/TranslateScreen.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -308,6 +309,27 @@ TEST_F(HelperToolsTest, ThePickerSearchesByNameOrCodePrefix) {
         EXPECT_FALSE(picker.showsRecent());
     }
     EXPECT_EQ(picker.emptyResultText(), "No languages match “brazil”");
+}
+
+// The language flags are emoji: with the project's fonts they draw in colour, not as the empty
+// box of a font without them.
+TEST_F(HelperToolsTest, LanguageFlagsDrawInColour) {
+    capture();
+    model->activateTranslate();
+    TranslatePickerModel picker(*model, cursor);
+    const TranslationLanguage spanish{"es-ES", "Spanish (Spain)", QStringLiteral("🇪🇸")};
+    TranslateLanguageCell cell(picker, TranslatePickerModel::Section::allLanguages, 0, spanish);
+    cell.resize(200, 56);
+    const QImage image = cell.grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 60; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            // The flag's red and yellow; the cell's own colours are white, greys and blue.
+            if (pixel.saturation() > 120 && (pixel.hue() < 70 || pixel.hue() > 330))
+                ++coloured;
+        }
+    EXPECT_GT(coloured, 40) << "the flag draws without colour";
 }
 
 TEST_F(HelperToolsTest, PickerHoverSelectsOnlyAfterARealMoveAndClicksRecordTheLanguage) {
