@@ -368,6 +368,9 @@ TEST_F(HelperPanelJourney, ReplyToThisDraftsFromARetrievedTemplateAndCopiesIt) {
     screenshot(QStringLiteral("14-reply-drafted"));
 
     ASSERT_TRUE(desk().clickNamed(QStringLiteral("Copy the reply")));
+    // A screen reader hears it land, in the moment before the panel closes.
+    EXPECT_TRUE(screen().find(QStringLiteral("alert"), QStringLiteral("Copied to clipboard"), 3000))
+        << "the copy is not announced";
     EXPECT_TRUE(waitUntil([&] {
         return mail.ask(QStringLiteral("clipboard")).endsWith(u'|' + draft);
     })) << qPrintable(mail.ask(QStringLiteral("clipboard")));

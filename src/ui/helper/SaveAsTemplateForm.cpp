@@ -276,8 +276,9 @@ SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, QWidget* pare
     m_strip->setWidgetResizable(true);
     m_strip->setFocusPolicy(Qt::NoFocus);
     m_strip->viewport()->setAutoFillBackground(false);
+    // The row is as wide as the strip (its stretches centre a few chips) or, with more chips than
+    // fit, as wide as they need, and the strip scrolls: a fixed width would squeeze them.
     auto* chips = new QWidget;
-    chips->setMinimumWidth(kStripWidth);
     m_chipRow = new QHBoxLayout(chips);
     m_chipRow->setContentsMargins(0, 2, 0, 2);
     m_chipRow->setSpacing(6);
@@ -305,9 +306,8 @@ SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, QWidget* pare
     m_successTitle = helperLabel(QStringLiteral("Template Saved!"), 16, QFont::DemiBold,
                                  QStringLiteral("1D1D1F"), m_success);
     successColumn->addWidget(m_successTitle, 0, Qt::AlignHCenter);
-    m_sentence = helperLabel(QString(), 13, QFont::Normal, QStringLiteral("6E6E73"), m_success);
-    m_sentence->setWordWrap(true);
-    m_sentence->setAlignment(Qt::AlignCenter);
+    // A name without spaces wraps inside itself rather than running past the card.
+    m_sentence = new HelperWrappingText(13, QStringLiteral("6E6E73"), Qt::AlignHCenter, m_success);
     m_sentence->setFixedWidth(400);
     successColumn->addWidget(m_sentence, 0, Qt::AlignHCenter);
     successColumn->addSpacing(8);
@@ -494,7 +494,7 @@ QString SaveAsTemplateForm::nameError() const {
 }
 
 QString SaveAsTemplateForm::successText() const {
-    return m_success->isVisibleTo(this) ? m_sentence->text() : QString();
+    return m_success->isVisibleTo(this) ? m_sentence->toPlainText() : QString();
 }
 
 bool SaveAsTemplateForm::showsSuccess() const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "foundation/Scheduler.h"
 #include "kit/PWControl.h"
 
 #include <QPointer>
@@ -21,6 +20,7 @@ namespace penwick {
 class HelperBackButton;
 class HelperCloseButton;
 class HelperPillButton;
+class HelperWrappingText;
 class HelperWickViewModel;
 class SaveAsTemplateState;
 class ToolSelectedTextRow;
@@ -103,7 +103,7 @@ private:
     HelperPillButton* m_save;
     QLabel* m_saveMessage;
     QLabel* m_successTitle;
-    QLabel* m_sentence;
+    HelperWrappingText* m_sentence;
     HelperPillButton* m_done;
 };
 

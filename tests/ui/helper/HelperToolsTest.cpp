@@ -516,6 +516,56 @@ TEST_F(HelperToolsTest, ReturnInAFormFieldReachesTheKeyMapOnceAndTheNameIsCut) {
     EXPECT_EQ(calls, QStringList{"dismiss"});
 }
 
+// A name without spaces, too long for a line, wraps on the success card instead of running past
+// its edge.
+TEST_F(HelperToolsTest, TheSuccessCardWrapsALongNameWithoutSpaces) {
+    capture(QStringLiteral("Body"));
+    HelperToolsHost host(*controller, scheduler, cursor);
+    host.resize(680, 440);
+    host.show();
+    model->activateSaveAsTemplate();
+    QCoreApplication::processEvents();
+    SaveAsTemplateForm* form = host.saveAsTemplateForm();
+    const QString name(120, u'W');
+    QTest::keyClicks(form->nameField(), name);
+    QTest::keyClick(form->nameField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->showsSuccess());
+    EXPECT_TRUE(form->successText().contains(name));
+    QWidget* sentence = nullptr;
+    for (QWidget* child : form->findChildren<QWidget*>())
+        if (child->isVisible() && child->accessibleName() == form->successText())
+            sentence = child;
+    ASSERT_TRUE(sentence);
+    const int lines = sentence->height() / sentence->fontMetrics().lineSpacing();
+    EXPECT_GE(lines, 3) << "the name runs on one line past the card";
+    EXPECT_LE(sentence->mapTo(&host, QPoint(sentence->width(), 0)).x(), host.width());
+}
+
+// Chips never shrink below what their names need, also when they are more than the strip holds
+// (it scrolls then): the chosen one in its bold type keeps its inset from its border.
+TEST_F(HelperToolsTest, CollectionChipsKeepTheRoomTheirNamesNeed) {
+    for (const char* name : {"Greetings", "Follow-ups", "General", "Meetings"})
+        collection(QString::fromLatin1(name), 1);
+    model->fetchTemplates();
+    capture(QStringLiteral("Body"));
+    HelperToolsHost host(*controller, scheduler, cursor);
+    host.resize(680, 440);
+    host.show();
+    model->activateSaveAsTemplate();
+    QCoreApplication::processEvents();
+    for (int chosen : {0, 1, 4}) {
+        model->saveTemplateState()->setCategoryIndex(chosen);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        const auto chips = host.findChildren<SaveAsTemplateChip*>();
+        ASSERT_EQ(chips.size(), 5);
+        for (const SaveAsTemplateChip* chip : chips)
+            EXPECT_GE(chip->width(), chip->sizeHint().width())
+                << chip->objectName().toStdString() << " squeezed, chosen " << chosen;
+    }
+}
+
 TEST_F(HelperToolsTest, HintCardsNameTheKeysThisDesktopUsesAndOnlyGotItCloses) {
     struct Case {
         const char* activation;
