@@ -227,8 +227,11 @@ AppShell::AppShell(AppServices& services, QObject* parent)
             return new LearnOverlayView(learn, std::move(dismiss), host);
         });
         view->setSettingsLayer(
-            [settingsWindow](QWidget* host, std::function<void()> dismiss) -> QWidget* {
-                return new SettingsView(settingsWindow, std::move(dismiss), host);
+            [settingsWindow, model](QWidget* host, std::function<void()> dismiss) -> QWidget* {
+                auto* settings = new SettingsView(settingsWindow, std::move(dismiss), host);
+                if (const auto tab = model->takeRequestedSettingsTab())
+                    settings->model().selectTab(*tab);
+                return settings;
             });
         *layer = new TemplateEditorLayer(editing, view, view);
         // "Open in editor" from the helper panel: the library is in front, the editor opens.

@@ -298,6 +298,10 @@ void HelperWickCoordinator::createPanel() {
         if (self)
             self->cancelDraftReply();
     };
+    callbacks.onOpenAISettings = [self] {
+        if (self)
+            self->openAISettings();
+    };
     callbacks.onOpenInEditor = [self](const std::shared_ptr<Template>& item) {
         if (!self)
             return;
@@ -384,6 +388,22 @@ void HelperWickCoordinator::openInEditor(const std::shared_ptr<Template>& item) 
     m_c.scheduler.post([self, id] {
         if (self)
             self->m_c.notifications.post(OpenInEditorNotification, id);
+    });
+}
+
+void HelperWickCoordinator::openAISettings() {
+    if (m_c.dimming)
+        m_c.dimming->dismissAll();
+    if (m_panel)
+        m_panel->dismissPanel();
+    Log::info(Cat::helperWick,
+              QStringLiteral("No AI service set up — dismissing HelperWick, opening Settings"));
+    if (m_c.showMainWindow)
+        m_c.showMainWindow();
+    const QPointer<HelperWickCoordinator> self(this);
+    m_c.scheduler.post([self] {
+        if (self)
+            self->m_c.notifications.post(OpenSettingsNotification, QStringLiteral("tools"));
     });
 }
 

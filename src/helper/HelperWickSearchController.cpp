@@ -372,9 +372,21 @@ void HelperWickSearchController::escape() {
 QString HelperWickSearchController::consentBody() const {
     AIService* ai = m_model.aiService();
     const QString disclosure = ai ? ai->consentDisclosure() : QString();
-    if (!disclosure.isEmpty())
+    if (!consentNeedsProvider() && !disclosure.isEmpty())
         return disclosure;
-    return QStringLiteral("No AI service is set up yet. Choose one in Penwick's settings first.");
+    return QStringLiteral(
+        "No AI service is set up yet. Choose one in Settings → Tools → AI provider first.");
+}
+
+bool HelperWickSearchController::consentNeedsProvider() const {
+    const AIService* ai = m_model.aiService();
+    return !ai || !ai->isConfigured();
+}
+
+void HelperWickSearchController::openAISettings() {
+    m_model.deactivateTool();
+    if (m_callbacks.onOpenAISettings)
+        m_callbacks.onOpenAISettings();
 }
 
 void HelperWickSearchController::acceptConsent() {

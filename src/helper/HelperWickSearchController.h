@@ -74,6 +74,7 @@ public:
         std::function<void()> onDraftReplyRequested;
         std::function<void()> onDraftReplyCancel;
         std::function<void()> onDismiss;
+        std::function<void()> onOpenAISettings;
     };
     enum class Key { left, right, up, down, enter, escape };
 
@@ -116,6 +117,10 @@ public:
     // The consent screen's sentence on where text goes: the configured AI host, and a sentence on
     // keeping the text only where the backend states one.
     QString consentBody() const;
+    // No AI service is set up: the consent card offers its settings, as consent would enable
+    // nothing.
+    bool consentNeedsProvider() const;
+    void openAISettings();
     // Enable & Continue: records the consent (when an AI service is set) and starts the open
     // fix-grammar or draft-reply tool.
     void acceptConsent();

@@ -16,6 +16,7 @@
 #include "templates/TemplatesAssembly.h"
 #include "ui/account/AuthGate.h"
 #include "ui/editor/TemplateEditorLayer.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/PWSidebarView.h"
 #include "ui/shell/PWTeamSwitcher.h"
@@ -160,6 +161,16 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("open-in-editor.png"))));
     QTest::keyClick(editors->editor(), Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([&] { return editors->editor() == nullptr; }));
+
+    // The helper panel's way to choose an AI service: settings open on their Tools tab.
+    services.notifications.post(QStringLiteral("com.vantu.penwick.openSettings"),
+                                QStringLiteral("tools"));
+    ASSERT_TRUE(test::waitUntil([&] { return content->settingsLayer() != nullptr; }));
+    auto* settings = qobject_cast<SettingsView*>(content->settingsLayer());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->model().selectedTab(), SettingsTab::tools);
+    settings->model().escapePressed();
+    ASSERT_TRUE(test::waitUntil([&] { return content->settingsLayer() == nullptr; }));
 
     // Learn opens over the window from the sidebar, and Escape closes it again.
     PWSidebarBottomRow* learn = content->sidebar()->learnRow();

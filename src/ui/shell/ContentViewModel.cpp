@@ -37,6 +37,17 @@ ContentViewModel::ContentViewModel(WorkspaceManager& workspaces, WhatsNewService
             store->fetchCategories();
         }
     });
+    m_openSettings = notifications.observe(kOpenSettings, [this](const QVariant& object) {
+        for (SettingsTab tab : {SettingsTab::profile, SettingsTab::team, SettingsTab::general,
+                                SettingsTab::tools, SettingsTab::shortcuts, SettingsTab::about})
+            if (settingsTabName(tab) == object.toString())
+                m_settingsTab = tab;
+        const bool wasShown = m_showSettings;
+        openSettings();
+        // Asked for only by a layer built now.
+        if (wasShown || !m_showSettings)
+            m_settingsTab.reset();
+    });
     m_openInEditor = notifications.observe(kOpenInEditor, [this](const QVariant& object) {
         if (object.metaType() != QMetaType::fromType<PersistentIdentifier>())
             return;

@@ -15,9 +15,11 @@
 #include "ui/helper/HelperToolsGrid.h"
 #include "ui/helper/HelperToolsHost.h"
 #include "ui/helper/HelperWickHintCard.h"
+#include "ui/helper/HelperWickSearchView.h"
 #include "ui/helper/SaveAsTemplateForm.h"
 #include "ui/helper/TranslateScreen.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +48,7 @@ protected:
                 .onDraftReplyRequested = [this] { calls << "draft"; },
                 .onDraftReplyCancel = [this] { calls << "draft cancel"; },
                 .onDismiss = [this] { calls << "dismiss"; },
+                .onOpenAISettings = [this] { calls << "settings"; },
             });
     }
 
@@ -484,6 +487,45 @@ TEST_F(HelperToolsTest, TheToolScreenTakesOverOnceConsentIsGiven) {
     EXPECT_EQ(host.shownScreen(), host.fixGrammarScreen());
     EXPECT_EQ(calls, QStringList{"fix"});
     EXPECT_EQ(host.fixGrammarScreen()->frame()->card().kind, ToolScreenCard::Kind::processing);
+}
+
+// With no AI service set up, consent would enable nothing: the card names where one is chosen
+// and leads there instead of offering to enable.
+TEST_F(HelperToolsTest, WithoutAnAIServiceTheConsentCardLeadsToTheSettings) {
+    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), scheduler};
+    AIService ai{{config,
+                  std::make_shared<UnconfiguredTemplateModel>(),
+                  defaults,
+                  scheduler,
+                  scheduler,
+                  {}}};
+    model->setAIService(&ai);
+    capture();
+    auto* host = new HelperToolsHost(*controller, scheduler, cursor);
+    HelperWickSearchView view(*controller, host);
+    view.show();
+    controller->chooseTool(Tool::fixGrammar);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller->content(), HelperWickContent::aiConsent);
+    QStringList buttons;
+    QAbstractButton* settings = nullptr;
+    for (auto* button : view.findChildren<QAbstractButton*>()) {
+        if (!button->isVisible())
+            continue;
+        buttons << button->text();
+        if (button->text() == QStringLiteral("Open Settings"))
+            settings = button;
+    }
+    EXPECT_FALSE(buttons.contains(QStringLiteral("Enable & Continue")))
+        << buttons.join(u',').toStdString();
+    ASSERT_TRUE(settings) << buttons.join(u',').toStdString();
+    EXPECT_TRUE(
+        controller->consentBody().contains(QStringLiteral("Settings → Tools → AI provider")));
+    settings->click();
+    EXPECT_EQ(calls, QStringList{"settings"});
+    EXPECT_FALSE(ai.hasAcceptedAIConsent()) << "consent was given to no service";
+    EXPECT_EQ(model->activeTool(), std::nullopt);
 }
 
 TEST_F(HelperToolsTest, ReturnInAFormFieldReachesTheKeyMapOnceAndTheNameIsCut) {

@@ -232,6 +232,20 @@ TEST_F(ContentViewModelTest, TheOpenInEditorNotificationOpensOnlyATemplate) {
     EXPECT_EQ(asked, QList<PersistentIdentifier>{item});
 }
 
+// "Open settings" (the helper panel's way to choose an AI service) opens the settings layer on
+// the tab it names, once.
+TEST_F(ContentViewModelTest, TheOpenSettingsNotificationOpensTheNamedTab) {
+    ContentViewModel model(manager, nullptr, notifications);
+    model.setSettingsLayerAvailable(true);
+    notifications.post(ContentViewModel::kOpenSettings, QStringLiteral("tools"));
+    EXPECT_TRUE(model.showSettings());
+    EXPECT_EQ(model.takeRequestedSettingsTab(), SettingsTab::tools);
+    EXPECT_EQ(model.takeRequestedSettingsTab(), std::nullopt) << "taken once";
+    model.dismissSettings();
+    model.openSettings();
+    EXPECT_EQ(model.takeRequestedSettingsTab(), std::nullopt) << "the sidebar's opens as ever";
+}
+
 TEST_F(ContentViewModelTest, AWorkspaceChangeKeepsTheLibrarySelectionPerWorkspace) {
     ContentViewModel model(manager, nullptr, notifications);
     auto store = TemplatesAssembly::currentStore(manager);
