@@ -145,7 +145,7 @@ HelperWickTemplateSections HelperWickSearchController::templateSections() const 
 
 HelperWickFooterSet HelperWickSearchController::footerSet() const {
     if (!m_model.activeTool())
-        return HelperWickFooterSet::browsing;
+        return isToolsMode() ? HelperWickFooterSet::tools : HelperWickFooterSet::browsing;
     const auto kind = m_model.toolStatus().kind;
     if (kind == HelperWickToolStatus::Kind::selectingLanguage)
         return HelperWickFooterSet::languageSelection;
@@ -175,6 +175,15 @@ std::vector<HelperWickFooterItem> HelperWickSearchController::footerItems(Helper
             HelperWickFooterItem{
                 Kind::images, {}, {QStringLiteral("corner-down-left")}, QStringLiteral("paste")},
             key("esc", "close")};
+    case HelperWickFooterSet::tools:
+        return {HelperWickFooterItem{Kind::images,
+                                     {},
+                                     {QStringLiteral("arrow-up"), QStringLiteral("arrow-down"),
+                                      QStringLiteral("arrow-left"), QStringLiteral("arrow-right")},
+                                     QStringLiteral("navigate")},
+                HelperWickFooterItem{
+                    Kind::images, {}, {QStringLiteral("corner-down-left")}, QStringLiteral("open")},
+                key("esc", "close")};
     case HelperWickFooterSet::languageSelection:
         return {key("←→↑↓", "navigate"), key("↵", "select"), text("/translate"),
                 key("esc", "cancel")};

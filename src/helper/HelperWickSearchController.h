@@ -47,7 +47,15 @@ struct HelperWickTemplateSections {
 };
 
 // The footer's hint set.
-enum class HelperWickFooterSet { browsing, languageSelection, translating, saveAsTemplate, back };
+// `tools`: over a captured selection with no tool open, where Return opens the selected tool.
+enum class HelperWickFooterSet {
+    browsing,
+    tools,
+    languageSelection,
+    translating,
+    saveAsTemplate,
+    back
+};
 
 // One item of the footer bar: a key hint (key + word), an image hint (images + word) or a lone
 // text.

@@ -143,14 +143,13 @@ TEST_F(HelperPanelJourney, FixGrammarAndTranslateReplaceTheSelectionInAnotherPro
     ASSERT_EQ(mail.ask(QStringLiteral("copy my own words")), QStringLiteral("ok"));
     select(mail, 0, 13);
 
-    // Fix Grammar: the second card from the keys; the first AI use asks for consent, naming where
-    // the text goes.
+    // Fix Grammar, found by typing its name and opened with Return; the first AI use asks for
+    // consent, naming where the text goes.
     QElapsedTimer fix;
     fix.start();
     ASSERT_TRUE(openTools()) << "the panel did not open on its tools";
     screenshot(QStringLiteral("6-tools"));
-    key(QStringLiteral("Right"));
-    key(QStringLiteral("Right"));
+    type(QStringLiteral("grammar"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(desk().named(QStringLiteral("AI features need consent"), 10000))
         << "no consent asked before the first AI use";
