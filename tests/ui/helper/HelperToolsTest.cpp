@@ -537,7 +537,6 @@ TEST_F(HelperToolsTest, ReturnInAFormFieldReachesTheKeyMapOnceAndTheNameIsCut) {
     SaveAsTemplateForm* form = host.saveAsTemplateForm();
     ASSERT_TRUE(form->isVisible());
     EXPECT_EQ(host.shownScreen(), form);
-    scheduler.advance(std::chrono::milliseconds(150));
 
     // Return on an empty name: one advance, which asks for a name.
     QTest::keyClick(form->nameField(), Qt::Key_Return);
