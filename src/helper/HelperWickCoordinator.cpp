@@ -375,20 +375,13 @@ void HelperWickCoordinator::handlePanelDismissed() {
 void HelperWickCoordinator::openInEditor(const std::shared_ptr<Template>& item) {
     if (!item)
         return;
-    const QVariant id = QVariant::fromValue(item->persistentModelID());
     if (m_c.dimming)
         m_c.dimming->dismissAll();
     if (m_panel)
         m_panel->orderOut();
     Log::info(Cat::helperWick,
               QStringLiteral("Open in Editor — dismissing HelperWick, opening Penwick editor"));
-    if (m_c.showMainWindow)
-        m_c.showMainWindow();
-    const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.post([self, id] {
-        if (self)
-            self->m_c.notifications.post(OpenInEditorNotification, id);
-    });
+    handToMainWindow(OpenInEditorNotification, QVariant::fromValue(item->persistentModelID()));
 }
 
 void HelperWickCoordinator::openAISettings() {
@@ -398,12 +391,17 @@ void HelperWickCoordinator::openAISettings() {
         m_panel->dismissPanel();
     Log::info(Cat::helperWick,
               QStringLiteral("No AI service set up — dismissing HelperWick, opening Settings"));
+    handToMainWindow(OpenSettingsNotification, QStringLiteral("tools"));
+}
+
+void HelperWickCoordinator::handToMainWindow(const QString& notification, const QVariant& object) {
     if (m_c.showMainWindow)
         m_c.showMainWindow();
+    // On the next turn, once the window is up to take it.
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.post([self] {
+    m_c.scheduler.post([self, notification, object] {
         if (self)
-            self->m_c.notifications.post(OpenSettingsNotification, QStringLiteral("tools"));
+            self->m_c.notifications.post(notification, object);
     });
 }
 

@@ -168,6 +168,8 @@ public:
     // Closes the panel and opens the main window's settings on the Tools tab, where an AI
     // provider is chosen.
     void openAISettings();
+    // Brings the main window forward and posts `notification` with `object` for it.
+    void handToMainWindow(const QString& notification, const QVariant& object);
     void handleTemplateSelected(const std::shared_ptr<Template>& item);
     void fixGrammar();
     void translateSelection(const TranslationLanguage& language);

@@ -166,24 +166,18 @@ std::vector<HelperWickFooterItem> HelperWickSearchController::footerItems(Helper
     };
     switch (set) {
     case HelperWickFooterSet::browsing:
-        return {
-            HelperWickFooterItem{Kind::images,
-                                 {},
-                                 {QStringLiteral("arrow-up"), QStringLiteral("arrow-down"),
-                                  QStringLiteral("arrow-left"), QStringLiteral("arrow-right")},
-                                 QStringLiteral("navigate")},
-            HelperWickFooterItem{
-                Kind::images, {}, {QStringLiteral("corner-down-left")}, QStringLiteral("paste")},
-            key("esc", "close")};
-    case HelperWickFooterSet::tools:
+    case HelperWickFooterSet::tools: {
+        // Return pastes the chosen template, or over a selection opens the chosen tool.
+        const QString enter =
+            set == HelperWickFooterSet::tools ? QStringLiteral("open") : QStringLiteral("paste");
         return {HelperWickFooterItem{Kind::images,
                                      {},
                                      {QStringLiteral("arrow-up"), QStringLiteral("arrow-down"),
                                       QStringLiteral("arrow-left"), QStringLiteral("arrow-right")},
                                      QStringLiteral("navigate")},
-                HelperWickFooterItem{
-                    Kind::images, {}, {QStringLiteral("corner-down-left")}, QStringLiteral("open")},
+                HelperWickFooterItem{Kind::images, {}, {QStringLiteral("corner-down-left")}, enter},
                 key("esc", "close")};
+    }
     case HelperWickFooterSet::languageSelection:
         return {key("←→↑↓", "navigate"), key("↵", "select"), text("/translate"),
                 key("esc", "cancel")};

@@ -55,6 +55,14 @@ protected:
     void capture(const QString& text = QStringLiteral("teh text")) {
         model->setCaptured(text, std::nullopt, std::nullopt);
     }
+    // `host` at the panel's width on the save-as-template form for a capture.
+    void openSaveForm(HelperToolsHost& host) {
+        capture(QStringLiteral("Body"));
+        host.resize(680, 440);
+        host.show();
+        model->activateSaveAsTemplate();
+        QCoreApplication::processEvents();
+    }
 
     // Where the fake pointer is.
     QPointF pointer;
@@ -560,12 +568,8 @@ TEST_F(HelperToolsTest, ReturnInAFormFieldReachesTheKeyMapOnceAndTheNameIsCut) {
 // A name without spaces, too long for a line, wraps on the success card instead of running past
 // its edge.
 TEST_F(HelperToolsTest, TheSuccessCardWrapsALongNameWithoutSpaces) {
-    capture(QStringLiteral("Body"));
     HelperToolsHost host(*controller, scheduler, cursor);
-    host.resize(680, 440);
-    host.show();
-    model->activateSaveAsTemplate();
-    QCoreApplication::processEvents();
+    openSaveForm(host);
     SaveAsTemplateForm* form = host.saveAsTemplateForm();
     const QString name(120, u'W');
     QTest::keyClicks(form->nameField(), name);
@@ -589,12 +593,8 @@ TEST_F(HelperToolsTest, CollectionChipsKeepTheRoomTheirNamesNeed) {
     for (const char* name : {"Greetings", "Follow-ups", "General", "Meetings"})
         collection(QString::fromLatin1(name), 1);
     model->fetchTemplates();
-    capture(QStringLiteral("Body"));
     HelperToolsHost host(*controller, scheduler, cursor);
-    host.resize(680, 440);
-    host.show();
-    model->activateSaveAsTemplate();
-    QCoreApplication::processEvents();
+    openSaveForm(host);
     for (int chosen : {0, 1, 4}) {
         model->saveTemplateState()->setCategoryIndex(chosen);
         for (int turn = 0; turn < 3; ++turn)

@@ -158,7 +158,9 @@ protected:
         moveTo(at);
         xdotool({QStringLiteral("click"), QStringLiteral("3")});
         PWContextMenuPanel& menus = PWContextMenuPanel::shared();
-        ASSERT_TRUE(waitUntil([&] { return menus.panel() && menus.panel()->isVisible(); }));
+        // A new menu: the one before may still be fading out.
+        ASSERT_TRUE(waitUntil(
+            [&] { return menus.isWatching() && menus.panel() && menus.panel()->isVisible(); }));
         PWPopoverMenuRow* row = nullptr;
         for (auto* candidate : menus.panel()->findChildren<PWPopoverMenuRow*>()) {
             if (candidate->label() == label)
@@ -276,20 +278,7 @@ TEST_F(LibraryX11Test, RightClickEditRenamesAndKeepsTheColours) {
     const QString color = greetings->colorHex();
     const QString header = greetings->headerColorHex();
 
-    const QPoint tile = centreOf(gallery->grid(), 1);
-    moveTo(tile);
-    xdotool({QStringLiteral("click"), QStringLiteral("3")});
-    PWContextMenuPanel& menus = PWContextMenuPanel::shared();
-    ASSERT_TRUE(waitUntil([&] { return menus.panel() && menus.panel()->isVisible(); }));
-    PWPopoverMenuRow* edit = nullptr;
-    for (auto* row : menus.panel()->findChildren<PWPopoverMenuRow*>()) {
-        if (row->label() == QStringLiteral("Edit")) {
-            edit = row;
-        }
-    }
-    ASSERT_TRUE(edit);
-    waitUntil([] { return false; }, 250);
-    clickAt(edit->mapToGlobal(edit->rect().center()));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(centreOf(gallery->grid(), 1), QStringLiteral("Edit")));
     QLineEdit* field = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         field = screen.findChild<QLineEdit*>(QStringLiteral("collectionTile_Greetings_field_name"));
@@ -303,7 +292,7 @@ TEST_F(LibraryX11Test, RightClickEditRenamesAndKeepsTheColours) {
     EXPECT_EQ(greetings->colorHex(), color);
     EXPECT_EQ(greetings->headerColorHex(), header);
     EXPECT_TRUE(waitUntil([&] { return !field || !field->isVisible(); }));
-    menus.close();
+    PWContextMenuPanel::shared().close();
 }
 
 TEST_F(LibraryX11Test, EscapeLeavesTheSelectionModesInOrder) {
