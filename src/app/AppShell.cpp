@@ -235,16 +235,26 @@ AppShell::AppShell(AppServices& services, QObject* parent)
             return new LearnOverlayView(learn, std::move(dismiss), host);
         });
         view->setSettingsLayer(
-            [settingsWindow, handles](QWidget* host, std::function<void()> dismiss) -> QWidget* {
+            [settingsWindow, handles, model](QWidget* host,
+                                             std::function<void()> dismiss) -> QWidget* {
                 auto* settings = new SettingsView(settingsWindow, std::move(dismiss), host);
-                // Opened for one tab (a notice's "Choose Shortcut…"): that tab first.
-                if (const auto tab = std::exchange(handles->nextSettingsTab, std::nullopt))
+                // Opened for one tab (a notice's "Choose Shortcut…", the panel's AI settings):
+                // that tab first.
+                const auto asked = model->takeRequestedSettingsTab();
+                if (const auto tab = std::exchange(handles->nextSettingsTab, std::nullopt)
+                                         .or_else([&] { return asked; }))
                     settings->model().selectTab(*tab);
                 return settings;
             });
         handles->model = model;
         handles->view = view;
         *layer = new TemplateEditorLayer(editing, view, view);
+        // "Open in editor" from the helper panel: the library is in front, the editor opens.
+        QObject::connect(model, &ContentViewModel::openTemplateRequested, *layer,
+                         [layer](const PersistentIdentifier& id) {
+                             if (*layer)
+                                 (*layer)->openTemplate(id);
+                         });
         *toolLayers = new ToolLayers(tools, view);
         if (window) {
             // Each action is its own context: the content may go while the window is being

@@ -14,6 +14,7 @@
 #include "helper/HelperWickCoordinator.h"
 #include "helper/HelperWickHintController.h"
 #include "helper/PermissionManager.h"
+#include "helper/SnippetKeywordCheck.h"
 #include "helper/SoundService.h"
 #include "kit/ShortcutKeyClassifier.h"
 #include "model/WorkspaceManager.h"
@@ -175,21 +176,7 @@ public:
                 return weakAi && weakAi->hasAcceptedAIConsent();
             };
         }
-        coordinator.makeViewModel = [&services,
-                                     &workspaces]() -> std::unique_ptr<HelperWickViewModel> {
-            const std::shared_ptr<TemplateStore> store =
-                TemplatesAssembly::currentStore(workspaces);
-            if (!store)
-                return nullptr;
-            auto model = std::make_unique<HelperWickViewModel>(HelperWickViewModel::Collaborators{
-                store->modelContext(), store->orgId(), services.environment.defaults,
-                services.environment.mainThread, services.notifications});
-            model->setAnalyticsService(services.analytics.telemetry.analytics);
-            model->setAIService(services.ai.ai.service.get());
-            model->setTemplateStore(store);
-            model->fetchTemplates();
-            return model;
-        };
+        coordinator.makeViewModel = [&services] { return makeHelperViewModel(services); };
         QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, m_coordinator.get(),
                          [&coordinator] { coordinator.dropViewModel(); });
         Log::info(Log::Category::hotkey,
@@ -216,9 +203,10 @@ public:
         m_hints =
             std::make_unique<HelperWickHintController>(HelperWickHintController::Collaborators{
                 m_hintPresenter.get(), [&coordinator] { coordinator.statusItemTapped(); },
-                [&defaults] {
-                    return defaults.boolValue(QStringLiteral("featureOnboardingCompleted"))
-                        .value_or(false);
+                [this, &defaults] {
+                    return m_signedIn &&
+                           defaults.boolValue(QString::fromLatin1(kOnboardingCompleted))
+                               .value_or(false);
                 },
                 scheduler, services.environment.clock, defaults, services.notifications});
         m_hints->analyticsService = services.analytics.telemetry.analytics;
@@ -243,6 +231,10 @@ public:
     }
 
     bool startHotkeys() override {
+        // Signed in, past the account's onboarding, the panel's hotkey is live: from now on the
+        // hints may introduce it to a user who has not opened it yet.
+        m_signedIn = true;
+        m_services.environment.defaults.setValue(QString::fromLatin1(kOnboardingCompleted), true);
         PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get();
         if (!hotkeys)
             return false;
@@ -258,7 +250,11 @@ public:
         m_hints.reset();
     }
 
-    void stop() override { m_coordinator->stop(); }
+    void stop() override {
+        m_signedIn = false;
+        m_hints->dismiss(std::nullopt);
+        m_coordinator->stop();
+    }
     void statusItemTapped() override { m_coordinator->statusItemTapped(); }
     void toggle() override { run(&HelperWickCoordinator::toggle); }
     void open() override {
@@ -283,8 +279,12 @@ private:
                 co_await ((*coordinator).*entry)();
         });
     }
+    static constexpr const char* kOnboardingCompleted = "featureOnboardingCompleted";
 
     AppServices& m_services;
+    // Between sign-in and sign-out or quit: only then does the panel open, so only then may a
+    // hint offer it.
+    bool m_signedIn = false;
     std::unique_ptr<PermissionManager> m_permissions;
     std::unique_ptr<SoundService> m_sound;
     std::unique_ptr<ScreenDimmingWindows> m_dimming;
@@ -295,6 +295,22 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<HelperWickViewModel> makeHelperViewModel(AppServices& services) {
+    const std::shared_ptr<TemplateStore> store =
+        TemplatesAssembly::currentStore(*services.workspace.manager);
+    if (!store)
+        return nullptr;
+    auto model = std::make_unique<HelperWickViewModel>(HelperWickViewModel::Collaborators{
+        store->modelContext(), store->orgId(), services.environment.defaults,
+        services.environment.mainThread, services.notifications});
+    model->setAnalyticsService(services.analytics.telemetry.analytics);
+    model->setAIService(services.ai.ai.service.get());
+    model->setTemplateStore(store);
+    model->setKeywordInUseCheck(snippetKeywordCheck(store));
+    model->fetchTemplates();
+    return model;
+}
 
 std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
                                                  std::function<void()> showMainWindow,

@@ -298,6 +298,10 @@ void HelperWickCoordinator::createPanel() {
         if (self)
             self->cancelDraftReply();
     };
+    callbacks.onOpenAISettings = [self] {
+        if (self)
+            self->openAISettings();
+    };
     callbacks.onOpenInEditor = [self](const std::shared_ptr<Template>& item) {
         if (!self)
             return;
@@ -371,19 +375,33 @@ void HelperWickCoordinator::handlePanelDismissed() {
 void HelperWickCoordinator::openInEditor(const std::shared_ptr<Template>& item) {
     if (!item)
         return;
-    const QVariant id = QVariant::fromValue(item->persistentModelID());
     if (m_c.dimming)
         m_c.dimming->dismissAll();
     if (m_panel)
         m_panel->orderOut();
     Log::info(Cat::helperWick,
               QStringLiteral("Open in Editor — dismissing HelperWick, opening Penwick editor"));
+    handToMainWindow(OpenInEditorNotification, QVariant::fromValue(item->persistentModelID()));
+}
+
+void HelperWickCoordinator::openAISettings() {
+    if (m_c.dimming)
+        m_c.dimming->dismissAll();
+    if (m_panel)
+        m_panel->dismissPanel();
+    Log::info(Cat::helperWick,
+              QStringLiteral("No AI service set up — dismissing HelperWick, opening Settings"));
+    handToMainWindow(OpenSettingsNotification, QStringLiteral("tools"));
+}
+
+void HelperWickCoordinator::handToMainWindow(const QString& notification, const QVariant& object) {
     if (m_c.showMainWindow)
         m_c.showMainWindow();
+    // On the next turn, once the window is up to take it.
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.post([self, id] {
+    m_c.scheduler.post([self, notification, object] {
         if (self)
-            self->m_c.notifications.post(OpenInEditorNotification, id);
+            self->m_c.notifications.post(notification, object);
     });
 }
 

@@ -58,6 +58,9 @@ public:
         QStringLiteral("com.vantu.penwick.helperWickDidDismiss");
     static inline const QString OpenInEditorNotification =
         QStringLiteral("com.vantu.penwick.openInEditor");
+    // Asks the main window for its settings, on the tab named by the object ("tools").
+    static inline const QString OpenSettingsNotification =
+        QStringLiteral("com.vantu.penwick.openSettings");
     static inline const QString QASampleText = QStringLiteral(
         "Thanks so much for reaching out — could you let me know your order number so I can look "
         "into this for you?");
@@ -82,6 +85,8 @@ public:
         std::function<void(const TranslationLanguage&)> onTranslateLanguageSelected;
         std::function<void()> onFixGrammarRequested;
         std::function<void(const std::shared_ptr<Template>&)> onOpenInEditor;
+        // No AI service is set up: the settings where one is chosen.
+        std::function<void()> onOpenAISettings;
         // Reply to This: start (or retry) drafting; copy the draft at a position, true when it
         // reached the clipboard; leave the tool, cancelling the drafting.
         std::function<void()> onDraftReplyRequested;
@@ -166,6 +171,11 @@ public:
     void stop();
     void handlePanelDismissed();
     void openInEditor(const std::shared_ptr<Template>& item);
+    // Closes the panel and opens the main window's settings on the Tools tab, where an AI
+    // provider is chosen.
+    void openAISettings();
+    // Brings the main window forward and posts `notification` with `object` for it.
+    void handToMainWindow(const QString& notification, const QVariant& object);
     void handleTemplateSelected(const std::shared_ptr<Template>& item);
     void fixGrammar();
     void translateSelection(const TranslationLanguage& language);

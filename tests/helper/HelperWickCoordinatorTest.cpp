@@ -412,6 +412,22 @@ TEST_F(CoordinatorTest, OverThisProgramNothingIsRememberedAndTheSwitchedOffHelpe
     EXPECT_EQ(capture.calls, 1) << "nothing captured when switched off";
 }
 
+// With no AI service set up the panel leads to the settings: it goes, the main window comes and
+// is asked for its Tools tab.
+TEST_F(CoordinatorTest, TheWayToTheAISettingsClosesThePanelAndOpensTheirTab) {
+    QVariantList asked;
+    const ObserverHandle settings =
+        notifications.observe(HelperWickCoordinator::OpenSettingsNotification,
+                              [&](const QVariant& object) { asked << object; });
+    open();
+    ASSERT_TRUE(callbacks.onOpenAISettings);
+    callbacks.onOpenAISettings();
+    scheduler.advance(150ms);
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_EQ(mainWindowShown, 1);
+    EXPECT_EQ(asked, QVariantList{QStringLiteral("tools")});
+}
+
 // --- Sessions: each way the panel goes away counts it once and gives the focus back.
 
 TEST_F(CoordinatorTest, EachDismissalCountsTheSessionOnceAndGivesTheFocusBack) {
