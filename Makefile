@@ -1,10 +1,10 @@
 # Thin wrapper around CMake. `make` builds, `make test` installs, builds and runs every suite,
-# `make run` installs, builds and starts Penwick.
+# `make run` installs, builds and starts Penwick, `make package` builds the Debian package.
 PRESET ?= release
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps configure test run bench fuzz clean format
+.PHONY: all build deps configure test run package bench fuzz clean format
 
 all: build
 
@@ -29,6 +29,11 @@ run: deps
 	@$(MAKE) --no-print-directory build
 	@scripts/install-desktop-entry.sh $(BUILD_DIR)/src/app/penwick
 	$(BUILD_DIR)/src/app/penwick
+
+package: deps
+	@$(MAKE) --no-print-directory build
+	cmake --build $(BUILD_DIR) --target package
+	@echo "Install it with: sudo apt install ./$(BUILD_DIR)/$$(sed -n 's/^set(CPACK_DEBIAN_FILE_NAME \"\(.*\)\")$$/\1/p' $(BUILD_DIR)/CPackConfig.cmake)"
 
 bench: deps
 	@$(MAKE) --no-print-directory build

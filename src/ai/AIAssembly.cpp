@@ -21,6 +21,15 @@ std::shared_ptr<TemplateModel> backendFor(const AIAssembly::Collaborators& c, Ke
                              keychain, library);
 }
 
+std::shared_ptr<TemplateModel> speechModelFor(const AIAssembly::Collaborators& c,
+                                              Keychain* keychain) {
+    if (c.templateModel) {
+        return c.speechModel;
+    }
+    return makeSpeechToTextModel(AIBackendSettings::read(c.defaults, c.environment), c.mainThread,
+                                 keychain);
+}
+
 } // namespace
 
 AIAssembly::AIAssembly(const Collaborators& c)
@@ -31,9 +40,9 @@ AIAssembly::AIAssembly(const Collaborators& c)
       keychain(c.keychain ? c.keychain : ownKeychain.get()),
       remoteConfig(c.remoteConfig ? c.remoteConfig : std::make_shared<BuiltInRemoteConfig>()),
       configManager(std::make_unique<AIRemoteConfigManager>(remoteConfig, c.mainThread)),
-      service(std::make_unique<AIService>(
-          AIService::Collaborators{*configManager, backendFor(c, keychain, promptTemplates),
-                                   c.defaults, c.mainThread, c.clock, c.normalizeAudio})) {}
+      service(std::make_unique<AIService>(AIService::Collaborators{
+          *configManager, backendFor(c, keychain, promptTemplates), c.defaults, c.mainThread,
+          c.clock, c.normalizeAudio, speechModelFor(c, keychain)})) {}
 
 AIAssembly::~AIAssembly() = default;
 
@@ -45,8 +54,9 @@ void AIAssembly::reloadBackend() const {
     if (fixedBackend) {
         return;
     }
-    service->setTemplateModel(makeTemplateModel(AIBackendSettings::read(defaults, environment),
-                                                mainThread, keychain, promptTemplates));
+    const AIBackendSettings settings = AIBackendSettings::read(defaults, environment);
+    service->setTemplateModel(makeTemplateModel(settings, mainThread, keychain, promptTemplates));
+    service->setSpeechModel(makeSpeechToTextModel(settings, mainThread, keychain));
 }
 
 } // namespace penwick

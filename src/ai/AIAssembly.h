@@ -40,6 +40,8 @@ struct AIAssembly {
         // The chat backend's prompt templates; the user's and the built-in ones when none.
         std::shared_ptr<PromptTemplateLibrary> promptTemplates = nullptr;
         AudioUploadNormalizer normalizeAudio = {};
+        // With a fixed backend: its speech-to-text endpoint (none: the backend transcribes).
+        std::shared_ptr<TemplateModel> speechModel = nullptr;
     };
 
     explicit AIAssembly(const Collaborators& collaborators);

@@ -6,6 +6,7 @@
 #include "platform/ai/ChatTemplateModel.h"
 #include "platform/ai/HostedTemplateModel.h"
 #include "platform/ai/PromptTemplateLibrary.h"
+#include "platform/ai/SpeechToTextModel.h"
 #include "platform/ai/TemplateModel.h"
 #include "platform/keychain/Keychain.h"
 
@@ -90,6 +91,27 @@ bool isWebURL(const QUrl& url) {
            url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment();
 }
 
+AIBackendSettings::Transcription readTranscription(const UserDefaults& defaults,
+                                                   const QProcessEnvironment& environment,
+                                                   bool& fromEnvironment) {
+    AIBackendSettings::Transcription out;
+    const QString address =
+        setting(defaults, environment, QStringLiteral("PENWICK_AI_TRANSCRIPTION_BASE_URL"),
+                AIBackendKeys::transcriptionBaseURL, fromEnvironment);
+    out.model = setting(defaults, environment, QStringLiteral("PENWICK_AI_TRANSCRIPTION_MODEL"),
+                        AIBackendKeys::transcriptionModel, fromEnvironment);
+    out.environmentKey =
+        environment.value(QStringLiteral("PENWICK_AI_TRANSCRIPTION_API_KEY")).trimmed();
+    if (address.isEmpty()) {
+        return out;
+    }
+    out.baseURL = QUrl(address, QUrl::StrictMode);
+    if (!isWebURL(out.baseURL)) {
+        out.problem = QStringLiteral("the transcription URL is not an http or https address");
+    }
+    return out;
+}
+
 } // namespace
 
 QString AIBackendSettings::name(AIBackendKind kind) {
@@ -125,6 +147,12 @@ AIBackendSettings AIBackendSettings::read(const UserDefaults& defaults,
                         AIBackendKeys::model, out.fromEnvironment);
     out.environmentKey = environment.value(QStringLiteral("PENWICK_AI_API_KEY")).trimmed();
     out.fromEnvironment = out.fromEnvironment || !out.environmentKey.isEmpty();
+    const QString audio = environment.value(QStringLiteral("PENWICK_AI_ACCEPTS_AUDIO")).trimmed();
+    out.acceptsAudio =
+        audio.isEmpty() ? defaults.boolValue(AIBackendKeys::acceptsAudio.toString()).value_or(false)
+                        : (audio == QStringLiteral("1") ||
+                           audio.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0);
+    out.transcription = readTranscription(defaults, environment, out.fromEnvironment);
 
     if (backend.isEmpty()) {
         out.kind = address.isEmpty() ? AIBackendKind::none : AIBackendKind::chatCompletions;
@@ -215,11 +243,39 @@ std::shared_ptr<TemplateModel> makeTemplateModel(const AIBackendSettings& settin
         model = std::make_shared<ChatTemplateModel>(
             ChatTemplateModel::Config{settings.baseURL, settings.model, std::move(key),
                                       library ? std::move(library)
-                                              : PromptTemplateLibrary::standard()},
+                                              : PromptTemplateLibrary::standard(),
+                                      settings.acceptsAudio},
             scheduler);
         metadata.insert(QStringLiteral("model"), settings.model);
+        metadata.insert(QStringLiteral("acceptsAudio"),
+                        settings.acceptsAudio ? QStringLiteral("true") : QStringLiteral("false"));
     }
     Log::info(kCategory, QStringLiteral("AI backend selected"), metadata);
+    return model;
+}
+
+std::shared_ptr<TemplateModel> makeSpeechToTextModel(const AIBackendSettings& settings,
+                                                     Scheduler& scheduler, Keychain* keychain) {
+    const AIBackendSettings::Transcription& t = settings.transcription;
+    if (!t.problem.isEmpty()) {
+        Log::warning(kCategory, QStringLiteral("Speech-to-text endpoint not usable"),
+                     {{QStringLiteral("reason"), t.problem}});
+        return nullptr;
+    }
+    if (!t.isSet()) {
+        return nullptr;
+    }
+    auto lookup = std::make_shared<KeyLookup>();
+    lookup->environmentKey = t.environmentKey;
+    lookup->keychain = keychain;
+    lookup->account = QStringLiteral("speech_to_text");
+    APIKeySource key = [lookup] { return lookUpKey(lookup); };
+    auto model = std::make_shared<SpeechToTextModel>(
+        SpeechToTextModel::Config{t.baseURL, t.model, std::move(key)}, scheduler);
+    Log::info(kCategory, QStringLiteral("Speech-to-text endpoint selected"),
+              {{QStringLiteral("host"), AIRecipient::of(t.baseURL).host},
+               {QStringLiteral("model"),
+                t.model.isEmpty() ? SpeechToTextModel::kDefaultModel : t.model}});
     return model;
 }
 

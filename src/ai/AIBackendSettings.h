@@ -20,13 +20,22 @@
 //                       ("http://localhost:11434/v1" for Ollama).
 //   "aiBackendModel"    text: the model the chat endpoint runs ("llama3.2"); not used by the
 //                       hosted gateway.
+//   "aiBackendAcceptsAudio" Bool: the chat model hears audio parts, so dictation may send its
+//                       recordings there (most local chat servers refuse them). Absent: false.
+//   "aiTranscriptionBaseURL" text: an OpenAI-compatible speech-to-text API root beside the chat
+//                       endpoint ("http://127.0.0.1:8080/v1" for whisper.cpp's server or
+//                       LocalAI); dictation then sends its recordings to
+//                       <root>/audio/transcriptions.
+//   "aiTranscriptionModel" text: the model it runs; "whisper-1" when absent.
 // The API key is never a preference: it lives in the keychain under the service
 // "com.vantu.penwick.ai-backend" and the account of the backend's name ("hosted_templates",
-// "chat_completions").
+// "chat_completions", and "speech_to_text" for the transcription endpoint).
 //
 // Environment overrides, for power users and tests, each winning over its preference:
 //   PENWICK_AI_BACKEND, PENWICK_AI_BASE_URL, PENWICK_AI_MODEL and PENWICK_AI_API_KEY (the key
-//   then bypasses the keychain).
+//   then bypasses the keychain), PENWICK_AI_ACCEPTS_AUDIO ("1" or "0"),
+//   PENWICK_AI_TRANSCRIPTION_BASE_URL, PENWICK_AI_TRANSCRIPTION_MODEL and
+//   PENWICK_AI_TRANSCRIPTION_API_KEY.
 
 namespace penwick {
 
@@ -42,6 +51,9 @@ namespace AIBackendKeys {
 inline constexpr QStringView backend = u"aiBackend";
 inline constexpr QStringView baseURL = u"aiBackendBaseURL";
 inline constexpr QStringView model = u"aiBackendModel";
+inline constexpr QStringView acceptsAudio = u"aiBackendAcceptsAudio";
+inline constexpr QStringView transcriptionBaseURL = u"aiTranscriptionBaseURL";
+inline constexpr QStringView transcriptionModel = u"aiTranscriptionModel";
 inline constexpr QStringView keychainService = u"com.vantu.penwick.ai-backend";
 } // namespace AIBackendKeys
 
@@ -55,6 +67,18 @@ struct AIBackendSettings {
     bool fromEnvironment = false;
     // Why the settings name no usable backend; empty when they do or when none was asked for.
     QString problem;
+    // The chat model hears audio.
+    bool acceptsAudio = false;
+
+    // The speech-to-text endpoint beside the backend; an empty address when none is set.
+    struct Transcription {
+        QUrl baseURL;
+        QString model;
+        QString environmentKey;
+        // Why the address set cannot be used; empty when it can or none is set.
+        QString problem;
+        bool isSet() const { return !baseURL.isEmpty() && problem.isEmpty(); }
+    } transcription;
 
     // Reads the preferences and the overrides. An address that is not an http or https URL, or
     // a chat backend without a model, gives no backend and says why in `problem`.
@@ -77,5 +101,8 @@ struct AIBackendSettings {
 std::shared_ptr<TemplateModel> makeTemplateModel(const AIBackendSettings& settings,
                                                  Scheduler& scheduler, Keychain* keychain,
                                                  std::shared_ptr<PromptTemplateLibrary> library);
+// The speech-to-text endpoint the settings name, or none; logs its host (never the key).
+std::shared_ptr<TemplateModel> makeSpeechToTextModel(const AIBackendSettings& settings,
+                                                     Scheduler& scheduler, Keychain* keychain);
 
 } // namespace penwick

@@ -63,8 +63,8 @@ QString describe(const std::exception& error) {
 AIService::AIService(Collaborators c, QObject* parent)
     : QObject(parent), m_configManager(c.configManager),
       m_model(c.model ? std::move(c.model) : std::make_shared<UnconfiguredTemplateModel>()),
-      m_defaults(c.defaults), m_scheduler(c.mainThread), m_clock(c.clock),
-      m_normalizeAudio(std::move(c.normalizeAudio)) {
+      m_speechModel(std::move(c.speechModel)), m_defaults(c.defaults), m_scheduler(c.mainThread),
+      m_clock(c.clock), m_normalizeAudio(std::move(c.normalizeAudio)) {
     m_hasAcceptedAIConsent.setValue(storedConsentApplies());
     Log::debug(kCategory, QStringLiteral("AIService initialized"));
 }
@@ -86,8 +86,50 @@ bool AIService::storedConsentApplies() const {
     // Consent stored without a recipient was given before recipients were recorded, or set
     // directly; it applies to whichever backend is set up.
     const QString givenFor = m_defaults.stringValue(kConsentRecipientKey).value_or(QString());
-    const QString current = consentRecipient(recipient());
+    const QString current = currentConsentRecipient();
     return givenFor.isEmpty() || current.isEmpty() || givenFor == current;
+}
+
+QString AIService::currentConsentRecipient() const {
+    const QString backend = consentRecipient(recipient());
+    const QString speech = m_speechModel ? consentRecipient(m_speechModel->recipient()) : QString();
+    if (speech.isEmpty() || speech == backend) {
+        return backend;
+    }
+    return backend.isEmpty() ? speech : backend + QStringLiteral(", ") + speech;
+}
+
+AIRecipient AIService::audioRecipient() const {
+    return m_speechModel ? m_speechModel->recipient() : recipient();
+}
+
+QString AIService::audioProblem() const {
+    if (m_speechModel) {
+        return {};
+    }
+    if (!isConfigured()) {
+        return TemplateModelError::notConfiguredMessage();
+    }
+    if (!m_model->acceptsAudio()) {
+        return QStringLiteral("Dictation needs a speech-to-text service: the AI model at %1 "
+                              "cannot take audio. Set up a transcription endpoint (see "
+                              "\"Dictation\" in Penwick's README), then try again.")
+            .arg(recipient().host);
+    }
+    return {};
+}
+
+void AIService::setSpeechModel(std::shared_ptr<TemplateModel> model) {
+    if (model == m_speechModel) {
+        return;
+    }
+    m_speechModel = std::move(model);
+    if (m_hasAcceptedAIConsent && !storedConsentApplies()) {
+        m_hasAcceptedAIConsent = false;
+        Log::info(kCategory,
+                  QStringLiteral("AI consent needed again — the speech-to-text endpoint changed"));
+    }
+    Q_EMIT speechModelChanged();
 }
 
 QString AIService::consentRecipient(const AIRecipient& recipient) {
@@ -100,7 +142,7 @@ QString AIService::consentRecipient(const AIRecipient& recipient) {
 void AIService::acceptConsent() {
     // Agreeing while no provider is set up names nobody, so it is not kept: the provider set up
     // later is named and agreed to before any text goes to it.
-    if (const QString to = consentRecipient(recipient()); !to.isEmpty()) {
+    if (const QString to = currentConsentRecipient(); !to.isEmpty()) {
         m_defaults.setValue(kConsentKey, true);
         m_defaults.setValue(kConsentRecipientKey, to);
     }
@@ -159,8 +201,11 @@ Task<AIResponse> AIService::generate(AIFeature feature, AIInputs inputs,
     const QString featureName = AIFeatures::rawValue(feature);
     const Log::Metadata featureOnly{{QStringLiteral("feature"), featureName}};
 
+    // A recording goes to the speech-to-text endpoint when there is one.
+    const bool toSpeech = m_speechModel && (feature == AIFeature::transcribe ||
+                                            feature == AIFeature::replyModeTranscribe);
     // Refusals change nothing: no state, no rate window, nothing sent.
-    if (!isConfigured()) {
+    if (toSpeech ? !m_speechModel->isConfigured() : !isConfigured()) {
         Log::warning(kCategory, QStringLiteral("AI generation blocked — AI is not set up"),
                      featureOnly);
         throw AIError::notConfigured();
@@ -215,7 +260,7 @@ Task<AIResponse> AIService::generate(AIFeature feature, AIInputs inputs,
 
     QPointer<AIService> self(this);
     Scheduler& scheduler = m_scheduler;
-    const std::shared_ptr<TemplateModel> model = m_model;
+    const std::shared_ptr<TemplateModel> model = toSpeech ? m_speechModel : m_model;
     setStatus(AIServiceStatus::generating(feature));
     std::optional<AIResponse> response;
     std::exception_ptr failure;

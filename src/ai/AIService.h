@@ -91,6 +91,9 @@ public:
         const Clock& clock;
         // Audio conversion before a styled transcription; none sends the recording as it is.
         AudioUploadNormalizer normalizeAudio = {};
+        // A speech-to-text endpoint beside the backend: the transcription features go there
+        // instead. None: they go to the backend.
+        std::shared_ptr<TemplateModel> speechModel = nullptr;
     };
 
     explicit AIService(Collaborators collaborators, QObject* parent = nullptr);
@@ -119,12 +122,26 @@ public:
     void setTemplateModel(std::shared_ptr<TemplateModel> model);
     bool isConfigured() const { return m_model && m_model->isConfigured(); }
     AIRecipient recipient() const { return m_model ? m_model->recipient() : AIRecipient(); }
+
+    // The speech-to-text endpoint, when one is set up beside the backend. Replacing it follows
+    // the consent rule of setTemplateModel().
+    const std::shared_ptr<TemplateModel>& speechModel() const { return m_speechModel; }
+    void setSpeechModel(std::shared_ptr<TemplateModel> model);
+    // Where recordings go: the speech-to-text endpoint, else the backend.
+    AIRecipient audioRecipient() const;
+    // Why nothing could transcribe a recording now, as a sentence for the user (no backend, or
+    // a chat model that hears no audio and no speech-to-text endpoint); empty when it could.
+    // Dictation asks before it records.
+    QString audioProblem() const;
     // The consent screen's sentence on where the text goes, naming the configured host;
     // empty when no backend is set up.
     QString consentDisclosure() const;
     // What the stored consent records of a recipient: "this computer" for any model on this
     // computer, otherwise its host (and port); empty when no backend is set up.
     static QString consentRecipient(const AIRecipient& recipient);
+    // What the consent is given for now: the backend's recipient, joined by the speech-to-text
+    // endpoint's when that is elsewhere.
+    QString currentConsentRecipient() const;
 
     // Runs `feature` with `inputs` (the template's variable names to their texts). `templateID`,
     // when given, is used unchanged instead of the configured one. Throws AIError only.
@@ -170,6 +187,7 @@ Q_SIGNALS:
     void lastRequestTimeChanged();
     void requestRunningChanged();
     void templateModelChanged();
+    void speechModelChanged();
 
 private:
     void setStatus(AIServiceStatus status) { m_status = std::move(status); }
@@ -180,6 +198,7 @@ private:
 
     AIRemoteConfigManager& m_configManager;
     std::shared_ptr<TemplateModel> m_model;
+    std::shared_ptr<TemplateModel> m_speechModel;
     UserDefaults& m_defaults;
     Scheduler& m_scheduler;
     const Clock& m_clock;

@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "app/DictationWiring.h"
+#include "app/LibraryOpening.h"
 #include "app/RetrievalWiring.h"
 
 #include "accounts/NetworkMonitor.h"
@@ -64,7 +65,11 @@ AppBackends AppBackends::process(const AppEnvironment& environment) {
     }
     backends.crossApplication =
         CrossApplicationPlatform::create(DisplaySession::current(), environment.mainThread);
-    backends.library = WorkspaceManager::makeModelContainer();
+    LibraryOpening library =
+        LibraryOpening::open(WorkspaceManager::storeFilePath(), askAboutLibraryProblem,
+                             [&environment] { return environment.clock.currentDateTime(); });
+    backends.library = std::move(library.store);
+    backends.quitAtStart = library.quitRequested;
     backends.updater =
         std::make_unique<SystemPackageUpdater>(environment.defaults, environment.clock);
     backends.networkPath = std::make_shared<QtNetworkPathSource>();

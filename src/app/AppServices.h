@@ -65,6 +65,8 @@ struct AppBackends {
     std::unique_ptr<UpdaterBackend> updater;
     // Reports the network path; none in tests, where the monitors assume a connection.
     std::shared_ptr<NetworkPathSource> networkPath;
+    // The user chose to quit when told that the library could not be opened.
+    bool quitAtStart = false;
 
     // The files under $XDG_DATA_HOME/Penwick, the Secret Service keychain, the display's seams.
     static AppBackends process(const AppEnvironment& environment);

@@ -6,11 +6,15 @@
 #include "app/AppServices.h"
 #include "app/DictationWiring.h"
 #include "app/HelperPanelWiring.h"
+#include "app/LibraryOpening.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/RetrievalWiring.h"
 #include "app/ShellAdapters.h"
+#include "app/ShellNotices.h"
 #include "editor/core/RichTextCodec.h"
+#include "expansion/PWHotkeyManager.h"
+#include "expansion/PWHotkeyStore.h"
 #include "fetch/WebsiteFaviconService.h"
 #include "helper/ResultCopyCoordinator.h"
 #include "logging/Log.h"
@@ -50,6 +54,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSystemTrayIcon>
@@ -93,7 +98,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           m_adapters->infrastructure(), services.environment.defaults,
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
-      m_window(std::make_unique<MainWindow>()) {
+      m_notices(std::make_unique<ShellNotices>()),
+      m_window(std::make_unique<MainWindow>(m_notices.get())) {
     m_dictation = std::make_unique<DictationShellWiring>(*services.dictation,
                                                          m_app->keyDictationControlForSettings());
     // The helper panel: its hotkey is registered at sign-in, the tray's click toggles it.
@@ -116,6 +122,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     services.analytics.settings.settings->setKeyDictationService(m_dictation->settingsControl());
 
     WorkspaceManager& workspaces = *services.workspace.manager;
+    if (workspaces.storeIsTemporary())
+        showLibraryNotKeptBanner(*m_window, WorkspaceManager::storeWarningMessage());
     WhatsNewService* whatsNew = services.analytics.settings.whatsNew.get();
     NotificationCenter& notifications = services.notifications;
     TemplatesDestination::Services library{&workspaces, &services.environment.mainThread,
@@ -195,7 +203,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                             std::make_shared<PlatformRichTextCodec>()});
     m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
                                tools, settingsWindow, collectors, styleEditors,
-                               toolLayers = m_toolLayers,
+                               toolLayers = m_toolLayers, handles = m_content,
                                window = QPointer<MainWindow>(m_window.get()),
                                gate = QPointer<AuthGate>(m_gate)](QWidget* parent) {
         auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
@@ -230,11 +238,27 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             return new LearnOverlayView(learn, std::move(dismiss), host);
         });
-        view->setSettingsLayer(
-            [settingsWindow](QWidget* host, std::function<void()> dismiss) -> QWidget* {
-                return new SettingsView(settingsWindow, std::move(dismiss), host);
-            });
+        view->setSettingsLayer([settingsWindow, handles,
+                                model](QWidget* host, std::function<void()> dismiss) -> QWidget* {
+            auto* settings = new SettingsView(settingsWindow, std::move(dismiss), host);
+            // Opened for one tab (a notice's "Choose Shortcut…", the panel's AI settings):
+            // that tab first.
+            const auto asked = model->takeRequestedSettingsTab();
+            if (const auto tab = std::exchange(handles->nextSettingsTab, std::nullopt).or_else([&] {
+                    return asked;
+                }))
+                settings->model().selectTab(*tab);
+            return settings;
+        });
+        handles->model = model;
+        handles->view = view;
         *layer = new TemplateEditorLayer(editing, view, view);
+        // "Open in editor" from the helper panel: the library is in front, the editor opens.
+        QObject::connect(model, &ContentViewModel::openTemplateRequested, *layer,
+                         [layer](const PersistentIdentifier& id) {
+                             if (*layer)
+                                 (*layer)->openTemplate(id);
+                         });
         *toolLayers = new ToolLayers(tools, view);
         if (window) {
             // Each action is its own context: the content may go while the window is being
@@ -262,7 +286,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
             m_gate->openInvitation(link);
         }
     });
-    m_window->setCentralWidget(m_gate);
+    m_window->setContent(m_gate);
     connect(m_window.get(), &MainWindow::firstShown, m_app.get(),
             &PenwickApp::handleFirstAppearance);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
@@ -273,17 +297,54 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                     app->applicationBecameActive();
                 }
             });
-    connect(m_window.get(), &MainWindow::closed, this, [this] {
-        // Without a tray item nothing could bring a closed window back, so closing it quits.
-        if (!m_tray) {
-            requestQuit();
-        }
-    });
+    connect(m_window.get(), &MainWindow::closed, this, &AppShell::windowClosed);
+    connect(m_app.get(), &PenwickApp::signedInChanged, this, &AppShell::signedInChanged);
     connectMenus();
     createTrayItem();
     m_chooseSaveLocation = [this](QString proposedName) {
         return chooseWithFileDialog(m_window.get(), std::move(proposedName));
     };
+
+    // The helper panel's rows follow the panel, the shortcut bound and whether the desktop let
+    // Penwick have it.
+    const QPointer<AppShell> self(this);
+    m_helperShown = m_services.notifications.observe(kHelperDidShow, [self](const QVariant&) {
+        if (self) {
+            self->m_helperShows = true;
+            self->refreshHelperItems();
+        }
+    });
+    m_helperDismissed =
+        m_services.notifications.observe(kHelperDidDismiss, [self](const QVariant&) {
+            if (self) {
+                self->m_helperShows = false;
+                self->refreshHelperItems();
+            }
+        });
+    ExpansionServices& expansion = services.platform.expansion;
+    if (PWHotkeyManager* hotkeys = expansion.hotkeyManager.get()) {
+        connect(hotkeys, &PWHotkeyManager::refusalsChanged, this, &AppShell::showHotkeyRefusal);
+        hotkeys->onDidReregister = [self] {
+            if (self)
+                self->refreshHelperItems();
+        };
+    }
+    if (PWHotkeyStore* store = expansion.hotkeyStore.get())
+        connect(store, &PWHotkeyStore::overridesChanged, this, &AppShell::refreshHelperItems);
+    // The panel also goes by itself (Escape, a click elsewhere) without a word: the rows ask it
+    // whenever a menu opens.
+    const auto askThePanel = [this] {
+        if (HelperPanelPort* helper = m_app->perUserServices().helper) {
+            m_helperShows = helper->isShowing();
+        }
+        refreshHelperItems();
+    };
+    connect(m_window->applicationMenu(), &QMenu::aboutToShow, this, askThePanel);
+    if (m_trayMenu) {
+        connect(m_trayMenu.get(), &QMenu::aboutToShow, this, askThePanel);
+    }
+    refreshHelperItems();
+    tellAboutWaylandOnce();
 }
 
 AppShell::~AppShell() = default;
@@ -328,6 +389,8 @@ void AppShell::connectMenus() {
         });
     });
     connect(m_window->quitAction(), &QAction::triggered, this, &AppShell::requestQuit);
+    connect(m_window->helperAction(), &QAction::triggered, this,
+            [this] { runAction(LaunchRequest::Action::toggleHelper); });
     connect(m_window->translateToolAction(), &QAction::triggered, this, [layers = m_toolLayers] {
         if (*layers) {
             (*layers)->openTranslate();
@@ -343,17 +406,18 @@ void AppShell::connectMenus() {
 void AppShell::createTrayItem() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         Log::info(Cat::app,
-                  QStringLiteral("No system tray — the main window carries the commands"));
+                  QStringLiteral("No system tray — the Penwick menu of the main window carries "
+                                 "the commands, and starting Penwick again shows the window"));
         return;
     }
     m_trayMenu = std::make_unique<QMenu>();
-    m_helperAction = m_trayMenu->addAction(openHelperText(), this, &AppShell::statusItemClicked);
+    m_helperAction = m_trayMenu->addAction(helperItemText(false, std::nullopt), this,
+                                           &AppShell::statusItemClicked);
     m_helperAction->setObjectName(QStringLiteral("tray_helperWick"));
     m_trayMenu->addAction(QStringLiteral("Open Penwick"), this, [this] { show(); });
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(QStringLiteral("Quit Penwick"), this, &AppShell::requestQuit);
     m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/wick-icon-menubar.svg")), this);
-    m_tray->setToolTip(openHelperText());
     m_tray->setContextMenu(m_trayMenu.get());
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](auto reason) {
         if (reason == QSystemTrayIcon::Trigger) {
@@ -362,22 +426,113 @@ void AppShell::createTrayItem() {
     });
     m_tray->show();
     Log::info(Cat::app, QStringLiteral("Menubar status item created"));
+}
 
-    // The row follows the panel: "Close" while it shows, "Open" once dismissed.
+QString AppShell::helperItemText(bool panelShows, const std::optional<QString>& shortcut) {
+    const QString text =
+        panelShows ? QStringLiteral("Close HelperWick") : QStringLiteral("Open HelperWick");
+    return shortcut ? QStringLiteral("%1 (%2)").arg(text, *shortcut) : text;
+}
+
+QString AppShell::keepRunningText() {
+    return QStringLiteral(
+        "Penwick keeps running: your snippets still expand. Quit from the Penwick menu");
+}
+
+std::optional<QString> AppShell::helperShortcut() const {
+    const ExpansionServices& expansion = m_services.platform.expansion;
+    if (!expansion.hotkeyStore)
+        return std::nullopt;
+    const PWHotkeyBinding binding = expansion.hotkeyStore->combo(PWHotkeyAction::toggleHelperWick);
+    if (binding.kind == PWHotkeyBinding::Kind::disabled)
+        return std::nullopt;
+    if (expansion.hotkeyManager &&
+        expansion.hotkeyManager->refusal(PWHotkeyAction::toggleHelperWick))
+        return std::nullopt;
+    return (binding.kind == PWHotkeyBinding::Kind::custom ? binding.combo
+                                                          : PWKeyCombo::defaultCombo())
+        .linuxText();
+}
+
+void AppShell::refreshHelperItems() {
+    const std::optional<QString> shortcut = helperShortcut();
+    QAction* item = m_window->helperAction();
+    item->setText(m_helperShows ? QStringLiteral("Close HelperWick")
+                                : QStringLiteral("Open HelperWick"));
+    if (const PWHotkeyStore* store = m_services.platform.expansion.hotkeyStore.get()) {
+        // The menu shows the combination beside the item; the global grab receives it.
+        PWHotkeyStore::applyMenuKeyEquivalent(
+            m_window->menuBar()->actions(), *store, [](QAction* action) {
+                return action->menu() ? action->menu()->actions() : QList<QAction*>();
+            });
+    }
+    if (!shortcut)
+        item->setShortcut(QKeySequence());
+    if (m_tray && m_helperAction) {
+        const QString text = helperItemText(m_helperShows, shortcut);
+        m_helperAction->setText(text);
+        m_tray->setToolTip(text);
+    }
+}
+
+void AppShell::showHotkeyRefusal() {
+    refreshHelperItems();
+    const PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get();
+    const auto refused =
+        hotkeys ? hotkeys->refusal(PWHotkeyAction::toggleHelperWick) : std::nullopt;
+    if (!refused) {
+        m_notices->withdraw(kHotkeyNotice);
+        return;
+    }
     const QPointer<AppShell> self(this);
-    m_helperShown = m_services.notifications.observe(kHelperDidShow, [self](const QVariant&) {
-        if (self && self->m_tray) {
-            self->m_tray->setToolTip(closeHelperText());
-            self->m_helperAction->setText(closeHelperText());
-        }
-    });
-    m_helperDismissed =
-        m_services.notifications.observe(kHelperDidDismiss, [self](const QVariant&) {
-            if (self && self->m_tray) {
-                self->m_tray->setToolTip(openHelperText());
-                self->m_helperAction->setText(openHelperText());
-            }
-        });
+    m_notices->post({kHotkeyNotice, refused->notice(), QStringLiteral("Choose Shortcut…"), [self] {
+                         if (self)
+                             self->openShortcutSettings();
+                     }});
+}
+
+void AppShell::openShortcutSettings() {
+    show();
+    ContentHandles& content = *m_content;
+    if (!content.model) {
+        return; // Signed out: there is no settings window to open.
+    }
+    if (auto* settings =
+            content.view ? qobject_cast<SettingsView*>(content.view->settingsLayer()) : nullptr) {
+        settings->model().selectTab(SettingsTab::shortcuts);
+        return;
+    }
+    content.nextSettingsTab = SettingsTab::shortcuts;
+    content.model->openSettings();
+}
+
+void AppShell::windowClosed() {
+    Log::info(Cat::app, QStringLiteral("Main window closed — Penwick keeps running"));
+    UserDefaults& defaults = m_services.environment.defaults;
+    if (defaults.boolValue(kKeepRunningToldKey).value_or(false)) {
+        return;
+    }
+    defaults.setValue(kKeepRunningToldKey, true);
+    // Said once, by itself: the window it belongs to has just gone.
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Penwick Keeps Running"),
+                                keepRunningText(), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("keep_running_notice"));
+    box->setInformativeText(QStringLiteral("Start Penwick again to show its window."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void AppShell::tellAboutWaylandOnce() {
+    const DisplaySession& session = m_services.backends.crossApplication.session;
+    UserDefaults& defaults = m_services.environment.defaults;
+    const QString notice = session.waylandNotice();
+    if (notice.isEmpty() || defaults.boolValue(kWaylandToldKey).value_or(false)) {
+        return;
+    }
+    defaults.setValue(kWaylandToldKey, true);
+    Log::info(Cat::app, QStringLiteral("Wayland session — telling what works where"),
+              {{QStringLiteral("session"), session.name()}});
+    m_notices->post({kWaylandNotice, notice, QString(), {}});
 }
 
 void AppShell::statusItemClicked() {
@@ -388,20 +543,92 @@ void AppShell::statusItemClicked() {
 }
 
 void AppShell::handleArguments(const QStringList& arguments) {
+    perform(LaunchRequest::parse(arguments));
+}
+
+void AppShell::perform(const LaunchRequest& request) {
     if (m_quitting) {
         return;
     }
-    show();
-    for (const QString& argument : arguments) {
-        const QUrl url(argument, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme().isEmpty()) {
-            continue;
-        }
-        const QString scheme = url.scheme().toLower();
-        if (scheme == QStringLiteral("penwick") || scheme == QStringLiteral("https")) {
-            m_app->handleOpenURL(url);
-        }
+    QStringList actions;
+    for (const LaunchRequest::Action action : request.actions) {
+        actions.append(LaunchRequest::actionName(action));
     }
+    Log::info(Cat::app, QStringLiteral("Start request"),
+              {{QStringLiteral("actions"), actions.join(QLatin1Char(','))},
+               {QStringLiteral("links"), QString::number(request.urls.size())}});
+    // A helper command runs over the application in front, which the window must not cover.
+    if (!request.onlyHelperActions()) {
+        show();
+    }
+    for (const QUrl& url : request.urls) {
+        m_app->handleOpenURL(url);
+    }
+    for (const LaunchRequest::Action action : request.actions) {
+        runAction(action);
+    }
+}
+
+void AppShell::runAction(LaunchRequest::Action action) {
+    const Log::Metadata named{{QStringLiteral("action"), LaunchRequest::actionName(action)}};
+    if (action == LaunchRequest::Action::showWindow) {
+        show();
+        return;
+    }
+    HelperPanelPort* helper = m_app->perUserServices().helper;
+    if (!helper || !m_app->isSignedIn()) {
+        if (helper && m_services.auth.accounts.auth->authState() == AuthState::loading) {
+            Log::info(Cat::hotkey, QStringLiteral("HelperWick command waits for the sign-in"),
+                      named);
+            m_pendingActions.append(action);
+            return;
+        }
+        Log::info(Cat::hotkey,
+                  QStringLiteral("HelperWick needs a signed-in account — showing the window"),
+                  named);
+        show();
+        return;
+    }
+    Log::info(Cat::hotkey, QStringLiteral("HelperWick command"), named);
+    switch (action) {
+    case LaunchRequest::Action::toggleHelper:
+        helper->toggle();
+        break;
+    case LaunchRequest::Action::openHelper:
+        helper->open();
+        break;
+    case LaunchRequest::Action::closeHelper:
+        helper->close();
+        break;
+    case LaunchRequest::Action::showWindow:
+        break;
+    }
+}
+
+void AppShell::signedInChanged(bool signedIn) {
+    m_window->helperAction()->setEnabled(signedIn);
+    if (m_helperAction) {
+        m_helperAction->setEnabled(signedIn);
+    }
+    const QList<LaunchRequest::Action> pending = std::exchange(m_pendingActions, {});
+    if (pending.isEmpty()) {
+        return;
+    }
+    if (!signedIn) {
+        Log::info(Cat::hotkey,
+                  QStringLiteral("HelperWick needs a signed-in account — showing the window"));
+        show();
+        return;
+    }
+    // After the sign-in's own work on the main thread (the workspace's restore).
+    const QPointer<AppShell> self(this);
+    m_services.environment.mainThread.post([self, pending] {
+        if (self) {
+            for (const LaunchRequest::Action action : pending) {
+                self->runAction(action);
+            }
+        }
+    });
 }
 
 Task<void> AppShell::exportLogs() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/LaunchRequest.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Task.h"
+#include "settings/SettingsTab.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +19,8 @@ class QSystemTrayIcon;
 namespace penwick {
 
 class AppServices;
+class ContentView;
+class ContentViewModel;
 class MainWindow;
 class PenwickApp;
 class AuthGate;
@@ -26,12 +30,18 @@ class ShellAdapters;
 class DictationShellWiring;
 class RetrievalShellWiring;
 class RewriteToolCoordinator;
+class ShellNotices;
 class ToolLayers;
 class TranslateToolCoordinator;
 
-// The application's desktop presence over its services: the main window with its menus and root
-// view, the tray item, the routing of arguments and URLs, the log export and the quit. Owns the
-// reactions (PenwickApp). Main thread only.
+// The application's desktop presence over its services: the main window with its menus, notices
+// and root view, the tray item, the routing of arguments, commands and URLs, the log export and
+// the quit. Owns the reactions (PenwickApp). Main thread only.
+//
+// Closing the main window never quits: snippets and the shortcut work on in the background, as
+// the user is told the first time; a later start of Penwick shows the window again. The helper
+// panel's commands are in the Penwick menu (and the tray's, where there is a tray) with the
+// shortcut that works now, and a shortcut the desktop took is a notice with a way to another.
 class AppShell final : public QObject {
     Q_OBJECT
 public:
@@ -40,9 +50,18 @@ public:
     static inline const QString kHelperDidDismiss =
         QStringLiteral("com.vantu.penwick.helperWickDidDismiss");
 
-    // Texts of the tray row that toggles the helper panel.
-    static QString openHelperText() { return QStringLiteral("Open HelperWick (⌥Space)"); }
-    static QString closeHelperText() { return QStringLiteral("Close HelperWick (⌥Space)"); }
+    static inline const QString kHotkeyNotice = QStringLiteral("hotkey.toggleHelperWick");
+    static inline const QString kWaylandNotice = QStringLiteral("session.wayland");
+    // Preferences that remember what was said once.
+    static inline const QString kKeepRunningToldKey =
+        QStringLiteral("shellKeepRunningOnCloseExplained");
+    static inline const QString kWaylandToldKey = QStringLiteral("shellWaylandSessionExplained");
+
+    // The tray row and tooltip that toggle the helper panel: "Open HelperWick (Alt+Space)",
+    // "Close HelperWick (Alt+Space)" while it shows, without the shortcut when none works.
+    static QString helperItemText(bool panelShows, const std::optional<QString>& shortcut);
+    // "Penwick keeps running: your snippets still expand. Quit from the Penwick menu".
+    static QString keepRunningText();
 
     explicit AppShell(AppServices& services, QObject* parent = nullptr);
     ~AppShell() override;
@@ -57,9 +76,18 @@ public:
     QMenu* trayMenu() const { return m_trayMenu.get(); }
     QAction* helperAction() const { return m_helperAction; }
 
-    // The arguments of a start (this one's or a later one's): brings the window forward and
-    // opens each "penwick:" or web invitation URL among them.
+    // The arguments of a start (this one's or a later one's): performs what they ask.
     void handleArguments(const QStringList& arguments);
+    // Brings the window forward (unless only helper commands are asked), opens each
+    // "penwick:" or web invitation URL and runs each command. A helper command waits for a
+    // sign-in under way; without a signed-in account it shows the window instead.
+    void perform(const LaunchRequest& request);
+    ShellNotices& notices() const { return *m_notices; }
+    // The helper panel's shortcut as it works now ("Alt+Space"); none when it is switched off
+    // or the desktop took it.
+    std::optional<QString> helperShortcut() const;
+    // Shows the main window on Settings ▸ Shortcuts.
+    void openShortcutSettings();
 
     // The tray row: toggles the helper panel once it exists.
     void statusItemClicked();
@@ -90,8 +118,16 @@ private:
     // A team backend that could not be used, or account files kept only in memory, told once the
     // window shows.
     void tellAboutCloudProblems();
+    // In a Wayland session, what works where: once, at the first start.
+    void tellAboutWaylandOnce();
     void createTrayItem();
     void connectMenus();
+    void runAction(LaunchRequest::Action action);
+    void signedInChanged(bool signedIn);
+    // The helper panel's rows and their texts follow the panel, the binding and its refusal.
+    void refreshHelperItems();
+    void showHotkeyRefusal();
+    void windowClosed();
     Task<void> quit();
     Task<void> resetAllData();
 
@@ -102,7 +138,18 @@ private:
     std::unique_ptr<RetrievalShellWiring> m_retrieval;
     std::unique_ptr<HelperPanelPort> m_helperPanel;
     std::unique_ptr<PenwickApp> m_app;
+    std::unique_ptr<ShellNotices> m_notices;
     std::unique_ptr<MainWindow> m_window;
+    // The signed-in content of the moment, for the commands that open its settings.
+    struct ContentHandles {
+        QPointer<ContentViewModel> model;
+        QPointer<ContentView> view;
+        std::optional<SettingsTab> nextSettingsTab;
+    };
+    std::shared_ptr<ContentHandles> m_content = std::make_shared<ContentHandles>();
+    // Helper commands waiting for the sign-in under way.
+    QList<LaunchRequest::Action> m_pendingActions;
+    bool m_helperShows = false;
     // Owned by the window, as its central widget.
     AuthGate* m_gate = nullptr;
     std::unique_ptr<LearnProgressStore> m_learnProgress;

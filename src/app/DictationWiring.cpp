@@ -10,7 +10,9 @@
 #include "ui/helper/HelperWickPanel.h"
 #include "ui/tools/ToolWidgets.h"
 #include "voice/AudioCaptureService.h"
+#include "voice/PrivateFolder.h"
 #include "voice/VoiceAssembly.h"
+#include "voice/dictation/ChunkFolder.h"
 #include "voice/dictation/DictationAssembly.h"
 #include "voice/dictation/KeyDictationService.h"
 
@@ -38,6 +40,10 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
                                                  AppBackends& backends, PlatformContainer& platform,
                                                  AIContainer& ai, AnalyticsContainer& analytics,
                                                  DictationComposeSources composeSources) {
+    // Recordings and chunks that a killed or crashed Penwick left behind; never those of one
+    // that still runs.
+    PrivateFolder::removeStaleLeftovers();
+    ChunkFolder().removeStaleChunks(environment.clock.currentDateTime().addDays(-1));
     const CrossApplicationPlatform& session = backends.crossApplication;
     // Keys of other applications can be watched only on X11; elsewhere the tap refuses to start.
     std::unique_ptr<ActivationKeyTap> tap;
@@ -50,7 +56,7 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
     PWTranscribePanel::Options panelOptions{
         environment.mainThread, environment.defaults,
         [screenReader] { return screenReader->isRunning(); },
-        [aiService] { return aiService ? aiService->recipient().describe() : QString(); },
+        [aiService] { return aiService ? aiService->audioRecipient().describe() : QString(); },
         AIConsentModalView::privacyPolicyURL()};
     // Voice mode's panel takes the focus with a fresh server time; its backdrop lives as long as
     // the factory that hands it to each panel, which voice mode holds.

@@ -8,11 +8,13 @@
 #include "editor/core/RichTextCodec.h"
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
+#include "expansion/PasteService.h"
 #include "expansion/SnippetService.h"
 #include "foundation/NotificationCenter.h"
 #include "helper/HelperWickCoordinator.h"
 #include "helper/HelperWickHintController.h"
 #include "helper/PermissionManager.h"
+#include "helper/SnippetKeywordCheck.h"
 #include "helper/SoundService.h"
 #include "kit/ShortcutKeyClassifier.h"
 #include "model/WorkspaceManager.h"
@@ -60,6 +62,11 @@ public:
             CopiedToasts* toasts = m_toasts.get();
             snippets->expander().showCopiedToast = [toasts] { toasts->show(); };
         }
+        // A paste that did not land is said where the copied toast shows.
+        if (PasteService* paste = services.platform.expansion.pasteService.get()) {
+            CopiedToasts* toasts = m_toasts.get();
+            paste->tellUser = [toasts](const QString& notice) { toasts->show(notice); };
+        }
         if (const auto& snippets = services.platform.expansion.snippetService) {
             PermissionManager* permissions = m_permissions.get();
             QObject::connect(
@@ -103,6 +110,8 @@ public:
             std::make_unique<HelperWickCoordinator>(std::move(c), expansion.hotkeyManager.get());
         HelperWickCoordinator& coordinator = *m_coordinator;
         coordinator.pasteService = expansion.pasteService.get();
+        // Where no paste reaches the application in front, the toast says how to paste.
+        coordinator.showCopiedToast = [toasts = m_toasts.get()] { toasts->show(); };
         if (TextCaptureService* capture = expansion.textCapture.get())
             coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
         coordinator.analyticsService = services.analytics.telemetry.analytics;
@@ -167,21 +176,7 @@ public:
                 return weakAi && weakAi->hasAcceptedAIConsent();
             };
         }
-        coordinator.makeViewModel = [&services,
-                                     &workspaces]() -> std::unique_ptr<HelperWickViewModel> {
-            const std::shared_ptr<TemplateStore> store =
-                TemplatesAssembly::currentStore(workspaces);
-            if (!store)
-                return nullptr;
-            auto model = std::make_unique<HelperWickViewModel>(HelperWickViewModel::Collaborators{
-                store->modelContext(), store->orgId(), services.environment.defaults,
-                services.environment.mainThread, services.notifications});
-            model->setAnalyticsService(services.analytics.telemetry.analytics);
-            model->setAIService(services.ai.ai.service.get());
-            model->setTemplateStore(store);
-            model->fetchTemplates();
-            return model;
-        };
+        coordinator.makeViewModel = [&services] { return makeHelperViewModel(services); };
         QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, m_coordinator.get(),
                          [&coordinator] { coordinator.dropViewModel(); });
         Log::info(Log::Category::hotkey,
@@ -191,21 +186,27 @@ public:
         // The hint cards at the tray icon, while the user works in another application.
         m_hintPresenter = std::make_unique<TrayHintPresenter>(scheduler, std::move(trayIconArea));
         UserDefaults& defaults = services.environment.defaults;
-        // The cards show the panel's hotkey as configured and the key dictation watches.
-        m_hintPresenter->setKeysSource([&defaults, hotkeys = expansion.hotkeyStore.get()] {
-            HintCardKeys keys;
-            keys.dictationKey = HintCardKeys::dictationKeyLabel(defaults);
-            for (const auto& [action, combo] : hotkeys->activeBindings())
-                if (action == PWHotkeyAction::toggleHelperWick)
-                    keys.hotkey = ShortcutKeyClassifier::displayText(combo).split(u'+');
-            return keys;
-        });
+        // The cards show the panel's hotkey as it works now (none when it is switched off or
+        // the desktop took it) and the key dictation watches.
+        m_hintPresenter->setKeysSource(
+            [&defaults, hotkeys = expansion.hotkeyStore.get(),
+             manager = QPointer<PWHotkeyManager>(expansion.hotkeyManager.get())] {
+                HintCardKeys keys;
+                keys.dictationKey = HintCardKeys::dictationKeyLabel(defaults);
+                keys.hotkey.clear();
+                const PWHotkeyAction toggle = PWHotkeyAction::toggleHelperWick;
+                for (const auto& [action, combo] : hotkeys->activeBindings())
+                    if (action == toggle && !(manager && manager->refusal(toggle)))
+                        keys.hotkey = ShortcutKeyClassifier::displayText(combo).split(u'+');
+                return keys;
+            });
         m_hints =
             std::make_unique<HelperWickHintController>(HelperWickHintController::Collaborators{
                 m_hintPresenter.get(), [&coordinator] { coordinator.statusItemTapped(); },
-                [&defaults] {
-                    return defaults.boolValue(QStringLiteral("featureOnboardingCompleted"))
-                        .value_or(false);
+                [this, &defaults] {
+                    return m_signedIn &&
+                           defaults.boolValue(QString::fromLatin1(kOnboardingCompleted))
+                               .value_or(false);
                 },
                 scheduler, services.environment.clock, defaults, services.notifications});
         m_hints->analyticsService = services.analytics.telemetry.analytics;
@@ -229,23 +230,61 @@ public:
             m_hints->start();
     }
 
-    void startHotkeys() override {
-        if (PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get())
-            hotkeys->start();
+    bool startHotkeys() override {
+        // Signed in, past the account's onboarding, the panel's hotkey is live: from now on the
+        // hints may introduce it to a user who has not opened it yet.
+        m_signedIn = true;
+        m_services.environment.defaults.setValue(QString::fromLatin1(kOnboardingCompleted), true);
+        PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get();
+        if (!hotkeys)
+            return false;
+        hotkeys->start();
+        return hotkeys->allRegistered();
     }
     ~HelperPanel() override {
         if (const auto& snippets = m_services.platform.expansion.snippetService)
             snippets->expander().showCopiedToast = {};
+        if (PasteService* paste = m_services.platform.expansion.pasteService.get())
+            paste->tellUser = {};
         m_hints->stop();
         m_hints.reset();
     }
 
-    void stop() override { m_coordinator->stop(); }
+    void stop() override {
+        m_signedIn = false;
+        m_hints->dismiss(std::nullopt);
+        m_coordinator->stop();
+    }
     void statusItemTapped() override { m_coordinator->statusItemTapped(); }
+    void toggle() override { run(&HelperWickCoordinator::toggle); }
+    void open() override {
+        if (!isPanelVisible())
+            run(&HelperWickCoordinator::toggle);
+    }
+    void close() override {
+        if (isPanelVisible())
+            m_coordinator->dismiss(QStringLiteral("hotkey_toggle"));
+    }
+    bool isShowing() const override { return isPanelVisible(); }
     PermissionManager* permissions() override { return m_permissions.get(); }
 
 private:
+    bool isPanelVisible() const {
+        return m_coordinator->panel() && m_coordinator->panel()->isVisible();
+    }
+    void run(Task<void> (HelperWickCoordinator::*entry)()) {
+        const QPointer<HelperWickCoordinator> coordinator(m_coordinator.get());
+        spawn([coordinator, entry]() -> Task<void> {
+            if (coordinator)
+                co_await ((*coordinator).*entry)();
+        });
+    }
+    static constexpr const char* kOnboardingCompleted = "featureOnboardingCompleted";
+
     AppServices& m_services;
+    // Between sign-in and sign-out or quit: only then does the panel open, so only then may a
+    // hint offer it.
+    bool m_signedIn = false;
     std::unique_ptr<PermissionManager> m_permissions;
     std::unique_ptr<SoundService> m_sound;
     std::unique_ptr<ScreenDimmingWindows> m_dimming;
@@ -256,6 +295,22 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<HelperWickViewModel> makeHelperViewModel(AppServices& services) {
+    const std::shared_ptr<TemplateStore> store =
+        TemplatesAssembly::currentStore(*services.workspace.manager);
+    if (!store)
+        return nullptr;
+    auto model = std::make_unique<HelperWickViewModel>(HelperWickViewModel::Collaborators{
+        store->modelContext(), store->orgId(), services.environment.defaults,
+        services.environment.mainThread, services.notifications});
+    model->setAnalyticsService(services.analytics.telemetry.analytics);
+    model->setAIService(services.ai.ai.service.get());
+    model->setTemplateStore(store);
+    model->setKeywordInUseCheck(snippetKeywordCheck(store));
+    model->fetchTemplates();
+    return model;
+}
 
 std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
                                                  std::function<void()> showMainWindow,

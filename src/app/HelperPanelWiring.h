@@ -10,6 +10,12 @@
 namespace penwick {
 
 class AppServices;
+class HelperWickViewModel;
+
+// The helper panel's view model for the current workspace, as each opening of the panel gets it:
+// over the workspace's template store, with analytics, the AI service and save-as-template's
+// keyword check. None while no workspace is open.
+std::unique_ptr<HelperWickViewModel> makeHelperViewModel(AppServices& services);
 
 // The helper panel in the running program: its coordinator over the session's windows, hotkeys,
 // paste and capture services, the template store of the current workspace and the AI service,

@@ -1,12 +1,17 @@
 #include "app/MainWindow.h"
 
+#include "app/NoticeBar.h"
+#include "expansion/PWHotkeyAction.h"
+#include "expansion/PWHotkeyStore.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QVBoxLayout>
 
 namespace penwick {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(ShellNotices* notices, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Penwick"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/penwick.svg")));
     setMinimumSize(kMinimumSize);
@@ -14,9 +19,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     // The application menu's information group and the Help menu, with the program's own items;
     // none has a keyboard shortcut but Quit.
-    QMenu* application = menuBar()->addMenu(QStringLiteral("&Penwick"));
+    m_application = menuBar()->addMenu(QStringLiteral("&Penwick"));
+    QMenu* application = m_application;
     m_about = application->addAction(QStringLiteral("About Penwick"));
     m_checkForUpdates = application->addAction(QStringLiteral("Check for Updates..."));
+    application->addSeparator();
+    // Always there, whatever the desktop does with the global shortcut or the tray.
+    m_helper = application->addAction(QStringLiteral("Open HelperWick"));
+    m_helper->setObjectName(QStringLiteral("menu_helperWick"));
+    m_helper->setProperty(PWHotkeyStore::MenuTagProperty,
+                          PWHotkeyActions::menuTag(PWHotkeyAction::toggleHelperWick));
+    m_helper->setEnabled(false);
     application->addSeparator();
     m_quit = application->addAction(QStringLiteral("Quit Penwick"));
     m_quit->setShortcut(QKeySequence::Quit);
@@ -32,6 +45,21 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     m_whatsNew = help->addAction(QStringLiteral("What's New"));
     m_downloadLogs = help->addAction(QStringLiteral("Download Logs…"));
+
+    m_column = new QWidget(this);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (notices)
+        column->addWidget(new NoticeBar(*notices, m_column));
+    setCentralWidget(m_column);
+}
+
+void MainWindow::setContent(QWidget* content) {
+    delete m_content;
+    m_content = content;
+    if (content)
+        m_column->layout()->addWidget(content);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

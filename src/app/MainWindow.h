@@ -3,22 +3,36 @@
 #include <QMainWindow>
 
 class QAction;
+class QMenu;
 
 namespace penwick {
 
+class ShellNotices;
+
 // The one main window: 1120×720 by default, never smaller than 880×480, with the application
-// Tools and Help menus. What the commands do belongs to the shell, which connects their actions.
+// Tools and Help menus, and the shell's notices above its content. What the commands do belongs
+// to the shell, which connects their actions.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr QSize kDefaultSize{1120, 720};
     static constexpr QSize kMinimumSize{880, 480};
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    // `notices` (may be null) shows above the content.
+    explicit MainWindow(ShellNotices* notices = nullptr, QWidget* parent = nullptr);
 
+    // The window's content, below the notices; the window owns it.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    // The Penwick menu.
+    QMenu* applicationMenu() const { return m_application; }
     QAction* aboutAction() const { return m_about; }
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction* quitAction() const { return m_quit; }
+    // The Penwick menu's "Open HelperWick" / "Close HelperWick", tagged for the hotkey's menu
+    // item, so it shows the current shortcut.
+    QAction* helperAction() const { return m_helper; }
     QAction* whatsNewAction() const { return m_whatsNew; }
     QAction* downloadLogsAction() const { return m_downloadLogs; }
     // The Tools menu: the translate and rewrite tools, enabled while signed in.
@@ -36,9 +50,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QMenu* m_application = nullptr;
     QAction* m_about = nullptr;
     QAction* m_checkForUpdates = nullptr;
     QAction* m_quit = nullptr;
+    QAction* m_helper = nullptr;
+    QWidget* m_column = nullptr;
+    QWidget* m_content = nullptr;
     QAction* m_whatsNew = nullptr;
     QAction* m_downloadLogs = nullptr;
     QAction* m_translateTool = nullptr;

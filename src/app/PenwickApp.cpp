@@ -192,9 +192,14 @@ void PenwickApp::signIn() {
     postForThisSignIn([this] { m_deps.workspace.showPersonalAndRestoreLast(); });
 
     if (m_perUser.helper) {
-        m_perUser.helper->startHotkeys();
-        Log::info(Cat::hotkey,
-                  QStringLiteral("HelperWickCoordinator started — hotkeys registered"));
+        if (m_perUser.helper->startHotkeys()) {
+            Log::info(Cat::hotkey,
+                      QStringLiteral("HelperWickCoordinator started — hotkeys registered"));
+        } else {
+            Log::warning(Cat::hotkey,
+                         QStringLiteral("HelperWickCoordinator started — the HelperWick shortcut "
+                                        "is not registered; the Penwick menu opens it"));
+        }
     }
     if (m_perUser.keyDictation && shellprefs::keyDictationEnabled(m_deps.defaults)) {
         m_perUser.keyDictation->start();
@@ -220,6 +225,7 @@ void PenwickApp::signIn() {
             {{QStringLiteral("has_organization"), m_deps.workspace.offersOrganization()}});
         configureEmbeddingIndexers();
     });
+    Q_EMIT signedInChanged(true);
 }
 
 void PenwickApp::signOut() {
@@ -253,6 +259,7 @@ void PenwickApp::signOut() {
     m_deps.defaults.remove(QStringLiteral("helperWickRecentTranslateLanguages"));
     m_deps.defaults.remove(QStringLiteral("helperWickPinnedTranslateLanguages"));
     shellprefs::clearPerUserDictationSettings(m_deps.defaults);
+    Q_EMIT signedInChanged(false);
 }
 
 void PenwickApp::startCleanUp(std::optional<QString> outgoingUserId) {

@@ -102,6 +102,9 @@ public:
 
 Q_SIGNALS:
     void pendingInviteChanged();
+    // After the reactions to a sign-in (true) or a sign-out (false), the first one at start
+    // included.
+    void signedInChanged(bool signedIn);
     void cleanUpFinished();
     void terminated();
 

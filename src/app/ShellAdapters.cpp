@@ -7,6 +7,7 @@
 #include "logging/AnalyticsService.h"
 #include "logging/BreadcrumbService.h"
 #include "logging/CrashReportingService.h"
+#include "logging/Log.h"
 #include "model/UserProfile.h"
 #include "organizations/AuditLogService.h"
 #include "organizations/EncryptionService.h"
@@ -175,6 +176,13 @@ public:
                                         });
     }
     bool saveLibrary() override {
+        // A temporary library keeps nothing past the process: saving it saves nothing.
+        if (manager().storeIsTemporary()) {
+            Log::warning(Log::Category::app,
+                         QStringLiteral("Library not saved — this session worked on a temporary "
+                                        "library because the library file could not be opened"));
+            return false;
+        }
         const auto current = manager().currentStore();
         return current && current->save();
     }

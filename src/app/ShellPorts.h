@@ -134,11 +134,18 @@ public:
 class HelperPanelPort {
 public:
     virtual ~HelperPanelPort() = default;
-    // Registers the panel's global hotkeys.
-    virtual void startHotkeys() = 0;
+    // Registers the panel's global hotkeys; false when one of them was refused.
+    virtual bool startHotkeys() = 0;
     virtual void stop() = 0;
     // Toggles the panel, as the tray's row does.
     virtual void statusItemTapped() = 0;
+    // The commands of the menus and of `penwick --open-helper` and the like: each as the
+    // hotkey does it, over whatever application is in front.
+    virtual void toggle() { statusItemTapped(); }
+    virtual void open() {}
+    virtual void close() {}
+    // Whether the panel is on screen now.
+    virtual bool isShowing() const { return false; }
     // Whether keys can reach other applications, for the settings pages that say what is
     // missing; none without the panel's services.
     virtual PermissionManager* permissions() { return nullptr; }

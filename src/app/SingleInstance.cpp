@@ -1,13 +1,24 @@
 #include "app/SingleInstance.h"
 
 #include "logging/Log.h"
+#include "model/WorkspaceManager.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace penwick {
@@ -15,49 +26,174 @@ namespace penwick {
 namespace {
 // Each message is one line of JSON: an array of strings.
 constexpr char kTerminator = '\n';
+// How often a later start looks again while the instance is still starting up.
+constexpr int kRetryMs = 50;
 } // namespace
 
-SingleInstance::SingleInstance(QString key, QObject* parent)
-    : QObject(parent), m_key(std::move(key)) {}
+SingleInstance::SingleInstance(Place place, QObject* parent)
+    : QObject(parent), m_place(std::move(place)) {}
 
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::defaultKey() {
-    // The session's private runtime folder when there is one, so each login session (and each
-    // test run that gives its own) has its own Penwick; else the user's socket in /tmp.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists()) {
-        return QDir(runtime).filePath(QStringLiteral("penwick.socket"));
-    }
-    return QStringLiteral("penwick-%1").arg(::getuid());
+SingleInstance::~SingleInstance() {
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // lets go of the lock
 }
 
-bool SingleInstance::sendToRunningInstance(const QStringList& arguments, int timeoutMs) const {
-    QLocalSocket socket;
-    socket.connectToServer(m_key);
-    if (!socket.waitForConnected(timeoutMs)) {
+QString SingleInstance::socketFor(const QString& dataFolder, const QString& runtimeFolder) {
+    // Named after the data folder, so instances on different data never meet on one socket.
+    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash((canonical.isEmpty() ? dataFolder : canonical).toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(12);
+    const QString name = QStringLiteral("penwick-%1.socket").arg(QString::fromLatin1(hash));
+    if (!runtimeFolder.isEmpty() && QDir(runtimeFolder).exists())
+        return QDir(runtimeFolder).filePath(name);
+    return QStringLiteral("penwick-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+}
+
+SingleInstance::Place SingleInstance::defaultPlace() {
+    const QString data = WorkspaceManager::storeDirectory();
+    return {data, socketFor(data, qEnvironmentVariable("XDG_RUNTIME_DIR"))};
+}
+
+SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    std::optional<Holder> holder;
+    while (true) {
+        if (tryLock()) {
+            listen();
+            writeHolder();
+            return Outcome::running;
+        }
+        if (m_lockUnavailable) {
+            // No lock can be had here (a folder that cannot be written): run as before, alone.
+            listen();
+            return Outcome::running;
+        }
+        // Another process holds the data folder; once it has said where it listens, it is
+        // asked to take the arguments.
+        holder = readHolder();
+        if (holder) {
+            const int remaining = int(qMax<qint64>(200, deadline.remainingTime()));
+            Answer answer = Answer::notThere;
+            if (!holder->busName.isEmpty() && m_busHandOver)
+                answer = m_busHandOver(holder->busName, holder->processId, arguments, remaining);
+            if (answer == Answer::taken)
+                return Outcome::handedOver;
+            // Sent another way, a request the holder may still act on would be done twice.
+            if (answer == Answer::noAnswer)
+                break;
+            if (!holder->socket.isEmpty())
+                answer = sendToSocket(holder->socket, arguments, remaining);
+            if (answer == Answer::taken)
+                return Outcome::handedOver;
+            if (answer == Answer::noAnswer)
+                break;
+        }
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(kRetryMs);
+    }
+    if (holder)
+        m_holder = holder->processId;
+    Log::error(Log::Category::app,
+               QStringLiteral("Another Penwick holds the data folder and does not answer"),
+               {{QStringLiteral("pid"),
+                 holder ? QString::number(holder->processId) : QStringLiteral("unknown")}});
+    return Outcome::unreachable;
+}
+
+bool SingleInstance::tryLock() {
+    if (m_lockFd >= 0)
+        return true;
+    QDir().mkpath(m_place.dataFolder);
+    const QByteArray path = QFile::encodeName(QDir(m_place.dataFolder).filePath(kLockFileName));
+    // Close-on-exec: a restart that replaces this process lets go of it for the new image.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Log::warning(Log::Category::app,
+                     QStringLiteral("The data folder's lock cannot be opened — not checking for "
+                                    "another Penwick on it"),
+                     {{QStringLiteral("error"), QString::fromLocal8Bit(std::strerror(errno))}});
+        m_lockUnavailable = true;
         return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_lockFd = fd;
+    return true;
+}
+
+std::optional<SingleInstance::Holder> SingleInstance::readHolder() const {
+    QFile file(QDir(m_place.dataFolder).filePath(kLockFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The holder may be writing it right now: an incomplete text reads as nothing yet.
+    const QJsonObject object = QJsonDocument::fromJson(file.read(4096)).object();
+    Holder holder;
+    holder.processId = object.value(QStringLiteral("pid")).toInteger();
+    holder.socket = object.value(QStringLiteral("socket")).toString();
+    holder.busName = object.value(QStringLiteral("bus")).toString();
+    if (holder.processId <= 0 || (holder.socket.isEmpty() && holder.busName.isEmpty()))
+        return std::nullopt;
+    return holder;
+}
+
+void SingleInstance::writeHolder() {
+    if (m_lockFd < 0)
+        return;
+    QJsonObject object{{QStringLiteral("pid"), qint64(QCoreApplication::applicationPid())}};
+    if (m_server && m_server->isListening())
+        object.insert(QStringLiteral("socket"), m_server->fullServerName());
+    if (!m_busName.isEmpty())
+        object.insert(QStringLiteral("bus"), m_busName);
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // The same file, never a new one: the lock belongs to this file's descriptor.
+    if (::ftruncate(m_lockFd, 0) != 0 ||
+        ::pwrite(m_lockFd, text.constData(), size_t(text.size()), 0) != text.size()) {
+        Log::warning(Log::Category::app, QStringLiteral("The data folder's lock cannot be written"),
+                     {{QStringLiteral("error"), QString::fromLocal8Bit(std::strerror(errno))}});
+    }
+}
+
+void SingleInstance::setBusName(const QString& busName) {
+    m_busName = busName;
+    writeHolder();
+}
+
+SingleInstance::Answer SingleInstance::sendToSocket(const QString& socketName,
+                                                    const QStringList& arguments, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(socketName);
+    if (!socket.waitForConnected(timeoutMs)) {
+        return Answer::notThere;
     }
     QByteArray message =
         QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     message.append(kTerminator);
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs)) {
-        return false;
+        return Answer::notThere;
     }
     // The running instance answers once it has read the message, so this process does not exit
     // before it was delivered.
-    return socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok");
+    if (socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok"))
+        return Answer::taken;
+    return Answer::noAnswer;
 }
 
 bool SingleInstance::listen() {
     m_server = new QLocalServer(this);
     // Only this user may connect: another account on the machine cannot feed URLs in.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_key)) {
-        // A socket left by a process that died: nobody answered on it, so it can go.
-        QLocalServer::removeServer(m_key);
-        if (!m_server->listen(m_key)) {
+    if (!m_server->listen(m_place.socket)) {
+        // A socket left by a process that died: this process holds the data folder (or runs
+        // without its lock), so nobody answers on it and it can go.
+        QLocalServer::removeServer(m_place.socket);
+        if (!m_server->listen(m_place.socket)) {
             Log::warning(Log::Category::app, QStringLiteral("Single-instance socket unavailable"),
                          {{QStringLiteral("error"), m_server->errorString()}});
             return false;

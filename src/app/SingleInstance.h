@@ -3,41 +3,99 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class QLocalServer;
 
 namespace penwick {
 
-// One Penwick per user session. The first process listens on a local socket that only its own
-// user may open; a later start hands its arguments (among them any "penwick:" URL) to it and
-// exits, so the local store is never opened twice.
+// One Penwick per data folder. The first process takes the lock file in the data folder (held
+// for as long as it runs; the system lets go of it when the process ends, however it ends),
+// listens on a local socket that only its own user may open and writes where it listens into
+// the lock. A later start on the same data, from whatever session or runtime folder, hands its
+// arguments (commands, "penwick:" links) to it and exits, so the library is never opened twice.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
     // A message larger than this is refused: arguments are a few URLs at most.
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+    static inline const QString kLockFileName = QStringLiteral("penwick.lock");
 
-    // `key` names the socket; the default is per user (and per XDG runtime folder).
-    explicit SingleInstance(QString key = defaultKey(), QObject* parent = nullptr);
+    struct Place {
+        // Where the library lives; the lock file goes there.
+        QString dataFolder;
+        // The socket this process listens on when it becomes the instance.
+        QString socket;
+    };
+    // The library's folder, and a socket for it in the session's private runtime folder (or the
+    // user's in /tmp without one).
+    static Place defaultPlace();
+    // The socket for `dataFolder` in `runtimeFolder` (empty: none).
+    static QString socketFor(const QString& dataFolder, const QString& runtimeFolder);
+
+    enum class Outcome {
+        // This process is the instance now.
+        running,
+        // The running instance took the arguments: this process should exit.
+        handedOver,
+        // An instance holds the data folder but did not take them: this process must not run.
+        unreachable,
+    };
+
+    // How a hand-over went.
+    enum class Answer {
+        taken,
+        // Not this process's peer there (or no bus, nobody on the socket): another way is tried.
+        notThere,
+        // Asked, but no answer in time: it may still act on it, so it is not asked again.
+        noAnswer,
+    };
+    // Tries a hand-over through the session bus to the instance that published `busName` and
+    // runs as process `processId`, waiting at most `timeoutMs`.
+    using BusHandOver = std::function<Answer(const QString& busName, qint64 processId,
+                                             const QStringList& arguments, int timeoutMs)>;
+
+    explicit SingleInstance(Place place, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    static QString defaultKey();
+    void setBusHandOver(BusHandOver handOver) { m_busHandOver = std::move(handOver); }
 
-    // Sends `arguments` to a running instance; true when one took them, and this process should
-    // exit. Waits at most `timeoutMs` for the running one to answer.
-    bool sendToRunningInstance(const QStringList& arguments, int timeoutMs = 2000) const;
-    // Starts listening for later starts; false when the socket cannot be made (then every start
-    // runs on its own, as before).
-    bool listen();
+    // Hands `arguments` to the instance running on the data folder, or makes this process that
+    // instance. An instance that is starting up (or busy) is waited for, at most `timeoutMs`.
+    Outcome claim(const QStringList& arguments, int timeoutMs = 10000);
+    // After an unreachable outcome: the process holding the data folder, when it said.
+    std::optional<qint64> holderProcessId() const { return m_holder; }
+    // Once running: the name this instance answers to on the session bus, for later starts.
+    void setBusName(const QString& busName);
 
 Q_SIGNALS:
     // A later start's arguments, in the order given on its command line.
     void argumentsReceived(const QStringList& arguments);
 
 private:
+    struct Holder {
+        qint64 processId = 0;
+        QString socket;
+        QString busName;
+    };
+    // Sends `arguments` to whoever listens on `socket`, waiting at most `timeoutMs` for its
+    // answer: taken, nobody there, or sent without an answer (the same as on the bus).
+    static Answer sendToSocket(const QString& socket, const QStringList& arguments, int timeoutMs);
+    bool tryLock();
+    std::optional<Holder> readHolder() const;
+    void writeHolder();
+    bool listen();
     void readConnection();
 
-    QString m_key;
+    Place m_place;
+    int m_lockFd = -1;
+    // The lock file cannot be opened (a folder that cannot be written).
+    bool m_lockUnavailable = false;
+    QString m_busName;
     QLocalServer* m_server = nullptr;
+    BusHandOver m_busHandOver;
+    std::optional<qint64> m_holder;
 };
 
 } // namespace penwick

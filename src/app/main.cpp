@@ -1,6 +1,7 @@
 #include "PenwickVersion.h"
 #include "app/AppServices.h"
 #include "app/AppShell.h"
+#include "app/ApplicationBus.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalQuit.h"
@@ -8,9 +9,11 @@
 #include "kit/ToolTipDelay.h"
 #include "logging/Log.h"
 #include "platform/log/LogArchive.h"
+#include "platform/windows/DisplaySession.h"
 #include "webeditor/view/WebEditorScheme.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -27,9 +30,18 @@ bool answeredFromCommandLine(int argc, char** argv) {
             return true;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("Usage: penwick [--version] [penwick://…]\n"
-                        "Penwick, a desktop writing assistant. A \"penwick:\" link given to a\n"
-                        "second start is handed to the running Penwick.\n");
+            std::printf(
+                "Usage: penwick [--toggle-helper | --open-helper | --close-helper |\n"
+                "                --show-window] [penwick://…] [--version]\n"
+                "Penwick, a desktop writing assistant. One Penwick runs on a data folder: a\n"
+                "later start hands its command or \"penwick:\" link to the running one (over\n"
+                "the session bus, else its socket) and exits; with none running, Penwick\n"
+                "starts and then does it.\n"
+                "  --toggle-helper  open or close HelperWick over the application in front\n"
+                "                   (bind it to a shortcut in your desktop's keyboard settings)\n"
+                "  --open-helper    open HelperWick\n"
+                "  --close-helper   close HelperWick\n"
+                "  --show-window    show Penwick's main window\n");
             return true;
         }
     }
@@ -47,20 +59,53 @@ int main(int argc, char** argv) {
     // Clips play on the FFmpeg media backend: the GStreamer one cannot loop a clip reliably.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // In a Wayland session Penwick draws through XWayland, so that the applications that run
+    // there (and their keys) stay within its reach; native Wayland windows are out of it anyway.
+    if (const auto platform = penwick::DisplaySession::preferredQtPlatform(
+            [](const char* name) { return qEnvironmentVariable(name); }))
+        qputenv("QT_QPA_PLATFORM", *platform);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Penwick"));
     QApplication::setApplicationVersion(QString::fromLatin1(penwick::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("com.vantu.penwick"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // One Penwick per session: a later start hands its arguments over and leaves before it
+    // One Penwick per data folder: a later start hands its arguments over and leaves before it
     // opens the library.
     const QStringList arguments = QApplication::arguments().mid(1);
-    penwick::SingleInstance instance;
-    if (instance.sendToRunningInstance(arguments)) {
+    penwick::SingleInstance instance(penwick::SingleInstance::defaultPlace());
+    instance.setBusHandOver([](const QString& name, qint64 processId, const QStringList& handed,
+                               int timeoutMs) {
+        using Answer = penwick::SingleInstance::Answer;
+        switch (penwick::ApplicationBus::handOver(QDBusConnection::sessionBus(), name, processId,
+                                                  penwick::LaunchRequest::parse(handed),
+                                                  timeoutMs)) {
+        case penwick::ApplicationBus::HandOver::taken:
+            return Answer::taken;
+        case penwick::ApplicationBus::HandOver::noAnswer:
+            return Answer::noAnswer;
+        case penwick::ApplicationBus::HandOver::notThere:
+            break;
+        }
+        return Answer::notThere;
+    });
+    switch (instance.claim(arguments)) {
+    case penwick::SingleInstance::Outcome::handedOver:
         return 0;
+    case penwick::SingleInstance::Outcome::unreachable: {
+        const auto holder = instance.holderProcessId();
+        std::fprintf(stderr,
+                     "penwick: another Penwick%s runs on this data folder but does not answer.\n"
+                     "Quit it (or end that process), then start Penwick again.\n",
+                     holder ? qPrintable(QStringLiteral(" (process %1)").arg(*holder)) : "");
+        return 1;
     }
-    instance.listen();
+    case penwick::SingleInstance::Outcome::running:
+        break;
+    }
+    penwick::ApplicationBus bus(QDBusConnection::sessionBus());
+    if (bus.publish())
+        instance.setBusName(bus.uniqueName());
 
     // Every text view of the process draws its selection in the program's selection colour.
     penwick::WickTextView::installSelectionColorOverride();
@@ -71,11 +116,17 @@ int main(int argc, char** argv) {
         std::make_unique<penwick::LogArchive>(penwick::LogArchive::defaultFolder()));
 
     const penwick::AppEnvironment environment = penwick::AppEnvironment::process();
-    penwick::AppServices services(environment, penwick::AppBackends::process(environment));
+    penwick::AppBackends backends = penwick::AppBackends::process(environment);
+    if (backends.quitAtStart) {
+        return 0;
+    }
+    penwick::AppServices services(environment, std::move(backends));
     penwick::AppShell shell(services);
     penwick::UnixSignalQuit signalQuit([&shell] { shell.requestQuit(); });
     QObject::connect(&instance, &penwick::SingleInstance::argumentsReceived, &shell,
                      &penwick::AppShell::handleArguments);
+    QObject::connect(&bus, &penwick::ApplicationBus::requested, &shell,
+                     &penwick::AppShell::perform);
 
     // For the start-up benchmark: leave as soon as the main window has been shown once.
     if (qEnvironmentVariableIsSet("PENWICK_QUIT_WHEN_SHOWN")) {

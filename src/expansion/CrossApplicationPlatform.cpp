@@ -10,6 +10,7 @@
 #include "platform/input/X11KeyInjector.h"
 #include "platform/pasteboard/InMemoryPasteboard.h"
 #include "platform/pasteboard/QtPasteboard.h"
+#include "platform/pasteboard/X11Pasteboard.h"
 #include "platform/windows/X11FrontmostApplication.h"
 
 namespace penwick {
@@ -38,11 +39,23 @@ CrossApplicationPlatform CrossApplicationPlatform::create(const DisplaySession& 
                                                           Scheduler& scheduler) {
     CrossApplicationPlatform platform;
     platform.session = session;
-    // The clipboard is the system's under every session that has one.
-    if (session.kind == DisplaySession::Kind::none)
+    // The clipboard is the system's under every session that has one. Where X11 carries it,
+    // the program serves its own content from a selection owner that sees who fetches it.
+    if (session.kind == DisplaySession::Kind::none) {
         platform.pasteboard = std::make_unique<InMemoryPasteboard>();
-    else
+    } else if (session.allowsCrossApplicationInput()) {
+        auto x11 = std::make_unique<X11Pasteboard>();
+        if (x11->isConnected()) {
+            platform.pasteboard = std::move(x11);
+        } else {
+            Log::warning(Log::Category::app,
+                         QStringLiteral("The clipboard owner could not reach the X server: pastes "
+                                        "count as landed when any program fetches them"));
+            platform.pasteboard = std::make_unique<QtPasteboard>();
+        }
+    } else {
         platform.pasteboard = std::make_unique<QtPasteboard>();
+    }
 
     if (session.allowsCrossApplicationInput()) {
         platform.backend = QStringLiteral("x11");
@@ -51,7 +64,8 @@ CrossApplicationPlatform CrossApplicationPlatform::create(const DisplaySession& 
         platform.accessibility = std::make_unique<AtspiReader>(scheduler);
         platform.makeKeyGrabber = [] { return std::make_unique<X11KeyGrabber>(); };
         platform.makeInputObserver = [](const QString& threadName) {
-            return std::make_unique<X11InputObserver>(threadName);
+            // Releases and keyboard requests too: the expansion accounts for every key.
+            return std::make_unique<X11InputObserver>(threadName, QByteArray(), true, true);
         };
     } else {
         platform.backend = QStringLiteral("unavailable");
@@ -75,7 +89,8 @@ CrossApplicationPlatform CrossApplicationPlatform::inMemory(bool crossApplicatio
     platform.session.kind =
         crossApplicationInput ? DisplaySession::Kind::x11 : DisplaySession::Kind::wayland;
     platform.backend = QStringLiteral("memory");
-    platform.pasteboard = std::make_unique<InMemoryPasteboard>();
+    // PRIMARY as on X11, the session where other applications can be reached.
+    platform.pasteboard = std::make_unique<InMemoryPasteboard>(nullptr, crossApplicationInput);
     platform.injector = std::make_unique<RecordingKeyInjector>(crossApplicationInput);
     platform.frontmost = std::make_unique<InMemoryFrontmostApplication>();
     platform.accessibility = std::make_unique<InMemoryAccessibilityReader>(crossApplicationInput);

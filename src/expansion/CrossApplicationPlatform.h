@@ -19,9 +19,10 @@ class Scheduler;
 
 // The seams through which the program reaches other applications, with the backend chosen
 // once for the session: detect (observe keys, frontmost application, focused element), inject
-// (post and grab keys) and clipboard. On X11 and XWayland they are the X11, AT-SPI and
-// QClipboard backends; elsewhere (pure Wayland, no display) the clipboard stays the system's
-// and the rest are stand-ins that do nothing and say they are unavailable.
+// (post and grab keys) and clipboard. On X11 and XWayland they are the X11 and AT-SPI backends
+// and the X11 pasteboard (its own selection owner); elsewhere (pure Wayland, no display) the
+// clipboard stays the system's and the rest are stand-ins that do nothing and say they are
+// unavailable.
 struct CrossApplicationPlatform {
     DisplaySession session;
     // "x11" or "unavailable", as logged.

@@ -4,6 +4,8 @@
 #include "logging/Log.h"
 #include "platform/input/KeyGrabber.h"
 
+#include <algorithm>
+
 namespace penwick {
 
 PWHotKeyRegistration::PWHotKeyRegistration(PWHotkeyAction action, PWKeyCombo combo, quint32 id,
@@ -57,6 +59,11 @@ void PWHotkeyManager::stop() {
     m_hotKeys.clear();
     disconnect(m_eventConnection);
     m_started = false;
+    // Nothing is registered while stopped, so nothing is refused either.
+    if (!m_refusals.isEmpty()) {
+        m_refusals.clear();
+        emit refusalsChanged();
+    }
     Log::info(Log::Category::hotkey, QStringLiteral("PWHotkeyManager stopped"));
 }
 
@@ -70,27 +77,84 @@ void PWHotkeyManager::registerAll() {
     }
 }
 
+QString PWHotkeyManager::Refusal::message() const {
+    return taken ? takenMessage() : QStringLiteral("Shortcut cannot be used on this keyboard");
+}
+
+QString PWHotkeyManager::Refusal::notice() const {
+    return (taken ? QStringLiteral("%1 is used by your desktop — choose another shortcut for "
+                                   "HelperWick")
+                  : QStringLiteral("%1 cannot be typed here — choose another shortcut for "
+                                   "HelperWick"))
+        .arg(combo.linuxText());
+}
+
 bool PWHotkeyManager::registerHotKey(PWHotKeyRegistration& hotKey) {
     KeyGrabber::GrabResult result = KeyGrabber::GrabResult::unavailable;
     if (m_grabber && hotKey.combo().isValid())
         result = m_grabber->grab(hotKey.combo().chord());
-    if (result == KeyGrabber::GrabResult::grabbed)
+    if (result == KeyGrabber::GrabResult::grabbed) {
+        setRefusal(hotKey.action(), std::nullopt);
         return true;
-    const bool taken = result == KeyGrabber::GrabResult::taken;
-    Log::error(Log::Category::hotkey, QStringLiteral("Failed to register hotkey"),
-               {{QStringLiteral("action"), PWHotkeyActions::rawValue(hotKey.action())},
-                {QStringLiteral("keyCode"), QString::number(hotKey.combo().carbonKeyCode)},
-                {QStringLiteral("modifiers"), QString::number(hotKey.combo().carbonModifiers)},
-                {QStringLiteral("status"), QString::number(taken ? StatusExists : StatusInvalid)}});
-    emit hotkeyUnavailable(hotKey.action(),
-                           taken ? takenMessage()
-                                 : QStringLiteral("Shortcut cannot be used on this keyboard"));
+    }
+    const Refusal refusal{hotKey.combo(), result == KeyGrabber::GrabResult::taken};
+    // The display's own answer, in the words of X: another client's grab is BadAccess.
+    Log::warning(Log::Category::hotkey, QStringLiteral("Failed to register hotkey"),
+                 {{QStringLiteral("action"), PWHotkeyActions::rawValue(hotKey.action())},
+                  {QStringLiteral("shortcut"), hotKey.combo().linuxText()},
+                  {QStringLiteral("keyCode"), QString::number(hotKey.combo().carbonKeyCode)},
+                  {QStringLiteral("modifiers"), QString::number(hotKey.combo().carbonModifiers)},
+                  {QStringLiteral("error"),
+                   refusal.taken ? QStringLiteral("BadAccess: another program holds it")
+                                 : QStringLiteral("the key is not on this keyboard map, or there "
+                                                  "is no X display")}});
+    setRefusal(hotKey.action(), refusal);
+    emit hotkeyUnavailable(hotKey.action(), refusal.message());
     return false;
+}
+
+void PWHotkeyManager::setRefusal(PWHotkeyAction action, std::optional<Refusal> refusal) {
+    const auto found = m_refusals.constFind(action);
+    if (!refusal) {
+        if (found == m_refusals.cend())
+            return;
+        m_refusals.remove(action);
+    } else {
+        if (found != m_refusals.cend() && *found == *refusal)
+            return;
+        m_refusals.insert(action, *refusal);
+    }
+    emit refusalsChanged();
+}
+
+std::optional<PWHotkeyManager::Refusal> PWHotkeyManager::refusal(PWHotkeyAction action) const {
+    const auto found = m_refusals.constFind(action);
+    if (found == m_refusals.cend())
+        return std::nullopt;
+    return *found;
+}
+
+bool PWHotkeyManager::allRegistered() const {
+    for (const auto& [id, hotKey] : m_hotKeys) {
+        if (!hotKey->isRegistered())
+            return false;
+    }
+    return true;
 }
 
 void PWHotkeyManager::rebindAll() {
     m_hotKeys.clear();
-    registerAll();
+    // Stopped, no key is taken: a grab without the press handler would swallow it.
+    if (m_started)
+        registerAll();
+    // An action switched off (or stopped) has no combination left to refuse.
+    for (const PWHotkeyAction action : m_refusals.keys()) {
+        const bool held = std::any_of(m_hotKeys.begin(), m_hotKeys.end(), [action](const auto& e) {
+            return e.second->action() == action;
+        });
+        if (!held)
+            setRefusal(action, std::nullopt);
+    }
     if (onDidReregister)
         onDidReregister();
 }

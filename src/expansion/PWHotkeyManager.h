@@ -47,8 +47,9 @@ private:
 // running the handler the client installed for the action. Main thread only.
 //
 // Stopped until start(); a start while started changes nothing. A combination another program
-// holds is not registered: it is logged, and reported through hotkeyUnavailable so the settings
-// can say the shortcut is taken.
+// holds (a desktop's own shortcut, as Alt+Space is on most) is not registered: it is logged as
+// what the display answered, and kept as the action's refusal until a registration of it works,
+// so the window and the settings can tell the user and offer another shortcut.
 class PWHotkeyManager : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +65,20 @@ public:
 
     // The message of a combination another program holds.
     static QString takenMessage() { return QStringLiteral("Shortcut taken by another program"); }
+
+    // Why an action's combination is not registered.
+    struct Refusal {
+        PWKeyCombo combo;
+        // Another program holds it (the display answered BadAccess); else the key cannot be
+        // typed on this keyboard, or there is no display to grab it on.
+        bool taken = false;
+        // "Shortcut taken by another program", or why else it cannot be had.
+        QString message() const;
+        // What the user is told: "Alt+Space is used by your desktop — choose another shortcut
+        // for HelperWick".
+        QString notice() const;
+        friend bool operator==(const Refusal&, const Refusal&) = default;
+    };
 
     // `grabber` takes the keys; it outlives the manager or the manager stops using it.
     PWHotkeyManager(PWHotkeyStore& store, KeyGrabber& grabber, QObject* parent = nullptr);
@@ -96,19 +111,27 @@ public:
     quint32 nextId() const { return m_nextId; }
     // While a handler starts for a press: the time the display server stamped on the press.
     std::optional<quint32> pressTime() const;
+    // Why `action`'s combination is not registered now; none while it is, or while stopped.
+    std::optional<Refusal> refusal(PWHotkeyAction action) const;
+    // Whether every active binding holds its grab.
+    bool allRegistered() const;
 
 signals:
     // `action`'s combination could not be registered; `message` says why.
     void hotkeyUnavailable(penwick::PWHotkeyAction action, const QString& message);
+    // An action's refusal came or went.
+    void refusalsChanged();
 
 private:
     bool registerHotKey(PWHotKeyRegistration& hotKey);
+    void setRefusal(PWHotkeyAction action, std::optional<Refusal> refusal);
     void onPressed(const KeyChord& chord, bool isRepeat);
 
     PWHotkeyStore& m_store;
     QPointer<KeyGrabber> m_grabber;
     std::map<quint32, std::unique_ptr<PWHotKeyRegistration>> m_hotKeys;
     QHash<PWHotkeyAction, Handler> m_handlers;
+    QHash<PWHotkeyAction, Refusal> m_refusals;
     QMetaObject::Connection m_eventConnection;
     quint32 m_nextId = 1;
     bool m_started = false;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <array>
 #include <limits>
@@ -128,6 +129,24 @@ QString PWKeyCombo::displayString() const {
     if (const auto character = keyCharacter(carbonKeyCode))
         return out + character->toUpper();
     return out + QLatin1Char('?');
+}
+
+QString PWKeyCombo::linuxText() const {
+    const InputModifiers flags = modifierFlagsFromCarbon(carbonModifiers);
+    QStringList parts;
+    if (flags.testFlag(InputModifier::Control))
+        parts << QStringLiteral("Super");
+    if (flags.testFlag(InputModifier::Command))
+        parts << QStringLiteral("Ctrl");
+    if (flags.testFlag(InputModifier::Option))
+        parts << QStringLiteral("Alt");
+    if (flags.testFlag(InputModifier::Shift))
+        parts << QStringLiteral("Shift");
+    const QKeySequence sequence = PWKeyCombo{carbonKeyCode, 0}.keySequence();
+    const QString key =
+        sequence.isEmpty() ? QString() : sequence.toString(QKeySequence::NativeText);
+    parts << (key.isEmpty() ? QStringLiteral("?") : key);
+    return parts.join(QLatin1Char('+'));
 }
 
 qint64 PWKeyCombo::carbonModifiersFrom(InputModifiers flags) {

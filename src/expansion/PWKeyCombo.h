@@ -40,6 +40,9 @@ struct PWKeyCombo {
     // "⌥Space": the modifier symbols, then the special key's symbol or the key's character in
     // upper case, or "?" when the key types none.
     QString displayString() const;
+    // As the desktop writes it: "Alt+Space", "Ctrl+Alt+K", "Super+Shift+F5"; "?" for a key that
+    // has no name. Modifiers come first, in the order Super, Ctrl, Alt, Shift.
+    QString linuxText() const;
 
     // Modifier flags (InputModifiers, the event flag values) to the mask and back; each bit
     // present maps to its partner, other bits are ignored.

@@ -8,6 +8,7 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/text/ImageLimits.h"
 #include "platform/text/PlainText.h"
+#include "platform/windows/DesktopEntry.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 #include "settings/Preferences.h"
 #include "templates/TemplateStore.h"
@@ -52,12 +53,29 @@ qsizetype characterCount(const QString& text) {
 
 } // namespace
 
+struct PasteService::PasteInFlight {
+    quint64 ticket = 0;
+    std::optional<ApplicationIdentity> target;
+    PasteboardItem savedClipboard;
+    // PRIMARY is written, and put back, only for targets that paste from it.
+    bool usesPrimary = false;
+    PasteboardItem savedPrimary;
+    qint64 targetFetchesBefore = 0;
+};
+
 PasteService::PasteService(Collaborators collaborators, QObject* parent)
     : QObject(parent), m_c(std::move(collaborators)) {}
 
 void PasteService::writeItem(const PasteboardItem& item) {
-    if (m_c.pasteboard)
-        m_c.pasteboard->write(item);
+    if (!m_c.pasteboard)
+        return;
+    m_c.pasteboard->write(item);
+    if (m_paste) {
+        if (m_paste->usesPrimary)
+            m_c.pasteboard->writePrimary(item);
+        // Fetches of what was there before are not this paste landing.
+        m_paste->targetFetchesBefore = m_c.pasteboard->targetDeliveryCount();
+    }
 }
 
 bool PasteService::hasAttachment(const AttributedText& text) const {
@@ -247,7 +265,13 @@ bool PasteService::canPasteIntoOtherApplications() const {
     return m_c.crossApplicationInput && m_c.injector && m_c.injector->isAvailable();
 }
 
-void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback) {
+std::optional<ApplicationIdentity> PasteService::keyTarget() const {
+    if (m_paste && m_paste->target)
+        return m_paste->target;
+    return m_c.frontmost ? m_c.frontmost->frontmost() : std::nullopt;
+}
+
+void PasteService::postKeys(const KeyChord& chord, const QString& what) {
     if (!m_c.crossApplicationInput) {
         Log::error(helperWick,
                    QStringLiteral("Paste simulation blocked — no Accessibility permission"));
@@ -257,27 +281,39 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback) {
         Log::error(helperWick, QStringLiteral("Failed to create CGEventSource"));
         throw PasteError(PasteError::eventSourceCreationFailed);
     }
-    KeyChord paste{VirtualKey::V, InputModifier::Command};
-    if (m_c.frontmost) {
-        if (const auto front = m_c.frontmost->frontmost();
-            front && KnownApplications::isTerminal(*front)) {
-            // Terminals take Ctrl+V as a key for the program they run.
-            paste.modifiers |= InputModifier::Shift;
-        }
-    }
     try {
-        m_c.injector->tap(paste);
+        m_c.injector->tap(chord);
     } catch (const InputError& error) {
-        Log::error(helperWick, QStringLiteral("Failed to create CGEvent for Cmd+V"), error);
+        Log::error(helperWick, QStringLiteral("Failed to create CGEvent for ") + what, error);
         throw PasteError(PasteError::eventCreationFailed);
     }
+}
+
+void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback) {
+    const auto target = keyTarget();
+    const PasteKey key = target ? KnownApplications::pasteKeyFor(*target) : PasteKey::controlV;
+    KeyChord paste{VirtualKey::V, InputModifier::Command};
+    if (key == PasteKey::controlShiftV)
+        paste.modifiers |= InputModifier::Shift;
+    else if (key == PasteKey::shiftInsert)
+        paste = {VirtualKey::Help, InputModifier::Shift}; // Insert
+    // Shift+Insert pastes PRIMARY: a caller that copied without beginPaste() (dictation) has
+    // its content there too, not whatever the user last selected.
+    if (key == PasteKey::shiftInsert && !(m_paste && m_paste->usesPrimary) && m_c.pasteboard &&
+        m_c.pasteboard->ownsContents())
+        m_c.pasteboard->writePrimary(m_c.pasteboard->contents());
+    postKeys(paste, QStringLiteral("Cmd+V"));
     if (feedback && m_c.scheduler) {
         m_c.scheduler->post([self = QPointer<PasteService>(this), kind = *feedback] {
             if (self)
                 self->playFeedback(kind);
         });
     }
-    Log::info(helperWick, QStringLiteral("Cmd+V paste simulated successfully"));
+    Log::info(
+        helperWick, QStringLiteral("Cmd+V paste simulated successfully"),
+        {{QStringLiteral("key"), key == PasteKey::shiftInsert     ? QStringLiteral("Shift+Insert")
+                                 : key == PasteKey::controlShiftV ? QStringLiteral("Ctrl+Shift+V")
+                                                                  : QStringLiteral("Ctrl+V")}});
 }
 
 void PasteService::playFeedback(SoundFeedbackKind kind) {
@@ -295,6 +331,138 @@ Task<bool> PasteService::waitUntilFetched(qint64 sinceDeliveries, Duration maxWa
     if (!m_c.pasteboard || !m_c.scheduler)
         co_return false;
     co_return co_await m_c.pasteboard->waitForDelivery(*m_c.scheduler, sinceDeliveries, maxWait);
+}
+
+quint64 PasteService::beginPaste(std::optional<ApplicationIdentity> target) {
+    if (!target && m_c.frontmost)
+        target = m_c.frontmost->frontmost();
+    auto paste = std::make_shared<PasteInFlight>();
+    paste->ticket = ++m_lastTicket;
+    paste->target = target;
+    Pasteboard* board = m_c.pasteboard;
+    paste->usesPrimary = target && board && board->hasPrimary() &&
+                         KnownApplications::pasteKeyFor(*target) == PasteKey::shiftInsert;
+    if (board) {
+        // A paste that still runs has its content on the clipboard: what it saved is the user's.
+        paste->savedClipboard = m_paste ? m_paste->savedClipboard : board->contents();
+        if (m_paste && m_paste->usesPrimary) {
+            paste->usesPrimary = true;
+            paste->savedPrimary = m_paste->savedPrimary;
+        } else if (paste->usesPrimary) {
+            paste->savedPrimary = board->primaryContents();
+        }
+        board->setPasteTarget(
+            target ? std::optional<PasteTarget>(PasteTarget{target->windowId, target->processId})
+                   : std::nullopt);
+        paste->targetFetchesBefore = board->targetDeliveryCount();
+    }
+    m_paste = std::move(paste);
+    return m_lastTicket;
+}
+
+std::optional<ApplicationIdentity> PasteService::pasteTarget() const {
+    return m_paste ? m_paste->target : std::nullopt;
+}
+
+Task<bool> PasteService::waitForLanding(qint64 since, Duration maxWait) {
+    const QPointer<PasteService> self(this);
+    Pasteboard* board = m_c.pasteboard;
+    Scheduler& scheduler = *m_c.scheduler;
+    if (!co_await board->waitForTargetDelivery(scheduler, since, maxWait))
+        co_return false;
+    // Rich targets fetch several flavours one after another: the paste is over once they stop.
+    const MonoTime end = deadlineAfter(scheduler.now(), MaxPasteSettle);
+    while (self && scheduler.now() < end) {
+        const qint64 seen = board->targetDeliveryCount();
+        const Duration left = std::chrono::duration_cast<Duration>(end - scheduler.now());
+        if (!co_await board->waitForTargetDelivery(scheduler, seen,
+                                                   std::min<Duration>(PasteSettleWait, left)))
+            break;
+    }
+    co_return true;
+}
+
+Task<bool> PasteService::finishPaste(quint64 ticket, AfterPaste after, Duration maxWait) {
+    const std::shared_ptr<PasteInFlight> paste = m_paste;
+    if (!paste || paste->ticket != ticket || !m_c.pasteboard || !m_c.scheduler)
+        co_return false;
+    const QPointer<PasteService> self(this);
+    const bool landed = co_await waitForLanding(paste->targetFetchesBefore, maxWait);
+    if (!self)
+        co_return landed;
+    if (!landed)
+        reportNotLanded(*paste);
+    if (m_paste != paste)
+        co_return landed; // a newer paste took over and puts the clipboard back itself
+    if (landed && after == AfterPaste::restoreClipboard)
+        restoreSaved(*paste);
+    endPaste();
+    co_return landed;
+}
+
+void PasteService::abandonPaste(quint64 ticket, AfterPaste after) {
+    if (!m_paste || m_paste->ticket != ticket)
+        return;
+    if (after == AfterPaste::restoreClipboard)
+        restoreSaved(*m_paste);
+    endPaste();
+}
+
+void PasteService::endPaste() {
+    m_paste.reset();
+    if (m_c.pasteboard)
+        m_c.pasteboard->setPasteTarget(std::nullopt);
+}
+
+void PasteService::restoreSaved(const PasteInFlight& paste) {
+    Pasteboard& board = *m_c.pasteboard;
+    // Unless another program has put something new on it since. Nothing saved: the pasted
+    // content stays, which is better than an empty clipboard.
+    if (board.ownsContents() && !paste.savedClipboard.isEmpty())
+        board.write(paste.savedClipboard);
+    if (paste.usesPrimary && board.ownsPrimary()) {
+        if (paste.savedPrimary.isEmpty())
+            board.releasePrimary();
+        else
+            board.writePrimary(paste.savedPrimary);
+    }
+}
+
+void PasteService::reportNotLanded(const PasteInFlight& paste) {
+    const QString name =
+        paste.target ? displayNameFor(*paste.target) : QStringLiteral("the application");
+    Log::Metadata identity{{QStringLiteral("target"), name}};
+    if (paste.target) {
+        identity.insert(QStringLiteral("wmClass"), paste.target->wmClass);
+        identity.insert(QStringLiteral("pid"), QString::number(paste.target->processId));
+        identity.insert(QStringLiteral("window"),
+                        QStringLiteral("0x") + QString::number(paste.target->windowId, 16));
+    }
+    Log::warning(helperWick,
+                 QStringLiteral("Paste target did not fetch the content in time — it stays on "
+                                "the clipboard"),
+                 identity);
+    const QString key = paste.target ? paste.target->applicationId() : QString();
+    if (!tellUser || m_toldAbout.contains(key))
+        return;
+    m_toldAbout.insert(key);
+    tellUser(QStringLiteral("Couldn't paste into %1: the text is on the clipboard").arg(name));
+}
+
+bool PasteService::deleteSelectionBeforePaste(const QString& selectedText) {
+    const auto target = pasteTarget();
+    Pasteboard* board = m_c.pasteboard;
+    if (!target || !board || selectedText.isEmpty() ||
+        !KnownApplications::keepsSelectionOnPaste(*target))
+        return false;
+    // Only a selection still in place is deleted: the target holds PRIMARY with that text.
+    if (!board->primaryIsHeldBy({target->windowId, target->processId}) ||
+        board->primaryContents().string() != selectedText)
+        return false;
+    postKeys({VirtualKey::Delete, {}}, QStringLiteral("selection delete"));
+    Log::info(helperWick, QStringLiteral("Target keeps its selection on paste — deleted it first"),
+              {{QStringLiteral("target"), displayNameFor(*target)}});
+    return true;
 }
 
 } // namespace penwick

@@ -7,15 +7,20 @@
 #include "model/TemplateContent.h"
 #include "platform/text/AttributedText.h"
 
+#include "platform/windows/ApplicationIdentity.h"
+
 #include <QObject>
+#include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace penwick {
 
 class FrontmostApplicationSource;
 class KeyInjector;
+struct KeyChord;
 class Pasteboard;
 class PasteboardItem;
 class RichTextCodec;
@@ -59,6 +64,14 @@ struct PasteHtmlConverters {
     std::function<std::optional<AttributedText>(const QString&)> read;
 };
 
+// What becomes of the pasted content once the target has fetched it.
+enum class AfterPaste {
+    // The user's clipboard (every flavour) and PRIMARY come back: a snippet, a tool's result.
+    restoreClipboard,
+    // The pasted content stays on the clipboard: the helper panel's template.
+    keepOnClipboard,
+};
+
 // The one writer of the general pasteboard for text that leaves the program, and the one place
 // that presses paste in another application.
 //
@@ -66,8 +79,15 @@ struct PasteHtmlConverters {
 // the program's own annotations type), so whichever program receives the paste finds the
 // richest form it understands, and replaces the pasteboard in one write: a failure while
 // building leaves the previous content in place. simulatePaste() posts the paste keystroke to
-// the frontmost application: Ctrl+V, or Ctrl+Shift+V in a terminal, where Ctrl+V means
-// something else. Main thread only.
+// the frontmost application, the one its application's table names: Ctrl+V, Ctrl+Shift+V in
+// most terminals, where Ctrl+V means something else, Shift+Insert in the xterm family.
+//
+// A paste into another program runs from beginPaste() to finishPaste(): in between, the copy
+// writes what is pasted (to PRIMARY too where the target pastes from there), and the paste counts
+// as landed only once the target itself fetched it, never because a clipboard manager did. One
+// that never lands is never reported as a success: it is logged with the target's identity, the
+// user is told once per target, and the content stays on the clipboard to paste by hand.
+// Main thread only.
 class PasteService : public QObject {
     Q_OBJECT
 public:
@@ -87,9 +107,13 @@ public:
         bool crossApplicationInput = false;
     };
 
-    // How long the expander waits at most for the target to fetch a paste before it puts the
-    // saved pasteboard back.
-    static constexpr Duration DefaultPasteLandingWait = std::chrono::milliseconds(500);
+    // How long a paste waits at most for the target to fetch it. A busy program takes a second
+    // or more for its first paste; waiting longer only delays telling the user of a failure.
+    static constexpr Duration DefaultPasteLandingWait = std::chrono::milliseconds(2000);
+    // Once the target fetched a flavour, further fetches of its within this time belong to the
+    // same paste (rich targets ask for several): the clipboard goes back after a quiet spell.
+    static constexpr Duration PasteSettleWait = std::chrono::milliseconds(150);
+    static constexpr Duration MaxPasteSettle = std::chrono::milliseconds(1500);
 
     explicit PasteService(Collaborators collaborators, QObject* parent = nullptr);
 
@@ -121,13 +145,49 @@ public:
     // `maxWait` without a fetch.
     Task<bool> waitUntilFetched(qint64 sinceDeliveries, Duration maxWait = DefaultPasteLandingWait);
 
+    // Starts a paste into `target`, the frontmost application when none is given: only its
+    // fetches count, and the user's clipboard (and PRIMARY, where the target pastes from it) is
+    // saved to come back afterwards. A paste begun while another runs takes over its saved
+    // content, which is the user's. Returns the ticket finishPaste() takes.
+    quint64 beginPaste(std::optional<ApplicationIdentity> target = std::nullopt);
+    // The target of the paste that runs, if it is known.
+    std::optional<ApplicationIdentity> pasteTarget() const;
+    // Waits until the target fetched the content and then stopped fetching (at most `maxWait`
+    // for the first fetch). Landed: `after` decides what stays on the clipboard. Not landed:
+    // the content stays, a warning names the target and the user is told (once per target).
+    // True when it landed. A paste another one took over only reports.
+    Task<bool> finishPaste(quint64 ticket, AfterPaste after,
+                           Duration maxWait = DefaultPasteLandingWait);
+    // Ends a paste whose keystroke was never posted: the user's clipboard comes back, or with
+    // keepOnClipboard what was copied stays for the user to paste.
+    void abandonPaste(quint64 ticket, AfterPaste after = AfterPaste::restoreClipboard);
+    // Where the target keeps its selection on paste (Tk pastes beside it), deletes it first
+    // when the target still has `selectedText` selected (it holds PRIMARY with that text), so
+    // the paste replaces it. Throws as simulatePaste() does; true when it deleted.
+    bool deleteSelectionBeforePaste(const QString& selectedText);
+
+    // Shows the user a short notice; set by the application shell.
+    std::function<void(const QString&)> tellUser;
+
 private:
+    struct PasteInFlight;
+
     void writeItem(const PasteboardItem& item);
+    void postKeys(const KeyChord& chord, const QString& what);
+    Task<bool> waitForLanding(qint64 since, Duration maxWait);
+    std::optional<ApplicationIdentity> keyTarget() const;
+    void restoreSaved(const PasteInFlight& paste);
+    void reportNotLanded(const PasteInFlight& paste);
+    void endPaste();
     void addFirstImage(PasteboardItem& item, const AttributedText& text) const;
     bool hasAttachment(const AttributedText& text) const;
     void playFeedback(SoundFeedbackKind kind);
 
     Collaborators m_c;
+    std::shared_ptr<PasteInFlight> m_paste;
+    quint64 m_lastTicket = 0;
+    // The targets the user was told about, by application id.
+    QSet<QString> m_toldAbout;
 };
 
 } // namespace penwick

@@ -1,9 +1,11 @@
 #include "expansion/SnippetExpander.h"
 #include "foundation/Graphemes.h"
 
+#include "expansion/PWKeyCombo.h"
 #include "expansion/PasteService.h"
 #include "expansion/SnippetStore.h"
 #include "expansion/SnippetTapState.h"
+#include "expansion/TypingHold.h"
 #include "foundation/UserDefaults.h"
 #include "logging/AnalyticsEvent.h"
 #include "logging/AnalyticsService.h"
@@ -17,53 +19,17 @@
 #include "settings/Preferences.h"
 #include "settings/TextUtilities.h"
 
-#include <QTextBoundaryFinder>
-
 namespace penwick {
 
 namespace {
 
 constexpr auto snippets = Log::Category::snippets;
 
-// The keys that drive the panel, with whatever modifiers are held.
-const QList<KeyChord>& panelChords() {
-    static const QList<KeyChord> chords = {
-        {VirtualKey::Return, {}, true},  {VirtualKey::Tab, {}, true},
-        {VirtualKey::Escape, {}, true},  {VirtualKey::DownArrow, {}, true},
-        {VirtualKey::UpArrow, {}, true},
-    };
-    return chords;
-}
-
 bool isPanelKeyCode(int virtualKey) {
     return virtualKey == VirtualKey::Return || virtualKey == VirtualKey::Tab ||
            virtualKey == VirtualKey::Escape || virtualKey == VirtualKey::DownArrow ||
            virtualKey == VirtualKey::UpArrow;
 }
-
-// The chord that types `character` on the US layout the key table describes, if any.
-std::optional<KeyChord> chordFor(const QString& character) {
-    if (character == u"\r" || character == u"\n")
-        return KeyChord{VirtualKey::Return, {}};
-    if (character == u"\t")
-        return KeyChord{VirtualKey::Tab, {}};
-    if (character.size() != 1 || character.at(0).unicode() < 0x20 ||
-        character.at(0).unicode() > 0x7e)
-        return std::nullopt;
-    const QChar c = character.at(0);
-    const auto key = KeyTable::virtualKeyForKeysym(c.unicode());
-    if (!key)
-        return std::nullopt;
-    const auto plain = KeyTable::characterForVirtualKey(*key);
-    KeyChord chord{*key, {}};
-    if (!plain || *plain != c)
-        chord.modifiers = InputModifier::Shift;
-    return chord;
-}
-
-// Most entries an expansion keeps of what reached the target meanwhile: the typed text plus
-// our own backspaces and a keyword's worth of the user's keys.
-constexpr int MaxIntrusions = 3 * SnippetMatcher::MaxKeywordLength + 2;
 
 } // namespace
 
@@ -74,6 +40,14 @@ SnippetExpander::SnippetExpander(Collaborators collaborators, QObject* parent)
         connect(m_c.panelKeys, &KeyGrabber::pressed, this,
                 [this](const KeyChord& chord, bool) { onPanelKey(chord.virtualKey); });
     }
+}
+
+const QList<KeyChord>& SnippetExpander::panelChords() {
+    static const QList<KeyChord> chords = {
+        {VirtualKey::Return, {}},    {VirtualKey::Tab, {}},     {VirtualKey::Escape, {}},
+        {VirtualKey::DownArrow, {}}, {VirtualKey::UpArrow, {}},
+    };
+    return chords;
 }
 
 bool SnippetExpander::isPanelKey(int virtualKey) {
@@ -151,50 +125,14 @@ void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QS
     }
     m_isExpanding = true;
     m_c.tapState->setExpanding(true);
-    m_intrusions.clear();
-    m_observedBackspaces = 0;
-    m_intrusionOverflow = false;
-    m_confirmKeyPending = m_expandingFromPanel;
+    // Every key observed from here on belongs to this expansion.
+    if (m_c.typing)
+        m_c.typing->arm(typedText, m_expandingFromPanel);
     m_expandingFromPanel = false;
     spawn([this, entry, typedText, life = std::weak_ptr<int>(m_life)]() -> Task<void> {
         if (life.lock())
             co_await autoExpand(entry, typedText);
     });
-}
-
-void SnippetExpander::noteKeyDuringExpansion(const QString& text, bool isBackspace) {
-    if (!m_isExpanding)
-        return;
-    // The Return or Tab that confirmed a suggestion was taken by the grab and never reached
-    // the target; the observation may still report it, before any of our backspaces.
-    if (m_confirmKeyPending && !isBackspace && m_observedBackspaces == 0 &&
-        (text == u"\r" || text == u"\t")) {
-        m_confirmKeyPending = false;
-        return;
-    }
-    if (isBackspace)
-        ++m_observedBackspaces;
-    if (!isBackspace && text.isEmpty())
-        return; // arrows, modifiers: nothing typed
-    if (m_intrusions.size() >= MaxIntrusions) {
-        m_intrusionOverflow = true;
-        return;
-    }
-    m_intrusions.append({text, isBackspace});
-}
-
-Task<void> SnippetExpander::waitForBackspaceEcho(int expected) {
-    if (!observesOwnKeys)
-        co_return;
-    std::weak_ptr<int> life = m_life;
-    Scheduler& scheduler = *m_c.scheduler;
-    const MonoTime deadline = deadlineAfter(scheduler.now(), BackspaceEchoWait);
-    while (m_observedBackspaces < expected && scheduler.now() < deadline) {
-        auto pause = scheduler.sleep(std::chrono::milliseconds(2));
-        co_await pause;
-        if (!life.lock())
-            co_return;
-    }
 }
 
 Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QString typedText) {
@@ -217,108 +155,74 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         }
     }
 
-    Pasteboard* pasteboard = m_c.pasteboard;
-    // Every flavour, so images, HTML and files come back too.
-    const PasteboardItem saved = pasteboard ? pasteboard->contents() : PasteboardItem();
-    bool wroteClipboard = false;
+    // What the user types from here on waits until the template is in.
+    if (m_c.typing && !m_c.typing->hold())
+        Log::info(snippets, QStringLiteral("The keyboard is held by another program — keys typed "
+                                           "during the expansion reach the target as typed"));
+
+    // The user's clipboard is saved here, and comes back once the target itself fetched the
+    // template (a clipboard manager fetching it first does not count).
+    const quint64 ticket = pasteService->beginPaste();
+    // What our backspaces took of the keyword, typed again where the paste does not land.
+    QString deleted;
     bool pasted = false;
-    qint64 deliveriesBefore = 0;
+    bool landed = false;
     try {
         // The template goes on the clipboard first, so the keystrokes that delete the keyword
         // and paste follow each other without a pause the user could type into.
         pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
-        wroteClipboard = true;
-        deliveriesBefore = pasteService->deliveryCount();
-        sendBackspaces(deleteCount);
-        co_await waitForBackspaceEcho(deleteCount);
+        // In the target's own terms: what it holds since the keyword began.
+        std::optional<int> erase = deleteCount;
+        if (m_c.typing)
+            erase = co_await m_c.typing->charactersToErase();
         if (!life.lock())
             co_return;
-
-        // Replay on a model of the target's text what reached it since the terminator: the
-        // typed keyword, then the user's keys and the backspaces in the order they arrived.
-        struct Piece {
-            QString text;
-            bool fromUser = false;
-        };
-        QList<Piece> model;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, typedText);
-        for (qsizetype start = 0, end; (end = finder.toNextBoundary()) > 0; start = end)
-            model.append({typedText.mid(start, end - start), false});
-        QStringList userKeys; // every key the user typed meanwhile, in order
-        for (const Intrusion& key : std::as_const(m_intrusions)) {
-            if (key.isBackspace) {
-                if (!model.isEmpty())
-                    model.removeLast();
-            } else {
-                model.append({key.text, true});
-                userKeys.append(key.text);
-            }
-        }
-        // Whatever is left holds keyword characters or user keys in the wrong place: delete it
-        // and type the user's keys again after the template.
-        const int leftover = int(model.size());
-        if (leftover > 0 && !userKeys.isEmpty()) {
-            Log::info(snippets, QStringLiteral("Keys typed during expansion — repairing"),
-                      {{QStringLiteral("keys"), QString::number(userKeys.size())},
-                       {QStringLiteral("extraBackspaces"), QString::number(leftover)}});
-        }
-        if (leftover > 0)
-            sendBackspaces(leftover);
-        pasteService->simulatePaste(SoundFeedbackKind::snippet);
-        pasted = true;
-        int untypable = 0;
-        for (const QString& key : std::as_const(userKeys)) {
-            if (const auto chord = chordFor(key)) {
-                try {
-                    m_c.injector->tap(*chord);
-                } catch (const InputError&) {
-                    ++untypable;
-                }
-            } else {
-                ++untypable;
-            }
-        }
-        if (untypable > 0 || m_intrusionOverflow) {
-            Log::warning(snippets,
-                         QStringLiteral("Keys typed during expansion could not be typed again"),
-                         {{QStringLiteral("count"), QString::number(untypable)},
-                          {QStringLiteral("overflow"), booleanText(m_intrusionOverflow)}});
-        }
-        m_intrusions.clear();
-
-        // The clipboard goes back once the target has fetched the template, or after the wait.
-        const bool fetched =
-            co_await pasteService->waitUntilFetched(deliveriesBefore, PasteLandingWait);
-        if (!life.lock())
-            co_return;
-        if (!fetched) {
-            Log::warning(snippets,
-                         QStringLiteral("Paste target did not fetch the snippet in time — "
-                                        "restoring clipboard anyway"));
+        if (!erase) {
+            Log::info(snippets, QStringLiteral("The keyword changed before it was replaced — "
+                                               "not expanding"));
+            pasteService->abandonPaste(ticket);
+        } else {
+            sendBackspaces(*erase);
+            deleted = m_c.typing ? m_c.typing->erasedKeyword() : typedText;
+            pasteService->simulatePaste(SoundFeedbackKind::snippet);
+            pasted = true;
+            landed = co_await pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
+                                                        PasteLandingWait);
+            if (!life.lock())
+                co_return;
         }
     } catch (const std::exception& error) {
         if (!life.lock())
             co_return;
         Log::error(snippets, QStringLiteral("Snippet expansion failed"), LogError(error),
                    {{QStringLiteral("error"), LogError(error).description()}});
-        Q_UNUSED(pasted);
+        if (!pasted)
+            pasteService->abandonPaste(ticket);
     }
-    // Put the user's clipboard back unless another program has put something new on it since.
-    if (wroteClipboard && pasteboard && pasteboard->ownsContents() && !saved.isEmpty())
-        pasteboard->write(saved);
+    // The keys the user typed meanwhile follow the template; where it did not land, the keyword
+    // comes back before them.
+    if (m_c.typing) {
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto releasing = m_c.typing->release(landed ? QString() : deleted);
+        co_await releasing;
+        if (!life.lock())
+            co_return;
+    }
 
-    m_intrusions.clear();
-    if (!pasted) {
-        m_isExpanding = false;
-        m_c.tapState->setExpanding(false);
+    m_isExpanding = false;
+    m_c.tapState->setExpanding(false);
+    if (!landed) {
+        if (pasted)
+            Log::warning(snippets,
+                         QStringLiteral("Snippet was not pasted — the typed text is "
+                                        "back and the template is on the clipboard"),
+                         {{QStringLiteral("template"), entry.title}});
         co_return;
     }
     m_c.store->recordUsage(entry.persistentModelID);
     finishUse(entry, QStringLiteral("auto_expand"), deleteCount - 2);
     Log::info(snippets, QStringLiteral("Snippet expanded successfully"),
               {{QStringLiteral("template"), entry.title}});
-    m_isExpanding = false;
-    m_c.tapState->setExpanding(false);
 }
 
 void SnippetExpander::finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
@@ -372,15 +276,35 @@ void SnippetExpander::sendBackspaces(int count) {
 void SnippetExpander::grabPanelKeys(bool grab) {
     if (!m_c.panelKeys)
         return;
-    if (grab) {
-        const QList<KeyChord> failed = m_c.panelKeys->setGrabbedChords(panelChords());
-        if (!failed.isEmpty()) {
-            Log::warning(snippets, QStringLiteral("Suggestion keys could not all be taken"),
-                         {{QStringLiteral("failed"), QString::number(failed.size())}});
-        }
-    } else if (!m_c.panelKeys->grabbedChords().isEmpty()) {
+    if (!grab) {
+        // The observation stops leaving these keys to the grab first; then they are given back.
+        m_c.tapState->setGrabbedKeys({});
         m_c.panelKeys->ungrabAll();
+        return;
     }
+    QList<int> held;
+    for (const KeyChord& chord : panelChords()) {
+        const KeyGrabber::GrabResult result = m_c.panelKeys->grab(chord);
+        if (result == KeyGrabber::GrabResult::grabbed) {
+            held.append(chord.virtualKey);
+            continue;
+        }
+        // Said once a key: it is refused the same way at every keyword.
+        if (m_refusedPanelKeys.contains(chord.virtualKey))
+            continue;
+        m_refusedPanelKeys.insert(chord.virtualKey);
+        const QString key = PWKeyCombo{chord.virtualKey, 0}.linuxText();
+        Log::warning(snippets,
+                     QStringLiteral("Suggestion key %1 could not be taken — it reaches the "
+                                    "application and ends the keyword there")
+                         .arg(key),
+                     {{QStringLiteral("key"), key},
+                      {QStringLiteral("error"),
+                       result == KeyGrabber::GrabResult::taken
+                           ? QStringLiteral("BadAccess: another program holds it")
+                           : QStringLiteral("the key is not on this keyboard map")}});
+    }
+    m_c.tapState->setGrabbedKeys(held);
 }
 
 void SnippetExpander::updateSuggestions() {

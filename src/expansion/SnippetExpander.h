@@ -1,5 +1,6 @@
 #pragma once
 
+#include "expansion/PasteService.h"
 #include "expansion/SnippetMatcher.h"
 #include "expansion/SnippetSuggestionPanel.h"
 #include "foundation/Scheduler.h"
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -18,11 +20,13 @@ namespace penwick {
 class ActivationTracker;
 class AnalyticsService;
 class KeyGrabber;
+struct KeyChord;
 class KeyInjector;
 class PasteService;
 class Pasteboard;
 class SnippetStore;
 class SnippetTapState;
+class TypingHold;
 class UserDefaults;
 struct TemplateContent;
 
@@ -31,25 +35,28 @@ struct TemplateContent;
 // smart trigger mode expands a complete keyword without a terminator. Main thread only.
 //
 // An auto-expansion saves every flavour of the clipboard, puts the template on it, deletes
-// what was typed with backspaces, pastes, and puts the saved clipboard back once the target has
-// fetched the template (or after PasteLandingWait). Keys the user types meanwhile reach the
-// target as usual; the expander follows them in the order the target receives them and repairs
-// the result: it deletes whatever is left of the keyword and types again, after the template,
-// what its backspaces took of the user's keys. In copy-only mode (or where keys cannot be sent)
-// the template is only copied and what was typed stays.
+// what was typed with backspaces, pastes, and puts the saved clipboard back once the target
+// itself has fetched the template. Keys the user types meanwhile are held (TypingHold) and
+// typed after the template, in the order typed; the backspaces erase the keyword and what of
+// the user's keys reached the target before the hold, never more. A target that does not fetch
+// within PasteLandingWait (or a paste that fails) gets the deleted keyword typed again before
+// the held keys, the template stays on the clipboard and the user is told; only a landed paste
+// counts as expanded. In copy-only mode (or where keys cannot be sent) the template is only
+// copied and what was typed stays.
 class SnippetExpander final : public QObject {
     Q_OBJECT
 public:
     static constexpr int SuggestionLimit = 3;
-    // Longest wait for the key observation to report our own backspaces back.
-    static constexpr Duration BackspaceEchoWait = std::chrono::milliseconds(50);
-    // Longest wait for the target to fetch the pasted template before the clipboard goes back.
-    static constexpr Duration PasteLandingWait = std::chrono::milliseconds(500);
+    // Longest wait for the target to fetch the pasted template; one that does not has the
+    // typed keyword back and the template left on the clipboard.
+    static constexpr Duration PasteLandingWait = PasteService::DefaultPasteLandingWait;
     static constexpr Duration SmartTriggerWait = std::chrono::seconds(1);
 
     struct Collaborators {
         SnippetStore* store = nullptr;
         SnippetTapState* tapState = nullptr;
+        // Holds what the user types during an expansion; none: keys reach the target as typed.
+        TypingHold* typing = nullptr;
         UserDefaults* defaults = nullptr;
         Scheduler* scheduler = nullptr;
         Pasteboard* pasteboard = nullptr;
@@ -68,9 +75,6 @@ public:
     QPointer<AnalyticsService> analyticsService;
     // Shows the "Copied" toast after a copy-only expansion.
     std::function<void()> showCopiedToast;
-    // Whether the key observation reports the expander's own keys back (it does on X11); without
-    // it the expander does not wait for them.
-    bool observesOwnKeys = false;
 
     bool isExpanding() const { return m_isExpanding; }
     SnippetSuggestionPanel& suggestionPanel() { return *m_panel; }
@@ -94,25 +98,18 @@ public:
     // A panel key taken by the grab while the panel shows (Return, Tab, Escape, Up, Down).
     void onPanelKey(int virtualKey);
     static bool isPanelKey(int virtualKey);
+    // What the grab takes while the panel shows: each panel key with no modifier (the locks
+    // aside), so a window manager's Alt+Tab or Ctrl+Alt+Down never stands in its way.
+    static const QList<KeyChord>& panelChords();
 
     void scheduleSmartTrigger();
     void performSmartExpansion(const QString& expected);
-
-    // A key that reached the target while an expansion runs: `text` is what it typed (empty
-    // for keys that type nothing), `isBackspace` marks the Delete key.
-    void noteKeyDuringExpansion(const QString& text, bool isBackspace);
 
     static TemplateContent contentOf(const SnippetMatcher::SnippetEntry& entry);
     static int characterCount(const QString& text);
 
 private:
-    struct Intrusion {
-        QString text;
-        bool isBackspace = false;
-    };
-
     Task<void> autoExpand(SnippetMatcher::SnippetEntry entry, QString typedText);
-    Task<void> waitForBackspaceEcho(int expected);
     void finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
                    qint64 keywordLength);
     void grabPanelKeys(bool grab);
@@ -124,13 +121,9 @@ private:
     int m_selected = 0;
     QList<SnippetSuggestion> m_suggestions;
     std::optional<TimerId> m_idleTimer;
-    // What reached the target during the running expansion, in order; at most a keyword's worth
-    // of typed characters and dropped when the expansion ends.
-    QList<Intrusion> m_intrusions;
-    int m_observedBackspaces = 0;
-    bool m_intrusionOverflow = false;
     bool m_expandingFromPanel = false;
-    bool m_confirmKeyPending = false;
+    // Panel keys the grab was refused in this run, each logged once.
+    QSet<int> m_refusedPanelKeys;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

@@ -16,13 +16,6 @@ namespace {
 
 constexpr auto snippets = Log::Category::snippets;
 
-// Modifier and lock keys: their presses change what other keys type and are no keys of their
-// own (Shift, Control, Caps Lock, Alt, Super, Hyper, AltGr, Num Lock).
-bool isModifierKeysym(quint32 keysym) {
-    return (keysym >= 0xffe1 && keysym <= 0xffee) || keysym == 0xff7e || keysym == 0xff7f ||
-           (keysym >= 0xfe01 && keysym <= 0xfe13);
-}
-
 QString firstCharacter(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     const qsizetype end = finder.toNextBoundary();
@@ -37,9 +30,13 @@ SnippetService::SnippetService(Collaborators collaborators, QObject* parent)
     const QString prefix = triggerCharacter(Preferences::snippetTriggerPrefix(*m_c.defaults));
     m_store->matcher.triggerPrefix = prefix;
     m_tapState.setTriggerCharCode(codeFor(prefix));
+    m_typing = std::make_unique<TypingHold>(m_c.expander.injector, *m_c.scheduler,
+                                            m_c.expander.panel.accessibility,
+                                            m_c.expander.panel.frontmost);
     SnippetExpander::Collaborators expander = m_c.expander;
     expander.store = m_store.get();
     expander.tapState = &m_tapState;
+    expander.typing = m_typing.get();
     if (!expander.defaults)
         expander.defaults = m_c.defaults;
     if (!expander.scheduler)
@@ -130,7 +127,6 @@ void SnippetService::start() {
         setEventTapActive(false);
         return;
     }
-    m_expander->observesOwnKeys = true;
     setEventTapActive(true);
     if (m_c.frontmost) {
         m_frontmostConnection =
@@ -155,7 +151,6 @@ void SnippetService::stop() {
         m_observer->stop();
         m_observer.reset();
     }
-    m_expander->observesOwnKeys = false;
     setEventTapActive(false);
     m_store->matcher.reset();
     m_expander->hideSuggestions();
@@ -205,9 +200,20 @@ void SnippetService::post(std::function<void(SnippetService&)> action) {
     });
 }
 
+void SnippetService::forward(const InputEvent& event, std::function<void(SnippetService&)> action) {
+    post([event, action = std::move(action)](SnippetService& self) {
+        // After a keyword every key belongs to its expansion, which keeps it from the matcher.
+        if (self.m_typing->observe(event))
+            return;
+        if (action)
+            action(self);
+    });
+}
+
 void SnippetService::onObserved(const InputEvent& event) {
     if (!m_tapEnabled.load())
         return;
+    using Kind = InputEvent::Kind;
     // The thread reads the collecting flag before the expanding flag; the main thread sets
     // expanding before it clears collecting, so no key between the two is missed.
     // While the main thread has forwarded keys still to handle, this key may belong to a
@@ -215,14 +221,21 @@ void SnippetService::onObserved(const InputEvent& event) {
     const bool collecting =
         m_tapState.isCollecting() || m_tapState.handledSequence() != m_forwarded;
     const bool expanding = m_tapState.isExpanding();
-    if (event.kind == InputEvent::Kind::ButtonDown) {
-        // A click moves the caret away from the keyword being typed.
-        if (collecting)
-            post([](SnippetService& self) { self.resetCollectionForAppSwitch(); });
+    if (event.kind == Kind::ButtonDown) {
+        // A click moves the caret away from the keyword being typed (or being replaced).
+        if (collecting || expanding)
+            forward(event, [](SnippetService& self) { self.resetCollectionForAppSwitch(); });
         return;
     }
-    if (isModifierKeysym(event.keysym))
+    // Releases, modifiers, the keys of a Compose sequence and the injector's markers matter only
+    // to an expansion: after a keyword it accounts for every key the user types.
+    const bool ofTheExpansionOnly =
+        event.kind != Kind::KeyDown || event.composing || KeyTable::isModifierKeysym(event.keysym);
+    if (ofTheExpansionOnly) {
+        if (collecting || expanding)
+            forward(event, {});
         return;
+    }
     const int key = event.virtualKey;
     QString text = event.text;
     if (key == VirtualKey::Return || key == VirtualKey::KeypadEnter)
@@ -231,43 +244,46 @@ void SnippetService::onObserved(const InputEvent& event) {
         text = QStringLiteral("\t");
 
     if (expanding) {
-        post([key, text](SnippetService& self) {
+        forward(event, [key, text](SnippetService& self) {
             self.handleKey(key, text.isEmpty() ? std::nullopt : std::optional<QString>(text));
         });
         return;
     }
     // While the panel shows, its keys belong to the grab, which hands them to the panel; the
-    // observation may still see them and must not take them for typing.
-    if (m_tapState.panelVisible() && SnippetExpander::isPanelKey(key))
+    // observation may still see them and must not take them for typing. The grab holds them
+    // only without modifiers; otherwise they reach the application and count as typed there.
+    if (m_tapState.isKeyGrabbed(key) && !(event.modifiers & InputModifierMask))
         return;
     const InputModifiers commandLike =
         InputModifier::Command | InputModifier::Option | InputModifier::Control;
     if (event.modifiers & commandLike) {
         if (collecting)
-            post([](SnippetService& self) { self.resetCollectionForModifier(); });
+            forward(event, [](SnippetService& self) { self.resetCollectionForModifier(); });
         return;
     }
     if (key == VirtualKey::Delete) {
-        if (collecting)
-            post([](SnippetService& self) { self.handleKey(VirtualKey::Delete, std::nullopt); });
+        if (collecting) {
+            forward(event,
+                    [](SnippetService& self) { self.handleKey(VirtualKey::Delete, std::nullopt); });
+        }
         return;
     }
     if (!text.isEmpty()) {
         if (text.at(0).unicode() == m_tapState.triggerCharCode() || collecting) {
-            post([key, text = text.left(4)](SnippetService& self) { self.handleKey(key, text); });
+            forward(event, [key, text = text.left(4)](SnippetService& self) {
+                self.handleKey(key, text);
+            });
         }
         return;
     }
     if (collecting)
-        post([key](SnippetService& self) { self.handleKey(key, std::nullopt); });
+        forward(event, [key](SnippetService& self) { self.handleKey(key, std::nullopt); });
 }
 
 void SnippetService::handleKey(int virtualKey, const std::optional<QString>& characters) {
-    if (m_expander->isExpanding()) {
-        m_expander->noteKeyDuringExpansion(characters.value_or(QString()),
-                                           virtualKey == VirtualKey::Delete);
+    // Keys typed while an expansion runs are no typing of a keyword.
+    if (m_expander->isExpanding())
         return;
-    }
     if (!m_isRunning || m_isPaused || !Preferences::snippetExpansionEnabled(*m_c.defaults))
         return;
     SnippetMatcher& matcher = m_store->matcher;

@@ -3,6 +3,7 @@
 #include "expansion/SnippetExpander.h"
 #include "expansion/SnippetStore.h"
 #include "expansion/SnippetTapState.h"
+#include "expansion/TypingHold.h"
 #include "foundation/Scheduler.h"
 #include "settings/SettingsServiceControls.h"
 
@@ -27,7 +28,9 @@ struct InputEvent;
 // Keys are observed on a thread of their own ("com.vantu.penwick.snippet-tap"), which never
 // touches the matcher: it decides from the tap state alone whether a key is of interest (the
 // trigger, any key while a keyword is collected, the panel keys while suggestions show, every
-// key while an expansion types) and posts it to the main thread in arrival order. Observation
+// key, release and keyboard marker while an expansion types) and posts it to the main thread in
+// arrival order. After a keyword, what the user types belongs to the expansion (TypingHold),
+// which holds it and types it after the expanded text. Observation
 // takes nothing from the application typed in; the panel keys are taken from it by a grab that
 // exists only while the panel shows. The observation thread and the main thread never keep or
 // log what the user types: the only copy is the matcher's 32-character buffer.
@@ -61,6 +64,7 @@ public:
     std::shared_ptr<SnippetStore> sharedStore() const { return m_store; }
     SnippetExpander& expander() { return *m_expander; }
     SnippetTapState& tapState() { return m_tapState; }
+    TypingHold& typing() { return *m_typing; }
 
     void start() override;
     void pause() override;
@@ -85,6 +89,8 @@ signals:
 private:
     // Runs on the observation thread for every key and button press.
     void onObserved(const InputEvent& event);
+    // Hands `event` to the main thread: to the running expansion, or else to `action`.
+    void forward(const InputEvent& event, std::function<void(SnippetService&)> action);
     void post(std::function<void(SnippetService&)> action);
     void setEventTapActive(bool active);
     void cancelIdle() { m_expander->cancelIdleExpansion(); }
@@ -93,6 +99,8 @@ private:
     Collaborators m_c;
     SnippetTapState m_tapState;
     std::shared_ptr<SnippetStore> m_store;
+    // Before the expander, which holds it.
+    std::unique_ptr<TypingHold> m_typing;
     std::unique_ptr<SnippetExpander> m_expander;
     std::unique_ptr<InputObserver> m_observer;
     QMetaObject::Connection m_frontmostConnection;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
+#include <bitset>
 #include <mutex>
 
 namespace penwick {
@@ -15,6 +17,21 @@ public:
     void setCollecting(bool value) { write(m_isCollecting, value); }
     bool panelVisible() const { return read(m_panelVisible); }
     void setPanelVisible(bool value) { write(m_panelVisible, value); }
+    // The panel's keys the grab holds now, by virtual key (each below 128): pressed with no
+    // modifier they reach only the panel, so the observation must not take them for typing.
+    // A key the grab could not take (or one pressed with a modifier) reaches the application
+    // and is observed as what it types there.
+    bool isKeyGrabbed(int virtualKey) const {
+        return virtualKey >= 0 && virtualKey < 128 && read(m_grabbedKeys).test(size_t(virtualKey));
+    }
+    void setGrabbedKeys(const QList<int>& virtualKeys) {
+        std::bitset<128> keys;
+        for (const int key : virtualKeys) {
+            if (key >= 0 && key < 128)
+                keys.set(size_t(key));
+        }
+        write(m_grabbedKeys, keys);
+    }
     quint16 triggerCharCode() const { return read(m_triggerCharCode); }
     void setTriggerCharCode(quint16 value) { write(m_triggerCharCode, value); }
     // While an expansion types into the target, every key is forwarded, so the expander sees
@@ -41,6 +58,7 @@ private:
     mutable std::mutex m_lock;
     bool m_isCollecting = false;
     bool m_panelVisible = false;
+    std::bitset<128> m_grabbedKeys;
     bool m_isExpanding = false;
     quint16 m_triggerCharCode = 59;
     quint64 m_handled = 0;

@@ -306,6 +306,7 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
         // Ctrl+C in a terminal interrupts the program running there.
         Log::info(textCapture,
                   QStringLiteral("Frontmost application is a terminal — no copy simulated"));
+        result = terminalSelection(front);
     } else if (auto copy = co_await copySelection()) {
         result = readCopy(*copy, m_c.codec);
         if (result && result->htmlString) {
@@ -340,6 +341,23 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
     m_lastResult = result;
     emit lastResultChanged();
     co_return result;
+}
+
+std::optional<CapturedText>
+TextCaptureService::terminalSelection(const std::optional<ApplicationIdentity>& front) const {
+    // A terminal holds PRIMARY while text is selected in it; PRIMARY held by another program is
+    // that program's selection, not the terminal's.
+    if (!front || !m_c.pasteboard || !m_c.pasteboard->hasPrimary() ||
+        !m_c.pasteboard->primaryIsHeldBy({front->windowId, front->processId}))
+        return std::nullopt;
+    const auto text = m_c.pasteboard->primaryContents().string();
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    Log::info(textCapture, QStringLiteral("Terminal selection taken from PRIMARY"));
+    CapturedText captured;
+    captured.plainText = *text;
+    captured.source = CapturedText::CaptureSource::clipboardFallback;
+    return captured;
 }
 
 Task<TextCaptureService::SelectionCheck>

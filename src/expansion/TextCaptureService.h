@@ -5,6 +5,7 @@
 #include "foundation/Task.h"
 #include "platform/pasteboard/PasteboardItem.h"
 #include "platform/text/AttributedText.h"
+#include "platform/windows/ApplicationIdentity.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -95,8 +96,9 @@ struct CapturedText {
 // runs waits for it, so two never save each other's copies.
 //
 // A terminal never receives Ctrl+C (it would interrupt the program running there): its
-// selection is taken from the accessibility description when the terminal offers one. The
-// same text stands in when the copy brings nothing.
+// selection is read from PRIMARY, which the terminal holds while text is selected in it, else
+// from the accessibility description when the terminal offers one. The accessibility text also
+// stands in when a copy brings nothing.
 //
 // Nothing captured is logged, only lengths and flags. Main thread only.
 class TextCaptureService : public QObject {
@@ -172,6 +174,8 @@ private:
     };
 
     Task<std::optional<CapturedText>> capture();
+    std::optional<CapturedText>
+    terminalSelection(const std::optional<ApplicationIdentity>& front) const;
     Task<SelectionCheck> checkSelectionOnce(std::optional<qint64> processHint);
     Task<SelectionCheck> checkSelection(std::optional<qint64> processHint);
     // What the frontmost application's Ctrl+C put on the clipboard, taken once it landed, with

@@ -298,6 +298,10 @@ void HelperWickCoordinator::createPanel() {
         if (self)
             self->cancelDraftReply();
     };
+    callbacks.onOpenAISettings = [self] {
+        if (self)
+            self->openAISettings();
+    };
     callbacks.onOpenInEditor = [self](const std::shared_ptr<Template>& item) {
         if (!self)
             return;
@@ -371,19 +375,33 @@ void HelperWickCoordinator::handlePanelDismissed() {
 void HelperWickCoordinator::openInEditor(const std::shared_ptr<Template>& item) {
     if (!item)
         return;
-    const QVariant id = QVariant::fromValue(item->persistentModelID());
     if (m_c.dimming)
         m_c.dimming->dismissAll();
     if (m_panel)
         m_panel->orderOut();
     Log::info(Cat::helperWick,
               QStringLiteral("Open in Editor — dismissing HelperWick, opening Penwick editor"));
+    handToMainWindow(OpenInEditorNotification, QVariant::fromValue(item->persistentModelID()));
+}
+
+void HelperWickCoordinator::openAISettings() {
+    if (m_c.dimming)
+        m_c.dimming->dismissAll();
+    if (m_panel)
+        m_panel->dismissPanel();
+    Log::info(Cat::helperWick,
+              QStringLiteral("No AI service set up — dismissing HelperWick, opening Settings"));
+    handToMainWindow(OpenSettingsNotification, QStringLiteral("tools"));
+}
+
+void HelperWickCoordinator::handToMainWindow(const QString& notification, const QVariant& object) {
     if (m_c.showMainWindow)
         m_c.showMainWindow();
+    // On the next turn, once the window is up to take it.
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.post([self, id] {
+    m_c.scheduler.post([self, notification, object] {
         if (self)
-            self->m_c.notifications.post(OpenInEditorNotification, id);
+            self->m_c.notifications.post(notification, object);
     });
 }
 
@@ -486,29 +504,52 @@ void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& i
         // once keys can be posted again.
         Log::warning(Cat::accessibility,
                      QStringLiteral("Accessibility not granted — falling back to copy-only mode"));
-        copyTemplateOnly(item, session);
+        copyTemplateOnly(item, session, true);
         return;
     }
     if (!m_appTracker.capturedApp()) {
         Log::info(Cat::helperWick,
                   QStringLiteral("No application to paste into — copying the template only"));
-        copyTemplateOnly(item, session);
+        copyTemplateOnly(item, session, true);
         return;
     }
-    if (!copyTemplate(item))
+    // The paste is for the remembered application: only its fetch counts as pasted.
+    const quint64 ticket = pasteService->beginPaste(m_appTracker.capturedApp());
+    if (!copyTemplate(item)) {
+        pasteService->abandonPaste(ticket);
         return;
+    }
     if (auto store = m_viewModel ? m_viewModel->templateStore() : nullptr)
         store->recordTemplateUse(item, QStringLiteral("helperwick_paste"));
     trackTemplateChosen(item, QStringLiteral("auto_paste"), m_appTracker.capturedApp());
     holdCopiedConfirmation(true);
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(PasteRestoreDelay, [self, session] {
+    m_c.scheduler.postAfter(PasteRestoreDelay, [self, session, ticket] {
         if (self)
-            self->restoreTargetAndSchedulePaste(session);
+            self->restoreTargetAndSchedulePaste(session, ticket);
     });
 }
 
-void HelperWickCoordinator::restoreTargetAndSchedulePaste(quint64 session) {
+void HelperWickCoordinator::landPaste(quint64 ticket, bool posted, AfterPaste after,
+                                      const QString& landedLine) {
+    if (!pasteService)
+        return;
+    if (!posted) {
+        // Nothing was pasted: what was copied stays on the clipboard for the user to paste.
+        pasteService->abandonPaste(ticket, AfterPaste::keepOnClipboard);
+        return;
+    }
+    const QPointer<PasteService> paste(pasteService);
+    spawn([paste, ticket, after, landedLine]() -> Task<void> {
+        if (!paste)
+            co_return;
+        // A target that never fetches is logged and told to the user by the paste service.
+        if (co_await paste->finishPaste(ticket, after))
+            Log::info(Cat::helperWick, landedLine);
+    });
+}
+
+void HelperWickCoordinator::restoreTargetAndSchedulePaste(quint64 session, quint64 ticket) {
     if (session != m_session)
         return;
     holdCopiedConfirmation(false);
@@ -520,17 +561,17 @@ void HelperWickCoordinator::restoreTargetAndSchedulePaste(quint64 session) {
         m_appTracker.activate(*target);
     }
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target] {
+    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, ticket] {
         if (!self)
             return;
         self->finishPaste(
             session, target, Duration::zero(),
-            [self](bool pasted) {
+            [self, ticket](bool pasted) {
                 if (!self)
                     return;
-                if (pasted)
-                    Log::info(Cat::helperWick,
-                              QStringLiteral("Template pasted successfully into external app"));
+                // The template stays on the clipboard, as a copy would leave it.
+                self->landPaste(ticket, pasted, AfterPaste::keepOnClipboard,
+                                QStringLiteral("Template pasted successfully into external app"));
                 self->m_isHandlingSelection = false;
             },
             QStringLiteral("template"));
@@ -557,6 +598,7 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                      {{QStringLiteral("what"), what},
                       {QStringLiteral("target"), target ? FrontmostAppTracker::displayName(*target)
                                                         : QStringLiteral("none")}});
+        tellPasteByHand();
         done(false);
         return;
     }
@@ -569,6 +611,10 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                                        ? translateFeedbackKind()
                                        : grammarFixFeedbackKind();
     try {
+        // A tool's result replaces the selection it was made from, also where a paste would go
+        // beside it.
+        if (what != QStringLiteral("template") && m_capturedRichText)
+            pasteService->deleteSelectionBeforePaste(m_capturedRichText->plainText);
         pasteService->simulatePaste(kind);
         done(true);
     } catch (const std::exception& error) {
@@ -580,12 +626,18 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                                                              : QStringLiteral("grammar fix"));
         Log::error(Cat::helperWick, message, error,
                    {{QStringLiteral("error"), errorMessage(error)}});
+        tellPasteByHand();
         done(false);
     }
 }
 
-void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& item,
-                                             quint64 session) {
+void HelperWickCoordinator::tellPasteByHand() {
+    if (showCopiedToast)
+        showCopiedToast();
+}
+
+void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& item, quint64 session,
+                                             bool byHand) {
     if (!copyTemplate(item))
         return;
     if (auto store = m_viewModel ? m_viewModel->templateStore() : nullptr)
@@ -595,9 +647,9 @@ void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& it
     Log::info(Cat::helperWick, QStringLiteral("Template copied — showing confirmation"),
               {{QStringLiteral("title"), item->title()}});
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(CopyOnlyCloseDelay, [self, session] {
+    m_c.scheduler.postAfter(CopyOnlyCloseDelay, [self, session, byHand] {
         if (self)
-            self->finishTemplateCopy(session);
+            self->finishTemplateCopy(session, byHand);
     });
 }
 
@@ -608,13 +660,15 @@ void HelperWickCoordinator::holdCopiedConfirmation(bool shown) {
         m_viewModel->setShowCopiedConfirmation(shown);
 }
 
-void HelperWickCoordinator::finishTemplateCopy(quint64 session) {
+void HelperWickCoordinator::finishTemplateCopy(quint64 session, bool byHand) {
     if (session != m_session)
         return;
     holdCopiedConfirmation(false);
     hidePanelAndDimming();
     m_isHandlingSelection = false;
     m_appTracker.restorePreviousApp();
+    if (byHand)
+        tellPasteByHand();
 }
 
 // --- Tools: fix grammar and translate.
@@ -914,18 +968,18 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
     m_toolResultPending = false;
     const quint64 session = m_session;
     const bool grammar = end.kind == ToolKind::grammarFix;
-    // What the user had on the clipboard comes back once the target has read the result.
-    Pasteboard* board = pasteService ? pasteService->pasteboard() : nullptr;
-    const PasteboardItem saved = board ? board->contents() : PasteboardItem();
+    // What the user had on the clipboard comes back once the target itself has read the result.
+    const quint64 ticket = pasteService ? pasteService->beginPaste(m_appTracker.capturedApp()) : 0;
     if (!putToolResultOnClipboard(end, QStringLiteral("paste "),
                                   grammar
                                       ? QStringLiteral("Replacing selected text with grammar fix")
                                       : QStringLiteral("Replacing selected text with translation"),
                                   QStringLiteral("auto_replaced"))) {
+        if (pasteService)
+            pasteService->abandonPaste(ticket);
         showCopyFailure(end.kind);
         return;
     }
-    const qint64 deliveriesBefore = pasteService->deliveryCount();
     if (m_panel)
         m_panel->setPreventDismiss(false);
     hidePanelAndDimming();
@@ -938,47 +992,21 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
         m_appTracker.activate(*target);
     }
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(
-        PasteKeystrokeDelay, [self, session, target, grammar, saved, deliveriesBefore] {
-            if (!self)
-                return;
-            self->finishPaste(
-                session, target, Duration::zero(),
-                [self, grammar, saved, deliveriesBefore](bool pasted) {
-                    if (!self)
-                        return;
-                    if (pasted) {
-                        Log::info(Cat::helperWick,
-                                  grammar ? QStringLiteral("Grammar fix pasted successfully into "
-                                                           "external app")
-                                          : QStringLiteral("Translation pasted successfully into "
-                                                           "external app"));
-                        // Not pasted: the result stays on the clipboard for the user to paste.
-                        self->restoreClipboardAfterPaste(saved, deliveriesBefore);
-                    }
-                    self->m_isHandlingSelection = false;
-                },
-                grammar ? QStringLiteral("grammar") : QStringLiteral("translation"));
-        });
-}
-
-void HelperWickCoordinator::restoreClipboardAfterPaste(PasteboardItem saved,
-                                                       qint64 deliveriesBefore) {
-    if (!pasteService || !pasteService->pasteboard() || saved.isEmpty())
-        return;
-    const QPointer<HelperWickCoordinator> self(this);
-    QPointer<PasteService> paste(pasteService);
-    spawn([self, paste, saved = std::move(saved), deliveriesBefore]() -> Task<void> {
-        auto fetched = paste->waitUntilFetched(deliveriesBefore);
-        const bool landed = co_await fetched;
-        if (!self || !paste || !paste->pasteboard())
-            co_return;
-        if (!landed)
-            Log::warning(Cat::helperWick, QStringLiteral("Paste target did not fetch the result "
-                                                         "in time — restoring clipboard anyway"));
-        // Unless another program has put something new on it since.
-        if (paste->pasteboard()->ownsContents())
-            paste->pasteboard()->write(saved);
+    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, grammar, ticket] {
+        if (!self)
+            return;
+        self->finishPaste(
+            session, target, Duration::zero(),
+            [self, grammar, ticket](bool pasted) {
+                if (!self)
+                    return;
+                self->landPaste(
+                    ticket, pasted, AfterPaste::restoreClipboard,
+                    grammar ? QStringLiteral("Grammar fix pasted successfully into external app")
+                            : QStringLiteral("Translation pasted successfully into external app"));
+                self->m_isHandlingSelection = false;
+            },
+            grammar ? QStringLiteral("grammar") : QStringLiteral("translation"));
     });
 }
 

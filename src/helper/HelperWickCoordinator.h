@@ -1,5 +1,6 @@
 #pragma once
 
+#include "expansion/PasteService.h"
 #include "expansion/TextCaptureService.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Scheduler.h"
@@ -57,6 +58,9 @@ public:
         QStringLiteral("com.vantu.penwick.helperWickDidDismiss");
     static inline const QString OpenInEditorNotification =
         QStringLiteral("com.vantu.penwick.openInEditor");
+    // Asks the main window for its settings, on the tab named by the object ("tools").
+    static inline const QString OpenSettingsNotification =
+        QStringLiteral("com.vantu.penwick.openSettings");
     static inline const QString QASampleText = QStringLiteral(
         "Thanks so much for reaching out — could you let me know your order number so I can look "
         "into this for you?");
@@ -81,6 +85,8 @@ public:
         std::function<void(const TranslationLanguage&)> onTranslateLanguageSelected;
         std::function<void()> onFixGrammarRequested;
         std::function<void(const std::shared_ptr<Template>&)> onOpenInEditor;
+        // No AI service is set up: the settings where one is chosen.
+        std::function<void()> onOpenAISettings;
         // Reply to This: start (or retry) drafting; copy the draft at a position, true when it
         // reached the clipboard; leave the tool, cancelling the drafting.
         std::function<void()> onDraftReplyRequested;
@@ -137,6 +143,11 @@ public:
     ActivationTracker* activationTracker = nullptr;
     // Builds the view model when none is set (the current workspace's).
     ViewModelFactory makeViewModel;
+    // Tells the user that what they chose is on the clipboard to paste by hand ("Copied! Press
+    // Ctrl+V to paste"): where the paste key could not be posted into the application in front
+    // (no key posting here, as in a Wayland session, or that application not found in front).
+    // None: nothing is shown.
+    std::function<void()> showCopiedToast;
     // A view model kept by the caller; replaces one built here.
     void setViewModel(HelperWickViewModel* model);
     // Forgets the view model and the panel built for it (a workspace change); the next opening
@@ -160,6 +171,11 @@ public:
     void stop();
     void handlePanelDismissed();
     void openInEditor(const std::shared_ptr<Template>& item);
+    // Closes the panel and opens the main window's settings on the Tools tab, where an AI
+    // provider is chosen.
+    void openAISettings();
+    // Brings the main window forward and posts `notification` with `object` for it.
+    void handToMainWindow(const QString& notification, const QVariant& object);
     void handleTemplateSelected(const std::shared_ptr<Template>& item);
     void fixGrammar();
     void translateSelection(const TranslationLanguage& language);
@@ -195,15 +211,22 @@ private:
     qint64 sessionDurationMs() const;
     // Copy-only when set, else auto paste; `trusted` as read for this choice.
     void autoPasteTemplate(const std::shared_ptr<Template>& item, quint64 session);
-    void copyTemplateOnly(const std::shared_ptr<Template>& item, quint64 session);
+    // `byHand`: copied because no paste could be posted, which the user is told at the end.
+    void copyTemplateOnly(const std::shared_ptr<Template>& item, quint64 session,
+                          bool byHand = false);
     bool copyTemplate(const std::shared_ptr<Template>& item);
     void trackTemplateChosen(const std::shared_ptr<Template>& item, const QString& method,
                              const std::optional<ApplicationIdentity>& target);
-    void restoreTargetAndSchedulePaste(quint64 session);
+    void restoreTargetAndSchedulePaste(quint64 session, quint64 ticket);
+    // Ends paste `ticket`: once `posted`, waits for the target's fetch and logs `landedLine` when
+    // it came; unposted, leaves what was copied on the clipboard.
+    void landPaste(quint64 ticket, bool posted, AfterPaste after, const QString& landedLine);
     // Posts the paste once `target` is confirmed in front; `waited` so far past the delay.
     void finishPaste(quint64 session, std::optional<ApplicationIdentity> target, Duration waited,
                      std::function<void(bool pasted)> done, const QString& what);
-    void finishTemplateCopy(quint64 session);
+    void finishTemplateCopy(quint64 session, bool byHand);
+    // The result stays on the clipboard instead of being pasted: the user is told.
+    void tellPasteByHand();
     void hidePanelAndDimming();
     // Cancels the tool request in flight, if any; true when there was one.
     bool cancelTool();
@@ -223,8 +246,6 @@ private:
     // The result could not be put on the clipboard: the tool's screen says so and the panel
     // stays, so the user can try again.
     void showCopyFailure(ToolKind kind);
-    // Puts back what the clipboard held before a pasted result, once the target has read it.
-    void restoreClipboardAfterPaste(PasteboardItem saved, qint64 deliveriesBefore);
     // Leaving the tool (Back, Escape, another tool) cancels its run: a late answer is dropped.
     void watchActiveTool();
 

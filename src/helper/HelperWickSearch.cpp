@@ -186,6 +186,10 @@ void HelperWickViewModel::setSearchScope(HelperWickSearchScope scope) {
 void HelperWickViewModel::searchTextDidChange() {
     m_selectedIndex = 0;
     const QString text = m_searchText;
+    // Over a selection the text narrows the tools: the first that matches is the one Return
+    // opens; with no text no card is chosen until an arrow or the pointer picks one.
+    if (m_capturedText.value().has_value())
+        m_selectedToolFlatIndex = !text.trimmed().isEmpty() && !availableTools().isEmpty() ? 0 : -1;
     if (!m_capturedText.value().has_value()) {
         if (text.isEmpty()) {
             m_activeSection = defaultSection();

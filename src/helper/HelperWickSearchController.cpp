@@ -145,7 +145,7 @@ HelperWickTemplateSections HelperWickSearchController::templateSections() const 
 
 HelperWickFooterSet HelperWickSearchController::footerSet() const {
     if (!m_model.activeTool())
-        return HelperWickFooterSet::browsing;
+        return isToolsMode() ? HelperWickFooterSet::tools : HelperWickFooterSet::browsing;
     const auto kind = m_model.toolStatus().kind;
     if (kind == HelperWickToolStatus::Kind::selectingLanguage)
         return HelperWickFooterSet::languageSelection;
@@ -166,15 +166,18 @@ std::vector<HelperWickFooterItem> HelperWickSearchController::footerItems(Helper
     };
     switch (set) {
     case HelperWickFooterSet::browsing:
-        return {
-            HelperWickFooterItem{Kind::images,
-                                 {},
-                                 {QStringLiteral("arrow-up"), QStringLiteral("arrow-down"),
-                                  QStringLiteral("arrow-left"), QStringLiteral("arrow-right")},
-                                 QStringLiteral("navigate")},
-            HelperWickFooterItem{
-                Kind::images, {}, {QStringLiteral("corner-down-left")}, QStringLiteral("paste")},
-            key("esc", "close")};
+    case HelperWickFooterSet::tools: {
+        // Return pastes the chosen template, or over a selection opens the chosen tool.
+        const QString enter =
+            set == HelperWickFooterSet::tools ? QStringLiteral("open") : QStringLiteral("paste");
+        return {HelperWickFooterItem{Kind::images,
+                                     {},
+                                     {QStringLiteral("arrow-up"), QStringLiteral("arrow-down"),
+                                      QStringLiteral("arrow-left"), QStringLiteral("arrow-right")},
+                                     QStringLiteral("navigate")},
+                HelperWickFooterItem{Kind::images, {}, {QStringLiteral("corner-down-left")}, enter},
+                key("esc", "close")};
+    }
     case HelperWickFooterSet::languageSelection:
         return {key("←→↑↓", "navigate"), key("↵", "select"), text("/translate"),
                 key("esc", "cancel")};
@@ -372,9 +375,21 @@ void HelperWickSearchController::escape() {
 QString HelperWickSearchController::consentBody() const {
     AIService* ai = m_model.aiService();
     const QString disclosure = ai ? ai->consentDisclosure() : QString();
-    if (!disclosure.isEmpty())
+    if (!consentNeedsProvider() && !disclosure.isEmpty())
         return disclosure;
-    return QStringLiteral("No AI service is set up yet. Choose one in Penwick's settings first.");
+    return QStringLiteral(
+        "No AI service is set up yet. Choose one in Settings → Tools → AI provider first.");
+}
+
+bool HelperWickSearchController::consentNeedsProvider() const {
+    const AIService* ai = m_model.aiService();
+    return !ai || !ai->isConfigured();
+}
+
+void HelperWickSearchController::openAISettings() {
+    m_model.deactivateTool();
+    if (m_callbacks.onOpenAISettings)
+        m_callbacks.onOpenAISettings();
 }
 
 void HelperWickSearchController::acceptConsent() {

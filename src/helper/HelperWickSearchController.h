@@ -47,7 +47,15 @@ struct HelperWickTemplateSections {
 };
 
 // The footer's hint set.
-enum class HelperWickFooterSet { browsing, languageSelection, translating, saveAsTemplate, back };
+// `tools`: over a captured selection with no tool open, where Return opens the selected tool.
+enum class HelperWickFooterSet {
+    browsing,
+    tools,
+    languageSelection,
+    translating,
+    saveAsTemplate,
+    back
+};
 
 // One item of the footer bar: a key hint (key + word), an image hint (images + word) or a lone
 // text.
@@ -74,6 +82,7 @@ public:
         std::function<void()> onDraftReplyRequested;
         std::function<void()> onDraftReplyCancel;
         std::function<void()> onDismiss;
+        std::function<void()> onOpenAISettings;
     };
     enum class Key { left, right, up, down, enter, escape };
 
@@ -116,6 +125,10 @@ public:
     // The consent screen's sentence on where text goes: the configured AI host, and a sentence on
     // keeping the text only where the backend states one.
     QString consentBody() const;
+    // No AI service is set up: the consent card offers its settings, as consent would enable
+    // nothing.
+    bool consentNeedsProvider() const;
+    void openAISettings();
     // Enable & Continue: records the consent (when an AI service is set) and starts the open
     // fix-grammar or draft-reply tool.
     void acceptConsent();

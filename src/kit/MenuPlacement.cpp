@@ -18,11 +18,31 @@ QRect availableAreaFor(const QPoint& corner, const QList<ScreenArea>& screens,
     return fallbackArea;
 }
 
+// The screen's area narrowed to the window on it, along each axis where the menu fits there.
+QRect keptInWindow(const QRect& area, const std::optional<QRect>& window, const QSize& size) {
+    if (!window)
+        return area;
+    const QRect inside = area.intersected(*window);
+    if (inside.isEmpty())
+        return area;
+    QRect out = area;
+    if (size.width() <= inside.width()) {
+        out.setLeft(inside.left());
+        out.setRight(inside.right());
+    }
+    if (size.height() <= inside.height()) {
+        out.setTop(inside.top());
+        out.setBottom(inside.bottom());
+    }
+    return out;
+}
+
 QPoint place(const QRect& anchor, const QSize& size, const QList<ScreenArea>& screens,
-             const std::optional<ScreenArea>& mainScreen) {
+             const std::optional<ScreenArea>& mainScreen, const std::optional<QRect>& window) {
     const int anchorTop = anchor.y();
     const int anchorBottom = anchor.y() + anchor.height();
-    const QRect area = availableAreaFor(QPoint(anchor.x(), anchorBottom), screens, mainScreen);
+    const QRect area = keptInWindow(
+        availableAreaFor(QPoint(anchor.x(), anchorBottom), screens, mainScreen), window, size);
     const int areaLeft = area.x();
     const int areaTop = area.y();
     const int areaRight = area.x() + area.width();
@@ -47,13 +67,13 @@ QPoint place(const QRect& anchor, const QSize& size, const QList<ScreenArea>& sc
 } // namespace
 
 QPoint below(const QRect& anchor, const QSize& size, const QList<ScreenArea>& screens,
-             const std::optional<ScreenArea>& mainScreen) {
-    return place(anchor, size, screens, mainScreen);
+             const std::optional<ScreenArea>& mainScreen, const std::optional<QRect>& window) {
+    return place(anchor, size, screens, mainScreen, window);
 }
 
 QPoint atPointer(const QPoint& pointer, const QSize& size, const QList<ScreenArea>& screens,
-                 const std::optional<ScreenArea>& mainScreen) {
-    return place(QRect(pointer, QSize(0, 0)), size, screens, mainScreen);
+                 const std::optional<ScreenArea>& mainScreen, const std::optional<QRect>& window) {
+    return place(QRect(pointer, QSize(0, 0)), size, screens, mainScreen, window);
 }
 
 } // namespace penwick::MenuPlacement

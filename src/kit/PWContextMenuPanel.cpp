@@ -7,6 +7,7 @@
 #include "platform/input/InputObserver.h"
 #include "platform/input/X11InputObserver.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -92,6 +93,12 @@ PWContextMenuPanel::Environment PWContextMenuPanel::Environment::system() {
         return std::nullopt;
     };
     environment.pointer = [] { return QCursor::pos(); };
+    // Menus never take the focus, so the window they open over is still the active one.
+    environment.window = []() -> std::optional<QRect> {
+        if (const QWidget* window = QApplication::activeWindow())
+            return window->geometry();
+        return std::nullopt;
+    };
     environment.pressObserver = []() -> std::unique_ptr<InputObserver> {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return nullptr;
@@ -138,11 +145,12 @@ void PWContextMenuPanel::show(const QString& menuLabel, std::optional<QRect> anc
         m_environment.screens ? m_environment.screens() : QList<ScreenArea>{};
     const std::optional<ScreenArea> mainScreen =
         m_environment.mainScreen ? m_environment.mainScreen() : std::nullopt;
+    const std::optional<QRect> host = m_environment.window ? m_environment.window() : std::nullopt;
     const QPoint origin =
         anchor
-            ? MenuPlacement::below(*anchor, size, screens, mainScreen)
+            ? MenuPlacement::below(*anchor, size, screens, mainScreen, host)
             : MenuPlacement::atPointer(m_environment.pointer ? m_environment.pointer() : QPoint(),
-                                       size, screens, mainScreen);
+                                       size, screens, mainScreen, host);
     window->move(origin);
     window->setWindowOpacity(0);
     window->show();

@@ -30,11 +30,11 @@ using MenuContent = std::function<QList<QWidget*>()>;
 //
 // Each menu gets a new frameless tool window that stays on top and never takes the keyboard
 // focus (the application's focused widget keeps it), placed under an anchor rectangle or at the
-// pointer (MenuPlacement), fading in. It closes when a row's action calls close(), on a left or
-// right press outside it (in this application, where the press still reaches its target, or in
-// another one), and on Escape, which is consumed. Middle presses, scrolling and moves leave it
-// open. The watches exist only from the end of a show to the next close; a press during the
-// fade-out reaches its target and closes nothing more.
+// pointer inside the window it opens over (MenuPlacement), fading in. It closes when a row's action
+// calls close(), on a left or right press outside it (in this application, where the press still
+// reaches its target, or in another one), and on Escape, which is consumed. Middle presses,
+// scrolling and moves leave it open. The watches exist only from the end of a show to the next
+// close; a press during the fade-out reaches its target and closes nothing more.
 //
 // The panel reports nothing back: a client that must know its menu closed keeps its own state.
 // Main thread only.
@@ -51,12 +51,15 @@ public:
         std::function<QList<ScreenArea>()> screens;
         std::function<std::optional<ScreenArea>()> mainScreen;
         std::function<QPoint()> pointer;
+        // The window a menu opens over (its area on the screen), which the menu stays inside
+        // where it fits; none: only the screen bounds it.
+        std::function<std::optional<QRect>()> window;
         // A new observer of presses across the session for each shown menu; none (or a null
         // result) leaves presses in other applications unseen.
         std::function<std::unique_ptr<InputObserver>()> pressObserver;
 
-        // The running system: the main scheduler, Qt's screens, the cursor, and X11's recording
-        // of presses when the session is X11.
+        // The running system: the main scheduler, Qt's screens, the cursor, the active window,
+        // and X11's recording of presses when the session is X11.
         static Environment system();
     };
 

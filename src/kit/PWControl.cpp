@@ -4,6 +4,7 @@
 #include "kit/KitPainter.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,10 +82,63 @@ void installAccessibleFactory() {
     std::call_once(once, [] { QAccessible::installFactory(controlAccessibleFactory); });
 }
 
+// Whether the user is working with the keyboard: a key press says yes, a mouse press or a touch
+// no. The focus ring shows only then, so a control that got the focus by a window's activation,
+// a closing menu or code, while the mouse is in use, stays plain.
+class InputModality final : public QObject {
+public:
+    static InputModality& instance() {
+        static InputModality* const modality = [] {
+            auto* made = new InputModality(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(made);
+            return made;
+        }();
+        return *modality;
+    }
+
+    bool keyboard() const { return m_keyboard; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (!isModifier(static_cast<QKeyEvent*>(event)->key()))
+                setKeyboard(true);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            setKeyboard(false);
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    using QObject::QObject;
+
+    static bool isModifier(int key) {
+        return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+               key == Qt::Key_Meta || key == Qt::Key_AltGr;
+    }
+
+    void setKeyboard(bool keyboard) {
+        if (m_keyboard == keyboard)
+            return;
+        m_keyboard = keyboard;
+        if (auto* focused = qobject_cast<PWControl*>(QApplication::focusWidget()))
+            focused->update();
+    }
+
+    bool m_keyboard = false;
+};
+
 } // namespace
 
 PWControl::PWControl(QWidget* parent) : QWidget(parent) {
     installAccessibleFactory();
+    InputModality::instance();
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
 }
@@ -107,7 +161,7 @@ PWControl::States PWControl::states() const {
         out |= State::Hovered;
     if (m_pressed)
         out |= State::Pressed;
-    if (hasFocus())
+    if (hasFocus() && InputModality::instance().keyboard())
         out |= State::Focused;
     if (!isEnabled())
         out |= State::Disabled;

@@ -15,10 +15,11 @@ namespace penwick {
 // see. Subclasses draw from states() and contentOpacity() in their paintEvent and do their work
 // in onActivated().
 //
-// A clickable control takes keyboard focus by Tab only (a click does not move the focus, so the
-// focus ring marks keyboard use), activates on a click released inside it and on Space, Return
-// or Enter, and draws the focus ring on its own shape. A control that only shows something
-// (a heading, a divider, a container) is made not clickable: it takes no focus and never
+// A clickable control takes keyboard focus by Tab only (a click does not move the focus),
+// activates on a click released inside it and on Space, Return or Enter, and draws the focus ring
+// on its own shape while it has the focus and the user works with the keyboard (the last press was
+// a key, not the mouse), so mouse-only use never leaves a ring behind. A control that only shows
+// something (a heading, a divider, a container) is made not clickable: it takes no focus and never
 // activates, but keeps its role and labels.
 //
 // Accessibility: the identifier is the objectName, the label the accessible name (falling back

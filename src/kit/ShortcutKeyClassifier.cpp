@@ -149,21 +149,7 @@ Decision classify(int qtKey, Qt::KeyboardModifiers modifiers) {
 }
 
 QString displayText(const PWKeyCombo& combo) {
-    const InputModifiers flags = PWKeyCombo::modifierFlagsFromCarbon(combo.carbonModifiers);
-    QStringList parts;
-    if (flags.testFlag(InputModifier::Control))
-        parts << QStringLiteral("Super");
-    if (flags.testFlag(InputModifier::Command))
-        parts << QStringLiteral("Ctrl");
-    if (flags.testFlag(InputModifier::Option))
-        parts << QStringLiteral("Alt");
-    if (flags.testFlag(InputModifier::Shift))
-        parts << QStringLiteral("Shift");
-    const QKeySequence sequence = PWKeyCombo{combo.carbonKeyCode, 0}.keySequence();
-    const QString key =
-        sequence.isEmpty() ? QString() : sequence.toString(QKeySequence::NativeText);
-    parts << (key.isEmpty() ? QStringLiteral("?") : key);
-    return parts.join(QLatin1Char('+'));
+    return combo.linuxText();
 }
 
 } // namespace penwick::ShortcutKeyClassifier

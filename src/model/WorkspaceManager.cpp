@@ -56,8 +56,9 @@ WorkspaceManager::~WorkspaceManager() {
 }
 
 QString WorkspaceManager::storeWarningMessage() {
-    return QStringLiteral("Penwick could not open your library, so changes made now will not be "
-                          "kept. Quit and reopen Penwick to try again.");
+    return QStringLiteral("Nothing you change now is kept: Penwick could not open your library, "
+                          "so this session works on an empty one. Quit and reopen Penwick to try "
+                          "your library again.");
 }
 
 void WorkspaceManager::setAuthService(std::shared_ptr<CurrentUserSource> service) {

@@ -6,6 +6,7 @@
 #include "model/WorkspaceStores.h"
 #include "platform/store/ModelContainer.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QProperty>
@@ -16,13 +17,41 @@
 
 namespace penwick {
 
+class StoreError;
 class UserDefaults;
 
+// Why the library file could not be opened, in words for the person at the computer: what
+// happened, where the file is kept and what they can do.
+struct StoreOpenProblem {
+    enum class Kind {
+        // Not a library Penwick can read: damaged, or another program's file.
+        damaged,
+        // Saved by a newer Penwick.
+        newerVersion,
+        // Held by another program, most likely a Penwick that is still running.
+        inUse,
+        // The file or its folder cannot be read or written.
+        unreadable,
+    };
+    Kind kind = Kind::unreadable;
+    QString path;
+    // The engine's description, for the log; never shown.
+    QString detail;
+
+    static Kind kindOf(const StoreError& error);
+    QString title() const;
+    QString explanation() const;
+    // Only a damaged file is set aside for a new library: one that is in use, newer or
+    // unreadable may open again once the cause is gone.
+    bool canStartNewLibrary() const { return kind == Kind::damaged; }
+};
+
 // The container the program opened at start, and whether it is only a temporary one in memory
-// because the library file could not be opened.
+// because the library file could not be opened (then `problem` says why).
 struct OpenedStore {
     std::unique_ptr<ModelContainer> container;
     bool isTemporary = false;
+    std::optional<StoreOpenProblem> problem;
 };
 
 // Decides which workspace the program sees. It owns the one store container, the current
@@ -56,12 +85,17 @@ public:
     static QString storeDirectory();
     static QString storeFilePath();
     // Opens the library file; when it cannot be opened, logs the fault and opens a temporary
-    // store in memory instead, leaving the file untouched.
+    // store in memory instead, leaving the file untouched, and says why in `problem`.
     static OpenedStore makeModelContainer(const QString& path = storeFilePath());
+    // Moves a damaged library file and its journal files aside, in the same folder, as
+    // "penwick.store.damaged-<yyyyMMdd-HHmmss>" (a number added when that name is taken): it is
+    // kept, never overwritten, and the next open starts a new library. The new path, or none
+    // when the file could not be moved (then nothing was moved).
+    static std::optional<QString> setAsideDamagedStore(const QString& path, const QDateTime& now);
 
     ModelContainer& container() const { return *m_container; }
     // True when the library file could not be opened and nothing of this run will be kept; the
-    // main window warns the user with storeWarningMessage().
+    // main window warns the user with storeWarningMessage() for as long as it is open.
     bool storeIsTemporary() const { return m_storeIsTemporary; }
     static QString storeWarningMessage();
 

@@ -6,10 +6,10 @@
 #include "platform/audio/AacFileEncoder.h"
 #include "platform/audio/AudioEncoder.h"
 #include "platform/audio/AudioInput.h"
+#include "voice/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <cmath>
@@ -81,9 +81,14 @@ AudioCaptureService::AudioCaptureService(Collaborators c, QObject* parent)
         };
     }
     if (m_folder.isEmpty()) {
-        m_ownFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                      QStringLiteral("/penwick-voice-XXXXXX"));
-        m_folder = m_ownFolder->path();
+        try {
+            m_ownFolder = std::make_unique<PrivateFolder>(QStringLiteral("penwick-voice"));
+            m_folder = m_ownFolder->path();
+        } catch (const std::exception& error) {
+            // Every recording then fails to start, saying why.
+            Log::error(kCategory, QStringLiteral("Recording folder could not be created"),
+                       LogError(error), {{QStringLiteral("error"), LogError(error).description()}});
+        }
     }
     m_analyzer = std::make_unique<SpectrumAnalyzer>();
     m_fftWorker = std::make_unique<SerialWorker>(QStringLiteral("com.penwick.fft"), m_scheduler);
@@ -154,6 +159,8 @@ void AudioCaptureService::startCapture(Owner owner) {
     recording->sampleRate = float(rate);
     const QString path = newRecordingPath();
     try {
+        if (m_folder.isEmpty())
+            throw std::runtime_error("no folder for recordings");
         recording->encoder = m_makeEncoder(path, rate);
     } catch (const std::exception& e) {
         QFile::remove(path);

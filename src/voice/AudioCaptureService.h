@@ -15,9 +15,9 @@
 #include <memory>
 #include <optional>
 
-class QTemporaryDir;
-
 namespace penwick {
+
+class PrivateFolder;
 
 class AudioEncoder;
 class AudioInput;
@@ -90,8 +90,8 @@ public:
         Scheduler& mainThread;
         // Makes the file encoder; an AAC file encoder when none is given.
         EncoderFactory makeEncoder = {};
-        // Where recordings are written; a private (0700) folder of the service's own under the
-        // system's temporary directory when empty.
+        // Where recordings are written; a private (0700), locked folder of the service's own
+        // under the system's temporary directory ("penwick-voice-*") when empty.
         QString temporaryFolder = {};
     };
 
@@ -112,6 +112,8 @@ public:
     void setMaxDuration(double seconds) { m_maxDuration = seconds; }
     QBindable<double> bindableMaxDuration() { return &m_maxDuration; }
     double recordingSampleRate() const { return m_recordingSampleRate; }
+    // The folder recordings are written to; the dictation keeps its chunks beside them.
+    const QString& folder() const { return m_folder; }
     QBindable<double> bindableRecordingSampleRate() { return &m_recordingSampleRate; }
     // The amplitude log of the last stopped recording; every write notifies.
     const QList<AmplitudeEntry>& lastAmplitudeLog() const { return m_lastAmplitudeLog; }
@@ -174,7 +176,7 @@ private:
     AudioInput& m_input;
     Scheduler& m_scheduler;
     EncoderFactory m_makeEncoder;
-    std::unique_ptr<QTemporaryDir> m_ownFolder;
+    std::unique_ptr<PrivateFolder> m_ownFolder;
     QString m_folder;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 

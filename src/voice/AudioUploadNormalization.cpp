@@ -6,6 +6,7 @@
 #include "platform/audio/AudioError.h"
 #include "platform/audio/AudioFileDecoder.h"
 #include "platform/audio/Resampler.h"
+#include "platform/audio/WavFile.h"
 #include "voice/PrivateFolder.h"
 
 #include <QFile>
@@ -50,11 +51,10 @@ QByteArray readFile(const QString& path) {
     return file.readAll();
 }
 
-Task<QByteArray> runOn(std::shared_ptr<SerialWorker> worker, QByteArray audio) {
+Task<QByteArray> runOn(std::shared_ptr<SerialWorker> worker, QByteArray audio,
+                       QByteArray (*convert)(const QByteArray&)) {
     // Named, not temporaries: g++ 12 destroys temporaries of an awaited call twice.
-    auto work = [audio = std::move(audio)] {
-        return AudioUploadNormalization::normalizeForUploadNow(audio);
-    };
+    auto work = [audio = std::move(audio), convert] { return convert(audio); };
     Task<QByteArray> running = worker->run(std::move(work));
     QByteArray out = co_await running;
     co_return out;
@@ -74,11 +74,51 @@ AudioUploadNormalization::AudioUploadNormalization(Scheduler& mainThread)
 AudioUploadNormalization::~AudioUploadNormalization() = default;
 
 Task<QByteArray> AudioUploadNormalization::normalizeForUpload(QByteArray audio) const {
-    return runOn(m_worker, std::move(audio));
+    return runOn(m_worker, std::move(audio), &AudioUploadNormalization::normalizeForUploadNow);
 }
 
 AudioUploadNormalizer AudioUploadNormalization::normalizer() const {
-    return [worker = m_worker](QByteArray audio) { return runOn(worker, std::move(audio)); };
+    return [worker = m_worker](QByteArray audio) {
+        return runOn(worker, std::move(audio), &AudioUploadNormalization::normalizeForUploadNow);
+    };
+}
+
+AudioUploadNormalizer AudioUploadNormalization::speechConverter() const {
+    return [worker = m_worker](QByteArray audio) {
+        return runOn(worker, std::move(audio), &AudioUploadNormalization::toSpeechAudioNow);
+    };
+}
+
+QByteArray AudioUploadNormalization::toSpeechAudioNow(const QByteArray& audio) {
+    try {
+        const PrivateFolder folder(QStringLiteral("penwick-upload"));
+        const QString input = folder.newFile(QStringLiteral("upload-in-"), QStringLiteral(".m4a"));
+        writeFile(input, audio);
+        AudioFileDecoder source(input);
+        // Block by block: a long recording at the device's rate would take far more memory whole.
+        Resampler resampler(source.sampleRate(), kSpeechRate);
+        std::vector<float> samples;
+        std::vector<float> block(kReadFrames);
+        for (qint64 n; (n = source.read(block.data(), kReadFrames)) > 0;) {
+            const std::vector<float> converted = resampler.process(block.data(), n);
+            samples.insert(samples.end(), converted.begin(), converted.end());
+        }
+        const std::vector<float> tail = resampler.flush();
+        samples.insert(samples.end(), tail.begin(), tail.end());
+        const QByteArray wav = pcm16WavFileBytes(samples, kSpeechRate);
+        Log::info(kCategory, QStringLiteral("Audio converted for speech-to-text"),
+                  {{QStringLiteral("sourceSR"), QString::number(source.sampleRate())},
+                   {QStringLiteral("sourceBytes"), QString::number(audio.size())},
+                   {QStringLiteral("outputBytes"), QString::number(wav.size())}});
+        return wav;
+    } catch (const std::exception& e) {
+        Log::warning(
+            kCategory,
+            QStringLiteral("Audio conversion for speech-to-text failed — sending original"),
+            {{QStringLiteral("bytes"), QString::number(audio.size())},
+             {QStringLiteral("error"), QString::fromUtf8(e.what())}});
+        return audio;
+    }
 }
 
 QByteArray AudioUploadNormalization::normalizeForUploadNow(const QByteArray& audio) {

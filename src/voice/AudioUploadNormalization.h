@@ -55,6 +55,13 @@ public:
     // worker alive as long as it is held.
     AudioUploadNormalizer normalizer() const;
 
+    // For a speech-to-text endpoint: the recording as 16 kHz mono 16-bit PCM WAV, the form every
+    // such server reads (whisper.cpp's reads no AAC); the recording unchanged, after a warning,
+    // when it cannot be decoded. On the worker, the value back on the main thread.
+    AudioUploadNormalizer speechConverter() const;
+    static constexpr int kSpeechRate = 16000;
+    static QByteArray toSpeechAudioNow(const QByteArray& audio);
+
     // The synchronous entry: normalize(), or the input unchanged after the warning
     // "Audio upload normalize failed — uploading original".
     static QByteArray normalizeForUploadNow(const QByteArray& audio);

@@ -19,7 +19,8 @@ VoiceAssembly::VoiceAssembly(const Collaborators& c)
       audioCapture(std::make_unique<AudioCaptureService>(
           AudioCaptureService::Collaborators{*input, c.mainThread})),
       transcription(std::make_unique<VoiceTranscriptionService>(
-          c.aiService, uploadNormalization->normalizer())) {}
+          c.aiService, uploadNormalization->normalizer(), uploadNormalization->speechConverter())) {
+}
 
 VoiceAssembly::~VoiceAssembly() = default;
 

@@ -23,30 +23,40 @@ Log::Metadata failureMetadata(const QString& description) {
 } // namespace
 
 VoiceTranscriptionService::VoiceTranscriptionService(AIService& aiService,
-                                                     AudioUploadNormalizer normalize)
-    : m_aiService(&aiService), m_normalize(std::move(normalize)) {}
+                                                     AudioUploadNormalizer normalize,
+                                                     AudioUploadNormalizer toSpeechAudio)
+    : m_aiService(&aiService), m_normalize(std::move(normalize)),
+      m_toSpeechAudio(std::move(toSpeechAudio)) {}
+
+QString VoiceTranscriptionService::audioProblem() const {
+    return m_aiService ? m_aiService->audioProblem() : TemplateModelError::notConfiguredMessage();
+}
 
 Task<QString> VoiceTranscriptionService::transcribe(QByteArray audioData, bool replyMode) {
-    Log::info(kCategory, QStringLiteral("VoiceTranscriptionService: sending audio to Gemini"),
-              {{QStringLiteral("bytes"), QString::number(audioData.size())},
-               {QStringLiteral("withStyle"), QStringLiteral("false")},
-               {QStringLiteral("replyMode"), boolText(replyMode)}});
     // Copies in this frame: the service may go while the request runs.
     const QPointer<AIService> ai = m_aiService;
-    const AudioUploadNormalizer normalize = m_normalize;
+    const bool toSpeech = ai && ai->speechModel();
+    Log::info(kCategory, QStringLiteral("VoiceTranscriptionService: sending audio"),
+              {{QStringLiteral("bytes"), QString::number(audioData.size())},
+               {QStringLiteral("withStyle"), QStringLiteral("false")},
+               {QStringLiteral("replyMode"), boolText(replyMode)},
+               {QStringLiteral("host"), ai ? ai->audioRecipient().host : QString()}});
+    const AudioUploadNormalizer normalize = toSpeech ? m_toSpeechAudio : m_normalize;
     QByteArray upload = std::move(audioData);
     if (normalize) {
         // Never fails: a recording that cannot be converted is sent as recorded.
         Task<QByteArray> normalizing = normalize(std::move(upload));
         upload = co_await normalizing;
     }
+    // What the bytes are once converted: a speech endpoint gets WAV, the backend the recording.
+    const QString mimeType = toSpeech ? audioMimeType(upload) : QStringLiteral("audio/mp4");
 
     // The failure is handled outside the handler: g++ 12 mishandles a throw from a catch block
     // of a try that holds a co_await.
     std::exception_ptr failure;
     AIResponse response;
     if (ai) {
-        AIInputs inputs{{QStringLiteral("audio_mime_type"), QStringLiteral("audio/mp4")},
+        AIInputs inputs{{QStringLiteral("audio_mime_type"), mimeType},
                         {QStringLiteral("audio_contents"), QString::fromLatin1(upload.toBase64())}};
         upload = {};
         try {
@@ -99,14 +109,25 @@ Task<QString> GeminiTranscriptionStrategy::finishAndTranscribe() {
             QStringLiteral("Audio capture service unavailable"));
     }
     Log::info(kCategory, QStringLiteral("GeminiStrategy: finalizing transcription"));
-    QByteArray audio = capture->stopCapture(m_owner);
-    Task<QString> transcription = m_transcriptionService.transcribe(std::move(audio), false);
+    m_recording = capture->stopCapture(m_owner);
+    Task<QString> transcription = m_transcriptionService.transcribe(m_recording, false);
+    QString text = co_await transcription;
+    co_return text;
+}
+
+Task<QString> GeminiTranscriptionStrategy::transcribeKeptRecording() {
+    if (m_recording.isEmpty()) {
+        throw VoiceTranscriptionError::transcriptionFailed(QStringLiteral("No recording kept"));
+    }
+    Log::info(kCategory, QStringLiteral("GeminiStrategy: sending the kept recording again"));
+    Task<QString> transcription = m_transcriptionService.transcribe(m_recording, false);
     QString text = co_await transcription;
     co_return text;
 }
 
 void GeminiTranscriptionStrategy::cancel() {
     m_audioCaptureService = nullptr;
+    m_recording.clear();
     Log::debug(kCategory, QStringLiteral("GeminiStrategy: cancelled"));
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/ai/EventLoopSpin.h"
+#include "platform/ai/FakeTranscriptionServer.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "support/LogCapture.h"
 #include "translation/TranslationTestSupport.h"
@@ -135,8 +136,8 @@ TEST(AIBackendSettings, TheFactoryLogsItsChoiceButNeverTheKey) {
         scheduler, nullptr, nullptr);
     EXPECT_EQ(chat->backendName(), "chat_completions");
     EXPECT_EQ(chat->recipient().describe(), "a model on this computer (localhost:11434)");
-    EXPECT_TRUE(log.contains("AI backend selected {backend=chat_completions, host=localhost:11434, "
-                             "model=llama3.2, source=environment}"));
+    EXPECT_TRUE(log.contains("AI backend selected {acceptsAudio=false, backend=chat_completions, "
+                             "host=localhost:11434, model=llama3.2, source=environment}"));
     for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains("sk-very-secret")) << qPrintable(line);
     }
@@ -249,4 +250,67 @@ TEST_F(AIAssemblyTest, ReloadingPicksUpChangedSettings) {
     ai->reloadBackend();
     EXPECT_TRUE(ai->service->isConfigured());
     EXPECT_EQ(ai->service->recipient().describe(), "api.example.com");
+}
+
+// The README's local set-up: Ollama for the tools, whisper.cpp's server for dictation. Recordings
+// go to the speech-to-text endpoint and everything else to the chat model; without that endpoint
+// a chat model is not sent audio unless its settings say it hears it, and dictation is told so
+// before it records.
+TEST_F(AIAssemblyTest, RecordingsGoToTheSpeechToTextEndpointBesideTheChatModel) {
+    FakeChatServer ollama;
+    FakeTranscriptionServer whisper;
+    whisper.answer = [](const FakeTranscriptionServer::Upload&) {
+        return FakeTranscriptionServer::text(QStringLiteral("dictated words"));
+    };
+    const auto ai = assemble(env({{"PENWICK_AI_BASE_URL", ollama.baseURL()},
+                                  {"PENWICK_AI_MODEL", "llama3.2"},
+                                  {"PENWICK_AI_TRANSCRIPTION_BASE_URL", whisper.baseURL()}}));
+    ai->start();
+    EXPECT_TRUE(ai->service->audioProblem().isEmpty());
+    EXPECT_EQ(ai->service->audioRecipient().host, AIRecipient::of(QUrl(whisper.baseURL())).host);
+    EXPECT_TRUE(log.contains("Speech-to-text endpoint selected"));
+    ai->service->acceptConsent();
+    const auto heard = runToEnd(ai->service->generate(
+        AIFeature::transcribe, {{"audio_mime_type", "audio/wav"}, {"audio_contents", "UklGRg=="}}));
+    ASSERT_TRUE(heard->value) << qPrintable(heard->errorAs<AIError>()->userMessage());
+    EXPECT_EQ(heard->value->text, "dictated words");
+    EXPECT_EQ(whisper.uploads().size(), 1);
+    EXPECT_EQ(whisper.uploads().first().audio, QByteArray("RIFF"));
+    EXPECT_EQ(ollama.requests().size(), 0);
+    scheduler.advanceSeconds(3);
+    const auto text = runToEnd(ai->service->generate(AIFeature::summarize, {{"text", "words"}}));
+    ASSERT_TRUE(text->value);
+    EXPECT_EQ(ollama.requests().size(), 1);
+    EXPECT_EQ(whisper.uploads().size(), 1);
+
+    // Without the endpoint the chat model gets no audio, unless it is said to hear it.
+    const auto chatOnly = assemble(
+        env({{"PENWICK_AI_BASE_URL", ollama.baseURL()}, {"PENWICK_AI_MODEL", "llama3.2"}}));
+    EXPECT_TRUE(chatOnly->service->audioProblem().startsWith("Dictation needs a speech-to-text"))
+        << qPrintable(chatOnly->service->audioProblem());
+    const auto hearing = assemble(env({{"PENWICK_AI_BASE_URL", ollama.baseURL()},
+                                       {"PENWICK_AI_MODEL", "gpt-4o-audio"},
+                                       {"PENWICK_AI_ACCEPTS_AUDIO", "1"}}));
+    EXPECT_TRUE(hearing->service->audioProblem().isEmpty());
+    EXPECT_TRUE(assemble({})->service->audioProblem().contains("AI is not set up"));
+}
+
+// Consent names where the text goes: a speech-to-text endpoint on another host needs it anew.
+TEST_F(AIAssemblyTest, ASpeechEndpointElsewhereAsksForConsentAgain) {
+    defaults.setValue("aiBackendBaseURL", "https://api.example.com/v1");
+    defaults.setValue("aiBackendModel", "small");
+    const auto ai = assemble({});
+    ai->service->acceptConsent();
+    ASSERT_TRUE(ai->service->hasAcceptedAIConsent());
+    defaults.setValue("aiTranscriptionBaseURL", "https://stt.example.org/v1");
+    ai->reloadBackend();
+    EXPECT_FALSE(ai->service->hasAcceptedAIConsent());
+    ai->service->acceptConsent();
+    EXPECT_EQ(defaults.stringValue(AIService::kConsentRecipientKey),
+              QStringLiteral("api.example.com, stt.example.org"));
+    // A transcription address that is no web address is refused, and says why in the log.
+    defaults.setValue("aiTranscriptionBaseURL", "file:///tmp/whisper");
+    ai->reloadBackend();
+    EXPECT_FALSE(ai->service->speechModel());
+    EXPECT_TRUE(log.contains("Speech-to-text endpoint not usable"));
 }

@@ -66,6 +66,9 @@ public:
     }
     AIRecipient recipient() const override { return to; }
     QString backendName() const override { return QStringLiteral("scripted"); }
+    // Whether the model hears audio, as a chat model's settings say.
+    bool hearsAudio = true;
+    bool acceptsAudio() const override { return hearsAudio; }
 
 private:
     void finish(std::optional<TemplateResponse> response, std::exception_ptr error) {

@@ -1,15 +1,25 @@
 #include "app/AppShell.h"
+#include "accounts/AuthService.h"
 #include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
+#include "app/ShellNotices.h"
+#include "expansion/PWHotkeyManager.h"
+#include "expansion/PWHotkeyStore.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
 #include "organizations/InviteService.h"
+#include "platform/input/InMemoryKeyGrabber.h"
 #include "support/LogCapture.h"
+#include "support/X11TestUtil.h"
 #include "ui/account/AuthGate.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/shell/ContentView.h"
 #include "updater/SystemPackageUpdater.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 
 #include <QFile>
@@ -22,6 +32,30 @@ namespace {
 
 class AppShellTest : public ::testing::Test {
 protected:
+    InMemoryKeyGrabber& hotkeyGrabber() {
+        return static_cast<InMemoryKeyGrabber&>(*services.platform.expansion.hotkeyGrabber);
+    }
+    PWHotkeyManager& hotkeys() { return *services.platform.expansion.hotkeyManager; }
+    // Signs in as this computer's account, after the first appearance that starts listening.
+    void signIn() {
+        shell.show();
+        AuthService& auth = *services.auth.accounts.auth;
+        spawn([&auth]() -> Task<void> { co_await auth.signInWithGoogle(); });
+        ASSERT_TRUE(test::waitUntil([&] { return shell.app().isSignedIn(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return shell.gate()->mainContent() != nullptr; }));
+        // The sign-in's own writes land before the test can end and take their services away.
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return log.contains(QStringLiteral("User metadata synced to Firestore")); }));
+    }
+    QMessageBox* keepRunningBox() const {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("keep_running_notice") &&
+                widget->isVisible())
+                return qobject_cast<QMessageBox*>(widget);
+        }
+        return nullptr;
+    }
+
     test::LogCapture log;
     QTemporaryDir dir;
     UserDefaults defaults;
@@ -122,6 +156,153 @@ TEST_F(AppShellTest, CheckForUpdatesFromTheMenuShowsTheAnswer) {
         box->accept();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(window.findChild<QMessageBox*>(QStringLiteral("update_notice")), nullptr);
+    }
+}
+
+// The Penwick menu always offers the helper panel, with the shortcut that works now, in Linux
+// words; the tray row says the same.
+TEST_F(AppShellTest, ThePenwickMenuOpensHelperWickWithTheCurrentShortcut) {
+    QAction* item = shell.mainWindow()->helperAction();
+    EXPECT_EQ(item->text(), QStringLiteral("Open HelperWick"));
+    EXPECT_FALSE(item->isEnabled()) << "not before a sign-in";
+    EXPECT_TRUE(
+        shell.mainWindow()->menuBar()->actions().value(0)->menu()->actions().contains(item));
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Space));
+    EXPECT_EQ(shell.helperShortcut(), QStringLiteral("Alt+Space"));
+
+    services.platform.expansion.hotkeyStore->setOverrides(
+        {{"toggleHelperWick", R"({"carbonKeyCode":4,"carbonModifiers":2304})"}});
+    EXPECT_EQ(shell.helperShortcut(), QStringLiteral("Ctrl+Alt+H"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H));
+    services.platform.expansion.hotkeyStore->setOverrides({{"toggleHelperWick", false}});
+    EXPECT_EQ(shell.helperShortcut(), std::nullopt);
+    EXPECT_TRUE(item->shortcut().isEmpty());
+
+    EXPECT_EQ(AppShell::helperItemText(false, QStringLiteral("Alt+Space")),
+              QStringLiteral("Open HelperWick (Alt+Space)"));
+    EXPECT_EQ(AppShell::helperItemText(true, QStringLiteral("Ctrl+Alt+H")),
+              QStringLiteral("Close HelperWick (Ctrl+Alt+H)"));
+    EXPECT_EQ(AppShell::helperItemText(false, std::nullopt), QStringLiteral("Open HelperWick"));
+}
+
+// The desktop took Alt+Space: the window says so with a way to another shortcut, the menus stop
+// naming it, and once a working one is bound the notice goes.
+TEST_F(AppShellTest, AShortcutTheDesktopTookIsANoticeThatLeadsToTheShortcutsTab) {
+    signIn();
+    hotkeys().stop();
+    hotkeyGrabber().setTakenElsewhere({PWKeyCombo::defaultCombo().chord()});
+    hotkeys().start();
+    ASSERT_EQ(shell.notices().notices().size(), 1);
+    const ShellNotices::Notice notice = shell.notices().notices().front();
+    EXPECT_EQ(notice.text, QStringLiteral("Alt+Space is used by your desktop — choose another "
+                                          "shortcut for HelperWick"));
+    EXPECT_EQ(notice.actionLabel, QStringLiteral("Choose Shortcut…"));
+    EXPECT_EQ(shell.helperShortcut(), std::nullopt) << "a refused shortcut is not offered";
+    EXPECT_TRUE(shell.mainWindow()->helperAction()->shortcut().isEmpty());
+    EXPECT_TRUE(shell.mainWindow()->helperAction()->isEnabled()) << "the menu item still works";
+
+    shell.notices().trigger(notice.id);
+    auto* content = qobject_cast<ContentView*>(shell.gate()->mainContent());
+    ASSERT_NE(content, nullptr);
+    auto* settings = qobject_cast<SettingsView*>(content->settingsLayer());
+    ASSERT_NE(settings, nullptr) << "Choose Shortcut… opened no settings";
+    EXPECT_EQ(settings->model().selectedTab(), SettingsTab::shortcuts);
+    // Asked again while the settings show, the tab is chosen in place.
+    settings->model().selectTab(SettingsTab::general);
+    shell.notices().trigger(notice.id);
+    EXPECT_EQ(settings->model().selectedTab(), SettingsTab::shortcuts);
+
+    services.platform.expansion.hotkeyStore->setOverrides(
+        {{"toggleHelperWick", R"({"carbonKeyCode":4,"carbonModifiers":2304})"}});
+    EXPECT_TRUE(shell.notices().notices().isEmpty());
+    EXPECT_EQ(shell.helperShortcut(), QStringLiteral("Ctrl+Alt+H"));
+}
+
+// Closing the window leaves Penwick running (snippets and the shortcut go on) and says so once;
+// a later start shows the window again.
+TEST_F(AppShellTest, ClosingTheWindowKeepsPenwickRunningAndSaysSoOnce) {
+    MainWindow& window = *shell.mainWindow();
+    shell.show();
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(shell.isQuitting());
+    EXPECT_TRUE(log.contains("Main window closed — Penwick keeps running"));
+    QMessageBox* box = keepRunningBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Penwick keeps running: your snippets still expand. "
+                                          "Quit from the Penwick menu"));
+    box->accept();
+
+    shell.handleArguments({}); // `penwick` started again
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(keepRunningBox(), nullptr) << "said once";
+    EXPECT_FALSE(shell.isQuitting());
+}
+
+// `penwick --toggle-helper` and its kin: a helper command never brings the main window over the
+// application it is for; without a signed-in account it shows the window instead, and during a
+// sign-in under way it waits for it.
+TEST_F(AppShellTest, HelperCommandsRunForASignedInUserAndOtherwiseShowTheWindow) {
+    MainWindow& window = *shell.mainWindow();
+    shell.show();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return services.auth.accounts.auth->authState() == AuthState::unauthenticated; }));
+    window.hide();
+    shell.perform(LaunchRequest::parse({QStringLiteral("--toggle-helper")}));
+    EXPECT_TRUE(log.contains("HelperWick needs a signed-in account — showing the window "
+                             "{action=toggle-helper}"));
+    EXPECT_TRUE(window.isVisible());
+
+    signIn();
+    window.hide();
+    log.clear();
+    shell.perform(LaunchRequest::parse({QStringLiteral("--toggle-helper")}));
+    EXPECT_TRUE(log.contains("HelperWick command {action=toggle-helper}", "hotkey"));
+    QAction* item = window.helperAction();
+    ASSERT_TRUE(test::waitUntil([&] { return item->text() == QStringLiteral("Close HelperWick"); }))
+        << "the panel did not open";
+    EXPECT_FALSE(window.isVisible()) << "the window stayed out of the panel's way";
+    shell.perform(LaunchRequest::parse({QStringLiteral("--close-helper")}));
+    EXPECT_TRUE(test::waitUntil([&] { return item->text() == QStringLiteral("Open HelperWick"); }));
+
+    shell.perform(LaunchRequest::parse({QStringLiteral("--show-window")}));
+    EXPECT_TRUE(window.isVisible());
+}
+
+// A command given to the very start waits while the sign-in is still being settled; when it
+// settles on nobody signed in, the window with the sign-in shows instead.
+TEST_F(AppShellTest, AHelperCommandAtTheStartWaitsForTheSignInToSettle) {
+    ASSERT_EQ(services.auth.accounts.auth->authState(), AuthState::loading);
+    shell.perform(LaunchRequest::parse({QStringLiteral("--toggle-helper")}));
+    EXPECT_TRUE(log.contains("HelperWick command waits for the sign-in {action=toggle-helper}"));
+    EXPECT_FALSE(shell.mainWindow()->isVisible());
+    shell.show(); // the start's own window: its first appearance settles the sign-in
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return services.auth.accounts.auth->authState() == AuthState::unauthenticated; }));
+    EXPECT_TRUE(log.contains("HelperWick needs a signed-in account — showing the window"));
+    EXPECT_TRUE(shell.mainWindow()->isVisible());
+    EXPECT_FALSE(log.contains("HelperWick command {action=toggle-helper}"));
+}
+
+// In a Wayland session the window says once, at the first start, what works where.
+TEST(AppShellWaylandTest, AWaylandSessionIsExplainedOnceAtTheFirstStart) {
+    test::LogCapture log;
+    UserDefaults defaults;
+    const AppEnvironment environment{defaults, SystemClock::instance(), QtScheduler::main()};
+    for (int start = 0; start < 2; ++start) {
+        AppBackends backends = AppBackends::inMemory(environment);
+        backends.crossApplication = CrossApplicationPlatform::inMemory(false);
+        backends.crossApplication.session.kind = DisplaySession::Kind::xwayland;
+        AppServices services(environment, std::move(backends));
+        AppShell shell(services);
+        if (start == 0) {
+            ASSERT_EQ(shell.notices().notices().size(), 1);
+            EXPECT_TRUE(shell.notices().notices().front().text.contains("penwick --toggle-helper"));
+        } else {
+            EXPECT_TRUE(shell.notices().notices().isEmpty()) << "told once";
+        }
     }
 }
 

@@ -5,9 +5,18 @@
 #include "app/PenwickApp.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "kit/PWControl.h"
+#include "kit/PWSortButton.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "model/WorkspaceManager.h"
 #include "support/LogCapture.h"
 #include "support/X11TestUtil.h"
+#include "templates/TemplateStore.h"
+#include "templates/TemplatesAssembly.h"
 #include "ui/account/AuthGate.h"
+#include "ui/editor/TemplateEditorLayer.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/PWSidebarView.h"
 #include "ui/shell/PWTeamSwitcher.h"
@@ -98,7 +107,7 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     spawn([&auth]() -> Task<void> { co_await auth.signInWithGoogle(); });
     ASSERT_TRUE(test::waitUntil([&] { return auth.authState() == AuthState::authenticated; }));
     AuthGate* gate = shell.gate();
-    ASSERT_EQ(window.centralWidget(), gate);
+    ASSERT_EQ(window.content(), gate);
     ASSERT_TRUE(test::waitUntil([&] { return gate->mainContent() != nullptr; }));
     auto* content = qobject_cast<ContentView*>(gate->mainContent());
     ASSERT_NE(content, nullptr);
@@ -134,6 +143,35 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
         return content->currentScreen()->objectName() == QStringLiteral("playbook_screen");
     })) << "back on the personal workspace, the chosen destination again";
 
+    // "Open in editor" from the helper panel names a template: the library comes to the front
+    // with that template's editor over it.
+    const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_TRUE(store && !store->categories().empty());
+    const std::shared_ptr<Template> item = store->categories().front()->sortedTemplates().at(0);
+    services.notifications.post(QStringLiteral("com.vantu.penwick.openInEditor"),
+                                QVariant::fromValue(item->persistentModelID()));
+    auto* editors = content->findChild<TemplateEditorLayer*>();
+    ASSERT_NE(editors, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return editors->editor() && editors->editor()->isVisible();
+    })) << "no editor for the named template";
+    EXPECT_EQ(editors->editor()->model().mode().item, item);
+    EXPECT_EQ(content->currentScreen()->objectName(), QStringLiteral("templates_destination"));
+    QTest::qWait(100);
+    EXPECT_TRUE(window.grab().save(screenshotPath(QStringLiteral("open-in-editor.png"))));
+    QTest::keyClick(editors->editor(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return editors->editor() == nullptr; }));
+
+    // The helper panel's way to choose an AI service: settings open on their Tools tab.
+    services.notifications.post(QStringLiteral("com.vantu.penwick.openSettings"),
+                                QStringLiteral("tools"));
+    ASSERT_TRUE(test::waitUntil([&] { return content->settingsLayer() != nullptr; }));
+    auto* settings = qobject_cast<SettingsView*>(content->settingsLayer());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->model().selectedTab(), SettingsTab::tools);
+    settings->model().escapePressed();
+    ASSERT_TRUE(test::waitUntil([&] { return content->settingsLayer() == nullptr; }));
+
     // Learn opens over the window from the sidebar, and Escape closes it again.
     PWSidebarBottomRow* learn = content->sidebar()->learnRow();
     ASSERT_TRUE(learn->isEnabled());
@@ -150,10 +188,10 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
 
     // The tray item, with the helper panel's row first.
     ASSERT_NE(shell.trayIcon(), nullptr) << "the fake tray host owns the selection";
-    EXPECT_EQ(shell.trayIcon()->toolTip(), QStringLiteral("Open HelperWick (⌥Space)"));
+    EXPECT_EQ(shell.trayIcon()->toolTip(), QStringLiteral("Open HelperWick (Alt+Space)"));
     QMenu& tray = *shell.trayMenu();
     ASSERT_FALSE(tray.actions().isEmpty());
-    EXPECT_EQ(tray.actions().first()->text(), QStringLiteral("Open HelperWick (⌥Space)"));
+    EXPECT_EQ(tray.actions().first()->text(), QStringLiteral("Open HelperWick (Alt+Space)"));
     tray.popup(QPoint(200, 200));
     ASSERT_TRUE(test::waitUntil([&] { return tray.isVisible(); }));
     QTest::qWait(100);
@@ -189,6 +227,52 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     const QString text = QString::fromUtf8(exported.readAll());
     EXPECT_TRUE(text.startsWith(QStringLiteral("Penwick Logs\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("[app] Menubar status item clicked")));
+
+    // Mouse-only use leaves no focus ring, also once the window was left and activated again;
+    // the ring is the keyboard's, and Tab brings it.
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+    auto clickOn = [](QWidget* widget) {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        test::xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    };
+    auto ringed = [&] {
+        QStringList out;
+        for (const PWControl* control : window.findChildren<PWControl*>())
+            if (control->isVisible() && control->hasState(PWControl::State::Focused))
+                out << control->objectName();
+        return out.join(u',').toStdString();
+    };
+    clickOn(content->sidebar()->navRows().at(2));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return content->currentScreen()->objectName() == QStringLiteral("playbook_screen");
+    }));
+    clickOn(content->sidebar()->navRows().at(0));
+    clickOn(content->sidebar()->teamSwitcher()->rows().at(0));
+    PWSortButton* sort = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (PWSortButton* button : content->findChildren<PWSortButton*>())
+            if (button->isVisible())
+                sort = button;
+        return sort != nullptr;
+    }));
+    clickOn(sort);
+    QTest::qWait(300);
+    test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QTest::qWait(300);
+    EXPECT_EQ(ringed(), "") << "after clicks";
+    MainWindow other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return other.isActiveWindow(); }));
+    other.close();
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(ringed(), "") << "after the window was activated again";
+    test::xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    EXPECT_TRUE(test::waitUntil([&] { return !ringed().empty(); })) << "Tab shows no ring";
 
     // Ctrl+Q stops every service in order and leaves.
     log.clear();

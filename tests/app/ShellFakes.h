@@ -206,9 +206,15 @@ private:
 class FakeHelper final : public HelperPanelPort {
 public:
     explicit FakeHelper(Journal& journal) : m_journal(journal) {}
-    void startHotkeys() override { m_journal.add(QStringLiteral("helper.hotkeys")); }
+    bool startHotkeys() override {
+        m_journal.add(QStringLiteral("helper.hotkeys"));
+        return hotkeysRegister;
+    }
     void stop() override { m_journal.add(QStringLiteral("helper.stop")); }
     void statusItemTapped() override { m_journal.add(QStringLiteral("helper.tapped")); }
+
+    // What startHotkeys answers: whether every shortcut was had.
+    bool hotkeysRegister = true;
 
 private:
     Journal& m_journal;

@@ -1,52 +1,172 @@
 #include "app/SingleInstance.h"
+#include "app/LaunchRequest.h"
 
+#include "support/LogCapture.h"
 #include "support/X11TestUtil.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace penwick;
 
 namespace {
 
-TEST(SingleInstance, ALaterStartHandsItsArgumentsToTheRunningOne) {
-    QTemporaryDir dir;
-    const QString key = dir.filePath(QStringLiteral("penwick.socket"));
-    SingleInstance first(key);
-    SingleInstance second(key);
-    EXPECT_FALSE(second.sendToRunningInstance({QStringLiteral("x")}, 200)) << "nobody listens yet";
-    ASSERT_TRUE(first.listen());
-    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    // A place on the shared data folder, with a socket in a runtime folder of its own.
+    SingleInstance::Place place(const QString& runtime) const {
+        QDir().mkpath(dir.filePath(runtime));
+        return {data(), SingleInstance::socketFor(data(), dir.filePath(runtime))};
+    }
+    QString data() const { return dir.filePath(QStringLiteral("data")); }
+    QString lockPath() const { return QDir(data()).filePath(SingleInstance::kLockFileName); }
 
-    // The later start waits for the answer, so it runs beside the first one's event loop.
-    std::atomic<int> handed{-1};
-    std::thread later([&] {
-        handed = second.sendToRunningInstance(
-                     {QStringLiteral("penwick://invite?org=o"), QStringLiteral("ünïcode")})
-                     ? 1
-                     : 0;
-    });
-    EXPECT_TRUE(test::waitUntil([&] { return handed != -1; }));
-    later.join();
-    EXPECT_EQ(handed, 1);
+    // A later start on its own thread, beside this one's event loop; its outcome.
+    SingleInstance::Outcome laterStart(SingleInstance::Place where, const QStringList& arguments,
+                                       int timeoutMs = 3000, SingleInstance::BusHandOver bus = {}) {
+        std::atomic<int> outcome{-1};
+        std::thread later([&] {
+            SingleInstance second(where);
+            second.setBusHandOver(bus);
+            outcome = int(second.claim(arguments, timeoutMs));
+        });
+        EXPECT_TRUE(test::waitUntil([&] { return outcome != -1; }, timeoutMs + 5000));
+        later.join();
+        return SingleInstance::Outcome(outcome.load());
+    }
+
+    // Holds the data folder's lock as another process would, saying `holder` in it.
+    int holdLock(const QJsonObject& holder) const {
+        QDir().mkpath(data());
+        const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT, 0600);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const QByteArray text = QJsonDocument(holder).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(::pwrite(fd, text.constData(), size_t(text.size()), 0), text.size());
+        return fd;
+    }
+
+    QTemporaryDir dir;
+    test::LogCapture log;
+};
+
+// Another runtime folder (another session, another login) on the same data: the later start
+// still finds the running Penwick through the data folder and hands its arguments over.
+TEST_F(SingleInstanceTest, ALaterStartOnTheSameDataHandsItsArgumentsOverFromAnyRuntimeFolder) {
+    auto first = std::make_unique<SingleInstance>(place(QStringLiteral("run-a")));
+    ASSERT_EQ(first->claim({}), SingleInstance::Outcome::running);
+    QSignalSpy received(first.get(), &SingleInstance::argumentsReceived);
+
+    EXPECT_EQ(laterStart(place(QStringLiteral("run-b")),
+                         {QStringLiteral("--toggle-helper"), QStringLiteral("ünïcode")}),
+              SingleInstance::Outcome::handedOver);
     ASSERT_EQ(received.count(), 1);
-    EXPECT_EQ(received.front().front().toStringList(),
-              (QStringList{"penwick://invite?org=o", "ünïcode"}));
+    EXPECT_EQ(received.front().front().toStringList(), (QStringList{"--toggle-helper", "ünïcode"}));
+    const QJsonObject holder = [&] {
+        QFile file(lockPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    EXPECT_EQ(holder.value("pid").toInteger(), QCoreApplication::applicationPid());
+    EXPECT_EQ(QFile::permissions(lockPath()) & (QFile::ReadOther | QFile::ReadGroup),
+              QFile::Permissions())
+        << "the user's alone";
+
+    // Once the first has ended, the next start is the instance.
+    first.reset();
+    SingleInstance third(place(QStringLiteral("run-b")));
+    EXPECT_EQ(third.claim({}), SingleInstance::Outcome::running);
 }
 
-TEST(SingleInstance, RefusesAnOversizedMessageAndKeepsListening) {
-    QTemporaryDir dir;
-    const QString key = dir.filePath(QStringLiteral("penwick.socket"));
-    SingleInstance first(key);
-    ASSERT_TRUE(first.listen());
+// A Penwick that holds the data folder but does not answer (hung, or starting forever) keeps a
+// later start out rather than letting it open the library beside it.
+TEST_F(SingleInstanceTest, AHolderThatDoesNotAnswerKeepsTheLaterStartOut) {
+    const int fd = holdLock({{"pid", 4242}, {"socket", dir.filePath("nobody.socket")}});
+    SingleInstance later(place(QStringLiteral("run-b")));
+    EXPECT_EQ(later.claim({QStringLiteral("--show-window")}, 300),
+              SingleInstance::Outcome::unreachable);
+    EXPECT_EQ(later.holderProcessId(), 4242);
+    EXPECT_TRUE(
+        log.contains("Another Penwick holds the data folder and does not answer {pid=4242}"));
+    ::close(fd);
+
+    // Its lock let go (the process ended), what it left behind is taken over.
+    SingleInstance next(place(QStringLiteral("run-b")));
+    EXPECT_EQ(next.claim({}), SingleInstance::Outcome::running);
+}
+
+// The bus is tried first with the name and process the holder wrote; the socket when the bus
+// does not take it.
+TEST_F(SingleInstanceTest, TheHoldersBusNameIsTriedBeforeItsSocket) {
+    SingleInstance first(place(QStringLiteral("run-a")));
+    ASSERT_EQ(first.claim({}), SingleInstance::Outcome::running);
+    first.setBusName(QStringLiteral(":1.42"));
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    std::atomic<int> asked{0};
+    QString askedName;
+    qint64 askedPid = 0;
+    const auto bus = [&](SingleInstance::Answer answer) {
+        return [&, answer](const QString& name, qint64 pid, const QStringList& arguments, int) {
+            askedName = name;
+            askedPid = pid;
+            EXPECT_EQ(LaunchRequest::parse(arguments).actions,
+                      QList<LaunchRequest::Action>{LaunchRequest::Action::toggleHelper});
+            ++asked;
+            return answer;
+        };
+    };
+    EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QStringLiteral("--toggle-helper")}, 3000,
+                         bus(SingleInstance::Answer::taken)),
+              SingleInstance::Outcome::handedOver);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(askedName, QStringLiteral(":1.42"));
+    EXPECT_EQ(askedPid, QCoreApplication::applicationPid());
+    EXPECT_EQ(received.count(), 0) << "the bus took it";
+
+    EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QStringLiteral("--toggle-helper")}, 3000,
+                         bus(SingleInstance::Answer::notThere)),
+              SingleInstance::Outcome::handedOver);
+    EXPECT_EQ(received.count(), 1) << "the socket took it";
+
+    // Asked on the bus without an answer in time, the holder may still act on it: it is not
+    // sent again another way, and the later start does not run.
+    EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QStringLiteral("--toggle-helper")}, 3000,
+                         bus(SingleInstance::Answer::noAnswer)),
+              SingleInstance::Outcome::unreachable);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.count(), 1) << "sent twice";
+}
+
+// Penwicks on different data folders run side by side, even on one runtime folder.
+TEST_F(SingleInstanceTest, PenwicksOnDifferentDataRunSideBySide) {
+    SingleInstance first(place(QStringLiteral("run")));
+    ASSERT_EQ(first.claim({}), SingleInstance::Outcome::running);
+    const QString otherData = dir.filePath(QStringLiteral("other-data"));
+    SingleInstance other(
+        {otherData, SingleInstance::socketFor(otherData, dir.filePath(QStringLiteral("run")))});
+    EXPECT_EQ(other.claim({}), SingleInstance::Outcome::running);
+}
+
+TEST_F(SingleInstanceTest, RefusesAnOversizedMessageAndKeepsListening) {
+    const SingleInstance::Place here = place(QStringLiteral("run-a"));
+    SingleInstance first(here);
+    ASSERT_EQ(first.claim({}), SingleInstance::Outcome::running);
     QSignalSpy received(&first, &SingleInstance::argumentsReceived);
     QLocalSocket flood;
-    flood.connectToServer(key);
+    flood.connectToServer(here.socket);
     ASSERT_TRUE(flood.waitForConnected(1000));
     flood.write(QByteArray(SingleInstance::kMaxMessageBytes + 10, 'a'));
     flood.flush();
@@ -54,14 +174,29 @@ TEST(SingleInstance, RefusesAnOversizedMessageAndKeepsListening) {
         test::waitUntil([&] { return flood.state() == QLocalSocket::UnconnectedState; }, 3000));
     EXPECT_EQ(received.count(), 0);
 
-    std::atomic<int> handed{-1};
-    std::thread later([&] {
-        handed = SingleInstance(key).sendToRunningInstance({QStringLiteral("again")}) ? 1 : 0;
-    });
-    EXPECT_TRUE(test::waitUntil([&] { return handed != -1; }));
-    later.join();
-    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QStringLiteral("again")}),
+              SingleInstance::Outcome::handedOver);
     EXPECT_EQ(received.count(), 1);
+}
+
+TEST(LaunchRequest, ReadsCommandsAndLinksAndIgnoresEverythingElse) {
+    const LaunchRequest request = LaunchRequest::parse(
+        {"--toggle-helper", "--some-flag", "notes.txt", "file:///etc/passwd",
+         "penwick://invite?org=o", "--show-window", "https://penwick.app/invite?id=1"});
+    EXPECT_EQ(request.actions, (QList<LaunchRequest::Action>{LaunchRequest::Action::toggleHelper,
+                                                             LaunchRequest::Action::showWindow}));
+    ASSERT_EQ(request.urls.size(), 2);
+    EXPECT_EQ(request.urls.front().scheme(), "penwick");
+    EXPECT_FALSE(request.onlyHelperActions());
+    EXPECT_TRUE(LaunchRequest::parse({"--close-helper"}).onlyHelperActions());
+    EXPECT_FALSE(LaunchRequest::parse({}).onlyHelperActions());
+    for (const auto action :
+         {LaunchRequest::Action::toggleHelper, LaunchRequest::Action::openHelper,
+          LaunchRequest::Action::closeHelper, LaunchRequest::Action::showWindow}) {
+        EXPECT_EQ(LaunchRequest::actionNamed(LaunchRequest::actionName(action)), action);
+        EXPECT_EQ(LaunchRequest::parse({LaunchRequest::option(action)}).actions.value(0), action);
+    }
+    EXPECT_FALSE(LaunchRequest::actionNamed("quit"));
 }
 
 } // namespace

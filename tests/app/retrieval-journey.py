@@ -16,6 +16,7 @@ PORT = '18731'
 env = dict(os.environ, XDG_CONFIG_HOME=W+'/config', XDG_DATA_HOME=W+'/data', XDG_RUNTIME_DIR=W+'/rt',
            HOME=W+'/home', PENWICK_AI_BACKEND='chat_completions',
            PENWICK_AI_BASE_URL='http://127.0.0.1:'+PORT+'/v1', PENWICK_AI_MODEL='fake-model',
+           PENWICK_AI_ACCEPTS_AUDIO='1',
            PULSE_SERVER='unix:'+W+'/rt/pulse/native')
 subprocess.run(f'rm -rf {W}/config {W}/data {W}/rt {W}/fake.log; mkdir -p {W}/rt/pulse {W}/home {W}/config/Penwick; chmod 700 {W}/rt', shell=True)
 prefs = {'capsLockDictationEnabled': {'bool': True}, 'dictationActivationKey': {'string': 'capsLock'},

@@ -1,6 +1,8 @@
 #!/bin/sh
 # The real program on a display: signed in, a second start hands its "penwick:" link to the first
-# and leaves, SIGTERM stops every service in order. Usage: shell-e2e.sh <penwick> <sign-in tool>
+# and leaves, `penwick --toggle-helper` reaches it, a start on the same data from another runtime
+# folder hands over too (and one beside a Penwick that does not answer refuses to run), SIGTERM
+# stops every service in order. Usage: shell-e2e.sh <penwick> <sign-in tool>
 set -u
 penwick=$1
 signin=$2
@@ -29,14 +31,41 @@ if [ -n "${PENWICK_SCREENSHOT:-}" ]; then
 fi
 
 start=$(date +%s)
+start_ms=$(date +%s%3N)
 "$penwick" "penwick://invite?org=o1&id=i1&token=s3cret-token" > "$work/second.log" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "the second start exited with $rc"
-[ $(( $(date +%s) - start )) -le 5 ] || fail "the second start took too long"
+echo "the second start took $(( $(date +%s%3N) - start_ms )) ms"
+# It waits for the first to answer (a first still starting its web engine on a busy machine takes
+# seconds), never past its own deadline of 10 s.
+[ $(( $(date +%s) - start )) -le 12 ] || fail "the second start took too long"
 grep -q "App launched" "$work/second.log" && fail "the second start ran a program of its own"
 waitfor "Received URL {url=penwick://invite}" 5 || fail "the link did not reach the first process"
 grep -q "s3cret-token" "$work/first.log" && fail "the invitation token was logged"
 kill -0 $first 2>/dev/null || fail "the first process is gone"
+
+# The desktop's own shortcut runs the command: the running Penwick acts, the command leaves.
+"$penwick" --toggle-helper > "$work/toggle.log" 2>&1 || fail "--toggle-helper exited with $?"
+waitfor "HelperWick command {action=toggle-helper}" 5 || fail "the command did not reach Penwick"
+grep -q "App launched" "$work/toggle.log" && fail "the command ran a program of its own"
+
+# Same data, another runtime folder (another session): handed over, the library never opened
+# twice.
+mkdir -p "$work/run2" && chmod 700 "$work/run2"
+XDG_RUNTIME_DIR="$work/run2" "$penwick" --show-window > "$work/other.log" 2>&1 \
+    || fail "the start from another runtime folder exited with $?"
+grep -q -e "App launched" -e "database is locked" "$work/other.log" \
+    && fail "the start from another runtime folder opened the library"
+waitfor "Start request {actions=show-window, links=0}" 5 || fail "the request did not arrive"
+
+# A Penwick that holds the data but does not answer keeps a later start out, with a reason.
+kill -STOP $first
+XDG_RUNTIME_DIR="$work/run2" "$penwick" > "$work/stuck.log" 2>&1
+rc=$?
+kill -CONT $first
+[ $rc -eq 1 ] || fail "beside a Penwick that does not answer, a start exited with $rc"
+grep -q "does not answer" "$work/stuck.log" || fail "no reason given: $(cat "$work/stuck.log")"
+grep -q "App launched" "$work/stuck.log" && fail "a start beside a stuck Penwick ran anyway"
 
 kill -TERM $first
 wait $first
@@ -46,4 +75,13 @@ order=$(grep -o -e "Quitting — stopping services" -e "Stopped snippet expansio
         -e "Library saved" -e "All services stopped" "$work/first.log" | tr '\n' '|')
 [ "$order" = "Quitting — stopping services|Stopped snippet expansion|Library saved|All services stopped|" ] \
     || fail "stop order: $order"
+
+# With no Penwick running, the command starts one, which acts once its stored sign-in is back.
+"$penwick" --toggle-helper > "$work/first.log" 2>&1 &
+first=$!
+waitfor "Auth settled — configuring workspace & sync" 20 || fail "the stored sign-in was not found"
+waitfor "HelperWick command {action=toggle-helper}" 10 || fail "the start did not act on its command"
+waitfor "HelperWick triggered — showing" 10 || fail "the command opened no panel"
+kill -TERM $first
+wait $first
 echo "PASS"

@@ -77,8 +77,9 @@ TEST_F(CrossApplicationTest, TheHotkeyFiresWhenPressedAndATakenOneIsReported) {
         {{"toggleHelperWick", R"({"carbonKeyCode":40,"carbonModifiers":4352})"}});
     ASSERT_EQ(unavailable.size(), 1);
     EXPECT_EQ(unavailable.at(0).at(1).toString(), "Shortcut taken by another program");
-    EXPECT_TRUE(log.contains("Failed to register hotkey {action=toggleHelperWick, keyCode=40, "
-                             "modifiers=4352, status=-9878}"));
+    EXPECT_TRUE(log.contains("Failed to register hotkey {action=toggleHelperWick, "
+                             "error=BadAccess: another program holds it, keyCode=40, "
+                             "modifiers=4352, shortcut=Super+Ctrl+K}"));
     // The old combination was given back with the rebind.
     ASSERT_EQ(other.grab({VirtualKey::Space, InputModifier::Option}),
               KeyGrabber::GrabResult::grabbed);
@@ -104,16 +105,14 @@ TEST_F(CrossApplicationTest, PastesRichTextIntoAnotherProgramsFieldWithCtrlV) {
     EXPECT_TRUE(log.contains("Cmd+V paste simulated successfully"));
 }
 
-TEST_F(CrossApplicationTest, PastesPlainTextIntoATerminalWithCtrlShiftV) {
+TEST_F(CrossApplicationTest, PastesPlainTextIntoAStockXtermWithShiftInsert) {
     QTemporaryDir dir;
     const QString out = dir.filePath("pasted.txt");
-    // xterm pastes the clipboard on Ctrl+Shift+V once told to, as other terminals do anyway.
-    OtherApplication terminal(
-        "xterm",
-        {"-name", "pwterm", "-xrm",
-         "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)", "-e",
-         "sh", "-c", QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
-        {}, false);
+    // A stock xterm pastes PRIMARY on Shift+Insert and ignores Ctrl+Shift+V.
+    OtherApplication terminal("xterm",
+                              {"-name", "pwterm", "-e", "sh", "-c",
+                               QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
+                              {}, false);
     const quint32 window = test::visibleWindowOfClass("pwterm");
     ASSERT_NE(window, 0u);
     bringToFront(window);

@@ -58,6 +58,9 @@ TEST(PWKeyCombo, ConvertsModifiersBothWaysAndShowsCombinations) {
     EXPECT_EQ(PWKeyCombo::modifierFlagsFromCarbon(2048 | 1 | 8192), InputModifier::Option);
 
     EXPECT_EQ(PWKeyCombo::defaultCombo().displayString(), "⌥Space");
+    EXPECT_EQ(PWKeyCombo::defaultCombo().linuxText(), "Alt+Space");
+    EXPECT_EQ((PWKeyCombo{4, 2304}).linuxText(), "Ctrl+Alt+H");
+    EXPECT_EQ((PWKeyCombo{96, 4096 + 512}).linuxText(), "Super+Shift+F5");
     EXPECT_EQ((PWKeyCombo{0, 4352}).displayString(), "⌃⌘A");
     EXPECT_EQ((PWKeyCombo{122, 0}).displayString(), "F1");
     EXPECT_EQ((PWKeyCombo{52, 256}).displayString(), "⌘?");
@@ -191,21 +194,66 @@ TEST_F(HotkeyTest, ACombinationAnotherProgramHoldsIsLoggedReportedAndCountedButN
     PWHotkeyManager manager(store, grabber);
     QSignalSpy unavailable(&manager, &PWHotkeyManager::hotkeyUnavailable);
     manager.start();
-    EXPECT_TRUE(log.contains("Failed to register hotkey {action=toggleHelperWick, keyCode=49, "
-                             "modifiers=2048, status=-9878}",
+    // A warning in the user's words and the display's, never a bare status number.
+    EXPECT_TRUE(log.contains("Failed to register hotkey {action=toggleHelperWick, "
+                             "error=BadAccess: another program holds it, keyCode=49, "
+                             "modifiers=2048, shortcut=Alt+Space}",
                              "hotkey"));
+    EXPECT_FALSE(log.contains("-9878"));
     EXPECT_TRUE(log.contains("PWHotkeyManager started {bindings=1}"));
     ASSERT_EQ(unavailable.size(), 1);
     EXPECT_EQ(unavailable.at(0).at(1).toString(), "Shortcut taken by another program");
     EXPECT_FALSE(manager.hotKeys().begin()->second->isRegistered());
+    EXPECT_FALSE(manager.allRegistered());
 
-    // A key this keyboard cannot grab fails with another status.
+    // A key this keyboard cannot grab fails with another reason.
     setStored(R"({"carbonKeyCode":52,"carbonModifiers":256})");
     PWHotkeyStore other(defaults);
     InMemoryKeyGrabber unavailableGrabber(false);
     PWHotkeyManager third(other, unavailableGrabber);
     third.start();
-    EXPECT_TRUE(log.contains("status=-9868"));
+    EXPECT_TRUE(log.contains("error=the key is not on this keyboard map"));
+    ASSERT_TRUE(third.refusal(PWHotkeyAction::toggleHelperWick));
+    EXPECT_FALSE(third.refusal(PWHotkeyAction::toggleHelperWick)->taken);
+}
+
+// The refusal stays until a combination of the action is registered: pausing and resuming keep
+// it, a free combination clears it, a switched-off action and a stop leave nothing refused.
+TEST_F(HotkeyTest, ARefusalLastsUntilTheActionHoldsAGrabOrHasNoCombination) {
+    grabber.setTakenElsewhere({kOptionSpace});
+    PWHotkeyStore store(defaults);
+    PWHotkeyManager manager(store, grabber);
+    QSignalSpy changes(&manager, &PWHotkeyManager::refusalsChanged);
+    EXPECT_FALSE(manager.refusal(PWHotkeyAction::toggleHelperWick)) << "nothing tried yet";
+    manager.start();
+    const auto refused = manager.refusal(PWHotkeyAction::toggleHelperWick);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->combo, PWKeyCombo::defaultCombo());
+    EXPECT_TRUE(refused->taken);
+    EXPECT_EQ(changes.size(), 1);
+
+    manager.pauseAll();
+    manager.resumeAll();
+    EXPECT_TRUE(manager.refusal(PWHotkeyAction::toggleHelperWick));
+    EXPECT_EQ(changes.size(), 1) << "the same refusal again is no change";
+
+    store.setOverrides({{"toggleHelperWick", R"({"carbonKeyCode":4,"carbonModifiers":2304})"}});
+    EXPECT_FALSE(manager.refusal(PWHotkeyAction::toggleHelperWick));
+    EXPECT_TRUE(manager.allRegistered());
+    EXPECT_EQ(changes.size(), 2);
+
+    store.setOverrides({});
+    ASSERT_TRUE(manager.refusal(PWHotkeyAction::toggleHelperWick));
+    store.setOverrides({{"toggleHelperWick", false}});
+    EXPECT_FALSE(manager.refusal(PWHotkeyAction::toggleHelperWick));
+
+    store.setOverrides({});
+    ASSERT_TRUE(manager.refusal(PWHotkeyAction::toggleHelperWick));
+    manager.stop();
+    EXPECT_FALSE(manager.refusal(PWHotkeyAction::toggleHelperWick));
+    // Bindings changed while stopped take no key: no press handler would receive it.
+    store.setOverrides({{"toggleHelperWick", R"({"carbonKeyCode":4,"carbonModifiers":2304})"}});
+    EXPECT_TRUE(grabber.grabbedChords().isEmpty());
 }
 
 TEST_F(HotkeyTest, NoHandlerLeavesThePressUnhandled) {

@@ -249,14 +249,38 @@ TEST_F(PasteServiceTest, PastePostsCtrlVOrCtrlShiftVInTerminalsAndPlaysTheSoundA
     EXPECT_EQ(sound.plays, 1);
     EXPECT_TRUE(log.contains("Cmd+V paste simulated successfully", "helperWick"));
 
-    ApplicationIdentity terminal;
-    terminal.wmInstance = "xterm";
-    terminal.wmClass = "XTerm";
-    frontmost().setFrontmost(terminal);
-    paste().simulatePaste();
-    EXPECT_EQ(injector().taps().last().chord,
-              (KeyChord{VirtualKey::V, InputModifier::Command | InputModifier::Shift}));
-
+    // The key each program pastes with, by its WM_CLASS.
+    struct Case {
+        const char* instance;
+        const char* wmClass;
+        KeyChord key;
+    };
+    const KeyChord shiftInsert{VirtualKey::Help, InputModifier::Shift};
+    const KeyChord ctrlShiftV{VirtualKey::V, InputModifier::Command | InputModifier::Shift};
+    const Case cases[] = {
+        {"xterm", "XTerm", shiftInsert},
+        {"urxvt", "URxvt", shiftInsert},
+        {"st-256color", "st-256color", shiftInsert},
+        {"uxterm", "UXTerm", shiftInsert},
+        {"xfce4-terminal", "Xfce4-terminal", ctrlShiftV},
+        {"konsole", "konsole", ctrlShiftV},
+        {"kitty", "kitty", ctrlShiftV},
+        {"Alacritty", "Alacritty", ctrlShiftV},
+        {"mousepad", "Mousepad", ctrlV},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wmClass);
+        ApplicationIdentity program;
+        program.wmInstance = c.instance;
+        program.wmClass = c.wmClass;
+        frontmost().setFrontmost(program);
+        paste().copyPlainText(c.wmClass);
+        paste().simulatePaste();
+        EXPECT_EQ(injector().taps().last().chord, c.key);
+        // Shift+Insert pastes PRIMARY, which then holds what was copied.
+        EXPECT_EQ(pasteboard().primaryContents().string() == QString(c.wmClass),
+                  c.key == shiftInsert);
+    }
     // No kind, a kind switched off, a sound not warmed up: silence.
     defaults.setValue(userDefaultsKey(SoundFeedbackTool::dictation), false);
     paste().simulatePaste(SoundFeedbackTool::dictation);
@@ -339,49 +363,162 @@ TEST(CrossApplicationPlatform, UnderWaylandTheFeaturesAreOffAndSayWhy) {
     EXPECT_THROW(services.pasteService->simulatePaste(), PasteError);
 }
 
-// The expander's road on the virtual clock: save the user's clipboard, put the snippet on it,
-// paste, and put the saved content back once the target has fetched the snippet, or after the
-// bounded wait when it never does.
-TEST_F(PasteServiceTest, PasteSequenceRestoresTheClipboardOnceThePasteLanded) {
+ApplicationIdentity program(const QString& instance, const QString& wmClass, quint32 window) {
+    ApplicationIdentity identity;
+    identity.wmInstance = instance;
+    identity.wmClass = wmClass;
+    identity.windowId = window;
+    identity.processId = window / 16;
+    return identity;
+}
+
+// A paste on the virtual clock: the user's clipboard saved, the content pasted, and the saved
+// content put back once the target itself fetched it; a clipboard manager's fetch is no paste.
+TEST_F(PasteServiceTest, APasteLandsOnlyWhenTheTargetFetchesIt) {
     PasteboardItem users;
     users.setString("user's text");
     users.set(PasteboardType::Html, "<i>user's</i> text");
     pasteboard().putFromElsewhere(users);
+    QStringList told;
+    paste().tellUser = [&](const QString& notice) { told.append(notice); };
+    const ApplicationIdentity editor = program("mousepad", "Mousepad", 0x400010);
+    frontmost().setFrontmost(editor);
 
-    // Named, so the captures outlive the coroutine.
-    auto expand = [&](bool targetFetches) -> Task<void> {
-        const PasteboardItem saved = pasteboard().contents();
-        TemplateContent content;
-        content.body = "snippet";
-        paste().copyTemplateContentToClipboard(content, "Title");
-        const qint64 before = paste().deliveryCount();
-        paste().simulatePaste(SoundFeedbackTool::snippet);
-        if (targetFetches) {
-            scheduler.postAfter(30ms, [&] { pasteboard().fetch(PasteboardType::Plain); });
-        }
-        const bool landed = co_await paste().waitUntilFetched(before);
-        pasteboard().write(saved);
-        Log::info(Log::Category::snippets, landed ? "landed" : "not landed");
+    // `fetch`: who fetches the content 30 ms after the paste key.
+    auto pasteOnce = [&](std::function<void()> fetch, AfterPaste after) {
+        const quint64 ticket = paste().beginPaste();
+        paste().copyPlainText("snippet");
+        paste().simulatePaste();
+        if (fetch)
+            scheduler.postAfter(30ms, fetch);
+        return test::start(paste().finishPaste(ticket, after));
     };
 
-    auto fetched = test::start(expand(true));
-    scheduler.advance(29ms);
-    EXPECT_EQ(item().string(), QString("snippet"));
-    scheduler.advance(1ms);
-    ASSERT_TRUE(fetched->finished);
+    auto landed =
+        pasteOnce([&] { pasteboard().fetch(PasteboardType::Plain); }, AfterPaste::restoreClipboard);
+    EXPECT_EQ(pasteboard().pasteTarget(), (PasteTarget{0x400010, 0x40001}));
+    scheduler.advance(30ms);
+    // A second flavour right after is part of the same paste.
+    scheduler.advance(100ms);
+    pasteboard().fetch(PasteboardType::Html);
+    EXPECT_EQ(item().string(), QString("snippet")) << "still fetching: not put back yet";
+    scheduler.advance(PasteService::PasteSettleWait);
+    ASSERT_TRUE(landed->finished);
+    EXPECT_TRUE(*landed->value);
     EXPECT_EQ(item(), users);
-    EXPECT_TRUE(log.contains("landed"));
+    EXPECT_EQ(pasteboard().pasteTarget(), std::nullopt) << "no target once it ended";
 
-    log.clear();
-    auto never = test::start(expand(false));
-    scheduler.advance(PasteService::DefaultPasteLandingWait - 1ms);
-    EXPECT_FALSE(never->finished);
+    // The manager fetches, the target never does: a failure, and the content stays to paste by
+    // hand; the user hears of it once per program.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto never = pasteOnce([&] { pasteboard().fetchAsManager(PasteboardType::Plain); },
+                               AfterPaste::restoreClipboard);
+        scheduler.advance(PasteService::DefaultPasteLandingWait - 1ms);
+        EXPECT_FALSE(never->finished);
+        scheduler.advance(1ms);
+        ASSERT_TRUE(never->finished);
+        EXPECT_FALSE(*never->value);
+        EXPECT_EQ(item().string(), QString("snippet"));
+    }
+    EXPECT_TRUE(log.containsAt(Log::systemLogType(Log::Level::warning),
+                               "Paste target did not fetch the content in time — it stays on "
+                               "the clipboard {pid=262145, target=Mousepad, window=0x400010, "
+                               "wmClass=Mousepad}",
+                               "helperWick"));
+    EXPECT_EQ(told, QStringList{"Couldn't paste into Mousepad: the text is on the clipboard"});
+
+    // The helper panel's template stays on the clipboard once pasted.
+    pasteboard().putFromElsewhere(users);
+    auto kept =
+        pasteOnce([&] { pasteboard().fetch(PasteboardType::Plain); }, AfterPaste::keepOnClipboard);
+    scheduler.advance(1s);
+    ASSERT_TRUE(kept->finished && *kept->value);
     EXPECT_EQ(item().string(), QString("snippet"));
-    scheduler.advance(1ms);
-    ASSERT_TRUE(never->finished);
+}
+
+TEST_F(PasteServiceTest, TheXtermFamilyGetsPrimaryTooAndItComesBack) {
+    frontmost().setFrontmost(program("xterm", "XTerm", 0x600010));
+    PasteboardItem selection;
+    selection.setString("selected elsewhere");
+    pasteboard().selectElsewhere(selection, PasteTarget{0x800010, 7});
+    const quint64 ticket = paste().beginPaste();
+    paste().copyPlainText("for xterm");
+    EXPECT_EQ(pasteboard().primaryContents().string(), QString("for xterm"));
+    paste().simulatePaste();
+    EXPECT_EQ(injector().taps().last().chord, (KeyChord{VirtualKey::Help, InputModifier::Shift}));
+    auto landed = test::start(paste().finishPaste(ticket, AfterPaste::restoreClipboard));
+    pasteboard().fetch(PasteboardType::Plain, true);
+    scheduler.advance(1s);
+    ASSERT_TRUE(landed->finished && *landed->value);
+    EXPECT_EQ(pasteboard().primaryContents().string(), QString("selected elsewhere"));
+
+    // Nothing was selected before: PRIMARY is left to nobody, not to the pasted text.
+    pasteboard().selectElsewhere({}, std::nullopt);
+    const quint64 second = paste().beginPaste();
+    paste().copyPlainText("again");
+    paste().simulatePaste();
+    auto again = test::start(paste().finishPaste(second, AfterPaste::restoreClipboard));
+    pasteboard().fetch(PasteboardType::Plain, true);
+    scheduler.advance(1s);
+    ASSERT_TRUE(again->finished && *again->value);
+    EXPECT_FALSE(pasteboard().ownsPrimary());
+    EXPECT_TRUE(pasteboard().primaryContents().isEmpty());
+}
+
+TEST_F(PasteServiceTest, APasteBegunWhileAnotherRunsKeepsTheUsersClipboard) {
+    PasteboardItem users;
+    users.setString("the user's");
+    pasteboard().putFromElsewhere(users);
+    frontmost().setFrontmost(program("mousepad", "Mousepad", 0x400010));
+    const quint64 first = paste().beginPaste();
+    paste().copyPlainText("first");
+    auto firstDone = test::start(paste().finishPaste(first, AfterPaste::restoreClipboard));
+    const quint64 second = paste().beginPaste();
+    paste().copyPlainText("second");
+    auto secondDone = test::start(paste().finishPaste(second, AfterPaste::restoreClipboard));
+    pasteboard().fetch(PasteboardType::Plain);
+    scheduler.advance(1s);
+    ASSERT_TRUE(firstDone->finished && secondDone->finished);
+    EXPECT_EQ(item(), users) << "not the first paste's content";
+
+    // A paste whose key never went leaves the user's clipboard as it was.
+    const quint64 third = paste().beginPaste();
+    paste().copyPlainText("third");
+    paste().abandonPaste(third);
     EXPECT_EQ(item(), users);
-    EXPECT_TRUE(log.contains("not landed"));
-    EXPECT_EQ(injector().taps().size(), 2);
+}
+
+TEST_F(PasteServiceTest, TkGetsItsSelectionDeletedBeforeAResultReplacesIt) {
+    ApplicationIdentity tk = program("notes.tcl", "Notes.tcl", 0x700010);
+    tk.isTk = true;
+    frontmost().setFrontmost(tk);
+    const KeyChord del{VirtualKey::Delete, {}};
+    PasteboardItem selection;
+    selection.setString("teh text");
+    struct Case {
+        const char* name;
+        std::optional<PasteTarget> holder;
+        QString selected;
+        bool tk;
+        bool deletes;
+    };
+    const Case cases[] = {
+        {"still selected", PasteTarget{0x700010, 0x70001}, "teh text", true, true},
+        {"selection gone elsewhere", PasteTarget{0x900010, 3}, "teh text", true, false},
+        {"another text selected now", PasteTarget{0x700010, 0x70001}, "other", true, false},
+        {"a toolkit whose paste replaces", PasteTarget{0x700010, 0x70001}, "teh text", false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tk.isTk = c.tk;
+        pasteboard().selectElsewhere(selection, c.holder);
+        injector().clear();
+        const quint64 ticket = paste().beginPaste(tk);
+        EXPECT_EQ(paste().deleteSelectionBeforePaste(c.selected), c.deletes);
+        EXPECT_EQ(injector().taps().contains(RecordingKeyInjector::Tap{del, 1}), c.deletes);
+        paste().abandonPaste(ticket);
+    }
 }
 
 } // namespace

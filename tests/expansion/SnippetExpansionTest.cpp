@@ -41,6 +41,13 @@ protected:
         targetText = "Hello ";
     }
 
+    // The first key sequence posted, once the hold has begun (its marker comes back through
+    // the observation first).
+    Tap firstTap() {
+        scheduler.advance(3ms);
+        return injector().taps().value(0);
+    }
+
     std::shared_ptr<Template> sig;
     PasteboardItem userClipboard;
 };
@@ -65,7 +72,7 @@ TEST_F(SnippetExpansionTest, ReplacesTheKeywordAndPutsEveryClipboardFlavourBackA
     EXPECT_EQ(service().tapState().triggerCharCode(), 0x2014);
     injector().clear();
     type(QString(QChar(0x2014)) + "sig ");
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5}));
+    EXPECT_EQ(firstTap(), (Tap{backspace, 5}));
     settle();
     EXPECT_EQ(targetText, "Hello Kind regards, AnnKind regards, Ann");
 }
@@ -77,28 +84,61 @@ TEST_F(SnippetExpansionTest, AKeywordTypedFasterThanTheMainThreadHandlesKeysStil
     EXPECT_EQ(targetText, "Hello Kind regards, Ann");
 }
 
-TEST_F(SnippetExpansionTest, TheClipboardStaysOursUntilTheTargetFetchesWithABoundedWait) {
+TEST_F(SnippetExpansionTest, TheClipboardStaysOursUntilTheTargetItselfFetches) {
     targetFetchesPaste = false;
     type(";sig ");
     scheduler.advance(400ms);
     EXPECT_EQ(pasteboard().string(), "Kind regards, Ann") << "not fetched yet: not restored";
+    // A clipboard manager reads every new content first: that is no paste.
+    pasteboard().fetchAsManager(PasteboardType::Plain);
+    scheduler.advance(400ms);
+    EXPECT_EQ(pasteboard().string(), "Kind regards, Ann");
     pasteboard().fetch(PasteboardType::Plain);
-    scheduler.advance(20ms);
-    EXPECT_EQ(pasteboard().contents(), userClipboard) << "restored once fetched";
-
-    // A target that never fetches: the clipboard comes back after the wait all the same.
-    type(";sig ");
-    scheduler.advance(SnippetExpander::PasteLandingWait + 60ms);
-    EXPECT_EQ(pasteboard().contents(), userClipboard);
-    EXPECT_TRUE(log.contains("Paste target did not fetch the snippet in time"));
+    scheduler.advance(PasteService::PasteSettleWait + 20ms);
+    EXPECT_EQ(pasteboard().contents(), userClipboard) << "restored once the target fetched";
+    EXPECT_TRUE(log.contains("Snippet expanded successfully"));
 
     // Something the user copies meanwhile is not overwritten by the old content.
+    targetFetchesPaste = true;
     type(";sig ");
     PasteboardItem fresh;
     fresh.setString("copied meanwhile");
     pasteboard().putFromElsewhere(fresh);
     settle();
     EXPECT_EQ(pasteboard().contents(), fresh);
+}
+
+// Typing the keyword again puts back what the user typed whatever the template holds; the
+// template is on the clipboard for a paste by hand.
+TEST_F(SnippetExpansionTest, ATargetThatNeverFetchesGetsTheKeywordBackAndIsNoSuccess) {
+    QStringList told;
+    services->pasteService->tellUser = [&](const QString& notice) { told.append(notice); };
+    ApplicationIdentity editor;
+    editor.wmInstance = "mousepad";
+    editor.wmClass = "Mousepad";
+    static_cast<InMemoryFrontmostApplication&>(*platform.frontmost).setFrontmost(editor);
+    targetFetchesPaste = false;
+    type(";sig ");
+    settle();
+    EXPECT_EQ(targetText, "Hello ;sig ");
+    EXPECT_FALSE(service().expander().isExpanding());
+    EXPECT_EQ(pasteboard().string(), "Kind regards, Ann");
+    EXPECT_FALSE(log.contains("Snippet expanded successfully"));
+    EXPECT_TRUE(log.contains("Snippet was not pasted", "snippets"));
+    EXPECT_EQ(told, QStringList{"Couldn't paste into Mousepad: the text is on the clipboard"});
+
+    // The keyword typed again is no new expansion; the next one fails quietly for the user.
+    type("x;sig ");
+    settle();
+    EXPECT_EQ(targetText, "Hello ;sig x;sig ");
+    EXPECT_EQ(told.size(), 1);
+
+    // Keys typed meanwhile stay after the keyword.
+    targetText = "";
+    type(";sig ");
+    type("ab");
+    settle();
+    EXPECT_EQ(targetText, ";sig ab");
 }
 
 TEST_F(SnippetExpansionTest, AFailureAfterTheBackspacesStillRestoresTheClipboard) {
@@ -112,6 +152,7 @@ TEST_F(SnippetExpansionTest, AFailureAfterTheBackspacesStillRestoresTheClipboard
     type(";sig ");
     settle();
     EXPECT_TRUE(log.contains("Snippet expansion failed"));
+    EXPECT_EQ(targetText, "Hello ;sig ") << "the deleted keyword typed again";
     EXPECT_EQ(pasteboard().contents(), userClipboard);
     EXPECT_FALSE(service().expander().isExpanding());
     EXPECT_FALSE(service().tapState().isExpanding());
@@ -125,27 +166,71 @@ TEST_F(SnippetExpansionTest, AFailureAfterTheBackspacesStillRestoresTheClipboard
     EXPECT_EQ(targetText, "Kind regards, Ann");
 }
 
-TEST_F(SnippetExpansionTest, KeysTypedWhileTheExpansionRunsAreKeptInOrder) {
-    // "x" and "y" reach the target after the terminator, before the backspaces do.
-    type(";sig ");
-    type("xY", false);
+TEST_F(SnippetExpansionTest, KeysTypedDuringTheExpansionFollowTheTemplateInTheOrderTyped) {
+    // "x" and "Y" reach the target after the terminator, before the hold begins: they are
+    // erased with the keyword and typed again after the template.
+    type(";sig xY", false);
     settle();
     EXPECT_EQ(targetText, "Hello Kind regards, AnnxY");
-    EXPECT_EQ(injector().taps().value(1), (Tap{backspace, 2})) << "the keyword's rest";
-    EXPECT_TRUE(
-        log.contains("Keys typed during expansion — repairing {extraBackspaces=2, keys=2}"));
+    EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 7}, {paste, 1}}));
+    EXPECT_EQ(injector().releases().value(0).size(), 2);
     EXPECT_FALSE(log.contains("xY"));
 
-    // Keys that arrive after the paste land after it and need no repair.
+    // Keys typed once the hold has begun reach the target only after the template, and a
+    // keyword among them is no keyword: the expansion types it as typed.
     targetText = "";
     injector().clear();
     type(";sig ");
-    scheduler.advance(10ms);
-    ASSERT_EQ(injector().taps().size(), 2) << "pasted";
-    type("z");
+    type("z;sig ");
+    EXPECT_EQ(targetText, ";sig ") << "held";
     settle();
-    EXPECT_EQ(targetText, "Kind regards, Annz");
+    EXPECT_EQ(targetText, "Kind regards, Annz;sig ");
     EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 5}, {paste, 1}}));
+    EXPECT_FALSE(service().expander().isExpanding());
+
+    // Typed again after the expansion ended, it is a keyword again.
+    targetText = "";
+    injector().clear();
+    type(";sig ");
+    settle();
+    EXPECT_EQ(targetText, "Kind regards, Ann");
+}
+
+TEST_F(SnippetExpansionTest, KeysThatChangedTheKeywordBeforeTheHoldCancelTheExpansion) {
+    // Erased into the keyword, or moved the caret: nothing is erased or pasted, and what waited
+    // is typed as it was.
+    for (const QString& after : {QStringLiteral("\b"), QStringLiteral("x\b\b")}) {
+        SCOPED_TRACE(after.size());
+        targetText = "";
+        injector().clear();
+        type(";sig " + after, false);
+        type("q");
+        settle();
+        EXPECT_TRUE(injector().taps().isEmpty());
+        EXPECT_EQ(targetText, ";sigq");
+        EXPECT_FALSE(service().expander().isExpanding());
+    }
+    // A click may have moved the caret: the same.
+    targetText = "";
+    type(";sig ", false);
+    InputEvent click;
+    click.kind = InputEvent::Kind::ButtonDown;
+    observer->deliver(click);
+    settle();
+    EXPECT_TRUE(injector().taps().isEmpty());
+    EXPECT_EQ(targetText, ";sig ");
+    EXPECT_TRUE(log.contains("The keyword changed before it was replaced — not expanding"));
+    EXPECT_FALSE(log.contains("Snippet expanded successfully"));
+    EXPECT_EQ(pasteboard().contents(), userClipboard);
+}
+
+TEST_F(SnippetExpansionTest, WithTheKeyboardHeldElsewhereKeysLandAsTypedAndNothingMoreIsErased) {
+    injector().setKeyboardTaken(true);
+    type(";sig x", false);
+    settle();
+    EXPECT_EQ(targetText, "Hello Kind regards, Annx") << "x erased and typed again";
+    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 6}));
+    EXPECT_TRUE(log.contains("The keyboard is held by another program"));
 }
 
 TEST_F(SnippetExpansionTest, ARichTemplateArrivesAsItsPlainFormAndItsOldBodyIsMended) {
@@ -216,7 +301,7 @@ TEST_F(SnippetExpansionTest, TheSuggestionPanelFollowsTheKeywordAndTheKeyboardPi
     press(VirtualKey::Return);
     EXPECT_FALSE(expander.suggestionPanel().isVisible());
     EXPECT_TRUE(panelKeys().grabbedChords().isEmpty());
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 3})) << "';si', no terminator";
+    EXPECT_EQ(firstTap(), (Tap{backspace, 3})) << "';si', no terminator";
     settle();
     EXPECT_EQ(targetText, "Hello S2");
 
@@ -244,6 +329,43 @@ TEST_F(SnippetExpansionTest, TheSuggestionPanelFollowsTheKeywordAndTheKeyboardPi
     EXPECT_FALSE(expander.suggestionPanel().isVisible());
 }
 
+// The grab takes the panel's keys only without modifiers, so a window manager's Alt+Tab never
+// makes it fail; a key another program holds even so reaches the application, where it is typed
+// and ends the keyword, and the log says so once.
+TEST_F(SnippetExpansionTest, PanelKeysTheGrabCannotHaveReachTheApplicationAsTyped) {
+    addTemplate("Second sig", "S2", "sig2");
+    service().store().rebuildCache();
+    EXPECT_EQ(SnippetExpander::panelChords().size(), 5);
+    for (const KeyChord& chord : SnippetExpander::panelChords()) {
+        EXPECT_FALSE(chord.anyModifiers);
+        EXPECT_EQ(chord.modifiers, InputModifiers());
+    }
+    panelKeys().setTakenElsewhere({KeyChord{VirtualKey::Tab, {}}});
+    SnippetExpander& expander = service().expander();
+
+    type(";sig");
+    ASSERT_TRUE(expander.suggestionPanel().isVisible());
+    EXPECT_EQ(panelKeys().grabbedChords().size(), 4);
+    EXPECT_EQ(log.count("Suggestion key Tab could not be taken"), 1);
+    EXPECT_TRUE(log.contains("error=BadAccess: another program holds it, key=Tab"));
+    // Tab reaches the target and the observation takes it as the keyword's end.
+    press(VirtualKey::Tab);
+    EXPECT_FALSE(expander.suggestionPanel().isVisible());
+    EXPECT_EQ(firstTap(), (Tap{backspace, 5})) << "';sig' and the typed Tab";
+    settle();
+    EXPECT_EQ(targetText, "Hello Kind regards, Ann");
+
+    // Alt+Tab, the window manager's, is no panel key: it switches away and ends the keyword.
+    injector().clear();
+    type(";si");
+    ASSERT_TRUE(expander.suggestionPanel().isVisible());
+    press(VirtualKey::Tab, InputModifier::Option);
+    EXPECT_FALSE(expander.suggestionPanel().isVisible());
+    EXPECT_FALSE(matcher().isCollecting);
+    EXPECT_EQ(log.count("Suggestion key Tab could not be taken"), 1) << "said once";
+    EXPECT_TRUE(injector().taps().isEmpty());
+}
+
 TEST_F(SnippetExpansionTest, SmartTriggerExpandsACompleteKeywordWithoutATerminator) {
     defaults.setValue("snippetTriggerMode", "smart");
     addTemplate("Second sig", "S2", "sig2");
@@ -253,14 +375,14 @@ TEST_F(SnippetExpansionTest, SmartTriggerExpandsACompleteKeywordWithoutATerminat
     scheduler.advance(900ms);
     EXPECT_TRUE(injector().taps().isEmpty()) << "sig2 extends it: wait a second";
     type("2");
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5})) << "unique now: at once";
+    EXPECT_EQ(firstTap(), (Tap{backspace, 5})) << "unique now: at once";
     settle();
     EXPECT_EQ(targetText, "Hello S2");
 
     injector().clear();
     type(";sig");
     scheduler.advance(1s);
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 4}));
+    EXPECT_EQ(firstTap(), (Tap{backspace, 4}));
     settle();
 
     injector().clear();
@@ -285,7 +407,7 @@ TEST_F(SnippetExpansionTest, ModifiersClicksAndNonCharacterKeysEndTheKeyword) {
     type(";s");
     press(VirtualKey::Shift);
     type("IG ");
-    EXPECT_EQ(injector().taps().value(0), (Tap{backspace, 5}));
+    EXPECT_EQ(firstTap(), (Tap{backspace, 5}));
     settle();
 
     injector().clear();

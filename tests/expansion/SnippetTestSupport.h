@@ -91,6 +91,28 @@ protected:
                                    nullptr, nullptr, &notifications}));
         category = makeCategory(context());
         injector().setOnTap([this](const RecordingKeyInjector::Tap& tap) { onTap(tap); });
+        injector().setOnMarker([this](const InputEvent& marker) {
+            if (observer)
+                observer->deliver(marker);
+        });
+        injector().setOnRelease([this](const QList<TypedKey>& keys) {
+            for (const TypedKey& key : keys) {
+                const QString typed = characterOf(key.keysym);
+                apply(typed);
+                observer->deliver(keyEvent(typed));
+            }
+        });
+    }
+
+    static QString characterOf(quint32 keysym) {
+        if (keysym == 0xff08)
+            return QStringLiteral("\b");
+        if (keysym == 0xff0d)
+            return QStringLiteral("\r");
+        // Unicode keysyms sit above 0x1000000; Latin-1 ones are the characters themselves.
+        if ((keysym & 0xff000000) == 0x01000000)
+            return QString::fromUcs4(std::u32string(1, char32_t(keysym & 0xffffff)).c_str(), 1);
+        return QString(QChar(char16_t(keysym)));
     }
 
     ModelContext& context() { return mainContext(*container); }
@@ -121,24 +143,29 @@ protected:
     }
 
     // The user types `text` into the target, one key at a time, each key handled before the
-    // next unless `handleEachKey` is false. "\b" is a backspace, "\r" Return.
+    // next unless `handleEachKey` is false. "\b" is a backspace, "\r" Return. While the
+    // expansion holds the keyboard the keys reach only the observation.
     void type(const QString& text, bool handleEachKey = true) {
         for (const QChar c : text) {
             const QString key(c);
-            apply(key);
+            if (!injector().holdsUserKeys())
+                apply(key);
             observer->deliver(keyEvent(key));
             if (handleEachKey)
                 scheduler.runPending();
         }
     }
     void press(int virtualKey, InputModifiers modifiers = {}) {
-        // The observation sees a key as the server receives it, before the grab hands it over.
+        // The observation sees a key as the server receives it, before the grab hands it over;
+        // a chord the grab does not hold goes on to the target instead.
         observer->deliver(chordEvent(virtualKey, modifiers));
-        panelKeys().press({virtualKey, {}, true});
+        if (!panelKeys().press({virtualKey, modifiers}) && virtualKey == VirtualKey::Tab &&
+            !modifiers)
+            apply(QStringLiteral("\t"));
         scheduler.runPending();
     }
     // Lets the expansion run to its end on the virtual clock.
-    void settle() { scheduler.advance(std::chrono::seconds(2)); }
+    void settle() { scheduler.advance(std::chrono::seconds(4)); }
 
     // The target's field: what a key does to it.
     void apply(const QString& key) {

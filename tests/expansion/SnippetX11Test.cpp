@@ -2,7 +2,10 @@
 // rich text field started as a program of its own, and xterm. The keyword is replaced by the
 // template's rich text, the user's clipboard (text and an image) comes back, the suggestion
 // panel shows at the caret (read over AT-SPI) and the keyboard picks a row, a hundred
-// expansions in a row paste nothing wrong or stale, and xterm gets Ctrl+Shift+V.
+// expansions in a row paste nothing wrong or stale, keys typed a millisecond apart through an
+// expansion follow the template in order, exactly the keyword is erased after an em dash, a
+// dead key or a Compose sequence, a GTK 3 editor started and quit ten times beside it takes
+// nothing down, and a stock xterm gets Shift+Insert.
 #include "expansion/SnippetTestSupport.h"
 
 #include "foundation/QtScheduler.h"
@@ -13,6 +16,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <vector>
+
+#include <signal.h>
+
+// After the rest: Xlib's macros (None, Bool, KeyPress) clash with names in other headers.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace penwick;
 using test::OtherApplication;
@@ -186,15 +197,159 @@ TEST_F(SnippetX11Test, AHundredExpansionsInARowPasteNothingWrongOrStale) {
     }
 }
 
-TEST_F(SnippetX11Test, ExpandsIntoXtermWithCtrlShiftV) {
+TEST_F(SnippetX11Test, KeysTypedAMillisecondApartFollowTheTemplateInTheOrderTyped) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    ASSERT_EQ(helper.ask("focus"), "ok");
+    const QStringList tails = {"The Quick, brown fox!", "jumps over 12 lazy dogs.", "xy (ok) #3"};
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(helper.ask("set "), "ok");
+        const QString tail = tails.at(i % tails.size());
+        ASSERT_EQ(xdotool({"type", "--delay", "1", ";sig " + tail}), 0);
+        const QString expected = "text Kind regards, Ann" + tail;
+        ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == expected; }, 5000))
+            << helper.ask("text").toStdString();
+        ASSERT_TRUE(expansionDone());
+        ASSERT_EQ(helper.ask("text"), expected) << "nothing arrived late";
+    }
+    EXPECT_FALSE(log.contains("The keyboard is held by another program"));
+}
+
+// Gives `keysyms` keys of their own on spare keycodes for as long as it lives, as a keyboard
+// map with dead keys and a Compose key has them: typed then, they need no keycode mapped for a
+// moment (which a program may read too late, and so lose the key).
+class SpareKeys {
+public:
+    explicit SpareKeys(const QList<KeySym>& keysyms) : m_display(XOpenDisplay(nullptr)) {
+        int minCode = 8;
+        int maxCode = 255;
+        XDisplayKeycodes(m_display, &minCode, &maxCode);
+        KeySym* map =
+            XGetKeyboardMapping(m_display, KeyCode(minCode), maxCode - minCode + 1, &m_perKeycode);
+        for (int code = maxCode; code >= minCode && m_codes.size() < keysyms.size(); --code) {
+            bool empty = true;
+            for (int level = 0; level < m_perKeycode; ++level)
+                empty = empty && map[(code - minCode) * m_perKeycode + level] == NoSymbol;
+            if (empty)
+                m_codes.append(KeyCode(code));
+        }
+        XFree(map);
+        for (int i = 0; i < m_codes.size(); ++i)
+            setKeysym(m_codes[i], keysyms[i]);
+        XSync(m_display, False);
+    }
+    ~SpareKeys() {
+        for (KeyCode code : std::as_const(m_codes))
+            setKeysym(code, NoSymbol);
+        XSync(m_display, False);
+        XCloseDisplay(m_display);
+    }
+
+private:
+    void setKeysym(KeyCode code, KeySym keysym) {
+        std::vector<KeySym> syms(std::size_t(m_perKeycode), keysym);
+        XChangeKeyboardMapping(m_display, code, m_perKeycode, syms.data(), 1);
+    }
+
+    Display* m_display;
+    int m_perKeycode = 0;
+    QList<KeyCode> m_codes;
+};
+
+// The keyword's characters as the field received them are erased, never one more: with the em
+// dash as trigger (typed through a keycode xdotool maps to it for a moment, which the field may
+// read too late and so lose the dash, or composed), and after a character made with a dead key.
+TEST_F(SnippetX11Test, ErasesExactlyTheKeywordAfterAnEmDashADeadKeyOrACompose) {
+    SpareKeys deadKeys({XK_dead_acute, XK_Multi_key});
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    ASSERT_EQ(helper.ask("focus"), "ok");
+    const auto expands = [&](const QList<QStringList>& typing, const QString& expected) {
+        if (helper.ask("set ") != "ok")
+            return false;
+        for (const QStringList& arguments : typing) {
+            if (xdotool(arguments) != 0)
+                return false;
+        }
+        const bool landed =
+            waitUntil([&] { return helper.ask("text") == "text " + expected; }, 5000);
+        EXPECT_TRUE(landed) << helper.ask("text").toStdString();
+        return landed && expansionDone();
+    };
+    ASSERT_TRUE(expands({{"key", "dead_acute", "e"}, {"type", "--delay", "1", ";sig "}},
+                        "\u00e9Kind regards, Ann"));
+
+    snippets().updateTriggerPrefix("\u2014");
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(expands({{"type", "--delay", i % 2 ? "1" : "12", "D \u2014sig "}},
+                            "D Kind regards, Ann"));
+    }
+    ASSERT_TRUE(expands({{"type", "x"},
+                         {"key", "--delay", "1", "Multi_key", "minus", "minus", "minus"},
+                         {"type", "--delay", "1", "sig "}},
+                        "xKind regards, Ann"));
+}
+
+// A GTK 3 editor offers a direct AT-SPI connection of its own, which the reader takes when it
+// reads the caret there for the suggestion panel. Started and quit ten times beside the
+// program, with a snippet expanded into it each time, it takes nothing down.
+TEST_F(SnippetX11Test, AGtkEditorStartedAndQuitTenTimesTakesNothingDown) {
+    auto* reader = platform.accessibility.get();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        OtherApplication editor("mousepad", {"--disable-server"}, {}, false);
+        const quint32 window = test::visibleWindowOfClass("mousepad");
+        ASSERT_NE(window, 0u);
+        bringToFront(window, editor.processId());
+        // Its text view has the focus once the reader sees it so.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto element =
+                    await(reader->focusedElement(editor.processId())).value_or(std::nullopt);
+                return element && element->hasText;
+            },
+            15000));
+        ASSERT_EQ(xdotool({"type", "--delay", "20", "Hi ;sig "}), 0);
+        ASSERT_TRUE(waitUntil([&] {
+            return log.lines().filter("Snippet expanded successfully").size() == round + 1;
+        }));
+        ASSERT_TRUE(expansionDone());
+        ASSERT_EQ(xdotool({"key", "ctrl+a"}), 0);
+        std::optional<FocusedElement> element;
+        EXPECT_TRUE(waitUntil([&] {
+            element = await(reader->focusedElement(editor.processId())).value_or(std::nullopt);
+            return element && element->selectedText == QString("Hi Kind regards, Ann");
+        })) << (element ? element->selectedText.value_or("-").toStdString() : "no element");
+        // Quit while the reader is reading it.
+        bool reading = true;
+        auto keepReading = [&]() -> QCoro::Task<void> {
+            while (reading)
+                co_await reader->focusedElement(editor.processId());
+        };
+        auto readings = keepReading();
+        ::kill(pid_t(editor.processId()), round % 2 ? SIGKILL : SIGTERM);
+        waitUntil([] { return false; }, 200);
+        reading = false;
+        waitUntil([&] { return readings.isReady(); });
+    }
+    // Still expanding.
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    ASSERT_EQ(helper.ask("focus"), "ok");
+    ASSERT_EQ(xdotool({"type", "--delay", "20", ";adr "}), 0);
+    EXPECT_TRUE(waitUntil([&] { return helper.ask("text") == "text 1 Main St"; }))
+        << helper.ask("text").toStdString();
+}
+
+TEST_F(SnippetX11Test, ExpandsIntoAStockXtermWithShiftInsert) {
     QTemporaryDir dir;
     const QString out = dir.filePath("typed.txt");
-    OtherApplication terminal(
-        "xterm",
-        {"-name", "pwterm", "-xrm",
-         "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)", "-e",
-         "sh", "-c", QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
-        {}, false);
+    OtherApplication terminal("xterm",
+                              {"-name", "pwterm", "-e", "sh", "-c",
+                               QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
+                              {}, false);
     const quint32 window = test::visibleWindowOfClass("pwterm");
     ASSERT_NE(window, 0u);
     bringToFront(window);

@@ -240,6 +240,25 @@ TEST_F(TextCaptureTest, ATerminalNeverReceivesCtrlC) {
     EXPECT_EQ((*outcome->value)->source, CapturedText::CaptureSource::accessibilityPlainText);
     EXPECT_FALSE((*outcome->value)->hasRichContent());
 
+    // Its selection is on PRIMARY, which it holds while text is selected there.
+    terminal.windowId = 0x600001;
+    terminal.processId = 700;
+    frontmost().setFrontmost(terminal);
+    PasteboardItem selected;
+    selected.setString("git status");
+    pasteboard().selectElsewhere(selected, PasteTarget{0x600001, 700});
+    outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(2s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ((*outcome->value)->plainText, "git status");
+    EXPECT_TRUE(log.contains("Terminal selection taken from PRIMARY", "textCapture"));
+    // PRIMARY held by another program is that program's selection, not the terminal's.
+    pasteboard().selectElsewhere(selected, PasteTarget{0x800001, 900});
+    outcome = test::start(capture().captureSelectedText());
+    scheduler.advance(2s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ((*outcome->value)->plainText, "ls -la");
+
     // Where it does not, nothing is captured: still no Ctrl+C.
     accessibility().setFocused(std::nullopt);
     outcome = test::start(capture().captureSelectedText());

@@ -168,6 +168,7 @@ public:
         coordinator = std::make_unique<HelperWickCoordinator>(std::move(c), nullptr);
         coordinator->setViewModel(model.get());
         coordinator->pasteService = services->pasteService.get();
+        coordinator->showCopiedToast = [this] { ++toasts; };
         coordinator->analyticsService =
             std::shared_ptr<AnalyticsService>(std::shared_ptr<void>(), &analytics.service);
         capture.hold = false;
@@ -230,6 +231,8 @@ public:
     int mainWindowShown = 0;
     int sounds = 0;
     int didDismissPosts = 0;
+    // "Copied! Press Ctrl+V to paste", told where no paste reached the application.
+    int toasts = 0;
     ObserverHandle didDismiss;
     Pending<std::optional<CapturedText>> capture;
     Pending<AttributedText> fix;
@@ -409,6 +412,22 @@ TEST_F(CoordinatorTest, OverThisProgramNothingIsRememberedAndTheSwitchedOffHelpe
     EXPECT_EQ(capture.calls, 1) << "nothing captured when switched off";
 }
 
+// With no AI service set up the panel leads to the settings: it goes, the main window comes and
+// is asked for its Tools tab.
+TEST_F(CoordinatorTest, TheWayToTheAISettingsClosesThePanelAndOpensTheirTab) {
+    QVariantList asked;
+    const ObserverHandle settings =
+        notifications.observe(HelperWickCoordinator::OpenSettingsNotification,
+                              [&](const QVariant& object) { asked << object; });
+    open();
+    ASSERT_TRUE(callbacks.onOpenAISettings);
+    callbacks.onOpenAISettings();
+    scheduler.advance(150ms);
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_EQ(mainWindowShown, 1);
+    EXPECT_EQ(asked, QVariantList{QStringLiteral("tools")});
+}
+
 // --- Sessions: each way the panel goes away counts it once and gives the focus back.
 
 TEST_F(CoordinatorTest, EachDismissalCountsTheSessionOnceAndGivesTheFocusBack) {
@@ -494,6 +513,29 @@ TEST_F(CoordinatorTest, AutoPasteCopiesHidesAtPoint35AndPastesAtPoint5IntoTheCon
               "auto_paste");
     EXPECT_EQ(lastEvent("HelperWick Template Pasted").value("target_app").toString(),
               "com.tinyspeck.slackmacgap");
+
+    // Pasted once the target itself fetched it; the template stays on the clipboard.
+    EXPECT_FALSE(log.contains("Template pasted successfully into external app"));
+    pasteboard().fetchAsManager(PasteboardType::Plain);
+    scheduler.advance(PasteService::DefaultPasteLandingWait / 2);
+    EXPECT_FALSE(log.contains("Template pasted successfully into external app"));
+    pasteboard().fetch(PasteboardType::Plain);
+    scheduler.advance(PasteService::PasteSettleWait + 10ms);
+    EXPECT_TRUE(log.contains("Template pasted successfully into external app"));
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("Your invoice"));
+
+    // A target that never fetches is a failure, told to the user, and no success.
+    log.clear();
+    QStringList told;
+    coordinator->pasteService->tellUser = [&](const QString& notice) { told.append(notice); };
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(500ms + PasteService::DefaultPasteLandingWait);
+    EXPECT_EQ(pastes(), 2);
+    EXPECT_FALSE(log.contains("Template pasted successfully into external app"));
+    EXPECT_TRUE(log.contains("Paste target did not fetch the content in time"));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("Your invoice"));
 }
 
 TEST_F(CoordinatorTest, NothingIsPastedUnlessTheRememberedWindowIsConfirmedInFront) {
@@ -519,10 +561,12 @@ TEST_F(CoordinatorTest, NothingIsPastedUnlessTheRememberedWindowIsConfirmedInFro
         windows().setFrontmost(kTarget);
         c.arrange(*this);
         const int before = pastes();
+        const int told = toasts;
         open();
         callbacks.onSelect(invoice);
         scheduler.advance(2s);
         EXPECT_EQ(pastes(), before);
+        EXPECT_EQ(toasts, told + 1) << "the user is told to paste by hand";
         EXPECT_FALSE(coordinator->isHandlingSelection());
         EXPECT_FALSE(panel->surface.shown);
         EXPECT_EQ(pasteboard().contents().string().value_or(QString()), "Your invoice")
@@ -554,17 +598,27 @@ TEST_F(CoordinatorTest, CopyOnlyKeepsTheConfirmationForPoint6ThenRestoresWithout
     scheduler.advance(1s);
     EXPECT_EQ(pastes(), 0);
     EXPECT_EQ(sounds, 0);
+    EXPECT_EQ(toasts, 0) << "the user chose to paste by hand";
     EXPECT_EQ(lastEvent("HelperWick Template Pasted").value("paste_method").toString(),
               "copy_only");
     EXPECT_EQ(dismissals(), QStringList{"lost_focus"});
 }
 
+// Where keys cannot be posted (a Wayland session's own windows), the choice is copied, the panel
+// goes after its confirmation and the user is told to paste: the copy-only road.
 TEST_F(CoordinatorTest, WithoutTrustThisChoiceIsCopiedOnlyAndThePreferenceStays) {
     trusted = false;
     open();
     callbacks.onSelect(invoice);
+    EXPECT_EQ(pasteboard().contents().string().value_or(QString()), "Your invoice");
+    EXPECT_TRUE(model->showCopiedConfirmation());
+    EXPECT_EQ(toasts, 0) << "told once the panel has gone";
+    scheduler.advance(600ms);
+    EXPECT_FALSE(panel->surface.shown);
+    EXPECT_EQ(toasts, 1);
     scheduler.advance(2s);
     EXPECT_EQ(pastes(), 0);
+    EXPECT_TRUE(injector().taps().isEmpty());
     EXPECT_TRUE(log.contains("Accessibility not granted — falling back to copy-only mode"));
     EXPECT_FALSE(defaults.contains("quickPasteBehavior"));
 
@@ -573,6 +627,7 @@ TEST_F(CoordinatorTest, WithoutTrustThisChoiceIsCopiedOnlyAndThePreferenceStays)
     callbacks.onSelect(invoice);
     scheduler.advance(2s);
     EXPECT_EQ(pastes(), 1) << "auto paste is back once keys can be posted";
+    EXPECT_EQ(toasts, 1);
 }
 
 TEST_F(CoordinatorTest, AFailedCopyClosesThePanelAndTheNextSessionIsCountedAndRestored) {
@@ -704,10 +759,15 @@ TEST_F(CoordinatorTest, LeavingAToolCancelsItsRunAndAnAutoReplaceGivesTheClipboa
     scheduler.advance(650ms);
     ASSERT_EQ(pastes(), 1);
     EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("the invoice"));
+    // A clipboard manager reading it is no paste.
+    pasteboard().fetchAsManager(PasteboardType::Plain);
+    scheduler.advance(PasteService::PasteSettleWait + 10ms);
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("the invoice"));
     // The target reads it; then the clipboard is the user's again.
     pasteboard().fetch(PasteboardType::Plain);
-    scheduler.advance(100ms);
+    scheduler.advance(PasteService::PasteSettleWait + 10ms);
     EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("earlier"));
+    EXPECT_TRUE(log.contains("Grammar fix pasted successfully into external app"));
 }
 
 TEST_F(CoordinatorTest, AToolAnswerAfterTheUserClosedThePanelIsDropped) {

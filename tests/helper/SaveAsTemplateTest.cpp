@@ -1,6 +1,5 @@
 #include "HelperTestSupport.h"
 
-#include "expansion/SnippetStore.h"
 #include "helper/SnippetKeywordCheck.h"
 #include "platform/text/RichTextPackage.h"
 #include "platform/text/TextAttributes.h"
@@ -263,32 +262,36 @@ TEST_F(SaveAsTemplateTest, KeywordsAreNormalisedAndTitlesCut) {
     EXPECT_EQ(replies->templates().size(), 4u) << "a saved form saves no more";
 }
 
-TEST_F(SaveAsTemplateTest, KeywordsAreCheckedAgainstTheSnippetCache) {
+// The check asks the workspace's templates themselves: a keyword saved a moment ago is taken at
+// once, with or without a running snippet service to rebuild its cache.
+TEST_F(SaveAsTemplateTest, KeywordsAreCheckedAgainstTheTemplatesOfTheWorkspace) {
     add(replies, "Greeting", {.body = "Hi"})->setSnippetKeyword(QStringLiteral("hi"));
+    add(collection("Mine", 0), "Own")->setSnippetKeyword(QStringLiteral("own"));
     context().save();
-    auto store = std::make_unique<SnippetStore>(notifications, scheduler);
-    store->configure(&context(), kAcme, {});
-    store->startObservingTemplateChanges();
-    model->setKeywordInUseCheck(snippetKeywordCheck(*store));
+    auto store = std::make_shared<TemplateStore>(context(), kAcme, defaults, notifications);
+    model->setKeywordInUseCheck(snippetKeywordCheck(store));
 
     SaveAsTemplateState& state = form("Bye for now");
     state.setSnippetKeyword(QStringLiteral("hi"));
     EXPECT_TRUE(state.isSnippetDuplicate());
+    state.setSnippetKeyword(QStringLiteral("own"));
+    EXPECT_FALSE(state.isSnippetDuplicate()) << "another workspace's keyword is free here";
     state.setName(QStringLiteral("Farewell"));
     state.setSnippetKeyword(QStringLiteral("bye"));
     EXPECT_FALSE(state.isSnippetDuplicate());
     state.advance();
     ASSERT_EQ(state.step(), SaveAsTemplateState::kSavedStep);
 
-    // The store rebuilds its cache after the save's announcement.
-    scheduler.advance(SnippetStore::RebuildDelay);
     SaveAsTemplateState& next = form("Another");
     next.setSnippetKeyword(QStringLiteral("bye"));
     EXPECT_TRUE(next.isSnippetDuplicate());
+    next.setName(QStringLiteral("Second farewell"));
+    next.advance();
+    EXPECT_NE(next.step(), SaveAsTemplateState::kSavedStep);
 
     store.reset();
     next.setSnippetKeyword(QStringLiteral("hi"));
-    EXPECT_FALSE(next.isSnippetDuplicate()) << "no cache, nothing known to be taken";
+    EXPECT_FALSE(next.isSnippetDuplicate()) << "no store, nothing known to be taken";
 }
 
 TEST_F(SaveAsTemplateTest, WithoutCollectionsOrCaptureNothingIsSaved) {

@@ -192,5 +192,51 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
     EXPECT_TRUE(quit());
 }
 
+// Quit with a new template the user never named, in either editor: the text is not dropped. The
+// next start shows it under a placeholder title (the screenshots show each card's text).
+TEST_F(FirstRunJourney, QuitKeepsTheTextOfANewTemplateWithoutATitle) {
+    // In the collection shown, a new template with text and no title, then Quit.
+    const auto writeUnnamed = [&](bool web, const QString& words) {
+        ASSERT_TRUE(screen().click(Button, QStringLiteral("New Template")));
+        ASSERT_TRUE(screen().find(Text, QStringLiteral("Template name")));
+        if (web) {
+            ASSERT_TRUE(screen().find(Button, QStringLiteral("Bullet list")))
+                << "not the web editor";
+            const std::optional<AccessibleNode> bold =
+                screen().find(Button, QStringLiteral("Bold"));
+            ASSERT_TRUE(bold);
+            clickAt(QRect(bold->extents.x(), bold->extents.bottom() + 200, 40, 20));
+            waitUntil([] { return false; }, 1000);
+        } else {
+            ASSERT_TRUE(screen().click(Text, QStringLiteral("Template editor")));
+        }
+        type(words);
+        ASSERT_TRUE(screen().find(QStringLiteral("label"), QStringLiteral("Unsaved changes")));
+        ASSERT_TRUE(quit()) << "Quit asked nothing and ended the program";
+    };
+    const auto untitled = [&] {
+        return listItems().filter(QRegularExpression(QStringLiteral("^Untitled Template"))).size();
+    };
+
+    setPreference(QStringLiteral("useWebTemplateEditor"), false);
+    start();
+    ASSERT_TRUE(desk().signIn(QStringLiteral("cy@example.com")));
+    ASSERT_TRUE(screen().click(ListItem, QStringLiteral("Greetings")));
+    writeUnnamed(false, QStringLiteral("Words typed natively"));
+
+    setPreference(QStringLiteral("useWebTemplateEditor"), std::nullopt);
+    start();
+    ASSERT_TRUE(screen().click(ListItem, QStringLiteral("Greetings"), 30000));
+    ASSERT_TRUE(waitUntil([&] { return untitled() == 1; })) << qPrintable(listItems().join('|'));
+    screenshot(QStringLiteral("quit-1-kept-native"));
+    writeUnnamed(true, QStringLiteral("Words typed on the page"));
+
+    start();
+    ASSERT_TRUE(screen().click(ListItem, QStringLiteral("Greetings"), 30000));
+    ASSERT_TRUE(waitUntil([&] { return untitled() == 2; })) << qPrintable(listItems().join('|'));
+    screenshot(QStringLiteral("quit-2-kept-web"));
+    EXPECT_TRUE(quit());
+}
+
 } // namespace
 } // namespace penwick::test

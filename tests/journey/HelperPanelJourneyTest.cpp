@@ -4,7 +4,8 @@
 // template's card is found by its name in the accessibility tree, as a screen reader finds it. The
 // panel's tools run over that program's selection too: Fix Grammar and Translate put their result
 // in its place, Save as Text Template keeps it under a keyword that then expands there (and, with
-// expansion set to copy only, is copied with the "Copied" toast).
+// expansion set to copy only, is copied with the "Copied" toast) and refuses that keyword for the
+// next selection. A new user working in another program gets the panel's first-use hint.
 
 #include "journey/Journey.h"
 #include "support/CrossAppTestUtil.h"
@@ -142,14 +143,13 @@ TEST_F(HelperPanelJourney, FixGrammarAndTranslateReplaceTheSelectionInAnotherPro
     ASSERT_EQ(mail.ask(QStringLiteral("copy my own words")), QStringLiteral("ok"));
     select(mail, 0, 13);
 
-    // Fix Grammar: the second card from the keys; the first AI use asks for consent, naming where
-    // the text goes.
+    // Fix Grammar, found by typing its name and opened with Return; the first AI use asks for
+    // consent, naming where the text goes.
     QElapsedTimer fix;
     fix.start();
     ASSERT_TRUE(openTools()) << "the panel did not open on its tools";
     screenshot(QStringLiteral("6-tools"));
-    key(QStringLiteral("Right"));
-    key(QStringLiteral("Right"));
+    type(QStringLiteral("grammar"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(desk().named(QStringLiteral("AI features need consent"), 10000))
         << "no consent asked before the first AI use";
@@ -269,6 +269,27 @@ TEST_F(HelperPanelJourney, SaveAsTextTemplateKeepsTheSelectionUnderAKeywordThatE
     EXPECT_FALSE(mail.ask(QStringLiteral("text")).contains(QStringLiteral(";seeyou2")));
     screenshot(QStringLiteral("13-expanded"));
 
+    // The keyword is now taken: saving another selection under it is refused on the form.
+    select(mail, 0, 4);
+    ASSERT_TRUE(openTools());
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Save as")));
+    ASSERT_TRUE(desk().hasFocus(QStringLiteral("Template name")));
+    type(QStringLiteral("Note"));
+    key(QStringLiteral("Tab"));
+    type(QStringLiteral("seeyou2"));
+    EXPECT_TRUE(
+        desk().named(QStringLiteral("That snippet is already used by another template"), 5000) ||
+        desk().holdsText(QStringLiteral("That snippet is already used"), 100))
+        << "a taken keyword is offered as free:\n"
+        << qPrintable(screen().describe());
+    key(QStringLiteral("Return"));
+    pause(300);
+    EXPECT_FALSE(desk().named(QStringLiteral("Template Saved!"), 1000)) << "saved twice";
+    screenshot(QStringLiteral("13b-keyword-taken"));
+    key(QStringLiteral("Escape"));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(panelGone());
+
     // With expansion set to copy only, the keyword stays where it was typed, the text goes to
     // the clipboard and the "Copied" toast says so.
     ASSERT_TRUE(desk().quit());
@@ -288,6 +309,35 @@ TEST_F(HelperPanelJourney, SaveAsTextTemplateKeepsTheSelectionUnderAKeywordThatE
             .endsWith(QStringLiteral("|See you tomorrow at ten."));
     })) << qPrintable(mail.ask(QStringLiteral("clipboard")));
     EXPECT_EQ(mail.ask(QStringLiteral("text")), QStringLiteral("text Later: ;seeyou2 "));
+    EXPECT_TRUE(desk().quit());
+}
+
+// A user new to the panel gets its first-use hint: once signed in, after a while in another
+// program, a card at the tray names the hotkey; "Got it" puts it away for good.
+TEST_F(HelperPanelJourney, AFirstUseHintIntroducesThePanelWhileTheUserWorksElsewhere) {
+    desk().start();
+    ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+    OtherApplication mail(QStringLiteral(TEXT_FIELD_HELPER), {}, otherProgramEnvironment());
+    ASSERT_TRUE(mail.isRunning());
+    // From the library the user goes to work in another program.
+    ASSERT_TRUE(desk().raise());
+    select(mail, 0, 0);
+    // The card comes 20 seconds after Penwick stopped being the active program.
+    ASSERT_TRUE(desk().named(QStringLiteral("Did you know?"), 40000))
+        << "no hint while working in another program:\n"
+        << qPrintable(screen().describe());
+    EXPECT_TRUE(desk().named(QStringLiteral("opens HelperWick"), 3000) ||
+                desk().holdsText(QStringLiteral("opens HelperWick"), 100));
+    // The program the user works in keeps the keys.
+    ASSERT_EQ(mail.ask(QStringLiteral("set ")), QStringLiteral("ok"));
+    type(QStringLiteral("still here"));
+    EXPECT_TRUE(waitUntil([&] {
+        return mail.ask(QStringLiteral("text")) == QStringLiteral("text still here");
+    })) << "the card took the keys: "
+        << qPrintable(mail.ask(QStringLiteral("text")));
+    screenshot(QStringLiteral("16-first-use-hint"));
+    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Got it")));
+    EXPECT_TRUE(screen().waitGone(QStringLiteral("label"), QStringLiteral("Did you know?")));
     EXPECT_TRUE(desk().quit());
 }
 
@@ -317,6 +367,9 @@ TEST_F(HelperPanelJourney, ReplyToThisDraftsFromARetrievedTemplateAndCopiesIt) {
     screenshot(QStringLiteral("14-reply-drafted"));
 
     ASSERT_TRUE(desk().clickNamed(QStringLiteral("Copy the reply")));
+    // A screen reader hears it land, in the moment before the panel closes.
+    EXPECT_TRUE(screen().find(QStringLiteral("alert"), QStringLiteral("Copied to clipboard"), 3000))
+        << "the copy is not announced";
     EXPECT_TRUE(waitUntil([&] {
         return mail.ask(QStringLiteral("clipboard")).endsWith(u'|' + draft);
     })) << qPrintable(mail.ask(QStringLiteral("clipboard")));

@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -33,13 +35,18 @@ FakeAIService::~FakeAIService() {
 }
 
 QStringList FakeAIService::environment() const {
+    // Recordings go to the same service's speech-to-text endpoint, as with whisper.cpp's server
+    // beside a chat model.
     return {QStringLiteral("PENWICK_AI_BACKEND=chat_completions"),
             QStringLiteral("PENWICK_AI_BASE_URL=http://127.0.0.1:%1/v1").arg(m_port),
-            QStringLiteral("PENWICK_AI_MODEL=fake-model")};
+            QStringLiteral("PENWICK_AI_MODEL=fake-model"),
+            QStringLiteral("PENWICK_AI_TRANSCRIPTION_BASE_URL=http://127.0.0.1:%1/v1").arg(m_port)};
 }
 
-Penwick::Penwick(const QString& home, const QStringList& environment,
-                 const QStringList& arguments) {
+namespace {
+
+// The session's environment with the program's folders under `home` and `environment` added.
+QProcessEnvironment programEnvironment(const QString& home, const QStringList& environment) {
     QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
     session.remove(QStringLiteral("PENWICK_TEST"));
     session.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -49,15 +56,25 @@ Penwick::Penwick(const QString& home, const QStringList& environment,
     session.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     session.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     session.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    // Its own runtime folder: a second program of the session would otherwise hand its
-    // arguments to the first and leave.
+    // A runtime folder of its own, as each login session has.
     session.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
     for (const QString& entry : environment)
         session.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-    m_process.setProcessEnvironment(session);
+    return session;
+}
+
+} // namespace
+
+QString Penwick::builtProgram() {
+    return QStringLiteral(PENWICK_BINARY);
+}
+
+Penwick::Penwick(const QString& home, const QStringList& environment, const QStringList& arguments,
+                 const QString& program) {
+    m_process.setProcessEnvironment(programEnvironment(home, environment));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(home + QStringLiteral("/penwick.log"), QIODevice::Append);
-    m_process.start(QStringLiteral(PENWICK_BINARY), arguments);
+    m_process.start(program, arguments);
     m_process.waitForStarted(10000);
 }
 
@@ -79,7 +96,7 @@ bool Penwick::diedFrom(int signal, int timeoutMs) {
            m_process.exitStatus() == QProcess::CrashExit && m_process.exitCode() == signal;
 }
 
-Desk::Desk(QString home) : m_home(std::move(home)) {
+Desk::Desk(QString home) : m_home(std::move(home)), m_program(Penwick::builtProgram()) {
     for (const char* folder : {"home", "config/Penwick", "data", "cache", "runtime"})
         QDir().mkpath(path(QString::fromLatin1(folder)));
     QFile::setPermissions(path(QStringLiteral("runtime")),
@@ -88,8 +105,24 @@ Desk::Desk(QString home) : m_home(std::move(home)) {
 
 void Desk::start(const QStringList& environment, const QStringList& arguments) {
     m_reader.reset();
-    m_penwick = std::make_unique<Penwick>(m_home, environment, arguments);
+    m_penwick = std::make_unique<Penwick>(m_home, environment, arguments, m_program);
     m_reader = std::make_unique<ScreenReader>(m_penwick->processId());
+}
+
+int Desk::startAgain(const QStringList& arguments, const QStringList& environment, QString* output,
+                     int timeoutMs) {
+    QProcess again;
+    again.setProcessEnvironment(programEnvironment(m_home, environment));
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.start(QStringLiteral(PENWICK_BINARY), arguments);
+    const bool left = waitUntil([&] { return again.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!left) {
+        again.kill();
+        again.waitForFinished(3000);
+    }
+    if (output)
+        *output = QString::fromUtf8(again.readAll());
+    return left && again.exitStatus() == QProcess::NormalExit ? again.exitCode() : -1;
 }
 
 void Desk::setPreference(const QString& key, const std::optional<bool>& value) {
@@ -136,17 +169,46 @@ bool Desk::quit() {
 }
 
 bool Desk::raise() {
+    const quint64 window = mainWindow();
+    if (!window)
+        return false;
+    xdotool({QStringLiteral("windowraise"), QString::number(window)});
+    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                    QString::number(window)}) == 0;
+}
+
+quint64 Desk::mainWindow() const {
     QProcess search;
     search.start(QStringLiteral("xdotool"),
                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                   QStringLiteral("--pid"), QString::number(m_penwick->processId()),
                   QStringLiteral("--name"), QStringLiteral("^Penwick$")});
     waitUntil([&] { return search.state() == QProcess::NotRunning; });
-    const QString window = QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0);
-    if (window.isEmpty())
-        return false;
-    xdotool({QStringLiteral("windowraise"), window});
-    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) == 0;
+    // The search also finds the program's other windows whose class is "Penwick" (a dialog of
+    // its own); only the one titled so is the main window.
+    for (const QString& id : QString::fromUtf8(search.readAllStandardOutput()).split('\n')) {
+        QProcess name;
+        name.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id});
+        waitUntil([&] { return name.state() == QProcess::NotRunning; });
+        if (name.readAllStandardOutput().trimmed() == "Penwick")
+            return id.toULongLong();
+    }
+    return 0;
+}
+
+void Desk::closeWindow(quint64 window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, Window(window), False, NoEventMask, &event);
+    XCloseDisplay(display);
 }
 
 bool Desk::showsText(const QString& role, const QString& name, const QString& text,

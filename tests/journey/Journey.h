@@ -35,11 +35,14 @@ private:
     quint16 m_port = 0;
 };
 
-// The program itself, on the folders under `home`; `environment` entries ("NAME=value") are added
-// to the session's.
+// The program at `program`, on the folders under `home`; `environment` entries ("NAME=value") are
+// added to the session's.
 class Penwick {
 public:
-    Penwick(const QString& home, const QStringList& environment, const QStringList& arguments);
+    Penwick(const QString& home, const QStringList& environment, const QStringList& arguments,
+            const QString& program = builtProgram());
+    // The build tree's program.
+    static QString builtProgram();
     ~Penwick();
 
     qint64 processId() const { return m_process.processId(); }
@@ -59,7 +62,15 @@ public:
     // Folders under `home`, which must exist.
     explicit Desk(QString home);
 
+    // The program `start` runs: the build tree's unless a journey runs another copy of it.
+    void setProgram(QString program) { m_program = std::move(program); }
+
     void start(const QStringList& environment = {}, const QStringList& arguments = {});
+    // The program started once more on these folders, as a launcher or a desktop's shortcut
+    // starts it while it runs, waited for until it leaves: its exit code, or -1 when it was
+    // still running after `timeoutMs` (then it is ended). `output` gets what it printed.
+    int startAgain(const QStringList& arguments, const QStringList& environment = {},
+                   QString* output = nullptr, int timeoutMs = 15000);
     void stop() {
         m_reader.reset();
         m_penwick.reset();
@@ -81,6 +92,10 @@ public:
     bool quit();
     // Raises and focuses the program's main window, so that clicks land on it.
     bool raise();
+    // The program's main window while it shows; 0 when it does not.
+    quint64 mainWindow() const;
+    // Closes `window` as a window manager's close button does (WM_DELETE_WINDOW).
+    static void closeWindow(quint64 window);
 
     // The showing element of `role` whose name starts with `name` and whose text holds `text`.
     bool showsText(const QString& role, const QString& name, const QString& text,
@@ -107,6 +122,7 @@ private:
     void writePreference(const QString& key, const QJsonObject& value);
 
     QString m_home;
+    QString m_program;
     std::unique_ptr<Penwick> m_penwick;
     std::unique_ptr<ScreenReader> m_reader;
 };

@@ -18,8 +18,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <X11/Xlib.h>
-
 #include <csignal>
 
 namespace penwick::test {
@@ -46,32 +44,6 @@ protected:
         return screen().waitGone(QStringLiteral("filler"), QStringLiteral("Template Quick Paste"));
     }
 
-    // The main window, when it shows; 0 when it does not.
-    quint64 mainWindow() {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--pid"), QString::number(desk().program().processId()),
-                      QStringLiteral("--name"), QStringLiteral("^Penwick$")});
-        waitUntil([&] { return search.state() == QProcess::NotRunning; });
-        return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).toULongLong();
-    }
-
-    // What the window manager's close button sends: WM_DELETE_WINDOW.
-    static void closeWindow(quint64 window) {
-        Display* display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = Window(window);
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, Window(window), False, NoEventMask, &event);
-        XCloseDisplay(display);
-    }
-
     QString log() const {
         QFile file(desk().path(QStringLiteral("penwick.log")));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -88,8 +60,8 @@ TEST_F(ShellJourney, TrayItemClickAndMenu) {
     ASSERT_EQ(m_tray.ownerOf(m_item), desk().program().processId());
 
     // The menu a panel shows under the item.
-    const QString openHelper = QStringLiteral("Open HelperWick (\u2325Space)");
-    const QString closeHelper = QStringLiteral("Close HelperWick (\u2325Space)");
+    const QString openHelper = QStringLiteral("Open HelperWick (Alt+Space)");
+    const QString closeHelper = QStringLiteral("Close HelperWick (Alt+Space)");
     EXPECT_EQ(menuLabels(), QStringList({openHelper, QStringLiteral("Open Penwick"),
                                          QStringLiteral("-"), QStringLiteral("Quit Penwick")}));
 
@@ -138,15 +110,16 @@ TEST_F(ShellJourney, TrayItemClickAndMenu) {
 
     // The main window closed the way a window manager closes it: the program stays in the tray,
     // and Open Penwick brings the window back on the library.
-    const quint64 window = mainWindow();
+    const quint64 window = desk().mainWindow();
     ASSERT_NE(window, 0u);
-    closeWindow(window);
-    ASSERT_TRUE(waitUntil([&] { return mainWindow() == 0; })) << "the window did not close";
+    Desk::closeWindow(window);
+    ASSERT_TRUE(waitUntil([&] { return desk().mainWindow() == 0; })) << "the window did not close";
     pause(500);
     EXPECT_TRUE(desk().running()) << "closing the window ended the program";
     screenshot(QStringLiteral("4-window-closed"));
     ASSERT_TRUE(TrayWatcher::clickMenuRow(m_item, QStringLiteral("Open Penwick")));
-    ASSERT_TRUE(waitUntil([&] { return mainWindow() != 0; })) << "Open Penwick showed no window";
+    ASSERT_TRUE(waitUntil([&] { return desk().mainWindow() != 0; }))
+        << "Open Penwick showed no window";
     EXPECT_TRUE(screen().find(ListItem, QStringLiteral("Greetings")));
     screenshot(QStringLiteral("5-open-penwick"));
 

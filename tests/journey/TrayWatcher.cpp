@@ -19,6 +19,12 @@ bool TrayWatcher::publish() {
            bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
+void TrayWatcher::withdraw() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+}
+
 void TrayWatcher::RegisterStatusNotifierItem(const QString& service) {
     // An item names either its bus name or, when it registers under its unique name, its path.
     const QString item = service.startsWith('/') ? message().service() : service;

@@ -19,6 +19,9 @@ class TrayWatcher final : public QObject, protected QDBusContext {
 public:
     // Takes the watcher's name on the session bus; false when another holds it.
     bool publish();
+    // Gives the name back: the desktop then has no tray, as GNOME has none without an
+    // extension.
+    void withdraw();
 
     bool isHostRegistered() const { return true; }
     int protocolVersion() const { return 0; }

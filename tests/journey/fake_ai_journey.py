@@ -1,14 +1,33 @@
 #!/usr/bin/env python3
-# A loopback stand-in for an OpenAI-compatible chat endpoint, for the dictation and styles
-# journeys. Usage: fake_ai_journey.py <port> <log file>
-# A request carrying audio is a transcription and gets a fixed transcript; a request holding
-# numbered writing examples asks for a style's name and gets one; a styled rewrite of a transcript
-# answers in the voice of whichever journey sample it was given; any other gets a short draft.
-# Every request is logged with its kind and the start of its text.
-import json, sys
+# A loopback stand-in for an OpenAI-compatible chat endpoint and speech-to-text endpoint, for the
+# dictation and styles journeys. Usage: fake_ai_journey.py <port> <log file>
+# POST /v1/audio/transcriptions (a multipart form with the recording as "file", as whisper.cpp's
+# server and LocalAI take it) gets a fixed transcript; so does a chat request carrying audio. A
+# chat request holding numbered writing examples asks for a style's name and gets one; a styled
+# rewrite of a transcript answers in the voice of whichever journey sample it was given; any other
+# gets a short draft. Every request is logged with its kind and the start of its text.
+# While the file "<log file>.fail" holds a number above zero, each transcription is answered with
+# HTTP 500 and the number counts down.
+import json, os, sys
+from email.parser import BytesParser
+from email.policy import default as email_policy
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOG = open(sys.argv[2], 'a')
+FAILURES = sys.argv[2] + '.fail'
+
+
+def take_failure():
+    try:
+        with open(FAILURES) as f:
+            left = int(f.read().strip() or 0)
+    except (OSError, ValueError):
+        return False
+    if left <= 0:
+        return False
+    with open(FAILURES, 'w') as f:
+        f.write(str(left - 1))
+    return True
 TRANSCRIPT = 'Thanks for waiting, your parcel left our warehouse this morning.'
 # A style's name follows what its samples say, so two channels' styles are told apart.
 STYLE_NAMES = [('parcel', 'Warm Support Replies'), ('release', 'Crisp Team Updates')]
@@ -24,8 +43,33 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def answer(self, status, reply):
+        data = json.dumps(reply).encode()
+        self.send_response(status)
+        self.send_header('Content-Type', 'application/json')
+        self.send_header('Content-Length', str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def transcription(self, raw):
+        form = BytesParser(policy=email_policy).parsebytes(
+            b'Content-Type: ' + self.headers.get('Content-Type', '').encode() + b'\r\n\r\n' + raw)
+        parts = {p.get_param('name', header='content-disposition'): p for p in form.iter_parts()}
+        audio = parts['file'].get_payload(decode=True) if 'file' in parts else b''
+        if not audio:
+            return self.answer(400, {'error': {'message': "no 'file' field in the request"}})
+        kind = parts['file'].get_content_type()
+        if take_failure():
+            print('REQUEST transcription failed', len(audio), kind, file=LOG, flush=True)
+            return self.answer(500, {'error': {'message': 'the model crashed'}})
+        print('REQUEST transcription', len(audio), kind, file=LOG, flush=True)
+        self.answer(200, {'text': TRANSCRIPT})
+
     def do_POST(self):
-        body = json.loads(self.rfile.read(int(self.headers.get('Content-Length', 0))) or b'{}')
+        raw = self.rfile.read(int(self.headers.get('Content-Length', 0)))
+        if self.path.endswith('/audio/transcriptions'):
+            return self.transcription(raw)
+        body = json.loads(raw or b'{}')
         audio, texts = False, []
         for message in body.get('messages', []):
             content = message.get('content')
@@ -50,16 +94,12 @@ class Handler(BaseHTTPRequestHandler):
         else:
             kind, answer = 'text', DRAFT
         print('REQUEST', kind, json.dumps(joined)[:2000], file=LOG, flush=True)
-        reply = {'id': 'chatcmpl-1', 'object': 'chat.completion', 'model': body.get('model', 'x'),
-                 'choices': [{'index': 0, 'finish_reason': 'stop',
-                              'message': {'role': 'assistant', 'content': answer}}],
-                 'usage': {'prompt_tokens': 7, 'completion_tokens': 2, 'total_tokens': 9}}
-        data = json.dumps(reply).encode()
-        self.send_response(200)
-        self.send_header('Content-Type', 'application/json')
-        self.send_header('Content-Length', str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+        self.answer(200, {'id': 'chatcmpl-1', 'object': 'chat.completion',
+                          'model': body.get('model', 'x'),
+                          'choices': [{'index': 0, 'finish_reason': 'stop',
+                                       'message': {'role': 'assistant', 'content': answer}}],
+                          'usage': {'prompt_tokens': 7, 'completion_tokens': 2,
+                                    'total_tokens': 9}})
 
 
 ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), Handler).serve_forever()

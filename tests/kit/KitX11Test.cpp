@@ -206,7 +206,8 @@ TEST_F(MenuOnX11, EscapeClosesItWhileTheFieldKeepsFocusAndOtherKeys) {
 
 TEST_F(MenuOnX11, ARightClickOnACardOpensItsMenuAtThePointer) {
     auto* card = new QLineEdit(QStringLiteral("card"), window.get());
-    card->setGeometry(200, 120, 120, 40);
+    // Near the window's left edge, where the menu has room to hang from the pointer inside it.
+    card->setGeometry(20, 120, 120, 40);
     card->show();
     int rightClicks = 0;
     PWRightClickOverlay::install(card, [&] {

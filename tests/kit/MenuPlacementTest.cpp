@@ -106,4 +106,35 @@ TEST(MenuPlacement, HangsFromThePointerOrStandsOnIt) {
               QPoint(2000, 700));
 }
 
+// A menu opened over a window stays inside it wherever it fits there; where the window cannot
+// hold it along one axis, that axis follows the screen as before.
+TEST(MenuPlacement, StaysInsideTheWindowItOpensOver) {
+    const QRect window(200, 100, 1120, 720); // right edge 1320, bottom 820
+    struct WindowCase {
+        const char* name;
+        QRect anchor;
+        QSize size;
+        QRect window;
+        QPoint expected;
+    };
+    const WindowCase cases[] = {
+        {"inside, as it was", QRect(400, 200, 30, 30), QSize(200, 100), window, QPoint(400, 230)},
+        {"near the window's right edge: ends there", QRect(1280, 140, 30, 30), QSize(200, 100),
+         window, QPoint(1120, 170)},
+        {"near the window's bottom: flipped above", QRect(400, 780, 30, 30), QSize(200, 100),
+         window, QPoint(400, 680)},
+        {"wider than the window: the screen holds it", QRect(1280, 140, 30, 30), QSize(1200, 100),
+         window, QPoint(720, 170)},
+        {"a window past the screen's edge: the part on the screen", QRect(1880, 140, 30, 30),
+         QSize(200, 100), QRect(1000, 100, 1120, 720), QPoint(1720, 170)},
+    };
+    for (const WindowCase& c : cases) {
+        EXPECT_EQ(MenuPlacement::below(c.anchor, c.size, {kLeft}, kLeft, c.window), c.expected)
+            << c.name;
+    }
+    EXPECT_EQ(MenuPlacement::atPointer(QPoint(1300, 400), QSize(200, 300), {kLeft}, kLeft, window),
+              QPoint(1120, 400))
+        << "a right-click near the window's edge";
+}
+
 } // namespace

@@ -7,10 +7,12 @@
 #include "model/TemplateCategory.h"
 #include "model/TemplateTranslation.h"
 #include "model/TemplateVersion.h"
+#include "platform/store/StoreError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -73,6 +75,7 @@ TEST_F(StoreContainer, FirstStartCreatesTheFolderAndTheStoreFile) {
     {
         OpenedStore opened = WorkspaceManager::makeModelContainer(path);
         EXPECT_FALSE(opened.isTemporary);
+        EXPECT_FALSE(opened.problem);
         opened.container->mainContext().insert(
             Template::create(QStringLiteral("kept"), {}, 0, 0, 0, nullptr, std::nullopt));
         opened.container->mainContext().save();
@@ -127,6 +130,11 @@ TEST_F(StoreContainer, UnreadableFileFallsBackToMemoryAndIsLeftAlone) {
     ASSERT_TRUE(opened.container);
     EXPECT_TRUE(opened.isTemporary);
     EXPECT_TRUE(opened.container->configuration().isStoredInMemoryOnly);
+    // The fallback is never silent: it says why, so the user can be told where the file is.
+    ASSERT_TRUE(opened.problem);
+    EXPECT_EQ(opened.problem->kind, StoreOpenProblem::Kind::damaged);
+    EXPECT_EQ(opened.problem->path, path);
+    EXPECT_TRUE(opened.problem->explanation().contains(path));
     opened.container->mainContext().insert(
         Template::create(QStringLiteral("lost"), {}, 0, 0, 0, nullptr, std::nullopt));
     opened.container->mainContext().save();
@@ -140,6 +148,94 @@ TEST_F(StoreContainer, UnreadableFileFallsBackToMemoryAndIsLeftAlone) {
         "ModelContainer creation failed — falling back to in-memory. User data is preserved on "
         "disk.")));
     EXPECT_TRUE(lines[0].contains(QStringLiteral("dbPath=") + path));
+}
+
+// Each cause says what happened, names the file and what the user can do; only a damaged file
+// may be set aside for a new library, as one in use or unreadable opens again once the cause is
+// gone.
+TEST_F(StoreContainer, EveryOpenProblemNamesTheFileAndWhatToDo) {
+    struct Case {
+        StoreError error;
+        StoreOpenProblem::Kind kind;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{StoreError::IncompatibleStore, "file is not a database"},
+         StoreOpenProblem::Kind::damaged,
+         "damaged"},
+        {{StoreError::NewerStore, "v2"}, StoreOpenProblem::Kind::newerVersion, "Update Penwick"},
+        {{StoreError::Busy, "database is locked"},
+         StoreOpenProblem::Kind::inUse,
+         "another Penwick"},
+        {{StoreError::ReadOnly, "readonly"}, StoreOpenProblem::Kind::unreadable, "written to"},
+        {{StoreError::OpenFailed, "unable to open"},
+         StoreOpenProblem::Kind::unreadable,
+         "written to"},
+    };
+    for (const Case& c : cases) {
+        const StoreOpenProblem problem{
+            StoreOpenProblem::kindOf(c.error),
+            QStringLiteral("/home/ann/.local/share/Penwick/penwick.store"), c.error.detail()};
+        EXPECT_EQ(problem.kind, c.kind) << c.says;
+        EXPECT_TRUE(problem.explanation().contains(problem.path)) << c.says;
+        EXPECT_TRUE(problem.explanation().contains(QString::fromUtf8(c.says))) << c.says;
+        EXPECT_TRUE(problem.explanation().contains(QStringLiteral("nothing you change is kept")));
+        EXPECT_FALSE(problem.explanation().contains(c.error.detail())) << "engine words shown";
+        EXPECT_EQ(problem.canStartNewLibrary(), c.kind == StoreOpenProblem::Kind::damaged);
+    }
+}
+
+// Setting a damaged library aside moves the file with its write-ahead log under a new name in the
+// same folder, never over an existing file, so the next open starts an empty library and the
+// damaged bytes are still there.
+TEST_F(StoreContainer, ADamagedLibraryIsSetAsideWithItsJournalAndNeverOverwritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("penwick.store"));
+    const QDateTime when(QDate(2025, 3, 4), QTime(5, 6, 7));
+    const QString first = path + QStringLiteral(".damaged-20250304-050607");
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(first, "an earlier damaged library");
+    write(path, QByteArray(4096, '\x7f'));
+    write(path + QStringLiteral("-wal"), "log of the damaged library");
+
+    const std::optional<QString> aside = WorkspaceManager::setAsideDamagedStore(path, when);
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(*aside, first + QStringLiteral("-2"));
+    const auto read = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read(first), "an earlier damaged library");
+    EXPECT_EQ(read(*aside), QByteArray(4096, '\x7f'));
+    EXPECT_EQ(read(*aside + QStringLiteral("-wal")), "log of the damaged library");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+
+    OpenedStore fresh = WorkspaceManager::makeModelContainer(path);
+    EXPECT_FALSE(fresh.isTemporary);
+    EXPECT_FALSE(fresh.problem);
+}
+
+TEST_F(StoreContainer, ALibraryThatCannotBeMovedStaysWhereItIs) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/penwick.store");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("damaged");
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    if (QFileInfo(folder).isWritable())
+        GTEST_SKIP() << "running as a user whom permissions do not stop";
+    EXPECT_FALSE(WorkspaceManager::setAsideDamagedStore(path, QDateTime::currentDateTime()));
+    EXPECT_TRUE(QFile::exists(path));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

@@ -179,11 +179,17 @@ TEST_F(WorkspaceManagerTest, TemporaryStoreIsSeededAndReported) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, '\x7f'));
     file.close();
-    auto manager = makeManager(WorkspaceManager::makeModelContainer(path));
+    OpenedStore opened = WorkspaceManager::makeModelContainer(path);
+    // What the user is told at start (see LibraryOpening): why, and where the file is kept.
+    ASSERT_TRUE(opened.problem);
+    EXPECT_EQ(opened.problem->kind, StoreOpenProblem::Kind::damaged);
+    EXPECT_TRUE(opened.problem->explanation().contains(path));
+    auto manager = makeManager(std::move(opened));
     EXPECT_TRUE(manager->storeIsTemporary());
     EXPECT_TRUE(manager->property("storeIsTemporary").toBool());
     EXPECT_EQ(store(*manager).seeds, 1);
-    EXPECT_FALSE(WorkspaceManager::storeWarningMessage().isEmpty());
+    EXPECT_TRUE(
+        WorkspaceManager::storeWarningMessage().startsWith("Nothing you change now is kept"));
 }
 
 TEST_F(WorkspaceManagerTest, SwitchRefusesOrganizationWorkspaces) {

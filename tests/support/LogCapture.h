@@ -41,6 +41,16 @@ public:
         return false;
     }
 
+    // Whether a line of `type` in `category` contains `text`.
+    bool containsAt(LogType type, const QString& text, const QString& category) const {
+        for (const LogEntry& entry : entries()) {
+            if (entry.type == type && entry.category == category && entry.message.contains(text)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // How many lines of any category contain `text`.
     int count(const QString& text) const {
         int n = 0;

@@ -8,7 +8,9 @@
 //   caret <n>       -> "ok": puts the caret at n, nothing selected
 //   copy <text>     -> "ok": puts <text> on the clipboard as plain text
 //   copyimage <text> -> "ok": puts <text> and a small PNG image on the clipboard
-//   clipboard       -> "clipboard <formats joined by ,>|<plain text>"
+//   clipboard       -> "clipboard <formats joined by ,>|<plain text, newlines as \n>"
+//   primary         -> "primary <plain text of the PRIMARY selection>"
+//   copyprimary <text> -> "ok": puts <text> on PRIMARY, as selecting it would
 //   focus           -> "ok": raises and focuses the window
 //   cursor          -> "cursor <x> <y> <h>": the caret rectangle's left, top, height on screen
 //   quit
@@ -136,8 +138,15 @@ int main(int argc, char** argv) {
             } else if (verb == QLatin1String("clipboard")) {
                 const QMimeData* data = QApplication::clipboard()->mimeData();
                 const QStringList formats = data ? data->formats() : QStringList();
+                // One line however many the text holds, as "text" does.
                 answer(QStringLiteral("clipboard ") + formats.join(QLatin1Char(',')) + '|' +
-                       (data ? data->text() : QString()));
+                       (data ? data->text() : QString()).replace(QLatin1Char('\n'), "\\n"));
+            } else if (verb == QLatin1String("copyprimary")) {
+                QApplication::clipboard()->setText(rest, QClipboard::Selection);
+                answer(QStringLiteral("ok"));
+            } else if (verb == QLatin1String("primary")) {
+                answer(QStringLiteral("primary ") +
+                       QApplication::clipboard()->text(QClipboard::Selection));
             } else if (verb == QLatin1String("focus")) {
                 field->raise();
                 field->activateWindow();

@@ -11,6 +11,8 @@
 
 #include "ai/AITestSupport.h"
 #include "platform/ai/EventLoopSpin.h"
+#include "platform/ai/FakeTranscriptionServer.h"
+#include "platform/ai/SpeechToTextModel.h"
 #include "platform/audio/AudioTestSignals.h"
 
 #include <QJsonObject>
@@ -71,9 +73,10 @@ TEST_F(VoiceTranscriptionServiceTest, TheGatewayReceivesExactlyTheTwoAudioInputs
     const Decoded decoded = decodeBytes(sent);
     EXPECT_EQ(decoded.sampleRate, 48000);
     EXPECT_NEAR(double(decoded.samples.size()), 48000.0, 64.0);
-    EXPECT_TRUE(log.contains("VoiceTranscriptionService: sending audio to Gemini {bytes=" +
-                             QString::number(recording.size()) +
-                             ", replyMode=false, withStyle=false}"));
+    // The host the recording goes to, whichever it is; never a vendor's name.
+    EXPECT_TRUE(log.contains(
+        "VoiceTranscriptionService: sending audio {bytes=" + QString::number(recording.size()) +
+        ", host=" + ai.audioRecipient().host + ", replyMode=false, withStyle=false}"));
     EXPECT_TRUE(log.contains("VoiceTranscriptionService: transcription received {textLength=15}"));
 }
 
@@ -96,7 +99,8 @@ TEST_F(VoiceTranscriptionServiceTest, FailuresArriveAsTranscriptionErrorsAfterOn
     ASSERT_TRUE(refused->errorAs<VoiceTranscriptionError>());
     EXPECT_EQ(refused->errorAs<VoiceTranscriptionError>()->kind(),
               VoiceTranscriptionError::Kind::consentRequired);
-    EXPECT_TRUE(log.contains("bytes=3, replyMode=true, withStyle=false"));
+    EXPECT_TRUE(log.contains("bytes=3, host=" + refusing.audioRecipient().host +
+                             ", replyMode=true, withStyle=false"));
 }
 
 TEST(VoiceTranscriptionErrorTest, EachAIErrorMapsToItsTranscriptionError) {
@@ -172,4 +176,41 @@ TEST_F(VoiceTranscriptionServiceTest, TheStrategyStopsItsRecordingAndTranscribes
     EXPECT_EQ(orphaned->errorAs<VoiceTranscriptionError>()->failureMessage(),
               "Audio capture service unavailable");
     EXPECT_EQ(received.size(), 1);
+}
+
+// With a speech-to-text endpoint beside the backend, the recording reaches it as a 16 kHz mono
+// 16-bit WAV file in a multipart form, which whisper.cpp's server reads without converting, and
+// the backend is sent nothing.
+TEST_F(VoiceTranscriptionServiceTest, ASpeechEndpointGetsTheRecordingAsSixteenKilohertzWav) {
+    FakeTranscriptionServer whisper;
+    whisper.answer = [](const FakeTranscriptionServer::Upload&) {
+        return FakeTranscriptionServer::text(QStringLiteral("Hello there."));
+    };
+    ai.setSpeechModel(std::make_shared<SpeechToTextModel>(
+        SpeechToTextModel::Config{QUrl(whisper.baseURL()),
+                                  {},
+                                  []() -> Task<std::optional<QString>> { co_return std::nullopt; }},
+        scheduler));
+    ai.acceptConsent();
+    VoiceTranscriptionService speech{ai, normalization.normalizer(),
+                                     normalization.speechConverter()};
+    const QByteArray recording = encodeM4a(sine(48000, 48000, 440, 0.5F), 48000);
+    const auto out = runToEnd(speech.transcribe(recording, false));
+    ASSERT_TRUE(out->value) << (out->error ? "failed" : "unfinished");
+    EXPECT_EQ(*out->value, "Hello there.");
+    EXPECT_TRUE(received.isEmpty());
+    ASSERT_EQ(whisper.uploads().size(), 1);
+    const FakeTranscriptionServer::Upload& upload = whisper.uploads().first();
+    EXPECT_EQ(upload.contentType, "audio/wav");
+    const QByteArray& wav = upload.audio;
+    ASSERT_GT(wav.size(), 44);
+    const auto u16 = [&wav](int at) { return quint16(uchar(wav[at]) | uchar(wav[at + 1]) << 8); };
+    const auto u32 = [&](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    EXPECT_EQ(wav.left(4), "RIFF");
+    EXPECT_EQ(u16(20), 1) << "not PCM";
+    EXPECT_EQ(u16(22), 1) << "not mono";
+    EXPECT_EQ(u32(24), 16000u);
+    EXPECT_EQ(u16(34), 16);
+    EXPECT_NEAR(double(u32(40)) / 2, 16000.0, 64.0) << "one second of sound";
+    EXPECT_TRUE(log.contains("host=" + ai.audioRecipient().host));
 }

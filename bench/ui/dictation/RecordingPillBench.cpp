@@ -37,8 +37,7 @@ void BM_RecordingPillCpuShare(benchmark::State& bench) {
     UserDefaults defaults;
     for (auto _ : bench) {
         TranscribeState state(scheduler);
-        PWTranscribePanel panel({scheduler, defaults, [] { return false; }}, state, std::nullopt,
-                                [] {});
+        PWTranscribePanel panel({scheduler, defaults, [] { return false; }}, state, std::nullopt);
         panel.showCentered(0.78);
         runFor(500); // the fade-in and first paints are not the steady cost
         double elapsed = 0;

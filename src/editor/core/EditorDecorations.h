@@ -24,6 +24,9 @@ struct Decoration {
     QColor background;
     // The characters' colour; invalid for none.
     QColor foreground;
+    // A dashed outline around the box, which is then drawn 2 points wider than the text on
+    // each side and 1 point taller at the top and bottom; invalid for none.
+    QColor outline;
 
     friend bool operator==(const Decoration&, const Decoration&) = default;
 };

@@ -30,6 +30,10 @@ public:
     virtual ~ImageInsertion() = default;
     // Checks the image and inserts it at the selection.
     virtual bool insertImage(const QImage& image, EditorContext& context) = 0;
+    // Encoded bytes and image files: checked by their size and header before anything decodes,
+    // refused with a word to the user (too large, unreadable), else inserted at the selection.
+    virtual bool insertImageData(const QByteArray& data, EditorContext& context) = 0;
+    virtual bool insertImageFile(const QString& path, EditorContext& context) = 0;
 };
 
 // An extension that may refuse an edit before it reaches the document (a length cap). The text

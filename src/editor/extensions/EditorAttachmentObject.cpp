@@ -57,7 +57,7 @@ void EditorAttachmentObject::install(QTextDocument* document) {
 
 QSizeF EditorAttachmentObject::sizeFor(const TextAttachment& attachment, double textWidth) {
     if (attachment.kind == HorizontalRuleExtension::attachmentKind)
-        return {std::max(textWidth - 4, 1.0), ruleHeight};
+        return {std::clamp(textWidth - 4, 1.0, ruleWidth), ruleHeight};
     if (attachment.kind == TableExtension::attachmentKind) {
         if (const auto model = TableModel::decode(attachment.contents))
             return TableGridGeometry::of(*model).size;
@@ -110,8 +110,15 @@ void EditorAttachmentObject::drawObject(QPainter* painter, const QRectF& rect, Q
     if (!attachment)
         return;
     if (attachment->kind == HorizontalRuleExtension::attachmentKind) {
-        const double y = rect.center().y();
-        painter->fillRect(QRectF(rect.left(), y - 0.5, rect.width(), 1), colorFromHex(u"D1D1D6"));
+        // A 1-point line, 16 points clear of either end of its cell.
+        const QRectF line(rect.left() + 16, std::round(rect.center().y() - 0.5),
+                          std::max(rect.width() - 32, 1.0), 1);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colorFromHex(u"D2D2D7"));
+        painter->drawRoundedRect(line, 0.5, 0.5);
+        painter->restore();
     } else if (attachment->kind == TableExtension::attachmentKind) {
         painter->save();
         painter->translate(rect.topLeft());

@@ -11,8 +11,8 @@ class QTextDocument;
 
 namespace penwick {
 
-// Lays out and draws the editor's attachments in a live QTextDocument: horizontal rules across
-// the text width, table grids, images scaled into their box. Other kinds keep their display
+// Lays out and draws the editor's attachments in a live QTextDocument: horizontal rules in a
+// cell of their own, table grids, images scaled into their box. Other kinds keep their display
 // size and draw nothing.
 //
 // An image is drawn only when its encoded bytes and the pixel size in its header are within the
@@ -22,7 +22,9 @@ class EditorAttachmentObject final : public QObject, public QTextObjectInterface
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    static constexpr double ruleHeight = 17;
+    // A rule's cell; narrower only where the text is.
+    static constexpr double ruleWidth = 400;
+    static constexpr double ruleHeight = 20;
     static constexpr qsizetype defaultImageCacheBytes = 64 * 1024 * 1024;
 
     explicit EditorAttachmentObject(QObject* parent = nullptr,

@@ -162,19 +162,24 @@ void ImageExtension::insertImageFromFile(EditorContext& context) {
     const auto path = onChooseImageFile();
     if (!path)
         return;
-    const QString fileName = QFileInfo(*path).fileName();
-    const ImageValidationResult result = validateImageFile(*path);
+    insertImageFile(*path, context);
+}
+
+bool ImageExtension::insertImageFile(const QString& path, EditorContext& context) {
+    if (!context.textStorage())
+        return false;
+    const QString fileName = QFileInfo(path).fileName();
+    const ImageValidationResult result = validateImageFile(path);
     if (!result.isValid()) {
         refuse(result, QStringLiteral("Image insertion blocked (file validation)"), fileName);
-        return;
+        return false;
     }
-    const QImage image(*path);
+    const QImage image(path);
     if (image.isNull()) {
-        Log::warning(Log::Category::editor, QStringLiteral("Failed to load image file"),
-                     {{QStringLiteral("url"), fileName}});
-        return;
+        refuse(unreadable(), QStringLiteral("Image insertion blocked (file validation)"), fileName);
+        return false;
     }
-    insertImage(image, context);
+    return insertImage(image, context);
 }
 
 EditorCommandMap ImageExtension::commands() {

@@ -54,7 +54,8 @@ public:
 
     bool insertImage(const QImage& image, EditorContext& context) override;
     // Encoded image bytes (pasted or dropped): checked before decoding, then inserted.
-    bool insertImageData(const QByteArray& data, EditorContext& context);
+    bool insertImageData(const QByteArray& data, EditorContext& context) override;
+    bool insertImageFile(const QString& path, EditorContext& context) override;
     void insertImageFromFile(EditorContext& context);
 
     // The host's open-file panel (images only); nothing chosen gives nothing.

@@ -1,6 +1,8 @@
 #include "editor/extensions/IndentExtension.h"
 
 #include "editor/extensions/ExtensionSupport.h"
+#include "editor/extensions/ListExtensions.h"
+#include "platform/text/TextLists.h"
 
 #include <QRegularExpression>
 
@@ -451,6 +453,74 @@ void IndentExtension::adjustIndent(EditorContext& context, double delta) {
                                    shift);
     }
     ext::changeTypingParagraphStyle(context, shift);
+}
+
+namespace {
+
+// A heading or a code block anywhere in the paragraph: a block that is no list item.
+bool holdsOtherBlock(const TextStorage& storage, TextRange paragraph) {
+    bool found = false;
+    for (const QString& key : {TextKey::Heading, TextKey::CodeBlock}) {
+        storage.enumerateAttribute(key, paragraph, [&](const QVariant& value, TextRange) {
+            found = found || value.isValid();
+            return !found;
+        });
+    }
+    return found;
+}
+
+QString markerFor(const QString& type, int level) {
+    if (type == QLatin1String("task"))
+        return TaskListExtension::uncheckedPrefix();
+    if (type == TextList::OrderedType)
+        return IndentExtension::orderedMarker(1, level);
+    return IndentExtension::bulletMarker(level);
+}
+
+} // namespace
+
+void IndentExtension::settlePastedListItems(TextStorage& storage, TextRange pasted) {
+    const qsizetype length = storage.length();
+    if (length == 0)
+        return;
+    const TextRange covered = storage.paragraphRange(pasted.clampedTo(length));
+    QList<TextRange> paragraphs;
+    const QString all = storage.string();
+    for (qsizetype at = covered.location; at < covered.end();) {
+        const TextRange paragraph = AttributedText::paragraphRange(all, {at, 0});
+        paragraphs.append(paragraph);
+        at = std::max(paragraph.end(), at + 1);
+    }
+    bool ordered = false;
+    TextEditingScope batch(storage);
+    // Last first, so a marker put in or taken out moves nothing still to be visited.
+    for (qsizetype i = paragraphs.size() - 1; i >= 0; --i) {
+        const TextRange paragraph = paragraphs.at(i);
+        if (paragraph.isEmpty())
+            continue;
+        const QString type = storage.attribute(TextKey::ListType, paragraph.location).toString();
+        if (type.isEmpty())
+            continue;
+        const std::optional<int> marker = listMarkerLength(storage, paragraph.location);
+        if (holdsOtherBlock(storage, paragraph)) {
+            for (const QString& key : {TextKey::ListLevel, TextKey::ListType, TextKey::TaskItem})
+                storage.removeAttribute(key, paragraph);
+            if (marker)
+                storage.replace({paragraph.location, *marker}, QString());
+            continue;
+        }
+        if (marker)
+            continue;
+        const int level = levelAt(storage, paragraph.location, 1);
+        TextAttributes attributes = storage.attributesAt(paragraph.location);
+        if (type == QLatin1String("task"))
+            attributes.insert(TextKey::TaskItem, false);
+        storage.replace({paragraph.location, 0},
+                        AttributedText(markerFor(type, level), attributes));
+        ordered = ordered || type == TextList::OrderedType;
+    }
+    if (ordered)
+        renumberOrderedLists(storage, covered.location);
 }
 
 } // namespace penwick

@@ -48,6 +48,11 @@ public:
     static void removeListMarker(EditorContext& context, qsizetype location);
     static void renumberOrderedLists(TextStorage& storage, qsizetype location);
     static void adjustIndent(EditorContext& context, double delta);
+    // Content pasted over `pasted` into a list item settles into whole blocks: a paragraph that
+    // took the item's list keys without a marker gets one (each pasted line an item of that
+    // list), and a heading or code block leaves the list, marker and keys, since no block is
+    // both. Ordered items are numbered again.
+    static void settlePastedListItems(TextStorage& storage, TextRange pasted);
 
     // Quoted list items keep the quote's mark and colour.
     static void restyleQuoted(TextStorage& storage, TextRange paragraph);

@@ -137,4 +137,43 @@ bool TableModel::setCellText(int row, int column, const QString& text) {
     return true;
 }
 
+namespace {
+
+bool hasTitles(const QList<TableModel::Column>& columns) {
+    return std::any_of(columns.cbegin(), columns.cend(),
+                       [](const TableModel::Column& column) { return !column.title.isEmpty(); });
+}
+
+QString htmlCell(const char* tag, const QString& text) {
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(u'\n', QStringLiteral("<br>"));
+    return QLatin1Char('<') + QLatin1String(tag) + QLatin1Char('>') + escaped +
+           QLatin1String("</") + QLatin1String(tag) + QLatin1Char('>');
+}
+
+} // namespace
+
+QString TableModel::html() const {
+    QString out = QStringLiteral("<table>");
+    if (hasTitles(columns)) {
+        out += QStringLiteral("<thead><tr>");
+        for (const Column& column : columns)
+            out += htmlCell("th", column.title);
+        out += QStringLiteral("</tr></thead>");
+    }
+    out += QStringLiteral("<tbody>");
+    for (const QList<Cell>& row : rows) {
+        out += QStringLiteral("<tr>");
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            out += htmlCell("td", i < row.size() ? row.at(i).content : QString());
+        out += QStringLiteral("</tr>");
+    }
+    return out + QStringLiteral("</tbody></table>");
+}
+
+std::optional<QString> TableModel::htmlOf(const std::optional<QByteArray>& contents) {
+    const auto table = decode(contents);
+    return table ? std::optional<QString>(table->html()) : std::nullopt;
+}
+
 } // namespace penwick

@@ -36,6 +36,12 @@ struct TableModel {
     // Nothing for absent bytes (silently) and for bytes that are not a table (logged).
     static std::optional<TableModel> decode(const std::optional<QByteArray>& data);
 
+    // The table as other programs read it: an HTML table, the column titles as its header when
+    // any is set. (Its plain form is PlainText's.)
+    QString html() const;
+    // The attachment's table in that form; nothing when it holds none.
+    static std::optional<QString> htmlOf(const std::optional<QByteArray>& contents);
+
     // The text of body cell (row, column); empty outside the table.
     QString cellText(int row, int column) const;
     // Replaces the cell with a new one holding `text`; false outside the table.

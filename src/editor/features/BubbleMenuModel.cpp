@@ -56,14 +56,16 @@ bool BubbleMenuModel::trigger(const QString& command) {
 }
 
 QRectF BubbleMenuModel::menuFrame(const QRectF& selectionRect, const QSizeF& size,
-                                  const QRectF& screen) {
+                                  const QRectF& area) {
     qreal x = selectionRect.center().x() - size.width() / 2;
     qreal y = selectionRect.top() - SelectionGap - size.height();
-    if (!screen.isValid())
+    if (!area.isValid())
         return QRectF(QPointF(x, y), size);
-    if (y < screen.top())
+    if (y < area.top())
         y = selectionRect.bottom() + SelectionGap;
-    x = std::max(screen.left(), std::min(x, screen.right() - size.width()));
+    // A selection filling the area leaves room on neither side: the menu covers some of it.
+    y = std::max(area.top(), std::min(y, area.bottom() - size.height()));
+    x = std::max(area.left(), std::min(x, area.right() - size.width()));
     return QRectF(QPointF(x, y), size);
 }
 

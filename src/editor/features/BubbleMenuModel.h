@@ -37,10 +37,11 @@ public:
     // Runs the item's command in the editor; false when it did not run.
     bool trigger(const QString& command);
 
-    // Where a menu of `size` goes for the selection's first rectangle, both in screen
-    // coordinates (y downwards): centred above the selection, or below it where the screen has
-    // no room above; kept inside `screen` sideways. An invalid `screen` keeps nothing.
-    static QRectF menuFrame(const QRectF& selectionRect, const QSizeF& size, const QRectF& screen);
+    // Where a menu of `size` goes for the selection's first rectangle, all in screen
+    // coordinates (y downwards): centred above the selection, or below it where `area` (the
+    // visible text, on the screen) has no room above; always kept inside `area`, so it never
+    // covers what lies around the text. An invalid `area` keeps nothing.
+    static QRectF menuFrame(const QRectF& selectionRect, const QSizeF& size, const QRectF& area);
 
 signals:
     void itemsChanged();

@@ -258,8 +258,7 @@ void PIIDetectionExtension::showHighlights(EditorContext& context) {
     highlights.reserve(m_detectedEntities.size());
     for (const PIIEntity& finding : std::as_const(m_detectedEntities)) {
         if (finding.range.end() <= total)
-            highlights.append(
-                {finding.range, PIICategories::highlightColor(finding.category), QColor()});
+            highlights.append({finding.range, boxFillColor(), QColor(), boxBorderColor()});
     }
     context.decorations().set(DecorationKind::personalData, highlights);
 }

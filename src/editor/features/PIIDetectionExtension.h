@@ -37,6 +37,10 @@ public:
     explicit PIIDetectionExtension(Scheduler& scheduler) : PIIDetectionExtension(scheduler, {}) {}
     ~PIIDetectionExtension() override;
 
+    // The box a finding is shown in: a pale fill, outlined with dashes.
+    static QColor boxFillColor() { return QColor::fromRgbF(1.0f, 0.96f, 0.85f, 0.35f); }
+    static QColor boxBorderColor() { return QColor::fromRgbF(0.85f, 0.65f, 0.13f, 0.8f); }
+
     QString name() const override { return QStringLiteral("piiDetection"); }
     EditorCommandMap commands() override;
     // Enabled from the start, the first scan is a full one.

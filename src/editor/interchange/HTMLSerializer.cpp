@@ -1,6 +1,8 @@
 #include "editor/interchange/HTMLSerializer.h"
 
 #include "editor/core/LinkSafety.h"
+#include "editor/extensions/TableExtension.h"
+#include "editor/extensions/TableModel.h"
 #include "platform/text/ImageLimits.h"
 
 #include <QBuffer>
@@ -43,6 +45,7 @@ struct ParagraphInfo {
     QString contentHTML;
     QString rawText;
     qint64 listLevel = 0; // 1 outermost for list and task items, else 0
+    bool isTable = false; // a paragraph holding one table and nothing else: a block of its own
 };
 
 const QString kParagraphOpen = QStringLiteral("<p style=\"font-size: 13px;\">");
@@ -156,6 +159,13 @@ std::optional<std::pair<QByteArray, QString>> webImage(const TextAttachment& att
     return std::pair{png, QStringLiteral("image/png")};
 }
 
+// A table attachment as an HTML table; empty for any other attachment.
+QString tableTag(const TextAttachment& attachment) {
+    if (attachment.kind != TableExtension::attachmentKind)
+        return {};
+    return TableModel::htmlOf(attachment.contents).value_or(QString());
+}
+
 QString imageTag(const TextAttachment& attachment) {
     if (!attachment.isImage() || attachment.contents.isEmpty())
         return {};
@@ -187,8 +197,9 @@ QString inlineHTML(const AttributedText& content) {
     for (const AttributedText::Run& run : content.runs()) {
         const TextAttributes& attributes = run.attributes;
         if (const auto attachment = TextAttr::attachment(attributes)) {
-            // One image per attachment character: equal neighbours share one run.
-            const QString tag = imageTag(*attachment);
+            // One image or table per attachment character: equal neighbours share one run.
+            const QString table = tableTag(*attachment);
+            const QString tag = table.isEmpty() ? imageTag(*attachment) : table;
             const auto count = QStringView(string)
                                    .mid(run.range.location, run.range.length)
                                    .count(AttachmentCharacter);
@@ -388,6 +399,8 @@ ParagraphInfo classify(const AttributedText& text, TextRange paragraph, Lookups&
         info.contentHTML = contentAfterMarker(body, rawText, marker->remainder, rawStart);
     } else {
         info.contentHTML = inlineHTML(body);
+        info.isTable = rawText == QString(AttachmentCharacter) &&
+                       info.contentHTML.startsWith(QLatin1String("<table>"));
     }
     return info;
 }
@@ -463,7 +476,9 @@ QString serialize(const AttributedText& text, const DocumentAnnotations& annotat
             break;
         }
         case Kind::paragraph:
-            if (!info.contentHTML.trimmed().isEmpty())
+            if (info.isTable)
+                out += info.contentHTML + u'\n';
+            else if (!info.contentHTML.trimmed().isEmpty())
                 out += kParagraphOpen + info.contentHTML + QStringLiteral("</p>\n");
             ++index;
             break;

@@ -93,15 +93,18 @@ void BubbleMenuView::syncChecks() {
         m_buttons.at(i)->setChecked(items.at(i).isActive);
 }
 
-void BubbleMenuView::showAt(const QRectF& selectionRect) {
+void BubbleMenuView::showAt(const QRectF& selectionRect, const QRectF& area) {
     if (m_buttons.isEmpty())
         return;
     const QScreen* screen = QGuiApplication::screenAt(selectionRect.center().toPoint());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRectF area = screen ? QRectF(screen->availableGeometry()) : QRectF();
+    QRectF bounds = area;
+    if (screen)
+        bounds = bounds.isValid() ? bounds.intersected(QRectF(screen->availableGeometry()))
+                                  : QRectF(screen->availableGeometry());
     adjustSize();
-    const QRectF frame = BubbleMenuModel::menuFrame(selectionRect, sizeHint(), area);
+    const QRectF frame = BubbleMenuModel::menuFrame(selectionRect, sizeHint(), bounds);
     move(frame.topLeft().toPoint());
     show();
     raise();

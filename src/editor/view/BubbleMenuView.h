@@ -23,9 +23,9 @@ public:
 
     explicit BubbleMenuView(BubbleMenuModel& model, QWidget* parentWindow = nullptr);
 
-    // Shows the menu centred above `selectionRect` (screen coordinates), or below it where the
-    // screen has no room above.
-    void showAt(const QRectF& selectionRect);
+    // Shows the menu centred above `selectionRect`, or below it where there is no room above,
+    // inside `area` (the visible text) and the screen; all in screen coordinates.
+    void showAt(const QRectF& selectionRect, const QRectF& area);
     // The button running `command`, if the menu has one.
     QToolButton* button(const QString& command) const;
 

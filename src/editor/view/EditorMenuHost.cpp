@@ -102,7 +102,10 @@ void EditorMenuHost::showBubble(const QRectF& selectionRect) {
         m_bubble = new BubbleMenuView(m_bubbleModel, window);
     else if (m_bubble->parentWidget() != window)
         m_bubble->setParent(window, BubbleMenuView::WindowFlags);
-    m_bubble->showAt(selectionRect);
+    // The visible text is the menu's room: around it lie the find bar, the toolbar and the
+    // edges of the editor.
+    const QWidget* text = m_view->viewport();
+    m_bubble->showAt(selectionRect, QRectF(text->mapToGlobal(QPoint(0, 0)), text->size()));
 }
 
 void EditorMenuHost::hideBubble() {

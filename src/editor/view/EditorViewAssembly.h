@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace penwick {
@@ -15,6 +16,10 @@ namespace penwick {
 // draws the editor's decorations (search hits, code colours, personal data), and tables edited
 // in place. The view may be placed in a layout; whoever deletes it first (its parent or this
 // assembly) deletes it once.
+//
+// An image the editor refuses (too large, unreadable) is told to the user: by default in a
+// warning over the view's window, or through `showImageWarning` when the host sets it. The
+// "insertImage" command asks for a file with the system's file dialog.
 class EditorViewAssembly {
 public:
     using Preset = ExtensionCatalogue::Preset;
@@ -34,11 +39,18 @@ public:
     // The bubble menu, slash command panel and link popover of this editor.
     EditorMenuHost& menus() const { return *m_menus; }
 
+    // The host's way to tell a refused image (a title and a sentence); unset, a warning shows
+    // over the view's window.
+    std::function<void(const QString& title, const QString& message)> showImageWarning;
+
 private:
+    void wireImages();
+
     QPointer<WickTextView> m_view;
     QPointer<TableEditingHost> m_tableEditing;
     std::unique_ptr<EditorAssembly> m_editor;
     std::unique_ptr<EditorMenuHost> m_menus;
+    std::unique_ptr<QObject> m_wiring;
 };
 
 } // namespace penwick

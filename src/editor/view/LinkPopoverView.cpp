@@ -57,7 +57,7 @@ private:
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
-    font.setPointSizeF(10);
+    font.setPixelSize(10); // the editor screen's sizes are pixel sizes, as the kit's are
     font.setWeight(QFont::Medium);
     label->setFont(font);
     QPalette palette = label->palette();

@@ -20,9 +20,10 @@ QColor hex(const char16_t* value) {
     return colorFromHex(value);
 }
 
-QFont systemFont(double points, QFont::Weight weight = QFont::Normal) {
+// The editor screen's sizes are pixel sizes, as the design kit's are.
+QFont systemFont(int size, QFont::Weight weight = QFont::Normal) {
     QFont font = QApplication::font();
-    font.setPointSizeF(points);
+    font.setPixelSize(size);
     font.setWeight(weight);
     return font;
 }

@@ -19,9 +19,10 @@ QColor hex(const char* text) {
     return colorFromHex(QString::fromLatin1(text));
 }
 
-QFont sized(const QWidget& widget, qreal points, QFont::Weight weight = QFont::Normal) {
+// The editor screen's sizes are pixel sizes, as the design kit's are.
+QFont sized(const QWidget& widget, int size, QFont::Weight weight = QFont::Normal) {
     QFont font = widget.font();
-    font.setPointSizeF(points);
+    font.setPixelSize(size);
     font.setWeight(weight);
     return font;
 }

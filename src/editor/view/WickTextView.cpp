@@ -7,6 +7,7 @@
 #include "editor/core/LinkSafety.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/extensions/EditorAttachmentObject.h"
+#include "editor/extensions/IndentExtension.h"
 #include "editor/features/ClipboardExtension.h"
 #include "editor/features/PasteboardReader.h"
 #include "logging/Log.h"
@@ -116,8 +117,9 @@ WickTextView::WickTextView(QWidget* parent)
     : QTextEdit(parent), m_storage(storageWithEditorAttachments(document())),
       m_openLink([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setAcceptRichText(true);
+    document()->setDocumentMargin(TextInset + LinePadding);
     setAccessibleName(accessibleNameText());
-    setAccessibleDescription(QStringLiteral("Rich text editor"));
+    setAccessibleDescription(roleDescription());
     connect(this, &QTextEdit::cursorPositionChanged, this, &WickTextView::syncSelectionFromView);
     connect(this, &QTextEdit::selectionChanged, this, &WickTextView::syncSelectionFromView);
     connect(m_storage.get(), &TextStorage::selectionChanged, this,
@@ -128,6 +130,7 @@ WickTextView::WickTextView(QWidget* parent)
     connect(m_storage.get(), &TextStorage::edited, this, [this] {
         if (m_undoStepDepth > 0)
             m_changedInUndoStep = true;
+        scheduleLinkLook();
     });
     installSelectionColorOverride();
 }
@@ -243,11 +246,13 @@ void WickTextView::insertText(const AttributedText& text, TextRange replacementR
 }
 
 void WickTextView::announce(const QString& message) {
-    // Qt 6.4 has no announcement event; an alert on the view carrying the message in its
-    // value is what screen readers on this platform speak.
-    setProperty("announcement", message);
-    QAccessibleEvent event(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    // Qt 6.4 has no announcement, and its bridge to the desktop's accessibility bus drops alerts:
+    // the message becomes the focused editor's description, whose change screen readers read
+    // out (the change event carries the new text). Each announcement sends it again.
+    if (message.isEmpty())
+        return;
+    m_announcing = true;
+    setAccessibleDescription(message);
 }
 
 std::optional<QRectF> WickTextView::convertFromScreen(const QRectF& rect) const {
@@ -426,6 +431,11 @@ void WickTextView::focusInEvent(QFocusEvent* event) {
 
 void WickTextView::focusOutEvent(QFocusEvent* event) {
     QTextEdit::focusOutEvent(event);
+    // The last announcement is not part of what the editor is when the user comes back to it.
+    if (m_announcing) {
+        m_announcing = false;
+        setAccessibleDescription(roleDescription());
+    }
     if (m_context)
         m_context->notifyBlur();
 }
@@ -513,7 +523,7 @@ void WickTextView::routeClipboardAction(bool cut) {
 // ---- paste
 
 bool WickTextView::canInsertFromMimeData(const QMimeData* source) const {
-    return source->hasFormat(ClipboardFormat::Own) || imageFromMimeData(*source) ||
+    return source->hasFormat(ClipboardFormat::Own) || offeredImage(*source) ||
            PasteboardReader::offersReadableContent(*source) ||
            QTextEdit::canInsertFromMimeData(source);
 }
@@ -526,6 +536,30 @@ void WickTextView::insertFromMimeData(const QMimeData* source) {
     if (!m_storage->isEditing())
         syncSelectionFromView();
     runPastePipeline(*source);
+}
+
+std::optional<WickTextView::OfferedImage> WickTextView::offeredImage(const QMimeData& data) {
+    if (data.hasUrls()) {
+        const QMimeDatabase types;
+        for (const QUrl& url : data.urls()) {
+            if (url.isLocalFile() &&
+                types.mimeTypeForFile(url.toLocalFile()).name().startsWith(QLatin1String("image/")))
+                return OfferedImage{url.toLocalFile(), {}};
+        }
+    }
+    for (const char* format : {"image/png", "image/tiff"}) {
+        if (QByteArray bytes = data.data(QLatin1String(format)); !bytes.isEmpty())
+            return OfferedImage{{}, std::move(bytes)};
+    }
+    return std::nullopt;
+}
+
+bool WickTextView::insertOfferedImage(const OfferedImage& image) {
+    ImageInsertion* images = m_context ? m_context->imageExtension() : nullptr;
+    if (!images)
+        return false;
+    return image.path.isEmpty() ? images->insertImageData(image.bytes, *m_context)
+                                : images->insertImageFile(image.path, *m_context);
 }
 
 std::optional<QImage> WickTextView::imageFromMimeData(const QMimeData& data) {
@@ -555,10 +589,9 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
         pasteInternal(source, total);
         return;
     }
-    if (const auto image = imageFromMimeData(source)) {
+    if (const auto image = offeredImage(source)) {
         // An editor without images takes nothing rather than some other flavour of the image.
-        if (auto* images = m_context->imageExtension())
-            images->insertImage(*image, *m_context);
+        insertOfferedImage(*image);
         return;
     }
     QElapsedTimer reading;
@@ -620,7 +653,20 @@ void WickTextView::pasteContent(const AttributedText& original, const QString& s
     }
     QElapsedTimer inserting;
     inserting.start();
-    insertText(result, m_storage->selectedRange());
+    const TextRange replaced = m_storage->selectedRange();
+    const qsizetype before = m_storage->length();
+    const auto pastedLength = [&] { return m_storage->length() - (before - replaced.length); };
+    const qsizetype item = m_storage->paragraphRange({replaced.location, 0}).location;
+    const bool intoListItem =
+        item < before && m_storage->attribute(TextKey::ListType, item).isValid();
+    {
+        // Lines pasted into a list item take its list whole, or leave it: in the same edit.
+        TextEditingScope edit(*m_storage);
+        insertText(result, replaced);
+        if (intoListItem)
+            IndentExtension::settlePastedListItems(*m_storage, {replaced.location, pastedLength()});
+    }
+    m_storage->setSelectedRange({replaced.location + pastedLength(), 0});
     debug(truncated ? QStringLiteral("Paste insertion (truncated) done")
                     : QStringLiteral("Paste insertion done"),
           {{"insertMs", ms(inserting.nsecsElapsed())}, {"totalMs", ms(total.nsecsElapsed())}});
@@ -685,7 +731,7 @@ namespace {
 
 // An image drag is answered with a copy at every enter and move, read afresh each time.
 bool acceptImageDrag(QDragMoveEvent& event) {
-    if (!WickTextView::imageFromMimeData(*event.mimeData()))
+    if (!WickTextView::offeredImage(*event.mimeData()))
         return false;
     event.setDropAction(Qt::CopyAction);
     event.accept();
@@ -718,7 +764,7 @@ void WickTextView::dropEvent(QDropEvent* event) {
         QTextEdit::dropEvent(event);
         return;
     }
-    const auto image = imageFromMimeData(*data);
+    const auto image = offeredImage(*data);
     ImageInsertion* images = m_context->imageExtension();
     if (image && !images) {
         // An editor without images takes nothing, and a move must then delete nothing.
@@ -751,7 +797,7 @@ void WickTextView::dropEvent(QDropEvent* event) {
         }
         m_storage->setSelectedRange({point, 0});
         if (image)
-            images->insertImage(*image, *m_context);
+            insertOfferedImage(*image);
         else
             runPastePipeline(*data);
     }
@@ -840,7 +886,11 @@ QList<QRectF> WickTextView::lineRects(TextRange range, bool tight) const {
             if (end <= start)
                 continue;
             QRectF rect = line.rect();
-            if (tight) {
+            if (!tight) {
+                // A block's line is the text container's whole line, as wide as the text may
+                // run, indents included: a quote's stripe sits in the indent, not on the text.
+                rect.setLeft(document()->documentMargin() - LinePadding - origin.x());
+            } else {
                 const qreal left = line.cursorToX(int(start - block.position()));
                 const qreal right =
                     line.cursorToX(int(std::min(end, lineEnd - 1) - block.position()));
@@ -914,15 +964,30 @@ void WickTextView::paintBlockBackgrounds(QPainter& painter, TextRange paragraphs
 void WickTextView::paintDecorations(QPainter& painter, TextRange paragraphs) {
     if (!m_context)
         return;
-    painter.setPen(Qt::NoPen);
     // Bottom kind first, so each kind's boxes cover those below it.
     m_context->decorations().visit(paragraphs, [&](DecorationKind, const Decoration& decoration) {
-        if (!decoration.background.isValid())
+        if (!decoration.background.isValid() && !decoration.outline.isValid())
             return;
-        painter.setBrush(decoration.background);
+        QPen outline(Qt::NoPen);
+        if (decoration.outline.isValid()) {
+            outline = QPen(decoration.outline, 1);
+            outline.setDashPattern({3, 2});
+        }
         const TextRange range = decoration.range.clampedTo(m_storage->length());
-        for (const QRectF& rect : lineRects(range, true))
-            painter.drawRoundedRect(rect.adjusted(-1, -0.5, 1, 0.5), 3, 3);
+        for (const QRectF& rect : lineRects(range, true)) {
+            const QRectF box = decoration.outline.isValid() ? rect.adjusted(-2, -1, 2, 1)
+                                                            : rect.adjusted(-1, -0.5, 1, 0.5);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(decoration.background.isValid() ? QBrush(decoration.background)
+                                                             : QBrush(Qt::NoBrush));
+            painter.drawRoundedRect(box, 3, 3);
+            if (decoration.outline.isValid()) {
+                painter.setPen(outline);
+                painter.setBrush(Qt::NoBrush);
+                // On the pixel grid, so the dashes stay crisp.
+                painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+            }
+        }
     });
 }
 
@@ -948,11 +1013,52 @@ QList<QTextEdit::ExtraSelection> WickTextView::decorationSelections() const {
     return selections;
 }
 
+QList<QTextEdit::ExtraSelection> WickTextView::linkSelections() const {
+    QList<ExtraSelection> selections;
+    // Links are anchors of the document's formats: read from its fragments, with no attributes
+    // made, since this runs after every edit.
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!fragment.isValid() || !format.isAnchor() || format.anchorHref().isEmpty())
+                continue;
+            if (!selections.isEmpty() &&
+                selections.last().cursor.selectionEnd() == fragment.position()) {
+                selections.last().cursor.setPosition(fragment.position() + fragment.length(),
+                                                     QTextCursor::KeepAnchor);
+                continue;
+            }
+            ExtraSelection selection;
+            selection.cursor = QTextCursor(document());
+            selection.cursor.setPosition(fragment.position());
+            selection.cursor.setPosition(fragment.position() + fragment.length(),
+                                         QTextCursor::KeepAnchor);
+            selection.format.setForeground(linkColor());
+            selection.format.setFontUnderline(true);
+            selections.append(selection);
+        }
+    }
+    return selections;
+}
+
 void WickTextView::applyDecorations() {
     // Text colours go in as extra selections, which the widget's own cursors keep in step with
-    // edits; boxes are drawn by paintEvent from the decorations themselves.
-    setExtraSelections(decorationSelections());
+    // edits; boxes are drawn by paintEvent from the decorations themselves. Links go first, so
+    // a search hit or a code colour shows over a link's blue.
+    setExtraSelections(linkSelections() + decorationSelections());
     viewport()->update();
+}
+
+void WickTextView::scheduleLinkLook() {
+    // One refresh for every edit of a turn: a paste or a load is many edits.
+    if (m_linkLookPending)
+        return;
+    m_linkLookPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_linkLookPending = false;
+        applyDecorations();
+    });
 }
 
 void WickTextView::paintEvent(QPaintEvent* event) {

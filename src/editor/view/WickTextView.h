@@ -27,6 +27,11 @@ class WickTextView final : public QTextEdit, public EditorTextView {
 public:
     static constexpr int CaretScrollMargin = 50;
     static constexpr int CaretScrollDistance = 80;
+    // Space around the text container, and the padding inside each of its lines before the
+    // text: block backgrounds cover the whole line, so boxes drawn a little wider than the
+    // line still fall inside the view.
+    static constexpr qreal TextInset = 12;
+    static constexpr qreal LinePadding = 4;
 
     explicit WickTextView(QWidget* parent = nullptr);
     ~WickTextView() override;
@@ -70,6 +75,8 @@ public:
 
     // The accessible name is always "Template editor", whatever label is set.
     static QString accessibleNameText() { return QStringLiteral("Template editor"); }
+    // What the editor is to a screen reader, after its name.
+    static QString roleDescription() { return QStringLiteral("Rich text editor"); }
     QString accessibilityLabelSet() const { return m_accessibilityLabel; }
 
     // The attributes the next typed character takes.
@@ -117,6 +124,10 @@ public:
     // The text colours of the editor's decorations as the widget draws them: one extra
     // selection per coloured stretch, lowest kind first.
     QList<ExtraSelection> decorationSelections() const;
+    // Every link drawn as a link, in blue and underlined, however it entered the document:
+    // a look on screen only, never written into the text.
+    static QColor linkColor() { return QColor(0x00, 0x7A, 0xFF); }
+    QList<ExtraSelection> linkSelections() const;
 
     // Every text view of the process shows its selection in #B3D4FC. Installed once per
     // process, by the first editor view made; later calls do nothing.
@@ -124,6 +135,13 @@ public:
 
     // The image a clipboard or drag offers within the size cap, if any.
     static std::optional<QImage> imageFromMimeData(const QMimeData& data);
+    // The image `data` offers, unchecked: a local image file, else PNG, else TIFF bytes. The
+    // image extension checks it, so that one too large is refused with a word, not in silence.
+    struct OfferedImage {
+        QString path;
+        QByteArray bytes;
+    };
+    static std::optional<OfferedImage> offeredImage(const QMimeData& data);
 
 protected:
     bool event(QEvent* event) override;
@@ -152,6 +170,7 @@ private:
     bool bindingWants(const QKeyEvent& event) const;
     void routeClipboardAction(bool cut);
     void runPastePipeline(const QMimeData& source);
+    bool insertOfferedImage(const OfferedImage& image);
     void pasteInternal(const QMimeData& source, const QElapsedTimer& total);
     void pasteContent(const AttributedText& content, const QString& source,
                       const QElapsedTimer& total);
@@ -164,6 +183,7 @@ private:
     void paintBlockBackgrounds(QPainter& painter, TextRange paragraphs);
     void paintDecorations(QPainter& painter, TextRange paragraphs);
     void applyDecorations();
+    void scheduleLinkLook();
 
     std::unique_ptr<DocumentTextStorage> m_storage;
     QPointer<EditorContext> m_context;
@@ -175,6 +195,8 @@ private:
     int m_typingDepth = 0;
     int m_undoStepDepth = 0;
     bool m_changedInUndoStep = false;
+    bool m_linkLookPending = false;
+    bool m_announcing = false;
 };
 
 } // namespace penwick

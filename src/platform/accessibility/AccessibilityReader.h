@@ -34,8 +34,12 @@ struct FocusedElement {
     std::optional<QRect> caretBounds;
     // The element's own bounds.
     std::optional<QRect> frame;
+    // With nothing selected: the text just before the caret, at most MaxTextBeforeCaret
+    // characters of it, as the element holds it; absent otherwise.
+    std::optional<QString> textBeforeCaret;
 
     static constexpr qint64 MaxSelectedText = 65536;
+    static constexpr int MaxTextBeforeCaret = 80;
 
     friend bool operator==(const FocusedElement&, const FocusedElement&) = default;
 };

@@ -7,8 +7,12 @@
 #include "foundation/SerialWorker.h"
 #include "platform/log/SystemLog.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <vector>
 
 namespace penwick {
@@ -84,32 +88,104 @@ std::optional<QRect> toRect(AtspiRect* rect) {
     return out;
 }
 
+// libatspi's state (its connections, its caches) is the whole process's: one thread at a time
+// drives it, the worker of whichever reader is querying.
+std::mutex& libatspiLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The main context of the thread that drives libatspi now; none on every other thread.
+thread_local GMainContext* t_libatspiContext = nullptr;
+// The context libatspi's connections are attached to (guarded by libatspiLock()).
+GMainContext* g_libatspiHome = nullptr;
+// How many of libatspi's connection set-ups were kept off the default context.
+std::atomic<int> g_keptOffDefaultContext{0};
+
+// Marks the calling thread as the one that drives libatspi, with its own `context`, for as long
+// as it lives: every query holds one.
+class LibatspiScope {
+public:
+    explicit LibatspiScope(GMainContext* context) : m_lock(libatspiLock()) {
+        t_libatspiContext = context;
+        // Another reader's worker drove it last: its connections move to this thread's context.
+        if (g_libatspiHome && g_libatspiHome != context && atspi_is_initialized()) {
+            atspi_set_main_context(context);
+            g_libatspiHome = context;
+        }
+    }
+    ~LibatspiScope() { t_libatspiContext = nullptr; }
+    LibatspiScope(const LibatspiScope&) = delete;
+    LibatspiScope& operator=(const LibatspiScope&) = delete;
+
+private:
+    std::lock_guard<std::mutex> m_lock;
+};
+
 } // namespace
+
+// libatspi attaches two kinds of its D-Bus connections to GLib's default main context whatever
+// main context it was given: the accessibility bus in atspi_init(), and the direct connection it
+// opens to every application that offers one (GTK 3 and LibreOffice do). In this program that
+// context is the main thread's, which Qt's event loop runs, so the main thread would handle
+// those connections' watches while the worker uses them, and closes them when the application
+// quits: libdbus then aborts the program ("watch != NULL" in dbus_watch_handle). Its calls to
+// this function go through the dynamic linker, so this definition receives them: on the thread
+// that drives libatspi the connection goes to that thread's own context instead. Calls from any
+// other thread (a GTK module's own bridge) pass through unchanged.
+extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection* connection,
+                                                        GMainContext* context) {
+    using Setup = void (*)(DBusConnection*, GMainContext*);
+    static const Setup library =
+        reinterpret_cast<Setup>(dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
+    if (t_libatspiContext && (!context || context == g_main_context_default())) {
+        context = t_libatspiContext;
+        g_keptOffDefaultContext.fetch_add(1);
+    }
+    if (library)
+        library(connection, context);
+}
 
 struct AtspiReader::State {
     bool initialized = false;
     bool connected = false;
-    GMainContext* context = nullptr;
+    GMainContext* context = g_main_context_new();
 
-    ~State() {
-        if (context)
-            g_main_context_unref(context);
-    }
+    ~State() { g_main_context_unref(context); }
 
     bool ensureConnected() {
         if (initialized)
             return connected;
         initialized = true;
-        const int status = atspi_init(); // 0 started, 1 already running, else no bus
-        if (status != 0 && status != 1) {
-            logger().write(LogType::info, QStringLiteral("No accessibility bus: the focus of "
-                                                         "other applications cannot be read"));
-            return false;
+        if (!atspi_is_initialized()) {
+            if (!atspi_get_a11y_bus()) {
+                logger().write(LogType::info, QStringLiteral("No accessibility bus: the focus of "
+                                                             "other applications cannot be read"));
+                return false;
+            }
+            // Messages for libatspi go to a context of this thread, which it runs before each
+            // query: never to the main thread's.
+            atspi_set_main_context(context);
+            g_libatspiHome = context;
+            const int keptBefore = g_keptOffDefaultContext.load();
+            const int status = atspi_init(); // 0 started, 1 already running, else no bus
+            if (status != 0 && status != 1) {
+                logger().write(LogType::info, QStringLiteral("No accessibility bus: the focus of "
+                                                             "other applications cannot be read"));
+                return false;
+            }
+            if (g_keptOffDefaultContext.load() == keptBefore) {
+                // This libatspi binds its connections without passing through the definition
+                // above: beside Qt's event loop it would take the program down sooner or later.
+                atspi_exit();
+                g_libatspiHome = nullptr;
+                logger().write(LogType::error,
+                               QStringLiteral("The accessibility library cannot be kept on its "
+                                              "own thread: the focus of other applications is "
+                                              "not read"));
+                return false;
+            }
         }
-        // Messages for libatspi go to a context of this thread, which it runs before each query:
-        // never to the main thread's, which would run libatspi's code beside this thread's.
-        context = g_main_context_new();
-        atspi_set_main_context(context);
         atspi_set_timeout(CallTimeoutMs, 15000);
         Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
         ErrorSink error;
@@ -430,6 +506,12 @@ struct AtspiReader::State {
             return out;
         out.selectedRange = FocusedElement::Range{caret, 0};
         out.selectedText = QString();
+        if (gchar* before = atspi_text_get_text(
+                text.get(), std::max(0, caret - FocusedElement::MaxTextBeforeCaret), caret,
+                error.out())) {
+            out.textBeforeCaret = QString::fromUtf8(before);
+            g_free(before);
+        }
         // The caret stands at the left edge of the character after it; at the end of the text,
         // at the right edge of the last one.
         if (auto next = toRect(atspi_text_get_character_extents(
@@ -458,7 +540,10 @@ AtspiReader::~AtspiReader() {
 
 Task<bool> AtspiReader::prepare() {
     // Named: g++ 12 destroys a temporary in a co_await expression twice.
-    auto connect = [state = m_state] { return state->ensureConnected(); };
+    auto connect = [state = m_state] {
+        LibatspiScope scope(state->context);
+        return state->ensureConnected();
+    };
     const bool connected = co_await m_worker->run(connect);
     m_available.store(connected);
     co_return connected;
@@ -467,6 +552,7 @@ Task<bool> AtspiReader::prepare() {
 Task<std::optional<FocusedElement>> AtspiReader::focusedElement(std::optional<qint64> processHint) {
     auto query = [state = m_state,
                   processHint]() -> std::pair<bool, std::optional<FocusedElement>> {
+        LibatspiScope scope(state->context);
         if (!state->ensureConnected())
             return {false, std::nullopt};
         state->runPendingMessages();
@@ -508,6 +594,7 @@ Task<AccessibilitySwitch> AtspiReader::accessibilitySwitch() {
 Task<BrowserPage> AtspiReader::frontPage(qint64 processId,
                                          std::chrono::steady_clock::time_point deadline) {
     auto query = [state = m_state, processId, deadline] {
+        LibatspiScope scope(state->context);
         return state->readFrontPage(processId, deadline);
     };
     co_return co_await m_worker->run(query);

@@ -15,8 +15,11 @@ class SerialWorker;
 //
 // libatspi is not thread-safe and its calls block on the other program, so every call runs on
 // one worker thread of its own, with a main context of its own, and each D-Bus call is bounded
-// by a time-out (a hung application costs a query, not the program). The search of an
-// application's tree is bounded too.
+// by a time-out (a hung application costs a query, not the program). Every D-Bus connection
+// libatspi opens (the accessibility bus, and the direct one to each application that offers
+// it) is watched from that context alone, never from the main thread's: applications come and
+// go all day, and a connection closed on one thread while another handles it aborts libdbus.
+// The search of an application's tree is bounded too.
 //
 // Applications describe themselves on the bus only when assistive technologies are enabled for
 // the session (GNOME's and KDE's accessibility switch, or org.a11y.Status.IsEnabled).

@@ -99,8 +99,18 @@ BackendHttpClient::~BackendHttpClient() = default;
 Task<BackendHttpAnswer>
 BackendHttpClient::postJson(QUrl url, QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
                             double timeoutSeconds, AIRecipient recipient, CancellationToken token) {
+    return post(std::move(url), std::move(headers), std::move(body),
+                QByteArrayLiteral("application/json"), timeoutSeconds, std::move(recipient),
+                std::move(token));
+}
+
+Task<BackendHttpAnswer> BackendHttpClient::post(QUrl url,
+                                                QList<QPair<QByteArray, QByteArray>> headers,
+                                                QByteArray body, QByteArray contentType,
+                                                double timeoutSeconds, AIRecipient recipient,
+                                                CancellationToken token) {
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setRawHeader("Accept", "application/json");
     for (const auto& [name, value] : headers) {
         request.setRawHeader(name, value);
@@ -125,6 +135,21 @@ BackendHttpClient::postJson(QUrl url, QList<QPair<QByteArray, QByteArray>> heade
                                      .arg(recipient.host)
                                      .arg(static_cast<qint64>(timeoutSeconds)));
     }
+}
+
+QList<QPair<QByteArray, QByteArray>>
+BackendHttpClient::bearerHeaders(const std::optional<QString>& key, const QUrl& url,
+                                 const AIRecipient& recipient) {
+    if (!key || key->isEmpty()) {
+        return {};
+    }
+    if (url.scheme() != QStringLiteral("https") && !isLoopbackEndpoint(url)) {
+        throw TemplateModelError(Kind::insecureEndpoint,
+                                 QStringLiteral("Penwick will not send the API key to %1 over "
+                                                "plain HTTP; use an https:// address.")
+                                     .arg(recipient.host));
+    }
+    return {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + key->toUtf8()}};
 }
 
 QJsonObject BackendHttpClient::answerObject(const QByteArray& body, const AIRecipient& recipient) {

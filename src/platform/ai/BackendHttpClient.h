@@ -26,7 +26,7 @@ struct BackendHttpAnswer {
     QByteArray retryAfter;
 };
 
-// Posts JSON to an AI backend and reads its answer, for the backends of the template-model seam.
+// Posts to an AI backend and reads its answer, for the backends of the template-model seam.
 // Redirects are not followed (a key must not travel to an address the user did not give) and
 // the answer's body is capped. Runs and resumes on the main thread; the transfer is aborted
 // when the time-out passes on `scheduler` or the token is cancelled, and whatever arrives later
@@ -45,6 +45,10 @@ public:
     Task<BackendHttpAnswer> postJson(QUrl url, QList<QPair<QByteArray, QByteArray>> headers,
                                      QByteArray body, double timeoutSeconds, AIRecipient recipient,
                                      CancellationToken token);
+    // The same for a body of any type (`contentType`, such as a multipart form).
+    Task<BackendHttpAnswer> post(QUrl url, QList<QPair<QByteArray, QByteArray>> headers,
+                                 QByteArray body, QByteArray contentType, double timeoutSeconds,
+                                 AIRecipient recipient, CancellationToken token);
 
     // The error for an answer whose status is not 2xx: rateLimited for 429 (with Retry-After),
     // server otherwise, with the backend's own short explanation when its body gives one in
@@ -62,6 +66,11 @@ public:
 
     // Retry-After as seconds (a number of seconds; an HTTP date is not honoured).
     static std::optional<double> retryAfterSeconds(const QByteArray& header);
+
+    // The "Authorization: Bearer" header for `key`, none without one. A key never travels in the
+    // clear: to `url` over plain HTTP, unless it is this computer, an insecureEndpoint error.
+    static QList<QPair<QByteArray, QByteArray>>
+    bearerHeaders(const std::optional<QString>& key, const QUrl& url, const AIRecipient& recipient);
 
 private:
     Scheduler& m_scheduler;

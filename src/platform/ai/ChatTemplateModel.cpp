@@ -7,10 +7,6 @@
 
 namespace penwick {
 
-namespace {
-using Kind = TemplateModelError::Kind;
-} // namespace
-
 ChatTemplateModel::ChatTemplateModel(Config config, Scheduler& scheduler)
     : m_config(std::move(config)), m_http(std::make_shared<BackendHttpClient>(scheduler)) {}
 
@@ -35,17 +31,8 @@ Task<TemplateResponse> ChatTemplateModel::generate(TemplateRequest request,
         m_config.library->find(request.templateID)->render(request.variables);
     const std::optional<QString> key = co_await m_config.apiKey();
 
-    QList<QPair<QByteArray, QByteArray>> headers;
-    if (key && !key->isEmpty()) {
-        if (url.scheme() != QStringLiteral("https") && !isLoopbackEndpoint(url)) {
-            throw TemplateModelError(Kind::insecureEndpoint,
-                                     QStringLiteral("Penwick will not send the API key to %1 "
-                                                    "over plain HTTP; use an https:// address.")
-                                         .arg(to.host));
-        }
-        headers.append(
-            {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + key->toUtf8()});
-    }
+    const QList<QPair<QByteArray, QByteArray>> headers =
+        BackendHttpClient::bearerHeaders(key, url, to);
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("model"), model},
                                                       {QStringLiteral("messages"), messages},
                                                       {QStringLiteral("stream"), false}})

@@ -31,6 +31,8 @@ public:
         QString model;
         APIKeySource apiKey;
         std::shared_ptr<PromptTemplateLibrary> library;
+        // The model hears audio parts ("input_audio"); most local chat servers refuse them.
+        bool acceptsAudio = false;
     };
 
     ChatTemplateModel(Config config, Scheduler& scheduler);
@@ -38,6 +40,7 @@ public:
     Task<TemplateResponse> generate(TemplateRequest request, CancellationToken token) override;
     AIRecipient recipient() const override { return AIRecipient::of(m_config.baseURL); }
     QString backendName() const override { return QStringLiteral("chat_completions"); }
+    bool acceptsAudio() const override { return m_config.acceptsAudio; }
 
     QUrl completionsURL() const;
     // Throws TemplateModelError (badResponse) for a body that is not a JSON object.

@@ -39,20 +39,14 @@ Task<TemplateResponse> HostedTemplateModel::generate(TemplateRequest request,
                                                 "PENWICK_AI_API_KEY.")
                                      .arg(to.host));
     }
-    if (url.scheme() != QStringLiteral("https") && !isLoopbackEndpoint(url)) {
-        throw TemplateModelError(Kind::insecureEndpoint,
-                                 QStringLiteral("Penwick will not send the API key to %1 over "
-                                                "plain HTTP; use an https:// address.")
-                                     .arg(to.host));
-    }
+    const QList<QPair<QByteArray, QByteArray>> headers =
+        BackendHttpClient::bearerHeaders(key, url, to);
     QJsonObject inputs;
     for (auto it = request.variables.cbegin(); it != request.variables.cend(); ++it) {
         inputs.insert(it.key(), it.value());
     }
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("inputs"), inputs}})
                                 .toJson(QJsonDocument::Compact);
-    const QList<QPair<QByteArray, QByteArray>> headers{
-        {QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + key->toUtf8()}};
     const BackendHttpAnswer answer =
         co_await http->postJson(url, headers, body, request.timeoutSeconds, to, token);
     if (answer.status < 200 || answer.status >= 300) {

@@ -102,6 +102,9 @@ public:
 
     // False for the stand-in used when nothing is configured: every run then fails at once.
     virtual bool isConfigured() const { return true; }
+    // Whether the backend's model can hear a recording (the transcription templates carry
+    // audio). A chat model takes none unless its settings say it does.
+    virtual bool acceptsAudio() const { return true; }
     virtual AIRecipient recipient() const = 0;
     // For logs: "hosted_templates", "chat_completions" or "none".
     virtual QString backendName() const = 0;
@@ -113,6 +116,7 @@ class UnconfiguredTemplateModel final : public TemplateModel {
 public:
     Task<TemplateResponse> generate(TemplateRequest request, CancellationToken token) override;
     bool isConfigured() const override { return false; }
+    bool acceptsAudio() const override { return false; }
     AIRecipient recipient() const override { return {}; }
     QString backendName() const override { return QStringLiteral("none"); }
 };

@@ -12,16 +12,36 @@ namespace penwick {
 // One key press or pointer button press seen in any application (and a key release, for the
 // observers that are asked for them).
 struct InputEvent {
-    enum class Kind { KeyDown, ButtonDown, KeyUp };
+    enum class Kind {
+        KeyDown,
+        ButtonDown,
+        KeyUp,
+        // A program asked the display server for the whole keyboard, or gave it back (whether
+        // or not it got it): for the observers that are asked for these, they show where in the
+        // stream of keys a program's own hold of the keyboard began and ended.
+        KeyboardGrabRequest,
+        KeyboardUngrabRequest,
+    };
 
     Kind kind = Kind::KeyDown;
     // The key's virtual key code, or -1 for a key the table does not know.
     int virtualKey = -1;
-    // The key's X keysym at the level the held modifiers select (0 for a button).
+    // The key's X keysym at the level the held modifiers select, under the keyboard map of the
+    // moment it was pressed (0 for a button).
     quint32 keysym = 0;
-    // What the key types with the held modifiers, at most four UTF-16 units; empty for keys that
-    // type nothing (arrows, function keys) and for buttons.
+    // The key as the display server numbers it (0 for a button).
+    quint8 keycode = 0;
+    // What the key typed into the focused program, at most four UTF-16 units: a dead key or the
+    // Compose key types nothing, and the key that completes their sequence types its character.
+    // Empty for keys that type nothing (arrows, function keys) and for buttons.
     QString text;
+    // The key went into a sequence of dead keys or Compose that has not typed its character
+    // yet: it typed nothing, but it is no key without text either.
+    bool composing = false;
+    // For the keyboard requests: the requesting client's resource base, and for a grab the
+    // window it grabbed for.
+    quint32 client = 0;
+    quint32 window = 0;
     // Shift, Command, Option and Control held at the press.
     InputModifiers modifiers;
     // The pointer button (1 left, 2 middle, 3 right, 4-7 wheel), 0 for a key.

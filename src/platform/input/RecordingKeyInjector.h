@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/input/InputError.h"
+#include "platform/input/InputObserver.h"
 #include "platform/input/KeyInjector.h"
 
 #include <QList>
@@ -11,6 +12,8 @@ namespace penwick {
 
 // A key injector that posts nothing and keeps what it was asked to type, for tests and for
 // sessions without cross-application input (where it stays unavailable and refuses every key).
+// Its holds behave as the X11 injector's: each marker is handed to setOnMarker() as the event
+// the key observation would see, at the moment the server would handle it.
 class RecordingKeyInjector final : public KeyInjector {
 public:
     struct Tap {
@@ -18,6 +21,9 @@ public:
         int count = 1;
         friend bool operator==(const Tap&, const Tap&) = default;
     };
+
+    static constexpr quint32 HoldWindow = 0x2a00001;
+    static constexpr quint32 Client = 0x2a00000;
 
     explicit RecordingKeyInjector(bool available = true) : m_available(available) {}
 
@@ -27,6 +33,15 @@ public:
     void failNextTap(InputError error) { m_failure = std::move(error); }
     // Runs after each recorded tap, so a test can see what happened at that moment.
     void setOnTap(std::function<void(const Tap&)> onTap) { m_onTap = std::move(onTap); }
+    // Another program holds the keyboard: holds cannot take it.
+    void setKeyboardTaken(bool taken) { m_keyboardTaken = taken; }
+    void setOnMarker(std::function<void(const InputEvent&)> onMarker) {
+        m_onMarker = std::move(onMarker);
+    }
+    // Runs with the keys typed again at the end of a hold, before its last marker.
+    void setOnRelease(std::function<void(const QList<TypedKey>&)> onRelease) {
+        m_onRelease = std::move(onRelease);
+    }
 
     void tap(const KeyChord& chord, int count = 1) override {
         if (!m_available)
@@ -37,19 +52,76 @@ public:
             m_failure.reset();
             throw error;
         }
+        if (m_holding)
+            mark(KeyDestination::ownKeys, false);
         m_taps.append({chord, count});
         if (m_onTap)
             m_onTap(m_taps.last());
+        if (m_holding)
+            mark(m_grabbed ? KeyDestination::held : KeyDestination::target, m_grabbed);
     }
 
+    bool holdKeyboard() override {
+        if (!m_available)
+            return false;
+        if (m_holding)
+            return m_grabbed;
+        m_markers.clear();
+        m_holding = true;
+        m_grabbed = !m_keyboardTaken;
+        mark(m_grabbed ? KeyDestination::held : KeyDestination::target, true);
+        return m_grabbed;
+    }
+    void releaseKeyboard(const QList<TypedKey>& erased, const QList<TypedKey>& held) override {
+        if (!m_holding)
+            return;
+        mark(KeyDestination::ownKeys, false);
+        const QList<TypedKey> keys = erased + held;
+        m_releases.append(keys);
+        if (m_onRelease)
+            m_onRelease(keys);
+        m_holding = false;
+        m_grabbed = false;
+        mark(KeyDestination::ended, false);
+    }
+    bool isHolding() const override { return m_holding; }
+    quint32 holdWindow() const override { return HoldWindow; }
+    QList<KeyDestination> holdMarkers() const override { return m_markers; }
+    // Whether the keys the user types reach nothing now.
+    bool holdsUserKeys() const { return m_holding && m_grabbed; }
+
     const QList<Tap>& taps() const { return m_taps; }
-    void clear() { m_taps.clear(); }
+    // What each hold typed again at its end.
+    const QList<QList<TypedKey>>& releases() const { return m_releases; }
+    void clear() {
+        m_taps.clear();
+        m_releases.clear();
+    }
 
 private:
+    void mark(KeyDestination destination, bool grab) {
+        m_markers.append(destination);
+        if (!m_onMarker)
+            return;
+        InputEvent event;
+        event.kind =
+            grab ? InputEvent::Kind::KeyboardGrabRequest : InputEvent::Kind::KeyboardUngrabRequest;
+        event.client = Client;
+        event.window = grab ? HoldWindow : 0;
+        m_onMarker(event);
+    }
+
     bool m_available;
     std::optional<InputError> m_failure;
     std::function<void(const Tap&)> m_onTap;
+    std::function<void(const InputEvent&)> m_onMarker;
+    std::function<void(const QList<TypedKey>&)> m_onRelease;
     QList<Tap> m_taps;
+    QList<QList<TypedKey>> m_releases;
+    QList<KeyDestination> m_markers;
+    bool m_holding = false;
+    bool m_grabbed = false;
+    bool m_keyboardTaken = false;
 };
 
 } // namespace penwick

@@ -207,6 +207,11 @@ InputModifiers modifiersFromX11Mask(quint16 mask) {
     return modifiers;
 }
 
+bool isModifierKeysym(quint32 keysym) {
+    return (keysym >= 0xffe1 && keysym <= 0xffee) || keysym == 0xff7e || keysym == 0xff7f ||
+           (keysym >= 0xfe01 && keysym <= 0xfe13);
+}
+
 std::optional<InputModifier> modifierForKeysym(quint32 keysym) {
     switch (keysym) {
     case 0xffe1: // Shift_L

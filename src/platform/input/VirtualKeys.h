@@ -180,6 +180,9 @@ InputModifiers modifiersFromX11Mask(quint16 mask);
 
 // The modifier a modifier key's keysym holds down, if it is one of the four.
 std::optional<InputModifier> modifierForKeysym(quint32 keysym);
+// Modifier and lock keys: their presses change what other keys type and are no keys of their
+// own (Shift, Control, Caps Lock, Alt, Super, Hyper, AltGr, Num Lock).
+bool isModifierKeysym(quint32 keysym);
 
 } // namespace KeyTable
 

@@ -6,7 +6,10 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+
+#include <vector>
 
 namespace penwick {
 
@@ -24,6 +27,10 @@ constexpr ModifierKey kModifierKeys[] = {
     {InputModifier::Option, 0xffe9},  // Alt_L
     {InputModifier::Control, 0xffeb}, // Super_L
 };
+constexpr KeySym kShiftL = 0xffe1;
+
+// Spare keycodes mapped for keys typed again, at most.
+constexpr int kMaxSpareKeycodes = 8;
 
 bool isDown(const char keys[32], KeyCode code) {
     return keys[code / 8] & (1 << (code % 8));
@@ -46,8 +53,70 @@ X11KeyInjector::X11KeyInjector(QByteArray display) {
 }
 
 X11KeyInjector::~X11KeyInjector() {
-    if (m_display)
-        XCloseDisplay(m_display);
+    if (!m_display)
+        return;
+    if (m_holding)
+        releaseKeyboard({}, {});
+    // The spare keycodes go back to typing nothing.
+    int perKeycode = 0;
+    XFree(XGetKeyboardMapping(m_display, 8, 1, &perKeycode));
+    std::vector<KeySym> none(std::size_t(std::max(perKeycode, 1)), NoSymbol);
+    for (quint8 code : std::as_const(m_spareOrder))
+        XChangeKeyboardMapping(m_display, code, int(none.size()), none.data(), 1);
+    if (m_holdWindow)
+        XDestroyWindow(m_display, m_holdWindow);
+    XSync(m_display, False);
+    XCloseDisplay(m_display);
+}
+
+X11KeyInjector::HeldModifiers X11KeyInjector::heldModifiers(const QList<quint8>& keep) const {
+    HeldModifiers out;
+    char* held = out.down.data();
+    XQueryKeymap(m_display, held);
+    XModifierKeymap* map = XGetModifierMapping(m_display);
+    if (!map)
+        return out;
+    for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+        const KeyCode code = map->modifiermap[i];
+        const int modifierIndex = i / map->max_keypermod;
+        // Lock (1) and the lock-like Mod2 (Num Lock) stay as they are.
+        if (code && modifierIndex != 1 && modifierIndex != 4 && isDown(held, code) &&
+            !keep.contains(code) && !out.keys.contains(code)) {
+            out.keys.append(code);
+            if (modifierIndex == 0)
+                out.shiftKeys.append(code);
+        }
+    }
+    XFreeModifiermap(map);
+    return out;
+}
+
+void X11KeyInjector::queueRelease(HeldModifiers& held) {
+    for (quint8 code : held.keys) {
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        held.setDown(code, false);
+    }
+}
+
+void X11KeyInjector::queueShiftBack(const HeldModifiers& held) {
+    // The user is still typing: a Shift let go under their finger would turn their next capital
+    // into a small letter. The other modifiers stay up (a lone Alt press opens menus).
+    for (quint8 code : held.shiftKeys)
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+}
+
+void X11KeyInjector::queueStroke(quint8 key, const QList<quint8>& modifiers, HeldModifiers& held) {
+    for (quint8 code : modifiers)
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    // A key the user still holds down would take a second press as nothing (a press of a key
+    // that is down is dropped): it comes up first, and the user's own release is then nothing.
+    if (held.isDown(key))
+        XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+    XTestFakeKeyEvent(m_display, key, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+    held.setDown(key, false);
+    for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+        XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
 }
 
 void X11KeyInjector::tap(const KeyChord& chord, int count) {
@@ -59,7 +128,7 @@ void X11KeyInjector::tap(const KeyChord& chord, int count) {
     if (!key)
         throw InputError(InputError::KeyUnmapped,
                          QStringLiteral("The key cannot be typed on this keyboard map."));
-    QList<KeyCode> modifiers;
+    QList<quint8> modifiers;
     for (const ModifierKey& entry : kModifierKeys) {
         if (!(chord.modifiers & entry.modifier))
             continue;
@@ -70,34 +139,201 @@ void X11KeyInjector::tap(const KeyChord& chord, int count) {
         modifiers.append(code);
     }
 
+    // During a hold the keyboard is let go and taken again around the keys, with the server
+    // grabbed so that no other client's keys come between (nor between reading which modifiers
+    // are down and letting them go).
+    if (m_holding)
+        XGrabServer(m_display);
     // Modifiers the user still holds (say, from the hotkey that started this) would turn Ctrl+V
-    // into Ctrl+Alt+V: let them go first. They are not pressed again afterwards; the user's own
-    // release of them then changes nothing.
-    char held[32] = {};
-    XQueryKeymap(m_display, held);
-    XModifierKeymap* map = XGetModifierMapping(m_display);
-    if (map) {
-        for (int i = 0; i < 8 * map->max_keypermod; ++i) {
-            const KeyCode code = map->modifiermap[i];
-            const int modifierIndex = i / map->max_keypermod;
-            // Lock (1) and the lock-like Mod2 (Num Lock) stay as they are.
-            if (code && modifierIndex != 1 && modifierIndex != 4 && isDown(held, code) &&
-                !modifiers.contains(code)) {
-                XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-            }
-        }
-        XFreeModifiermap(map);
+    // into Ctrl+Alt+V: they are let go first. Outside a hold they are not pressed again
+    // afterwards; the user's own release of them then changes nothing.
+    HeldModifiers held = heldModifiers(modifiers);
+    if (m_holding) {
+        readGrabbedKeys();
+        XUngrabKeyboard(m_display, CurrentTime);
+        m_markers.append(KeyDestination::ownKeys);
     }
-
-    for (int n = 0; n < count; ++n) {
-        for (KeyCode code : modifiers)
-            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, key, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, key, False, CurrentTime);
-        for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
-            XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
+    queueRelease(held);
+    for (int n = 0; n < count; ++n)
+        queueStroke(key, modifiers, held);
+    if (m_holding) {
+        queueShiftBack(held);
+        if (m_grabbed) {
+            m_grabbed = grab();
+            m_markers.append(m_grabbed ? KeyDestination::held : KeyDestination::target);
+        } else {
+            XUngrabKeyboard(m_display, CurrentTime);
+            m_markers.append(KeyDestination::target);
+        }
+        XUngrabServer(m_display);
     }
     XSync(m_display, False);
+}
+
+bool X11KeyInjector::grab() {
+    return XGrabKeyboard(m_display, m_holdWindow, False, GrabModeAsync, GrabModeAsync,
+                         CurrentTime) == GrabSuccess;
+}
+
+void X11KeyInjector::readGrabbedKeys() {
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+        } else if (event.type == KeyPress && m_holding) {
+            KeySym keysym = NoSymbol;
+            char ignored[8];
+            XLookupString(&event.xkey, ignored, sizeof ignored, &keysym, nullptr);
+            if (KeyTable::isModifierKeysym(quint32(keysym)))
+                continue;
+            const InputModifiers modifiers =
+                KeyTable::modifiersFromX11Mask(quint16(event.xkey.state));
+            m_heldPresses.append({quint32(keysym),
+                                  modifiers & ~InputModifiers(InputModifier::Shift),
+                                  bool(modifiers & InputModifier::Shift)});
+        }
+    }
+}
+
+bool X11KeyInjector::holdKeyboard() {
+    if (!m_display)
+        return false;
+    if (m_holding)
+        return m_grabbed;
+    if (!m_holdWindow) {
+        // Never drawn and never managed: a window only to grab for.
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        m_holdWindow = XCreateWindow(m_display, DefaultRootWindow(m_display), -10, -10, 1, 1, 0, 0,
+                                     InputOnly, CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow(m_display, m_holdWindow);
+    }
+    readGrabbedKeys();
+    m_markers.clear();
+    m_heldPresses.clear();
+    m_holding = true;
+    m_grabbed = grab();
+    m_markers.append(m_grabbed ? KeyDestination::held : KeyDestination::target);
+    return m_grabbed;
+}
+
+quint8 X11KeyInjector::spareKeycodeFor(quint32 keysym) {
+    if (const auto found = m_spare.constFind(keysym); found != m_spare.cend())
+        return *found;
+    int minCode = 8;
+    int maxCode = 255;
+    XDisplayKeycodes(m_display, &minCode, &maxCode);
+    int perKeycode = 0;
+    KeySym* map =
+        XGetKeyboardMapping(m_display, KeyCode(minCode), maxCode - minCode + 1, &perKeycode);
+    if (!map || perKeycode <= 0)
+        return 0;
+    quint8 code = 0;
+    for (int candidate = maxCode; candidate >= minCode && !code; --candidate) {
+        bool empty = !m_spareOrder.contains(quint8(candidate));
+        for (int level = 0; empty && level < perKeycode; ++level)
+            empty = map[(candidate - minCode) * perKeycode + level] == NoSymbol;
+        if (empty)
+            code = quint8(candidate);
+    }
+    XFree(map);
+    if (!code && m_spareOrder.size() >= kMaxSpareKeycodes) {
+        // Every spare keycode is taken: the one mapped longest ago serves again.
+        code = m_spareOrder.takeFirst();
+        m_spare.remove(m_spare.key(code));
+    }
+    if (!code)
+        return 0;
+    std::vector<KeySym> syms(std::size_t(perKeycode), static_cast<KeySym>(keysym));
+    XChangeKeyboardMapping(m_display, code, perKeycode, syms.data(), 1);
+    XSync(m_display, False);
+    m_spare.insert(keysym, code);
+    m_spareOrder.append(code);
+    return code;
+}
+
+std::pair<quint8, bool> X11KeyInjector::keyFor(quint32 keysym, bool shifted) {
+    if (const auto found = m_spare.constFind(keysym); found != m_spare.cend())
+        return {*found, false};
+    const KeyCode code = XKeysymToKeycode(m_display, KeySym(keysym));
+    if (code) {
+        // What the key types with the locks as they are now, with and without Shift.
+        XkbStateRec state{};
+        XkbGetState(m_display, XkbUseCoreKbd, &state);
+        const unsigned locked = state.locked_mods | (unsigned(state.group) << 13);
+        for (bool shift : {shifted, !shifted}) {
+            XKeyEvent event{};
+            event.type = KeyPress;
+            event.display = m_display;
+            event.keycode = code;
+            event.state = locked | (shift ? ShiftMask : 0);
+            KeySym typed = NoSymbol;
+            char ignored[8];
+            XLookupString(&event, ignored, sizeof ignored, &typed, nullptr);
+            if (typed == keysym)
+                return {code, shift};
+        }
+    }
+    return {spareKeycodeFor(keysym), false};
+}
+
+X11KeyInjector::Stroke X11KeyInjector::strokeFor(const TypedKey& typed) {
+    const auto [key, shift] = keyFor(typed.keysym, typed.shifted);
+    Stroke stroke{key, {}};
+    for (const ModifierKey& entry : kModifierKeys) {
+        const bool wanted =
+            entry.modifier == InputModifier::Shift ? shift : bool(typed.modifiers & entry.modifier);
+        const KeyCode code = XKeysymToKeycode(m_display, entry.keysym);
+        if (wanted && !code)
+            return {};
+        if (wanted)
+            stroke.modifiers.append(code);
+    }
+    return stroke;
+}
+
+void X11KeyInjector::releaseKeyboard(const QList<TypedKey>& erased, const QList<TypedKey>& held) {
+    if (!m_display || !m_holding)
+        return;
+    // Everything that asks the server is done while the keyboard is still held.
+    QList<Stroke> strokes;
+    for (const QList<TypedKey>* keys : {&erased, &held}) {
+        for (const TypedKey& typed : *keys)
+            strokes.append(strokeFor(typed));
+    }
+    // No other client's keys from here to the ungrab: what the grab took and the observation
+    // has not shown yet is known once the connection has read it.
+    XGrabServer(m_display);
+    XSync(m_display, False);
+    readGrabbedKeys();
+    for (qsizetype i = held.size(); i < m_heldPresses.size(); ++i)
+        strokes.append(strokeFor(m_heldPresses.at(i)));
+    const qsizetype known = std::max(m_heldPresses.size(), held.size());
+    HeldModifiers userModifiers = heldModifiers({});
+    XUngrabKeyboard(m_display, CurrentTime);
+    m_markers.append(KeyDestination::ownKeys);
+    queueRelease(userModifiers);
+    for (const Stroke& stroke : std::as_const(strokes)) {
+        if (stroke.key)
+            queueStroke(stroke.key, stroke.modifiers, userModifiers);
+    }
+    queueShiftBack(userModifiers);
+    XUngrabKeyboard(m_display, CurrentTime);
+    m_markers.append(KeyDestination::ended);
+    XUngrabServer(m_display);
+    XSync(m_display, False);
+    // A key from a device (not a client) may still have come to the grab before the ungrab.
+    readGrabbedKeys();
+    m_holding = false;
+    m_grabbed = false;
+    for (qsizetype i = known; i < m_heldPresses.size(); ++i) {
+        const Stroke stroke = strokeFor(m_heldPresses.at(i));
+        if (stroke.key)
+            queueStroke(stroke.key, stroke.modifiers, userModifiers);
+    }
+    XSync(m_display, False);
+    m_heldPresses.clear();
 }
 
 } // namespace penwick

@@ -3,6 +3,9 @@
 #include "platform/input/KeyInjector.h"
 
 #include <QByteArray>
+#include <QHash>
+
+#include <array>
 
 typedef struct _XDisplay Display;
 
@@ -10,6 +13,15 @@ namespace penwick {
 
 // Posts keys through the XTEST extension over a connection of its own. Confined to the thread
 // that uses it (the main thread).
+//
+// A hold is an active grab of the keyboard for a window of its own (never shown). The server
+// hands XTEST keys to the grab like any other key, so each tap() during a hold lets the
+// keyboard go, posts its keys and takes it again, in one batch of requests; the grab and
+// ungrab requests are the markers. The grab receives the held keys too: the release counts
+// them, so a key held after the observation's last word is typed as well, and it does so with
+// the server grabbed for a moment, so no other client's keys come between. A key typed again that
+// the keyboard map has no key for (a dead key, a character typed by a tool through a spare keycode)
+// goes through a spare keycode of its own, which keeps that keysym until the injector goes.
 class X11KeyInjector final : public KeyInjector {
 public:
     // `display` is the X display name, empty for $DISPLAY. A display that cannot be opened, or
@@ -22,8 +34,53 @@ public:
     bool isAvailable() const override { return m_display != nullptr; }
     void tap(const KeyChord& chord, int count = 1) override;
 
+    bool holdKeyboard() override;
+    void releaseKeyboard(const QList<TypedKey>& erased, const QList<TypedKey>& held) override;
+    bool isHolding() const override { return m_holding; }
+    quint32 holdWindow() const override { return quint32(m_holdWindow); }
+    QList<KeyDestination> holdMarkers() const override { return m_markers; }
+
 private:
+    // The modifier keys the user holds that `keep` does not list, and which of them are Shift.
+    // With the keys that are down, as the strokes queued since leave them.
+    struct HeldModifiers {
+        QList<quint8> keys;
+        QList<quint8> shiftKeys;
+        std::array<char, 32> down{};
+        bool isDown(quint8 code) const { return down[code / 8] & (1 << (code % 8)); }
+        void setDown(quint8 code, bool isDown) {
+            down[code / 8] = char(isDown ? down[code / 8] | (1 << (code % 8))
+                                         : down[code / 8] & ~(1 << (code % 8)));
+        }
+    };
+    HeldModifiers heldModifiers(const QList<quint8>& keep) const;
+    void queueRelease(HeldModifiers& held);
+    void queueShiftBack(const HeldModifiers& held);
+    // Queues a press and release of `key` with `modifiers` held around it.
+    void queueStroke(quint8 key, const QList<quint8>& modifiers, HeldModifiers& held);
+    // The keycode and Shift that type `keysym` now (a spare keycode mapped to it if no key
+    // does), preferring `shifted` where both do; 0 when there is no way.
+    std::pair<quint8, bool> keyFor(quint32 keysym, bool shifted);
+    quint8 spareKeycodeFor(quint32 keysym);
+    struct Stroke {
+        quint8 key = 0;
+        QList<quint8> modifiers;
+    };
+    Stroke strokeFor(const TypedKey& typed);
+    bool grab();
+    // Reads what the connection received: the key presses the grab took are kept.
+    void readGrabbedKeys();
+
     Display* m_display = nullptr;
+    unsigned long m_holdWindow = 0;
+    bool m_holding = false;
+    bool m_grabbed = false;
+    QList<KeyDestination> m_markers;
+    // The presses of keys that type something (no modifiers) the running hold took.
+    QList<TypedKey> m_heldPresses;
+    // Spare keycodes mapped to keysyms for keys typed again, in the order they were taken.
+    QHash<quint32, quint8> m_spare;
+    QList<quint8> m_spareOrder;
 };
 
 } // namespace penwick

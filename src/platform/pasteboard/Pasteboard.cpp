@@ -1,6 +1,7 @@
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 
 namespace penwick {
@@ -39,36 +40,43 @@ struct DeliveryAwaitable {
     bool await_resume() const noexcept { return state->delivered; }
 };
 
+// Resumes when `count()` passes `sinceCount`, checked at each `signal`, or after `maxWait`.
+template <typename Signal>
+Task<bool> waitForCount(Pasteboard* board, Signal signal, std::function<qint64()> count,
+                        Scheduler& scheduler, qint64 sinceCount, Duration maxWait) {
+    if (count() > sinceCount)
+        co_return true;
+    auto state = std::make_shared<DeliveryWait>();
+    state->connection = QObject::connect(board, signal, board, [state, count, sinceCount] {
+        if (count() > sinceCount)
+            state->finish(true);
+    });
+    state->timer = scheduler.postAfter(maxWait, [state] { state->finish(false); });
+    DeliveryAwaitable awaitable{state};
+    const bool passed = co_await awaitable;
+    scheduler.cancel(state->timer);
+    co_return passed;
+}
+
 } // namespace
 
 Task<bool> Pasteboard::waitForDelivery(Scheduler& scheduler, qint64 sinceCount, Duration maxWait) {
-    if (deliveryCount() > sinceCount)
-        co_return true;
-    auto state = std::make_shared<DeliveryWait>();
-    state->connection = connect(this, &Pasteboard::delivered, this, [this, state, sinceCount] {
-        if (deliveryCount() > sinceCount)
-            state->finish(true);
-    });
-    state->timer = scheduler.postAfter(maxWait, [state] { state->finish(false); });
-    DeliveryAwaitable awaitable{state};
-    const bool delivered = co_await awaitable;
-    scheduler.cancel(state->timer);
-    co_return delivered;
+    return waitForCount(
+        this, &Pasteboard::delivered, [this] { return deliveryCount(); }, scheduler, sinceCount,
+        maxWait);
+}
+
+Task<bool> Pasteboard::waitForTargetDelivery(Scheduler& scheduler, qint64 sinceCount,
+                                             Duration maxWait) {
+    return waitForCount(
+        this, &Pasteboard::targetDelivered, [this] { return targetDeliveryCount(); }, scheduler,
+        sinceCount, maxWait);
 }
 
 Task<bool> Pasteboard::waitForChange(Scheduler& scheduler, qint64 sinceCount, Duration maxWait) {
-    if (changeCount() > sinceCount)
-        co_return true;
-    auto state = std::make_shared<DeliveryWait>();
-    state->connection = connect(this, &Pasteboard::changed, this, [this, state, sinceCount] {
-        if (changeCount() > sinceCount)
-            state->finish(true);
-    });
-    state->timer = scheduler.postAfter(maxWait, [state] { state->finish(false); });
-    DeliveryAwaitable awaitable{state};
-    const bool changed = co_await awaitable;
-    scheduler.cancel(state->timer);
-    co_return changed;
+    return waitForCount(
+        this, &Pasteboard::changed, [this] { return changeCount(); }, scheduler, sinceCount,
+        maxWait);
 }
 
 } // namespace penwick

@@ -3,6 +3,7 @@
 #include "foundation/Scheduler.h"
 #include "foundation/Task.h"
 #include "platform/pasteboard/PasteboardItem.h"
+#include "platform/pasteboard/X11SelectionOwner.h"
 
 #include <QObject>
 
@@ -13,7 +14,11 @@ namespace penwick {
 //
 // While the program's own data is on it, the program owns the selection and answers other
 // programs' requests for it; each request answered is a delivery. A paste posted into another
-// program has landed when that program fetched the data, which deliveries make visible.
+// program has landed when that program, the paste target, fetched the data: only its requests
+// are target deliveries (a clipboard manager fetches every new content first).
+//
+// X11 also has PRIMARY, the selection the xterm family pastes with Shift+Insert and where a
+// terminal's selected text is; without it (Wayland, memory) the PRIMARY methods do nothing.
 class Pasteboard : public QObject {
     Q_OBJECT
 public:
@@ -37,9 +42,28 @@ public:
     // How many requests of other programs for the program's own content were answered.
     virtual qint64 deliveryCount() const = 0;
 
+    // The paste target: its fetches of CLIPBOARD or PRIMARY are target deliveries. Without one
+    // (and where the requestor cannot be told) every delivery is.
+    virtual void setPasteTarget(std::optional<PasteTarget> target) { Q_UNUSED(target); }
+    virtual qint64 targetDeliveryCount() const { return deliveryCount(); }
+
+    virtual bool hasPrimary() const { return false; }
+    virtual PasteboardItem primaryContents() const { return {}; }
+    virtual void writePrimary(const PasteboardItem& item) { Q_UNUSED(item); }
+    // Leaves PRIMARY to nobody when the program's content is on it.
+    virtual void releasePrimary() {}
+    virtual bool ownsPrimary() const { return false; }
+    // Whether PRIMARY belongs to `target`'s program now (it has text selected there).
+    virtual bool primaryIsHeldBy(const PasteTarget& target) const {
+        Q_UNUSED(target);
+        return false;
+    }
+
     // Resumes when another program has fetched the program's content more than `sinceCount`
     // times in all (true), or after `maxWait` (false), whichever comes first.
     Task<bool> waitForDelivery(Scheduler& scheduler, qint64 sinceCount, Duration maxWait);
+    // The same for target deliveries.
+    Task<bool> waitForTargetDelivery(Scheduler& scheduler, qint64 sinceCount, Duration maxWait);
     // Resumes when the change count has passed `sinceCount` (true), or after `maxWait` (false),
     // whichever comes first: how a caller learns that another program's copy has landed.
     Task<bool> waitForChange(Scheduler& scheduler, qint64 sinceCount, Duration maxWait);
@@ -49,6 +73,8 @@ signals:
     void changed();
     // Another program fetched flavour `type` of the program's own content.
     void delivered(const QString& type);
+    // The paste target fetched flavour `type` (after delivered()).
+    void targetDelivered(const QString& type);
 };
 
 } // namespace penwick

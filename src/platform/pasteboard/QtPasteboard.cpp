@@ -1,5 +1,7 @@
 #include "platform/pasteboard/QtPasteboard.h"
 
+#include "platform/pasteboard/MimeDataItem.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -41,13 +43,6 @@ namespace {
 
 QClipboard* clipboard() {
     return QGuiApplication::clipboard();
-}
-
-// Flavours Qt makes up from others (an image decoded from its encoded flavours) or that only
-// describe the selection itself: not content to save.
-bool isContentType(const QString& type) {
-    return !type.isEmpty() && type != QLatin1String("application/x-qt-image") &&
-           !type.startsWith(QLatin1String("application/x-qt-windows-mime"));
 }
 
 // Counts the program's own reads of its content for the scope, so they are not deliveries.
@@ -101,18 +96,7 @@ PasteboardItem QtPasteboard::contents() const {
         return {};
     if (const auto* owned = qobject_cast<const OwnedMimeData*>(data))
         return owned->item();
-    PasteboardItem item;
-    qsizetype total = 0;
-    for (const QString& type : data->formats()) {
-        if (!isContentType(type))
-            continue;
-        const QByteArray bytes = data->data(type);
-        if (total + bytes.size() > MaxContentsBytes)
-            continue;
-        total += bytes.size();
-        item.set(type, bytes);
-    }
-    return item;
+    return itemFromMimeData(*data, MaxContentsBytes);
 }
 
 QStringList QtPasteboard::types() const {
@@ -120,12 +104,7 @@ QStringList QtPasteboard::types() const {
     const QMimeData* data = current();
     if (!data)
         return {};
-    QStringList out;
-    for (const QString& type : data->formats()) {
-        if (isContentType(type))
-            out.append(type);
-    }
-    return out;
+    return contentTypesOf(*data);
 }
 
 std::optional<QByteArray> QtPasteboard::data(const QString& type) const {

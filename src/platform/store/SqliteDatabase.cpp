@@ -32,6 +32,9 @@ StoreError::Code codeFor(int rc) {
         return StoreError::IncompatibleStore;
     case SQLITE_READONLY:
         return StoreError::ReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreError::Busy;
     default:
         return StoreError::InvalidOperation;
     }

@@ -21,6 +21,8 @@ QString messageFor(StoreError::Code code) {
         return QStringLiteral("Your changes could not be saved. Try again.");
     case StoreError::InvalidOperation:
         return QStringLiteral("Something went wrong with your library. Try again.");
+    case StoreError::Busy:
+        return QStringLiteral("Your library is in use by another program. Try again.");
     }
     return {};
 }

@@ -17,6 +17,8 @@ public:
         InvalidOperation,
         // A write would give a record a unique key another record holds.
         KeyConflict,
+        // Another connection, in this process or another, holds the file.
+        Busy,
     };
 
     StoreError(Code code, QString detail);

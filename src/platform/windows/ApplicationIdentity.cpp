@@ -1,5 +1,6 @@
 #include "platform/windows/ApplicationIdentity.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace penwick {
@@ -35,12 +36,16 @@ QStringList namesOf(const ApplicationIdentity& identity) {
     return names;
 }
 
-const QSet<QString>& terminals() {
-    static const QSet<QString> names = [] {
-        QSet<QString> set;
-        for (const char* name : {"xterm",
-                                 "uxterm",
-                                 "konsole",
+// Terminal emulators by WM_CLASS or desktop-file name, with their paste key. The xterm family
+// binds Shift+Insert to PRIMARY and nothing to Ctrl+Shift+V in its stock configuration.
+const QHash<QString, PasteKey>& terminals() {
+    static const QHash<QString, PasteKey> names = [] {
+        QHash<QString, PasteKey> table;
+        for (const char* name : {"xterm", "uxterm", "urxvt", "rxvt", "rxvt-unicode", "urxvtc", "st",
+                                 "st-256color", "aterm", "eterm"}) {
+            table.insert(QString::fromLatin1(name), PasteKey::shiftInsert);
+        }
+        for (const char* name : {"konsole",
                                  "gnome-terminal",
                                  "gnome-terminal-server",
                                  "org.gnome.terminal",
@@ -62,19 +67,12 @@ const QSet<QString>& terminals() {
                                  "org.wezfurlong.wezterm",
                                  "foot",
                                  "footclient",
-                                 "urxvt",
-                                 "rxvt",
-                                 "rxvt-unicode",
-                                 "st",
-                                 "st-256color",
                                  "terminology",
                                  "tilda",
                                  "guake",
                                  "yakuake",
                                  "sakura",
                                  "termite",
-                                 "eterm",
-                                 "aterm",
                                  "hyper",
                                  "tabby",
                                  "ghostty",
@@ -87,11 +85,27 @@ const QSet<QString>& terminals() {
                                  "terminal",
                                  "io.elementary.terminal",
                                  "warp"}) {
-            set.insert(QString::fromLatin1(name));
+            table.insert(QString::fromLatin1(name), PasteKey::controlShiftV);
         }
-        return set;
+        return table;
     }();
     return names;
+}
+
+// Programs known to be Tk by their WM_CLASS, for sessions where the interpreter registry
+// cannot be read.
+const QSet<QString>& tkNames() {
+    static const QSet<QString> names = {QStringLiteral("tk"), QStringLiteral("wish"),
+                                        QStringLiteral("tkinter")};
+    return names;
+}
+
+std::optional<PasteKey> terminalKeyOf(const ApplicationIdentity& identity) {
+    for (const QString& name : namesOf(identity)) {
+        if (const auto it = terminals().constFind(name); it != terminals().cend())
+            return *it;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -142,8 +156,18 @@ QStringList wmClassesFor(const QString& applicationId) {
 }
 
 bool isTerminal(const ApplicationIdentity& identity) {
+    return terminalKeyOf(identity).has_value();
+}
+
+PasteKey pasteKeyFor(const ApplicationIdentity& identity) {
+    return terminalKeyOf(identity).value_or(PasteKey::controlV);
+}
+
+bool keepsSelectionOnPaste(const ApplicationIdentity& identity) {
+    if (identity.isTk)
+        return true;
     for (const QString& name : namesOf(identity)) {
-        if (terminals().contains(name))
+        if (tkNames().contains(name))
             return true;
     }
     return false;

@@ -20,6 +20,9 @@ struct ApplicationIdentity {
     QString desktopFileId;
     qint64 processId = 0;
     quint32 windowId = 0;
+    // The window's program is a Tk interpreter (it is in the root window's InterpRegistry):
+    // whatever WM_CLASS a Tk script gives itself, Tk pastes beside its selection.
+    bool isTk = false;
 
     // The product's id of the application when the table knows it, else the desktop-file id,
     // else the WM_CLASS class name; empty when the window says nothing about its program.
@@ -28,9 +31,19 @@ struct ApplicationIdentity {
     friend bool operator==(const ApplicationIdentity&, const ApplicationIdentity&) = default;
 };
 
+// How a program takes a paste from the keyboard.
+enum class PasteKey {
+    controlV,
+    // Terminals, where Ctrl+V is a key for the program they run.
+    controlShiftV,
+    // The xterm family, which pastes PRIMARY with Shift+Insert and never reads Ctrl+Shift+V: both
+    // PRIMARY and CLIPBOARD carry the paste there.
+    shiftInsert,
+};
+
 // The one table between the product's application ids and what X11 windows report, and the
-// list of terminal emulators (which paste with Ctrl+Shift+V and must never receive a simulated
-// copy: Ctrl+C there interrupts the running program).
+// list of terminal emulators with the paste key of each (a terminal must never receive a
+// simulated copy: Ctrl+C there interrupts the running program; its selection is on PRIMARY).
 namespace KnownApplications {
 
 struct Entry {
@@ -47,6 +60,10 @@ std::optional<QString> applicationIdFor(const ApplicationIdentity& identity);
 QStringList wmClassesFor(const QString& applicationId);
 // Whether the program is a terminal emulator, by WM_CLASS or desktop-file id.
 bool isTerminal(const ApplicationIdentity& identity);
+PasteKey pasteKeyFor(const ApplicationIdentity& identity);
+// Whether a paste goes next to the program's selection instead of replacing it (Tk on X11), so
+// a result meant to replace the selection must delete it first.
+bool keepsSelectionOnPaste(const ApplicationIdentity& identity);
 
 } // namespace KnownApplications
 

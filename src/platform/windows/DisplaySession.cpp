@@ -37,6 +37,39 @@ QString DisplaySession::unavailableMessage() const {
         "X11 display, and there is none.");
 }
 
+QString DisplaySession::waylandNotice() const {
+    switch (kind) {
+    case Kind::xwayland:
+        return QStringLiteral(
+            "This is a Wayland session: snippets expand and the HelperWick shortcut works only "
+            "while an X11 (XWayland) application is in front. To open HelperWick from any "
+            "application, give the command “penwick --toggle-helper” a shortcut in your "
+            "desktop's keyboard settings. In Wayland applications, a template you choose is "
+            "copied — press Ctrl+V to paste it. Penwick's README says more under “Desktop "
+            "shortcuts”.");
+    case Kind::wayland:
+        return QStringLiteral(
+            "This is a Wayland session without XWayland: Penwick cannot see or type into other "
+            "applications, so snippets do not expand. To open HelperWick, give the command "
+            "“penwick --toggle-helper” a shortcut in your desktop's keyboard settings; a "
+            "template you choose is copied — press Ctrl+V to paste it. Penwick's README says "
+            "more under “Desktop shortcuts”.");
+    case Kind::x11:
+    case Kind::none:
+        break;
+    }
+    return {};
+}
+
+std::optional<QByteArray>
+DisplaySession::preferredQtPlatform(const std::function<QString(const char*)>& environment) {
+    const bool wayland = !environment("WAYLAND_DISPLAY").isEmpty() ||
+                         environment("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    if (!wayland || environment("DISPLAY").isEmpty() || !environment("QT_QPA_PLATFORM").isEmpty())
+        return std::nullopt;
+    return QByteArrayLiteral("xcb");
+}
+
 DisplaySession DisplaySession::detect(const std::function<QString(const char*)>& environment,
                                       const QString& qtPlatform) {
     const bool hasX = !environment("DISPLAY").isEmpty();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace penwick {
 
@@ -21,10 +23,15 @@ struct DisplaySession {
     Kind kind = Kind::none;
 
     bool allowsCrossApplicationInput() const { return kind == Kind::x11 || kind == Kind::xwayland; }
+    // A Wayland compositor runs the desktop: native Wayland windows are out of reach whichever
+    // way this program draws.
+    bool isWaylandSession() const { return kind == Kind::wayland || kind == Kind::xwayland; }
     // "x11", "xwayland", "wayland" or "none", for logs.
     QString name() const;
     // The sentence shown where the features are offered, when they are off; empty when on.
     QString unavailableMessage() const;
+    // What works where in a Wayland session, told once at the first start; empty elsewhere.
+    QString waylandNotice() const;
 
     // `environment` reads a variable (empty when unset); `qtPlatform` is the Qt platform plugin
     // the program runs on ("xcb", "wayland", "offscreen", ...).
@@ -32,6 +39,11 @@ struct DisplaySession {
                                  const QString& qtPlatform);
     // The session of this process, from its environment and QGuiApplication::platformName().
     static DisplaySession current();
+    // The Qt platform to ask for before the application starts: "xcb" in a Wayland session
+    // that runs XWayland, when nobody chose one, so that what X11 reaches (the XWayland
+    // windows) stays in reach; none otherwise.
+    static std::optional<QByteArray>
+    preferredQtPlatform(const std::function<QString(const char*)>& environment);
 };
 
 } // namespace penwick

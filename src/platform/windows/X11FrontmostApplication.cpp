@@ -84,6 +84,20 @@ std::optional<quint32> X11FrontmostApplication::activeWindow() {
     return window;
 }
 
+bool X11FrontmostApplication::isTkClient(quint32 window) {
+    // Each Tk interpreter lists its communication window ("<hex id> <name>" a line) on the root;
+    // windows of one X client share the id bits outside the resource mask.
+    const QByteArray registry = property(m_root, atom("InterpRegistry"), XCB_ATOM_STRING, 65536);
+    const quint32 client = ~xcb_get_setup(m_connection)->resource_id_mask;
+    for (const QByteArray& line : registry.split('\n')) {
+        bool ok = false;
+        const quint32 comm = line.trimmed().split(' ').value(0).toUInt(&ok, 16);
+        if (ok && comm && (comm & client) == (window & client))
+            return true;
+    }
+    return false;
+}
+
 std::optional<ApplicationIdentity> X11FrontmostApplication::identityOf(quint32 windowId) {
     if (!isConnected())
         return std::nullopt;
@@ -103,6 +117,7 @@ std::optional<ApplicationIdentity> X11FrontmostApplication::identityOf(quint32 w
                 identity.processId = value;
             }
             const quint32 utf8 = atom("UTF8_STRING");
+            identity.isTk = isTkClient(window);
             for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
                 const QByteArray id = property(window, atom(name), utf8, 1024);
                 if (!id.isEmpty()) {

@@ -39,6 +39,7 @@ public:
 private:
     quint32 atom(const char* name);
     QByteArray property(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 4096);
+    bool isTkClient(quint32 window);
     std::optional<quint32> activeWindow();
     // The server's time now, read from a property change on a window of this connection: a
     // request stamped with it is newer than any input the user has given so far.

@@ -1,6 +1,7 @@
 #include "ui/dictation/PWTranscribePanel.h"
 
 #include "foundation/UserDefaults.h"
+#include "kit/PWLiveAudioWaveform.h"
 #include "kit/PWSpinnerView.h"
 #include "logging/Log.h"
 #include "ui/dictation/DictationWindowing.h"
@@ -27,6 +28,9 @@ using Kind = TranscribeStatus::Kind;
 namespace {
 
 constexpr auto kCategory = Log::Category::voice;
+// The live level's bars: dark while the microphone hears something, orange through a silence.
+const QColor kWaveColour(0x38, 0x39, 0x3D);
+const QColor kSilentWaveColour(0xFF, 0x95, 0x00);
 
 QLabel* label(const QString& style, QWidget* parent) {
     auto* l = new QLabel(parent);
@@ -111,39 +115,6 @@ int spinnerOf(Kind kind) {
 
 } // namespace
 
-DictationWaveform::DictationWaveform(int barCount, QWidget* parent)
-    : QWidget(parent), m_barCount(barCount) {
-    m_levels.assign(size_t(barCount), 0.F);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-void DictationWaveform::push(float level, bool silent) {
-    m_levels.push_back(std::clamp(level, 0.F, 1.F));
-    while (int(m_levels.size()) > m_barCount)
-        m_levels.pop_front();
-    m_silent = silent;
-    update();
-}
-
-QSize DictationWaveform::sizeHint() const {
-    return {m_barCount * 4, 16};
-}
-
-void DictationWaveform::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_silent ? QColor(0xAE, 0xAE, 0xB2) : QColor(0xFF, 0x3B, 0x30));
-    const double step = double(width()) / m_barCount;
-    const double barWidth = std::max(1.5, step * 0.6);
-    int i = 0;
-    for (float level : m_levels) {
-        const double h = std::max(2.0, double(height()) * std::min(1.0, double(level) * 4));
-        p.drawRoundedRect(QRectF(i * step, (height() - h) / 2, barWidth, h), 1, 1);
-        ++i;
-    }
-}
-
 TranscribePanelView::TranscribePanelView(TranscribePanelModel& model,
                                          std::optional<ApplicationIdentity> sourceApp,
                                          UserDefaults& defaults, QWidget* parent)
@@ -166,16 +137,10 @@ TranscribePanelView::TranscribePanelView(TranscribePanelModel& model,
     m_leaving->hide();
     auto* fade = new QGraphicsOpacityEffect(m_leaving);
     m_leaving->setGraphicsEffect(fade);
-    // Each level the recorder reports is one bar, however often the rest of the state changes.
-    if (TranscribeState* state = m_model.state()) {
-        connect(state, &TranscribeState::amplitudeChanged, this, [this] {
-            const TranscribeState* s = m_model.state();
-            if (!s || !s->status().is(Kind::recording))
-                return;
-            m_pillWave->push(s->amplitude(), s->isSilent());
-            m_pageWave->push(s->amplitude(), s->isSilent());
-        });
-    }
+    if (TranscribeState* state = m_model.state())
+        connect(state, &TranscribeState::isSilentChanged, this,
+                &TranscribePanelView::renderWaveColour);
+    renderWaveColour();
     m_crossFade = new QPropertyAnimation(fade, "opacity", this);
     m_crossFade->setDuration(280);
     m_crossFade->setStartValue(1.0);
@@ -191,27 +156,35 @@ void TranscribePanelView::paintEvent(QPaintEvent*) {
 }
 
 QWidget* TranscribePanelView::buildPill() {
+    // Recording: the dot, the live level and the time on one row, the mode's badge under it.
+    // Every other status: one row of a spinner or symbol and a word.
     auto* pill = new QWidget(this);
-    auto* row = new QHBoxLayout(pill);
-    row->setContentsMargins(12, 9, 12, 9);
-    row->setSpacing(6);
+    auto* column = new QVBoxLayout(pill);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
     row->addStretch();
     m_pillDot = label(QStringLiteral("color:#FF3B30;font-size:9px;"), pill);
     m_pillDot->setText(QStringLiteral("●"));
-    m_pillWave = new DictationWaveform(8, pill);
-    m_pillWave->setFixedSize(32, 14);
-    m_pillTime = label(QStringLiteral("color:#6E6E73;font-size:11px;font-family:monospace;"), pill);
-    m_pillBadge = label(QString(), pill);
+    m_pillWave = makeWaveform(pill);
+    m_pillWave->setFixedSize(78, 22);
+    m_pillTime = label(QStringLiteral("color:#1A1A1A;font-size:12px;font-weight:600;"
+                                      "font-family:monospace;"),
+                       pill);
     m_pillIcon = label(QString(), pill);
     m_pillSpinners = {new PWSpinnerView(QColor(0x00, 0x7A, 0xFF), 14, 2, {}, pill),
                       new PWSpinnerView(QColor(0x8B, 0x5C, 0xF6), 14, 2, {}, pill)};
     m_pillText = label(QStringLiteral("color:#1A1A1A;font-size:12px;font-weight:600;"), pill);
     for (QWidget* w : {static_cast<QWidget*>(m_pillDot), static_cast<QWidget*>(m_pillWave),
-                       static_cast<QWidget*>(m_pillTime), static_cast<QWidget*>(m_pillBadge),
-                       static_cast<QWidget*>(m_pillIcon), static_cast<QWidget*>(m_pillSpinners[0]),
+                       static_cast<QWidget*>(m_pillTime), static_cast<QWidget*>(m_pillIcon),
+                       static_cast<QWidget*>(m_pillSpinners[0]),
                        static_cast<QWidget*>(m_pillSpinners[1]), static_cast<QWidget*>(m_pillText)})
         row->addWidget(w);
     row->addStretch();
+    column->addLayout(row);
+    m_pillBadge = label(QString(), pill);
+    column->addWidget(m_pillBadge, 0, Qt::AlignHCenter);
     return pill;
 }
 
@@ -264,7 +237,7 @@ QWidget* TranscribePanelView::buildPage() {
             state->stop(PWDictationStopMethod::stopButton);
     });
     recording->addWidget(stop);
-    m_pageWave = new DictationWaveform(40, m_recordingRow);
+    m_pageWave = makeWaveform(m_recordingRow);
     m_pageWave->setFixedHeight(32);
     recording->addWidget(m_pageWave, 1);
     column->addWidget(m_recordingRow);
@@ -304,25 +277,34 @@ QWidget* TranscribePanelView::buildPage() {
     m_failureText->setWordWrap(true);
     warning->addWidget(m_failureText, 1);
     failure->addLayout(warning);
-    m_retryRow = new QWidget(m_failureRow);
-    auto* retry = new QHBoxLayout(m_retryRow);
-    retry->setContentsMargins(0, 0, 0, 0);
-    retry->addStretch();
-    auto* dismiss = noFocus(new QPushButton(tr("Dismiss"), m_retryRow),
+    // A failure stays until the user acts: Dismiss always, Retry when something is kept to retry.
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto* dismiss = noFocus(new QPushButton(tr("Dismiss"), m_failureRow),
                             QStringLiteral("transcribe_panel_dismiss"));
+    dismiss->setAccessibleName(tr("Dismiss error"));
+    dismiss->setAccessibleDescription(tr("Closes the error panel"));
+    dismiss->setStyleSheet(
+        QStringLiteral("QPushButton{border:1px solid #E5E5EA;border-radius:14px;background:white;"
+                       "color:#1A1A1A;font-size:12px;font-weight:600;padding:7px 14px;}"));
     connect(dismiss, &QPushButton::clicked, this, [this] {
         if (auto* state = m_model.state())
             state->cancel(PWDictationDismissMethod::closeButton);
     });
-    auto* retryButton =
-        noFocus(new QPushButton(tr("Retry"), m_retryRow), QStringLiteral("transcribe_panel_retry"));
-    connect(retryButton, &QPushButton::clicked, this, [this] {
+    m_retry = noFocus(new QPushButton(tr("Retry"), m_failureRow),
+                      QStringLiteral("transcribe_panel_retry"));
+    m_retry->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;border-radius:14px;background:#38393D;color:white;"
+                       "font-size:12px;font-weight:600;padding:7px 14px;}"));
+    connect(m_retry, &QPushButton::clicked, this, [this] {
         if (auto* state = m_model.state())
-            state->retryCompose();
+            state->retry();
     });
-    retry->addWidget(dismiss);
-    retry->addWidget(retryButton);
-    failure->addWidget(m_retryRow);
+    buttons->addWidget(dismiss);
+    buttons->addWidget(m_retry);
+    failure->addLayout(buttons);
     column->addWidget(m_failureRow);
 
     // Mode switcher.
@@ -415,6 +397,23 @@ QWidget* TranscribePanelView::buildConsent() {
     return page;
 }
 
+PWLiveAudioWaveform* TranscribePanelView::makeWaveform(QWidget* parent) {
+    auto* wave = new PWLiveAudioWaveform(
+        [state = QPointer<TranscribeState>(m_model.state())] {
+            return state ? state->amplitude() : 0.F;
+        },
+        kWaveColour, 2, 2, 2, 4, 30, parent);
+    wave->setScheduler(&m_model.scheduler());
+    return wave;
+}
+
+void TranscribePanelView::renderWaveColour() {
+    const TranscribeState* state = m_model.state();
+    const QColor colour = state && state->isSilent() ? kSilentWaveColour : kWaveColour;
+    m_pillWave->setColor(colour);
+    m_pageWave->setColor(colour);
+}
+
 void TranscribePanelView::setConsentNotice(const QString& recipient, const QUrl& privacyPolicy) {
     m_consentNotice->setText(
         recipient.isEmpty()
@@ -505,8 +504,8 @@ void TranscribePanelView::renderPill(const TranscribeState& state) {
         m_pillTime->setText(formatElapsed(state.totalDuration()));
         m_pillBadge->setText(TranscribeTexts::modeName(state.mode()));
         restyle(m_pillBadge,
-                badgeStyle(state.mode()) + QStringLiteral("font-size:10px;font-weight:600;"
-                                                          "border-radius:4px;padding:1px 5px;"));
+                badgeStyle(state.mode()) + QStringLiteral("font-size:10px;font-weight:bold;"
+                                                          "border-radius:5px;padding:3px 8px;"));
         return;
     }
     const StatusLook look = lookOf(status.kind);
@@ -523,9 +522,12 @@ void TranscribePanelView::renderPage(const TranscribeState& state) {
     m_recordingRow->setVisible(recording);
     m_statusRow->setVisible(!recording && !failed);
     m_failureRow->setVisible(failed);
+    const RetryOffer retry = retryOffer(state);
     if (failed) {
         m_failureText->setText(status.text);
-        m_retryRow->setVisible(state.canRetryCompose());
+        m_retry->setVisible(retry != RetryOffer::none);
+        m_retry->setAccessibleName(TranscribeTexts::retryName(retry));
+        m_retry->setAccessibleDescription(TranscribeTexts::retryDescription(retry));
     } else if (!recording) {
         const StatusLook look = lookOf(status.kind);
         const int spinner = spinnerOf(status.kind);
@@ -552,9 +554,9 @@ void TranscribePanelView::renderPage(const TranscribeState& state) {
                                : QStringLiteral("QToolButton{border:none;color:#6E6E73;"
                                                 "font-size:11px;padding:3px;}"));
     }
-    m_hint->setText(TranscribeTexts::pageHint(
-        status, state.canRetryCompose(), Preferences::dictationActivationKey(m_defaults),
-        Preferences::dictationPasteMode(m_defaults), m_sourceName));
+    m_hint->setText(
+        TranscribeTexts::pageHint(status, retry, Preferences::dictationActivationKey(m_defaults),
+                                  Preferences::dictationPasteMode(m_defaults), m_sourceName));
 }
 
 QSize TranscribePanelView::fittingSize() {
@@ -569,13 +571,11 @@ QSize TranscribePanelView::fittingSize() {
 }
 
 PWTranscribePanel::PWTranscribePanel(const Options& options, TranscribeState& state,
-                                     std::optional<ApplicationIdentity> sourceApp,
-                                     std::function<void()> onAutoDismiss)
+                                     std::optional<ApplicationIdentity> sourceApp)
     : PWFloatingPanelBase({options.scheduler, Log::Category::voice,
                            PWFloatingPanelBase::Focus::neverTakesFocus, nullptr, 12}) {
     setFocusPolicy(Qt::NoFocus);
-    m_model = new TranscribePanelModel(state, options.scheduler, options.screenReaderEnabled,
-                                       std::move(onAutoDismiss), this);
+    m_model = new TranscribePanelModel(state, options.scheduler, options.screenReaderEnabled, this);
     m_view = new TranscribePanelView(*m_model, std::move(sourceApp), options.defaults, this);
     // The view follows the window's frame by hand: a layout would snap the window to the
     // view's new width before the re-fit animates it there.
@@ -739,10 +739,10 @@ private:
 } // namespace
 
 TranscribePanelFactory transcribePanelFactory(PWTranscribePanel::Options options) {
-    return [options](TranscribeState& state, std::optional<ApplicationIdentity> sourceApp,
-                     std::function<void()> onAutoDismiss) -> std::unique_ptr<TranscribePanel> {
-        auto* panel =
-            new PWTranscribePanel(options, state, std::move(sourceApp), std::move(onAutoDismiss));
+    return [options](
+               TranscribeState& state,
+               std::optional<ApplicationIdentity> sourceApp) -> std::unique_ptr<TranscribePanel> {
+        auto* panel = new PWTranscribePanel(options, state, std::move(sourceApp));
         panel->setObjectName(QStringLiteral("transcribe_panel"));
         return std::make_unique<TranscribePanelHandle>(panel);
     };

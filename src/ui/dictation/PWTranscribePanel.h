@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <array>
-#include <deque>
 
 class QLabel;
 class QToolButton;
@@ -19,27 +18,9 @@ class QPropertyAnimation;
 
 namespace penwick {
 
+class PWLiveAudioWaveform;
 class PWSpinnerView;
 class UserDefaults;
-
-// The live input level as a row of bars; the newest level on the right.
-class DictationWaveform : public QWidget {
-    Q_OBJECT
-public:
-    explicit DictationWaveform(int barCount, QWidget* parent = nullptr);
-    void push(float level, bool silent);
-    // The levels drawn, oldest first.
-    const std::deque<float>& levels() const { return m_levels; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::deque<float> m_levels;
-    int m_barCount;
-    bool m_silent = false;
-};
 
 // What a dictation panel draws: the pill while minimized, else the status page or the consent
 // page. Controls never take the keyboard focus.
@@ -70,6 +51,8 @@ private:
     QWidget* buildPill();
     QWidget* buildPage();
     QWidget* buildConsent();
+    PWLiveAudioWaveform* makeWaveform(QWidget* parent);
+    void renderWaveColour();
     void renderPill(const TranscribeState& state);
     void renderPage(const TranscribeState& state);
     void chooseMode(PWTranscriptionMode mode);
@@ -88,7 +71,7 @@ private:
     QPropertyAnimation* m_crossFade = nullptr;
     // Pill.
     QLabel* m_pillDot = nullptr;
-    DictationWaveform* m_pillWave = nullptr;
+    PWLiveAudioWaveform* m_pillWave = nullptr;
     QLabel* m_pillTime = nullptr;
     QLabel* m_pillBadge = nullptr;
     QLabel* m_pillIcon = nullptr;
@@ -98,13 +81,13 @@ private:
     // Page.
     QLabel* m_time = nullptr;
     QWidget* m_recordingRow = nullptr;
-    DictationWaveform* m_pageWave = nullptr;
+    PWLiveAudioWaveform* m_pageWave = nullptr;
     QWidget* m_statusRow = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
     QWidget* m_failureRow = nullptr;
     QLabel* m_failureText = nullptr;
-    QWidget* m_retryRow = nullptr;
+    QPushButton* m_retry = nullptr;
     QList<QToolButton*> m_modeButtons;
     QLabel* m_hint = nullptr;
     QLabel* m_consentNotice = nullptr;
@@ -130,8 +113,7 @@ public:
     };
 
     PWTranscribePanel(const Options& options, TranscribeState& state,
-                      std::optional<ApplicationIdentity> sourceApp,
-                      std::function<void()> onAutoDismiss);
+                      std::optional<ApplicationIdentity> sourceApp);
     ~PWTranscribePanel() override;
 
     TranscribePanelModel& model() { return *m_model; }

@@ -1,5 +1,6 @@
 #include "ui/dictation/PWVoiceModePanel.h"
 
+#include "kit/PWSpinnerView.h"
 #include "logging/Log.h"
 #include "ui/dictation/DictationWindowing.h"
 #include "voice/dictation/VoiceModeCoordinator.h"
@@ -104,15 +105,30 @@ QPushButton* cancelButton(const QString& id, QWidget* parent) {
     return b;
 }
 
-QPushButton* mainButton(const QString& title, const QString& id, QWidget* parent) {
+QPushButton* pageButton(const QString& title, const QString& id, const QString& sheet,
+                        QWidget* parent) {
     auto* b = new QPushButton(title, parent);
     b->setObjectName(id);
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:5px;background:#007AFF;"
-                                    "color:white;font-size:12px;padding:3px 10px;}"
-                                    "QPushButton:pressed{background:#0062CC;}"));
+    b->setStyleSheet(sheet);
     return b;
+}
+
+QPushButton* secondaryButton(const QString& title, const QString& id, QWidget* parent) {
+    return pageButton(title, id,
+                      QStringLiteral("QPushButton{border:1px solid #D1D1D6;border-radius:5px;"
+                                     "background:white;color:#1A1A1A;font-size:12px;"
+                                     "padding:3px 10px;}QPushButton:pressed{background:#F2F2F7;}"),
+                      parent);
+}
+
+QPushButton* mainButton(const QString& title, const QString& id, QWidget* parent) {
+    return pageButton(title, id,
+                      QStringLiteral("QPushButton{border:none;border-radius:5px;background:#007AFF;"
+                                     "color:white;font-size:12px;padding:3px 10px;}"
+                                     "QPushButton:pressed{background:#0062CC;}"),
+                      parent);
 }
 
 // A page: its header row (symbol, title, spacer and what follows), its body and its buttons.
@@ -121,6 +137,7 @@ struct PageParts {
     QVBoxLayout* rows;
     QWidget* header;
     QHBoxLayout* headerRow;
+    QLabel* icon;
 };
 
 PageParts makePage(Glyph kind, const QColor& colour, const QString& title,
@@ -143,16 +160,18 @@ PageParts makePage(Glyph kind, const QColor& colour, const QString& title,
     row->addWidget(name);
     row->addStretch();
     rows->addWidget(header);
-    return {page, rows, header, row};
+    return {page, rows, header, row, icon};
 }
 
-void addButtons(QVBoxLayout* rows, QPushButton* cancel, QPushButton* main) {
+// Cancel at the leading edge, the page's buttons at the trailing one, the main button last.
+void addButtons(QVBoxLayout* rows, QPushButton* cancel, QList<QPushButton*> trailing) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->addWidget(cancel);
     row->addStretch();
-    row->addWidget(main);
+    for (QPushButton* button : trailing)
+        row->addWidget(button);
     rows->addLayout(row);
 }
 
@@ -229,15 +248,17 @@ VoiceModeView::VoiceModeView(VoiceModeState& state, QWidget* parent)
                              VoiceModeLayout::kPadding, VoiceModeLayout::kPadding);
     root->setSpacing(12);
     m_streaming = buildStreaming();
+    m_transcribing = buildTranscribing();
     m_stopped = buildStopped();
     m_failed = buildFailed();
     m_permission = buildPermission();
-    for (QWidget* page : {m_streaming, m_stopped, m_failed, m_permission})
+    for (QWidget* page : {m_streaming, m_transcribing, m_stopped, m_failed, m_permission})
         root->addWidget(page);
-    connect(&state, &VoiceModeState::statusChanged, this, [this] {
-        render();
-        Q_EMIT contentChanged();
-    });
+    for (auto signal : {&VoiceModeState::statusChanged, &VoiceModeState::hasKeptRecordingChanged})
+        connect(&state, signal, this, [this] {
+            render();
+            Q_EMIT contentChanged();
+        });
     connect(&state, &VoiceModeState::amplitudeChanged, this, [this] {
         if (m_state)
             m_wave->setAmplitude(m_state->amplitude());
@@ -305,7 +326,23 @@ QWidget* VoiceModeView::buildStreaming() {
         if (m_state)
             m_state->stop();
     });
-    addButtons(parts.rows, cancel, stop);
+    addButtons(parts.rows, cancel, {stop});
+    return parts.page;
+}
+
+QWidget* VoiceModeView::buildTranscribing() {
+    PageParts parts =
+        makePage(Glyph::mic, kAccent, tr("Transcribing..."), tr("Transcribing"), this);
+    // A spinner in place of the symbol: the recording is on its way to text.
+    parts.icon->hide();
+    auto* spinner = new PWSpinnerView(kAccent, 14, 2, {}, parts.header);
+    parts.headerRow->insertWidget(0, spinner);
+    auto* cancel = cancelButton(QStringLiteral("voiceMode_button_cancel_transcribing"), parts.page);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (m_state)
+            m_state->cancel();
+    });
+    addButtons(parts.rows, cancel, {});
     return parts.page;
 }
 
@@ -317,6 +354,14 @@ QWidget* VoiceModeView::buildStopped() {
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_result->setFocusPolicy(Qt::NoFocus);
     auto* cancel = cancelButton(QStringLiteral("voiceMode_button_cancel_completed"), parts.page);
+    // Recording again shows this transcript above the new recording; the new one replaces it.
+    auto* again = secondaryButton(tr("Record Again"),
+                                  QStringLiteral("voiceMode_button_recordAgain"), parts.page);
+    again->setAccessibleDescription(tr("Starts a new recording in place of this transcript"));
+    connect(again, &QPushButton::clicked, this, [this] {
+        if (m_state)
+            m_state->resume();
+    });
     auto* insert = mainButton(tr("Insert"), QStringLiteral("voiceMode_button_insert"), parts.page);
     insert->setAccessibleDescription(tr("Copies the text to the clipboard and returns to the "
                                         "previous application, ready to paste"));
@@ -329,7 +374,7 @@ QWidget* VoiceModeView::buildStopped() {
         if (m_state && m_state->status().kind == StatusKind::stopped)
             m_state->done(m_state->status().text);
     });
-    addButtons(parts.rows, cancel, insert);
+    addButtons(parts.rows, cancel, {again, insert});
     return parts.page;
 }
 
@@ -340,18 +385,27 @@ QWidget* VoiceModeView::buildFailed() {
     m_failure->setObjectName(QStringLiteral("voiceMode_text_failure"));
     m_failure->setWordWrap(true);
     parts.rows->addWidget(m_failure);
+    m_keptNote = textLabel(QStringLiteral("color:%1;font-size:12px;").arg(kSecondary), parts.page);
+    m_keptNote->setObjectName(QStringLiteral("voiceMode_text_keptRecording"));
+    m_keptNote->setWordWrap(true);
+    m_keptNote->setText(tr("Your recording is kept: Retry sends it again."));
+    parts.rows->addWidget(m_keptNote);
     auto* cancel = cancelButton(QStringLiteral("voiceMode_button_cancel_failed"), parts.page);
-    auto* retry = mainButton(tr("Retry"), QStringLiteral("voiceMode_button_retry"), parts.page);
-    retry->setAccessibleDescription(tr("Starts a new recording"));
+    m_retry = mainButton(tr("Retry"), QStringLiteral("voiceMode_button_retry"), parts.page);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_state)
             m_state->cancel();
     });
-    connect(retry, &QPushButton::clicked, this, [this] {
-        if (m_state)
+    // A kept recording is sent again; without one, Retry records anew.
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (!m_state)
+            return;
+        if (m_state->hasKeptRecording())
+            m_state->retry();
+        else
             m_state->resume();
     });
-    addButtons(parts.rows, cancel, retry);
+    addButtons(parts.rows, cancel, {m_retry});
     return parts.page;
 }
 
@@ -376,7 +430,7 @@ QWidget* VoiceModeView::buildPermission() {
         if (m_state)
             m_state->openSettings();
     });
-    addButtons(parts.rows, cancel, open);
+    addButtons(parts.rows, cancel, {open});
     return parts.page;
 }
 
@@ -386,6 +440,7 @@ void VoiceModeView::render() {
     const VoiceModeStatus status = m_state->status();
     m_page = VoiceModeLayout::pageFor(status);
     m_streaming->setVisible(m_page == Page::streaming);
+    m_transcribing->setVisible(m_page == Page::transcribing);
     m_stopped->setVisible(m_page == Page::stopped);
     m_failed->setVisible(m_page == Page::failed);
     m_permission->setVisible(m_page == Page::permission);
@@ -397,8 +452,13 @@ void VoiceModeView::render() {
         m_result->setText(status.text);
         m_resultScroll->verticalScrollBar()->setValue(0);
     }
-    if (m_page == Page::failed)
+    if (m_page == Page::failed) {
         m_failure->setText(status.text);
+        const bool kept = m_state->hasKeptRecording();
+        m_keptNote->setVisible(kept);
+        m_retry->setAccessibleDescription(kept ? tr("Sends your recording again")
+                                               : tr("Starts a new recording"));
+    }
 }
 
 void VoiceModeView::renderLiveText(bool scroll) {
@@ -476,6 +536,7 @@ bool VoiceModeView::handleKey(int key, Qt::KeyboardModifiers modifiers) {
             return true;
         }
         return false;
+    case Page::transcribing:
     case Page::failed:
     case Page::permission:
         return false;
@@ -489,7 +550,7 @@ PWVoiceModePanel::PWVoiceModePanel(const Options& options, VoiceModeState& state
                                    std::function<void()> onDismiss)
     : PWFloatingPanelBase({options.scheduler, kCategory, PWFloatingPanelBase::Focus::takesFocus,
                            options.windows, 16}),
-      m_dimming(options.dimming) {
+      m_dimming(options.dimming), m_state(&state) {
     setObjectName(QStringLiteral("voiceMode_panel"));
     setWindowTitle(tr("Voice Mode"));
     controller().onDismiss = std::move(onDismiss);
@@ -500,6 +561,8 @@ PWVoiceModePanel::PWVoiceModePanel(const Options& options, VoiceModeState& state
     curve.addCubicBezierSegment({0.4, 0.0}, {0.2, 1.0}, {1.0, 1.0});
     m_refit->setEasingCurve(curve);
     connect(&state, &VoiceModeState::statusChanged, this, &PWVoiceModePanel::statusChanged);
+    connect(&state, &VoiceModeState::hasKeptRecordingChanged, this,
+            &PWVoiceModePanel::statusChanged);
     // Live text arriving or leaving changes the card's height between the owner's re-fits.
     connect(m_view, &VoiceModeView::contentChanged, this, [this] {
         if (isVisible())
@@ -516,8 +579,11 @@ PWVoiceModePanel::~PWVoiceModePanel() {
 }
 
 void PWVoiceModePanel::statusChanged() {
-    // A finished transcript waits for the user: only Escape or Cancel throws it away.
-    controller().setPreventDismiss(m_view->page() == Page::stopped);
+    // A finished transcript, or a recording kept for Retry, waits for the user: only Escape or
+    // Cancel throws it away.
+    controller().setPreventDismiss(
+        m_view->page() == Page::stopped ||
+        (m_view->page() == Page::failed && m_state && m_state->hasKeptRecording()));
 }
 
 void PWVoiceModePanel::showCentered(double topFraction) {

@@ -34,10 +34,10 @@ private:
 };
 
 // The voice-mode card: one page per status of the state (recording with its timer, level and
-// live text; the transcript with Insert; a failure with Retry; the request for microphone
-// access). It keeps nothing of its own: it reads the state and calls the state's callbacks.
-// Its controls never take the keyboard focus, so the keys reach the panel, which asks
-// handleKey() first.
+// live text; the wait for the transcript; the transcript with Record Again and Insert; a failure
+// with Retry; the request for microphone access). It keeps nothing of its own: it reads the state
+// and calls the state's callbacks. Its controls never take the keyboard focus, so the keys reach
+// the panel, which asks handleKey() first.
 class VoiceModeView : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +58,7 @@ protected:
 
 private:
     QWidget* buildStreaming();
+    QWidget* buildTranscribing();
     QWidget* buildStopped();
     QWidget* buildFailed();
     QWidget* buildPermission();
@@ -68,6 +69,7 @@ private:
     QPointer<VoiceModeState> m_state;
     VoiceModeLayout::Page m_page = VoiceModeLayout::Page::streaming;
     QWidget* m_streaming = nullptr;
+    QWidget* m_transcribing = nullptr;
     QWidget* m_stopped = nullptr;
     QWidget* m_failed = nullptr;
     QWidget* m_permission = nullptr;
@@ -81,14 +83,17 @@ private:
     QScrollArea* m_resultScroll = nullptr;
     QLabel* m_result = nullptr;
     QLabel* m_failure = nullptr;
+    QLabel* m_keptNote = nullptr;
+    QPushButton* m_retry = nullptr;
     bool m_liveShown = false;
 };
 
 // Voice mode's floating window: frameless above other windows, on every desktop, it takes the
 // keyboard focus for its session (Return and Escape act on its pages) and dismisses itself on
 // Escape or when another window takes the focus. While it shows a finished transcript the focus
-// loss leaves it in place, so a click elsewhere never throws the transcript away; Escape and
-// Cancel still do. Its dismissal first lifts the dimming behind it.
+// loss leaves it in place, so a click elsewhere never throws the transcript away; the same holds
+// for a failure whose recording is kept for Retry. Escape and Cancel still do. Its dismissal first
+// lifts the dimming behind it.
 class PWVoiceModePanel : public PWFloatingPanelBase {
     Q_OBJECT
 public:
@@ -130,6 +135,7 @@ private:
     VoiceModeView* m_view;
     QPropertyAnimation* m_refit;
     DimmingWindows* m_dimming;
+    QPointer<VoiceModeState> m_state;
     bool m_wasActive = false;
 };
 

@@ -5,25 +5,26 @@
 #include <QCoreApplication>
 
 #include <cmath>
-#include <limits>
 
 namespace penwick {
 
 using Kind = TranscribeStatus::Kind;
 
 QString formatElapsed(double seconds) {
-    // Truncation of a value the 64-bit count cannot hold is undefined: clamp first.
-    constexpr double kLargest = 9223372036854775807.0; // 2^63, itself out of range
+    constexpr qint64 kLargestMinutes = 9999;
     qint64 whole = 0;
-    if (std::isnan(seconds) || seconds <= 0)
-        whole = 0;
-    else if (seconds >= kLargest)
-        whole = std::numeric_limits<qint64>::max();
-    else
-        whole = qint64(seconds);
+    if (std::isfinite(seconds) && seconds > 0)
+        whole = seconds >= double(kLargestMinutes * 60 + 59) ? kLargestMinutes * 60 + 59
+                                                             : qint64(seconds);
     const qint64 minutes = whole / 60;
     const qint64 secs = whole - minutes * 60;
     return QStringLiteral("%1:%2").arg(minutes).arg(secs, 2, 10, QLatin1Char('0'));
+}
+
+RetryOffer retryOffer(const TranscribeState& state) {
+    if (state.canRetryCompose())
+        return RetryOffer::compose;
+    return state.canRetry() ? RetryOffer::transcription : RetryOffer::none;
 }
 
 PanelPlacement placeTranscribePanel(const QRect& available, const QSize& size, double topFraction,
@@ -79,7 +80,7 @@ QString pageBody(const TranscribeStatus& status) {
     return {};
 }
 
-QString pageHint(const TranscribeStatus& status, bool canRetryCompose, PWDictationActivationKey key,
+QString pageHint(const TranscribeStatus& status, RetryOffer retry, PWDictationActivationKey key,
                  PWDictationPasteMode pasteMode, const QString& sourceAppName) {
     switch (status.kind) {
     case Kind::recording:
@@ -100,11 +101,17 @@ QString pageHint(const TranscribeStatus& status, bool canRetryCompose, PWDictati
                      ? QCoreApplication::translate("TranscribePanel", "the previous app")
                      : sourceAppName);
     case Kind::failed:
-        return canRetryCompose
-                   ? QCoreApplication::translate("TranscribePanel",
-                                                 "Click Retry to re-run with the same dictation")
-                   : QCoreApplication::translate("TranscribePanel",
-                                                 "This window will close automatically");
+        switch (retry) {
+        case RetryOffer::compose:
+            return QCoreApplication::translate("TranscribePanel",
+                                               "Click Retry to re-run with the same dictation");
+        case RetryOffer::transcription:
+            return QCoreApplication::translate(
+                "TranscribePanel", "Your recording is kept: click Retry to send it again");
+        case RetryOffer::none:
+            break;
+        }
+        return QCoreApplication::translate("TranscribePanel", "Click Dismiss to close");
     case Kind::permissionRequired:
         // There is no system settings pane for this here: the sound server grants the input.
         return QCoreApplication::translate(
@@ -114,6 +121,19 @@ QString pageHint(const TranscribeStatus& status, bool canRetryCompose, PWDictati
         return {};
     }
     return {};
+}
+
+QString retryName(RetryOffer retry) {
+    return retry == RetryOffer::transcription
+               ? QCoreApplication::translate("TranscribePanel", "Retry transcription")
+               : QCoreApplication::translate("TranscribePanel", "Retry compose");
+}
+
+QString retryDescription(RetryOffer retry) {
+    return retry == RetryOffer::transcription
+               ? QCoreApplication::translate("TranscribePanel", "Sends the kept recording again")
+               : QCoreApplication::translate("TranscribePanel",
+                                             "Re-runs compose with the same dictation");
 }
 
 QString pillText(const TranscribeStatus& status) {
@@ -130,7 +150,6 @@ QString pillText(const TranscribeStatus& status) {
     case Kind::stopped:
         return QStringLiteral("Done");
     case Kind::failed:
-        return QStringLiteral("Failed");
     case Kind::permissionRequired:
     case Kind::aiConsentRequired:
         return {};
@@ -161,7 +180,6 @@ QString pillId(const TranscribeStatus& status) {
     case Kind::stopped:
         return prefix + QStringLiteral("done");
     case Kind::failed:
-        return prefix + QStringLiteral("failed");
     case Kind::permissionRequired:
     case Kind::aiConsentRequired:
         return {};
@@ -190,30 +208,24 @@ QString applicationName(const std::optional<ApplicationIdentity>& app) {
 
 TranscribePanelModel::TranscribePanelModel(TranscribeState& state, Scheduler& scheduler,
                                            std::function<bool()> screenReaderEnabled,
-                                           std::function<void()> onAutoDismiss, QObject* parent)
+                                           QObject* parent)
     : QObject(parent), m_state(&state), m_scheduler(scheduler),
-      m_screenReaderEnabled(std::move(screenReaderEnabled)),
-      m_onAutoDismiss(std::move(onAutoDismiss)) {
+      m_screenReaderEnabled(std::move(screenReaderEnabled)) {
     m_lastMinimized = isMinimized();
     m_lastStatusKey = statusKey();
     connect(&state, &TranscribeState::statusChanged, this,
             &TranscribePanelModel::statusMaybeChanged);
-    // The retry offer hangs on the kept transcript as well as on the status.
-    connect(&state, &TranscribeState::replyTranscriptSnapshotChanged, this, [this] {
-        armAutoDismiss();
-        Q_EMIT changed();
-    });
+    // The retry offer hangs on the kept transcript and recording as well as on the status.
     for (auto signal : {&TranscribeState::totalDurationChanged, &TranscribeState::modeChanged,
                         &TranscribeState::amplitudeChanged, &TranscribeState::isSilentChanged,
-                        &TranscribeState::noticeChanged})
+                        &TranscribeState::replyTranscriptSnapshotChanged,
+                        &TranscribeState::hasKeptRecordingChanged})
         connect(&state, signal, this, &TranscribePanelModel::changed);
-    armAutoDismiss();
 }
 
 TranscribePanelModel::~TranscribePanelModel() {
     cancel(m_enterTimer);
     cancel(m_leaveTimer);
-    cancel(m_dismissTimer);
 }
 
 void TranscribePanelModel::cancel(TimerId& id) {
@@ -225,8 +237,10 @@ void TranscribePanelModel::cancel(TimerId& id) {
 bool TranscribePanelModel::canMinimize() const {
     if (!m_state || (m_screenReaderEnabled && m_screenReaderEnabled()))
         return false;
+    // These pages wait for the user; a failure shows its reason without hovering.
     const Kind kind = m_state->status().kind;
-    return kind != Kind::aiConsentRequired && kind != Kind::permissionRequired;
+    return kind != Kind::aiConsentRequired && kind != Kind::permissionRequired &&
+           kind != Kind::failed;
 }
 
 int TranscribePanelModel::panelWidth() const {
@@ -293,26 +307,8 @@ void TranscribePanelModel::statusMaybeChanged() {
     const bool keyChanged = key != m_lastStatusKey;
     m_lastStatusKey = key;
     notifyIfMinimizedChanged();
-    if (keyChanged) {
-        armAutoDismiss();
-        if (onSizeChange)
-            onSizeChange();
-    }
-}
-
-void TranscribePanelModel::armAutoDismiss() {
-    // The delay belongs to the failure it was armed for: any change of status, and the model's
-    // end, cancel it, so it can never close a later dictation.
-    cancel(m_dismissTimer);
-    if (!m_state || !m_state->status().is(Kind::failed) || m_state->canRetryCompose())
-        return;
-    m_dismissTimer = m_scheduler.postAfter(seconds(kAutoDismissSeconds), [this] {
-        m_dismissTimer = 0;
-        if (!m_state || !m_state->status().is(Kind::failed) || m_state->canRetryCompose())
-            return;
-        if (auto dismiss = m_onAutoDismiss)
-            dismiss();
-    });
+    if (keyChanged && onSizeChange)
+        onSizeChange();
 }
 
 } // namespace penwick

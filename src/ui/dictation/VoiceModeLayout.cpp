@@ -45,6 +45,8 @@ Page pageFor(const VoiceModeStatus& status) {
     switch (status.kind) {
     case VoiceModeStatus::Kind::streaming:
         return Page::streaming;
+    case VoiceModeStatus::Kind::transcribing:
+        return Page::transcribing;
     case VoiceModeStatus::Kind::stopped:
         return Page::stopped;
     case VoiceModeStatus::Kind::failed:

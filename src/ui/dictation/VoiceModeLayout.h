@@ -33,8 +33,8 @@ std::vector<double> barHeights(float amplitude, int barCount);
 // How wide `barCount` bars lie side by side.
 int waveformWidth(int barCount);
 
-// The recording time as "m:ss" (minutes not capped, no hours); a time that is not a finite,
-// non-negative number reads 0:00.
+// The recording time as "m:ss", no hours; a time that is not a finite, non-negative number
+// reads 0:00 (see formatElapsed).
 QString formattedDuration(double seconds);
 
 // The frame after a re-fit to `fitting`, in y-down screen coordinates: the top edge and the
@@ -42,7 +42,7 @@ QString formattedDuration(double seconds);
 QRect refitFrame(const QRect& frame, const QSize& fitting);
 
 // The page a status shows, by the identifier of its main button's row.
-enum class Page { streaming, stopped, failed, permission };
+enum class Page { streaming, transcribing, stopped, failed, permission };
 Page pageFor(const VoiceModeStatus& status);
 
 } // namespace VoiceModeLayout

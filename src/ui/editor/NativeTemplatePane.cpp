@@ -116,6 +116,10 @@ NativeTemplatePane::NativeTemplatePane(const EditorCollaborators& collaborators,
             return std::nullopt;
         return path;
     };
+    // Images the editor refuses on paste or drop are told as the pane's own refusals are.
+    m_editor->showImageWarning = [this](const QString& title, const QString& message) {
+        emit imageRefused(title, message);
+    };
     connect(&m_editor->view().storage(), &TextStorage::edited, this,
             [this](TextStorage::EditMask, TextRange, qsizetype) { onStorageEdited(); });
 }

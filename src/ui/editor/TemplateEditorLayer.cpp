@@ -1,7 +1,9 @@
 #include "ui/editor/TemplateEditorLayer.h"
 
 #include "editor/core/RichTextCodec.h"
+#include "editor/extensions/TableExtension.h"
 #include "foundation/UserDefaults.h"
+#include "logging/Log.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
 #include "settings/Preferences.h"
@@ -24,10 +26,31 @@ bool wantsWebEngine(const TemplateEditorLayer::Services& services) {
            Preferences::useWebTemplateEditor(*services.defaults);
 }
 
+// The web editor's page keeps no native table: it would read one as text and save it so. A body
+// holding one stays in the native engine, which can.
+bool holdsTable(const TemplateEditorMode& mode, const RichTextCodec& codec) {
+    const auto rich = mode.item ? mode.item->content().richBody : std::nullopt;
+    const auto text = rich ? codec.readAny(*rich) : std::nullopt;
+    if (!text)
+        return false;
+    bool found = false;
+    text->enumerateAttribute(
+        TextKey::Attachment, text->fullRange(), [&](const QVariant&, TextRange run) {
+            const auto attachment = TextAttr::attachment(text->attributesAt(run.location));
+            found = attachment && attachment->kind == TableExtension::attachmentKind;
+            return !found;
+        });
+    return found;
+}
+
 } // namespace
 
 TemplateEditorLayer::TemplateEditorLayer(Services services, QWidget* host, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_host(host) {
+    // Quit ends the event loop with the editor still open: its last write happens then, while
+    // the library and the engines are all still there (before the web host goes, below).
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &TemplateEditorLayer::workspaceChanged);
     // The page takes seconds to start: it loads while the user is still in the library.
     if (wantsWebEngine(m_services))
         m_services.webEditorHost();
@@ -114,7 +137,13 @@ void TemplateEditorLayer::show(TemplateEditorMode mode) {
                                                        std::move(mode), prefix);
     const EditorCollaborators collaborators{*m_services.scheduler, *m_services.clock,
                                             std::make_shared<PlatformRichTextCodec>()};
-    WebEditorHost* webHost = wantsWebEngine(m_services) ? m_services.webEditorHost() : nullptr;
+    bool web = wantsWebEngine(m_services);
+    if (web && holdsTable(model->mode(), *collaborators.codec)) {
+        Log::info(Log::Category::editor,
+                  QStringLiteral("Template holds a table; opened in the standard editor"));
+        web = false;
+    }
+    WebEditorHost* webHost = web ? m_services.webEditorHost() : nullptr;
     m_editor = new TemplateEditorView(std::move(model), collaborators, m_host, webHost);
     connect(&m_editor->model(), &TemplateEditorModel::dismissed, this, [this] { close(); });
     m_editor->setFocus();

@@ -25,7 +25,8 @@ class WebEditorHost;
 // one and removes it when it closes. One editor at a time: asking for another while one is open
 // writes the open one first (its last write) and only then builds the new one, so no save can
 // reach the wrong template; when that write fails the open editor stays, showing the failure. A
-// change of workspace writes the open editor to the library it was opened from, then closes it.
+// change of workspace, and the program's quit, write the open editor to the library it was opened
+// from, then close it; typed text is kept even where no title was given.
 //
 // The engine follows the preference "useWebTemplateEditor" each time an editor opens: the web
 // editor when it is on and a web host is available, else the native pane. The host is asked for

@@ -279,12 +279,26 @@ bool TemplateEditorModel::flush() {
     m_session->state().cancelAutosave();
     if (!m_session->state().isDirty())
         return true;
-    if (TemplateEditorSession::isBlankTitle(m_header->title())) {
-        Log::warning(Log::Category::editor,
-                     QStringLiteral("Skipped onDisappear flush — empty title"));
-        return true;
+    const TemplateContent content = collected();
+    TemplateDraft last = draft(content, keywordForAutosave());
+    if (TemplateEditorSession::isBlankTitle(last.title)) {
+        // The editor goes without a word to the user (Quit, another template opened): what was
+        // typed is kept under the stored title, or a placeholder for a new template.
+        if (m_mode.item) {
+            last.title = m_mode.item->title();
+        } else if (!content.body.trimmed().isEmpty()) {
+            last.title = placeholderTitle();
+        }
+        if (TemplateEditorSession::isBlankTitle(last.title)) {
+            Log::warning(Log::Category::editor,
+                         QStringLiteral("Skipped onDisappear flush — empty title"));
+            return true;
+        }
+        Log::info(Log::Category::editor,
+                  QStringLiteral("Flush of an editor without a title keeps its text under a "
+                                 "placeholder title"));
     }
-    const TemplateWriteResult result = m_session->close(draft(collected(), keywordForAutosave()));
+    const TemplateWriteResult result = m_session->close(last);
     if (m_mode.isCreate() && m_session->item()) {
         m_mode = TemplateEditorMode::edit(m_session->item());
         emit modeChanged();

@@ -92,8 +92,10 @@ public:
     // The alert's "Cancel".
     void cancelDismiss();
     // The last write before the editor goes away by other means; false when a write failed, in
-    // which case the editor should stay and show it.
+    // which case the editor should stay and show it. Typed text is never dropped for want of a
+    // title: a stored template keeps its stored one, a new one takes placeholderTitle().
     bool flush();
+    static QString placeholderTitle() { return QStringLiteral("Untitled Template"); }
 
 signals:
     // Close the editor now.

@@ -1,6 +1,9 @@
 #include "ui/editor/TemplateEditorView.h"
 
 #include "editor/core/EditorContext.h"
+#include "editor/extensions/LinkExtension.h"
+#include "editor/features/LinkPopoverModel.h"
+#include "editor/view/LinkPopoverView.h"
 #include "editor/view/WickTextView.h"
 #include "logging/Log.h"
 #include "ui/editor/InlineImage.h"
@@ -138,10 +141,15 @@ void TemplateEditorView::buildWeb(WebEditorHost& host) {
     m_webToolbar = new WebEditorToolbar(*m_webState, callbacks, false, m_card);
     m_card->layout()->addWidget(m_webToolbar);
     // The codec is shared with the editor's collaborators, which this view keeps.
-    m_web = new WebRichTextEditor(host, *m_webState, &m_model->state(), ref,
-                                  WebEditorAssembly::makeCollaborators(
-                                      m_collaborators.scheduler, *m_collaborators.codec, nullptr),
-                                  m_card);
+    WebEditorCollaborators web = WebEditorAssembly::makeCollaborators(
+        m_collaborators.scheduler, *m_collaborators.codec, nullptr);
+    web.showImageRefusal = [self = QPointer<TemplateEditorView>(this)](const QString& title,
+                                                                       const QString& message) {
+        if (self)
+            self->showImageWarning(title, message);
+    };
+    m_web =
+        new WebRichTextEditor(host, *m_webState, &m_model->state(), ref, std::move(web), m_card);
     m_card->layout()->addWidget(m_web);
     m_web->update(m_model->content(), true);
 
@@ -159,6 +167,53 @@ void TemplateEditorView::buildWeb(WebEditorHost& host) {
             [this] { m_model->bodyExported(m_web->coordinator().content()); });
     connect(m_web, &WebRichTextEditor::nativeEditorRequested, this,
             &TemplateEditorView::useNativeEngine, Qt::QueuedConnection);
+    connect(m_web, &WebRichTextEditor::escapePressed, m_model.get(),
+            &TemplateEditorModel::attemptDismiss);
+
+    // The page asks for a link over its selection; the same entry as the native editor's answers.
+    m_webLinkModel = std::make_unique<LinkPopoverModel>();
+    connect(m_webState.get(), &WebEditorState::pendingLinkRequestChanged, this, [this] {
+        if (m_webState->pendingLinkRequest())
+            showWebLinkEntry();
+    });
+    connect(m_webLinkModel.get(), &LinkPopoverModel::insertRequested, this,
+            &TemplateEditorView::insertWebLink);
+    connect(m_webLinkModel.get(), &LinkPopoverModel::dismissRequested, this,
+            &TemplateEditorView::closeWebLinkEntry);
+}
+
+void TemplateEditorView::showWebLinkEntry() {
+    const auto request = m_webState->pendingLinkRequest();
+    if (!request || !m_web)
+        return;
+    if (!m_webLinkEntry)
+        m_webLinkEntry = new LinkPopoverView(*m_webLinkModel, this);
+    m_webLinkModel->reset(QString(), request->text);
+    // The page's selection has no place on this side: the entry opens at a fixed point of the
+    // card, as it does wherever the selection cannot be placed.
+    const QPoint centre = m_card->mapToGlobal(QPoint(395, 200));
+    const int half = LinkPopoverView::PopoverWidth / 2;
+    m_webLinkEntry->showAt(QRectF(centre.x() - half, centre.y(), 0, 0));
+}
+
+void TemplateEditorView::insertWebLink() {
+    const auto request = m_webState->pendingLinkRequest();
+    const LinkValidationResult target = LinkExtension::validate(m_webLinkModel->urlText());
+    auto* coordinator = m_webRef ? m_webRef->coordinator() : nullptr;
+    if (request && target.isValid() && coordinator) {
+        coordinator->applyLink(target.url.toString(QUrl::FullyEncoded),
+                               m_webLinkModel->displayText(), request->from, request->to);
+    }
+    closeWebLinkEntry();
+}
+
+void TemplateEditorView::closeWebLinkEntry() {
+    if (m_webLinkEntry)
+        m_webLinkEntry->hide();
+    m_webLinkModel->reset(QString(), QString());
+    m_webState->setPendingLinkRequest(std::nullopt);
+    if (m_web)
+        m_web->focusEditor();
 }
 
 void TemplateEditorView::useNativeEngine() {
@@ -167,6 +222,8 @@ void TemplateEditorView::useNativeEngine() {
     Log::info(Log::Category::editor, QStringLiteral("Template editor falls back to the native "
                                                     "editor"));
     m_model->setBodyExporter({});
+    if (m_webLinkEntry)
+        m_webLinkEntry->hide();
     m_web->coordinator().disconnect(this);
     delete m_web;
     m_web = nullptr;
@@ -192,6 +249,7 @@ void TemplateEditorView::pickWebImage() {
 TemplateEditorView::~TemplateEditorView() {
     if (m_confirmation)
         delete m_confirmation;
+    delete m_webLinkEntry.data();
     if (m_imageWarning)
         delete m_imageWarning;
     // The exporter reaches the pane, which goes with this widget.
@@ -271,7 +329,8 @@ void TemplateEditorView::showConfirmation() {
                                 QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("editor_unsavedChanges"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    auto* save = box->addButton(QStringLiteral("Save & Close"), QMessageBox::AcceptRole);
+    // "&&": a single ampersand would be taken for a mnemonic and vanish from the label.
+    auto* save = box->addButton(QStringLiteral("Save && Close"), QMessageBox::AcceptRole);
     save->setObjectName(QStringLiteral("editor_button_saveAndClose"));
     auto* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
     discard->setObjectName(QStringLiteral("editor_button_discardChanges"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/core/EditorCollaborators.h"
+#include "editor/view/LinkPopoverView.h"
 #include "ui/editor/TemplateEditorModel.h"
 
 #include <QPointer>
@@ -17,6 +18,7 @@ namespace penwick {
 
 class EditorFooterBar;
 class EditorHeaderView;
+class LinkPopoverModel;
 class NativeTemplatePane;
 class RichTextCodec;
 class WebEditorCoordinatorRef;
@@ -66,6 +68,8 @@ public:
     QMessageBox* confirmation() const { return m_confirmation; }
     // The warning about a refused image while it shows.
     QMessageBox* imageWarning() const { return m_imageWarning; }
+    // The web editor's link entry, once the page first asked for a link.
+    LinkPopoverView* webLinkEntry() const { return m_webLinkEntry; }
 
     // Gives the body the keyboard focus.
     void focusEditor();
@@ -82,6 +86,9 @@ private:
     void buildNative();
     void buildWeb(WebEditorHost& host);
     void pickWebImage();
+    void showWebLinkEntry();
+    void insertWebLink();
+    void closeWebLinkEntry();
     void showImageWarning(const QString& title, const QString& message);
 
     std::unique_ptr<TemplateEditorModel> m_model;
@@ -94,6 +101,8 @@ private:
     std::unique_ptr<WebEditorCoordinatorRef> m_webRef;
     WebEditorToolbar* m_webToolbar = nullptr;
     WebRichTextEditor* m_web = nullptr;
+    std::unique_ptr<LinkPopoverModel> m_webLinkModel;
+    QPointer<LinkPopoverView> m_webLinkEntry;
     EditorFooterBar* m_footer = nullptr;
     QPointer<QMessageBox> m_confirmation;
     QPointer<QMessageBox> m_imageWarning;

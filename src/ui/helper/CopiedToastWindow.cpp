@@ -17,6 +17,8 @@ const QString kPrefix = QStringLiteral("Copied! Press ");
 const QString kKeys = QStringLiteral("Ctrl+V");
 const QString kSuffix = QStringLiteral(" to paste");
 constexpr auto kShownFor = std::chrono::milliseconds(2000);
+// A sentence takes longer to read than "Copied".
+constexpr auto kNoticeShownFor = std::chrono::milliseconds(4000);
 constexpr int kFadeInMs = 200;
 constexpr int kFadeOutMs = 300;
 
@@ -43,17 +45,19 @@ QFont textFont(const QFont& base, QFont::Weight weight) {
 }
 } // namespace
 
-CopiedToastWindow::CopiedToastWindow(bool canBlend, QWidget* parent)
+CopiedToastWindow::CopiedToastWindow(bool canBlend, QString notice, QWidget* parent)
     // Unmanaged by the window manager: a manager's frame around the toast would take the clicks
     // its empty input shape lets through, and could place it elsewhere.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                           Qt::X11BypassWindowManagerHint),
-      m_canBlend(canBlend) {
+      m_canBlend(canBlend), m_notice(std::move(notice)) {
     setObjectName(QStringLiteral("com.vantu.penwick.helper-wick.copied-toast"));
-    setAccessibleName(QStringLiteral("Copied. Press Control V to paste."));
+    setAccessibleName(m_notice.isEmpty() ? QStringLiteral("Copied. Press Control V to paste.")
+                                         : m_notice);
     // No frame shows it; window lists and desktop tools find the toast by it.
-    setWindowTitle(QStringLiteral("Penwick: Copied"));
+    setWindowTitle(m_notice.isEmpty() ? QStringLiteral("Penwick: Copied")
+                                      : QStringLiteral("Penwick: ") + m_notice);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -70,8 +74,10 @@ CopiedToastWindow::CopiedToastWindow(bool canBlend, QWidget* parent)
 QSize CopiedToastWindow::sizeHint() const {
     const QFontMetrics medium(textFont(font(), QFont::Medium));
     const QFontMetrics bold(textFont(font(), QFont::Bold));
-    const int text = medium.horizontalAdvance(kPrefix) + bold.horizontalAdvance(kKeys) +
-                     medium.horizontalAdvance(kSuffix);
+    const int text = m_notice.isEmpty()
+                         ? medium.horizontalAdvance(kPrefix) + bold.horizontalAdvance(kKeys) +
+                               medium.horizontalAdvance(kSuffix)
+                         : medium.horizontalAdvance(m_notice);
     // Padding 16 across and 10 down, a 14 px icon, 8 between; room for the shadow when blended.
     const int margin = m_canBlend ? 10 : 0;
     return {16 + 14 + 8 + text + 16 + 2 * margin,
@@ -106,6 +112,12 @@ void CopiedToastWindow::paintEvent(QPaintEvent*) {
     const QFont medium = textFont(font(), QFont::Medium);
     const QFont bold = textFont(font(), QFont::Bold);
     p.setPen(primary);
+    if (!m_notice.isEmpty()) {
+        p.setFont(medium);
+        p.drawText(QRectF(x, card.top(), card.right() - x, card.height()), Qt::AlignVCenter,
+                   m_notice);
+        return;
+    }
     for (const auto& [text, face] :
          {std::pair{kPrefix, medium}, std::pair{kKeys, bold}, std::pair{kSuffix, medium}}) {
         p.setFont(face);
@@ -123,7 +135,7 @@ CopiedToasts::~CopiedToasts() {
     delete m_current.data();
 }
 
-void CopiedToasts::show() {
+void CopiedToasts::show(const QString& notice) {
     if (m_current) {
         // The older toast goes at once, without a fade.
         m_current->hide();
@@ -139,7 +151,7 @@ void CopiedToasts::show() {
         return;
     }
     const bool blend = m_canBlend && m_canBlend();
-    auto* toast = new CopiedToastWindow(blend);
+    auto* toast = new CopiedToastWindow(blend, notice);
     m_current = toast;
     // Separate X screens share coordinates: the screen is named, not found by position.
     toast->setScreen(screen);
@@ -156,12 +168,14 @@ void CopiedToasts::show() {
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     toast->show();
-    Log::debug(Log::Category::helperWick, QStringLiteral("Copied toast shown"));
+    Log::debug(Log::Category::helperWick, notice.isEmpty() ? QStringLiteral("Copied toast shown")
+                                                           : QStringLiteral("Notice shown"));
     QPointer<CopiedToastWindow> held(toast);
-    m_scheduler.postAfter(kShownFor, [this, alive = m_alive, held] {
-        if (*alive)
-            fadeOut(held);
-    });
+    m_scheduler.postAfter(notice.isEmpty() ? kShownFor : kNoticeShownFor,
+                          [this, alive = m_alive, held] {
+                              if (*alive)
+                                  fadeOut(held);
+                          });
 }
 
 void CopiedToasts::fadeOut(const QPointer<CopiedToastWindow>& toast) {

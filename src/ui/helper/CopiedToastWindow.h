@@ -9,15 +9,17 @@
 
 namespace penwick {
 
-// The small "Copied! Press Ctrl+V to paste" toast shown after a template was only copied. It
-// floats above every window on every desktop, never takes the pointer or the keyboard, and goes
-// 2 s after it appears. At most one is on screen: a new one replaces the old one at once.
+// The small "Copied! Press Ctrl+V to paste" toast shown after a template was only copied, or a
+// one-line notice in its place (a paste that did not land). It floats above every window on
+// every desktop, never takes the pointer or the keyboard, and goes 2 s after it appears (a
+// notice after 4 s). At most one is on screen: a new one replaces the old one at once.
 class CopiedToastWindow final : public QWidget {
     Q_OBJECT
 public:
     // `canBlend`: whether a compositing manager runs; without one the toast is opaque with
     // rounded corners cut by a mask, and appears and goes without fading.
-    CopiedToastWindow(bool canBlend, QWidget* parent = nullptr);
+    CopiedToastWindow(bool canBlend, QString notice = {}, QWidget* parent = nullptr);
+    const QString& notice() const { return m_notice; }
 
     QSize sizeHint() const override;
 
@@ -26,6 +28,7 @@ protected:
 
 private:
     bool m_canBlend;
+    QString m_notice;
 };
 
 // Shows the toasts: one current toast at a time, placed on the pointer's screen with its centre
@@ -36,7 +39,8 @@ public:
     CopiedToasts(Scheduler& scheduler, std::function<bool()> canBlend, QObject* parent = nullptr);
     ~CopiedToasts() override;
 
-    void show();
+    // The copied toast, or `notice` in its place.
+    void show(const QString& notice = {});
     // The toast last shown while it is still on screen or fading; null once it is gone.
     CopiedToastWindow* current() const { return m_current; }
 

@@ -1,6 +1,7 @@
 #include "ui/helper/DraftReplyScreen.h"
 
 #include "kit/PWAIBadge.h"
+#include "ui/helper/HelperToolWidgets.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -276,21 +277,20 @@ QWidget* DraftReplyScreen::buildDrafts() {
         button->setAccessibleDescription(QStringLiteral("Copies this draft to your clipboard"));
         connect(button, &QPushButton::clicked, this, [this, i] { copy(i); });
         head->addWidget(button);
+        // The button's "Copied" said to a screen reader too.
+        if (copied)
+            head->addWidget(new HelperAnnouncement(DraftReplyScreenModel::kCopied, card));
         column->addLayout(head);
 
-        auto* text = new QLabel(card);
+        // Wraps inside a long link or name too, so the card never grows past the panel.
+        auto* text = new HelperWrappingText(13, QStringLiteral("1D1D1F"), Qt::AlignLeft, card);
         text->setObjectName(kId + QStringLiteral("draft-text.") + QString::number(i));
-        text->setTextFormat(Qt::RichText);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setStyleSheet(QStringLiteral("font-size:13px; background:transparent; border:none;"));
         const QList<DraftReplyScreenModel::Run> runs =
             DraftReplyScreenModel::runs(draft, m_state->placeholderValues());
-        text->setText(draftHtml(runs));
         QString plain;
         for (const auto& run : runs)
             plain += run.text;
-        text->setAccessibleName(plain);
+        text->setRichText(draftHtml(runs), plain);
         column->addWidget(text);
         if (m_model.copyFailedIndex() == i) {
             auto* failed = label(DraftReplyScreenModel::kCopyFailed,

@@ -2,6 +2,7 @@
 
 #include "ai/DraftReplyProcessor.h"
 #include "logging/AnalyticsService.h"
+#include "templates/LibraryText.h"
 
 namespace penwick {
 
@@ -44,7 +45,11 @@ DraftReplyScreenModel::runs(const DraftReplyDraft& draft, const QMap<QString, QS
     const QString text = DraftReplyProcessor::fillPlaceholders(draft.raw, values).string();
     QList<Run> out;
     auto append = [&out](const QString& piece, bool placeholder) {
-        if (!piece.isEmpty())
+        if (piece.isEmpty())
+            return;
+        if (!placeholder && !out.isEmpty() && !out.last().placeholder)
+            out.last().text += piece;
+        else
             out.append({piece, placeholder});
     };
     qsizetype at = 0;
@@ -55,8 +60,14 @@ DraftReplyScreenModel::runs(const DraftReplyDraft& draft, const QMap<QString, QS
         const qsizetype close = text.indexOf(QStringLiteral("]]"), open + 2);
         if (close < 0)
             break;
-        append(text.mid(at, open - at), false);
-        append(text.mid(open, close + 2 - open), true);
+        // A name longer than the drafting keeps for a placeholder is the user's text.
+        const QString name = text.mid(open + 2, close - open - 2).trimmed();
+        if (LibraryText::characterCount(name) > DraftReplyProcessor::kMaxPlaceholderLength) {
+            append(text.mid(at, close + 2 - at), false);
+        } else {
+            append(text.mid(at, open - at), false);
+            append(text.mid(open, close + 2 - open), true);
+        }
         at = close + 2;
     }
     append(text.mid(at), false);

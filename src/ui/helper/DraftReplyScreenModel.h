@@ -37,6 +37,7 @@ public:
     static inline const QString kComposing = QStringLiteral("Drafting your reply…");
     static inline const QString kNoDrafts =
         QStringLiteral("Couldn't draft a reply. Please try again.");
+    static inline const QString kCopied = QStringLiteral("Copied to clipboard");
     static inline const QString kCopyFailed =
         QStringLiteral("Couldn't copy this reply. Please try again.");
     static inline const QString kSecondLanguageFailed =

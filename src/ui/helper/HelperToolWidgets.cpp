@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
+
+#include <cmath>
 
 namespace penwick {
 
@@ -93,6 +96,94 @@ QLabel* helperLabel(const QString& text, qreal size, QFont::Weight weight, const
     palette.setColor(QPalette::WindowText, hex(hexColor));
     label->setPalette(palette);
     return label;
+}
+
+// --- Wrapping text.
+
+HelperWrappingText::HelperWrappingText(qreal size, const QString& hexColor, Qt::Alignment alignment,
+                                       QWidget* parent)
+    : QTextEdit(parent), m_alignment(alignment) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::ArrowCursor);
+    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    setFont(systemFont(size, QFont::Normal));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, hex(hexColor));
+    setPalette(colours);
+    document()->setDocumentMargin(0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    applyOptions();
+}
+
+void HelperWrappingText::applyOptions() {
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(m_alignment);
+    document()->setDefaultTextOption(option);
+}
+
+void HelperWrappingText::setText(const QString& plain) {
+    setPlainText(plain);
+    applyOptions();
+    setAccessibleName(plain);
+    updateGeometry();
+}
+
+void HelperWrappingText::setRichText(const QString& html, const QString& plain) {
+    setHtml(html);
+    applyOptions();
+    setAccessibleName(plain);
+    updateGeometry();
+}
+
+int HelperWrappingText::heightForWidth(int width) const {
+    QTextDocument* text = document();
+    const qreal previous = text->textWidth();
+    text->setTextWidth(std::max(1, width - 2 * frameWidth()));
+    const int height = int(std::ceil(text->size().height())) + 2 * frameWidth();
+    text->setTextWidth(previous);
+    return height;
+}
+
+QSize HelperWrappingText::sizeHint() const {
+    const int shown = std::max(width(), 100);
+    return {shown, heightForWidth(shown)};
+}
+
+QSize HelperWrappingText::minimumSizeHint() const {
+    return {40, heightForWidth(std::max(width(), 40))};
+}
+
+void HelperWrappingText::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    const int wanted = heightForWidth(width());
+    if (height() != wanted)
+        setFixedHeight(wanted);
+}
+
+// --- Announcement.
+
+HelperAnnouncement::HelperAnnouncement(const QString& text, QWidget* parent) : PWControl(parent) {
+    setClickable(false);
+    setAccessibleRole(QAccessible::AlertMessage);
+    setAccessibleName(text);
+    setFixedSize(1, 1);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void HelperAnnouncement::showEvent(QShowEvent* event) {
+    PWControl::showEvent(event);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 // --- Icon.

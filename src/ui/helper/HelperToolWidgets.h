@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QTextEdit>
 
 #include <functional>
 #include <optional>
@@ -24,6 +25,44 @@ void paintHelperIcon(QPainter& painter, const QRectF& frame, const QString& name
 // A label of the system font at a pixel size, weight and colour, plain text.
 QLabel* helperLabel(const QString& text, qreal size, QFont::Weight weight, const QString& hex,
                     QWidget* parent);
+
+// Text that wraps between words and, where one word is too long for a line (a long link, a name
+// without spaces), inside it, so it never widens what holds it. Read only and selectable with
+// the mouse; its height follows its width. Takes no keyboard focus: the screen keeps the keys.
+class HelperWrappingText final : public QTextEdit {
+    Q_OBJECT
+public:
+    HelperWrappingText(qreal size, const QString& hex, Qt::Alignment alignment,
+                       QWidget* parent = nullptr);
+
+    // Plain text, or rich text for styled runs; what assistive technologies read is `plain`.
+    void setText(const QString& plain);
+    void setRichText(const QString& html, const QString& plain);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyOptions();
+
+    Qt::Alignment m_alignment;
+};
+
+// A status assistive technologies announce as it appears ("Copied to clipboard"), as an alert.
+// It draws nothing: what it says is on screen already in another form.
+class HelperAnnouncement final : public PWControl {
+    Q_OBJECT
+public:
+    explicit HelperAnnouncement(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
 
 // An icon alone, hidden from assistive technologies.
 class HelperIconView final : public PWControl {

@@ -83,7 +83,7 @@ HelperToolsHost::HelperToolsHost(HelperWickSearchController& controller, Schedul
     m_fixGrammar->refresh();
     layout->addWidget(m_fixGrammar);
 
-    m_translate = new TranslateScreen(m_model, scheduler, cursor, this);
+    m_translate = new TranslateScreen(m_model, cursor, this);
     m_translate->onSelectLanguage = [callbacks](const TranslationLanguage& language) {
         if (auto selected = callbacks().onTranslateLanguageSelected)
             selected(language);
@@ -97,7 +97,7 @@ HelperToolsHost::HelperToolsHost(HelperWickSearchController& controller, Schedul
     routeKeys(m_translate->searchField()->lineEdit());
     layout->addWidget(m_translate);
 
-    m_saveForm = new SaveAsTemplateForm(m_model, scheduler, this);
+    m_saveForm = new SaveAsTemplateForm(m_model, this);
     m_saveForm->onBack = [this] { m_model.deactivateTool(); };
     m_saveForm->onDismiss = [callbacks] {
         if (auto dismiss = callbacks().onDismiss)

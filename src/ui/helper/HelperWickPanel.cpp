@@ -65,6 +65,11 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
                     if (self)
                         self->controller().handleEscape();
                 },
+            .onOpenAISettings =
+                [self] {
+                    if (self && self->m_callbacks.onOpenAISettings)
+                        self->m_callbacks.onOpenAISettings();
+                },
         });
 
     auto* layout = new QVBoxLayout(this);

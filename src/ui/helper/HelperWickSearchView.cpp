@@ -1344,8 +1344,13 @@ void HelperWickSearchView::rebuild() {
         body->setWordWrap(true);
         body->setAlignment(Qt::AlignCenter);
         body->setStyleSheet(QStringLiteral("font-size:13px; color:#6D6D6D;"));
-        auto* enable = new QPushButton(QStringLiteral("Enable && Continue"), consent);
-        enable->setObjectName(kIdPrefix + QStringLiteral("ai-consent.enable"));
+        // Without an AI service consent would enable nothing: the card leads to its settings.
+        const bool needsProvider = m_controller.consentNeedsProvider();
+        auto* enable = new QPushButton(needsProvider ? QStringLiteral("Open Settings")
+                                                     : QStringLiteral("Enable && Continue"),
+                                       consent);
+        enable->setObjectName(kIdPrefix + (needsProvider ? QStringLiteral("ai-consent.settings")
+                                                         : QStringLiteral("ai-consent.enable")));
         enable->setFocusPolicy(Qt::NoFocus);
         enable->setStyleSheet(QStringLiteral(
             "QPushButton { background:#007AFF; color:white; font-size:14px; font-weight:600;"
@@ -1357,7 +1362,12 @@ void HelperWickSearchView::rebuild() {
         decline->setFlat(true);
         decline->setStyleSheet(QStringLiteral(
             "QPushButton { color:#6E6E73; font-size:12px; font-weight:500; border:none; }"));
-        connect(enable, &QPushButton::clicked, this, [this] { m_controller.acceptConsent(); });
+        connect(enable, &QPushButton::clicked, this, [this, needsProvider] {
+            if (needsProvider)
+                m_controller.openAISettings();
+            else
+                m_controller.acceptConsent();
+        });
         connect(decline, &QPushButton::clicked, this, [this] { m_controller.declineConsent(); });
         layout->addWidget(title);
         layout->addWidget(body);

@@ -176,9 +176,8 @@ void SaveAsTemplateChip::paintEvent(QPaintEvent*) {
 
 // --- Form.
 
-SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, Scheduler& scheduler,
-                                       QWidget* parent)
-    : QWidget(parent), m_model(model), m_scheduler(scheduler) {
+SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -277,8 +276,9 @@ SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, Scheduler& sc
     m_strip->setWidgetResizable(true);
     m_strip->setFocusPolicy(Qt::NoFocus);
     m_strip->viewport()->setAutoFillBackground(false);
+    // The row is as wide as the strip (its stretches centre a few chips) or, with more chips than
+    // fit, as wide as they need, and the strip scrolls: a fixed width would squeeze them.
     auto* chips = new QWidget;
-    chips->setMinimumWidth(kStripWidth);
     m_chipRow = new QHBoxLayout(chips);
     m_chipRow->setContentsMargins(0, 2, 0, 2);
     m_chipRow->setSpacing(6);
@@ -306,9 +306,8 @@ SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, Scheduler& sc
     m_successTitle = helperLabel(QStringLiteral("Template Saved!"), 16, QFont::DemiBold,
                                  QStringLiteral("1D1D1F"), m_success);
     successColumn->addWidget(m_successTitle, 0, Qt::AlignHCenter);
-    m_sentence = helperLabel(QString(), 13, QFont::Normal, QStringLiteral("6E6E73"), m_success);
-    m_sentence->setWordWrap(true);
-    m_sentence->setAlignment(Qt::AlignCenter);
+    // A name without spaces wraps inside itself rather than running past the card.
+    m_sentence = new HelperWrappingText(13, QStringLiteral("6E6E73"), Qt::AlignHCenter, m_success);
     m_sentence->setFixedWidth(400);
     successColumn->addWidget(m_sentence, 0, Qt::AlignHCenter);
     successColumn->addSpacing(8);
@@ -359,16 +358,14 @@ SaveAsTemplateForm::SaveAsTemplateForm(HelperWickViewModel& model, Scheduler& sc
     refresh();
 }
 
-SaveAsTemplateForm::~SaveAsTemplateForm() {
-    *m_alive = false;
-}
+SaveAsTemplateForm::~SaveAsTemplateForm() = default;
 
 void SaveAsTemplateForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_scheduler.postAfter(FocusDelay, [this, alive = m_alive] {
-        if (*alive && m_form->isVisible())
-            m_name->setFocus(Qt::OtherFocusReason);
-    });
+    // The name field has the keys from the moment the form shows, so none typed as it opens is
+    // lost.
+    if (m_form->isVisible())
+        m_name->setFocus(Qt::OtherFocusReason);
 }
 
 void SaveAsTemplateForm::rebuildChips() {
@@ -497,7 +494,7 @@ QString SaveAsTemplateForm::nameError() const {
 }
 
 QString SaveAsTemplateForm::successText() const {
-    return m_success->isVisibleTo(this) ? m_sentence->text() : QString();
+    return m_success->isVisibleTo(this) ? m_sentence->toPlainText() : QString();
 }
 
 bool SaveAsTemplateForm::showsSuccess() const {

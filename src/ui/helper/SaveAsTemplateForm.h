@@ -1,6 +1,5 @@
 #pragma once
 
-#include "foundation/Scheduler.h"
 #include "kit/PWControl.h"
 
 #include <QPointer>
@@ -21,6 +20,7 @@ namespace penwick {
 class HelperBackButton;
 class HelperCloseButton;
 class HelperPillButton;
+class HelperWrappingText;
 class HelperWickViewModel;
 class SaveAsTemplateState;
 class ToolSelectedTextRow;
@@ -49,13 +49,11 @@ private:
 // (selected text, name, snippet keyword, collection chips, Save Template and the line under it)
 // or, once saved, the success card with Done. The form decides nothing about saving: it writes
 // the name and keyword into the state and calls advance(); Return in its fields goes once through
-// the panel's key map. The name field takes the focus 0.15 s after the form shows.
+// the panel's key map. The name field takes the focus as soon as the form shows.
 class SaveAsTemplateForm final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr Duration FocusDelay = std::chrono::milliseconds(150);
-
-    SaveAsTemplateForm(HelperWickViewModel& model, Scheduler& scheduler, QWidget* parent = nullptr);
+    SaveAsTemplateForm(HelperWickViewModel& model, QWidget* parent = nullptr);
     ~SaveAsTemplateForm() override;
 
     // Rebinds to the view model's current state (a fresh one per opening) and redraws.
@@ -85,7 +83,6 @@ private:
     void centreChosenChip();
 
     HelperWickViewModel& m_model;
-    Scheduler& m_scheduler;
     QPointer<SaveAsTemplateState> m_state;
     std::vector<QPropertyNotifier> m_stateNotifiers;
     QWidget* m_form;
@@ -106,9 +103,8 @@ private:
     HelperPillButton* m_save;
     QLabel* m_saveMessage;
     QLabel* m_successTitle;
-    QLabel* m_sentence;
+    HelperWrappingText* m_sentence;
     HelperPillButton* m_done;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace penwick

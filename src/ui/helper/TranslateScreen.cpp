@@ -383,9 +383,8 @@ void TranslateLanguagePicker::followSelection() {
 
 // --- Screen.
 
-TranslateScreen::TranslateScreen(HelperWickViewModel& model, Scheduler& scheduler,
-                                 CursorPosition cursor, QWidget* parent)
-    : QWidget(parent), m_model(model), m_scheduler(scheduler) {
+TranslateScreen::TranslateScreen(HelperWickViewModel& model, CursorPosition cursor, QWidget* parent)
+    : QWidget(parent), m_model(model) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new HelperToolFrame(HelperToolScreen::translate, this);
@@ -454,7 +453,6 @@ TranslateScreen::TranslateScreen(HelperWickViewModel& model, Scheduler& schedule
 }
 
 TranslateScreen::~TranslateScreen() {
-    *m_alive = false;
     // The field goes with the children, after this screen's focus flag: untie it first.
     m_search->setExternalFocus(nullptr);
 }
@@ -476,15 +474,10 @@ void TranslateScreen::refresh() {
 
 void TranslateScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The field takes the focus once the panel is on screen; a screen gone meanwhile is fine.
+    // The field has the keys from the moment the screen shows: a key typed as it opens is the
+    // start of the search, not lost. Set again on every showing, as the flag may still be set.
     m_searchFocused = false;
-    m_scheduler.postAfter(FocusDelay, [this, alive = m_alive] {
-        if (!*alive)
-            return;
-        m_searchFocused = true;
-        if (m_search->isVisible())
-            m_search->lineEdit()->setFocus(Qt::OtherFocusReason);
-    });
+    m_searchFocused = true;
 }
 
 } // namespace penwick

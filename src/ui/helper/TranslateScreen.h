@@ -94,14 +94,11 @@ private:
 
 // The translate tool's screen: the frame with the language search field and picker while a
 // language is being chosen, the processing card with the language chip, and the done and failed
-// cards. The search field takes the focus 0.15 s after the screen shows.
+// cards. The search field takes the focus as soon as the screen shows.
 class TranslateScreen final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr Duration FocusDelay = std::chrono::milliseconds(150);
-
-    TranslateScreen(HelperWickViewModel& model, Scheduler& scheduler, CursorPosition cursor,
-                    QWidget* parent = nullptr);
+    TranslateScreen(HelperWickViewModel& model, CursorPosition cursor, QWidget* parent = nullptr);
     ~TranslateScreen() override;
 
     HelperToolFrame* frame() const { return m_frame; }
@@ -119,14 +116,12 @@ protected:
 
 private:
     HelperWickViewModel& m_model;
-    Scheduler& m_scheduler;
     HelperToolFrame* m_frame;
     PWSearchField* m_search;
     TranslateLanguagePicker* m_picker;
     QWidget* m_chip;
     QProperty<bool> m_searchFocused{false};
     std::vector<QPropertyNotifier> m_notifiers;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace penwick

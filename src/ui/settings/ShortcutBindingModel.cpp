@@ -13,13 +13,8 @@ ShortcutBindingModel::ShortcutBindingModel(PWHotkeyAction action, Dependencies d
                                            QObject* parent)
     : QObject(parent), m_action(action), m_d(dependencies) {
     if (m_d.manager) {
-        connect(m_d.manager, &PWHotkeyManager::hotkeyUnavailable, this,
-                [this](PWHotkeyAction failed, const QString& message) {
-                    if (failed == m_action) {
-                        m_problem = message;
-                        Q_EMIT changed();
-                    }
-                });
+        connect(m_d.manager, &PWHotkeyManager::refusalsChanged, this,
+                &ShortcutBindingModel::changed);
     }
     if (m_d.store) {
         connect(m_d.store, &PWHotkeyStore::overridesChanged, this, &ShortcutBindingModel::changed);
@@ -38,6 +33,15 @@ std::optional<PWKeyCombo> ShortcutBindingModel::combo() const {
         break;
     }
     return PWKeyCombo::defaultCombo();
+}
+
+std::optional<QString> ShortcutBindingModel::problem() const {
+    if (!m_d.manager)
+        return std::nullopt;
+    const auto refused = m_d.manager->refusal(m_action);
+    if (!refused)
+        return std::nullopt;
+    return refused->notice();
 }
 
 QString ShortcutBindingModel::comboText() const {
@@ -96,7 +100,6 @@ void ShortcutBindingModel::bind(const std::optional<PWKeyCombo>& newCombo) {
     if (m_d.defaults) {
         m_d.defaults->setValue(PWHotkeyStore::DefaultsKey, overrides);
     }
-    m_problem.reset();
     m_refusal.reset();
     // Registers the new binding; a refusal comes back through hotkeyUnavailable.
     m_d.store->setOverrides(overrides);

@@ -43,8 +43,9 @@ public:
     // Binds `combo` (none switches the action off), stores it and registers it.
     void bind(const std::optional<PWKeyCombo>& combo);
 
-    // The reason the bound combination could not be registered, until the next bind.
-    const std::optional<QString>& problem() const { return m_problem; }
+    // Why the bound combination is not registered ("Alt+Space is used by your desktop —
+    // choose another shortcut for HelperWick"), for as long as it is not.
+    std::optional<QString> problem() const;
     // The last combination refused, and why ("Shortcut taken by another program: Ctrl+Alt+J").
     const std::optional<QString>& refusal() const { return m_refusal; }
 
@@ -56,7 +57,6 @@ private:
     Dependencies m_d;
     std::optional<QString> probe(const PWKeyCombo& combo) const;
 
-    std::optional<QString> m_problem;
     std::optional<QString> m_refusal;
 };
 

@@ -68,15 +68,14 @@ ShortcutsTabPage::ShortcutsTabPage(ShortcutBindingModel* helperShortcut, PWHotke
     problemItem->hide();
     if (helperShortcut) {
         const auto showProblem = [problem, problemItem, helperShortcut] {
-            const auto& reason = helperShortcut->problem();
+            const auto reason = helperShortcut->problem();
             const auto& refusal = helperShortcut->refusal();
             QString text;
             if (refusal) {
                 text = *refusal + QStringLiteral(". The shortcut stays ") +
                        helperShortcut->comboText() + QLatin1Char('.');
             } else if (reason) {
-                text = *reason + QStringLiteral(": ") + helperShortcut->comboText() +
-                       QStringLiteral(" does not open the panel.");
+                text = *reason + QStringLiteral(". Click the shortcut to record another.");
             }
             problem->setText(text);
             problemItem->setVisible(!text.isEmpty());

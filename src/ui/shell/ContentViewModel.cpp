@@ -1,6 +1,9 @@
 #include "ui/shell/ContentViewModel.h"
 
+#include "model/Template.h"
 #include "model/WorkspaceManager.h"
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
 #include "settings/WhatsNewService.h"
 #include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
@@ -34,8 +37,27 @@ ContentViewModel::ContentViewModel(WorkspaceManager& workspaces, WhatsNewService
             store->fetchCategories();
         }
     });
-    // Wiring point: "com.vantu.penwick.openInEditor" opens the template editor layer, which
-    // lands with the editor screens.
+    m_openSettings = notifications.observe(kOpenSettings, [this](const QVariant& object) {
+        for (SettingsTab tab : {SettingsTab::profile, SettingsTab::team, SettingsTab::general,
+                                SettingsTab::tools, SettingsTab::shortcuts, SettingsTab::about})
+            if (settingsTabName(tab) == object.toString())
+                m_settingsTab = tab;
+        const bool wasShown = m_showSettings;
+        openSettings();
+        // Asked for only by a layer built now.
+        if (wasShown || !m_showSettings)
+            m_settingsTab.reset();
+    });
+    m_openInEditor = notifications.observe(kOpenInEditor, [this](const QVariant& object) {
+        if (object.metaType() != QMetaType::fromType<PersistentIdentifier>())
+            return;
+        const auto id = object.value<PersistentIdentifier>();
+        if (id.entity != &Template::entityDescription() ||
+            !m_workspaces.container().mainContext().record(id))
+            return;
+        m_sidebar.setActiveDestination(SidebarDestination::templates);
+        Q_EMIT openTemplateRequested(id);
+    });
 }
 
 ContentViewModel::~ContentViewModel() = default;
@@ -120,7 +142,7 @@ void ContentViewModel::onWorkspaceChanged() {
     // store as it was, so it is saved and restored under the placeholder's own key.
     if (const auto store = TemplatesAssembly::currentStore(m_workspaces)) {
         store->saveSelection(previous.id);
-        // Wiring point: the template editor layer closes here once it exists.
+        // The template editor closes as the workspace's store is replaced (its layer follows it).
         store->selection().exitSelectionMode();
         store->restoreSelection(current.id);
     }

@@ -2,11 +2,15 @@
 
 #include "foundation/NotificationCenter.h"
 #include "model/Workspace.h"
+#include "platform/store/PersistentIdentifier.h"
+#include "settings/SettingsTab.h"
 #include "ui/shell/SidebarViewModel.h"
 
 #include <QObject>
 
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace penwick {
 
@@ -29,6 +33,8 @@ public:
     static inline const QString kCategoriesChanged =
         QStringLiteral("com.vantu.penwick.categoriesChanged");
     static inline const QString kOpenInEditor = QStringLiteral("com.vantu.penwick.openInEditor");
+    // Opens settings on the tab the object names ("tools"); the helper panel asks for it.
+    static inline const QString kOpenSettings = QStringLiteral("com.vantu.penwick.openSettings");
 
     ContentViewModel(WorkspaceManager& workspaces, WhatsNewService* whatsNew,
                      NotificationCenter& notifications, QObject* parent = nullptr);
@@ -47,6 +53,10 @@ public:
     void setLearnLayerAvailable(bool available);
     bool showSettings() const { return m_showSettings; }
     bool showLearn() const { return m_showLearn; }
+    // The tab the settings layer asked for opens on; taken once by the layer as it is built.
+    std::optional<SettingsTab> takeRequestedSettingsTab() {
+        return std::exchange(m_settingsTab, {});
+    }
     // True while any layer is up: the sidebar and the content panel then take no input.
     bool isAnyOverlayPresented() const { return m_showSettings || m_showLearn; }
 
@@ -62,6 +72,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     // Anything the view shows changed.
     void changed();
+    // "com.vantu.penwick.openInEditor" named template `id` of the library: its editor should open
+    // (the library destination is already in front).
+    void openTemplateRequested(const penwick::PersistentIdentifier& id);
 
 private:
     void onWorkspaceChanged();
@@ -74,9 +87,12 @@ private:
     bool m_learnAvailable = false;
     bool m_showSettings = false;
     bool m_showLearn = false;
+    std::optional<SettingsTab> m_settingsTab;
     bool m_checkedWhatsNew = false;
     ObserverHandle m_openStyles;
     ObserverHandle m_categoriesChanged;
+    ObserverHandle m_openInEditor;
+    ObserverHandle m_openSettings;
 };
 
 } // namespace penwick

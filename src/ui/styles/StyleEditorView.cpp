@@ -275,7 +275,8 @@ void StyleEditorView::askToDeleteSample() {
                     tr("This sample will be removed from the style."), QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("style_editor_delete_sample_confirmation"));
     box.setTextFormat(Qt::PlainText);
-    box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    // Return keeps the sample: the safe answer is the default.
+    box.setDefaultButton(box.addButton(tr("Cancel"), QMessageBox::RejectRole));
     QPushButton* remove = box.addButton(tr("Delete"), QMessageBox::DestructiveRole);
     box.exec();
     m_asking = false;

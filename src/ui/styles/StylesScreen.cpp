@@ -257,7 +257,8 @@ void StylesScreen::askToBulkDelete() {
     box.setTextFormat(Qt::PlainText);
     QPushButton* remove =
         box.addButton(m_model.bulkDeleteButtonLabel(), QMessageBox::DestructiveRole);
-    box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    // Return keeps the styles: the safe answer is the default.
+    box.setDefaultButton(box.addButton(tr("Cancel"), QMessageBox::RejectRole));
     box.exec();
     m_alertOpen = false;
     if (box.clickedButton() == static_cast<QAbstractButton*>(remove)) {
@@ -367,7 +368,8 @@ void StylesScreen::askToDelete() {
     box.setObjectName(QStringLiteral("styles_delete_confirmation"));
     box.setTextFormat(Qt::PlainText);
     QPushButton* remove = box.addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    // Return keeps the style: the safe answer is the default.
+    box.setDefaultButton(box.addButton(tr("Cancel"), QMessageBox::RejectRole));
     box.exec();
     m_alertOpen = false;
     if (box.clickedButton() == static_cast<QAbstractButton*>(remove)) {

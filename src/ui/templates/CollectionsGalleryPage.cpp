@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -391,38 +390,19 @@ bool CollectionsGalleryPage::escape() {
 }
 
 void CollectionsGalleryPage::confirmDelete(const std::shared_ptr<TemplateCategory>& category) {
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Collection"),
-                        CollectionTileText::deleteMessage(*category), QMessageBox::Cancel, this);
-    QPushButton* del = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     TemplateStore* store = &m_store;
-    connect(box, &QMessageBox::buttonClicked, this, [store, category, del](QAbstractButton* b) {
-        if (b == del) {
-            store->deleteCategory(category);
-        }
-    });
-    m_dialog = box;
-    box->open();
+    m_dialog = openDeleteConfirmation(this,
+                                      {QStringLiteral("Delete Collection"),
+                                       CollectionTileText::deleteMessage(*category),
+                                       QStringLiteral("Delete")},
+                                      [store, category] { store->deleteCategory(category); });
 }
 
 void CollectionsGalleryPage::confirmDeleteSelected() {
-    const DeleteConfirmation ask = m_screen.deleteConfirmation();
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, ask.title, ask.message, QMessageBox::Cancel, this);
-    QPushButton* del = box->addButton(ask.confirmLabel, QMessageBox::DestructiveRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     TemplatesScreenModel* model = &m_screen;
-    connect(box, &QMessageBox::buttonClicked, this, [model, del](QAbstractButton* b) {
-        if (b == del) {
-            model->confirmDelete();
-        } else {
-            model->cancelDelete();
-        }
-    });
-    connect(box, &QDialog::rejected, this, [model] { model->cancelDelete(); });
-    m_dialog = box;
-    box->open();
+    m_dialog = openDeleteConfirmation(
+        this, m_screen.deleteConfirmation(), [model] { model->confirmDelete(); },
+        [model] { model->cancelDelete(); });
 }
 
 } // namespace penwick

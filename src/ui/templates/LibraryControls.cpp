@@ -3,16 +3,42 @@
 #include "kit/DesignTokens.h"
 #include "kit/KitIcons.h"
 #include "kit/KitPainter.h"
+#include "ui/templates/TemplateGridModel.h"
 
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace penwick {
+
+QWidget* openDeleteConfirmation(QWidget* parent, const DeleteConfirmation& ask,
+                                std::function<void()> onDelete, std::function<void()> onCancel) {
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, ask.title, ask.message, QMessageBox::Cancel, parent);
+    QPushButton* remove = box->addButton(ask.confirmLabel, QMessageBox::DestructiveRole);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, remove, onDelete = std::move(onDelete), onCancel = std::move(onCancel)] {
+                         if (box->clickedButton() == remove) {
+                             if (onDelete)
+                                 onDelete();
+                         } else if (onCancel) {
+                             onCancel();
+                         }
+                     });
+    box->open();
+    // Shown with the focus on the safe answer, not on the first button of the row.
+    box->button(QMessageBox::Cancel)->setFocus(Qt::OtherFocusReason);
+    return box;
+}
 
 QPainterPath leftCornerStroke(qreal c, qreal i, qreal h) {
     const qreal r = std::max<qreal>(c - i, 0);

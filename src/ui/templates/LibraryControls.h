@@ -18,6 +18,8 @@
 
 namespace penwick {
 
+struct DeleteConfirmation;
+
 // The text buttons of the tiles' inline editors: "Cancel" in grey without chrome, "Save" and
 // "Create" in white on the chosen colour, dimmed while they cannot be pressed.
 class LibraryButton final : public PWControl {
@@ -84,6 +86,14 @@ public:
 private:
     PWEmptyStateView* m_view = nullptr;
 };
+
+// Asks before a delete, in a window-modal box over `parent`: `ask`'s title, message and delete
+// button, and Cancel, which is the default and has the focus, so Return and Escape keep what is
+// asked about. `onDelete` runs when the delete button is pressed, `onCancel` (when given) when the
+// box closes any other way. The box deletes itself when it closes.
+QWidget* openDeleteConfirmation(QWidget* parent, const DeleteConfirmation& ask,
+                                std::function<void()> onDelete,
+                                std::function<void()> onCancel = {});
 
 // The accent along a card's left side: the left edge with both left corners, as an open path,
 // `inset` in from the card's edge (the arcs never below radius 0).

@@ -18,7 +18,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -394,72 +393,51 @@ void TemplateGridPage::showCardMenu(const std::shared_ptr<Template>& item) {
         QStringLiteral("Template actions"), std::nullopt, [self, item] {
             PWPopoverMenuRow::Options destructive;
             destructive.isDestructive = true;
-            return QList<QWidget*>{
-                new PWPopoverMenuRow(QStringLiteral("Edit"),
-                                     [self, item] {
-                                         PWContextMenuPanel::shared().close();
-                                         if (self) {
-                                             self->m_model->edit(item);
-                                         }
-                                     }),
-                new PWPopoverMenuRow(QStringLiteral("Duplicate"),
-                                     [self, item] {
-                                         PWContextMenuPanel::shared().close();
-                                         if (self) {
-                                             self->m_model->duplicate(item);
-                                         }
-                                     }),
-                new PWPopoverMenuRow(
-                    QStringLiteral("Delete"),
-                    [self, item] {
-                        PWContextMenuPanel::shared().close();
-                        if (!self) {
-                            return;
-                        }
-                        const DeleteConfirmation ask =
-                            TemplateGridModel::deleteTemplateConfirmation(*item);
-                        auto* box = new QMessageBox(QMessageBox::Warning, ask.title, ask.message,
-                                                    QMessageBox::Cancel, self);
-                        QPushButton* del =
-                            box->addButton(ask.confirmLabel, QMessageBox::DestructiveRole);
-                        box->setAttribute(Qt::WA_DeleteOnClose);
-                        QObject::connect(box, &QMessageBox::buttonClicked, self,
-                                         [self, item, del](QAbstractButton* button) {
-                                             if (self && button == del) {
-                                                 self->m_model->deleteTemplate(item);
-                                             }
-                                         });
-                        self->m_dialog = box;
-                        box->open();
-                    },
-                    destructive)};
+            return QList<QWidget*>{new PWPopoverMenuRow(QStringLiteral("Edit"),
+                                                        [self, item] {
+                                                            PWContextMenuPanel::shared().close();
+                                                            if (self) {
+                                                                self->m_model->edit(item);
+                                                            }
+                                                        }),
+                                   new PWPopoverMenuRow(QStringLiteral("Duplicate"),
+                                                        [self, item] {
+                                                            PWContextMenuPanel::shared().close();
+                                                            if (self) {
+                                                                self->m_model->duplicate(item);
+                                                            }
+                                                        }),
+                                   new PWPopoverMenuRow(
+                                       QStringLiteral("Delete"),
+                                       [self, item] {
+                                           PWContextMenuPanel::shared().close();
+                                           if (!self) {
+                                               return;
+                                           }
+                                           self->m_dialog = openDeleteConfirmation(
+                                               self,
+                                               TemplateGridModel::deleteTemplateConfirmation(*item),
+                                               [self, item] {
+                                                   if (self)
+                                                       self->m_model->deleteTemplate(item);
+                                               });
+                                       },
+                                       destructive)};
         });
 }
 
 void TemplateGridPage::confirmDeleteSelected() {
-    const DeleteConfirmation ask = m_model->deleteSelectedConfirmation();
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, ask.title, ask.message, QMessageBox::Cancel, this);
-    QPushButton* del = box->addButton(ask.confirmLabel, QMessageBox::DestructiveRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TemplateGridPage> self(this);
-    connect(box, &QMessageBox::buttonClicked, this, [self, del](QAbstractButton* button) {
-        if (!self) {
-            return;
-        }
-        if (button == del) {
-            self->m_model->confirmDeleteSelected();
-        } else {
-            self->m_model->cancelDeleteSelected();
-        }
-    });
-    connect(box, &QDialog::rejected, this, [self] {
-        if (self) {
-            self->m_model->cancelDeleteSelected();
-        }
-    });
-    m_dialog = box;
-    box->open();
+    m_dialog = openDeleteConfirmation(
+        this, m_model->deleteSelectedConfirmation(),
+        [self] {
+            if (self)
+                self->m_model->confirmDeleteSelected();
+        },
+        [self] {
+            if (self)
+                self->m_model->cancelDeleteSelected();
+        });
 }
 
 void TemplateGridPage::showMoveMenu(

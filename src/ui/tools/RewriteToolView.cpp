@@ -105,10 +105,11 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
     tabs->addStretch(1);
     bandColumn->addLayout(tabs);
     bandColumn->addWidget(makeToolRule(band));
-    auto* pillsHost = new QWidget;
-    auto* pills = new QHBoxLayout(pillsHost);
+    // The pills wrap onto a second row where the window is too narrow for one: every scenario
+    // stays in sight.
+    auto* pillsHost = new QWidget(band);
+    auto* pills = new ToolFlowLayout(pillsHost, 3, 4);
     pills->setContentsMargins(14, 8, 14, 8);
-    pills->setSpacing(3);
     for (RewriteSubtool subtool : RewriteSubtools::all()) {
         auto* pill =
             new ToolButton(RewriteSubtools::title(subtool),
@@ -119,17 +120,8 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
         m_pills[subtool] = pill;
         pills->addWidget(pill);
     }
-    pills->addStretch(1);
-    auto* scroll = new QScrollArea(band);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(pillsHost);
-    scroll->setFixedHeight(42);
     pillsHost->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    bandColumn->addWidget(scroll);
+    bandColumn->addWidget(pillsHost);
     leftColumn->addWidget(band);
     leftColumn->addWidget(makeToolRule(left));
 

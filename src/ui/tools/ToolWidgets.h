@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QLayout>
+#include <QList>
 #include <QRectF>
 #include <QUrl>
 #include <QWidget>
@@ -28,6 +30,33 @@ QWidget* makeToolFill(const QColor& color, QWidget* parent);
 // at the top trailing edge of a text area `width` wide, in its coordinates; none when the area
 // is no wider than the buttons (they then simply overlap the text).
 std::optional<QRectF> buttonCornerReservation(qreal width);
+
+// Lays its widgets out left to right and starts a new row where the next one would pass the right
+// edge, so a row of pills never runs out of sight. Hidden widgets take no place.
+class ToolFlowLayout final : public QLayout {
+public:
+    ToolFlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing);
+    ~ToolFlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    // Places the items in `rect` (only measures when `apply` is false); the height used.
+    int arrange(const QRect& rect, bool apply) const;
+
+    QList<QLayoutItem*> m_items;
+    int m_horizontal;
+    int m_vertical;
+};
 
 // A flat, custom-painted button of the tool screens: an optional icon and a title on a rounded
 // fill, with an optional border. Disabled buttons are drawn at `disabledOpacity`.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
@@ -39,18 +40,19 @@ bool ChunkFolder::isChunkFile(const QString& name) {
     return pattern.match(name).hasMatch();
 }
 
-QStringList ChunkFolder::removeOtherRuns(const QString& sessionId) const {
+QStringList ChunkFolder::removeStaleChunks(const QDateTime& olderThan) const {
     QStringList removed;
-    if (!prepare())
+    struct stat info {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid())
         return removed;
-    const QString own = QStringLiteral("chunk-") + sessionId + u'-';
     const QDir dir(m_path);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.startsWith(own) || !isChunkFile(name))
-            continue;
-        QFile::remove(dir.filePath(name));
-        removed.append(name);
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isChunkFile(file.fileName()) && file.lastModified() < olderThan &&
+            QFile::remove(file.filePath()))
+            removed.append(file.fileName());
     }
+    removeIfEmpty();
     return removed;
 }
 

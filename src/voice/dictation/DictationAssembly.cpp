@@ -3,6 +3,7 @@
 #include "logging/Log.h"
 #include "platform/input/ActivationKeyTap.h"
 #include "settings/Preferences.h"
+#include "voice/AudioCaptureService.h"
 #include "voice/dictation/DictationAppTracker.h"
 #include "voice/dictation/KeyDictationService.h"
 #include "voice/dictation/KeyEscapeMonitor.h"
@@ -33,7 +34,12 @@ DictationAssembly::DictationAssembly(Collaborators c)
               c.aiService, c.audioCaptureService, c.transcriptionService, c.pasteService,
               *quickTracker, c.mainThread, c.defaults, keyDictation.get(), escapeMonitor.get(),
               std::move(c.makeTranscribePanel), std::move(c.composeSources),
-              [input = c.crossApplicationInput] { return input; }})),
+              [input = c.crossApplicationInput] { return input; },
+              // Beside the recordings, in the recorder's own locked folder: another running
+              // Penwick never takes them for leftovers.
+              c.audioCaptureService.folder().isEmpty()
+                  ? QString()
+                  : c.audioCaptureService.folder() + QStringLiteral("/chunks")})),
       voiceMode(std::make_unique<VoiceModeCoordinator>(VoiceModeCoordinator::Collaborators{
           c.audioCaptureService, c.transcriptionService, c.pasteService, *voiceTracker,
           c.mainThread, c.defaults, c.activationTracker, std::move(c.makeVoiceModePanel),

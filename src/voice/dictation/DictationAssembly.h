@@ -29,8 +29,7 @@ class VoiceTranscriptionService;
 // key tap, quick dictation (pointed at by the watcher's gestures, pre-warmed by it) with its
 // Escape monitor, and voice mode. Building them starts nothing: the shell starts the watcher once
 // a user is signed in and the preference is on. The screens hand in their panels through the
-// factories; until then both front ends run without one (quick dictation with a headless panel
-// that closes a failure after two seconds).
+// factories; until then both front ends run without one (quick dictation with a headless panel).
 struct DictationAssembly {
     struct Collaborators {
         Scheduler& mainThread;

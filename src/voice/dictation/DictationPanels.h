@@ -19,9 +19,9 @@ class VoiceModeState;
 // dictation panel, the voice-mode panel, the dimming windows) implement these; the front ends
 // hold nothing but these interfaces, so they run and are tested without widgets.
 
-// The floating dictation panel of one quick dictation. It shows the state, calls its callbacks
-// from its controls, and, while the state is failed with no compose to retry, waits two seconds
-// and calls the `onAutoDismiss` it was made with. It never takes the keyboard focus.
+// The floating dictation panel of one quick dictation. It shows the state and calls its
+// callbacks from its controls; a failure stays on it until the user retries or dismisses it. It
+// never takes the keyboard focus.
 class TranscribePanel {
 public:
     virtual ~TranscribePanel() = default;
@@ -34,33 +34,18 @@ public:
 };
 
 using TranscribePanelFactory = std::function<std::unique_ptr<TranscribePanel>(
-    TranscribeState& state, std::optional<ApplicationIdentity> sourceApp,
-    std::function<void()> onAutoDismiss)>;
+    TranscribeState& state, std::optional<ApplicationIdentity> sourceApp)>;
 
-// The panel's part that needs no widget: the two-second auto-dismiss after a failure that offers
-// no retry. Quick dictation uses it until the dictation screens hand in their panel.
-class HeadlessTranscribePanel final : public QObject, public TranscribePanel {
-    Q_OBJECT
+// A panel without widgets, for quick dictation until the dictation screens hand in theirs.
+class HeadlessTranscribePanel final : public TranscribePanel {
 public:
-    static constexpr double kAutoDismissSeconds = 2;
-
-    HeadlessTranscribePanel(TranscribeState& state, Scheduler& scheduler,
-                            std::function<void()> onAutoDismiss);
-    ~HeadlessTranscribePanel() override;
-
     void showCentered(double topFraction) override;
     void orderOut() override;
     bool isShown() const { return m_shown; }
 
-    static TranscribePanelFactory factory(Scheduler& scheduler);
+    static TranscribePanelFactory factory();
 
 private:
-    void statusChanged();
-
-    QPointer<TranscribeState> m_state;
-    Scheduler& m_scheduler;
-    std::function<void()> m_onAutoDismiss;
-    TimerId m_timer = 0;
     bool m_shown = false;
 };
 

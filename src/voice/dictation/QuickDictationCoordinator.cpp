@@ -50,7 +50,7 @@ QuickDictationCoordinator::QuickDictationCoordinator(Collaborators c, QObject* p
       m_transcription(c.transcriptionService), m_paste(c.pasteService), m_appTracker(c.appTracker),
       m_scheduler(c.mainThread), m_defaults(c.defaults), m_keyService(c.keyService),
       m_escapeMonitor(c.escapeMonitor),
-      m_makePanel(c.makePanel ? c.makePanel : HeadlessTranscribePanel::factory(c.mainThread)),
+      m_makePanel(c.makePanel ? c.makePanel : HeadlessTranscribePanel::factory()),
       m_sources(std::move(c.composeSources)), m_isTrusted(std::move(c.isTrusted)),
       m_chunkFolder(c.chunkFolder),
       m_composer(std::make_unique<ReplyModeComposer>(c.aiService.generator(), c.mainThread)),
@@ -129,10 +129,7 @@ void QuickDictationCoordinator::startSession() {
             m_appTracker.capturedBundleId(),
             rawValue(Preferences::dictationPasteMode(m_defaults))});
 
-    m_panel = m_makePanel(*m_state, m_appTracker.capturedApp(), [self] {
-        if (self)
-            self->autoDismissAfterFailure();
-    });
+    m_panel = m_makePanel(*m_state, m_appTracker.capturedApp());
     if (m_panel)
         m_panel->onDismiss = [self] {
             if (!self)
@@ -142,9 +139,9 @@ void QuickDictationCoordinator::startSession() {
         };
 
     m_coordinator->activate(m_state.get());
-    m_state->setOnRetryCompose([self] {
+    m_state->setOnRetry([self] {
         if (self)
-            self->retryReplyCompose();
+            self->retry();
     });
     if (m_panel)
         m_panel->showCentered(kPanelTopFraction);
@@ -153,8 +150,16 @@ void QuickDictationCoordinator::startSession() {
         m_appTracker.activate(*captured);
     if (m_escapeMonitor)
         m_escapeMonitor->install([self] {
-            if (self && self->m_state)
-                self->m_state->cancel(PWDictationDismissMethod::escape);
+            if (!self || !self->m_state)
+                return;
+            // Escape is seen in every program: one pressed there must not throw away what a
+            // failure keeps for Retry. Only the panel's Dismiss does.
+            if (self->m_state->canRetry()) {
+                Log::info(kCategory, QStringLiteral("QuickDictation: Escape ignored — a failure "
+                                                    "keeps the dictation for Retry"));
+                return;
+            }
+            self->m_state->cancel(PWDictationDismissMethod::escape);
         });
 }
 
@@ -186,14 +191,6 @@ void QuickDictationCoordinator::handleDismiss() {
     endSession();
 }
 
-void QuickDictationCoordinator::autoDismissAfterFailure() {
-    Log::info(kCategory, QStringLiteral("QuickDictation: auto-dismissing after failure"));
-    if (m_coordinator && m_coordinator->onDismiss) {
-        const auto dismiss = m_coordinator->onDismiss;
-        dismiss();
-    }
-}
-
 void QuickDictationCoordinator::tearDown() {
     releaseSession();
 }
@@ -217,8 +214,9 @@ void QuickDictationCoordinator::handleResult(const QString& transcript) {
         const bool styled = m_state->mode() == PWTranscriptionMode::styled;
         m_state->setReplyTranscriptSnapshot(transcript);
         setStatus(TranscribeStatus::of(TranscribeStatus::Kind::composing));
+        // The length only: what the user said never reaches the log.
         Log::info(kCategory, QStringLiteral("[1/3] Transcript"),
-                  {{QStringLiteral("text"), transcript},
+                  {{QStringLiteral("chars"), QString::number(graphemeCount(transcript))},
                    {QStringLiteral("mode"),
                     styled ? QStringLiteral("styled") : QStringLiteral("reply")}});
         startPipeline(styled, transcript);
@@ -226,7 +224,7 @@ void QuickDictationCoordinator::handleResult(const QString& transcript) {
     }
     Log::info(kCategory, QStringLiteral("===== As-Spoken pipeline ====="));
     Log::info(kCategory, QStringLiteral("[1/1] Transcript"),
-              {{QStringLiteral("text"), transcript}});
+              {{QStringLiteral("chars"), QString::number(graphemeCount(transcript))}});
     deliverPlainResult(transcript);
 }
 
@@ -247,22 +245,39 @@ void QuickDictationCoordinator::startPipeline(bool styled, const QString& transc
     spawn(std::move(run));
 }
 
-void QuickDictationCoordinator::retryReplyCompose() {
-    const std::optional<QString> snapshot =
-        m_state ? m_state->replyTranscriptSnapshot() : std::nullopt;
-    if (!snapshot || snapshot->trimmed().isEmpty()) {
-        Log::warning(kCategory,
-                     QStringLiteral("Reply Mode retry requested but no transcript snapshot "
-                                    "available"));
+void QuickDictationCoordinator::retry() {
+    if (!m_state || !m_state->status().is(TranscribeStatus::Kind::failed))
+        return;
+    const std::optional<QString> snapshot = m_state->replyTranscriptSnapshot();
+    if (snapshot && !snapshot->trimmed().isEmpty()) {
+        retryWithTranscript(*snapshot);
+        return;
+    }
+    if (m_coordinator && m_coordinator->hasKeptRecording()) {
+        m_coordinator->retryTranscription();
+        return;
+    }
+    Log::warning(kCategory, QStringLiteral("Retry requested but neither a transcript nor a "
+                                           "recording is kept"));
+}
+
+void QuickDictationCoordinator::retryWithTranscript(const QString& transcript) {
+    // The mode shown now decides, not the one that failed: switched to As-Spoken, the
+    // transcript itself is delivered.
+    const PWTranscriptionMode mode = m_state->mode();
+    if (mode == PWTranscriptionMode::defaultMode) {
+        Log::info(kCategory, QStringLiteral("Retry — delivering the kept transcript as spoken"),
+                  {{QStringLiteral("chars"), QString::number(graphemeCount(transcript))}});
+        setStatus(TranscribeStatus::of(TranscribeStatus::Kind::copied));
+        deliverPlainResult(transcript);
         return;
     }
     Log::info(kCategory,
               QStringLiteral("Reply Mode retry — re-running compose against saved transcript"),
-              {{QStringLiteral("chars"), QString::number(graphemeCount(*snapshot))}});
+              {{QStringLiteral("chars"), QString::number(graphemeCount(transcript))}});
     ++m_replyRetryCount;
     setStatus(TranscribeStatus::of(TranscribeStatus::Kind::composing));
-    // A failed Styled session retries its own pipeline; a Reply session the Reply pipeline.
-    startPipeline(m_state->mode() == PWTranscriptionMode::styled, *snapshot);
+    startPipeline(mode == PWTranscriptionMode::styled, transcript);
 }
 
 // --- Reply Mode ---------------------------------------------------------------------------

@@ -92,8 +92,9 @@ public:
     void tearDown();
     void handleResult(const QString& transcript);
     void handleDismiss();
-    void autoDismissAfterFailure();
-    void retryReplyCompose();
+    // The panel's Retry after a failure: the kept transcript goes through the mode shown now, or
+    // the kept recording is transcribed again.
+    void retry();
 
     bool isActive() const { return m_isActive; }
     TranscribeState* state() const { return m_state.get(); }
@@ -112,6 +113,7 @@ private:
     void releaseSession();
     void finishDelivery(qsizetype resultLength, bool isRich);
     void startPipeline(bool styled, const QString& transcript);
+    void retryWithTranscript(const QString& transcript);
     Task<void> runReplyPipeline(QString transcript, CancellationToken token);
     Task<void> runStyledPipeline(QString transcript, CancellationToken token);
     QString modeName() const;

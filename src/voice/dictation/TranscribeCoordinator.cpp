@@ -43,6 +43,7 @@ struct TranscribeCoordinator::ChunkJob {
     explicit ChunkJob(Scheduler& scheduler) : done(scheduler) {}
     CancellationSource cancel;
     Completion done;
+    bool finished = false;
 };
 
 TranscribeCoordinator::TranscribeCoordinator(Collaborators c, QObject* parent)
@@ -108,6 +109,15 @@ void TranscribeCoordinator::activate(TranscribeState* state) {
         if (self)
             self->cancel(method);
     });
+    // Said before anything is recorded: nothing the user says could become text.
+    if (const QString problem = m_ai.audioProblem(); !problem.isEmpty()) {
+        Log::warning(
+            kCategory, QStringLiteral("Dictation refused — nothing can transcribe audio"),
+            {{QStringLiteral("backend"), m_ai.templateModel() ? m_ai.templateModel()->backendName()
+                                                              : QStringLiteral("none")}});
+        state->setStatus(TranscribeStatus::failed(problem));
+        return;
+    }
     if (!m_ai.hasAcceptedAIConsent()) {
         QPointer<TranscribeState> weakState(state);
         state->setOnAcceptAIConsent([self, weakState] {
@@ -190,13 +200,10 @@ void TranscribeCoordinator::startRecording(TranscribeState* state) {
     m_chunkFiles.clear();
     m_chunkTranscriptions.clear();
     m_failedChunks.clear();
+    m_keptChunks.clear();
     m_finalChunkCount = 0;
     m_finalDurationMs = 0;
     m_anySpeechDetected = false;
-
-    for (const QString& name : m_folder.removeOtherRuns(m_sessionId))
-        Log::debug(kCategory, QStringLiteral("Removed orphaned chunk file"),
-                   {{QStringLiteral("file"), name}});
 
     QPointer<TranscribeCoordinator> self(this);
     m_capture.setMaxDuration(kChunkRecorderCap);
@@ -434,18 +441,42 @@ void TranscribeCoordinator::stop(PWDictationStopMethod method) {
         else
             m_chunkTranscriptions.insert(index, QString());
     }
+    launchFinalTask(mode);
+}
+
+void TranscribeCoordinator::launchFinalTask(const QString& mode) {
     if (m_finalTask)
         m_finalTask->cancel();
     m_finalTask = std::make_shared<CancellationSource>();
     QPointer<TranscribeCoordinator> self(this);
     auto token = m_finalTask->token();
-    auto alive = m_alive;
-    auto run = [self, alive, mode, token]() -> Task<void> {
+    auto run = [self, mode, token]() -> Task<void> {
         if (!self)
             co_return;
         co_await self->finishTranscription(mode, token);
     };
     spawn(std::move(run));
+}
+
+void TranscribeCoordinator::retryTranscription() {
+    if (m_keptChunks.isEmpty() || !m_state ||
+        !m_state->status().is(TranscribeStatus::Kind::failed)) {
+        Log::warning(kCategory, QStringLiteral("Transcription retry skipped — no kept recording"));
+        return;
+    }
+    Log::info(kCategory, QStringLiteral("Retrying transcription of the kept recording"),
+              {{QStringLiteral("chunks"), QString::number(m_keptChunks.size())}});
+    // The user asked again: the retries of this attempt get a budget of their own.
+    m_totalRetryDelay = 0;
+    std::erase_if(m_chunkJobs, [](const std::shared_ptr<ChunkJob>& job) { return job->finished; });
+    m_state->setStatus(TranscribeStatus::of(TranscribeStatus::Kind::transcribing));
+    const QMap<int, KeptChunk> kept = m_keptChunks;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        m_failedChunks.remove(it.key());
+        m_chunkTranscriptions.remove(it.key());
+        launchChunk(it->audio, it->amplitudeLog, it->sampleRate, it.key());
+    }
+    launchFinalTask(modeName());
 }
 
 void TranscribeCoordinator::cancel(PWDictationDismissMethod method) {
@@ -506,6 +537,7 @@ void TranscribeCoordinator::deactivate() {
     if (m_capture.owner() == this)
         m_capture.cancelCapture(this);
     removeChunkFiles();
+    m_keptChunks.clear();
     m_state = nullptr;
 }
 
@@ -556,7 +588,10 @@ Task<void> TranscribeCoordinator::runChunk(std::shared_ptr<ChunkJob> job, QByteA
                                            int index) {
     struct Finish {
         std::shared_ptr<ChunkJob> job;
-        ~Finish() { job->done.complete(); }
+        ~Finish() {
+            job->finished = true;
+            job->done.complete();
+        }
     } finish{job};
     const std::shared_ptr<bool> alive = m_alive;
     const CancellationToken token = job->cancel.token();
@@ -604,9 +639,12 @@ Task<void> TranscribeCoordinator::runChunk(std::shared_ptr<ChunkJob> job, QByteA
                        LogError(error), {{QStringLiteral("error"), describe(error)}});
             m_chunkTranscriptions.insert(index, QString());
             m_failedChunks.insert(index);
+            // Kept until the dictation delivers a transcript or is dismissed.
+            m_keptChunks.insert(index, KeptChunk{audio, amplitudeLog, sampleRate});
         }
         co_return;
     }
+    m_keptChunks.remove(index);
     if (isNoSpeechMarker(text)) {
         m_chunkTranscriptions.insert(index, QString());
         Log::info(kCategory, prefix + QStringLiteral(" transcription returned no-speech"));
@@ -696,12 +734,14 @@ Task<QString> TranscribeCoordinator::assembleTranscript(CancellationToken token)
         if (!text.isEmpty())
             texts.append(text);
     }
-    const QString joined = texts.join(u' ');
-    // Nothing but failed chunks is a failure; chunks the service heard as silence are no speech.
-    if (joined.isEmpty() && !m_failedChunks.isEmpty() && m_anySpeechDetected)
+    // A chunk that failed would leave a hole in what the user said: nothing is delivered, and
+    // its recording waits for a retry.
+    if (!m_failedChunks.isEmpty())
         throw VoiceTranscriptionError::transcriptionFailed(
-            QStringLiteral("All chunks failed to transcribe."));
-    co_return joined;
+            m_failedChunks.size() == m_chunkTranscriptions.size()
+                ? QStringLiteral("All chunks failed to transcribe.")
+                : QStringLiteral("Some chunks failed to transcribe."));
+    co_return texts.join(u' ');
 }
 
 Task<void> TranscribeCoordinator::finishTranscription(QString mode, CancellationToken token) {
@@ -728,8 +768,10 @@ Task<void> TranscribeCoordinator::finishTranscription(QString mode, Cancellation
                 analyticsService->track(analytics::dictationFailed{
                     mode, QStringLiteral("transcription"),
                     QStringLiteral("VoiceTranscriptionError"), msSinceSessionStart()});
-            if (m_state)
+            if (m_state) {
+                m_state->setHasKeptRecording(hasKeptRecording());
                 m_state->setStatus(TranscribeStatus::failed(kFailureMessage));
+            }
         }
         co_return;
     }
@@ -747,18 +789,11 @@ Task<void> TranscribeCoordinator::finishTranscription(QString mode, Cancellation
     if (analyticsService)
         analyticsService->track(analytics::dictationTranscribed{
             m_finalDurationMs, graphemeCount(transcript), m_finalChunkCount, mode});
-    if (!m_failedChunks.isEmpty()) {
-        QStringList missing;
-        for (int index : m_failedChunks)
-            missing.append(QString::number(index));
-        std::sort(missing.begin(), missing.end());
-        Log::warning(kCategory, QStringLiteral("Transcript is missing failed chunks"),
-                     {{QStringLiteral("chunks"), missing.join(u',')}});
-        if (m_state)
-            m_state->setNotice(kPartMissingNotice);
-    }
-    if (m_state)
+    m_keptChunks.clear();
+    if (m_state) {
+        m_state->setHasKeptRecording(false);
         m_state->setStatus(TranscribeStatus::stopped(transcript));
+    }
     Log::info(kCategory, QStringLiteral("Transcription completed"),
               {{QStringLiteral("chars"), QString::number(graphemeCount(transcript))},
                {QStringLiteral("chunks"), QString::number(files)}});

@@ -32,8 +32,9 @@ class VoiceTranscriptionService;
 // each closed chunk trimmed of long silences and transcribed in the background while recording
 // goes on, and the chunk texts joined in order when the recording stops. Chunk requests go to
 // the AI service one at a time, spaced as the service requires, and share one budget of 30
-// seconds of retry waiting. A chunk that fails is left out of the transcript and the panel state
-// says that part of it is missing.
+// seconds of retry waiting. When a chunk still fails, nothing is delivered: the dictation fails
+// with its recording kept, and retryTranscription() sends the failed chunks again, until a
+// transcript is delivered or the dictation is dismissed.
 //
 // One coordinator serves one showing of the dictation panel; its owner deactivates it before
 // dropping it (the destructor deactivates too). Main thread only; every callback, timer and task
@@ -55,8 +56,6 @@ public:
         QStringLiteral("No speech was detected. Please try again.");
     static inline const QString kFailureMessage =
         QStringLiteral("Transcription failed. Please try again.");
-    static inline const QString kPartMissingNotice =
-        QStringLiteral("Part of your dictation could not be transcribed and is missing.");
 
     struct Collaborators {
         AIService& aiService;
@@ -84,6 +83,10 @@ public:
     void stop(PWDictationStopMethod method);
     void cancel(PWDictationDismissMethod method);
     void copy();
+    // Sends the chunks whose transcription failed again and finishes the dictation with them;
+    // nothing when no recording is kept.
+    void retryTranscription();
+    bool hasKeptRecording() const { return !m_keptChunks.isEmpty(); }
 
     // What the tests and the owner read.
     int currentChunkIndex() const { return m_currentChunkIndex; }
@@ -107,6 +110,12 @@ public:
 
 private:
     struct ChunkJob;
+    // A chunk's recording, kept while its transcription has failed.
+    struct KeptChunk {
+        QByteArray audio;
+        QList<AmplitudeEntry> amplitudeLog;
+        double sampleRate = 0;
+    };
 
     void checkPermissionAndStart(TranscribeState* state);
     void startRecording(TranscribeState* state);
@@ -118,6 +127,7 @@ private:
     void launchChunk(QByteArray audio, QList<AmplitudeEntry> log, double sampleRate, int index);
     Task<void> runChunk(std::shared_ptr<ChunkJob> job, QByteArray audio, QList<AmplitudeEntry> log,
                         double sampleRate, int index);
+    void launchFinalTask(const QString& mode);
     Task<void> finishTranscription(QString modeName, CancellationToken token);
     Task<QString> assembleTranscript(CancellationToken token);
     void cancelTranscriptionTasks();
@@ -146,8 +156,9 @@ private:
     qint64 m_finalDurationMs = 0;
     MonoTime m_sessionStart;
     QMap<int, QString> m_chunkTranscriptions;
-    // Chunks with speech whose transcription failed: their text is missing from the transcript.
+    // Chunks with speech whose transcription failed, with their recordings for a retry.
     QSet<int> m_failedChunks;
+    QMap<int, KeptChunk> m_keptChunks;
     std::vector<std::shared_ptr<ChunkJob>> m_chunkJobs;
     std::shared_ptr<CancellationSource> m_finalTask;
     bool m_anySpeechDetected = false;

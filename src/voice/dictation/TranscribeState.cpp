@@ -71,12 +71,18 @@ bool TranscribeState::canRetryCompose() const {
            !snapshot->trimmed().isEmpty();
 }
 
+bool TranscribeState::canRetry() const {
+    return canRetryCompose() ||
+           (m_status.value().is(TranscribeStatus::Kind::failed) && m_hasKeptRecording.value());
+}
+
 void TranscribeState::resetForRecording() {
     m_status = TranscribeStatus::of(TranscribeStatus::Kind::recording);
     m_silenceDetector = SilenceDetector{false, 0, m_clock.now()};
     Q_EMIT silenceDetectorChanged();
     m_isSilent = false;
     m_replyTranscriptSnapshot = std::nullopt;
+    m_hasKeptRecording = false;
 }
 
 void TranscribeState::setOnStop(std::function<void(PWDictationStopMethod)> f) {
@@ -87,8 +93,8 @@ void TranscribeState::setOnCancel(std::function<void(PWDictationDismissMethod)> 
     m_onCancel = std::move(f);
     Q_EMIT callbacksChanged();
 }
-void TranscribeState::setOnRetryCompose(std::function<void()> f) {
-    m_onRetryCompose = std::move(f);
+void TranscribeState::setOnRetry(std::function<void()> f) {
+    m_onRetry = std::move(f);
     Q_EMIT callbacksChanged();
 }
 void TranscribeState::setOnAcceptAIConsent(std::function<void()> f) {
@@ -109,8 +115,8 @@ void TranscribeState::cancel(PWDictationDismissMethod method) const {
     if (auto f = m_onCancel)
         f(method);
 }
-void TranscribeState::retryCompose() const {
-    if (auto f = m_onRetryCompose)
+void TranscribeState::retry() const {
+    if (auto f = m_onRetry)
         f();
 }
 void TranscribeState::acceptAIConsent() const {

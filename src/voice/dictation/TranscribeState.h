@@ -51,9 +51,10 @@ struct SilenceDetector {
 
 // The one observable object a dictation shares between the coordinators that run it and the
 // dictation panel that shows it: status, input level (with the five-second silence rule), total
-// time, mode, the transcript kept for composing again, and the callbacks the panel's controls
-// call. Main thread only; an equal write notifies nobody, except `amplitude`, whose every write
-// runs the silence rule. A callback that is unset does nothing when called.
+// time, mode, the transcript kept for composing again, whether a recording is kept for another
+// transcription, and the callbacks the panel's controls call. Main thread only; an equal write
+// notifies nobody, except `amplitude`, whose every write runs the silence rule. A callback that is
+// unset does nothing when called.
 class TranscribeState : public QObject {
     Q_OBJECT
     Q_PROPERTY(float amplitude READ amplitude WRITE setAmplitude NOTIFY amplitudeChanged)
@@ -91,14 +92,16 @@ public:
         m_replyTranscriptSnapshot = std::move(value);
     }
 
-    // A sentence shown beside a result that is not whole (part of the dictation could not be
-    // transcribed); empty otherwise.
-    QString notice() const { return m_notice; }
-    void setNotice(const QString& value) { m_notice = value; }
-    QBindable<QString> bindableNotice() { return &m_notice; }
+    // The recording, or the part of it whose transcription failed, is kept for a retry until a
+    // transcript is delivered or the user dismisses the dictation.
+    bool hasKeptRecording() const { return m_hasKeptRecording; }
+    void setHasKeptRecording(bool value) { m_hasKeptRecording = value; }
+    QBindable<bool> bindableHasKeptRecording() { return &m_hasKeptRecording; }
 
-    // Failed, with a kept transcript that is not blank: the panel offers "Retry compose".
+    // Failed, with a kept transcript that is not blank: Retry composes it again.
     bool canRetryCompose() const;
+    // Failed, with a kept transcript or a kept recording: the panel offers Retry.
+    bool canRetry() const;
 
     // Back to the start of a recording: status recording, the detector and the silence flag
     // cleared, no kept transcript. Level, time, mode and callbacks stay.
@@ -109,12 +112,12 @@ public:
     // The panel's controls call these; each assignment notifies callbacksChanged.
     void setOnStop(std::function<void(PWDictationStopMethod)> f);
     void setOnCancel(std::function<void(PWDictationDismissMethod)> f);
-    void setOnRetryCompose(std::function<void()> f);
+    void setOnRetry(std::function<void()> f);
     void setOnAcceptAIConsent(std::function<void()> f);
     void setOnDeclineConsent(std::function<void()> f);
     void stop(PWDictationStopMethod method) const;
     void cancel(PWDictationDismissMethod method) const;
-    void retryCompose() const;
+    void retry() const;
     void acceptAIConsent() const;
     void declineConsent() const;
     bool hasOnAcceptAIConsent() const { return bool(m_onAcceptAIConsent); }
@@ -128,7 +131,7 @@ Q_SIGNALS:
     void modeChanged();
     void replyTranscriptSnapshotChanged();
     void callbacksChanged();
-    void noticeChanged();
+    void hasKeptRecordingChanged();
 
 private:
     Scheduler& m_clock;
@@ -144,10 +147,11 @@ private:
                                          &TranscribeState::modeChanged)
     Q_OBJECT_BINDABLE_PROPERTY(TranscribeState, std::optional<QString>, m_replyTranscriptSnapshot,
                                &TranscribeState::replyTranscriptSnapshotChanged)
-    Q_OBJECT_BINDABLE_PROPERTY(TranscribeState, QString, m_notice, &TranscribeState::noticeChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(TranscribeState, bool, m_hasKeptRecording,
+                               &TranscribeState::hasKeptRecordingChanged)
     std::function<void(PWDictationStopMethod)> m_onStop;
     std::function<void(PWDictationDismissMethod)> m_onCancel;
-    std::function<void()> m_onRetryCompose;
+    std::function<void()> m_onRetry;
     std::function<void()> m_onAcceptAIConsent;
     std::function<void()> m_onDeclineConsent;
 };

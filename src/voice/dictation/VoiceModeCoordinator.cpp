@@ -34,6 +34,16 @@ void VoiceModeState::setCallbacks(std::function<void()> onStop, std::function<vo
     Q_EMIT callbacksChanged();
 }
 
+void VoiceModeState::setOnRetry(std::function<void()> onRetry) {
+    m_onRetry = std::move(onRetry);
+    Q_EMIT callbacksChanged();
+}
+
+void VoiceModeState::retry() const {
+    if (auto f = m_onRetry)
+        f();
+}
+
 void VoiceModeState::stop() const {
     if (auto f = m_onStop)
         f();
@@ -112,7 +122,19 @@ void VoiceModeCoordinator::activate(std::optional<ApplicationIdentity> returnTo)
             if (self)
                 self->m_micPermission->openSystemSettings();
         });
+    m_state->setOnRetry([self] {
+        if (self)
+            self->retry();
+    });
 
+    // Said before anything is recorded: nothing the user says could become text.
+    if (const QString problem = m_transcription.audioProblem(); !problem.isEmpty()) {
+        Log::warning(kCategory,
+                     QStringLiteral("Voice mode refused — nothing can transcribe audio"));
+        m_state->setStatus(VoiceModeStatus::failed(problem));
+        showPanel();
+        return;
+    }
     m_micPermission->refreshStatus();
     switch (m_micPermission->status()) {
     case MicrophonePermissionService::Status::authorized:
@@ -220,20 +242,37 @@ void VoiceModeCoordinator::stop() {
         return;
     Log::info(kCategory, QStringLiteral("Stopping recording"));
     m_captureUpdateTimer.stop();
+    transcribe([](VoiceTranscriptionStrategy& strategy) { return strategy.finishAndTranscribe(); });
+}
+
+void VoiceModeCoordinator::retry() {
+    if (!m_isActive || !m_state || m_state->status().kind != VoiceModeStatus::Kind::failed ||
+        !m_strategy || !m_strategy->hasKeptRecording())
+        return;
+    Log::info(kCategory, QStringLiteral("Retrying voice transcription with the kept recording"));
+    transcribe(
+        [](VoiceTranscriptionStrategy& strategy) { return strategy.transcribeKeptRecording(); });
+}
+
+void VoiceModeCoordinator::transcribe(
+    std::function<Task<QString>(VoiceTranscriptionStrategy&)> run) {
     if (m_transcriptionTask)
         m_transcriptionTask->cancel();
     m_transcriptionTask = std::make_shared<CancellationSource>();
     const CancellationToken token = m_transcriptionTask->token();
+    if (m_state)
+        m_state->setStatus(VoiceModeStatus::transcribing());
+    resizePanel();
     QPointer<VoiceModeCoordinator> self(this);
     std::shared_ptr<VoiceTranscriptionStrategy> strategy = m_strategy;
-    spawn([self, token, strategy]() -> Task<void> {
+    spawn([self, token, strategy, run = std::move(run)]() -> Task<void> {
         QString transcript;
         std::exception_ptr failure;
         try {
             if (!strategy)
                 throw VoiceTranscriptionError::transcriptionFailed(
                     QStringLiteral("Strategy not initialized"));
-            transcript = co_await strategy->finishAndTranscribe();
+            transcript = co_await run(*strategy);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -254,6 +293,9 @@ void VoiceModeCoordinator::stop() {
         }
         VoiceModeState* state = self->m_state.get();
         if (failure) {
+            // What was recorded stays for Retry until voice mode ends or records again.
+            if (state)
+                state->setHasKeptRecording(strategy && strategy->hasKeptRecording());
             try {
                 std::rethrow_exception(failure);
             } catch (const VoiceTranscriptionError& error) {
@@ -271,6 +313,8 @@ void VoiceModeCoordinator::stop() {
             self->resizePanel();
             co_return;
         }
+        if (state)
+            state->setHasKeptRecording(false);
         if (transcript.isEmpty()) {
             if (state)
                 state->setStatus(VoiceModeStatus::failed(
@@ -337,6 +381,13 @@ void VoiceModeCoordinator::dismiss() {
 }
 
 void VoiceModeCoordinator::resume() {
+    if (m_state) {
+        if (const QString problem = m_transcription.audioProblem(); !problem.isEmpty()) {
+            m_state->setStatus(VoiceModeStatus::failed(problem));
+            resizePanel();
+            return;
+        }
+    }
     Log::info(kCategory, QStringLiteral("Resuming voice transcription"));
     m_captureUpdateTimer.stop();
     if (m_strategy)
@@ -347,6 +398,7 @@ void VoiceModeCoordinator::resume() {
     if (m_state->status().kind == VoiceModeStatus::Kind::stopped)
         previous = m_state->status().text;
     m_state->setStatus(VoiceModeStatus::streaming());
+    m_state->setHasKeptRecording(false);
     m_state->setLiveText(std::nullopt);
     m_state->setAmplitude(0);
     m_state->setDuration(0);

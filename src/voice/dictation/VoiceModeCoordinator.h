@@ -28,12 +28,14 @@ class VoiceTranscriptionStrategy;
 // What voice mode's panel shows. Two statuses are equal when the case is the same and, for
 // stopped and failed, the texts are equal.
 struct VoiceModeStatus {
-    enum class Kind { streaming, stopped, failed, permissionDenied };
+    // `transcribing`: the recording has stopped and its text is on the way.
+    enum class Kind { streaming, transcribing, stopped, failed, permissionDenied };
     Kind kind = Kind::streaming;
     // The transcript (stopped) or the sentence to show (failed).
     QString text;
 
     static VoiceModeStatus streaming() { return {}; }
+    static VoiceModeStatus transcribing() { return {Kind::transcribing, {}}; }
     static VoiceModeStatus stopped(QString t) { return {Kind::stopped, std::move(t)}; }
     static VoiceModeStatus failed(QString t) { return {Kind::failed, std::move(t)}; }
     static VoiceModeStatus permissionDenied() { return {Kind::permissionDenied, {}}; }
@@ -70,14 +72,23 @@ public:
                !text->isEmpty();
     }
 
+    // A recording whose transcription failed is kept until voice mode ends or records again;
+    // the failed page's Retry then sends it again instead of recording anew.
+    bool hasKeptRecording() const { return m_hasKeptRecording; }
+    void setHasKeptRecording(bool v) { m_hasKeptRecording = v; }
+
     void setCallbacks(std::function<void()> onStop, std::function<void()> onCancel,
                       std::function<void(const QString&)> onDone, std::function<void()> onResume,
                       std::function<void()> onOpenSettings);
+    void setOnRetry(std::function<void()> onRetry);
     // The panel's controls.
     void stop() const;
     void cancel() const;
     void done(const QString& text) const;
+    // Records again (the result page's Record Again, a failure with nothing kept).
     void resume() const;
+    // Sends the kept recording again.
+    void retry() const;
     void openSettings() const;
 
 Q_SIGNALS:
@@ -85,6 +96,7 @@ Q_SIGNALS:
     void amplitudeChanged();
     void durationChanged();
     void liveTextChanged();
+    void hasKeptRecordingChanged();
     void callbacksChanged();
 
 private:
@@ -95,17 +107,21 @@ private:
     Q_OBJECT_BINDABLE_PROPERTY(VoiceModeState, double, m_duration, &VoiceModeState::durationChanged)
     Q_OBJECT_BINDABLE_PROPERTY(VoiceModeState, std::optional<QString>, m_liveText,
                                &VoiceModeState::liveTextChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(VoiceModeState, bool, m_hasKeptRecording,
+                               &VoiceModeState::hasKeptRecordingChanged)
     std::function<void()> m_onStop;
     std::function<void()> m_onCancel;
     std::function<void(const QString&)> m_onDone;
     std::function<void()> m_onResume;
     std::function<void()> m_onOpenSettings;
+    std::function<void()> m_onRetry;
 };
 
 // Voice mode: a dictation in its own panel over dimmed screens. It records, shows the level and
 // the time, transcribes when the user stops (or on its own at 300 seconds, so one request never
 // carries more than that), shows the transcript for confirmation, can record again, and on
-// confirmation copies the text and gives the focus back to the application that was in front. Its
+// confirmation copies the text and gives the focus back to the application that was in front. A
+// recording whose transcription failed is kept, and Retry sends it again. Its
 // one entry is activate(), which the helper panel's double press of its hotkey calls. Main thread
 // only; everything it hands out holds it weakly.
 class VoiceModeCoordinator : public QObject {
@@ -138,6 +154,8 @@ public:
     void cancel();
     void finish(const QString& text);
     void resume();
+    // Sends the recording whose transcription failed again; nothing when none is kept.
+    void retry();
 
     bool isActive() const { return m_isActive; }
     VoiceModeState* state() const { return m_state.get(); }
@@ -147,6 +165,7 @@ private:
     void startRecording();
     bool startCapture(const QString& failureLog, const QString& otherFailure);
     void updateFromCapture();
+    void transcribe(std::function<Task<QString>(VoiceTranscriptionStrategy&)> run);
     void dismiss();
     void resizePanel();
 

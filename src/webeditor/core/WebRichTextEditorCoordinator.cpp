@@ -1,7 +1,9 @@
 #include "webeditor/core/WebRichTextEditorCoordinator.h"
 
 #include "editor/core/DocumentAnnotations.h"
+#include "editor/core/EditorClipboard.h"
 #include "editor/core/LinkSafety.h"
+#include "editor/extensions/ImageExtension.h"
 #include "editor/features/EditorState.h"
 #include "editor/features/PasteSanitizationExtension.h"
 #include "editor/features/PasteboardReader.h"
@@ -72,6 +74,30 @@ Task<QString> embedRemoteImagesIn(QString html, std::function<Task<QString>(QStr
         }
     }
     co_return images->html();
+}
+
+// Why the image the pasteboard offers cannot go in (too large, unreadable); nothing when it
+// offers none or one the editor takes.
+std::optional<QString> refusedImage(const QMimeData& data) {
+    for (const char* format : {"image/png", "image/tiff"}) {
+        const QByteArray bytes = data.data(QLatin1String(format));
+        if (bytes.isEmpty())
+            continue;
+        const ImageValidationResult checked = ImageExtension::validateImageData(bytes);
+        return checked.isValid() ? std::nullopt : checked.message();
+    }
+    return std::nullopt;
+}
+
+// Pasted content is cut to the native editor's limit, whichever road it came by.
+AttributedText capped(AttributedText text, const QString& source) {
+    if (text.length() <= MaxPasteLength)
+        return text;
+    Log::warning(Editor, QStringLiteral("Paste content exceeds size limit, truncating"),
+                 {{QStringLiteral("originalLength"), QString::number(text.length())},
+                  {QStringLiteral("maxLength"), QString::number(MaxPasteLength)},
+                  {QStringLiteral("source"), source}});
+    return truncatedAtCodePoint(text, MaxPasteLength);
 }
 
 } // namespace
@@ -462,7 +488,7 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
         }
         const PasteboardReader::Result read = PasteboardReader::read(*data, {}, m_c.codec);
         if (read.text) {
-            const QString html = sanitizedHTML(*read.text);
+            const QString html = sanitizedHTML(capped(*read.text, read.source));
             if (!html.isEmpty()) {
                 Log::info(Editor, QStringLiteral("Paste via PasteboardReader"),
                           {{QStringLiteral("sourceTag"), read.source},
@@ -474,6 +500,13 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
                          QStringLiteral("PasteboardReader returned content but HTMLSerializer "
                                         "was empty"),
                          {{QStringLiteral("sourceTag"), read.source}});
+        } else if (const auto refusal = refusedImage(*data)) {
+            // Only an image the editor cannot take: the user hears why, the page gets nothing.
+            Log::warning(Editor, QStringLiteral("Pasted image refused"),
+                         {{QStringLiteral("reason"), *refusal}});
+            if (m_c.showImageRefusal)
+                m_c.showImageRefusal(QStringLiteral("Cannot Insert Image"), *refusal);
+            co_return;
         }
     }
 
@@ -485,7 +518,7 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
             co_return;
         }
         if (auto text = HTMLTreeConverter::convert(embedded)) {
-            const QString html = sanitizedHTML(*text);
+            const QString html = sanitizedHTML(capped(*text, QStringLiteral("page html")));
             if (!html.isEmpty()) {
                 Log::info(Editor, QStringLiteral("Paste via JS clipboard HTML"),
                           {{QStringLiteral("bytes"), utf8Length(page.html)}});
@@ -497,7 +530,8 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
 
     // 3. The page's plain text.
     if (!page.text.isEmpty()) {
-        const QString html = plainTextToPasteHTML(page.text);
+        const QString html = plainTextToPasteHTML(
+            capped(AttributedText(page.text), QStringLiteral("page text")).string());
         if (!html.isEmpty()) {
             Log::info(Editor, QStringLiteral("Paste via JS clipboard plain text"),
                       {{QStringLiteral("chars"), QString::number(page.text.size())}});

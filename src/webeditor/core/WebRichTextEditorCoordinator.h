@@ -35,6 +35,8 @@ struct WebEditorCollaborators {
     // The image fetch service: a remote image's address to a vetted data URL; throws
     // penwick::Error with the sentence the page shows.
     std::function<Task<QString>(QString address)> fetchImageDataURL;
+    // Tells the user why a pasted image was refused (a title and a sentence).
+    std::function<void(const QString& title, const QString& message)> showImageRefusal;
 };
 
 // Connects one web editor with the shared page while it holds it, and keeps the page and the

@@ -155,7 +155,18 @@ EditorHeaderView::EditorHeaderView(EditorHeaderModel& model, QWidget* parent)
     keywordRow->addWidget(m_trigger);
     keywordRow->addWidget(m_keyword, 1);
     keywordRow->addWidget(m_clear);
-    connect(m_keyword, &QLineEdit::textEdited, &model, &EditorHeaderModel::setSnippetKeyword);
+    connect(m_keyword, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        m_model->setSnippetKeyword(typed);
+        // A dropped letter leaves the kept keyword unchanged, so no change notification puts
+        // the field back: it follows here, the caret where the kept letters end.
+        const QString kept = m_model->snippetKeyword();
+        if (m_keyword->text() != kept) {
+            const int caret = int(
+                EditorHeaderModel::sanitizeKeyword(typed.left(m_keyword->cursorPosition())).size());
+            m_keyword->setText(kept);
+            m_keyword->setCursorPosition(caret);
+        }
+    });
     connect(m_keyword, &QLineEdit::returnPressed, m_keyword, &QLineEdit::clearFocus);
     connect(m_clear, &QToolButton::clicked, this, [this] {
         m_model->setSnippetKeyword(QString());

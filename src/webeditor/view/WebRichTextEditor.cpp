@@ -6,6 +6,8 @@
 #include "webeditor/core/WebEditorState.h"
 #include "webeditor/view/WebEngineEditorPage.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -80,6 +82,11 @@ WebRichTextEditor::WebRichTextEditor(WebEditorHost& host, WebEditorState& webEdi
     errorLayout->addLayout(buttons);
     overlayLayout->addWidget(m_error);
 
+    // The page's widget takes every key and answers the screen's nothing: Escape is caught on
+    // its way there. The engine replaces that widget as it likes, so the watch is on the
+    // application, for widgets inside this editor.
+    qApp->installEventFilter(this);
+
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_host) {
             m_host->retry();
@@ -101,6 +108,24 @@ WebRichTextEditor::~WebRichTextEditor() {
     if (m_page && m_page->view() && m_page->view()->parentWidget() == this) {
         m_page->takeView();
     }
+}
+
+bool WebRichTextEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !widget ||
+        !isAncestorOf(widget)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claimed here, so the key is delivered as a key press rather than as a shortcut.
+        event->accept();
+        return true;
+    }
+    emit escapePressed();
+    return true;
 }
 
 void WebRichTextEditor::update(const TemplateContent& content, bool isEditable) {

@@ -42,8 +42,11 @@ public:
 signals:
     // The user chose the standard editor after the page failed.
     void nativeEditorRequested();
+    // Escape typed in the page: the screen's own close, which the page never sees.
+    void escapePressed();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -2,6 +2,7 @@
 #include "TestExtensions.h"
 #include "platform/log/SystemLog.h"
 #include "platform/text/MemoryTextStorage.h"
+#include "support/LogCapture.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -234,9 +235,16 @@ INSTANTIATE_TEST_SUITE_P(
             withList(
                 R"({"range":{"location":0,"length":1},"value":{"level":1,"kind":"task","isChecked":"yes"}})")}));
 
+// A template that never had a side-car is the usual case, not a fault: nothing is logged for
+// it, while bytes that are not a side-car are.
 TEST(AnnotationsJson, AbsentBytesAreEmptyWithoutLog) {
+    test::LogCapture log;
     EXPECT_TRUE(Annotations::decode(std::nullopt).isEmpty());
+    EXPECT_EQ(log.lines(), QStringList()) << "absent bytes were logged";
     EXPECT_FALSE(Annotations::decode(withList("")).isEmpty());
+    EXPECT_EQ(log.lines(), QStringList()) << "a valid side-car was logged";
+    EXPECT_TRUE(Annotations::decode(QByteArray("not json")).isEmpty());
+    EXPECT_EQ(log.lines().size(), 1) << "unreadable bytes are logged once";
 }
 
 } // namespace

@@ -161,7 +161,8 @@ TEST_F(ContextFixture, InsertTextIsTypingLike) {
     EXPECT_EQ(view->storage().string(), "hello world");
 }
 
-TEST_F(ContextFixture, AnnounceReachesTheView) {
+// The live view's side of an announcement is checked with the live view (WickTextView).
+TEST_F(ContextFixture, AnnounceIsHandedToTheView) {
     context.announce("Bold on");
     EXPECT_EQ(view->announcements(), QStringList({"Bold on"}));
 }

@@ -170,13 +170,14 @@ TEST(EditorAttachmentObject, AttachmentSizes) {
     TextAttachment picture{{}, "png", "image/png", {}, QSizeF(50, 20)};
     const QList<std::pair<TextAttachment, QSizeF>> cases{
         {TableExtension::attachmentFor(model), {600, 104}},
-        {rule, {496, EditorAttachmentObject::ruleHeight}},
+        {rule, {EditorAttachmentObject::ruleWidth, EditorAttachmentObject::ruleHeight}},
         {broken, {400, 100}},
         {picture, {50, 20}},
     };
     for (const auto& [attachment, size] : cases)
         EXPECT_EQ(EditorAttachmentObject::sizeFor(attachment, 500), size)
             << attachment.kind.toStdString();
+    EXPECT_EQ(EditorAttachmentObject::sizeFor(rule, 300).width(), 296) << "narrower text";
 }
 
 } // namespace

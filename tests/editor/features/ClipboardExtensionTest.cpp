@@ -3,6 +3,8 @@
 #include "editor/features/ClipboardExtension.h"
 #include "editor/core/EditorContext.h"
 #include "editor/core/HeadlessTextView.h"
+#include "editor/extensions/TableExtension.h"
+#include "editor/extensions/TableModel.h"
 #include "editor/features/EditorAssembly.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/text/Rtf.h"
@@ -47,6 +49,28 @@ struct ClipboardTest : testing::Test {
     }
     static const QMimeData& copied() { return *QGuiApplication::clipboard()->mimeData(); }
 };
+
+// A table copies into every flavour another program reads: a table in the HTML, tab-separated
+// rows in the plain text, its text escaped in both.
+TEST_F(ClipboardTest, ATableIsInTheHTMLAndPlainFlavours) {
+    TableModel table;
+    table.columns = {TableModel::Column::titled("Name"), TableModel::Column::titled("Price")};
+    table.rows = {{TableModel::Cell::withText("Tea"), TableModel::Cell::withText("<3 €")},
+                  {TableModel::Cell::withText("Cake"), TableModel::Cell::withText("5")}};
+    AttributedText text("Menu\n", EditorContext::defaultTypingAttributes());
+    text.append(AttributedText(
+        QString(AttachmentCharacter),
+        {{TextKey::Attachment, QVariant::fromValue(TableExtension::attachmentFor(table))}}));
+    text.append(AttributedText("\nEnjoy", EditorContext::defaultTypingAttributes()));
+    load(text, {0, text.length()});
+    ASSERT_TRUE(clipboard->copy(context));
+    const QString html = copied().html();
+    EXPECT_TRUE(html.contains("<table>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<th>Name</th><th>Price</th>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<td>Tea</td><td>&lt;3 €</td>")) << html.toStdString();
+    EXPECT_FALSE(html.contains("<p><table>")) << "a table is a block of its own";
+    EXPECT_EQ(copied().text().toStdString(), "Menu\nName\tPrice\nTea\t<3 €\nCake\t5\nEnjoy");
+}
 
 TEST_F(ClipboardTest, CopyWritesFourFlavoursOfTheSelection) {
     load(QString("one") + QChar::LineSeparator + "two three", {0, 7});

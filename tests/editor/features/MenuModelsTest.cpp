@@ -156,6 +156,9 @@ TEST(BubbleMenuModel, SitsCentredAboveTheSelectionAndStaysOnTheScreen) {
             << c.selection.x();
     EXPECT_EQ(BubbleMenuModel::menuFrame({5, 10, 20, 18}, size, QRectF()),
               QRectF(-85, -26, 200, 30));
+    // Room neither above nor below inside the area: kept inside it, over the selection.
+    EXPECT_EQ(BubbleMenuModel::menuFrame({100, 10, 100, 18}, size, QRectF(0, 0, 600, 40)),
+              QRectF(50, 10, 200, 30));
 }
 
 TEST(LinkPopoverModel, ValidatesTheTargetAsItIsTyped) {

@@ -208,7 +208,8 @@ TEST_F(MenusX11, SelectingTextShowsTheBubbleMenuAndItsBoldButtonBolds) {
     ASSERT_TRUE(waitUntil([&] { return bubble->windowHandle()->isExposed(); }));
     const QRect selection = view().firstRect({10, 4})->toRect();
     EXPECT_NEAR(bubble->frameGeometry().center().x(), selection.center().x(), 2);
-    EXPECT_LT(bubble->frameGeometry().bottom(), selection.top()) << "above the selection";
+    // The first line has no room above it inside the text: the menu goes below the selection.
+    EXPECT_GT(bubble->frameGeometry().top(), selection.bottom()) << "below the selection";
     EXPECT_TRUE(editorHasFocus());
     shoot("bubble-menu");
 

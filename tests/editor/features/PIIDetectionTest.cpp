@@ -61,8 +61,10 @@ TEST_F(PIIDetection, FindingsAreShownAsDecorationsAndReported) {
     EXPECT_EQ(found(), (QStringList{"email:jane@example.com", "phoneNumber:(650) 253-0000",
                                     "creditCard:4111 1111 1111 1111"}));
     EXPECT_EQ(highlighted(), foundRanges());
-    EXPECT_EQ(context().decorations().decorations(DecorationKind::personalData).first().background,
-              PIICategories::highlightColor(PIICategory::email));
+    const Decoration box =
+        context().decorations().decorations(DecorationKind::personalData).first();
+    EXPECT_EQ(box.background, PIIDetectionExtension::boxFillColor());
+    EXPECT_EQ(box.outline, PIIDetectionExtension::boxBorderColor()) << "drawn in a dashed box";
     EXPECT_EQ(storage().attributedText(), AttributedText(text())) << "no attribute was written";
     ASSERT_FALSE(reports.isEmpty());
     EXPECT_EQ(reports.last(), detection->detectedEntities());

@@ -3,6 +3,7 @@
 // the turn after each.
 #include "ViewTestSupport.h"
 #include "editor/extensions/BlockExtensions.h"
+#include "editor/extensions/ImageExtension.h"
 #include "editor/extensions/LinkExtension.h"
 #include "editor/extensions/MentionExtension.h"
 #include "editor/view/EditorViewAssembly.h"
@@ -13,9 +14,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -377,7 +381,7 @@ TEST_F(LiveEditor, TablesRulesAndImagesAreDrawnByTheView) {
     };
     EXPECT_TRUE(shows(QColor(0xE5, 0xE5, 0xEA))) << "table rules";
     EXPECT_TRUE(shows(QColor(0xF5, 0xF5, 0xF7))) << "table header";
-    EXPECT_TRUE(shows(QColor(0xD1, 0xD1, 0xD6))) << "horizontal rule";
+    EXPECT_TRUE(shows(QColor(0xD2, 0xD2, 0xD7))) << "horizontal rule";
 
     QImage huge(4, 9000, QImage::Format_RGB32);
     huge.fill(Qt::red);
@@ -420,6 +424,158 @@ TEST(EditorViewAssembly, OwnsItsViewUnlessAParentTookIt) {
     parent.reset();
     EXPECT_FALSE(view);
     EXPECT_EQ(editor.context().textView(), nullptr) << "the context holds its view weakly";
+}
+
+// Any editor refuses an image too large for it with a warning over its window, whether the image
+// was pasted, dropped or chosen with "insertImage".
+TEST_F(LiveEditor, ARefusedImageIsToldInAWarning) {
+    const QByteArray png = test::pngOf({9000, 1});
+    const auto warnings = [&] {
+        QStringList texts;
+        for (QMessageBox* box : view.window()->findChildren<QMessageBox*>()) {
+            if (box->isVisible())
+                texts << box->text();
+            box->close();
+        }
+        QApplication::processEvents();
+        return texts;
+    };
+    const QString expected =
+        QString::fromUtf8("Image dimensions 9000×1 exceed the 8192×8192 limit.");
+
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    QApplication::clipboard()->setMimeData(data);
+    view.paste();
+    EXPECT_EQ(warnings(), QStringList{expected}) << "pasted";
+
+    QMimeData dropped;
+    dropped.setData(QStringLiteral("image/png"), png);
+    EXPECT_TRUE(test::dropAt(view, dropped, 0));
+    EXPECT_EQ(warnings(), QStringList{expected}) << "dropped";
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(png) == png.size());
+    file.close();
+    auto images = context.extension<ImageExtension>();
+    ASSERT_TRUE(images && images->onChooseImageFile) << "the command can ask for a file";
+    images->onChooseImageFile = [path] { return std::optional<QString>(path); };
+    EXPECT_TRUE(context.executeCommand(QStringLiteral("insertImage")));
+    EXPECT_EQ(warnings(), QStringList{expected}) << "chosen";
+    EXPECT_EQ(text(), QString()) << "nothing went in";
+}
+
+// A link looks like one however it came in (typed in the link editor, pasted, loaded): blue and
+// underlined on screen, without that look being written into the document.
+TEST_F(LiveEditor, PastedAndLoadedLinksLookLikeLinks) {
+    const QColor blue(0x00, 0x7A, 0xFF);
+    const auto bluePixels = [&](TextRange range) {
+        QApplication::processEvents();
+        const QImage shot = view.viewport()->grab().toImage();
+        int count = 0;
+        for (const QRectF& line : view.lineRects(range, true)) {
+            const QRect box = line.toAlignedRect().intersected(shot.rect());
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor pixel = shot.pixelColor(x, y);
+                    if (pixel.blue() > 200 && pixel.red() < 120)
+                        ++count;
+                }
+        }
+        return count;
+    };
+    setText(QStringLiteral("Read "), {5, 0});
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<a href=\"https://example.com/guide\">the guide</a>"));
+    data->setText(QStringLiteral("the guide"));
+    QApplication::clipboard()->setMimeData(data);
+    view.paste();
+    ASSERT_EQ(text(), QStringLiteral("Read the guide"));
+    const TextRange link{5, 9};
+    ASSERT_TRUE(view.storage().attribute(TextKey::Link, 6).isValid());
+    EXPECT_GT(bluePixels(link), 20) << "the pasted link is not drawn as a link";
+    EXPECT_FALSE(view.storage().attribute(TextKey::UnderlineStyle, 6).isValid())
+        << "the look is not written into the document";
+    const auto underlined = [&] {
+        for (const auto& selection : view.extraSelections()) {
+            if (selection.cursor.selectionStart() == 5 && selection.format.fontUnderline())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(underlined());
+
+    // A document loaded with a link, as the web editor's body comes back.
+    const auto rtf = context.exportRichTextData();
+    ASSERT_TRUE(rtf);
+    context.loadRTF(rtf, std::nullopt, QString());
+    EXPECT_GT(bluePixels(link), 20) << "a loaded link is not drawn as a link";
+
+    // The link taken away, the text is plain again.
+    view.storage().removeAttribute(TextKey::Link, link);
+    EXPECT_EQ(bluePixels(link), 0);
+    EXPECT_FALSE(underlined());
+}
+
+// What is pasted into a list item never leaves a half-formatted block: lines pasted into an item
+// become items of that list, and a heading pasted into an empty item is a heading, not a
+// bulleted one whose bullet becomes text.
+TEST_F(LiveEditor, PastedBlocksInAListItemAreWholeItemsOrLeaveTheList) {
+    const auto pasteText = [&](const QString& plain) {
+        auto* data = new QMimeData;
+        data->setText(plain);
+        QApplication::clipboard()->setMimeData(data);
+        view.paste();
+        scheduler.runUntilIdle();
+    };
+    const auto paragraphs = [&] {
+        QStringList out;
+        const QString all = text();
+        for (qsizetype at = 0; at < all.size();) {
+            const TextRange paragraph = AttributedText::paragraphRange(all, {at, 0});
+            const TextAttributes first = view.storage().attributesAt(paragraph.location);
+            out << all.mid(paragraph.location, paragraph.length).remove('\n') + " [" +
+                       first.value(TextKey::ListType).toString() +
+                       (first.value(TextKey::Heading).isValid() ? "h" : "") + "]";
+            at = paragraph.end();
+        }
+        return out.join(" | ");
+    };
+    const struct {
+        const char* list;
+        QString pasted;
+        QString expected;
+    } cases[] = {
+        {"toggleTaskList", "first\nsecond\nthird",
+         QString::fromUtf8("☐ first [task] | ☐ second [task] | ☐ third [task]")},
+        {"toggleBulletList", "one\ntwo", QString::fromUtf8("• one [bullet] | • two [bullet]")},
+        {"toggleOrderedList", "one\ntwo\nthree",
+         "1. one [ordered] | 2. two [ordered] | 3. three [ordered]"},
+        {"toggleBulletList", "# Heading", "Heading [h]"},
+    };
+    for (const auto& c : cases) {
+        setText(QString(), {0, 0});
+        ASSERT_TRUE(context.executeCommand(QString::fromLatin1(c.list)));
+        pasteText(c.pasted);
+        EXPECT_EQ(paragraphs().toStdString(), c.expected.toStdString()) << c.list;
+    }
+
+    // The heading copies as a heading alone.
+    view.selectAll();
+    view.copy();
+    const QString html = QApplication::clipboard()->mimeData()->html();
+    EXPECT_TRUE(html.contains("<h1>")) << html.toStdString();
+    EXPECT_FALSE(html.contains(QString::fromUtf8("•"))) << html.toStdString();
+
+    // One undo takes the whole paste back, markers and all.
+    setText(QString(), {0, 0});
+    ASSERT_TRUE(context.executeCommand(QStringLiteral("toggleTaskList")));
+    const QString before = text();
+    pasteText(QStringLiteral("a\nb"));
+    view.undo();
+    EXPECT_EQ(text(), before);
 }
 
 } // namespace

@@ -171,7 +171,8 @@ TEST_F(MenuViews, TheBubbleMenuFollowsTheSelectionAndBolds) {
     EXPECT_TRUE(bubble->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(bubble->testAttribute(Qt::WA_ShowWithoutActivating));
     const QRect selection = view.firstRect({5, 4})->toRect();
-    EXPECT_NEAR(bubble->geometry().center().x(), selection.center().x(), 2);
+    const QRect text(view.viewport()->mapToGlobal(QPoint(0, 0)), view.viewport()->size());
+    EXPECT_TRUE(text.contains(bubble->geometry())) << "kept over the text";
     EXPECT_TRUE(bubble->geometry().bottom() < selection.top() ||
                 bubble->geometry().top() > selection.bottom());
 

@@ -45,6 +45,26 @@ struct LiveSearch : testing::Test {
     QString text() { return view.storage().string(); }
 };
 
+// The bar's texts at the sizes of the rest of the editor screen (the kit's pixel sizes): the
+// fields' 12, the titles' 11 and the counter's 10.
+TEST_F(LiveSearch, TheBarsTextsHaveTheirSizes) {
+    model.toggleReplace();
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(bar->searchField(), "cat");
+    QMap<QString, int> sizes;
+    for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
+        if (!button->text().isEmpty())
+            sizes[button->text()] = QFontInfo(button->font()).pixelSize();
+    }
+    sizes[QStringLiteral("find field")] = QFontInfo(bar->searchField()->font()).pixelSize();
+    sizes[QStringLiteral("replace field")] = QFontInfo(bar->replaceField()->font()).pixelSize();
+    sizes[QStringLiteral("counter")] = QFontInfo(bar->counter()->font()).pixelSize();
+    const QMap<QString, int> expected{
+        {"Replace", 11}, {"All", 11}, {"find field", 12}, {"replace field", 12}, {"counter", 10}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(sizes.value(it.key()), it.value()) << it.key().toStdString();
+}
+
 TEST_F(LiveSearch, ControlFOpensTheBarAndTypingSearches) {
     EXPECT_FALSE(bar->isVisible());
     QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
@@ -121,12 +141,12 @@ TEST(LivePersonalData, FindingsAreDrawnAndStayOutOfCopies) {
     EXPECT_EQ(detection->detectedEntities().first().category, PIICategory::creditCard);
 
     const QImage shot = view.viewport()->grab().toImage();
-    const QColor expected = PIICategories::highlightColor(PIICategory::creditCard);
+    const QColor expected = PIIDetectionExtension::boxFillColor();
     const QPoint inside = view.lineRects({11, 1}, true).first().center().toPoint(); // a space
     const QColor seen = shot.pixelColor(inside);
     EXPECT_NE(seen, QColor(Qt::white)) << "the finding's box is drawn behind the text";
     EXPECT_NEAR(seen.red(), 255, 2);
-    EXPECT_LT(seen.blue(), 240) << "tinted by " << expected.name().toStdString();
+    EXPECT_LT(seen.blue(), 248) << "tinted by " << expected.name().toStdString();
 
     view.selectAll();
     view.copyToClipboard();

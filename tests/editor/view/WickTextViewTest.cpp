@@ -9,6 +9,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/text/Rtf.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -64,6 +65,24 @@ struct ViewFixture : testing::Test {
 };
 
 // ---- keys and focus
+
+// What an extension announces ("Bold on") reaches the live view as a screen reader reads it: the
+// focused editor's accessible description, whose change the desktop's bridge passes on (it drops
+// alerts). The editor's own description is back once it loses the focus.
+TEST_F(ViewFixture, AnnounceReachesTheView) {
+    const auto description = [&] {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+        return accessible ? accessible->text(QAccessible::Description) : QString();
+    };
+    const QString own = description();
+    context.announce(QStringLiteral("Bold on"));
+    EXPECT_EQ(description().toStdString(), "Bold on");
+    context.announce(QStringLiteral("Bold off"));
+    EXPECT_EQ(description().toStdString(), "Bold off");
+    QFocusEvent away(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&view, &away);
+    EXPECT_EQ(description(), own) << "the announcement stays out of the editor's description";
+}
 
 TEST_F(ViewFixture, ConsumingBindingStopsTheKeyAndDecliningPassesItOn) {
     int bold = 0;

@@ -338,13 +338,54 @@ TEST(X11InputObserver, SeesTypedKeysWithTheirTextModifiersAndButtonPresses) {
     EXPECT_EQ(recorder.events().last().virtualKey, VirtualKey::Y);
 }
 
-TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
-    QLineEdit field;
+// What the keys typed, as the focused program composes it: the text of every key press in a row.
+QString typedText(const QList<InputEvent>& keys) {
+    QString out;
+    for (const InputEvent& key : keys)
+        out += key.text;
+    return out;
+}
+
+// Characters that the keyboard map lacks are typed by xdotool through a spare keycode it maps
+// to the character for a moment; dead keys and the Compose key build one character from
+// several presses. The text reported is what the program typed into receives, each time.
+TEST(X11InputObserver, ReportsTheTextOfRemappedKeysDeadKeysAndComposeAsTheProgramReceivesIt) {
+    Recorder recorder;
+    X11InputObserver observer;
+    observer.start([&](const InputEvent& event) { recorder.add(event); });
+    QString expected;
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(xdotool({"type", "--delay", "1", "a\u2014b\u20acc\u2014"}), 0);
+        expected += "a\u2014b\u20acc\u2014";
+    }
+    ASSERT_EQ(xdotool({"key", "--delay", "1", "dead_acute", "e", "x", "Multi_key", "minus", "minus",
+                       "minus", "y"}),
+              0);
+    expected += "\u00e9x\u2014y";
+    ASSERT_TRUE(waitUntil([&] { return typedText(recorder.keys()).endsWith("y"); }))
+        << typedText(recorder.keys()).toStdString();
+    EXPECT_EQ(typedText(recorder.keys()), expected);
+    // The keys that only began a character typed nothing and are not keys without text either.
+    int composing = 0;
+    for (const InputEvent& key : recorder.keys())
+        composing += key.composing ? 1 : 0;
+    EXPECT_EQ(composing, 4) << "dead_acute, Multi_key and the first two minus signs";
+    observer.stop();
+}
+
+// Shows `field` and gives it the keyboard focus.
+bool focus(QLineEdit& field) {
     field.show();
     field.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    if (!QTest::qWaitForWindowActive(&field))
+        return false;
     field.setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field.hasFocus(); }));
+    return waitUntil([&] { return field.hasFocus(); });
+}
+
+TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
+    QLineEdit field;
+    ASSERT_TRUE(focus(field));
 
     Recorder recorder;
     X11InputObserver observer;
@@ -377,6 +418,58 @@ TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
     observer.stop();
 
     EXPECT_THROW(injector.tap({52}), InputError);
+}
+
+// A hold keeps what is typed from the focused window while the injector's own keys still reach
+// it, marks each change in the observed stream, and at its end types the keys it was given and
+// those it took after them, in order: a character no key types goes through a spare keycode.
+TEST(X11KeyInjector, HoldKeepsTypedKeysAwayAndTypesThemAtTheEndMarkingEachChange) {
+    QLineEdit field;
+    ASSERT_TRUE(focus(field));
+    Recorder recorder;
+    X11InputObserver observer({}, {}, true, true);
+    observer.start([&](const InputEvent& event) { recorder.add(event); });
+
+    X11KeyInjector injector;
+    ASSERT_TRUE(injector.holdKeyboard());
+    EXPECT_TRUE(injector.isHolding());
+    ASSERT_EQ(xdotool({"type", "--delay", "1", "ab"}), 0);
+    injector.tap({VirtualKey::H});
+    ASSERT_EQ(xdotool({"type", "--delay", "1", "c"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return field.text() == "h"; })) << field.text().toStdString();
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(field.text(), "h") << "what was typed waits";
+
+    // Given "a" of the three held keys (as if the observation had shown only it) and an erased
+    // em dash, it types the dash, "a", then "b" and "c", which only the grab had seen.
+    injector.releaseKeyboard({{0x1002014, {}, false}}, {{'a', {}, false}});
+    EXPECT_FALSE(injector.isHolding());
+    ASSERT_TRUE(waitUntil([&] { return field.text() == "h\u2014abc"; }))
+        << field.text().toStdString();
+    ASSERT_EQ(xdotool({"type", "d"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return field.text() == "h\u2014abcd"; })) << "given back";
+
+    using Destination = KeyInjector::KeyDestination;
+    EXPECT_EQ(injector.holdMarkers(),
+              (QList<Destination>{Destination::held, Destination::ownKeys, Destination::held,
+                                  Destination::ownKeys, Destination::ended}));
+    // In the observed stream: the first marker is the grab for the injector's window, and the
+    // injector's client made as many requests as it set markers.
+    ASSERT_TRUE(waitUntil([&] { return typedText(recorder.keys()).endsWith("d"); }));
+    observer.stop();
+    QList<InputEvent> requests;
+    for (const InputEvent& event : recorder.events()) {
+        if (event.kind == InputEvent::Kind::KeyboardGrabRequest ||
+            event.kind == InputEvent::Kind::KeyboardUngrabRequest)
+            requests.append(event);
+    }
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.first().kind, InputEvent::Kind::KeyboardGrabRequest);
+    EXPECT_EQ(requests.first().window, injector.holdWindow());
+    const quint32 client = requests.first().client;
+    EXPECT_EQ(std::count_if(requests.cbegin(), requests.cend(),
+                            [&](const InputEvent& e) { return e.client == client; }),
+              injector.holdMarkers().size());
 }
 
 } // namespace

@@ -91,8 +91,9 @@ TEST_F(StoreFile, AMemberOfADeletedOwnerNeverJoinsTheNextOwnerOfItsRow) {
 TEST_F(StoreFile, AFileIsOpenedByOneContainerAtATime) {
     auto first = std::make_unique<ModelContainer>(testSchema(), ModelConfiguration::file(path()));
     first->mainContext().insert(Item::make(QStringLiteral("first")));
-    // Both would hand out the same row numbers: the later save would fail or overwrite.
-    EXPECT_THROW(ModelContainer(testSchema(), ModelConfiguration::file(path())), StoreError);
+    // Both would hand out the same row numbers: the later save would fail or overwrite. The
+    // refusal says the file is in use, not that it is damaged.
+    EXPECT_EQ(openFailure(), StoreError::Busy);
     first->mainContext().save();
     first.reset();
 

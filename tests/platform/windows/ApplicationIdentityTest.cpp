@@ -99,6 +99,39 @@ TEST(DisplaySession, AllowsCrossApplicationInputOnlyOnX11) {
     EXPECT_TRUE(wayland.unavailableMessage().contains("QT_QPA_PLATFORM=xcb"));
 }
 
+// A Wayland session is told what works where (once XWayland runs, its windows stay in reach), and
+// Penwick asks for X11 there unless someone chose a platform.
+TEST(DisplaySession, AWaylandSessionSaysWhatWorksAndPrefersXWayland) {
+    struct Case {
+        QHash<QString, QString> environment;
+        std::optional<QByteArray> platform;
+    };
+    const Case cases[] = {
+        {{{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, QByteArray("xcb")},
+        {{{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "wayland"}}, QByteArray("xcb")},
+        {{{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"QT_QPA_PLATFORM", "wayland"}},
+         std::nullopt},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, std::nullopt}, // no XWayland to ask for
+        {{{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment.keys().join(',').toStdString());
+        EXPECT_EQ(DisplaySession::preferredQtPlatform([&](const char* name) {
+                      return c.environment.value(QString::fromLatin1(name));
+                  }),
+                  c.platform);
+    }
+    const QString xwayland = DisplaySession{DisplaySession::Kind::xwayland}.waylandNotice();
+    EXPECT_TRUE(xwayland.contains("penwick --toggle-helper"));
+    EXPECT_TRUE(xwayland.contains("XWayland"));
+    EXPECT_TRUE(xwayland.contains("press Ctrl+V to paste"));
+    EXPECT_TRUE(DisplaySession{DisplaySession::Kind::wayland}.waylandNotice().contains(
+        "snippets do not expand"));
+    EXPECT_TRUE(DisplaySession{DisplaySession::Kind::x11}.waylandNotice().isEmpty());
+    EXPECT_TRUE(DisplaySession{DisplaySession::Kind::none}.waylandNotice().isEmpty());
+}
+
 // The desktop file names the program, found by desktop-file id or by WM_CLASS in any case; the
 // known table and WM_CLASS stand in when there is none.
 TEST(DesktopEntry, NamesAProgramFromItsDesktopFile) {

@@ -1,5 +1,5 @@
 // The transcription panel's logic on virtual time: pill or page and width per status and screen
-// reader, hover delays and size reports, the two-second dismissal of a failure, placement on a
+// reader, hover delays and size reports, a failure that waits for the user, placement on a
 // screen, the page texts and the elapsed-time format.
 #include "ui/dictation/TranscribePanelModel.h"
 #include "foundation/UserDefaults.h"
@@ -20,12 +20,11 @@ struct Fixture {
     TranscribeState state{scheduler};
     bool screenReader = false;
     int sizeChanges = 0;
-    int dismissals = 0;
     std::unique_ptr<TranscribePanelModel> model = make();
 
     std::unique_ptr<TranscribePanelModel> make() {
-        auto m = std::make_unique<TranscribePanelModel>(
-            state, scheduler, [this] { return screenReader; }, [this] { ++dismissals; });
+        auto m = std::make_unique<TranscribePanelModel>(state, scheduler,
+                                                        [this] { return screenReader; });
         m->onSizeChange = [this] { ++sizeChanges; };
         return m;
     }
@@ -54,7 +53,8 @@ TEST(TranscribePanelModel, WidthAndPillFollowStatusAndScreenReader) {
         {Kind::composing, 180, 380},
         {Kind::copied, 180, 380},
         {Kind::stopped, 180, 380},
-        {Kind::failed, 180, 380},
+        // The reason of a failure shows without hovering.
+        {Kind::failed, 380, 380},
         {Kind::permissionRequired, 380, 380},
         {Kind::aiConsentRequired, 420, 420},
     };
@@ -118,44 +118,36 @@ TEST(TranscribePanelModel, EveryNewStatusAsksForAFitOnce) {
     EXPECT_EQ(f.sizeChanges, before);
 }
 
-TEST(TranscribePanelModel, AFailureWithoutRetryDismissesOnceAfterTwoSeconds) {
+// A failure never closes by itself and never folds into the pill, hovered or not: the user
+// retries or dismisses it.
+TEST(TranscribePanelModel, AFailureStaysOpenUntilTheUserActs) {
     Fixture f;
     f.state.setStatus(TranscribeStatus::failed(QStringLiteral("No speech")));
-    f.scheduler.advanceSeconds(1.99);
-    EXPECT_EQ(f.dismissals, 0);
-    f.scheduler.advanceSeconds(0.01);
-    EXPECT_EQ(f.dismissals, 1);
-    f.scheduler.advanceSeconds(10);
-    EXPECT_EQ(f.dismissals, 1);
+    f.model->handleHover(true);
+    f.scheduler.advanceSeconds(1);
+    f.model->handleHover(false);
+    f.scheduler.advanceSeconds(60);
+    EXPECT_FALSE(f.model->isMinimized());
+    EXPECT_EQ(f.model->panelWidth(), 380);
+    EXPECT_EQ(f.scheduler.pendingCount(), 0u) << "a timer waits to close the failure";
 }
 
-TEST(TranscribePanelModel, TheDismissalBelongsToItsFailure) {
-    {
-        // A failure that offers a retry stays.
-        Fixture f;
-        f.state.setReplyTranscriptSnapshot(QStringLiteral("kept words"));
-        f.state.setStatus(TranscribeStatus::failed(QStringLiteral("Compose failed")));
-        f.scheduler.advanceSeconds(5);
-        EXPECT_EQ(f.dismissals, 0);
-    }
-    {
-        // A status change cancels it.
-        Fixture f;
-        f.state.setStatus(TranscribeStatus::failed(QStringLiteral("No speech")));
-        f.scheduler.advanceSeconds(1);
-        f.state.setStatus(TranscribeStatus::of(Kind::recording));
-        f.scheduler.advanceSeconds(5);
-        EXPECT_EQ(f.dismissals, 0);
-    }
-    {
-        // Closing the failed panel calls nothing later, whatever dictation runs by then.
-        Fixture f;
-        f.state.setStatus(TranscribeStatus::failed(QStringLiteral("No speech")));
-        f.scheduler.advanceSeconds(1);
-        f.model.reset();
-        f.scheduler.advanceSeconds(5);
-        EXPECT_EQ(f.dismissals, 0);
-    }
+TEST(TranscribePanelModel, RetryOffersWhatIsKept) {
+    VirtualScheduler scheduler;
+    TranscribeState state(scheduler);
+    state.setStatus(TranscribeStatus::failed(QStringLiteral("x")));
+    EXPECT_EQ(retryOffer(state), RetryOffer::none);
+    state.setHasKeptRecording(true);
+    EXPECT_EQ(retryOffer(state), RetryOffer::transcription);
+    state.setReplyTranscriptSnapshot(QStringLiteral("kept words"));
+    EXPECT_EQ(retryOffer(state), RetryOffer::compose);
+    // Only a failure offers anything.
+    state.setStatus(TranscribeStatus::of(Kind::transcribing));
+    EXPECT_EQ(retryOffer(state), RetryOffer::none);
+    // A new recording keeps nothing.
+    state.resetForRecording();
+    state.setStatus(TranscribeStatus::failed(QStringLiteral("x")));
+    EXPECT_EQ(retryOffer(state), RetryOffer::none);
 }
 
 TEST(TranscribePanelModel, PlacementKeepsTheTopAndClampsAtTheBottom) {
@@ -198,8 +190,13 @@ TEST(TranscribePanelModel, ElapsedTimeReadsMinutesAndSeconds) {
         {-5, "0:00"},
         {std::nan(""), "0:00"},
         {-std::numeric_limits<double>::infinity(), "0:00"},
-        {std::numeric_limits<double>::infinity(), "153722867280912930:07"},
-        {1e30, "153722867280912930:07"},
+        // Not a time at all: nothing has been recorded that can be shown.
+        {std::numeric_limits<double>::infinity(), "0:00"},
+        // Beyond any recording: the clock stops at its widest reading.
+        {599940, "9999:00"},
+        {599999.9, "9999:59"},
+        {600000, "9999:59"},
+        {1e30, "9999:59"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(formatElapsed(seconds), QString::fromUtf8(text)) << seconds;
@@ -210,7 +207,7 @@ TEST(TranscribePanelModel, PagesSayWhatHappensAndWhatToDo) {
     using P = PWDictationPasteMode;
     struct Case {
         TranscribeStatus status;
-        bool canRetry;
+        RetryOffer retry;
         K key;
         P paste;
         QString app;
@@ -219,71 +216,78 @@ TEST(TranscribePanelModel, PagesSayWhatHappensAndWhatToDo) {
     };
     const Case cases[] = {
         {statusOf(Kind::recording),
-         false,
+         RetryOffer::none,
          K::capsLock,
          P::autoPaste,
          {},
          {},
          "Tap Caps Lock again to finish"},
         {statusOf(Kind::recording),
-         false,
+         RetryOffer::none,
          K::fnKey,
          P::autoPaste,
          {},
          {},
          "Tap Globe (FN) Key again to finish"},
         {statusOf(Kind::transcribing),
-         false,
+         RetryOffer::none,
          K::fnKey,
          P::autoPaste,
          {},
          "Transcribing\u2026",
          "Converting your speech to text"},
         {statusOf(Kind::retrieving),
-         false,
+         RetryOffer::none,
          K::fnKey,
          P::autoPaste,
          {},
          "Searching templates\u2026",
          "Looking through your templates"},
         {statusOf(Kind::composing),
-         false,
+         RetryOffer::none,
          K::fnKey,
          P::autoPaste,
          {},
          "Composing reply\u2026",
          "Composing your reply"},
-        {statusOf(Kind::copied), false, K::fnKey, P::autoPaste, "Mail", "Done",
+        {statusOf(Kind::copied), RetryOffer::none, K::fnKey, P::autoPaste, "Mail", "Done",
          "Pasting into Mail"},
         {statusOf(Kind::stopped),
-         false,
+         RetryOffer::none,
          K::fnKey,
          P::autoPaste,
          {},
          "Done",
          "Pasting into the previous app"},
-        {statusOf(Kind::stopped), false, K::fnKey, P::clipboardOnly, "Mail", "Done",
+        {statusOf(Kind::stopped), RetryOffer::none, K::fnKey, P::clipboardOnly, "Mail", "Done",
          "Copied to clipboard"},
         {statusOf(Kind::failed),
-         false,
+         RetryOffer::none,
          K::fnKey,
          P::autoPaste,
          {},
          "No speech",
-         "This window will close automatically"},
+         "Click Dismiss to close"},
         {statusOf(Kind::failed),
-         true,
+         RetryOffer::transcription,
+         K::fnKey,
+         P::autoPaste,
+         {},
+         "No speech",
+         "Your recording is kept: click Retry to send it again"},
+        {statusOf(Kind::failed),
+         RetryOffer::compose,
          K::fnKey,
          P::autoPaste,
          {},
          "No speech",
          "Click Retry to re-run with the same dictation"},
-        {statusOf(Kind::aiConsentRequired), false, K::fnKey, P::autoPaste, {}, {}, {}},
+        {statusOf(Kind::aiConsentRequired), RetryOffer::none, K::fnKey, P::autoPaste, {}, {}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TranscribeTexts::pageBody(c.status), c.body)
             << c.status.description().toStdString();
-        EXPECT_EQ(TranscribeTexts::pageHint(c.status, c.canRetry, c.key, c.paste, c.app), c.hint)
+        EXPECT_EQ(TranscribeTexts::pageHint(c.status, c.retry, c.key, c.paste, c.app), c.hint)
             << c.status.description().toStdString();
     }
     EXPECT_EQ(TranscribeTexts::pillAccessibleName(statusOf(Kind::recording),

@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -114,7 +115,7 @@ protected:
         auto panel = std::make_unique<PWTranscribePanel>(
             PWTranscribePanel::Options{scheduler, defaults,
                                        [screenReader] { return screenReader; }},
-            state, std::nullopt, [] {});
+            state, std::nullopt);
         panel->showCentered(0.78);
         return panel;
     }
@@ -146,7 +147,7 @@ TEST_F(TranscribePanelX11Test, PillSitsLowAndCentredAndHoverExpandsItInPlace) {
     // The rounded corner lets the desktop through: the corner pixel matches the desktop beside it.
     const QImage around = screenShot(pill.adjusted(-4, -4, 4, 4));
     EXPECT_EQ(around.pixel(4, 4), around.pixel(1, 1));
-    EXPECT_EQ(around.pixel(4 + pill.width() / 2, 4 + pill.height() / 2), qRgb(255, 255, 255));
+    EXPECT_EQ(around.pixel(4 + 5, 4 + pill.height() / 2), qRgb(255, 255, 255));
 
     // Resting the pointer on it expands it to the page, top edge kept.
     const QPoint centre = pill.center();
@@ -179,7 +180,7 @@ TEST_F(TranscribePanelX11Test, EachPageAndPillIsDrawnAndButtonsWorkWithoutTheFoc
         EXPECT_EQ(m, PWDictationDismissMethod::closeButton);
         ++cancels;
     });
-    state.setOnRetryCompose([&] { ++retries; });
+    state.setOnRetry([&] { ++retries; });
     state.setTotalDuration(12.6);
 
     // The pills, minimized.
@@ -190,7 +191,6 @@ TEST_F(TranscribePanelX11Test, EachPageAndPillIsDrawnAndButtonsWorkWithoutTheFoc
             {TranscribeStatus::of(Kind::retrieving), "pill-retrieving"},
             {TranscribeStatus::of(Kind::composing), "pill-composing"},
             {TranscribeStatus::of(Kind::copied), "pill-done"},
-            {TranscribeStatus::failed(QStringLiteral("x")), "pill-failed"},
         };
         for (const auto& [status, name] : pills) {
             state.setStatus(status);
@@ -198,6 +198,13 @@ TEST_F(TranscribePanelX11Test, EachPageAndPillIsDrawnAndButtonsWorkWithoutTheFoc
             EXPECT_EQ(pill->geometry().width(), 180) << name;
             saveShot(*pill, QString::fromUtf8(name));
         }
+        // A failure opens the page by itself, its reason in sight without hovering.
+        state.setStatus(TranscribeStatus::failed(QStringLiteral("No speech was detected.")));
+        ASSERT_TRUE(settled(*pill));
+        EXPECT_EQ(pill->geometry().width(), 380);
+        auto* reason = pill->findChild<QLabel*>(QStringLiteral("transcribe_panel_failure"));
+        ASSERT_TRUE(reason && reason->isVisible());
+        saveShot(*pill, QStringLiteral("failed-unhovered"));
     }
 
     // The pages, with the screen reader on (never minimized).
@@ -270,8 +277,7 @@ TEST_F(TranscribePanelX11Test, APageThatWouldRunOffTheBottomIsPushedUp) {
     TranscribeState state(scheduler);
     state.setStatus(TranscribeStatus::of(Kind::transcribing));
     auto panel = std::make_unique<PWTranscribePanel>(
-        PWTranscribePanel::Options{scheduler, defaults, [] { return true; }}, state, std::nullopt,
-        [] {});
+        PWTranscribePanel::Options{scheduler, defaults, [] { return true; }}, state, std::nullopt);
     panel->showCentered(0.97);
     ASSERT_TRUE(settled(*panel));
     EXPECT_EQ(panel->geometry().bottom() + 1, screen.bottom() + 1 - 8);

@@ -44,10 +44,9 @@ TEST(VoiceModeLayout, TheTimerReadsWholeSecondsAndNeverUndefinedValues) {
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(VoiceModeLayout::formattedDuration(seconds), QString::fromUtf8(text)) << seconds;
-    // Far past what a clock holds: a text, not undefined arithmetic.
-    EXPECT_FALSE(VoiceModeLayout::formattedDuration(1e300).isEmpty());
-    EXPECT_FALSE(
-        VoiceModeLayout::formattedDuration(std::numeric_limits<double>::infinity()).isEmpty());
+    // Not a time, or far past any recording: a reading of the clock, never undefined arithmetic.
+    EXPECT_EQ(VoiceModeLayout::formattedDuration(std::numeric_limits<double>::infinity()), "0:00");
+    EXPECT_EQ(VoiceModeLayout::formattedDuration(1e300), "9999:59");
 }
 
 TEST(VoiceModeLayout, ARefitKeepsTheTopEdgeAndTheCentre) {
@@ -65,13 +64,14 @@ namespace {
 struct ViewFixture {
     VoiceModeState state;
     VoiceModeView view{state};
-    int stops = 0, cancels = 0, resumes = 0, settings = 0;
+    int stops = 0, cancels = 0, resumes = 0, settings = 0, retries = 0;
     QStringList done;
 
     ViewFixture() {
         state.setCallbacks([this] { ++stops; }, [this] { ++cancels; },
                            [this](const QString& text) { done << text; }, [this] { ++resumes; },
                            [this] { ++settings; });
+        state.setOnRetry([this] { ++retries; });
     }
     QPushButton* button(const char* id) {
         return view.findChild<QPushButton*>(QString::fromLatin1(id));
@@ -95,6 +95,8 @@ TEST(VoiceModeView, EachStatusShowsItsPageWithItsButtons) {
     const Case cases[] = {
         {VoiceModeStatus::streaming(), Page::streaming, "voiceMode_button_cancel_recording",
          "voiceMode_button_stop_recording"},
+        {VoiceModeStatus::transcribing(), Page::transcribing,
+         "voiceMode_button_cancel_transcribing", "voiceMode_button_cancel_transcribing"},
         {VoiceModeStatus::stopped("Hello there"), Page::stopped,
          "voiceMode_button_cancel_completed", "voiceMode_button_insert"},
         {VoiceModeStatus::failed("No speech was detected. Please try again."), Page::failed,
@@ -140,34 +142,87 @@ TEST(VoiceModeView, ButtonsAndKeysCallTheStateOncePerPage) {
     EXPECT_FALSE(f.view.handleKey(Qt::Key_Escape, Qt::NoModifier));
     f.button("voiceMode_button_insert")->click();
     EXPECT_EQ(f.done, QStringList({"  two  lines\nof text ", "  two  lines\nof text "}));
+    // The result page records again too.
+    ASSERT_TRUE(f.showing("voiceMode_button_recordAgain"));
+    f.button("voiceMode_button_recordAgain")->click();
+    EXPECT_EQ(f.resumes, 1);
 
-    // Failed and permission pages: no keys of their own.
+    // Transcribing: nothing to stop or insert, no keys of its own.
+    f.state.setStatus(VoiceModeStatus::transcribing());
+    EXPECT_FALSE(f.view.handleKey(Qt::Key_Return, Qt::NoModifier));
+    f.button("voiceMode_button_cancel_transcribing")->click();
+    EXPECT_EQ(f.cancels, 2);
+
+    // Failed and permission pages: no keys of their own. Retry records anew, or sends a kept
+    // recording again, and says which.
     f.state.setStatus(VoiceModeStatus::failed("x"));
     EXPECT_FALSE(f.view.handleKey(Qt::Key_Return, Qt::NoModifier));
     EXPECT_FALSE(f.view.handleKey(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(f.showing("voiceMode_text_keptRecording"));
+    EXPECT_EQ(f.button("voiceMode_button_retry")->accessibleDescription(),
+              "Starts a new recording");
     f.button("voiceMode_button_retry")->click();
-    EXPECT_EQ(f.resumes, 1);
+    EXPECT_EQ(f.resumes, 2);
+    EXPECT_EQ(f.retries, 0);
+    f.state.setHasKeptRecording(true);
+    EXPECT_TRUE(f.showing("voiceMode_text_keptRecording"));
+    EXPECT_EQ(f.button("voiceMode_button_retry")->accessibleDescription(),
+              "Sends your recording again");
+    f.button("voiceMode_button_retry")->click();
+    EXPECT_EQ(f.retries, 1);
+    EXPECT_EQ(f.resumes, 2);
     f.state.setStatus(VoiceModeStatus::permissionDenied());
     EXPECT_FALSE(f.view.handleKey(Qt::Key_Return, Qt::NoModifier));
     f.button("voiceMode_button_openSettings")->click();
     f.button("voiceMode_button_cancel_permission")->click();
     EXPECT_EQ(f.settings, 1);
-    EXPECT_EQ(f.cancels, 2);
+    EXPECT_EQ(f.cancels, 3);
     EXPECT_EQ(f.stops, 2);
 }
 
+// With no callback set, every page still shows its own buttons and texts, and a click or a key
+// changes nothing: not the status, not the page, not the texts shown.
 TEST(VoiceModeView, WithoutCallbacksEveryButtonIsInertAndEveryPageRenders) {
     VoiceModeState state;
     VoiceModeView view(state);
-    for (const VoiceModeStatus& status :
-         {VoiceModeStatus::streaming(), VoiceModeStatus::stopped("t"), VoiceModeStatus::failed("f"),
-          VoiceModeStatus::permissionDenied()}) {
-        state.setStatus(status);
-        EXPECT_GT(view.fittingSize().height(), 0);
+    const auto visibleTexts = [&view] {
+        QStringList texts;
+        for (QLabel* label : view.findChildren<QLabel*>())
+            if (label->isVisibleTo(&view) && !label->text().isEmpty())
+                texts << label->text();
+        return texts;
+    };
+    struct Case {
+        VoiceModeStatus status;
+        Page page;
+        QString shows;
+        int buttons;
+    };
+    const Case cases[] = {
+        {VoiceModeStatus::streaming(), Page::streaming, "Listening...", 2},
+        {VoiceModeStatus::transcribing(), Page::transcribing, "Transcribing...", 1},
+        {VoiceModeStatus::stopped("the words"), Page::stopped, "the words", 3},
+        {VoiceModeStatus::failed("it broke"), Page::failed, "it broke", 2},
+        {VoiceModeStatus::permissionDenied(), Page::permission, "Microphone Access Required", 2},
+    };
+    for (const Case& c : cases) {
+        state.setStatus(c.status);
+        ASSERT_EQ(view.page(), c.page) << c.shows.toStdString();
+        EXPECT_GT(view.fittingSize().height(), 40);
+        const QStringList before = visibleTexts();
+        EXPECT_TRUE(before.contains(c.shows)) << before.join(u'|').toStdString();
+        QList<QPushButton*> shown;
         for (QPushButton* b : view.findChildren<QPushButton*>())
             if (b->isVisibleTo(&view))
-                b->click();
+                shown << b;
+        EXPECT_EQ(shown.size(), c.buttons) << c.shows.toStdString();
+        for (QPushButton* b : shown)
+            b->click();
         view.handleKey(Qt::Key_Return, Qt::NoModifier);
+        view.handleKey(Qt::Key_Escape, Qt::NoModifier);
+        EXPECT_EQ(state.status(), c.status) << c.shows.toStdString();
+        EXPECT_EQ(view.page(), c.page);
+        EXPECT_EQ(visibleTexts(), before);
     }
 }
 

@@ -163,6 +163,16 @@ protected:
                 return panel;
         return nullptr;
     }
+    // Where the other program's window is on screen.
+    QRect otherProgram() {
+        xcb_connection_t* c = connection();
+        auto* geometry = xcb_get_geometry_reply(
+            c, xcb_get_geometry(c, frameOf(quint32(helper->windowId()))), nullptr);
+        QRect r =
+            geometry ? QRect(geometry->x, geometry->y, geometry->width, geometry->height) : QRect();
+        std::free(geometry);
+        return r;
+    }
     static bool settled(PWVoiceModePanel& panel) {
         return waitUntil([&] { return !panel.isAnimating() && panel.windowOpacity() >= 1.0; });
     }
@@ -237,16 +247,7 @@ TEST_F(VoiceModeX11Test, ReturnStopsThenInsertsExactlyTheTranscriptAndAClickElse
     saveShot(*panel, QStringLiteral("voice-transcribed"));
 
     // A click into the other program leaves the finished transcript where it is.
-    const QRect other = [&] {
-        xcb_connection_t* c = connection();
-        auto* geometry = xcb_get_geometry_reply(
-            c, xcb_get_geometry(c, frameOf(quint32(helper->windowId()))), nullptr);
-        QRect r =
-            geometry ? QRect(geometry->x, geometry->y, geometry->width, geometry->height) : QRect();
-        std::free(geometry);
-        return r;
-    }();
-    ASSERT_TRUE(click(other.center()));
+    ASSERT_TRUE(click(otherProgram().center()));
     ASSERT_TRUE(waitUntil([&] { return helperHasFocus(); }));
     ASSERT_TRUE(waitUntil([&] { return !panel->isActiveWindow(); }));
     EXPECT_TRUE(panel->isVisible());
@@ -280,6 +281,15 @@ TEST_F(VoiceModeX11Test, EscapeOnAFailureClosesVoiceModeOnceWithTheDimmingLifted
         20000));
     ASSERT_TRUE(settled(*panel));
     saveShot(*panel, QStringLiteral("voice-failed"));
+    ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
+    // The recording is kept for Retry: a click into the other program leaves it in place.
+    ASSERT_TRUE(voice->state()->hasKeptRecording());
+    ASSERT_TRUE(click(otherProgram().center()));
+    ASSERT_TRUE(waitUntil([&] { return helperHasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return !panel->isActiveWindow(); }));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(voice->isActive());
+    ASSERT_TRUE(click(panel->findChild<QLabel*>(QStringLiteral("voiceMode_text_failure"))));
     ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
 
     const int before = log.count(QStringLiteral("Voice mode cancelled"));
@@ -330,7 +340,7 @@ TEST_F(VoiceModeX11Test, BothDictationPanelsStayInSightOnEveryDesktop) {
     voicePanel.showCentered(0.45);
     TranscribeState transcribeState(scheduler);
     PWTranscribePanel transcribePanel({scheduler, defaults, [] { return false; }}, transcribeState,
-                                      std::nullopt, [] {});
+                                      std::nullopt);
     transcribePanel.showCentered(0.78);
     const quint32 voiceWindow = quint32(voicePanel.winId());
     const quint32 transcribeWindow = quint32(transcribePanel.winId());

@@ -12,9 +12,15 @@
 #include "platform/store/ModelContext.h"
 #include "support/LogCapture.h"
 #include "templates/TemplateStore.h"
+#include "ui/editor/TemplateEditorLayer.h"
+#include "webeditor/core/FakeEditorPage.h"
+#include "webeditor/core/WebEditorHost.h"
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include <chrono>
 #include <memory>
 
 namespace penwick::test {
@@ -74,6 +80,47 @@ protected:
     UserDefaults m_defaults;
     NotificationCenter m_notifications;
     std::shared_ptr<TemplateStore> m_store;
+};
+
+// The main window's editor layer over that library, with a scripted page for the web engine and a
+// stored template "Letter" ("Body of Letter") in "Work".
+class EditorLayerTest : public EditorTest {
+protected:
+    EditorLayerTest()
+        : m_webHost(
+              [this] {
+                  auto made = std::make_unique<FakeEditorPage>();
+                  m_page = made.get();
+                  return made;
+              },
+              m_clock, std::chrono::seconds(20)) {
+        m_host.resize(1000, 700);
+        auto work = collection(QStringLiteral("Work"));
+        m_item = stored(work, QStringLiteral("Letter"));
+        store().fetchCategories();
+    }
+    ~EditorLayerTest() override { m_layer.reset(); }
+
+    // The layer as the main window builds it; asking it for the web host prewarms the page.
+    void makeLayer() {
+        m_layer = std::make_unique<TemplateEditorLayer>(
+            TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock,
+                                          &m_defaults,
+                                          [this] {
+                                              ++m_hostAsked;
+                                              m_webHost.prewarm();
+                                              return &m_webHost;
+                                          }},
+            &m_host);
+    }
+    TemplateEditorView& editor() { return *m_layer->editor(); }
+
+    QWidget m_host;
+    WebEditorHost m_webHost;
+    FakeEditorPage* m_page = nullptr;
+    int m_hostAsked = 0;
+    std::unique_ptr<TemplateEditorLayer> m_layer;
+    std::shared_ptr<Template> m_item;
 };
 
 } // namespace penwick::test

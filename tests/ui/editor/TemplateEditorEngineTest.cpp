@@ -6,8 +6,12 @@
 #include "EditorTestSupport.h"
 
 #include "editor/core/EditorContext.h"
+#include "editor/core/RichTextCodec.h"
 #include "editor/extensions/LinkExtension.h"
+#include "editor/extensions/TableExtension.h"
+#include "editor/extensions/TableModel.h"
 #include "editor/view/WickTextView.h"
+#include "platform/text/MemoryTextStorage.h"
 #include "settings/Preferences.h"
 #include "ui/editor/NativeTemplatePane.h"
 #include "ui/editor/TemplateEditorLayer.h"
@@ -25,46 +29,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class TemplateEditorEngineTest : public test::EditorTest {
+class TemplateEditorEngineTest : public test::EditorLayerTest {
 protected:
-    TemplateEditorEngineTest()
-        : m_webHost(
-              [this] {
-                  auto made = std::make_unique<test::FakeEditorPage>();
-                  m_page = made.get();
-                  return made;
-              },
-              m_clock, 20s) {
-        m_host.resize(1000, 700);
-        auto work = collection(QStringLiteral("Work"));
-        m_item = stored(work, QStringLiteral("Letter"));
-        store().fetchCategories();
-    }
-    ~TemplateEditorEngineTest() override { m_layer.reset(); }
-
-    void makeLayer() {
-        m_layer = std::make_unique<TemplateEditorLayer>(
-            TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock,
-                                          &m_defaults,
-                                          [this] {
-                                              ++m_hostAsked;
-                                              m_webHost.prewarm();
-                                              return &m_webHost;
-                                          }},
-            &m_host);
-    }
-    TemplateEditorView& editor() { return *m_layer->editor(); }
     void pageEdits(const QString& text) {
         m_page->post(QStringLiteral("contentChanged"),
                      QJsonObject{{"text", text}, {"html", "<p>" + text + "</p>"}});
     }
-
-    QWidget m_host;
-    WebEditorHost m_webHost;
-    test::FakeEditorPage* m_page = nullptr;
-    int m_hostAsked = 0;
-    std::unique_ptr<TemplateEditorLayer> m_layer;
-    std::shared_ptr<Template> m_item;
 };
 
 TEST_F(TemplateEditorEngineTest, ByDefaultTheWebEditorIsPrewarmedAndItsEditsAreSaved) {
@@ -142,6 +112,50 @@ TEST_F(TemplateEditorEngineTest, NativeEditsAreWhatTheWebEditorShowsNext) {
     m_page->take();
     m_page->ready();
     EXPECT_TRUE(m_page->take().join('\n').contains(QStringLiteral("then natively")));
+}
+
+// The web editor cannot hold the native editor's tables: a template with one opens in the native
+// pane, whatever the preference, and keeps its table through an edit and a save.
+TEST_F(TemplateEditorEngineTest, ATemplateWithATableOpensInTheEngineThatHoldsIt) {
+    TableModel table;
+    table.columns = {TableModel::Column::titled("Item"), TableModel::Column::titled("Price")};
+    table.rows = {{TableModel::Cell::withText("Tea"), TableModel::Cell::withText("3")}};
+    AttributedText body("Prices\n", EditorContext::defaultTypingAttributes());
+    body.append(AttributedText(
+        QString(AttachmentCharacter),
+        {{TextKey::Attachment, QVariant::fromValue(TableExtension::attachmentFor(table))}}));
+    PlatformRichTextCodec codec;
+    TemplateContent content;
+    content.body = QStringLiteral("Prices\n");
+    content.richBody = codec.writeRtfd(body);
+    ASSERT_TRUE(content.richBody);
+    auto item = store()
+                    .addTemplate(store().categories().front(), QStringLiteral("Price list"),
+                                 content, std::nullopt)
+                    .record;
+    store().fetchCategories();
+    const auto holdsTable = [&](const std::optional<QByteArray>& rich) {
+        const auto text = rich ? codec.readAny(*rich) : std::nullopt;
+        return text && text->string().contains(AttachmentCharacter) &&
+               TableExtension::tableAt(MemoryTextStorage(*text),
+                                       text->string().indexOf(AttachmentCharacter))
+                   .has_value();
+    };
+
+    makeLayer();
+    ASSERT_TRUE(m_layer->openTemplate(item->persistentModelID()));
+    EXPECT_EQ(editor().webEditor(), nullptr) << "the web editor would drop the table";
+    ASSERT_TRUE(editor().nativePane());
+    TextStorage& storage = editor().pane().textView().storage();
+    EXPECT_TRUE(storage.string().contains(AttachmentCharacter));
+    storage.replace({0, 0}, QStringLiteral("Our "));
+    ASSERT_TRUE(editor().model().save());
+    EXPECT_TRUE(item->body().startsWith(QStringLiteral("Our Prices")));
+    EXPECT_TRUE(holdsTable(item->richBody())) << "the table was lost on the way";
+
+    // A template without one still opens in the web editor.
+    ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
+    EXPECT_TRUE(editor().webEditor());
 }
 
 TEST_F(TemplateEditorEngineTest, BothEnginesStoreOnePlainBodyForOneDocument) {

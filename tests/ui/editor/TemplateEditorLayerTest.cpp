@@ -8,6 +8,8 @@
 #include "ui/editor/NativeTemplatePane.h"
 #include "ui/editor/TemplateEditorLayer.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 using namespace penwick;
@@ -100,6 +102,46 @@ TEST_F(TemplateEditorLayerTest, AnEmptiedBodyIsSavedAsEmptyAndStaysEmptyOnReopen
 
     ASSERT_TRUE(m_layer->openTemplate(item->persistentModelID()));
     EXPECT_EQ(m_layer->editor()->pane().textView().storage().string(), QString());
+}
+
+// The program quitting with an editor open, as its Quit does (the application's event loop ends):
+// nothing typed is dropped, also where the title was never given or was emptied.
+TEST_F(TemplateEditorLayerTest, QuittingKeepsWhatWasTypedEvenWithoutATitle) {
+    const auto quit = [] {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    };
+    auto work = collection(QStringLiteral("Work"));
+    auto named = stored(work, QStringLiteral("Named"));
+    store().fetchCategories();
+
+    ASSERT_TRUE(m_layer->createTemplate(work));
+    type(QStringLiteral("words I never named"));
+    quit();
+    EXPECT_EQ(m_layer->editor(), nullptr) << "the editor is closed on the way out";
+    ASSERT_EQ(work->templates().size(), 2u);
+    std::shared_ptr<Template> kept;
+    for (const auto& item : work->templates())
+        if (item != named)
+            kept = item;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->title(), QStringLiteral("Untitled Template"));
+    EXPECT_EQ(kept->body(), QStringLiteral("words I never named"));
+    EXPECT_TRUE(m_log.contains("placeholder title"));
+
+    // A stored template whose title was emptied keeps its title and takes the new text.
+    ASSERT_TRUE(m_layer->openTemplate(named->persistentModelID()));
+    m_layer->editor()->model().header().setTitle(QString());
+    type(QStringLiteral(" and more"));
+    quit();
+    EXPECT_EQ(named->title(), QStringLiteral("Named"));
+    EXPECT_EQ(named->body(), QStringLiteral("Body of Named and more"));
+
+    // A new template with nothing typed into it leaves nothing behind.
+    ASSERT_TRUE(m_layer->createTemplate(work));
+    m_layer->editor()->model().header().setTitle(QStringLiteral("   "));
+    quit();
+    EXPECT_EQ(work->templates().size(), 2u);
 }
 
 } // namespace

@@ -244,7 +244,7 @@ TEST_F(TemplateEditorModelTest, AKeywordAnotherTemplateHoldsIsNotErasedByAutomat
     (void)first;
 }
 
-TEST_F(TemplateEditorModelTest, TheLastWriteSavesADirtyEditorAndSkipsABlankTitle) {
+TEST_F(TemplateEditorModelTest, TheLastWriteSavesADirtyEditorAndKeepsTextWithoutATitle) {
     auto work = collection(QStringLiteral("Work"));
     auto item = stored(work, QStringLiteral("Greeting"));
     {
@@ -256,11 +256,20 @@ TEST_F(TemplateEditorModelTest, TheLastWriteSavesADirtyEditorAndSkipsABlankTitle
         EXPECT_TRUE(m_log.contains(QStringLiteral("Flushed dirty editor on disappear")));
     }
     {
+        // An emptied title does not cost the body: it is kept under the stored title.
         auto editor = open(TemplateEditorMode::edit(item));
         editor->header().setTitle(QString());
-        editor->bodyEdited(body(QStringLiteral("lost?")));
+        editor->bodyEdited(body(QStringLiteral("not lost")));
         EXPECT_TRUE(editor->flush());
-        EXPECT_EQ(item->body(), QStringLiteral("flushed"));
+        EXPECT_EQ(item->body(), QStringLiteral("not lost"));
+        EXPECT_EQ(item->title(), QStringLiteral("Greeting"));
+    }
+    {
+        // A new template with neither title nor text leaves nothing behind.
+        auto editor = open(TemplateEditorMode::create(work));
+        editor->header().setSnippetKeyword(QStringLiteral("kw"));
+        EXPECT_TRUE(editor->flush());
+        EXPECT_TRUE(editor->mode().isCreate());
         EXPECT_TRUE(m_log.contains(QStringLiteral("Skipped onDisappear flush — empty title")));
     }
     {

@@ -3,6 +3,7 @@
 // page and an image from the toolbar are saved with "Save", and after a restart (a new store over
 // the same file) the template opens again in the page with the edit. A screenshot of the web
 // editor is written beside the test.
+#include "editor/view/LinkPopoverView.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"
@@ -28,6 +29,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -54,6 +58,19 @@ QString pageText(WebEditorHost& host) {
         });
     waitUntil([&] { return done; }, 10000);
     return text;
+}
+
+QString pageHTML(WebEditorHost& host) {
+    auto* page = qobject_cast<WebEngineEditorPage*>(host.page());
+    QString html;
+    bool done = false;
+    page->view()->page()->runJavaScript(
+        QStringLiteral("document.querySelector('.tiptap').innerHTML"), [&](const QVariant& value) {
+            html = value.toString();
+            done = true;
+        });
+    waitUntil([&] { return done; }, 10000);
+    return html;
 }
 
 // Whether the page's editable area holds the focus: the focus request reaches the page as a script
@@ -141,6 +158,20 @@ protected:
             << "the editor page did not become ready";
         EXPECT_TRUE(waitUntil([&] { return editor->webEditor()->coordinator().hasMounted(); }));
         return editor->webEditor();
+    }
+
+    // Opens the seeded template in the page and puts the caret at the end of its text.
+    WebRichTextEditor* openWithCaretAtEnd() {
+        const auto item = seeded();
+        WebRichTextEditor* web = item ? openInPage(item) : nullptr;
+        if (!web)
+            return nullptr;
+        m_window->activateWindow();
+        EXPECT_TRUE(waitUntil([this] { return m_window->isActiveWindow(); }));
+        web->focusEditor();
+        EXPECT_TRUE(waitUntil([&] { return pageEditorFocused(*host); }));
+        EXPECT_EQ(keys({"ctrl+End"}), 0);
+        return web;
     }
 
     int keys(const QStringList& keys) {
@@ -234,6 +265,60 @@ TEST_F(TemplateEditorWebTest, TypingAndAnImageInThePageAreSavedAndFoundAfterARes
     EXPECT_TRUE(waitUntil(
         [&] { return pageText(*host).contains(QStringLiteral("Typed on the page.")); }, 10000))
         << pageText(*host).toStdString();
+}
+
+TEST_F(TemplateEditorWebTest, EscapeInThePageRunsTheEditorsClose) {
+    show();
+    ASSERT_TRUE(openWithCaretAtEnd());
+    ASSERT_EQ(keys({"Escape"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return m_layer->editor() == nullptr; }))
+        << "a clean editor closes on Escape typed in its text";
+
+    WebRichTextEditor* web = openWithCaretAtEnd();
+    ASSERT_TRUE(web);
+    TemplateEditorView& editor = *m_layer->editor();
+    ASSERT_EQ(type(QStringLiteral(" more")), 0);
+    ASSERT_TRUE(waitUntil([&] { return editor.model().state().isDirty(); }));
+    ASSERT_EQ(keys({"Escape"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return editor.confirmation() != nullptr; }))
+        << "a dirty editor asks before it closes";
+    EXPECT_EQ(m_layer->editor(), &editor);
+    editor.confirmation()->reject();
+}
+
+TEST_F(TemplateEditorWebTest, TheLinkButtonOpensTheEntryAndTheLinkLandsInThePage) {
+    show();
+    WebRichTextEditor* web = openWithCaretAtEnd();
+    ASSERT_TRUE(web);
+    TemplateEditorView& editor = *m_layer->editor();
+    ASSERT_EQ(type(QStringLiteral(" Docs")), 0);
+    ASSERT_EQ(keys({"shift+ctrl+Left"}), 0);
+    auto* toolbar = editor.findChild<WebEditorToolbar*>();
+    ToolbarIconButton* link =
+        toolbar ? toolbar->button(QStringLiteral("editor_toolbar_insert_link")) : nullptr;
+    ASSERT_TRUE(link);
+    link->activate();
+    LinkPopoverView* entry = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        entry = editor.webLinkEntry();
+        return entry && entry->isVisible();
+    })) << "the page's request shows the link entry";
+    EXPECT_EQ(entry->displayField()->text(), QStringLiteral("Docs"));
+    ASSERT_TRUE(waitUntil([&] { return entry->urlField()->hasFocus(); }));
+    ASSERT_EQ(type(QStringLiteral("example.com/docs")), 0);
+    // The whole screen, the entry's own window with it.
+    QDir().mkpath(QStringLiteral(PENWICK_EDITOR_SHOTS));
+    m_window->screen()->grabWindow(0).save(QStringLiteral(PENWICK_EDITOR_SHOTS) +
+                                           QStringLiteral("/web-link-entry.png"));
+    ASSERT_EQ(keys({"Return"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return !entry->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return pageHTML(*host).contains(QStringLiteral("href=\"https://example.com/docs\""));
+    })) << pageHTML(*host).toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return editor.model().content().richBodyHTML.value_or(QString()).contains(
+            QStringLiteral("https://example.com/docs"));
+    }));
 }
 
 } // namespace

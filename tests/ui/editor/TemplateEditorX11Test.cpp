@@ -36,11 +36,13 @@
 #include "webeditor/view/WebEditorToolbar.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -341,6 +343,16 @@ protected:
         waitUntil([] { return false; }, 300);
         m_window->grab().save(shotsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
+    // The first greeting in the native editor, in a window with the layer as the main window has.
+    void openFirstGreeting() {
+        QWidget& host = window();
+        m_layer = std::make_unique<TemplateEditorLayer>(
+            TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock,
+                                          &m_defaults},
+            &host);
+        showWindow();
+        ASSERT_TRUE(m_layer->openTemplate(firstGreeting()->persistentModelID()));
+    }
     std::shared_ptr<Template> firstGreeting() {
         for (const auto& category : m_store->categories()) {
             if (category->name() == QStringLiteral("Greetings"))
@@ -479,12 +491,9 @@ TEST_F(TemplateEditorClockX11Test, PersonalDataTypedInTheEditorIsListedAndReplac
 }
 
 TEST_F(TemplateEditorClockX11Test, EscapeClosesTheFindBarBeforeTheEditor) {
-    QWidget& host = window();
-    m_layer = std::make_unique<TemplateEditorLayer>(
-        TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock, &m_defaults},
-        &host);
-    showWindow();
-    ASSERT_TRUE(m_layer->openTemplate(firstGreeting()->persistentModelID()));
+    openFirstGreeting();
+    if (HasFatalFailure())
+        return;
     NativeTemplatePane& pane = m_layer->editor()->pane();
     focusText(pane.textView());
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+f")});
@@ -501,6 +510,47 @@ TEST_F(TemplateEditorClockX11Test, EscapeClosesTheFindBarBeforeTheEditor) {
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(settle([&] { return m_layer->editor() == nullptr; }))
         << "the next closes the clean editor";
+}
+
+// The formatting menu over a selection stays on the text it formats: never over the find bar
+// above the text, never outside the editor's sheet.
+TEST_F(TemplateEditorClockX11Test, TheBubbleMenuStaysOverTheText) {
+    openFirstGreeting();
+    if (HasFatalFailure())
+        return;
+    TemplateEditorView& editor = *m_layer->editor();
+    NativeTemplatePane& pane = editor.pane();
+    WickTextView& text = pane.textView();
+    focusText(text);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+f")});
+    ASSERT_TRUE(settle([&] { return pane.searchBar().isVisible(); }));
+    clickWidget(&text);
+    ASSERT_TRUE(settle([&] { return text.hasFocus(); }));
+    const auto global = [](QWidget* widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    };
+    // The first word of the first line, then the last word of the text.
+    for (const char* keys : {"ctrl+Home shift+ctrl+Right", "ctrl+End shift+ctrl+Left"}) {
+        xdotool(QStringList{QStringLiteral("key")} + QString::fromLatin1(keys).split(' '));
+        QWidget* bubble = nullptr;
+        ASSERT_TRUE(settle([&] {
+            bubble = pane.findChild<QWidget*>(QStringLiteral("bubbleMenu"));
+            if (!bubble) {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->objectName() == QStringLiteral("bubbleMenu") && top->isVisible())
+                        bubble = top;
+            }
+            return bubble && bubble->isVisible();
+        })) << keys;
+        const QRect menu = bubble->frameGeometry();
+        EXPECT_FALSE(menu.intersects(global(&pane.searchBar())))
+            << keys << ": the menu lies over the find bar";
+        EXPECT_TRUE(global(text.viewport()).contains(menu))
+            << keys << ": the menu spills out of the text (" << menu.x() << "," << menu.y() << " "
+            << menu.width() << "x" << menu.height() << ")";
+        // The whole screen, the menu's own window with it.
+        m_window->screen()->grabWindow(0).save(shotsDir() + QStringLiteral("/bubble-menu.png"));
+    }
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 // draft reached the clipboard; otherwise a line under that draft).
 #include "ui/helper/DraftReplyScreen.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace penwick {
 namespace {
@@ -63,6 +66,11 @@ TEST(DraftReplyScreenModel, PlaceholdersRunFromTheFirstOpeningToTheFirstClosingB
         {"Keep [[Blank]]", {{"Keep ", false}, {"[[Blank]]", true}}},
         {"Open [[a [[b]] c", {{"Open ", false}, {"[[a [[b]]", true}, {" c", false}}},
         {"Unclosed [[a and more", {{"Unclosed [[a and more", false}}},
+        // Longer than a placeholder name may be (the drafting keeps none over 80 characters):
+        // the user's text, drawn as such.
+        {"Dear [[" + QString(81, u'M') + "]], hi [[Order]]",
+         {{"Dear [[" + QString(81, u'M') + "]], hi ", false}, {"[[Order]]", true}}},
+        {"[[" + QString(80, u'M') + "]]", {{"[[" + QString(80, u'M') + "]]", true}}},
         {"", {}},
     };
     for (const Case& c : cases)
@@ -164,6 +172,52 @@ TEST_F(DraftReplyScreenTest, RetryOnlyForRetryableFailuresAndEscapeGoesBack) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(screen.get(), &escape);
     EXPECT_EQ(backs, 1);
+}
+
+// A draft with a long unbroken token (a long link, a name without spaces) wraps inside its card
+// at the panel's width: the card stays in the panel and its Copy button on screen.
+TEST_F(DraftReplyScreenTest, ALongUnbrokenTokenWrapsInsideThePanel) {
+    build({.onBack = {}, .onRetry = {}, .onCopy = [](int) { return true; }, .onDismiss = {}});
+    screen->setFixedWidth(680);
+    const QString name(81, u'M');
+    const QString link = QStringLiteral("https://example.com/") + QString(160, u'x');
+    state.setReady({draft("en", "English", "Dear " + name + ", see " + link + " for details.")}, {},
+                   false);
+    settle();
+    ASSERT_TRUE(screen->copyButton(0));
+    const QRect copy(screen->copyButton(0)->mapTo(screen.get(), QPoint()),
+                     screen->copyButton(0)->size());
+    EXPECT_LE(copy.right(), screen->width()) << "the Copy button is pushed out of the panel";
+    auto* card = screen->findChild<QWidget*>(
+        QStringLiteral("com.vantu.penwick.helper-wick.draft-reply.draft.0"));
+    ASSERT_TRUE(card);
+    EXPECT_LE(card->mapTo(screen.get(), QPoint(card->width(), 0)).x(), screen->width());
+    screen->grab().save(QStringLiteral("draft-reply-long-token.png"));
+}
+
+// A screen reader hears the copy land: an alert "Copied to clipboard" joins the screen's
+// accessible tree once the draft reached the clipboard, and not before.
+TEST_F(DraftReplyScreenTest, ASuccessfulCopyIsAnnouncedToScreenReaders) {
+    auto alerts = [this] {
+        QStringList out;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            if (!node)
+                return;
+            if (node->role() == QAccessible::AlertMessage && !node->state().invisible)
+                out << node->text(QAccessible::Name);
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(screen.get()));
+        return out;
+    };
+    build({.onBack = {}, .onRetry = {}, .onCopy = [](int) { return true; }, .onDismiss = {}});
+    state.setReady({draft("en", "English", "Hi there")}, {}, false);
+    settle();
+    EXPECT_TRUE(alerts().isEmpty());
+    screen->copyButton(0)->click();
+    settle();
+    EXPECT_EQ(alerts(), QStringList{"Copied to clipboard"});
 }
 
 } // namespace

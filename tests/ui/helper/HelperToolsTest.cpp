@@ -15,8 +15,11 @@
 #include "ui/helper/HelperToolsGrid.h"
 #include "ui/helper/HelperToolsHost.h"
 #include "ui/helper/HelperWickHintCard.h"
+#include "ui/helper/HelperWickSearchView.h"
 #include "ui/helper/SaveAsTemplateForm.h"
+#include "ui/helper/TranslateScreen.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,11 +48,20 @@ protected:
                 .onDraftReplyRequested = [this] { calls << "draft"; },
                 .onDraftReplyCancel = [this] { calls << "draft cancel"; },
                 .onDismiss = [this] { calls << "dismiss"; },
+                .onOpenAISettings = [this] { calls << "settings"; },
             });
     }
 
     void capture(const QString& text = QStringLiteral("teh text")) {
         model->setCaptured(text, std::nullopt, std::nullopt);
+    }
+    // `host` at the panel's width on the save-as-template form for a capture.
+    void openSaveForm(HelperToolsHost& host) {
+        capture(QStringLiteral("Body"));
+        host.resize(680, 440);
+        host.show();
+        model->activateSaveAsTemplate();
+        QCoreApplication::processEvents();
     }
 
     // Where the fake pointer is.
@@ -310,6 +322,27 @@ TEST_F(HelperToolsTest, ThePickerSearchesByNameOrCodePrefix) {
     EXPECT_EQ(picker.emptyResultText(), "No languages match “brazil”");
 }
 
+// The language flags are emoji: with the project's fonts they draw in colour, not as the empty
+// box of a font without them.
+TEST_F(HelperToolsTest, LanguageFlagsDrawInColour) {
+    capture();
+    model->activateTranslate();
+    TranslatePickerModel picker(*model, cursor);
+    const TranslationLanguage spanish{"es-ES", "Spanish (Spain)", QStringLiteral("🇪🇸")};
+    TranslateLanguageCell cell(picker, TranslatePickerModel::Section::allLanguages, 0, spanish);
+    cell.resize(200, 56);
+    const QImage image = cell.grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 60; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            // The flag's red and yellow; the cell's own colours are white, greys and blue.
+            if (pixel.saturation() > 120 && (pixel.hue() < 70 || pixel.hue() > 330))
+                ++coloured;
+        }
+    EXPECT_GT(coloured, 40) << "the flag draws without colour";
+}
+
 TEST_F(HelperToolsTest, PickerHoverSelectsOnlyAfterARealMoveAndClicksRecordTheLanguage) {
     using Section = TranslatePickerModel::Section;
     capture();
@@ -464,6 +497,45 @@ TEST_F(HelperToolsTest, TheToolScreenTakesOverOnceConsentIsGiven) {
     EXPECT_EQ(host.fixGrammarScreen()->frame()->card().kind, ToolScreenCard::Kind::processing);
 }
 
+// With no AI service set up, consent would enable nothing: the card names where one is chosen
+// and leads there instead of offering to enable.
+TEST_F(HelperToolsTest, WithoutAnAIServiceTheConsentCardLeadsToTheSettings) {
+    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), scheduler};
+    AIService ai{{config,
+                  std::make_shared<UnconfiguredTemplateModel>(),
+                  defaults,
+                  scheduler,
+                  scheduler,
+                  {}}};
+    model->setAIService(&ai);
+    capture();
+    auto* host = new HelperToolsHost(*controller, scheduler, cursor);
+    HelperWickSearchView view(*controller, host);
+    view.show();
+    controller->chooseTool(Tool::fixGrammar);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(controller->content(), HelperWickContent::aiConsent);
+    QStringList buttons;
+    QAbstractButton* settings = nullptr;
+    for (auto* button : view.findChildren<QAbstractButton*>()) {
+        if (!button->isVisible())
+            continue;
+        buttons << button->text();
+        if (button->text() == QStringLiteral("Open Settings"))
+            settings = button;
+    }
+    EXPECT_FALSE(buttons.contains(QStringLiteral("Enable & Continue")))
+        << buttons.join(u',').toStdString();
+    ASSERT_TRUE(settings) << buttons.join(u',').toStdString();
+    EXPECT_TRUE(
+        controller->consentBody().contains(QStringLiteral("Settings → Tools → AI provider")));
+    settings->click();
+    EXPECT_EQ(calls, QStringList{"settings"});
+    EXPECT_FALSE(ai.hasAcceptedAIConsent()) << "consent was given to no service";
+    EXPECT_EQ(model->activeTool(), std::nullopt);
+}
+
 TEST_F(HelperToolsTest, ReturnInAFormFieldReachesTheKeyMapOnceAndTheNameIsCut) {
     capture(QStringLiteral("Body"));
     HelperToolsHost host(*controller, scheduler, cursor);
@@ -473,7 +545,6 @@ TEST_F(HelperToolsTest, ReturnInAFormFieldReachesTheKeyMapOnceAndTheNameIsCut) {
     SaveAsTemplateForm* form = host.saveAsTemplateForm();
     ASSERT_TRUE(form->isVisible());
     EXPECT_EQ(host.shownScreen(), form);
-    scheduler.advance(std::chrono::milliseconds(150));
 
     // Return on an empty name: one advance, which asks for a name.
     QTest::keyClick(form->nameField(), Qt::Key_Return);
@@ -492,6 +563,48 @@ TEST_F(HelperToolsTest, ReturnInAFormFieldReachesTheKeyMapOnceAndTheNameIsCut) {
     // On the success card Return closes the panel.
     QTest::keyClick(&host, Qt::Key_Return);
     EXPECT_EQ(calls, QStringList{"dismiss"});
+}
+
+// A name without spaces, too long for a line, wraps on the success card instead of running past
+// its edge.
+TEST_F(HelperToolsTest, TheSuccessCardWrapsALongNameWithoutSpaces) {
+    HelperToolsHost host(*controller, scheduler, cursor);
+    openSaveForm(host);
+    SaveAsTemplateForm* form = host.saveAsTemplateForm();
+    const QString name(120, u'W');
+    QTest::keyClicks(form->nameField(), name);
+    QTest::keyClick(form->nameField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->showsSuccess());
+    EXPECT_TRUE(form->successText().contains(name));
+    QWidget* sentence = nullptr;
+    for (QWidget* child : form->findChildren<QWidget*>())
+        if (child->isVisible() && child->accessibleName() == form->successText())
+            sentence = child;
+    ASSERT_TRUE(sentence);
+    const int lines = sentence->height() / sentence->fontMetrics().lineSpacing();
+    EXPECT_GE(lines, 3) << "the name runs on one line past the card";
+    EXPECT_LE(sentence->mapTo(&host, QPoint(sentence->width(), 0)).x(), host.width());
+}
+
+// Chips never shrink below what their names need, also when they are more than the strip holds
+// (it scrolls then): the chosen one in its bold type keeps its inset from its border.
+TEST_F(HelperToolsTest, CollectionChipsKeepTheRoomTheirNamesNeed) {
+    for (const char* name : {"Greetings", "Follow-ups", "General", "Meetings"})
+        collection(QString::fromLatin1(name), 1);
+    model->fetchTemplates();
+    HelperToolsHost host(*controller, scheduler, cursor);
+    openSaveForm(host);
+    for (int chosen : {0, 1, 4}) {
+        model->saveTemplateState()->setCategoryIndex(chosen);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        const auto chips = host.findChildren<SaveAsTemplateChip*>();
+        ASSERT_EQ(chips.size(), 5);
+        for (const SaveAsTemplateChip* chip : chips)
+            EXPECT_GE(chip->width(), chip->sizeHint().width())
+                << chip->objectName().toStdString() << " squeezed, chosen " << chosen;
+    }
 }
 
 TEST_F(HelperToolsTest, HintCardsNameTheKeysThisDesktopUsesAndOnlyGotItCloses) {

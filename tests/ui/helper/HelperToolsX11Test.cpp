@@ -154,11 +154,33 @@ protected:
             return panel && panel->isVisible() && panel->isActiveWindow() &&
                    !coordinator->isShowing() && host() && host()->grid()->isVisible() &&
                    host()->grid()->cards().size() == 4;
-        })) << "the panel did not open on its tools grid\n"
+        })) << "the panel did not open on its tools grid: visible "
+            << (panel && panel->isVisible()) << " active " << (panel && panel->isActiveWindow())
+            << " grid " << (host() && host()->grid()->isVisible()) << " cards "
+            << (host() ? host()->grid()->cards().size() : 0) << "\n"
             << log.lines().join(QLatin1Char('\n')).toStdString();
     }
 
     HelperToolsHost* host() const { return panel ? panel->toolsHost() : nullptr; }
+
+    // Opens the panel over a selection, moves to `tool`'s card with the arrows, and presses Return
+    // and types "spa" in one go, as a quick typist does.
+    void typeAsToolOpens(HelperWickToolType tool) {
+        helper =
+            std::make_unique<OtherApplication>(PENWICK_TEXT_FIELD_HELPER, QStringList{"--line"});
+        ASSERT_NO_FATAL_FAILURE(focusHelper(*helper, "Hello world", 0, 11));
+        ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+        // Right along the first row of three cards, then Down to the second.
+        for (int i = 0; i < 5 && model->selectedTool() != tool; ++i) {
+            const int before = model->selectedToolFlatIndex();
+            const bool rowEnd =
+                before % HelperWickViewModel::kToolColumns == HelperWickViewModel::kToolColumns - 1;
+            ASSERT_EQ(xdotool({"key", rowEnd ? "Down" : "Right"}), 0);
+            ASSERT_TRUE(waitUntil([&] { return model->selectedToolFlatIndex() != before; }));
+        }
+        ASSERT_EQ(model->selectedTool(), std::optional(tool));
+        ASSERT_EQ(xdotool({"key", "Return", "type", "--delay", "0", "spa"}), 0);
+    }
 
     // Clicks the middle of `widget` with the pointer once its window is at rest.
     void click(QWidget* widget) {
@@ -192,6 +214,7 @@ protected:
     std::unique_ptr<HelperWickViewModel> model;
     std::unique_ptr<HelperWickCoordinator> coordinator;
     QPointer<HelperWickPanel> panel;
+    std::unique_ptr<OtherApplication> helper;
 };
 
 TEST_F(HelperToolsX11Test, FixGrammarCopyOnlyLeavesTheFixOnTheClipboardAndClosesSoonAfter) {
@@ -312,6 +335,24 @@ TEST_F(HelperToolsX11Test, SaveAsTemplateWithAKeywordShowsTheSuccessCard) {
     // Return on the success card closes the panel.
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+}
+
+// A user who types at once after choosing a tool loses no key: what follows the Return that
+// opens the screen lands in its field, with no pause between them.
+TEST_F(HelperToolsX11Test, KeysTypedAsTheTranslateScreenOpensReachItsSearch) {
+    ASSERT_NO_FATAL_FAILURE(typeAsToolOpens(HelperWickToolType::translate));
+    QLineEdit* search = host()->translateScreen()->searchField()->lineEdit();
+    EXPECT_TRUE(waitUntil([&] { return search->text() == "spa"; }, 1500))
+        << "the field holds \"" << search->text().toStdString() << "\"";
+    EXPECT_TRUE(search->hasFocus());
+}
+
+TEST_F(HelperToolsX11Test, KeysTypedAsTheSaveFormOpensReachItsName) {
+    ASSERT_NO_FATAL_FAILURE(typeAsToolOpens(HelperWickToolType::saveAsTemplate));
+    QLineEdit* name = host()->saveAsTemplateForm()->nameField();
+    EXPECT_TRUE(waitUntil([&] { return name->text() == "spa"; }, 1500))
+        << "the field holds \"" << name->text().toStdString() << "\"";
+    EXPECT_TRUE(name->hasFocus());
 }
 
 } // namespace

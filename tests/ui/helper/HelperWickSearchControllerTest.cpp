@@ -152,6 +152,35 @@ TEST_F(HelperWickSearchControllerTest, FooterHintSetsByToolAndStatus) {
     EXPECT_EQ(HelperWickSearchController::footerItems(F::languageSelection).size(), 4u);
 }
 
+// Over a selection, typing a tool's name narrows the cards to it and Return opens it, as the
+// footer says: it promises the tool, not a paste.
+TEST_F(HelperWickSearchControllerTest, TypingAToolsNameThenReturnOpensThatTool) {
+    model->bindableCapturedText().setValue(QStringLiteral("teh text"));
+    EXPECT_EQ(controller->footerSet(), HelperWickFooterSet::tools);
+    const auto tools = HelperWickSearchController::footerItems(HelperWickFooterSet::tools);
+    ASSERT_EQ(tools.size(), 3u);
+    EXPECT_EQ(tools[1].word, "open");
+    struct Case {
+        const char* typed;
+        std::optional<HelperWickTool> opened;
+    };
+    const Case cases[] = {
+        {"grammar", HelperWickTool::fixGrammar},
+        {"save", HelperWickTool::saveAsTemplate},
+        {"nothing like a tool", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        model->deactivateTool();
+        model->setSearchText(QString::fromUtf8(c.typed));
+        controller->handleKey(Key::enter);
+        EXPECT_EQ(model->activeTool(), c.opened);
+    }
+    model->deactivateTool();
+    model->setSearchText(QString());
+    EXPECT_EQ(model->selectedToolFlatIndex(), -1) << "an empty filter selects no card";
+}
+
 TEST_F(HelperWickSearchControllerTest, TemplatesAreaAndTheTwoSectionSlots) {
     EXPECT_EQ(controller->templatesArea(), HelperWickTemplatesArea::sections);
     expectSectionsAgree();

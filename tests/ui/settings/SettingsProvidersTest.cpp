@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace penwick;
@@ -176,6 +177,31 @@ TEST(ShortcutBindingTest, ATakenCombinationIsRefusedAndABoundOneIsStoredAndRegis
     // Read again at the next start.
     PWHotkeyStore next(defaults);
     EXPECT_EQ(next.combo(PWHotkeyAction::toggleHelperWick), PWHotkeyBinding::custom(free));
+}
+
+// A shortcut the desktop took before the tab was opened is shown as refused on it, and stays so
+// until a combination that works is recorded.
+TEST(ShortcutBindingTest, AShortcutRefusedAtStartIsMarkedUntilAWorkingOneIsBound) {
+    UserDefaults defaults;
+    PWHotkeyStore store(defaults);
+    InMemoryKeyGrabber grabber;
+    grabber.setTakenElsewhere({PWKeyCombo::defaultCombo().chord()});
+    PWHotkeyManager manager(store, grabber);
+    manager.start();
+    ShortcutBindingModel model(PWHotkeyAction::toggleHelperWick,
+                               {&store, &manager, &grabber, &defaults});
+    EXPECT_EQ(model.problem(),
+              QStringLiteral("Alt+Space is used by your desktop — choose another shortcut for "
+                             "HelperWick"));
+    QSignalSpy changed(&model, &ShortcutBindingModel::changed);
+    const PWKeyCombo taken{38, PWKeyCombo::Command | PWKeyCombo::Option}; // Ctrl+Alt+J
+    grabber.setTakenElsewhere({PWKeyCombo::defaultCombo().chord(), taken.chord()});
+    ASSERT_TRUE(model.check(taken));
+    EXPECT_TRUE(model.problem()) << "a refused recording leaves the binding refused";
+
+    model.bind(PWKeyCombo{4, PWKeyCombo::Command | PWKeyCombo::Option});
+    EXPECT_EQ(model.problem(), std::nullopt);
+    EXPECT_GE(changed.size(), 2);
 }
 
 } // namespace

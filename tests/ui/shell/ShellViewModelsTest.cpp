@@ -203,6 +203,49 @@ TEST_F(ContentViewModelTest, TheOpenStylesNotificationSwitchesTheDestination) {
     EXPECT_TRUE(model.showSettings()) << "no layer is closed";
 }
 
+// "Open in editor" (the helper panel's) names a template by its identifier: the library comes to
+// the front and asks for that template's editor; anything else changes nothing.
+TEST_F(ContentViewModelTest, TheOpenInEditorNotificationOpensOnlyATemplate) {
+    ContentViewModel model(manager, nullptr, notifications);
+    QList<PersistentIdentifier> asked;
+    QObject::connect(&model, &ContentViewModel::openTemplateRequested,
+                     [&](const PersistentIdentifier& id) { asked << id; });
+    auto store = TemplatesAssembly::currentStore(manager);
+    ASSERT_FALSE(store->categories().empty());
+    const auto category = store->categories().front();
+    ASSERT_FALSE(category->templates().empty());
+    const PersistentIdentifier item = category->templates().front()->persistentModelID();
+    PersistentIdentifier gone = item;
+    gone.rowId += 100000;
+    model.sidebar().setActiveDestination(SidebarDestination::styles);
+
+    for (const QVariant& object :
+         {QVariant(), QVariant(QStringLiteral("not an identifier")),
+          QVariant::fromValue(category->persistentModelID()), QVariant::fromValue(gone)}) {
+        notifications.post(ContentViewModel::kOpenInEditor, object);
+        EXPECT_EQ(model.activeDestination(), SidebarDestination::styles);
+    }
+    EXPECT_TRUE(asked.isEmpty());
+
+    notifications.post(ContentViewModel::kOpenInEditor, QVariant::fromValue(item));
+    EXPECT_EQ(model.activeDestination(), SidebarDestination::templates);
+    EXPECT_EQ(asked, QList<PersistentIdentifier>{item});
+}
+
+// "Open settings" (the helper panel's way to choose an AI service) opens the settings layer on
+// the tab it names, once.
+TEST_F(ContentViewModelTest, TheOpenSettingsNotificationOpensTheNamedTab) {
+    ContentViewModel model(manager, nullptr, notifications);
+    model.setSettingsLayerAvailable(true);
+    notifications.post(ContentViewModel::kOpenSettings, QStringLiteral("tools"));
+    EXPECT_TRUE(model.showSettings());
+    EXPECT_EQ(model.takeRequestedSettingsTab(), SettingsTab::tools);
+    EXPECT_EQ(model.takeRequestedSettingsTab(), std::nullopt) << "taken once";
+    model.dismissSettings();
+    model.openSettings();
+    EXPECT_EQ(model.takeRequestedSettingsTab(), std::nullopt) << "the sidebar's opens as ever";
+}
+
 TEST_F(ContentViewModelTest, AWorkspaceChangeKeepsTheLibrarySelectionPerWorkspace) {
     ContentViewModel model(manager, nullptr, notifications);
     auto store = TemplatesAssembly::currentStore(manager);

@@ -122,13 +122,16 @@ TEST_F(StyleEditorEditingTest, ADeletedSampleTakesItsWaitingEditWithIt) {
 
 TEST_F(StyleEditorEditingTest, DeleteAsksFirstAndDeletesTheSampleItAskedAbout) {
     open();
-    // Cancel: nothing goes.
+    // Cancel, and Return (the safe answer is the default): nothing goes.
     auto answer = [](const char* button) {
         QTimer::singleShot(0, [button] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->text(), "This sample will be removed from the style.");
             EXPECT_EQ(box->windowTitle(), "Delete sample?");
+            // "Return": the key a user presses to take the default.
+            if (QLatin1String(button) == QLatin1String("Return"))
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
             for (QAbstractButton* b : box->buttons()) {
                 if (b->text() == QLatin1String(button))
                     b->click();
@@ -143,6 +146,11 @@ TEST_F(StyleEditorEditingTest, DeleteAsksFirstAndDeletesTheSampleItAskedAbout) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->sampleToDelete());
     EXPECT_EQ(style->samples().size(), 2u);
+    remove->activate();
+    answer("Return");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->sampleToDelete());
+    EXPECT_EQ(style->samples().size(), 2u) << "Return deleted the sample";
 
     // The sample asked about is the one deleted, even when the list changed meanwhile.
     model->requestDeleteSample(1);

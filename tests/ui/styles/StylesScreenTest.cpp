@@ -7,8 +7,10 @@
 #include "ui/styles/StyleEditorModel.h"
 #include "ui/styles/StylesScreenModel.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace penwick::test {
 namespace {
@@ -205,6 +207,41 @@ TEST_F(StylesScreenTest, ScreenShowsCardsAndAClickOpensOne) {
               model.filteredStyles().front());
     QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(opened.count(), 1);
+}
+
+// Return on either delete question keeps the styles: the safe answer is the default.
+TEST_F(StylesScreenTest, ReturnOnADeleteQuestionKeepsTheStyles) {
+    auto kept = style(QStringLiteral("Kept"));
+    style(QStringLiteral("Also kept"));
+    StylesScreenModel model(m_store);
+    StylesScreen screen(model);
+    screen.show();
+    const std::vector<std::function<void()>> asks = {
+        [&] { model.requestDelete(kept); },
+        [&] {
+            model.enterSelectionMode();
+            model.selectAllVisible();
+            model.requestBulkDelete();
+        },
+    };
+    for (const auto& ask : asks) {
+        bool asked = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            asked = true;
+            answer.stop();
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        });
+        answer.start(0);
+        ask();
+        for (int turn = 0; turn < 100 && (!asked || QApplication::activeModalWidget()); ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(m_store->styles().size(), 2u) << "Return deleted";
+    }
 }
 
 } // namespace

@@ -1,14 +1,15 @@
 // The templates screen on a real display over a seeded library in a store file: the default
 // collections show, typing in the search filters, a card dragged to a new place keeps its place
 // after a restart (a new store over the same file), a drag released outside the grid ends, a
-// rename from the right-click menu keeps the collection's colours, and
-// Escape leaves the selection modes in order. Screenshots of the gallery, a collection and the
-// favourites are written beside the test for a look.
+// rename from the right-click menu keeps the collection's colours, Escape leaves the selection
+// modes in order, and Return on a delete confirmation deletes nothing. Screenshots of the
+// gallery, a collection and the favourites are written beside the test for a look.
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
 #include "kit/PWContextMenuPanel.h"
+#include "kit/PWMenuButton.h"
 #include "kit/PWPopoverMenuRow.h"
 #include "kit/PWSearchField.h"
 #include "kit/PWUtilityBar.h"
@@ -23,9 +24,12 @@
 #include "ui/templates/TemplateGridPage.h"
 #include "ui/templates/TemplatesScreen.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -149,6 +153,36 @@ protected:
         return grid->viewport()->mapToGlobal(grid->itemRect(row).center());
     }
 
+    // Right-clicks at `at` and clicks the menu's row `label`.
+    void chooseFromMenu(QPoint at, const QString& label) {
+        moveTo(at);
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        PWContextMenuPanel& menus = PWContextMenuPanel::shared();
+        // A new menu: the one before may still be fading out.
+        ASSERT_TRUE(waitUntil(
+            [&] { return menus.isWatching() && menus.panel() && menus.panel()->isVisible(); }));
+        PWPopoverMenuRow* row = nullptr;
+        for (auto* candidate : menus.panel()->findChildren<PWPopoverMenuRow*>()) {
+            if (candidate->label() == label)
+                row = candidate;
+        }
+        ASSERT_TRUE(row) << label.toStdString();
+        waitUntil([] { return false; }, 250);
+        clickAt(row->mapToGlobal(row->rect().center()));
+    }
+
+    // Presses Return on the confirmation that is up, as a user who takes the default does, and
+    // waits for it to go.
+    void pressReturnOnConfirmation() {
+        QPointer<QWidget> box;
+        ASSERT_TRUE(waitUntil([&] {
+            box = QApplication::activeModalWidget();
+            return box && box->isVisible() && box->isActiveWindow();
+        })) << "no confirmation";
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }));
+    }
+
     QTemporaryDir m_dir;
     QString m_path;
     QtScheduler m_scheduler;
@@ -244,20 +278,7 @@ TEST_F(LibraryX11Test, RightClickEditRenamesAndKeepsTheColours) {
     const QString color = greetings->colorHex();
     const QString header = greetings->headerColorHex();
 
-    const QPoint tile = centreOf(gallery->grid(), 1);
-    moveTo(tile);
-    xdotool({QStringLiteral("click"), QStringLiteral("3")});
-    PWContextMenuPanel& menus = PWContextMenuPanel::shared();
-    ASSERT_TRUE(waitUntil([&] { return menus.panel() && menus.panel()->isVisible(); }));
-    PWPopoverMenuRow* edit = nullptr;
-    for (auto* row : menus.panel()->findChildren<PWPopoverMenuRow*>()) {
-        if (row->label() == QStringLiteral("Edit")) {
-            edit = row;
-        }
-    }
-    ASSERT_TRUE(edit);
-    waitUntil([] { return false; }, 250);
-    clickAt(edit->mapToGlobal(edit->rect().center()));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(centreOf(gallery->grid(), 1), QStringLiteral("Edit")));
     QLineEdit* field = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         field = screen.findChild<QLineEdit*>(QStringLiteral("collectionTile_Greetings_field_name"));
@@ -271,7 +292,7 @@ TEST_F(LibraryX11Test, RightClickEditRenamesAndKeepsTheColours) {
     EXPECT_EQ(greetings->colorHex(), color);
     EXPECT_EQ(greetings->headerColorHex(), header);
     EXPECT_TRUE(waitUntil([&] { return !field || !field->isVisible(); }));
-    menus.close();
+    PWContextMenuPanel::shared().close();
 }
 
 TEST_F(LibraryX11Test, EscapeLeavesTheSelectionModesInOrder) {
@@ -295,6 +316,106 @@ TEST_F(LibraryX11Test, EscapeLeavesTheSelectionModesInOrder) {
     EXPECT_TRUE(store().categorySelection().isActive());
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(waitUntil([&] { return !store().categorySelection().isActive(); }));
+}
+
+// Return on a delete confirmation keeps what it asks about: the safe button is the default, for
+// a collection's and a template's right-click "Delete" and the selection bar's.
+TEST_F(LibraryX11Test, ReturnOnADeleteConfirmationDeletesNothing) {
+    TemplatesScreen& screen = show();
+    CollectionsGalleryPage* gallery = screen.gallery();
+    const QStringList collections = names(store().categories());
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(centreOf(gallery->grid(), 1), QStringLiteral("Delete")));
+    ASSERT_NO_FATAL_FAILURE(pressReturnOnConfirmation());
+    EXPECT_EQ(names(store().categories()), collections) << "a collection went";
+
+    screen.model().selectCollections();
+    store().categorySelection().toggle(store().categories().front()->persistentModelID());
+    for (auto& action : screen.model().selectionActions()) {
+        if (action.label == QStringLiteral("Delete"))
+            action.handler();
+    }
+    ASSERT_NO_FATAL_FAILURE(pressReturnOnConfirmation());
+    EXPECT_EQ(names(store().categories()), collections) << "the selected collection went";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([&] { return !store().categorySelection().isActive(); }));
+
+    clickAt(centreOf(screen.gallery()->grid(), 1));
+    ASSERT_TRUE(waitUntil([&] { return screen.templateGrid() != nullptr; }));
+    TemplateGridPage* page = screen.templateGrid();
+    waitUntil([] { return false; }, 300);
+    const QStringList templates = titles(page->shown());
+    ASSERT_FALSE(templates.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(centreOf(page->grid(), 0), QStringLiteral("Delete")));
+    ASSERT_NO_FATAL_FAILURE(pressReturnOnConfirmation());
+    EXPECT_EQ(titles(page->model().visibleTemplates()), templates) << "a template went";
+
+    // Its "Delete" button still deletes.
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(centreOf(page->grid(), 0), QStringLiteral("Delete")));
+    QPushButton* remove = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* box = QApplication::activeModalWidget();
+        for (auto* button : box ? box->findChildren<QPushButton*>() : QList<QPushButton*>())
+            if (button->text() == QStringLiteral("Delete") && button->isVisible())
+                remove = button;
+        return remove != nullptr;
+    }));
+    clickAt(remove->mapToGlobal(remove->rect().center()));
+    EXPECT_TRUE(waitUntil([&] {
+        return titles(page->model().visibleTemplates()) == templates.mid(1);
+    })) << titles(page->model().visibleTemplates()).join(',').toStdString();
+}
+
+// Every pop-over of the library opens inside the window, also from a control or a card at its
+// right edge: the collections' and a collection's actions buttons and a right-click on the last
+// tile of a row.
+TEST_F(LibraryX11Test, PopOversStayInsideTheWindow) {
+    TemplatesScreen& screen = show();
+    PWContextMenuPanel& menus = PWContextMenuPanel::shared();
+    const QRect window = m_window->geometry();
+    auto expectInside = [&](const char* what) {
+        // A new menu: the one before may still be fading out.
+        ASSERT_TRUE(waitUntil([&] {
+            return menus.isWatching() && menus.panel() && menus.panel()->isVisible();
+        })) << what;
+        waitUntil([] { return false; }, 200);
+        const QRect menu = menus.panel()->frameGeometry();
+        EXPECT_TRUE(window.contains(menu))
+            << what << ": menu " << menu.x() << "," << menu.y() << " " << menu.width() << "x"
+            << menu.height() << " in window " << window.x() << "," << window.y() << " "
+            << window.width() << "x" << window.height();
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitUntil([&] { return !menus.isWatching(); }));
+    };
+    auto actionsButton = [&](const QString& label) -> QWidget* {
+        for (auto* button : screen.findChildren<PWMenuButton*>())
+            if (button->accessibleName() == label && button->isVisible())
+                return button;
+        return nullptr;
+    };
+
+    QWidget* collectionActions = actionsButton(QStringLiteral("Collection actions"));
+    ASSERT_TRUE(collectionActions);
+    clickAt(collectionActions->mapToGlobal(collectionActions->rect().center()));
+    ASSERT_NO_FATAL_FAILURE(expectInside("collection actions"));
+
+    // The tile that reaches furthest right.
+    LibraryGridView* tiles = screen.gallery()->grid();
+    QRect lastOfRow;
+    for (int row = 0; row < tiles->model()->rowCount(); ++row)
+        if (tiles->itemRect(row).right() > lastOfRow.right())
+            lastOfRow = tiles->itemRect(row);
+    moveTo(tiles->viewport()->mapToGlobal(lastOfRow.topRight() + QPoint(-8, 20)));
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_NO_FATAL_FAILURE(expectInside("right-click on a tile"));
+
+    clickAt(centreOf(screen.gallery()->grid(), 1));
+    ASSERT_TRUE(waitUntil([&] { return screen.templateGrid() != nullptr; }));
+    waitUntil([] { return false; }, 300);
+    QWidget* templateActions = actionsButton(QStringLiteral("Template actions"));
+    ASSERT_TRUE(templateActions);
+    clickAt(templateActions->mapToGlobal(templateActions->rect().center()));
+    ASSERT_NO_FATAL_FAILURE(expectInside("template actions"));
 }
 
 } // namespace

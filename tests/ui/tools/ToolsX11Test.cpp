@@ -191,4 +191,25 @@ TEST_F(ToolsX11Test, ReplyWithAIGeneratesCopiesAndClearOutrunsASlowAnswer) {
     shot("rewrite-cleared");
 }
 
+// In the main window at its default size every scenario and polish pill can be seen and clicked:
+// none is cut off past the row's end.
+TEST_F(ToolsX11Test, EveryRewritePillShowsInTheDefaultWindow) {
+    layers.openRewrite();
+    auto* tool = layer<RewriteToolView>();
+    ASSERT_TRUE(tool);
+    for (RewriteCategory category : allRewriteCategories()) {
+        tool->model().selectCategory(category);
+        QCoreApplication::processEvents();
+        for (RewriteSubtool subtool : RewriteSubtools::all()) {
+            if (RewriteSubtools::category(subtool) != category)
+                continue;
+            ToolButton* pill = tool->subtoolPill(subtool);
+            ASSERT_TRUE(pill->isVisible());
+            EXPECT_EQ(pill->visibleRegion().boundingRect(), pill->rect())
+                << pill->text().toStdString() << " is cut off";
+        }
+        shot(QStringLiteral("rewrite-pills-") + rawValue(category));
+    }
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "foundation/WithTimeout.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace penwick;
@@ -117,8 +119,9 @@ TEST_F(QuickDictationTest, NoCapturedApplicationMeansClipboardOnly) {
     EXPECT_FALSE(rig.event("Dictation Started")->contains("source_app"));
 }
 
-// Escape cancels; a recording without speech fails and the headless panel closes it after 2 s.
-TEST_F(QuickDictationTest, EscapeCancelsAndSilenceFailsThenAutoDismisses) {
+// Escape cancels; a recording without speech fails, and the failure stays until the user
+// dismisses it.
+TEST_F(QuickDictationTest, EscapeCancelsAndAFailureWaitsForTheUser) {
     rig.tapCapsLock();
     rig.speak(1);
     rig.escape.press();
@@ -133,11 +136,77 @@ TEST_F(QuickDictationTest, EscapeCancelsAndSilenceFailsThenAutoDismisses) {
     rig.tapCapsLock();
     EXPECT_EQ(rig.state()->status(),
               TranscribeStatus::failed("No speech was detected. Please try again."));
-    rig.scheduler.advanceSeconds(1.9);
-    EXPECT_TRUE(rig.quick->isActive());
-    rig.scheduler.advanceSeconds(0.2);
+    EXPECT_FALSE(rig.state()->canRetry()) << "nothing was recorded to send again";
+    rig.scheduler.advanceSeconds(60);
+    ASSERT_TRUE(rig.quick->isActive());
+    rig.state()->cancel(PWDictationDismissMethod::closeButton);
     EXPECT_FALSE(rig.quick->isActive());
     EXPECT_EQ(rig.transcribeRequests(), 0);
+}
+
+// A transcription that keeps failing (the service answering with an error every time) keeps the
+// recording instead of throwing it away; Retry sends it again and the transcript is delivered.
+TEST_F(QuickDictationTest, AFailedTranscriptionKeepsTheRecordingForRetry) {
+    rig.transcriptAnswers = {"<fail>", "<fail>", "<fail>", "<fail>", "words at last"};
+    rig.tapCapsLock();
+    rig.speak(2);
+    rig.scheduler.advanceSeconds(3);
+    rig.tapCapsLock();
+    rig.scheduler.advanceSeconds(30);
+    ASSERT_EQ(rig.state()->status(),
+              TranscribeStatus::failed("Transcription failed. Please try again."));
+    EXPECT_EQ(rig.transcribeRequests(), 4);
+    EXPECT_TRUE(rig.state()->hasKeptRecording());
+    EXPECT_TRUE(rig.state()->canRetry());
+    EXPECT_FALSE(rig.state()->canRetryCompose());
+    const QStringList kept = rig.quick->transcribeCoordinator()->chunkFiles();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(QFile::exists(kept.first())) << "the recording left the disk";
+    rig.scheduler.advanceSeconds(120);
+    ASSERT_TRUE(rig.quick->isActive());
+    // Escape, seen in whatever program the user types in, does not throw the recording away.
+    rig.escape.press();
+    ASSERT_TRUE(rig.quick->isActive());
+
+    rig.state()->retry();
+    rig.scheduler.advanceSeconds(3);
+    EXPECT_EQ(rig.transcribeRequests(), 5);
+    EXPECT_EQ(rig.clipboard(), "words at last");
+    EXPECT_FALSE(QFile::exists(kept.first())) << "a delivered recording stays behind";
+    rig.scheduler.advanceSeconds(1);
+    EXPECT_FALSE(rig.quick->isActive());
+}
+
+// A model that hears no audio is known before anything is recorded: the panel says so at once,
+// nothing records and nothing is sent.
+TEST_F(QuickDictationTest, AModelThatHearsNoAudioIsSaidBeforeRecording) {
+    rig.model->hearsAudio = false;
+    rig.model->to = AIRecipient::of(QUrl(QStringLiteral("http://localhost:11434/v1")));
+    rig.tapCapsLock();
+    ASSERT_TRUE(rig.state());
+    EXPECT_EQ(rig.state()->status().kind, TranscribeStatus::Kind::failed);
+    EXPECT_TRUE(rig.state()->status().text.contains("cannot take audio"));
+    EXPECT_TRUE(rig.state()->status().text.contains("localhost:11434"));
+    EXPECT_FALSE(rig.state()->canRetry());
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::idle);
+    rig.tapCapsLock();
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::idle);
+    EXPECT_EQ(rig.transcribeRequests(), 0);
+}
+
+// What the user said never reaches the log, in any mode: only its length.
+TEST_F(QuickDictationTest, TheTranscriptIsLoggedByLengthOnly) {
+    rig.defaults.setValue(QStringLiteral("capsLockDictationPasteMode"),
+                          QStringLiteral("clipboardOnly"));
+    rig.transcriptAnswers = {"my private words"};
+    rig.tapCapsLock();
+    rig.speak(1);
+    rig.scheduler.advanceSeconds(2);
+    rig.tapCapsLock();
+    rig.scheduler.advanceSeconds(1);
+    ASSERT_EQ(rig.clipboard(), "my private words");
+    EXPECT_FALSE(rig.log.contains("private words"));
+    EXPECT_TRUE(rig.log.contains("[1/1] Transcript {chars=16}"));
 }
 
 // A reply composer that never answers: four 30-second attempts with waits of 1, 2 and 4 seconds,
@@ -248,9 +317,39 @@ TEST(QuickDictationReply, RetryComposeRunsThePipelineAgainOnTheKeptTranscript) {
     EXPECT_EQ(rig.event("Dictation Failed")->value("phase").toString(), "retrieval");
     rig.scheduler.advanceSeconds(5);
     EXPECT_TRUE(rig.quick->isActive()) << "a failure that can be retried stays on screen";
-    rig.state()->retryCompose();
+    rig.state()->retry();
     rig.scheduler.advanceSeconds(2.1);
     EXPECT_EQ(retrievals, 2);
     EXPECT_EQ(rig.clipboard().trimmed(), "Composed reply.");
     EXPECT_EQ(rig.event("Dictation Reply Composed")->value("retry_count").toInt(), 1);
+}
+
+// Retry runs the mode shown: a Styled dictation that failed for want of a style, switched to
+// As-Spoken in the panel, delivers the transcript itself and composes nothing.
+TEST(QuickDictationStyled, RetryAfterSwitchingToAsSpokenPastesTheTranscript) {
+    DictationComposeSources sources;
+    sources.styleSamples = [](QString, QString) -> Task<std::optional<AttributedText>> {
+        co_return AttributedText();
+    };
+    DictationRig rig(sources);
+    rig.defaults.setValue(QStringLiteral("transcriptionPanelMode"), QStringLiteral("styled"));
+    rig.transcriptAnswers = {"the words as spoken"};
+    rig.tapCapsLock();
+    rig.speak(1);
+    rig.scheduler.advanceSeconds(2);
+    rig.tapCapsLock();
+    rig.scheduler.advanceSeconds(0.5);
+    ASSERT_EQ(rig.state()->status(),
+              TranscribeStatus::failed(
+                  "No writing style is set for this app. Assign one in Settings → Styles."));
+    ASSERT_TRUE(rig.state()->canRetry());
+    const qsizetype requests = rig.model->requests.size();
+
+    rig.state()->setMode(PWTranscriptionMode::defaultMode);
+    rig.state()->retry();
+    rig.scheduler.advanceSeconds(0.1);
+    EXPECT_EQ(rig.clipboard(), "the words as spoken");
+    EXPECT_EQ(rig.model->requests.size(), requests) << "an AI reply was composed";
+    rig.scheduler.advanceSeconds(1);
+    EXPECT_FALSE(rig.quick->isActive());
 }

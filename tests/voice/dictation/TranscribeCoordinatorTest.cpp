@@ -106,21 +106,31 @@ TEST_F(TranscribeCoordinatorTest, AConsentRefusalIsNotRetried) {
     EXPECT_FALSE(rig.log.contains("retrying"));
 }
 
-// A chunk that fails after its retries leaves a hole, not a failure: the rest is delivered and
-// the state says a part is missing.
-TEST_F(TranscribeCoordinatorTest, AFailedChunkIsReportedAsMissingWhileTheRestIsDelivered) {
+// A chunk that fails after its retries holds the transcript back: nothing with a hole in it is
+// delivered. Its recording is kept, and Retry sends only that chunk again; the transcript then
+// comes whole and in order.
+TEST_F(TranscribeCoordinatorTest, AFailedChunkIsKeptAndRetrySendsOnlyIt) {
     coordinator.autoCopyOnStopped = true;
-    rig.transcriptAnswers = {"<fail>", "<fail>", "<fail>", "<fail>", "kept words"};
+    rig.transcriptAnswers = {"<fail>", "<fail>", "<fail>", "<fail>", "second part.", "first part."};
     coordinator.activate(&state);
     rig.speak(1);
     rig.scheduler.advanceSeconds(300);
     rig.speak(1);
     rig.scheduler.advanceSeconds(20);
     state.stop(PWDictationStopMethod::activationKey);
-    rig.scheduler.advanceSeconds(1);
-    EXPECT_EQ(results, QStringList{"kept words"});
-    EXPECT_EQ(state.notice(), TranscribeCoordinator::kPartMissingNotice);
+    rig.scheduler.advanceSeconds(5);
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_EQ(state.status(), TranscribeStatus::failed(TranscribeCoordinator::kFailureMessage));
+    EXPECT_TRUE(state.hasKeptRecording());
     EXPECT_TRUE(rig.log.contains("Chunk 0 transcription failed after retries"));
+    EXPECT_EQ(rig.transcribeRequests(), 5);
+
+    coordinator.retryTranscription();
+    rig.scheduler.advanceSeconds(5);
+    EXPECT_EQ(rig.transcribeRequests(), 6) << "only the failed chunk goes again";
+    EXPECT_EQ(results, QStringList{"first part. second part."});
+    EXPECT_FALSE(state.hasKeptRecording());
+    EXPECT_FALSE(coordinator.hasKeptRecording());
 }
 
 // Chunk requests wait for each other and keep the service's 2 s spacing: the second chunk's
@@ -147,27 +157,28 @@ TEST_F(TranscribeCoordinatorTest, ChunkRequestsAreQueuedNotSentSideBySide) {
     EXPECT_FALSE(rig.log.contains("AI generation cancelled"));
 }
 
-// Chunk files live in a folder of this user alone, and only the tool's own files of other runs
-// are removed from it.
-TEST_F(TranscribeCoordinatorTest, TheChunkFolderIsPrivateAndForeignEntriesStay) {
+// Chunk files live in a folder of this user alone. A recording never removes files it did not
+// write: they may belong to another Penwick that is still running (leftovers of ended ones are
+// swept at start).
+TEST_F(TranscribeCoordinatorTest, TheChunkFolderIsPrivateAndOtherRunsFilesStay) {
     const QString folder = rig.chunkDir.path();
     ::chmod(QFile::encodeName(folder).constData(), 0755);
-    const QString stale =
+    const QString other =
         folder + QStringLiteral("/chunk-0A1B2C3D-0000-4000-8000-000000000000-0.m4a");
     const QString notOurs = folder + QStringLiteral("/notes.txt");
-    for (const QString& path : {stale, notOurs}) {
+    for (const QString& path : {other, notOurs}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
     }
     coordinator.activate(&state);
-    EXPECT_FALSE(QFile::exists(stale));
+    rig.speak(1);
+    rig.scheduler.advanceSeconds(300);
+    EXPECT_TRUE(QFile::exists(other));
     EXPECT_TRUE(QFile::exists(notOurs));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    rig.speak(1);
-    rig.scheduler.advanceSeconds(300);
     ASSERT_EQ(coordinator.chunkFiles().size(), 1);
     EXPECT_TRUE(coordinator.chunkFiles().first().startsWith(folder + "/chunk-" +
                                                             coordinator.sessionId() + "-0"));
@@ -183,6 +194,29 @@ TEST(ChunkFolderTest, ALinkOrAFolderOfSomeoneElseIsNeverUsed) {
     EXPECT_TRUE(ChunkFolder(dir.path() + "/fresh").prepare());
     EXPECT_TRUE(
         QFileInfo(ChunkFolder().path()).fileName().startsWith("penwick-transcribe-chunks-"));
+}
+
+// The shared chunk folder of earlier versions loses only chunk files older than the cut-off.
+TEST(ChunkFolderTest, OnlyOldChunkFilesAreSwept) {
+    QTemporaryDir dir;
+    const ChunkFolder folder(dir.path());
+    const QString old = dir.path() + "/chunk-0A1B2C3D-0000-4000-8000-000000000000-0.m4a";
+    const QString recent = dir.path() + "/chunk-0A1B2C3D-0000-4000-8000-000000000000-1.m4a";
+    const QString notes = dir.path() + "/notes.txt";
+    for (const QString& path : {old, recent, notes}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime);
+    }
+    const QStringList removed = folder.removeStaleChunks(QDateTime::currentDateTime().addDays(-1));
+    EXPECT_EQ(removed, QStringList{QFileInfo(old).fileName()});
+    EXPECT_TRUE(QFile::exists(recent));
+    EXPECT_TRUE(QFile::exists(notes));
 }
 
 // After a rotation the recorder's duration starts from zero, so a stop right after it does not

@@ -124,3 +124,54 @@ TEST_F(VoiceModeTest, AFailedTranscriptionIsShownAndVoiceModeStaysOpen) {
     EXPECT_TRUE(voice.isActive());
     EXPECT_EQ(livePanels, 1);
 }
+
+// A transcription that fails keeps what was recorded: Retry sends the same recording again, with
+// no new recording, and the transcript arrives. Recording again lets the old recording go.
+TEST_F(VoiceModeTest, AFailedTranscriptionKeepsTheRecordingAndRetrySendsItAgain) {
+    rig.transcriptAnswers = {"<fail>", "kept take"};
+    voice.activate();
+    rig.speak(2);
+    rig.scheduler.advanceSeconds(3);
+    std::vector<VoiceModeStatus::Kind> shown;
+    QObject::connect(voice.state(), &VoiceModeState::statusChanged, voice.state(),
+                     [&] { shown.push_back(voice.state()->status().kind); });
+    voice.state()->stop();
+    rig.scheduler.advanceSeconds(0.1);
+    ASSERT_EQ(voice.state()->status().kind, VoiceModeStatus::Kind::failed);
+    EXPECT_EQ(shown,
+              (std::vector{VoiceModeStatus::Kind::transcribing, VoiceModeStatus::Kind::failed}));
+    EXPECT_TRUE(voice.state()->hasKeptRecording());
+    const QString sentAudio =
+        rig.model->requests.back().variables.value(QStringLiteral("audio_contents"));
+
+    rig.scheduler.advanceSeconds(60);
+    voice.state()->retry();
+    rig.scheduler.advanceSeconds(2.1);
+    EXPECT_EQ(voice.state()->status(), VoiceModeStatus::stopped("kept take"));
+    EXPECT_EQ(rig.transcribeRequests(), 2);
+    EXPECT_EQ(rig.model->requests.back().variables.value(QStringLiteral("audio_contents")),
+              sentAudio)
+        << "the retry sent another recording";
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::idle) << "Retry recorded";
+    EXPECT_FALSE(voice.state()->hasKeptRecording());
+
+    // From the result, Record Again records anew.
+    voice.state()->resume();
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::recording);
+    EXPECT_EQ(voice.state()->liveText(), QString("kept take"));
+    voice.state()->cancel();
+}
+
+// Voice mode says before recording that the model cannot hear audio, and Retry does not record.
+TEST_F(VoiceModeTest, AModelThatHearsNoAudioIsSaidBeforeRecording) {
+    rig.model->hearsAudio = false;
+    voice.activate();
+    ASSERT_TRUE(voice.isActive());
+    EXPECT_EQ(voice.state()->status().kind, VoiceModeStatus::Kind::failed);
+    EXPECT_TRUE(voice.state()->status().text.startsWith("Dictation needs a speech-to-text"));
+    EXPECT_EQ(livePanels, 1);
+    voice.state()->resume();
+    EXPECT_EQ(voice.state()->status().kind, VoiceModeStatus::Kind::failed);
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::idle);
+    voice.state()->cancel();
+}

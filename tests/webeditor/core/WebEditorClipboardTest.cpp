@@ -11,6 +11,8 @@
 #include "webeditor/core/WebEditorState.h"
 #include "webeditor/core/WebRichTextEditorCoordinator.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -47,6 +49,7 @@ protected:
     WebEditorState state;
     std::unique_ptr<QMimeData> clipboard;
     QList<QPair<QString, QString>> copies;
+    QStringList refusals;
     QStringList fetched;
     std::function<QString(const QString&)> fetchAnswer = [](const QString&) -> QString {
         throw Error(QStringLiteral("FetchError"), 4,
@@ -70,6 +73,9 @@ protected:
         };
         c.copyEditorContent = [this](const QString& html, const QString& text) {
             copies.append({html, text});
+        };
+        c.showImageRefusal = [this](const QString& title, const QString& message) {
+            refusals.append(title + QStringLiteral(": ") + message);
         };
         c.fetchImageDataURL = [this](QString address) -> Task<QString> {
             fetched.append(address);
@@ -141,6 +147,65 @@ TEST_F(WebEditorClipboardTest, PlainTextBecomesParagraphsAndNothingPastesNothing
     sent = paste({}, {});
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_TRUE(logs.contains("Paste intercept: no usable content found"));
+}
+
+// The native editor's cap: content above 500,000 characters is cut to its first 500,000, from
+// wherever it was read.
+TEST_F(WebEditorClipboardTest, EveryPasteRoadIsCappedAt500000Characters) {
+    const QString words = QStringLiteral("word ").repeated(120000); // 600,000 characters
+    const auto pastedText = [](const QStringList& sent) {
+        EXPECT_EQ(sent.size(), 1);
+        QString html = sent.isEmpty() ? QString() : inserted(sent[0]);
+        return html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    };
+    struct Road {
+        const char* name;
+        std::function<QStringList()> paste;
+    };
+    const QList<Road> roads{
+        {"pasteboard",
+         [&] {
+             clipboard = std::make_unique<QMimeData>();
+             clipboard->setText(words);
+             return paste({}, {});
+         }},
+        {"page HTML",
+         [&] {
+             clipboard.reset();
+             return paste(QStringLiteral("<p>") + words + QStringLiteral("</p>"), {});
+         }},
+        {"page text",
+         [&] {
+             clipboard.reset();
+             return paste({}, words);
+         }},
+    };
+    for (const Road& road : roads) {
+        test::LogCapture logs;
+        const QString text = pastedText(road.paste());
+        EXPECT_GE(text.size(), 499990) << road.name;
+        EXPECT_LE(text.size(), 500000) << road.name;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("word word"))) << road.name;
+        EXPECT_TRUE(logs.contains("Paste content exceeds size limit, truncating")) << road.name;
+    }
+}
+
+// An image too large for the editor is refused with a word, as in the native editor, not dropped
+// in silence.
+TEST_F(WebEditorClipboardTest, AnOversizedPastedImageIsRefusedWithAWarning) {
+    QImage wide(9000, 1, QImage::Format_Mono);
+    wide.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    clipboard = std::make_unique<QMimeData>();
+    clipboard->setData(QStringLiteral("image/png"), png);
+    const QStringList sent = paste({}, {});
+    EXPECT_TRUE(sent.isEmpty()) << sent.join('\n').toStdString();
+    EXPECT_EQ(refusals, QStringList{QString::fromUtf8(
+                            "Cannot Insert Image: Image dimensions 9000×1 exceed the 8192×8192 "
+                            "limit.")});
 }
 
 TEST_F(WebEditorClipboardTest, RemoteImagesInPastedHTMLGoThroughTheFetchService) {

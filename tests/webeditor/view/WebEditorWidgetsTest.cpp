@@ -156,6 +156,41 @@ TEST(EditorHeaderView, FieldsDriveTheModelAndCtrlSSavesWithoutClosing) {
               QColor(0xE8, 0xF5, 0xE9));
 }
 
+// Types `text` one character (code point) at a time, as a keyboard layout delivers letters that
+// have no key code of their own.
+void typeInto(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length),
+                            Qt::NoModifier);
+        i += length - 1;
+    }
+}
+
+// What the keyword box shows is what is kept, also when the last letter typed is dropped.
+TEST(EditorHeaderView, TheKeywordBoxShowsOnlyWhatIsKept) {
+    VirtualScheduler scheduler;
+    EditorState state(scheduler);
+    EditorHeaderModel model({&state, {}, {}, {}, QStringLiteral(";")}, QString(), std::nullopt);
+    EditorHeaderView view(model);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QList<std::pair<QString, QString>> typed{
+        {QString::fromUtf8("abéß"), "ab"},
+        {"Ab-1", "ab1"},
+        {"ab ", "ab"},
+        {QString::fromUtf8("x😀"), "x"},
+    };
+    for (const auto& [keys, kept] : typed) {
+        view.keywordField()->clear();
+        model.setSnippetKeyword(QString());
+        typeInto(view.keywordField(), keys);
+        EXPECT_EQ(model.snippetKeyword().toStdString(), kept.toStdString());
+        EXPECT_EQ(view.keywordField()->text().toStdString(), kept.toStdString())
+            << "typed " << keys.toStdString();
+    }
+}
+
 TEST(WebRichTextEditor, APageThatDoesNotLoadOffersRetryAndTheStandardEditor) {
     VirtualScheduler scheduler;
     test::FakeEditorPage* page = nullptr;

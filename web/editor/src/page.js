@@ -77,6 +77,21 @@ const ImageFailures = Extension.create({
   },
 });
 
+// Ctrl+K asks for a link as the toolbar's button does (the native editor's key for it).
+function linkShortcut(toggleLink) {
+  return Extension.create({
+    name: "pwLinkShortcut",
+    addKeyboardShortcuts() {
+      return {
+        "Mod-k": () => {
+          toggleLink();
+          return true;
+        },
+      };
+    },
+  });
+}
+
 const SANITIZE = {
   ALLOWED_URI_REGEXP: /^(?:https?:|mailto:|data:image\/)/i,
   FORBID_TAGS: ["style", "script", "iframe", "object", "embed", "form", "input"],
@@ -149,6 +164,14 @@ export function createPage({ element, send, origin, document: doc = globalThis.d
     return true;
   }
 
+  function toggleLink() {
+    if (editor.isActive("link")) {
+      editor.chain().focus().extendMarkRange("link").unsetLink().run();
+    } else {
+      send("linkRequested", linkRequest(editor));
+    }
+  }
+
   const editor = new Editor({
     element,
     extensions: [
@@ -167,6 +190,7 @@ export function createPage({ element, send, origin, document: doc = globalThis.d
       TrustedImage.configure({ inline: false, allowBase64: true }),
       Placeholder.configure({ placeholder: "Start writing…" }),
       ImageFailures,
+      linkShortcut(() => toggleLink()),
     ],
     content: "",
     editorProps: {
@@ -243,11 +267,7 @@ export function createPage({ element, send, origin, document: doc = globalThis.d
     },
     exec(name) {
       if (name === "toggleLink") {
-        if (editor.isActive("link")) {
-          editor.chain().focus().extendMarkRange("link").unsetLink().run();
-        } else {
-          send("linkRequested", linkRequest(editor));
-        }
+        toggleLink();
         return;
       }
       const command = Object.prototype.hasOwnProperty.call(COMMANDS, name) ? COMMANDS[name] : null;

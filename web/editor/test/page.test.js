@@ -95,6 +95,16 @@ test("toggleLink asks the program, and only safe links are applied", () => {
   assert.equal(editor.getHTML(), "<p>x</p>");
 });
 
+test("Ctrl+K asks the program for a link, as the toolbar's link button does", () => {
+  const { api, editor, named } = makePage();
+  api.mount({ html: "<p>see here</p>" });
+  editor.commands.setTextSelection({ from: 5, to: 9 });
+  editor.view.dom.dispatchEvent(
+    new KeyboardEvent("keydown", { key: "k", ctrlKey: true, bubbles: true, cancelable: true }),
+  );
+  assert.deepEqual(named("linkRequested").at(-1)?.body, { text: "here", from: 5, to: 9 });
+});
+
 test("paste is handed to the program and only its answer is inserted, cleaned", () => {
   const { api, editor, named } = makePage();
   api.mount({ html: "<p></p>" });

@@ -1,0 +1,276 @@
+#include "expansion/TypingHold.h"
+
+#include "foundation/Graphemes.h"
+#include "foundation/WithTimeout.h"
+#include "logging/Log.h"
+#include "platform/accessibility/AccessibilityReader.h"
+#include "platform/windows/FrontmostApplicationSource.h"
+
+namespace penwick {
+
+namespace {
+
+using Destination = KeyInjector::KeyDestination;
+
+bool isLineOrTab(const InputEvent& key) {
+    return key.virtualKey == VirtualKey::Return || key.virtualKey == VirtualKey::KeypadEnter ||
+           key.virtualKey == VirtualKey::Tab;
+}
+
+constexpr InputModifiers kCommandLike =
+    InputModifier::Command | InputModifier::Option | InputModifier::Control;
+
+// Line ends as the application may hold them, as "\n".
+QString withPlainLineEnds(QString text) {
+    return text.replace(QChar(u'\r'), QChar(u'\n'))
+        .replace(QChar(0x2029), QChar(u'\n'))
+        .replace(QChar(0x2028), QChar(u'\n'));
+}
+
+// The keysym that types `character`.
+quint32 keysymOf(char32_t character) {
+    if (character == U'\r' || character == U'\n')
+        return 0xff0d; // Return
+    if (character == U'\t')
+        return 0xff09; // Tab
+    // Latin-1 keysyms are the characters themselves; the rest of Unicode sits above 0x1000000.
+    if ((character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0xff))
+        return quint32(character);
+    return 0x1000000 | quint32(character);
+}
+
+} // namespace
+
+TypingHold::TypingHold(KeyInjector* injector, Scheduler& scheduler, AccessibilityReader* reader,
+                       FrontmostApplicationSource* frontmost)
+    : m_injector(injector), m_scheduler(scheduler), m_reader(reader), m_frontmost(frontmost) {}
+
+TypingHold::~TypingHold() {
+    // The keyboard is never left taken.
+    if (m_injector && m_injector->isHolding())
+        releaseInjector();
+}
+
+void TypingHold::arm(const QString& typedText, bool confirmKeyTaken) {
+    m_armed = true;
+    m_typedText = typedText;
+    m_keywordCharacters = int(graphemeCount(typedText));
+    m_confirmKeyTaken = confirmKeyTaken;
+    m_markersSeen = 0;
+    m_destination = Destination::target;
+    m_before.clear();
+    m_held.clear();
+    m_erasedBefore = false;
+    m_clicked = false;
+    m_triggerMissing = false;
+}
+
+bool TypingHold::hold() {
+    return m_armed && m_injector && m_injector->holdKeyboard();
+}
+
+bool TypingHold::isOwnMarker(const InputEvent& event) {
+    if (!m_injector)
+        return false;
+    // The hold's first marker is a grab for the injector's own window; it names the client
+    // whose requests the later markers are.
+    if (event.kind == InputEvent::Kind::KeyboardGrabRequest && event.window != 0 &&
+        event.window == m_injector->holdWindow()) {
+        m_client = event.client;
+        return true;
+    }
+    return m_client && event.client == *m_client && m_markersSeen > 0;
+}
+
+void TypingHold::applyMarker() {
+    const QList<Destination> markers = m_injector->holdMarkers();
+    if (m_markersSeen < markers.size())
+        m_destination = markers.at(m_markersSeen);
+    ++m_markersSeen;
+    if (m_destination == Destination::ended) {
+        m_armed = false;
+        m_before.clear();
+        m_held.clear();
+    }
+}
+
+bool TypingHold::observe(const InputEvent& event) {
+    if (!m_armed)
+        return false;
+    switch (event.kind) {
+    case InputEvent::Kind::KeyboardGrabRequest:
+    case InputEvent::Kind::KeyboardUngrabRequest:
+        if (isOwnMarker(event))
+            applyMarker();
+        return true;
+    case InputEvent::Kind::KeyUp:
+        return true;
+    case InputEvent::Kind::ButtonDown:
+        // The pointer is not held: a click before the erasing may have moved the caret.
+        if (!m_erasedBefore)
+            m_clicked = true;
+        return false;
+    case InputEvent::Kind::KeyDown:
+        break;
+    }
+    if (KeyTable::isModifierKeysym(event.keysym))
+        return true;
+    // The key that picked a suggestion went to the panel, before the hold began.
+    if (m_confirmKeyTaken && m_markersSeen == 0 && isLineOrTab(event)) {
+        m_confirmKeyTaken = false;
+        return true;
+    }
+    switch (m_destination) {
+    case Destination::target:
+        // After the first marker a key that reached the application stays where it landed.
+        if (m_markersSeen == 0)
+            m_before.append(event);
+        break;
+    case Destination::held:
+        m_held.append(event);
+        break;
+    case Destination::ownKeys:
+    case Destination::ended:
+        break;
+    }
+    return true;
+}
+
+Task<bool> TypingHold::waitUntil(std::function<bool()> reached) {
+    std::weak_ptr<int> life = m_life;
+    const MonoTime deadline = deadlineAfter(m_scheduler.now(), MarkerWait);
+    while (!reached()) {
+        if (m_scheduler.now() >= deadline)
+            co_return false;
+        auto pause = m_scheduler.sleep(std::chrono::milliseconds(1));
+        co_await pause;
+        if (!life.lock())
+            co_return false;
+    }
+    co_return true;
+}
+
+Task<std::optional<QString>> TypingHold::textBeforeCaret() {
+    if (!m_reader || !m_reader->isAvailable())
+        co_return std::nullopt;
+    std::optional<qint64> process;
+    if (m_frontmost) {
+        if (const auto front = m_frontmost->frontmost(); front && front->processId > 0)
+            process = front->processId;
+    }
+    auto read = [reader = m_reader, process]() { return reader->focusedElement(process); };
+    try {
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto reading = withTimeout(m_scheduler, TextReadLimitSeconds, read);
+        const std::optional<FocusedElement> element = co_await reading;
+        if (element && (!process || element->processId == *process))
+            co_return element->textBeforeCaret;
+    } catch (const TimeoutError&) {
+    }
+    co_return std::nullopt;
+}
+
+Task<std::optional<int>> TypingHold::charactersToErase() {
+    std::weak_ptr<int> life = m_life;
+    const bool marks = m_injector && m_injector->isHolding() && m_injector->holdWindow() != 0;
+    if (marks) {
+        auto begun = waitUntil([this] { return m_markersSeen > 0; });
+        co_await begun;
+    }
+    if (!life.lock())
+        co_return std::nullopt;
+    // The application's text since the keyword began: the keyword, then what the user's keys
+    // did to it before the hold.
+    if (m_clicked)
+        co_return std::nullopt;
+    QStringList userCharacters;
+    for (const InputEvent& key : std::as_const(m_before)) {
+        if (key.virtualKey == VirtualKey::Delete) {
+            // Erased into the keyword: there is no keyword left to replace.
+            if (userCharacters.isEmpty())
+                co_return std::nullopt;
+            userCharacters.removeLast();
+        } else if (key.composing) {
+            continue;
+        } else if (!key.text.isEmpty() && !(key.modifiers & kCommandLike)) {
+            userCharacters.append(key.text);
+        } else if (isLineOrTab(key) && !(key.modifiers & kCommandLike)) {
+            userCharacters.append(key.virtualKey == VirtualKey::Tab ? QStringLiteral("\t")
+                                                                    : QStringLiteral("\n"));
+        } else {
+            // A key that moves the caret or runs a command: the keyword is no longer before it.
+            co_return std::nullopt;
+        }
+    }
+    // What was erased of the user's keys must be typed again, which only a hold can do.
+    if (!userCharacters.isEmpty() && !(m_injector && m_injector->isHolding()))
+        co_return std::nullopt;
+    m_erasedBefore = true;
+    int count = m_keywordCharacters + int(graphemeCount(userCharacters.join(QString())));
+    // The application's own word, where it gives one: the keyword without its trigger just
+    // before the caret means the trigger never reached it (the rest of what was typed being
+    // there, the application has taken every key so far).
+    auto reading = textBeforeCaret();
+    const std::optional<QString> before = co_await reading;
+    if (!life.lock())
+        co_return std::nullopt;
+    if (before && !m_typedText.isEmpty()) {
+        const QString text = withPlainLineEnds(*before);
+        const QString typed = withPlainLineEnds(m_typedText) + userCharacters.join(QString());
+        const qsizetype trigger = m_typedText.at(0).isHighSurrogate() ? 2 : 1;
+        const QString rest = typed.mid(trigger);
+        if (!rest.isEmpty() && !text.endsWith(typed, Qt::CaseInsensitive) &&
+            text.endsWith(rest, Qt::CaseInsensitive)) {
+            --count;
+            m_triggerMissing = true;
+            Log::info(Log::Category::snippets,
+                      QStringLiteral("The trigger did not reach the application — erasing the "
+                                     "keyword without it"));
+        }
+    }
+    co_return count;
+}
+
+QList<TypedKey> TypingHold::typedKeys(const QList<InputEvent>& events) {
+    QList<TypedKey> keys;
+    for (const InputEvent& key : events) {
+        keys.append({key.keysym, key.modifiers & ~InputModifiers(InputModifier::Shift),
+                     bool(key.modifiers & InputModifier::Shift)});
+    }
+    return keys;
+}
+
+QString TypingHold::erasedKeyword() const {
+    if (!m_triggerMissing || m_typedText.isEmpty())
+        return m_typedText;
+    return m_typedText.mid(m_typedText.at(0).isHighSurrogate() ? 2 : 1);
+}
+
+void TypingHold::releaseInjector(const QString& typeFirst) {
+    QList<TypedKey> erased;
+    for (const char32_t c : typeFirst.toStdU32String())
+        erased.append({keysymOf(c), {}, false});
+    if (m_erasedBefore)
+        erased += typedKeys(m_before);
+    m_injector->releaseKeyboard(erased, typedKeys(m_held));
+}
+
+Task<void> TypingHold::release(QString typeFirst) {
+    std::weak_ptr<int> life = m_life;
+    if (!m_armed)
+        co_return;
+    if (m_injector && m_injector->isHolding()) {
+        releaseInjector(typeFirst);
+        if (m_injector->holdWindow() != 0) {
+            auto ended = waitUntil([this] { return !m_armed; });
+            co_await ended;
+        }
+        if (!life.lock())
+            co_return;
+    }
+    m_armed = false;
+    m_before.clear();
+    m_held.clear();
+}
+
+} // namespace penwick

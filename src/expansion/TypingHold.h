@@ -1,0 +1,106 @@
+#pragma once
+
+#include "foundation/Scheduler.h"
+#include "foundation/Task.h"
+#include "platform/input/InputObserver.h"
+#include "platform/input/KeyInjector.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace penwick {
+
+class AccessibilityReader;
+class FrontmostApplicationSource;
+
+// Keeps what the user types while an expansion runs away from the application typed in, and
+// types it there again after the expanded text, in the order it was typed; and tells how many
+// characters the expansion must erase, in the application's own terms: the keyword's, plus
+// what the user's keys added after it before the hold began (those are erased too and typed
+// again after the text), never more.
+//
+// The observed keys tell what reached the application: the injector marks in the observed
+// stream where its hold began and where its own keys are, so a key is known to have reached the
+// application, waited, or been the injector's own. Where the application describes its text
+// (AT-SPI), that text has the last word: a trigger typed through a keycode that a typing tool
+// mapped for a moment may never have reached it, and is then not erased. Main thread only; the
+// keys are kept only until the hold ends.
+class TypingHold {
+public:
+    // Longest wait for the observed stream to reach a marker of the injector.
+    static constexpr Duration MarkerWait = std::chrono::milliseconds(250);
+    // Longest wait for the application to describe the text before its caret.
+    static constexpr double TextReadLimitSeconds = 0.15;
+
+    // Without `reader` (or `frontmost`) the keys alone tell what the application holds.
+    TypingHold(KeyInjector* injector, Scheduler& scheduler, AccessibilityReader* reader = nullptr,
+               FrontmostApplicationSource* frontmost = nullptr);
+    ~TypingHold();
+    TypingHold(const TypingHold&) = delete;
+    TypingHold& operator=(const TypingHold&) = delete;
+
+    // The keyword `typedText` (trigger, keyword and terminator, as the application received
+    // them) has just reached the application: every key observed from now on belongs to the
+    // expansion. `confirmKeyTaken`: the Return or Tab that picked a suggestion went to the
+    // panel's grab, not to the application.
+    void arm(const QString& typedText, bool confirmKeyTaken);
+    // Takes the keyboard; false when it cannot (the keys then go on reaching the application).
+    bool hold();
+    bool isArmed() const { return m_armed; }
+
+    // One observed event, in the order the display server handled it. True when the event
+    // belonged to the expansion (and must not be typing for the keyword matcher).
+    bool observe(const InputEvent& event);
+
+    // The characters to erase before pasting, once the observed stream has reached the hold's
+    // beginning (bounded by MarkerWait). None when the user changed the keyword itself (erased
+    // into it, moved the caret with a key or a click): then there is nothing to replace.
+    Task<std::optional<int>> charactersToErase();
+
+    // What of the keyword the erasing took (the keyword, or it without a trigger that never
+    // reached the application).
+    QString erasedKeyword() const;
+
+    // Types `typeFirst` (the erased keyword, where the paste did not land), then what the user
+    // typed since the keyword (what was erased of it and what waited), ends the hold and gives
+    // the keyboard back; returns once the observed stream shows the end (bounded by
+    // MarkerWait). Ends the arming in every case.
+    Task<void> release(QString typeFirst = {});
+
+private:
+    bool isOwnMarker(const InputEvent& event);
+    // The text the application holds before its caret, when it says.
+    Task<std::optional<QString>> textBeforeCaret();
+    void applyMarker();
+    Task<bool> waitUntil(std::function<bool()> reached);
+    static QList<TypedKey> typedKeys(const QList<InputEvent>& events);
+    // Ends the injector's hold, typing `typeFirst`, what was erased of the user's keys and what
+    // waited.
+    void releaseInjector(const QString& typeFirst = {});
+
+    KeyInjector* m_injector;
+    Scheduler& m_scheduler;
+    AccessibilityReader* m_reader;
+    FrontmostApplicationSource* m_frontmost;
+    bool m_armed = false;
+    QString m_typedText;
+    int m_keywordCharacters = 0;
+    bool m_confirmKeyTaken = false;
+    std::optional<quint32> m_client;
+    int m_markersSeen = 0;
+    KeyInjector::KeyDestination m_destination = KeyInjector::KeyDestination::target;
+    // Key presses that reached the application before the hold's first marker, and those that
+    // waited; only while armed.
+    QList<InputEvent> m_before;
+    QList<InputEvent> m_held;
+    bool m_erasedBefore = false;
+    bool m_clicked = false;
+    bool m_triggerMissing = false;
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
+};
+
+} // namespace penwick

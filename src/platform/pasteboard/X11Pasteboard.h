@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/pasteboard/X11SelectionOwner.h"
+
+namespace penwick {
+
+// The pasteboard of an X11 session, CLIPBOARD and PRIMARY. The program's own content is served
+// by its own selection owner, which tells who fetched it, so only the paste target's fetches are
+// target deliveries; other programs' content is read through QClipboard. Main thread only.
+class X11Pasteboard final : public Pasteboard {
+    Q_OBJECT
+public:
+    // Other programs' content is read up to this many bytes in all (see itemFromMimeData).
+    static constexpr qsizetype MaxContentsBytes = 64 * 1024 * 1024;
+
+    // Connects to `display` (DISPLAY when empty).
+    explicit X11Pasteboard(const QByteArray& display = {}, QObject* parent = nullptr);
+    ~X11Pasteboard() override;
+
+    // Whether the selection owner reached the X server; without it nothing can be written.
+    bool isConnected() const { return m_owner.isConnected(); }
+
+    qint64 changeCount() const override { return m_changeCount; }
+    PasteboardItem contents() const override;
+    QStringList types() const override;
+    std::optional<QByteArray> data(const QString& type) const override;
+    void write(const PasteboardItem& item) override;
+    void clear() override;
+    bool ownsContents() const override;
+    qint64 deliveryCount() const override { return m_deliveryCount; }
+
+    void setPasteTarget(std::optional<PasteTarget> target) override;
+    qint64 targetDeliveryCount() const override { return m_targetDeliveryCount; }
+
+    bool hasPrimary() const override { return true; }
+    PasteboardItem primaryContents() const override;
+    void writePrimary(const PasteboardItem& item) override;
+    void releasePrimary() override;
+    bool ownsPrimary() const override;
+    bool primaryIsHeldBy(const PasteTarget& target) const override;
+
+private:
+    void noteChange();
+    void onTransferred(const SelectionTransfer& transfer);
+
+    X11SelectionOwner m_owner;
+    bool m_hasTarget = false;
+    qint64 m_changeCount = 0;
+    qint64 m_deliveryCount = 0;
+    qint64 m_targetDeliveryCount = 0;
+};
+
+} // namespace penwick

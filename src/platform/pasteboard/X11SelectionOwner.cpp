@@ -1,0 +1,685 @@
+#include "platform/pasteboard/X11SelectionOwner.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QStringList>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+namespace penwick {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+// A requestor that stops taking chunks of an INCR transfer for this long has given up.
+constexpr auto TransferStall = std::chrono::seconds(5);
+// How long the program's exit waits for a clipboard manager to take the clipboard over.
+constexpr auto HandoffWait = std::chrono::milliseconds(1000);
+
+template <typename T> struct FreeReply {
+    void operator()(T* reply) const { std::free(reply); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeReply<T>>;
+
+constexpr int indexOf(X11Selection selection) {
+    return selection == X11Selection::clipboard ? 0 : 1;
+}
+
+} // namespace
+
+class X11SelectionOwner::Worker {
+public:
+    Worker(X11SelectionOwner* owner, const QByteArray& display);
+    ~Worker();
+
+    bool connected() const { return m_connection != nullptr; }
+
+    // Runs `job` on the owner's thread and waits for its result; without the thread, the
+    // result's default.
+    template <typename F> auto call(F job) -> std::invoke_result_t<F> {
+        using R = std::invoke_result_t<F>;
+        auto task = std::make_shared<std::packaged_task<R()>>(std::move(job));
+        auto future = task->get_future();
+        {
+            const std::lock_guard lock(m_jobsMutex);
+            if (!m_running) {
+                if constexpr (std::is_void_v<R>)
+                    return;
+                else
+                    return R{};
+            }
+            m_jobs.push_back([task] { (*task)(); });
+        }
+        wake();
+        return future.get();
+    }
+
+    // The mirror the owner's methods read without waiting.
+    bool owns(X11Selection selection) const {
+        const std::lock_guard lock(m_mirrorMutex);
+        return m_mirror[indexOf(selection)].owned;
+    }
+    PasteboardItem content(X11Selection selection) const {
+        const std::lock_guard lock(m_mirrorMutex);
+        const Mirror& mirror = m_mirror[indexOf(selection)];
+        return mirror.owned ? mirror.item : PasteboardItem();
+    }
+
+    // On the owner's thread.
+    bool own(X11Selection selection, const PasteboardItem& item);
+    void release(X11Selection selection, bool whoeverOwnsIt);
+    void setTarget(std::optional<PasteTarget> target);
+    bool isOwnedBy(X11Selection selection, const PasteTarget& target);
+    // Asks a running clipboard manager to take the clipboard over; `done` is set once it did.
+    void handOffToManager(std::promise<void>& done);
+    void cancelHandoff() { m_handoff = nullptr; }
+
+private:
+    struct Mirror {
+        bool owned = false;
+        PasteboardItem item;
+    };
+    struct Selection {
+        xcb_atom_t atom = XCB_NONE;
+        X11Selection which = X11Selection::clipboard;
+        int reclaims = 0;
+    };
+    // One INCR transfer: the rest of `data` goes in chunks as the requestor deletes the property.
+    struct Incr {
+        xcb_window_t requestor = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        xcb_atom_t type = XCB_NONE;
+        QByteArray data;
+        qsizetype offset = 0;
+        SelectionTransfer report;
+        SteadyClock::time_point lastActivity;
+    };
+    struct Served {
+        QString mimeType;
+        QByteArray data;
+        xcb_atom_t type = XCB_NONE;
+    };
+
+    void run();
+    void wake();
+    void runJobs();
+    void drainEvents();
+    void handle(const xcb_generic_event_t* event);
+    void onRequest(const xcb_selection_request_event_t* request);
+    void onClear(const xcb_selection_clear_event_t* clear);
+    void onPropertyDeleted(xcb_window_t window, xcb_atom_t property);
+    void dropStalledTransfers();
+    void startIncr(const xcb_selection_request_event_t* request, xcb_atom_t property, Served served,
+                   SelectionTransfer report);
+    void stopWatching(xcb_window_t requestor);
+    void sendNotify(const xcb_selection_request_event_t* request, xcb_atom_t property);
+    void report(const SelectionTransfer& transfer);
+
+    Selection* selectionFor(xcb_atom_t atom);
+    bool setOwner(xcb_atom_t selection);
+    xcb_window_t ownerOf(xcb_atom_t selection);
+    bool isTargetWindow(xcb_window_t window);
+    bool isClientOf(xcb_window_t window, const PasteTarget& target, xcb_window_t leader);
+    quint32 cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+    xcb_atom_t atom(const QString& name);
+    QString nameOf(xcb_atom_t atom);
+    QList<xcb_atom_t> targetsOf(const PasteboardItem& item);
+    std::optional<Served> serve(const PasteboardItem& item, xcb_atom_t target);
+    void setMirror(X11Selection selection, bool owned, const PasteboardItem& item);
+
+    X11SelectionOwner* m_owner;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_window_t m_window = XCB_NONE;
+    quint32 m_clientMask = 0;
+    xcb_timestamp_t m_lastTime = XCB_CURRENT_TIME;
+    std::array<Selection, 2> m_selections;
+    std::deque<Incr> m_incr;
+    std::optional<PasteTarget> m_target;
+    xcb_window_t m_targetLeader = XCB_NONE;
+    QHash<QString, xcb_atom_t> m_atoms;
+    QHash<xcb_atom_t, QString> m_names;
+    std::promise<void>* m_handoff = nullptr;
+
+    xcb_atom_t m_targetsAtom = XCB_NONE, m_timestampAtom = XCB_NONE, m_incrAtom = XCB_NONE,
+               m_utf8Atom = XCB_NONE, m_textAtom = XCB_NONE, m_plainUtf8Atom = XCB_NONE,
+               m_plainAtom = XCB_NONE, m_leaderAtom = XCB_NONE, m_pidAtom = XCB_NONE,
+               m_managerAtom = XCB_NONE, m_saveTargetsAtom = XCB_NONE;
+
+    mutable std::mutex m_mirrorMutex;
+    std::array<Mirror, 2> m_mirror;
+
+    std::mutex m_jobsMutex;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_running = false;
+    std::atomic<bool> m_stop = false;
+    int m_wake = -1;
+    std::thread m_thread;
+};
+
+X11SelectionOwner::Worker::Worker(X11SelectionOwner* owner, const QByteArray& display)
+    : m_owner(owner) {
+    int screenNumber = 0;
+    xcb_connection_t* connection =
+        xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem <= 0) {
+        xcb_disconnect(connection);
+        return;
+    }
+    m_connection = connection;
+    m_root = screens.data->root;
+    // Every client's ids share the bits outside the resource mask: the client's part.
+    m_clientMask = ~setup->resource_id_mask;
+
+    m_window = xcb_generate_id(m_connection);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    const QByteArray title = "Penwick clipboard";
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, title.size(), title.constData());
+    const char wmClass[] = "penwick\0Penwick";
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS,
+                        XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+
+    m_targetsAtom = atom(QStringLiteral("TARGETS"));
+    m_timestampAtom = atom(QStringLiteral("TIMESTAMP"));
+    m_incrAtom = atom(QStringLiteral("INCR"));
+    m_utf8Atom = atom(QStringLiteral("UTF8_STRING"));
+    m_textAtom = atom(QStringLiteral("TEXT"));
+    m_plainUtf8Atom = atom(QStringLiteral("text/plain;charset=utf-8"));
+    m_plainAtom = atom(PasteboardType::Plain);
+    m_leaderAtom = atom(QStringLiteral("WM_CLIENT_LEADER"));
+    m_pidAtom = atom(QStringLiteral("_NET_WM_PID"));
+    m_managerAtom = atom(QStringLiteral("CLIPBOARD_MANAGER"));
+    m_saveTargetsAtom = atom(QStringLiteral("SAVE_TARGETS"));
+    const uint32_t pid = uint32_t(::getpid());
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_pidAtom, XCB_ATOM_CARDINAL,
+                        32, 1, &pid);
+    m_selections[0] = {atom(QStringLiteral("CLIPBOARD")), X11Selection::clipboard};
+    m_selections[1] = {XCB_ATOM_PRIMARY, X11Selection::primary};
+    xcb_flush(m_connection);
+
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_running = true;
+    m_thread = std::thread([this] { run(); });
+}
+
+X11SelectionOwner::Worker::~Worker() {
+    if (m_thread.joinable()) {
+        m_stop = true;
+        wake();
+        m_thread.join();
+    }
+    if (m_wake >= 0)
+        ::close(m_wake);
+    if (m_connection) {
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        xcb_disconnect(m_connection);
+    }
+}
+
+void X11SelectionOwner::Worker::wake() {
+    const uint64_t one = 1;
+    if (m_wake >= 0) [[maybe_unused]]
+        auto written = ::write(m_wake, &one, sizeof one);
+}
+
+void X11SelectionOwner::Worker::run() {
+    const int fd = xcb_get_file_descriptor(m_connection);
+    while (!m_stop) {
+        runJobs();
+        drainEvents();
+        dropStalledTransfers();
+        xcb_flush(m_connection);
+        if (xcb_connection_has_error(m_connection))
+            break;
+        std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {m_wake, POLLIN, 0}}};
+        ::poll(fds.data(), fds.size(), 1000);
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] auto read = ::read(m_wake, &count, sizeof count);
+        }
+    }
+    // Jobs that came too late still run, against a connection that answers nothing.
+    {
+        const std::lock_guard lock(m_jobsMutex);
+        m_running = false;
+    }
+    runJobs();
+}
+
+void X11SelectionOwner::Worker::runJobs() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            const std::lock_guard lock(m_jobsMutex);
+            if (m_jobs.empty())
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+        xcb_flush(m_connection);
+    }
+}
+
+void X11SelectionOwner::Worker::drainEvents() {
+    // Events read while a handler waited for a reply are queued and come out here too.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        handle(event);
+        std::free(event);
+    }
+}
+
+void X11SelectionOwner::Worker::handle(const xcb_generic_event_t* event) {
+    switch (event->response_type & ~0x80) {
+    case XCB_SELECTION_REQUEST:
+        onRequest(reinterpret_cast<const xcb_selection_request_event_t*>(event));
+        break;
+    case XCB_SELECTION_CLEAR:
+        onClear(reinterpret_cast<const xcb_selection_clear_event_t*>(event));
+        break;
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        m_lastTime = notify->time;
+        if (notify->state == XCB_PROPERTY_DELETE)
+            onPropertyDeleted(notify->window, notify->atom);
+        break;
+    }
+    case XCB_SELECTION_NOTIFY: {
+        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+        if (notify->selection == m_managerAtom && m_handoff) {
+            m_handoff->set_value();
+            m_handoff = nullptr;
+        }
+        break;
+    }
+    default:
+        break; // errors of requests to requestors that went away, among others
+    }
+}
+
+X11SelectionOwner::Worker::Selection* X11SelectionOwner::Worker::selectionFor(xcb_atom_t atom) {
+    for (Selection& selection : m_selections) {
+        if (selection.atom == atom)
+            return &selection;
+    }
+    return nullptr;
+}
+
+void X11SelectionOwner::Worker::setMirror(X11Selection selection, bool owned,
+                                          const PasteboardItem& item) {
+    const std::lock_guard lock(m_mirrorMutex);
+    m_mirror[indexOf(selection)] = {owned, owned ? item : PasteboardItem()};
+}
+
+xcb_window_t X11SelectionOwner::Worker::ownerOf(xcb_atom_t selection) {
+    const Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, selection), nullptr));
+    return reply ? reply->owner : XCB_NONE;
+}
+
+bool X11SelectionOwner::Worker::setOwner(xcb_atom_t selection) {
+    // The current time, not an event's: taking a selection back must beat the time at which a
+    // manager took it.
+    xcb_set_selection_owner(m_connection, m_window, selection, XCB_CURRENT_TIME);
+    return ownerOf(selection) == m_window;
+}
+
+bool X11SelectionOwner::Worker::own(X11Selection which, const PasteboardItem& item) {
+    Selection& selection = m_selections[indexOf(which)];
+    // The content is in place before the server sends anyone here.
+    setMirror(which, true, item);
+    selection.reclaims = 0;
+    if (setOwner(selection.atom))
+        return true;
+    setMirror(which, false, {});
+    return false;
+}
+
+void X11SelectionOwner::Worker::release(X11Selection which, bool whoeverOwnsIt) {
+    const Selection& selection = m_selections[indexOf(which)];
+    const bool owned = owns(which);
+    setMirror(which, false, {});
+    if (whoeverOwnsIt || (owned && ownerOf(selection.atom) == m_window))
+        xcb_set_selection_owner(m_connection, XCB_NONE, selection.atom, XCB_CURRENT_TIME);
+}
+
+quint32 X11SelectionOwner::Worker::cardinal(xcb_window_t window, xcb_atom_t property,
+                                            xcb_atom_t type) {
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+}
+
+void X11SelectionOwner::Worker::setTarget(std::optional<PasteTarget> target) {
+    m_target = target;
+    m_targetLeader = XCB_NONE;
+    if (!target || !target->windowId)
+        return;
+    m_targetLeader = cardinal(target->windowId, m_leaderAtom, XCB_ATOM_WINDOW);
+    if (!m_target->processId)
+        m_target->processId = cardinal(target->windowId, m_pidAtom, XCB_ATOM_CARDINAL);
+}
+
+bool X11SelectionOwner::Worker::isClientOf(xcb_window_t window, const PasteTarget& target,
+                                           xcb_window_t leader) {
+    if (!window)
+        return false;
+    if (target.windowId && (window & m_clientMask) == (target.windowId & m_clientMask))
+        return true;
+    if (leader && cardinal(window, m_leaderAtom, XCB_ATOM_WINDOW) == leader)
+        return true;
+    return target.processId > 0 &&
+           qint64(cardinal(window, m_pidAtom, XCB_ATOM_CARDINAL)) == target.processId;
+}
+
+bool X11SelectionOwner::Worker::isTargetWindow(xcb_window_t window) {
+    return m_target && isClientOf(window, *m_target, m_targetLeader);
+}
+
+bool X11SelectionOwner::Worker::isOwnedBy(X11Selection which, const PasteTarget& target) {
+    const xcb_window_t owner = ownerOf(m_selections[indexOf(which)].atom);
+    const xcb_window_t leader =
+        target.windowId ? cardinal(target.windowId, m_leaderAtom, XCB_ATOM_WINDOW) : XCB_NONE;
+    return owner != XCB_NONE && owner != m_window && isClientOf(owner, target, leader);
+}
+
+xcb_atom_t X11SelectionOwner::Worker::atom(const QString& name) {
+    if (const auto it = m_atoms.constFind(name); it != m_atoms.cend())
+        return *it;
+    const QByteArray bytes = name.toUtf8();
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, bytes.size(), bytes.constData()), nullptr));
+    const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+    if (value != XCB_NONE) {
+        m_atoms.insert(name, value);
+        m_names.insert(value, name);
+    }
+    return value;
+}
+
+QString X11SelectionOwner::Worker::nameOf(xcb_atom_t value) {
+    if (const auto it = m_names.constFind(value); it != m_names.cend())
+        return *it;
+    const Reply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, value), nullptr));
+    if (!reply)
+        return {};
+    const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.get()),
+                                           xcb_get_atom_name_name_length(reply.get()));
+    m_names.insert(value, name);
+    m_atoms.insert(name, value);
+    return name;
+}
+
+QList<xcb_atom_t> X11SelectionOwner::Worker::targetsOf(const PasteboardItem& item) {
+    QList<xcb_atom_t> targets{m_targetsAtom, m_timestampAtom};
+    for (const QString& type : item.types()) {
+        if (type == PasteboardType::Plain)
+            targets << m_utf8Atom << m_plainUtf8Atom << m_plainAtom << XCB_ATOM_STRING
+                    << m_textAtom;
+        else if (const xcb_atom_t value = atom(type))
+            targets << value;
+    }
+    return targets;
+}
+
+std::optional<X11SelectionOwner::Worker::Served>
+X11SelectionOwner::Worker::serve(const PasteboardItem& item, xcb_atom_t target) {
+    // The names text goes by on X11 all take the plain flavour, which holds UTF-8; STRING is
+    // Latin-1 by definition.
+    if (target == m_utf8Atom || target == m_textAtom || target == m_plainUtf8Atom ||
+        target == m_plainAtom || target == XCB_ATOM_STRING) {
+        const auto plain = item.data(PasteboardType::Plain);
+        if (!plain)
+            return std::nullopt;
+        if (target == XCB_ATOM_STRING)
+            return Served{PasteboardType::Plain, QString::fromUtf8(*plain).toLatin1(),
+                          XCB_ATOM_STRING};
+        return Served{PasteboardType::Plain, *plain, target == m_textAtom ? m_utf8Atom : target};
+    }
+    const QString name = nameOf(target);
+    if (name.isEmpty())
+        return std::nullopt;
+    if (const auto bytes = item.data(name))
+        return Served{name, *bytes, target};
+    return std::nullopt;
+}
+
+void X11SelectionOwner::Worker::sendNotify(const xcb_selection_request_event_t* request,
+                                           xcb_atom_t property) {
+    // SendEvent copies 32 bytes, more than the notify structure holds.
+    std::array<char, 32> buffer{};
+    auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(buffer.data());
+    notify->response_type = XCB_SELECTION_NOTIFY;
+    notify->time = request->time;
+    notify->requestor = request->requestor;
+    notify->selection = request->selection;
+    notify->target = request->target;
+    notify->property = property;
+    xcb_send_event(m_connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, buffer.data());
+}
+
+void X11SelectionOwner::Worker::report(const SelectionTransfer& transfer) {
+    X11SelectionOwner* owner = m_owner;
+    // Queued to the owner's thread; dropped there once the owner is gone.
+    QMetaObject::invokeMethod(
+        owner, [owner, transfer] { emit owner->transferred(transfer); }, Qt::QueuedConnection);
+}
+
+void X11SelectionOwner::Worker::onRequest(const xcb_selection_request_event_t* request) {
+    if (request->time != XCB_CURRENT_TIME)
+        m_lastTime = request->time;
+    Selection* selection = selectionFor(request->selection);
+    // An obsolete requestor names no property: the target's name stands in.
+    const xcb_atom_t property = request->property == XCB_NONE ? request->target : request->property;
+    const PasteboardItem item = selection ? content(selection->which) : PasteboardItem();
+    if (!selection || request->owner != m_window || !owns(selection->which)) {
+        sendNotify(request, XCB_NONE);
+        return;
+    }
+    if (request->target == m_targetsAtom) {
+        const QList<xcb_atom_t> targets = targetsOf(item);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                            XCB_ATOM_ATOM, 32, uint32_t(targets.size()), targets.constData());
+        sendNotify(request, property);
+        return;
+    }
+    if (request->target == m_timestampAtom) {
+        const uint32_t time = m_lastTime;
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                            XCB_ATOM_INTEGER, 32, 1, &time);
+        sendNotify(request, property);
+        return;
+    }
+    auto served = serve(item, request->target);
+    if (!served) {
+        sendNotify(request, XCB_NONE);
+        return;
+    }
+    SelectionTransfer transfer{selection->which, served->mimeType, request->requestor,
+                               isTargetWindow(request->requestor), served->data.size()};
+    if (served->data.size() > IncrThreshold) {
+        startIncr(request, property, std::move(*served), transfer);
+        return;
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                        served->type, 8, uint32_t(served->data.size()), served->data.constData());
+    sendNotify(request, property);
+    report(transfer);
+}
+
+void X11SelectionOwner::Worker::startIncr(const xcb_selection_request_event_t* request,
+                                          xcb_atom_t property, Served served,
+                                          SelectionTransfer report) {
+    // The requestor's deletions of the property ask for each next chunk.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, request->requestor, XCB_CW_EVENT_MASK, &mask);
+    const uint32_t size = uint32_t(served.data.size());
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                        m_incrAtom, 32, 1, &size);
+    sendNotify(request, property);
+    m_incr.push_back({request->requestor, property, served.type, std::move(served.data), 0,
+                      std::move(report), SteadyClock::now()});
+}
+
+void X11SelectionOwner::Worker::onPropertyDeleted(xcb_window_t window, xcb_atom_t property) {
+    for (auto it = m_incr.begin(); it != m_incr.end(); ++it) {
+        if (it->requestor != window || it->property != property)
+            continue;
+        const qsizetype length = std::min(IncrChunk, it->data.size() - it->offset);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, property, it->type, 8,
+                            uint32_t(length), it->data.constData() + it->offset);
+        it->offset += length;
+        it->lastActivity = SteadyClock::now();
+        if (length == 0) {
+            // The empty chunk ends the transfer.
+            const SelectionTransfer done = it->report;
+            m_incr.erase(it);
+            stopWatching(window);
+            report(done);
+        }
+        return;
+    }
+}
+
+void X11SelectionOwner::Worker::stopWatching(xcb_window_t requestor) {
+    for (const Incr& transfer : m_incr) {
+        if (transfer.requestor == requestor)
+            return;
+    }
+    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(m_connection, requestor, XCB_CW_EVENT_MASK, &none);
+}
+
+void X11SelectionOwner::Worker::dropStalledTransfers() {
+    const auto now = SteadyClock::now();
+    for (auto it = m_incr.begin(); it != m_incr.end();) {
+        if (now - it->lastActivity < TransferStall) {
+            ++it;
+            continue;
+        }
+        const xcb_window_t requestor = it->requestor;
+        it = m_incr.erase(it);
+        stopWatching(requestor);
+    }
+}
+
+void X11SelectionOwner::Worker::onClear(const xcb_selection_clear_event_t* clear) {
+    Selection* selection = selectionFor(clear->selection);
+    if (!selection || !owns(selection->which))
+        return;
+    // During a paste a manager that took the selection over must not hand the target its copy
+    // (or an older one); the target taking it itself (the user selecting there) wins.
+    if (m_target && selection->reclaims < MaxReclaims &&
+        !isTargetWindow(ownerOf(selection->atom))) {
+        ++selection->reclaims;
+        if (setOwner(selection->atom))
+            return;
+    }
+    setMirror(selection->which, false, {});
+    X11SelectionOwner* owner = m_owner;
+    const X11Selection which = selection->which;
+    QMetaObject::invokeMethod(
+        owner, [owner, which] { emit owner->lost(which); }, Qt::QueuedConnection);
+}
+
+void X11SelectionOwner::Worker::handOffToManager(std::promise<void>& done) {
+    if (!owns(X11Selection::clipboard) || ownerOf(m_managerAtom) == XCB_NONE) {
+        done.set_value();
+        return;
+    }
+    // The manager fetches every flavour from this window, then answers.
+    m_handoff = &done;
+    xcb_convert_selection(m_connection, m_window, m_managerAtom, m_saveTargetsAtom, XCB_NONE,
+                          XCB_CURRENT_TIME);
+}
+
+X11SelectionOwner::X11SelectionOwner(const QByteArray& display, QObject* parent)
+    : QObject(parent), m_worker(std::make_unique<Worker>(this, display)) {
+    qRegisterMetaType<SelectionTransfer>();
+}
+
+X11SelectionOwner::~X11SelectionOwner() {
+    if (m_worker->connected()) {
+        // What the user has on the clipboard outlives the program where a manager takes it.
+        std::promise<void> handedOver;
+        auto answered = handedOver.get_future();
+        m_worker->call([this, &handedOver] { m_worker->handOffToManager(handedOver); });
+        answered.wait_for(HandoffWait);
+        // An answer that comes after the wait finds nothing to set.
+        m_worker->call([this] { m_worker->cancelHandoff(); });
+    }
+    m_worker.reset();
+}
+
+bool X11SelectionOwner::isConnected() const {
+    return m_worker->connected();
+}
+
+bool X11SelectionOwner::own(X11Selection selection, const PasteboardItem& item) {
+    if (!isConnected())
+        return false;
+    return m_worker->call([this, selection, item] { return m_worker->own(selection, item); });
+}
+
+void X11SelectionOwner::release(X11Selection selection) {
+    if (isConnected())
+        m_worker->call([this, selection] { m_worker->release(selection, false); });
+}
+
+void X11SelectionOwner::clear(X11Selection selection) {
+    if (isConnected())
+        m_worker->call([this, selection] { m_worker->release(selection, true); });
+}
+
+bool X11SelectionOwner::owns(X11Selection selection) const {
+    return m_worker->owns(selection);
+}
+
+PasteboardItem X11SelectionOwner::content(X11Selection selection) const {
+    return m_worker->content(selection);
+}
+
+void X11SelectionOwner::setTarget(std::optional<PasteTarget> target) {
+    if (isConnected())
+        m_worker->call([this, target] { m_worker->setTarget(target); });
+}
+
+bool X11SelectionOwner::isOwnedBy(X11Selection selection, const PasteTarget& target) const {
+    if (!isConnected())
+        return false;
+    return m_worker->call(
+        [this, selection, target] { return m_worker->isOwnedBy(selection, target); });
+}
+
+} // namespace penwick

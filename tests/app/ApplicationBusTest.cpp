@@ -1,0 +1,112 @@
+// The freedesktop Application interface on a private session bus: what a desktop or a later
+// start asks of the running Penwick arrives as its request, and a hand-over reaches only the
+// process the data folder's lock names.
+
+#include "app/ApplicationBus.h"
+
+#include "support/LogCapture.h"
+#include "support/X11TestUtil.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace penwick;
+
+namespace {
+
+class ApplicationBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        ASSERT_TRUE(bus.publish());
+    }
+    // A later start's hand-over, from a thread and connection of its own.
+    bool handOverFromElsewhere(const QString& name, qint64 pid, const LaunchRequest& request) {
+        std::atomic<int> answered{-1};
+        std::thread later([&] {
+            QDBusConnection connection =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("later"));
+            answered = ApplicationBus::handOver(connection, name, pid, request) ==
+                               ApplicationBus::HandOver::taken
+                           ? 1
+                           : 0;
+            QDBusConnection::disconnectFromBus(QStringLiteral("later"));
+        });
+        EXPECT_TRUE(test::waitUntil([&] { return answered != -1; }));
+        later.join();
+        return answered == 1;
+    }
+
+    test::LogCapture log;
+    ApplicationBus bus{QDBusConnection::sessionBus()};
+    QSignalSpy requested{&bus, &ApplicationBus::requested};
+};
+
+TEST_F(ApplicationBusTest, ALaterStartsCommandsAndLinksArriveAsItsRequest) {
+    const qint64 self = QCoreApplication::applicationPid();
+    struct Case {
+        QStringList arguments;
+        LaunchRequest expected;
+    };
+    const Case cases[] = {
+        {{"--toggle-helper"}, {{LaunchRequest::Action::toggleHelper}, {}}},
+        {{"--close-helper", "--show-window"},
+         {{LaunchRequest::Action::closeHelper}, {}}},    // one call each, in order
+        {{}, {{LaunchRequest::Action::showWindow}, {}}}, // Activate
+        {{"penwick://invite?org=o"}, {{}, {QUrl("penwick://invite?org=o")}}}, // Open
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        requested.clear();
+        ASSERT_TRUE(
+            handOverFromElsewhere(bus.uniqueName(), self, LaunchRequest::parse(c.arguments)));
+        ASSERT_TRUE(test::waitUntil([&] { return !requested.isEmpty(); }));
+        EXPECT_EQ(requested.front().front().value<LaunchRequest>(), c.expected);
+    }
+}
+
+// A name written by a Penwick of another session may be anyone's on this bus now.
+TEST_F(ApplicationBusTest, AHandOverReachesOnlyTheProcessTheLockNames) {
+    EXPECT_FALSE(handOverFromElsewhere(bus.uniqueName(), QCoreApplication::applicationPid() + 1,
+                                       LaunchRequest::parse({"--toggle-helper"})));
+    EXPECT_FALSE(
+        handOverFromElsewhere(QStringLiteral(":1.999999"), QCoreApplication::applicationPid(), {}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(requested.isEmpty());
+}
+
+// A desktop's own shortcut reaches the well-known name with the interface's ActivateAction;
+// an action Penwick does not have is refused in the log and does nothing.
+TEST_F(ApplicationBusTest, TheWellKnownNameTakesTheInterfacesActions) {
+    EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        ApplicationBus::kServiceName));
+    std::atomic<int> replies{0};
+    std::thread desktop([&] {
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop"));
+        for (const QString& action : {QStringLiteral("quit"), QStringLiteral("open-helper")}) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                ApplicationBus::kServiceName, ApplicationBus::kObjectPath,
+                ApplicationBus::kInterface, QStringLiteral("ActivateAction"));
+            call << action << QVariantList() << QVariantMap();
+            if (connection.call(call).type() == QDBusMessage::ReplyMessage)
+                ++replies;
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return replies == 2; }));
+    desktop.join();
+    ASSERT_EQ(requested.size(), 1);
+    EXPECT_EQ(requested.front().front().value<LaunchRequest>().actions,
+              QList<LaunchRequest::Action>{LaunchRequest::Action::openHelper});
+    EXPECT_TRUE(log.contains("Unknown application action asked over the bus {action=quit}"));
+}
+
+} // namespace

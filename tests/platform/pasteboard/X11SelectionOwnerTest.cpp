@@ -1,0 +1,137 @@
+// The program's own selection owner on a real X server, with other programs (text field helpers,
+// separate X clients) fetching and taking its selections: only the paste target's fetches count,
+// large content goes by INCR, and a selection taken during a paste is taken back.
+#include "platform/pasteboard/X11Pasteboard.h"
+
+#include "support/CrossAppTestUtil.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace penwick;
+using test::OtherApplication;
+using test::waitUntil;
+
+namespace {
+
+PasteboardItem textItem(const QString& text) {
+    PasteboardItem item;
+    item.setString(text);
+    item.set(PasteboardType::Html, "<b>" + text.toUtf8() + "</b>");
+    return item;
+}
+
+PasteTarget targetOf(OtherApplication& program) {
+    return {quint32(program.windowId()), program.processId()};
+}
+
+class X11SelectionOwnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pasteboard.isConnected()); }
+
+    X11Pasteboard pasteboard;
+    OtherApplication target{PENWICK_TEXT_FIELD_HELPER, {"--line"}};
+    OtherApplication manager{PENWICK_TEXT_FIELD_HELPER, {"--line"}};
+};
+
+TEST_F(X11SelectionOwnerTest, OnlyTheTargetsFetchesAreTargetDeliveries) {
+    pasteboard.setPasteTarget(targetOf(target));
+    pasteboard.write(textItem("for the target"));
+    EXPECT_EQ(pasteboard.contents(), textItem("for the target")) << "our own read asks nobody";
+
+    // The manager fetches first: served in full, but not the target's.
+    EXPECT_EQ(manager.ask("clipboard").section('|', 1), "for the target");
+    ASSERT_TRUE(waitUntil([&] { return pasteboard.deliveryCount() >= 1; }));
+    EXPECT_EQ(pasteboard.targetDeliveryCount(), 0);
+    const QString formats = manager.ask("clipboard").section('|', 0, 0);
+    EXPECT_TRUE(formats.contains("text/html")) << formats.toStdString();
+
+    QSignalSpy targetFetches(&pasteboard, &Pasteboard::targetDelivered);
+    EXPECT_EQ(target.ask("clipboard").section('|', 1), "for the target");
+    ASSERT_TRUE(waitUntil([&] { return !targetFetches.isEmpty(); }));
+    EXPECT_EQ(targetFetches.first().first().toString(), PasteboardType::Plain);
+    EXPECT_GE(pasteboard.targetDeliveryCount(), 1);
+
+    // Without a target every fetch counts, as where requestors cannot be told apart.
+    pasteboard.setPasteTarget(std::nullopt);
+    const qint64 before = pasteboard.targetDeliveryCount();
+    manager.ask("clipboard");
+    ASSERT_TRUE(waitUntil([&] { return pasteboard.targetDeliveryCount() > before; }));
+}
+
+TEST_F(X11SelectionOwnerTest, LargeContentGoesWholeByIncr) {
+    QString large;
+    for (int i = 0; large.size() < 3 * X11SelectionOwner::IncrThreshold; ++i)
+        large += QString("word %1 of a long paste ").arg(i);
+    pasteboard.setPasteTarget(targetOf(target));
+    PasteboardItem item;
+    item.setString(large);
+    pasteboard.write(item);
+    QSignalSpy targetFetches(&pasteboard, &Pasteboard::targetDelivered);
+    const QString fetched = target.ask("clipboard").section('|', 1);
+    EXPECT_EQ(fetched.size(), large.size());
+    EXPECT_TRUE(fetched == large.left(fetched.size())) << "arrived in order";
+    // Counted once its last chunk went.
+    ASSERT_TRUE(waitUntil([&] { return !targetFetches.isEmpty(); }));
+}
+
+TEST_F(X11SelectionOwnerTest, ASelectionTakenDuringAPasteIsTakenBackAndLostAfterwards) {
+    pasteboard.setPasteTarget(targetOf(target));
+    pasteboard.write(textItem("snippet"));
+    QSignalSpy changed(&pasteboard, &Pasteboard::changed);
+    // A manager reads the new content and re-owns the clipboard with it (or anything else): the
+    // target must still paste the snippet. (The read also gives the manager a server time later
+    // than our ownership; a stale time would not take the selection at all.)
+    EXPECT_EQ(manager.ask("clipboard").section('|', 1), "snippet");
+    ASSERT_EQ(manager.ask("copy stale"), "ok");
+    // Taken back: once the manager has heard it lost the clipboard, it reads ours again.
+    ASSERT_TRUE(waitUntil([&] { return manager.ask("clipboard").section('|', 1) == "snippet"; }));
+    EXPECT_TRUE(changed.isEmpty()) << "for the program nothing changed";
+    EXPECT_EQ(target.ask("clipboard").section('|', 1), "snippet");
+    EXPECT_TRUE(pasteboard.ownsContents()) << "taken back";
+
+    // The target taking the clipboard itself (the user copying there) wins.
+    ASSERT_EQ(target.ask("copy the user's own"), "ok");
+    ASSERT_TRUE(waitUntil([&] { return !pasteboard.ownsContents(); }));
+    EXPECT_EQ(target.ask("clipboard").section('|', 1), "the user's own") << "and kept";
+
+    // With no paste running, another program's copy wins.
+    pasteboard.setPasteTarget(std::nullopt);
+    pasteboard.write(textItem("restored"));
+    EXPECT_EQ(manager.ask("clipboard").section('|', 1), "restored");
+    // The helper copies with the time of the last event it saw, which the server refuses while
+    // it is older than our ownership; it tries again, as a user would.
+    ASSERT_TRUE(waitUntil([&] {
+        return manager.ask("copy newer") == "ok" &&
+               waitUntil([&] { return !pasteboard.ownsContents(); }, 200);
+    }));
+    // Between two Qt programs a read with a stale time is refused too: asked until it is not.
+    EXPECT_TRUE(waitUntil([&] { return target.ask("clipboard").section('|', 1) == "newer"; }));
+}
+
+TEST_F(X11SelectionOwnerTest, PrimaryIsServedAndItsHolderKnown) {
+    pasteboard.writePrimary(textItem("for Shift+Insert"));
+    EXPECT_TRUE(pasteboard.ownsPrimary());
+    EXPECT_EQ(target.ask("primary"), "primary for Shift+Insert");
+    EXPECT_FALSE(pasteboard.primaryIsHeldBy(targetOf(target))) << "ours, not the target's";
+
+    // The target selects text: PRIMARY is its, and so is its content.
+    ASSERT_TRUE(waitUntil([&] {
+        return target.ask("copyprimary selected") == "ok" &&
+               waitUntil([&] { return pasteboard.primaryIsHeldBy(targetOf(target)); }, 200);
+    }));
+    EXPECT_FALSE(pasteboard.ownsPrimary());
+    EXPECT_FALSE(pasteboard.primaryIsHeldBy(targetOf(manager)));
+    // Read as Qt reads it, with this program's last event time, which the helper refuses while it
+    // is older than its selection; asked again once time has moved on.
+    EXPECT_TRUE(
+        waitUntil([&] { return pasteboard.primaryContents().string() == QString("selected"); }));
+
+    pasteboard.writePrimary(textItem("ours again"));
+    pasteboard.releasePrimary();
+    EXPECT_FALSE(pasteboard.ownsPrimary());
+    EXPECT_EQ(target.ask("primary"), "primary ");
+}
+
+} // namespace
