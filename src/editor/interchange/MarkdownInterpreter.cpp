@@ -299,7 +299,7 @@ private:
     }
 
     // What the line holds since it began (at its start or a line break), for telling the
-    // escapes Markdown writes at a line's start ("\\# not a heading", "1\\. not an item").
+    // escapes Markdown writes at a line's start ("\# not a heading", "1\. not an item").
     enum class LineSoFar { blank, digits, other };
 
     void noteLineStart(qsizetype from, qsizetype to) {
@@ -318,7 +318,7 @@ private:
 
     // Whether the backslash at `at` keeps Markdown syntax as text, as Markdown writers escape
     // it: a backslash before a character that would start a span anywhere, or a block at the
-    // start of a line. Any other backslash before punctuation ("\\d+\\.\\d+", "\\\"") says nothing
+    // start of a line. Any other backslash before punctuation ("\d+\.\d+", "\"") says nothing
     // about the text being Markdown.
     bool escapeIsMarkdown(qsizetype at) const {
         const QChar escaped = m_line[at + 1];

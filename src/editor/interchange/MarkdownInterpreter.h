@@ -19,8 +19,8 @@ namespace penwick::MarkdownInterpreter {
 // separates blocks, a line ending in two spaces breaks without ending its paragraph, and a
 // fence counts only when a closing fence follows (text never vanishes into a fence nothing
 // closes). A backslash before ASCII punctuation outside code is an escape, as in CommonMark;
-// the escapes Markdown writers use to keep syntax as text ("\\# x", "1\\. x", "\\*x\\*") make a
-// paste Markdown, others ("\\d+\\.\\d+") do not. Every run starts from the editor's default
+// the escapes Markdown writers use to keep syntax as text ("\# x", "1\. x", "\*x\*") make a
+// paste Markdown, others ("\d+\.\d+") do not. Every run starts from the editor's default
 // typing attributes.
 //
 // Stateless and safe to call from any thread. Never throws.
