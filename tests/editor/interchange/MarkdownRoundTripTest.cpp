@@ -85,25 +85,30 @@ void PrintTo(const Document& document, std::ostream* out) {
     *out << document.name;
 }
 
-class MarkdownCopy : public testing::TestWithParam<Document> {};
-
-TEST_P(MarkdownCopy, ReadsBackToTheSameDocument) {
-    const AttributedText original = GetParam().build();
+// Copies `original` as Markdown and reads the copy back through the program's own reader (text
+// that does not read as Markdown is pasted as it is) and, with `commonMark`, through cmark.
+void expectReadsBack(const AttributedText& original, bool commonMark = true) {
     const QString markdown =
         MarkdownSerializer::serialize(original, DocumentAnnotations::extract(original));
     SCOPED_TRACE(markdown.toStdString());
     const QStringList expected = structure(original);
 
     const auto own = MarkdownInterpreter::interpret(markdown);
-    ASSERT_TRUE(own);
-    EXPECT_EQ(structure(*own), expected) << "through the program's own reader";
+    EXPECT_EQ(structure(own.value_or(AttributedText(markdown))), expected)
+        << "through the program's own reader";
 
-    if (!GetParam().commonMark)
+    if (!commonMark)
         return;
     const QString html = commonMarkHtml(markdown);
     const auto common = withoutPasteMarker(HTMLTreeConverter::convert(html));
     ASSERT_TRUE(common) << html.toStdString();
     EXPECT_EQ(structure(*common), expected) << "through cmark:\n" << html.toStdString();
+}
+
+class MarkdownCopy : public testing::TestWithParam<Document> {};
+
+TEST_P(MarkdownCopy, ReadsBackToTheSameDocument) {
+    expectReadsBack(GetParam().build(), GetParam().commonMark);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,21 +258,8 @@ TEST_P(MarkdownCopyOfSyntax, ReadsBackAsTheSameText) {
         // not write.
         if (GetParam().styled && words.front().isDigit() && words.contains(u". "))
             continue;
-        const AttributedText original = GetParam().block(words);
-        const QString markdown =
-            MarkdownSerializer::serialize(original, DocumentAnnotations::extract(original));
-        SCOPED_TRACE(words.toStdString() + "  as  " + markdown.toStdString());
-        const QStringList expected = structure(original);
-
-        // Text that does not read as Markdown is pasted as it is.
-        const auto own = MarkdownInterpreter::interpret(markdown);
-        EXPECT_EQ(structure(own.value_or(AttributedText(markdown))), expected)
-            << "through the program's own reader";
-
-        const QString html = commonMarkHtml(markdown);
-        const auto common = withoutPasteMarker(HTMLTreeConverter::convert(html));
-        ASSERT_TRUE(common) << html.toStdString();
-        EXPECT_EQ(structure(*common), expected) << "through cmark:\n" << html.toStdString();
+        SCOPED_TRACE(words.toStdString());
+        expectReadsBack(GetParam().block(words));
     }
 }
 
