@@ -46,6 +46,10 @@
 #include "ui/tools/ToolLayers.h"
 #include "updater/UpdaterManager.h"
 #include "voice/dictation/DictationAssembly.h"
+#include "webeditor/core/WebEditorHost.h"
+#include "webeditor/core/WebEditorLifecycle.h"
+#include "webeditor/view/WebEditorAssembly.h"
+#include "webeditor/view/WebEngineLoader.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +91,15 @@ Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedNam
     co_return dialog.selectedFiles().constFirst();
 }
 
+// How long the web editor's engine outlives the main window: a few minutes, unless the power-user
+// setting PENWICK_WEB_ENGINE_RELEASE_SECONDS says otherwise.
+Duration webEngineReleaseDelay(const QProcessEnvironment& environment) {
+    bool ok = false;
+    const double value =
+        environment.value(QStringLiteral("PENWICK_WEB_ENGINE_RELEASE_SECONDS")).toDouble(&ok);
+    return ok && value >= 0 ? seconds(value) : WebEditorLifecycle::DefaultReleaseDelay;
+}
+
 } // namespace
 
 AppShell::AppShell(AppServices& services, QObject* parent)
@@ -97,6 +110,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
       m_notices(std::make_unique<ShellNotices>()),
+      m_webEditor(std::make_unique<WebEditorLifecycle>(
+          [&mainThread = services.environment.mainThread] {
+              return WebEditorAssembly::makeHost(mainThread, WebEngineLoader::module());
+          },
+          services.environment.mainThread, WebEditorLifecycle::DefaultPrewarmDelay,
+          webEngineReleaseDelay(services.environment.processEnvironment))),
       m_window(std::make_unique<MainWindow>(m_notices.get())) {
     m_dictation = std::make_unique<DictationShellWiring>(*services.dictation,
                                                          m_app->keyDictationControlForSettings());
@@ -142,10 +161,13 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                   &services.environment.mainThread};
     const TemplateEditorLayer::Services editing{
         [&workspaces] { return TemplatesAssembly::currentStore(workspaces); },
-        &services.environment.mainThread, &services.environment.clock,
+        &services.environment.mainThread,
+        &services.environment.clock,
         &services.environment.defaults,
-        [&mainThread = services.environment.mainThread] {
-            return TemplateEditorLayer::sharedWebHost(mainThread);
+        [web = m_webEditor.get()] { return web->host(); },
+        [web = QPointer<WebEditorLifecycle>(m_webEditor.get())](bool wanted) {
+            if (web)
+                web->setEditorsWanted(wanted);
         }};
     // The AI tools of the Tools menu, over the signed-in content.
     m_translateCoordinator = std::make_unique<TranslateToolCoordinator>();
@@ -234,18 +256,19 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             return new LearnOverlayView(learn, std::move(dismiss), host);
         });
-        view->setSettingsLayer(
-            [settingsWindow, handles, model](QWidget* host,
-                                             std::function<void()> dismiss) -> QWidget* {
-                auto* settings = new SettingsView(settingsWindow, std::move(dismiss), host);
-                // Opened for one tab (a notice's "Choose Shortcut…", the panel's AI settings):
-                // that tab first.
-                const auto asked = model->takeRequestedSettingsTab();
-                if (const auto tab = std::exchange(handles->nextSettingsTab, std::nullopt)
-                                         .or_else([&] { return asked; }))
-                    settings->model().selectTab(*tab);
-                return settings;
-            });
+        view->setSettingsLayer([settingsWindow, handles,
+                                model](QWidget* host, std::function<void()> dismiss) -> QWidget* {
+            auto* settings = new SettingsView(settingsWindow, std::move(dismiss), host);
+            // Opened for one tab (a notice's "Choose Shortcut…", the panel's AI settings):
+            // that tab first.
+            const auto asked = model->takeRequestedSettingsTab();
+            auto tab = std::exchange(handles->nextSettingsTab, std::nullopt);
+            if (!tab)
+                tab = asked;
+            if (tab)
+                settings->model().selectTab(*tab);
+            return settings;
+        });
         handles->model = model;
         handles->view = view;
         *layer = new TemplateEditorLayer(editing, view, view);
@@ -289,6 +312,9 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                 }
             });
     connect(m_window.get(), &MainWindow::closed, this, &AppShell::windowClosed);
+    // The web editor's engine lives while the window shows, and a few minutes after.
+    connect(m_window.get(), &MainWindow::visibilityChanged, m_webEditor.get(),
+            &WebEditorLifecycle::setWindowVisible);
     connect(m_app.get(), &PenwickApp::signedInChanged, this, &AppShell::signedInChanged);
     connectMenus();
     createTrayItem();
