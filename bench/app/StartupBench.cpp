@@ -1,7 +1,17 @@
-// Start-up time of Penwick: from starting the process to its main window being shown, against a
-// minimal Qt Widgets window started the same way, median of 10 runs each (interleaved, after one
-// warm-up run of each). Needs a display and a session bus, as a desktop session has; without them
-// it runs itself again under xvfb-run and dbus-run-session.
+// Start-up and idle memory of Penwick beside a bare Qt Widgets window measured the same way in the
+// same run, as the X server sees them: an X client of its own watches the screen's top-level
+// windows (MapNotify) and what is drawn into them (DAMAGE), so no program's own log line counts.
+//
+//   mapped     process start to the main window mapped
+//   painted    to the first drawing into it
+//   settled    to the last large drawing before the window stays still (the library painted)
+//   --version  `penwick --version` to its exit
+//   idle PSS   the whole process tree once the main window was closed (Penwick keeps running),
+//              beside the bare window's process showing its window
+//
+// Medians of interleaved rounds, after one warm-up of each (which creates and seeds the profile,
+// a returning user's: signed out). Needs a display and a session bus, as a desktop session has;
+// without them it runs itself again under xvfb-run and dbus-run-session.
 //
 //   bench_app_startup [penwick] [floor]   (defaults: the binaries of this build)
 
@@ -12,51 +22,253 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/ProcessTree.h"
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
-constexpr int kRuns = 10;
+constexpr int kRounds = 7;
+constexpr int kVersionRuns = 21;
+// A drawing at least this large (in pixels) is part of the screen being built, not a caret blink.
+constexpr int kLargeDrawing = 64 * 64;
+// The window counts as settled once no large drawing came for this long.
+constexpr int kQuietMs = 700;
+constexpr int kTimeoutMs = 30000;
 
-// Milliseconds until `program` reports its window shown, or -1.
-double timeToShown(const QString& program, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, {});
-    QByteArray seen;
-    while (process.state() != QProcess::NotRunning || process.bytesAvailable() ||
-           process.canReadLine()) {
-        process.waitForReadyRead(50);
-        seen += process.readAllStandardError();
-        if (seen.contains("main window shown")) {
-            const double elapsed = clock.nsecsElapsed() / 1e6;
-            process.waitForFinished(5000);
-            return elapsed;
-        }
-        if (clock.elapsed() > 30000) {
-            break;
-        }
-        if (process.state() == QProcess::NotRunning) {
-            break;
-        }
+struct Times {
+    double mapped = -1;
+    double painted = -1;
+    double settled = -1;
+};
+
+// An X connection that reports the first large top-level window mapped after start() and the
+// drawing into it.
+class ScreenWatcher {
+public:
+    ScreenWatcher() : m_connection(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const xcb_query_extension_reply_t* damage =
+            xcb_get_extension_data(m_connection, &xcb_damage_id);
+        if (!damage || !damage->present)
+            return;
+        m_damageEvent = damage->first_event;
+        free(xcb_damage_query_version_reply(m_connection,
+                                            xcb_damage_query_version(m_connection, 1, 1), nullptr));
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+        m_ok = true;
     }
-    process.kill();
-    process.waitForFinished();
-    std::fprintf(stderr, "%s never showed its window:\n%s\n", qPrintable(program),
-                 seen.constData());
-    return -1;
-}
+    ~ScreenWatcher() { xcb_disconnect(m_connection); }
+    bool ok() const { return m_ok; }
+
+    // Forgets what earlier programs' windows did.
+    void drain() {
+        xcb_flush(m_connection);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+            free(event);
+    }
+
+    // Watches from now on; `clock` was started with the process.
+    Times watch(const QElapsedTimer& clock, const std::function<bool()>& running,
+                xcb_window_t* window) {
+        Times times;
+        xcb_window_t main = XCB_NONE;
+        double lastLarge = -1;
+        while (clock.elapsed() < kTimeoutMs) {
+            if (times.painted >= 0 && clock.elapsed() - lastLarge > kQuietMs)
+                break;
+            if (!running())
+                break;
+            pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            ::poll(&fd, 1, 20);
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                const double at = clock.nsecsElapsed() / 1e6;
+                const uint8_t type = event->response_type & 0x7f;
+                if (type == XCB_CREATE_NOTIFY) {
+                    const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+                    if (created->parent == m_root) {
+                        const xcb_damage_damage_t damage = xcb_generate_id(m_connection);
+                        xcb_damage_create(m_connection, damage, created->window,
+                                          XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+                        xcb_flush(m_connection);
+                    }
+                } else if (type == XCB_MAP_NOTIFY && main == XCB_NONE) {
+                    const auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                    if (large(mapped->window)) {
+                        main = mapped->window;
+                        times.mapped = at;
+                    }
+                } else if (type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
+                    const auto* drawn = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                    if (main != XCB_NONE && drawn->drawable == main) {
+                        if (times.painted < 0)
+                            times.painted = at;
+                        if (drawn->area.width * drawn->area.height >= kLargeDrawing) {
+                            lastLarge = at;
+                            times.settled = at;
+                        }
+                    }
+                }
+                free(event);
+            }
+        }
+        if (window)
+            *window = main;
+        return times;
+    }
+
+    // Closes `window` as a window manager's close button does.
+    void close(xcb_window_t window) {
+        const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols;
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, false, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
+private:
+    bool large(xcb_window_t window) {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        const bool result = geometry && geometry->width >= 400 && geometry->height >= 300;
+        free(geometry);
+        return result;
+    }
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
+        free(reply);
+        return result;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = XCB_NONE;
+    uint8_t m_damageEvent = 0;
+    bool m_ok = false;
+};
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
+    if (values.empty())
+        return -1;
     return values.size() % 2 ? values[values.size() / 2]
                              : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+}
+
+// The process's proportional set size and that of every descendant, in MB, and how many of them
+// are web-engine processes.
+struct TreeMemory {
+    double pssMB = 0;
+    int processes = 0;
+    int webEngine = 0;
+};
+
+TreeMemory treeMemory(qint64 root) {
+    TreeMemory memory;
+    for (const qint64 pid : penwick::test::processTree(root)) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        ++memory.processes;
+        for (const QByteArray& line : rollup.readAll().split('\n')) {
+            if (line.startsWith("Pss:"))
+                memory.pssMB += line.mid(4).trimmed().split(' ').first().toDouble() / 1024;
+        }
+        if (penwick::test::isWebEngineProcess(pid))
+            ++memory.webEngine;
+    }
+    return memory;
+}
+
+struct Run {
+    Times times;
+    std::optional<TreeMemory> idle;
+};
+
+// Starts `program`, watches its window to settled, then (with `closeForIdle`) closes the window
+// and measures the tree once it has been idle for a while; ends the program with SIGTERM.
+Run runOnce(ScreenWatcher& screen, const QString& program, const QProcessEnvironment& environment,
+            bool closeForIdle, bool measureIdle) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    screen.drain();
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    xcb_window_t window = XCB_NONE;
+    Run run;
+    run.times = screen.watch(
+        clock, [&] { return process.state() != QProcess::NotRunning; }, &window);
+    if (measureIdle && window != XCB_NONE) {
+        if (closeForIdle)
+            screen.close(window);
+        // What runs a moment after start (and after the window closed) has run by then.
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 5000)
+            process.waitForFinished(100);
+        run.idle = treeMemory(process.processId());
+    }
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return run;
+}
+
+// Milliseconds from spawning `program --version` to its exit.
+double versionTime(const QByteArray& program) {
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--version"),
+                    nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void row(const char* what, double penwick, double floor, const char* goal) {
+    std::printf("  %-22s %9.1f %9.1f %7.2f   %s\n", what, penwick, floor,
+                floor > 0 ? penwick / floor : 0.0, goal);
 }
 
 } // namespace
@@ -85,9 +297,13 @@ int main(int argc, char** argv) {
     const QString penwick =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(PENWICK_BIN);
     const QString floor = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(FLOOR_BIN);
+    ScreenWatcher screen;
+    if (!screen.ok()) {
+        std::fprintf(stderr, "bench_app_startup: no X display with the DAMAGE extension\n");
+        return 1;
+    }
 
-    // A user's own folders, kept across runs as a returning user's are: the first (warm-up) run
-    // creates and seeds the library.
+    // A user's own folders, kept across runs as a returning user's are.
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"data", "config", "cache", "run"}) {
@@ -100,23 +316,47 @@ int main(int argc, char** argv) {
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("PENWICK_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
     environment.remove(QStringLiteral("PENWICK_TEST"));
 
-    if (timeToShown(penwick, environment) < 0 || timeToShown(floor, environment) < 0) {
+    // Warm-up: the profile is made, and the once-only notices have been said.
+    const Run warm = runOnce(screen, penwick, environment, true, true);
+    if (warm.times.painted < 0 ||
+        runOnce(screen, floor, environment, false, false).times.painted < 0) {
+        std::fprintf(stderr, "bench_app_startup: a window was never painted\n");
         return 1;
     }
-    std::vector<double> penwickTimes;
-    std::vector<double> floorTimes;
-    for (int i = 0; i < kRuns; ++i) {
-        penwickTimes.push_back(timeToShown(penwick, environment));
-        floorTimes.push_back(timeToShown(floor, environment));
+    std::vector<double> mapped[2], painted[2], settled[2];
+    std::vector<double> pss[2];
+    TreeMemory idle[2];
+    for (int round = 0; round < kRounds; ++round) {
+        const bool measure = round < 3;
+        for (int which = 0; which < 2; ++which) {
+            const Run run =
+                runOnce(screen, which ? floor : penwick, environment, which == 0, measure);
+            mapped[which].push_back(run.times.mapped);
+            painted[which].push_back(run.times.painted);
+            settled[which].push_back(run.times.settled);
+            if (run.idle) {
+                pss[which].push_back(run.idle->pssMB);
+                idle[which] = *run.idle;
+            }
+        }
     }
-    const double p = median(penwickTimes);
-    const double f = median(floorTimes);
-    std::printf("process start to main window shown, median of %d (ms)\n", kRuns);
-    std::printf("  penwick        %8.1f\n", p);
-    std::printf("  minimal window %8.1f\n", f);
-    std::printf("  ratio          %8.2f  (goal: within 1.5)\n", p / f);
+    std::vector<double> version;
+    for (int i = 0; i < kVersionRuns; ++i)
+        version.push_back(versionTime(penwick.toLocal8Bit()));
+
+    std::printf("start-up as the X server saw it, ms from process start, median of %d rounds\n",
+                kRounds);
+    std::printf("  %-22s %9s %9s %7s   %s\n", "", "penwick", "bare Qt", "ratio", "goal");
+    row("main window mapped", median(mapped[0]), median(mapped[1]), "within 1.5");
+    row("first painted", median(painted[0]), median(painted[1]), "");
+    row("settled (library)", median(settled[0]), median(settled[1]), "within 2");
+    std::printf("penwick --version, median of %d: %.1f ms (goal: 10 ms)\n", kVersionRuns,
+                median(version));
+    std::printf("idle PSS of the process tree (MB, median of 3; Penwick with its window closed)\n");
+    row("PSS", median(pss[0]), median(pss[1]), "80 MB at 10,000 templates");
+    std::printf("  penwick: %d processes, %d of the web engine\n", idle[0].processes,
+                idle[0].webEngine);
     return 0;
 }

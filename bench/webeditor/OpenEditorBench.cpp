@@ -9,9 +9,10 @@
 #include "webeditor/core/WebEditorCoordinatorRef.h"
 #include "webeditor/core/WebEditorHost.h"
 #include "webeditor/core/WebEditorState.h"
+#include "webeditor/engine/WebEditorScheme.h"
+#include "webeditor/engine/WebEngineEditorPage.h"
+#include "webeditor/engine/WebEnginePlugin.h"
 #include "webeditor/view/WebEditorAssembly.h"
-#include "webeditor/view/WebEditorScheme.h"
-#include "webeditor/view/WebEngineEditorPage.h"
 #include "webeditor/view/WebRichTextEditor.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@ std::unique_ptr<WebEditorHost> sharedHost;
 
 namespace {
 
+// The module the program opens on first use, linked in here.
+WebEnginePlugin engine;
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
@@ -42,7 +46,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
 
 WebEditorHost& host() {
     if (!sharedHost) {
-        sharedHost = WebEditorAssembly::makeHost(QtScheduler::main());
+        sharedHost = WebEditorAssembly::makeHost(QtScheduler::main(), &engine);
         sharedHost->prewarm();
         waitUntil([] { return sharedHost->bundleReady(); }, 60000);
     }
@@ -91,7 +95,7 @@ void BM_OpenTemplateToEditablePage(benchmark::State& benchState) {
         bool editable = false;
         waitUntil([&] { return state.isReady(); }, 30000);
         // Scripts run in order: this answers after the mount and setEditable were applied.
-        page->view()->page()->runJavaScript(
+        page->webView()->page()->runJavaScript(
             QStringLiteral("(function(){var e=document.querySelector('.tiptap');"
                            "return !!e && e.isContentEditable && e.querySelectorAll('h2').length"
                            " === 12;})()"),

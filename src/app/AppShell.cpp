@@ -47,6 +47,10 @@
 #include "ui/tools/ToolLayers.h"
 #include "updater/UpdaterManager.h"
 #include "voice/dictation/DictationAssembly.h"
+#include "webeditor/core/WebEditorHost.h"
+#include "webeditor/core/WebEditorLifecycle.h"
+#include "webeditor/view/WebEditorAssembly.h"
+#include "webeditor/view/WebEngineLoader.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,6 +93,15 @@ Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedNam
     co_return dialog.selectedFiles().constFirst();
 }
 
+// How long the web editor's engine outlives the main window: a few minutes, unless the power-user
+// setting PENWICK_WEB_ENGINE_RELEASE_SECONDS says otherwise.
+Duration webEngineReleaseDelay(const QProcessEnvironment& environment) {
+    bool ok = false;
+    const double value =
+        environment.value(QStringLiteral("PENWICK_WEB_ENGINE_RELEASE_SECONDS")).toDouble(&ok);
+    return ok && value >= 0 ? seconds(value) : WebEditorLifecycle::DefaultReleaseDelay;
+}
+
 } // namespace
 
 AppShell::AppShell(AppServices& services, QObject* parent)
@@ -99,6 +112,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
       m_notices(std::make_unique<ShellNotices>()),
+      m_webEditor(std::make_unique<WebEditorLifecycle>(
+          [&mainThread = services.environment.mainThread] {
+              return WebEditorAssembly::makeHost(mainThread, WebEngineLoader::module());
+          },
+          services.environment.mainThread, WebEditorLifecycle::DefaultPrewarmDelay,
+          webEngineReleaseDelay(services.environment.processEnvironment))),
       m_window(std::make_unique<MainWindow>(m_notices.get())) {
     m_dictation = std::make_unique<DictationShellWiring>(*services.dictation,
                                                          m_app->keyDictationControlForSettings());
@@ -144,10 +163,13 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                   &services.environment.mainThread};
     const TemplateEditorLayer::Services editing{
         [&workspaces] { return TemplatesAssembly::currentStore(workspaces); },
-        &services.environment.mainThread, &services.environment.clock,
+        &services.environment.mainThread,
+        &services.environment.clock,
         &services.environment.defaults,
-        [&mainThread = services.environment.mainThread] {
-            return TemplateEditorLayer::sharedWebHost(mainThread);
+        [web = m_webEditor.get()] { return web->host(); },
+        [web = QPointer<WebEditorLifecycle>(m_webEditor.get())](bool wanted) {
+            if (web)
+                web->setEditorsWanted(wanted);
         }};
     // The AI tools of the Tools menu, over the signed-in content.
     m_translateCoordinator = std::make_unique<TranslateToolCoordinator>();
@@ -297,6 +319,9 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                 }
             });
     connect(m_window.get(), &MainWindow::closed, this, &AppShell::windowClosed);
+    // The web editor's engine lives while the window shows, and a few minutes after.
+    connect(m_window.get(), &MainWindow::visibilityChanged, m_webEditor.get(),
+            &WebEditorLifecycle::setWindowVisible);
     connect(m_app.get(), &PenwickApp::signedInChanged, this, &AppShell::signedInChanged);
     connectMenus();
     createTrayItem();

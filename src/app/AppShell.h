@@ -32,6 +32,7 @@ class RetrievalShellWiring;
 class RewriteToolCoordinator;
 class ShellNotices;
 class ToolLayers;
+class WebEditorLifecycle;
 class TranslateToolCoordinator;
 
 // The application's desktop presence over its services: the main window with its menus, notices
@@ -139,6 +140,8 @@ private:
     std::unique_ptr<HelperPanelPort> m_helperPanel;
     std::unique_ptr<PenwickApp> m_app;
     std::unique_ptr<ShellNotices> m_notices;
+    // Before the window: its editors hand the page back as they go.
+    std::unique_ptr<WebEditorLifecycle> m_webEditor;
     std::unique_ptr<MainWindow> m_window;
     // The signed-in content of the moment, for the commands that open its settings.
     struct ContentHandles {

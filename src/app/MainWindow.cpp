@@ -68,6 +68,14 @@ void MainWindow::showEvent(QShowEvent* event) {
         m_shown = true;
         Q_EMIT firstShown();
     }
+    Q_EMIT visibilityChanged(true);
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    // A minimised window is still there to come back to; only a window that went counts.
+    if (!event->spontaneous())
+        Q_EMIT visibilityChanged(false);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -44,10 +44,13 @@ Q_SIGNALS:
     void firstShown();
     // The user closed the window.
     void closed();
+    // Shown (true) or hidden (false), each time.
+    void visibilityChanged(bool visible);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QMenu* m_application = nullptr;

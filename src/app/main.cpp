@@ -2,7 +2,7 @@
 #include "app/AppServices.h"
 #include "app/AppShell.h"
 #include "app/ApplicationBus.h"
-#include "app/MainWindow.h"
+#include "app/CommandLineAnswer.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalQuit.h"
 #include "editor/view/WickTextView.h"
@@ -10,50 +10,14 @@
 #include "logging/Log.h"
 #include "platform/log/LogArchive.h"
 #include "platform/windows/DisplaySession.h"
-#include "webeditor/view/WebEditorScheme.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-// --version and --help answer without a display, so they are handled before any GUI starts.
-bool answeredFromCommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
-            std::printf("Penwick %s\n", penwick::kVersion);
-            return true;
-        }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf(
-                "Usage: penwick [--toggle-helper | --open-helper | --close-helper |\n"
-                "                --show-window] [penwick://…] [--version]\n"
-                "Penwick, a desktop writing assistant. One Penwick runs on a data folder: a\n"
-                "later start hands its command or \"penwick:\" link to the running one (over\n"
-                "the session bus, else its socket) and exits; with none running, Penwick\n"
-                "starts and then does it.\n"
-                "  --toggle-helper  open or close HelperWick over the application in front\n"
-                "                   (bind it to a shortcut in your desktop's keyboard settings)\n"
-                "  --open-helper    open HelperWick\n"
-                "  --close-helper   close HelperWick\n"
-                "  --show-window    show Penwick's main window\n");
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
-    // The web editor's page scheme must be known before the application object exists.
-    penwick::registerWebEditorScheme();
-    if (answeredFromCommandLine(argc, argv)) {
+    if (penwick::answeredFromCommandLine(argc, argv)) {
         return 0;
     }
     // Clips play on the FFmpeg media backend: the GStreamer one cannot loop a clip reliably.
@@ -128,13 +92,6 @@ int main(int argc, char** argv) {
     QObject::connect(&bus, &penwick::ApplicationBus::requested, &shell,
                      &penwick::AppShell::perform);
 
-    // For the start-up benchmark: leave as soon as the main window has been shown once.
-    if (qEnvironmentVariableIsSet("PENWICK_QUIT_WHEN_SHOWN")) {
-        QObject::connect(shell.mainWindow(), &penwick::MainWindow::firstShown, &shell, [] {
-            std::fprintf(stderr, "penwick: main window shown\n");
-            QTimer::singleShot(0, [] { std::_Exit(0); });
-        });
-    }
     shell.show();
     shell.handleArguments(arguments);
     return app.exec();

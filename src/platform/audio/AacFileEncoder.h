@@ -6,27 +6,19 @@
 
 #include <memory>
 
-struct AVAudioFifo;
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct AVStream;
-
 namespace penwick {
 
-class Resampler;
-
 // An MPEG-4 audio file (.m4a) of AAC-LC, one channel, written with libavcodec's own "aac"
-// encoder and libavformat. Samples are gathered into the encoder's 1024-frame packets; the last
-// packet may be shorter, and the container records the exact number of frames written, so a
-// decoder that honours it gives back as many frames as went in. Rates the encoder does not take
-// (above 96 kHz, or an unusual one) are converted to 96 kHz or 48 kHz first.
+// encoder and libavformat (the audio codec module). Samples are gathered into the encoder's
+// 1024-frame packets; the last packet may be shorter, and the container records the exact number
+// of frames written, so a decoder that honours it gives back as many frames as went in. Rates the
+// encoder does not take (above 96 kHz, or an unusual one) are converted to 96 kHz or 48 kHz first.
 class AacFileEncoder final : public AudioEncoder {
 public:
     static constexpr int kDefaultBitRate = 32000;
 
-    // Creates the file. Throws AudioError when it cannot be created or the encoder not opened.
+    // Creates the file. Throws AudioError when it cannot be created, the encoder not opened or
+    // the codecs not loaded.
     AacFileEncoder(const QString& path, int sampleRate, int bitRate = kDefaultBitRate);
     ~AacFileEncoder() override;
     AacFileEncoder(const AacFileEncoder&) = delete;
@@ -41,24 +33,8 @@ public:
     static int encodedRateFor(int sampleRate);
 
 private:
-    void push(const float* samples, qsizetype frames);
-    void encodeFrames(int frames);
-    void drain(bool flushing);
-    void release();
-
-    QString m_path;
     int m_encodedRate = 0;
-    AVFormatContext* m_format = nullptr;
-    AVCodecContext* m_codec = nullptr;
-    AVStream* m_stream = nullptr;
-    AVAudioFifo* m_fifo = nullptr;
-    AVFrame* m_frame = nullptr;
-    AVPacket* m_packet = nullptr;
-    std::unique_ptr<Resampler> m_resampler;
-    qint64 m_pts = 0;
-    bool m_headerWritten = false;
-    bool m_finished = false;
-    bool m_failed = false;
+    std::unique_ptr<AudioEncoder> m_encoder;
 };
 
 } // namespace penwick

@@ -20,11 +20,12 @@ public:
     };
     AudioError(Code code, QString message);
 
-    // "<what>: <the library's explanation of errnum>".
+    // "<what>: <the library's explanation of errnum>". In the audio codec module only.
     static AudioError fromAv(Code code, const QString& what, int errnum);
 };
 
-// Lowers the codec libraries' own logging to errors, once per process.
+// Lowers the codec libraries' own logging to errors, once per process. In the audio codec
+// module only.
 void quietLibraryLog();
 
 } // namespace penwick

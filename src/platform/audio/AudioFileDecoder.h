@@ -2,35 +2,34 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
-
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct SwrContext;
 
 namespace penwick {
 
+class AudioDecoding;
+
 // Reads an audio file (M4A/AAC, WAV or anything libavformat knows) as mono 32-bit float samples
-// at the file's own rate, channels mixed down. The encoder's priming is skipped and reading stops
-// at the length the container records, so an AAC file gives back exactly the frames that were
-// encoded rather than the padded length of its last packet. Not thread-safe.
+// at the file's own rate, channels mixed down (the audio codec module). The encoder's priming is
+// skipped and reading stops at the length the container records, so an AAC file gives back
+// exactly the frames that were encoded rather than the padded length of its last packet. Not
+// thread-safe.
 class AudioFileDecoder {
 public:
-    // Opens the file. Throws AudioError when it is not an audio file or cannot be decoded.
+    // Opens the file. Throws AudioError when it is not an audio file, cannot be decoded or the
+    // codecs cannot be loaded.
     explicit AudioFileDecoder(const QString& path);
     ~AudioFileDecoder();
     AudioFileDecoder(const AudioFileDecoder&) = delete;
     AudioFileDecoder& operator=(const AudioFileDecoder&) = delete;
 
-    int sampleRate() const { return m_sampleRate; }
+    int sampleRate() const;
     // The channels of the stored stream (the samples read are always mono).
-    int channels() const { return m_channels; }
+    int channels() const;
     // Frames the container says the stream holds; -1 when it does not say.
-    qint64 lengthFrames() const { return m_length; }
+    qint64 lengthFrames() const;
     // Frames read or skipped so far.
-    qint64 position() const { return m_position; }
+    qint64 position() const;
 
     // Reads up to `maxFrames` frames into `out`; 0 only at the end of the stream. Throws
     // AudioError on a decoding failure.
@@ -41,25 +40,7 @@ public:
     std::vector<float> readAll();
 
 private:
-    // Decodes until samples are pending or the stream ends; false at the end.
-    bool fill();
-    void convert(const AVFrame* frame);
-    void release();
-
-    AVFormatContext* m_format = nullptr;
-    AVCodecContext* m_codec = nullptr;
-    SwrContext* m_swr = nullptr;
-    AVPacket* m_packet = nullptr;
-    AVFrame* m_frame = nullptr;
-    int m_streamIndex = -1;
-    int m_sampleRate = 0;
-    int m_channels = 0;
-    qint64 m_length = -1;
-    qint64 m_position = 0;
-    std::vector<float> m_pending;
-    std::size_t m_pendingOffset = 0;
-    bool m_inputEnded = false;
-    bool m_decoderEnded = false;
+    std::unique_ptr<AudioDecoding> m_decoder;
 };
 
 } // namespace penwick

@@ -2,14 +2,15 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
-
-struct SwrContext;
 
 namespace penwick {
 
-// Converts a stream of mono 32-bit float samples from one rate to another (libswresample).
-// Not thread-safe; one stream per object.
+class SampleRateConversion;
+
+// Converts a stream of mono 32-bit float samples from one rate to another (libswresample, in the
+// audio codec module). Not thread-safe; one stream per object.
 class Resampler {
 public:
     // Throws AudioError when the conversion cannot be set up.
@@ -28,11 +29,9 @@ public:
     int outputRate() const { return m_outputRate; }
 
 private:
-    std::vector<float> convert(const float* samples, int frames);
-
     int m_inputRate;
     int m_outputRate;
-    SwrContext* m_context = nullptr;
+    std::unique_ptr<SampleRateConversion> m_conversion;
 };
 
 } // namespace penwick

@@ -10,12 +10,9 @@
 #include "templates/TemplateStore.h"
 #include "ui/editor/TemplateEditorModel.h"
 #include "ui/editor/TemplateEditorView.h"
-#include "webeditor/core/WebEditorAssets.h"
 #include "webeditor/core/WebEditorHost.h"
-#include "webeditor/view/WebEditorAssembly.h"
 
 #include <QCoreApplication>
-#include <QWebEngineUrlScheme>
 
 namespace penwick {
 
@@ -52,26 +49,8 @@ TemplateEditorLayer::TemplateEditorLayer(Services services, QWidget* host, QObje
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             &TemplateEditorLayer::workspaceChanged);
     // The page takes seconds to start: it loads while the user is still in the library.
-    if (wantsWebEngine(m_services))
-        m_services.webEditorHost();
-}
-
-WebEditorHost* TemplateEditorLayer::sharedWebHost(Scheduler& scheduler) {
-    static WebEditorHost* shared = nullptr;
-    if (shared)
-        return shared;
-    auto* app = QCoreApplication::instance();
-    if (!app || QWebEngineUrlScheme::schemeByName(WebEditorAssets::Scheme).name().isEmpty())
-        return nullptr;
-    shared = WebEditorAssembly::makeHost(scheduler).release();
-    // The engine must go while the application object still exists; an application that never
-    // runs its event loop to the end leaves the host to the operating system.
-    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-        delete shared;
-        shared = nullptr;
-    });
-    shared->prewarm();
-    return shared;
+    if (m_services.webEditorWanted)
+        m_services.webEditorWanted(wantsWebEngine(m_services));
 }
 
 void TemplateEditorLayer::workspaceChanged() {
@@ -87,6 +66,8 @@ TemplateEditorLayer::~TemplateEditorLayer() {
         m_editor->model().flush();
         delete m_editor;
     }
+    if (m_services.webEditorWanted)
+        m_services.webEditorWanted(false);
 }
 
 bool TemplateEditorLayer::leaveCurrent() {

@@ -29,8 +29,8 @@ class WebEditorHost;
 // from, then close it; typed text is kept even where no title was given.
 //
 // The engine follows the preference "useWebTemplateEditor" each time an editor opens: the web
-// editor when it is on and a web host is available, else the native pane. The host is asked for
-// (and so prewarmed) as soon as the layer is built with the preference on.
+// editor when it is on and a web host is available, else the native pane. While a layer with the
+// preference on exists, it tells the engine's keeper that editors may open (so it prewarms).
 class TemplateEditorLayer final : public QObject {
     Q_OBJECT
 public:
@@ -40,15 +40,13 @@ public:
         Scheduler* scheduler = nullptr;
         const Clock* clock = nullptr;
         UserDefaults* defaults = nullptr;
-        // The process's web editor host, made and prewarmed at the first call; null when the web
-        // engine cannot run here. Without it every editor uses the native pane.
+        // The process's web editor host, made (a cold open) when there is none; null when the
+        // web engine cannot run here. Without it every editor uses the native pane.
         std::function<WebEditorHost*()> webEditorHost;
+        // Told whether web editors may open from this layer: true while it exists with the
+        // preference on, false once it goes.
+        std::function<void(bool)> webEditorWanted;
     };
-
-    // The one web editor host of the process on `scheduler`, made and prewarmed at the first
-    // call and deleted when the application quits. Null when the editor page's scheme was not
-    // registered before the application object was made (the web engine could not serve it).
-    static WebEditorHost* sharedWebHost(Scheduler& scheduler);
 
     TemplateEditorLayer(Services services, QWidget* host, QObject* parent = nullptr);
     ~TemplateEditorLayer() override;

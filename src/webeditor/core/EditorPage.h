@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 namespace penwick {
 
 // The one editor page of the process as the host sees it: something that loads the page, runs
@@ -19,6 +21,11 @@ public:
     virtual void load() = 0;
     // Fire and forget: neither the result nor a script error is observed.
     virtual void runScript(const QString& script) = 0;
+
+    // The page's view, lent to one editor's container at a time; null for a page without one.
+    virtual QWidget* view() const { return nullptr; }
+    // Takes the view out of whatever container holds it, hidden and without a parent.
+    virtual void takeView() {}
 
 signals:
     // A message the page posted through its bridge.

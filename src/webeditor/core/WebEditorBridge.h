@@ -48,6 +48,8 @@ inline constexpr char PasteIntercept[] = "pasteIntercept";
 inline constexpr char CopyIntercept[] = "copyIntercept";
 inline constexpr char ImageTrust[] = "imageTrust";
 inline constexpr char MountError[] = "mountError";
+// After every mount, failed or not: the page shows the content it was given from then on.
+inline constexpr char Mounted[] = "mounted";
 
 struct ContentChange {
     QString html;

@@ -22,7 +22,8 @@ struct WebEditorLinkRequest {
 };
 size_t qHash(const WebEditorLinkRequest& request, size_t seed = 0);
 
-// The observable state of one web editor: whether its page is ready or failed to load, the
+// The observable state of one web editor: whether its page is ready or failed to load, whether
+// it is still taking in the content it was given (a large body takes seconds), the
 // seventeen formatting flags at the page's selection, and the page's pending link request. The
 // coordinator writes it; the toolbar and the editor screen read it. An equal write notifies
 // nobody. Main thread only.
@@ -30,6 +31,8 @@ class WebEditorState final : public QObject {
     Q_OBJECT
     Q_PROPERTY(
         bool isReady READ isReady WRITE setIsReady NOTIFY isReadyChanged BINDABLE bindableIsReady)
+    Q_PROPERTY(bool isLoadingContent READ isLoadingContent WRITE setIsLoadingContent NOTIFY
+                   isLoadingContentChanged BINDABLE bindableIsLoadingContent)
     Q_PROPERTY(bool failedToLoad READ failedToLoad WRITE setFailedToLoad NOTIFY failedToLoadChanged
                    BINDABLE bindableFailedToLoad)
     Q_PROPERTY(bool isBold READ isBold WRITE setIsBold NOTIFY isBoldChanged BINDABLE bindableIsBold)
@@ -84,6 +87,9 @@ public:
     bool isReady() const { return m_isReady; }
     void setIsReady(bool value) { m_isReady = value; }
     QBindable<bool> bindableIsReady() { return &m_isReady; }
+    bool isLoadingContent() const { return m_isLoadingContent; }
+    void setIsLoadingContent(bool value) { m_isLoadingContent = value; }
+    QBindable<bool> bindableIsLoadingContent() { return &m_isLoadingContent; }
     bool failedToLoad() const { return m_failedToLoad; }
     void setFailedToLoad(bool value) { m_failedToLoad = value; }
     QBindable<bool> bindableFailedToLoad() { return &m_failedToLoad; }
@@ -153,6 +159,7 @@ public:
 
 signals:
     void isReadyChanged();
+    void isLoadingContentChanged();
     void failedToLoadChanged();
     void isBoldChanged();
     void isItalicChanged();
@@ -177,6 +184,8 @@ signals:
 private:
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(WebEditorState, bool, m_isReady, false,
                                          &WebEditorState::isReadyChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(WebEditorState, bool, m_isLoadingContent, false,
+                                         &WebEditorState::isLoadingContentChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(WebEditorState, bool, m_failedToLoad, false,
                                          &WebEditorState::failedToLoadChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(WebEditorState, bool, m_isBold, false,

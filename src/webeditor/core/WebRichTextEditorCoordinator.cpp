@@ -230,6 +230,9 @@ void WebRichTextEditorCoordinator::mount() {
     const QJsonObject payload = mountPayload();
     m_lastAppliedJSON = m_content.richBodyJSON;
     m_lastAppliedRTF = m_content.richBody;
+    if (m_state) {
+        m_state->setIsLoadingContent(true);
+    }
     send(WebEditorScripts::mount(payload));
 }
 
@@ -372,6 +375,10 @@ void WebRichTextEditorCoordinator::handleMessage(const QString& name, const QJso
         if (auto message = mountError(body)) {
             Log::error(Editor, QStringLiteral("Web editor mount error"),
                        {{QStringLiteral("message"), *message}});
+        }
+    } else if (name == QLatin1String(Mounted)) {
+        if (m_state) {
+            m_state->setIsLoadingContent(false);
         }
     }
 }

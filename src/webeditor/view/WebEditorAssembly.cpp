@@ -3,8 +3,9 @@
 #include "expansion/PasteService.h"
 #include "fetch/ImageFetchService.h"
 #include "logging/Log.h"
+#include "webeditor/core/EditorPage.h"
 #include "webeditor/core/WebEditorHost.h"
-#include "webeditor/view/WebEngineEditorPage.h"
+#include "webeditor/core/WebEngineModule.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -14,9 +15,11 @@
 
 namespace penwick::WebEditorAssembly {
 
-std::unique_ptr<WebEditorHost> makeHost(Scheduler& scheduler) {
-    auto factory = [] {
-        return std::make_unique<WebEngineEditorPage>([](const QUrl& url) {
+std::unique_ptr<WebEditorHost> makeHost(Scheduler& scheduler, WebEngineModule* module) {
+    if (!module)
+        return nullptr;
+    auto factory = [module] {
+        return module->makePage([](const QUrl& url) {
             if (!QDesktopServices::openUrl(url)) {
                 Log::warning(Log::Category::editor, QStringLiteral("Link could not be opened"),
                              {{QStringLiteral("scheme"), url.scheme()}});

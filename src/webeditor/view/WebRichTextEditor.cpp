@@ -1,17 +1,16 @@
 #include "webeditor/view/WebRichTextEditor.h"
 
 #include "logging/Log.h"
+#include "webeditor/core/EditorPage.h"
 #include "webeditor/core/WebEditorCoordinatorRef.h"
 #include "webeditor/core/WebEditorHost.h"
 #include "webeditor/core/WebEditorState.h"
-#include "webeditor/view/WebEngineEditorPage.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace penwick {
 
@@ -30,7 +29,7 @@ WebRichTextEditor::WebRichTextEditor(WebEditorHost& host, WebEditorState& webEdi
     layout->setContentsMargins(0, 0, 0, 0);
 
     EditorPage* page = host.acquire(m_coordinator.get());
-    m_page = qobject_cast<WebEngineEditorPage*>(page);
+    m_page = page;
     if (coordinatorRef) {
         coordinatorRef->setCoordinator(m_coordinator.get());
     }
@@ -39,7 +38,7 @@ WebRichTextEditor::WebRichTextEditor(WebEditorHost& host, WebEditorState& webEdi
         // texture that the window composes when it flushes; a graphics effect on any container
         // above it renders that subtree off screen without the texture, and the page then shows
         // blank (see showEvent).
-        QWebEngineView* view = m_page->view();
+        QWidget* view = m_page->view();
         view->setParent(nullptr); // it may still sit in an earlier editor's container
         layout->addWidget(view);
         view->show();
@@ -97,6 +96,8 @@ WebRichTextEditor::WebRichTextEditor(WebEditorHost& host, WebEditorState& webEdi
             &WebRichTextEditor::refreshOverlay);
     connect(&webEditorState, &WebEditorState::failedToLoadChanged, this,
             &WebRichTextEditor::refreshOverlay);
+    connect(&webEditorState, &WebEditorState::isLoadingContentChanged, this,
+            &WebRichTextEditor::refreshOverlay);
     connect(&webEditorState, &WebEditorState::loadErrorMessageChanged, this,
             &WebRichTextEditor::refreshOverlay);
     refreshOverlay();
@@ -111,10 +112,17 @@ WebRichTextEditor::~WebRichTextEditor() {
 }
 
 bool WebRichTextEditor::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (m_takesNoTyping && widget && isAncestorOf(widget) &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+         event->type() == QEvent::InputMethod) &&
+        !(event->type() != QEvent::InputMethod &&
+          static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)) {
+        return true;
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    auto* widget = qobject_cast<QWidget*>(watched);
     if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !widget ||
         !isAncestorOf(widget)) {
         return QWidget::eventFilter(watched, event);
@@ -160,8 +168,12 @@ void WebRichTextEditor::refreshOverlay() {
         return;
     }
     const bool failed = m_state->failedToLoad();
-    const bool loading = !m_state->isReady() && !failed;
+    const bool loading = (!m_state->isReady() || m_state->isLoadingContent()) && !failed;
+    m_loading->setText(m_state->isReady() ? QStringLiteral("Loading template…")
+                                          : QStringLiteral("Loading editor…"));
     m_loading->setVisible(loading);
+    // The page looks empty until its content is in: no typing may land in it meanwhile.
+    m_takesNoTyping = loading;
     m_error->setVisible(failed);
     m_errorMessage->setText(m_state->loadErrorMessage().value_or(QString()));
     m_overlay->setVisible(loading || failed);

@@ -17,7 +17,7 @@ class EditorState;
 class WebEditorCoordinatorRef;
 class WebEditorHost;
 class WebEditorState;
-class WebEngineEditorPage;
+class EditorPage;
 
 // The body editor of the template editor screen when the web engine is in use. It borrows the
 // process's one editor view from the host for its life, places it in itself, and keeps a loading
@@ -56,7 +56,9 @@ private:
     QPointer<WebEditorHost> m_host;
     QPointer<WebEditorState> m_state;
     std::unique_ptr<WebRichTextEditorCoordinator> m_coordinator;
-    QPointer<WebEngineEditorPage> m_page;
+    QPointer<EditorPage> m_page;
+    // While the page loads or takes in its content: keys meant for it are dropped.
+    bool m_takesNoTyping = false;
     QWidget* m_overlay = nullptr;
     QLabel* m_loading = nullptr;
     QWidget* m_error = nullptr;

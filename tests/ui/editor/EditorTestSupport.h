@@ -15,6 +15,7 @@
 #include "ui/editor/TemplateEditorLayer.h"
 #include "webeditor/core/FakeEditorPage.h"
 #include "webeditor/core/WebEditorHost.h"
+#include "webeditor/core/WebEditorLifecycle.h"
 
 #include <gtest/gtest.h>
 
@@ -83,41 +84,45 @@ protected:
 };
 
 // The main window's editor layer over that library, with a scripted page for the web engine and a
-// stored template "Letter" ("Body of Letter") in "Work".
+// stored template "Letter" ("Body of Letter") in "Work". The engine's keeper is the shell's, with
+// the main window showing.
 class EditorLayerTest : public EditorTest {
 protected:
     EditorLayerTest()
-        : m_webHost(
+        : m_web(
               [this] {
-                  auto made = std::make_unique<FakeEditorPage>();
-                  m_page = made.get();
-                  return made;
+                  ++m_hostAsked;
+                  return std::make_unique<WebEditorHost>(
+                      [this] {
+                          auto made = std::make_unique<FakeEditorPage>();
+                          m_page = made.get();
+                          return made;
+                      },
+                      m_clock, std::chrono::seconds(20));
               },
-              m_clock, std::chrono::seconds(20)) {
+              m_clock) {
         m_host.resize(1000, 700);
         auto work = collection(QStringLiteral("Work"));
         m_item = stored(work, QStringLiteral("Letter"));
         store().fetchCategories();
+        m_web.setWindowVisible(true);
     }
     ~EditorLayerTest() override { m_layer.reset(); }
 
-    // The layer as the main window builds it; asking it for the web host prewarms the page.
+    // The layer as the main window builds it: with the web engine preferred, the page starts
+    // loading a moment later.
     void makeLayer() {
         m_layer = std::make_unique<TemplateEditorLayer>(
             TemplateEditorLayer::Services{[this] { return m_store; }, &m_clock, &m_clock,
-                                          &m_defaults,
-                                          [this] {
-                                              ++m_hostAsked;
-                                              m_webHost.prewarm();
-                                              return &m_webHost;
-                                          }},
+                                          &m_defaults, [this] { return m_web.host(); },
+                                          [this](bool wanted) { m_web.setEditorsWanted(wanted); }},
             &m_host);
     }
     TemplateEditorView& editor() { return *m_layer->editor(); }
 
     QWidget m_host;
-    WebEditorHost m_webHost;
     FakeEditorPage* m_page = nullptr;
+    WebEditorLifecycle m_web;
     int m_hostAsked = 0;
     std::unique_ptr<TemplateEditorLayer> m_layer;
     std::shared_ptr<Template> m_item;

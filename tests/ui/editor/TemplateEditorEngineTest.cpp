@@ -1,8 +1,8 @@
 // The template editor's choice of engine, offscreen on the virtual clock over a scripted editor
-// page: the preference picks the web editor or the native pane, the page is prewarmed when the
-// layer is built, the web editor's edits reach the same model and are saved, a page that fails
-// gives way to the native pane with the body intact, and native edits are not hidden behind the
-// web editor's stale forms of the body.
+// page: the preference picks the web editor or the native pane, the page is prewarmed a moment
+// after the layer is built, the web editor's edits reach the same model and are saved, a page that
+// fails gives way to the native pane with the body intact, and native edits are not hidden behind
+// the web editor's stale forms of the body.
 #include "EditorTestSupport.h"
 
 #include "editor/core/EditorContext.h"
@@ -17,6 +17,7 @@
 #include "ui/editor/TemplateEditorLayer.h"
 #include "webeditor/core/FakeEditorPage.h"
 #include "webeditor/core/WebEditorHost.h"
+#include "webeditor/core/WebEditorLifecycle.h"
 #include "webeditor/view/WebRichTextEditor.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,8 @@ protected:
 
 TEST_F(TemplateEditorEngineTest, ByDefaultTheWebEditorIsPrewarmedAndItsEditsAreSaved) {
     makeLayer();
+    EXPECT_FALSE(m_page) << "the window's first frame does not wait for the engine";
+    m_clock.advance(WebEditorLifecycle::DefaultPrewarmDelay);
     ASSERT_TRUE(m_page) << "the page starts loading with the layer, before any editor opens";
     EXPECT_EQ(m_page->loads, 1);
 
@@ -59,6 +62,7 @@ TEST_F(TemplateEditorEngineTest, ByDefaultTheWebEditorIsPrewarmedAndItsEditsAreS
 TEST_F(TemplateEditorEngineTest, WithThePreferenceOffTheNativePaneIsUsed) {
     m_defaults.setValue(PreferenceKeys::useWebTemplateEditor.toString(), false);
     makeLayer();
+    m_clock.advance(WebEditorLifecycle::DefaultPrewarmDelay * 4);
     EXPECT_EQ(m_hostAsked, 0) << "no page is started for an editor that will not use it";
     ASSERT_TRUE(m_layer->openTemplate(m_item->persistentModelID()));
     EXPECT_EQ(editor().webEditor(), nullptr);

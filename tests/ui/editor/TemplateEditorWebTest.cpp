@@ -18,10 +18,11 @@
 #include "ui/editor/TemplateEditorLayer.h"
 #include "webeditor/core/WebEditorHost.h"
 #include "webeditor/core/WebEditorState.h"
+#include "webeditor/engine/WebEditorScheme.h"
+#include "webeditor/engine/WebEngineEditorPage.h"
+#include "webeditor/engine/WebEnginePlugin.h"
 #include "webeditor/view/WebEditorAssembly.h"
-#include "webeditor/view/WebEditorScheme.h"
 #include "webeditor/view/WebEditorToolbar.h"
-#include "webeditor/view/WebEngineEditorPage.h"
 #include "webeditor/view/WebRichTextEditor.h"
 
 #include <QAbstractButton>
@@ -44,6 +45,9 @@ using penwick::test::xdotool;
 
 namespace {
 
+// The module the program opens on first use, linked in here.
+WebEnginePlugin engine;
+
 // The scheme must be known before the test main makes the application object.
 const bool schemeRegistered = (registerWebEditorScheme(), true);
 
@@ -51,7 +55,7 @@ QString pageText(WebEditorHost& host) {
     auto* page = qobject_cast<WebEngineEditorPage*>(host.page());
     QString text;
     bool done = false;
-    page->view()->page()->runJavaScript(
+    page->webView()->page()->runJavaScript(
         QStringLiteral("document.querySelector('.tiptap').innerText"), [&](const QVariant& value) {
             text = value.toString();
             done = true;
@@ -64,7 +68,7 @@ QString pageHTML(WebEditorHost& host) {
     auto* page = qobject_cast<WebEngineEditorPage*>(host.page());
     QString html;
     bool done = false;
-    page->view()->page()->runJavaScript(
+    page->webView()->page()->runJavaScript(
         QStringLiteral("document.querySelector('.tiptap').innerHTML"), [&](const QVariant& value) {
             html = value.toString();
             done = true;
@@ -79,7 +83,7 @@ bool pageEditorFocused(WebEditorHost& host) {
     auto* page = qobject_cast<WebEngineEditorPage*>(host.page());
     bool focused = false;
     bool done = false;
-    page->view()->page()->runJavaScript(
+    page->webView()->page()->runJavaScript(
         QStringLiteral("document.activeElement === document.querySelector('.tiptap')"),
         [&](const QVariant& value) {
             focused = value.toBool();
@@ -128,7 +132,7 @@ protected:
                 [this] { return m_store; }, &m_scheduler, &SystemClock::instance(), &m_defaults,
                 [] {
                     if (!host) {
-                        host = WebEditorAssembly::makeHost(QtScheduler::main());
+                        host = WebEditorAssembly::makeHost(QtScheduler::main(), &engine);
                         host->prewarm();
                     }
                     return host.get();

@@ -22,8 +22,11 @@
 #include "ui/templates/TemplateGridPage.h"
 #include "ui/templates/TemplatesScreen.h"
 #include "webeditor/core/WebEditorHost.h"
+#include "webeditor/core/WebEditorLifecycle.h"
 #include "webeditor/core/WebEditorState.h"
-#include "webeditor/view/WebEditorScheme.h"
+#include "webeditor/engine/WebEditorScheme.h"
+#include "webeditor/engine/WebEnginePlugin.h"
+#include "webeditor/view/WebEditorAssembly.h"
 #include "webeditor/view/WebRichTextEditor.h"
 
 #include <QAbstractButton>
@@ -108,7 +111,8 @@ protected:
     }
 
     // The library screen in a window with the editor layer over it, as the main window has;
-    // the preference is left unset, so the layer takes the web editor and prewarms its page.
+    // the preference is left unset, so the layer takes the web editor and its page is prewarmed
+    // while the window shows.
     TemplatesScreen& show() {
         m_window = std::make_unique<QWidget>();
         m_window->resize(1100, 760);
@@ -121,10 +125,12 @@ protected:
         m_window->show();
         EXPECT_TRUE(waitUntil([this] { return m_window->windowHandle()->isExposed(); }));
         m_window->activateWindow();
+        m_web.setWindowVisible(true);
         m_layer = std::make_unique<TemplateEditorLayer>(
-            TemplateEditorLayer::Services{
-                [this] { return m_store; }, &m_scheduler, &SystemClock::instance(), &m_defaults,
-                [this] { return TemplateEditorLayer::sharedWebHost(m_scheduler); }},
+            TemplateEditorLayer::Services{[this] { return m_store; }, &m_scheduler,
+                                          &SystemClock::instance(), &m_defaults,
+                                          [this] { return m_web.host(); },
+                                          [this](bool wanted) { m_web.setEditorsWanted(wanted); }},
             m_window.get());
         QObject::connect(m_screen, &TemplatesScreen::openTemplate, m_layer.get(),
                          [this](const PersistentIdentifier& id) { m_layer->openTemplate(id); });
@@ -172,6 +178,10 @@ protected:
     QtScheduler m_scheduler;
     UserDefaults m_defaults;
     NotificationCenter m_notifications;
+    // As the shell keeps them: outlive the window and the layer.
+    WebEnginePlugin m_engine;
+    WebEditorLifecycle m_web{[this] { return WebEditorAssembly::makeHost(m_scheduler, &m_engine); },
+                             m_scheduler};
     std::unique_ptr<ModelContainer> m_container;
     std::shared_ptr<TemplateStore> m_store;
     std::unique_ptr<QWidget> m_window;
@@ -181,8 +191,9 @@ protected:
 
 TEST_F(TemplateEditorWebX11Test, APrewarmedPageShowsTakesTypingAndSavesInTheEditorWindow) {
     TemplatesScreen& screen = show();
-    WebEditorHost* host = TemplateEditorLayer::sharedWebHost(m_scheduler);
-    ASSERT_TRUE(host) << "the web host is made for the layer";
+    ASSERT_TRUE(waitUntil([&] { return m_web.currentHost() != nullptr; }))
+        << "the web host is prewarmed for the layer";
+    WebEditorHost* host = m_web.currentHost();
     // The page is ready while the user is still in the library, as in the program.
     ASSERT_TRUE(waitUntil([&] { return host->bundleReady(); }, 30000));
 

@@ -103,6 +103,26 @@ TEST_F(WebEditorCoordinatorTest, EditableAndFocusWaitForTheMountAndCommandsBefor
     EXPECT_EQ(page->take(), QStringList{P + "exec(\"toggleBold\");"});
 }
 
+TEST_F(WebEditorCoordinatorTest, ContentLoadsUntilThePageSaysItIsMountedEvenAfterAFailedMount) {
+    host.prewarm();
+    auto editor = open(TemplateContent{QStringLiteral("a long body"), {}, {}, {}, {}, {}});
+    EXPECT_FALSE(editor->state.isLoadingContent()) << "nothing is sent before the page is ready";
+    page->ready();
+    EXPECT_TRUE(editor->state.isReady());
+    EXPECT_TRUE(editor->state.isLoadingContent()) << "the page looks empty until it is mounted";
+    page->post(QStringLiteral("mounted"), QJsonObject());
+    EXPECT_FALSE(editor->state.isLoadingContent());
+
+    // A reload (the render process ended) mounts again; a mount that fails ends the loading too.
+    page->crash();
+    scheduler.advance(std::chrono::milliseconds(1));
+    page->ready();
+    EXPECT_TRUE(editor->state.isLoadingContent());
+    page->post(QStringLiteral("mountError"), QJsonObject{{"message", "bad"}});
+    page->post(QStringLiteral("mounted"), QJsonObject());
+    EXPECT_FALSE(editor->state.isLoadingContent());
+}
+
 TEST_F(WebEditorCoordinatorTest, MountTakesTheRichestStoredForm) {
     const QByteArray json = R"({"type":"doc","content":[]})";
     const QByteArray rtf = *codec.writeRtf(AttributedText(QStringLiteral("from rtf")));

@@ -9,12 +9,13 @@
 #include "webeditor/core/WebEditorCoordinatorRef.h"
 #include "webeditor/core/WebEditorHost.h"
 #include "webeditor/core/WebEditorState.h"
+#include "webeditor/engine/WebEditorScheme.h"
+#include "webeditor/engine/WebEngineEditorPage.h"
+#include "webeditor/engine/WebEnginePlugin.h"
 #include "webeditor/view/EditorFooterBar.h"
 #include "webeditor/view/EditorHeaderView.h"
 #include "webeditor/view/WebEditorAssembly.h"
-#include "webeditor/view/WebEditorScheme.h"
 #include "webeditor/view/WebEditorToolbar.h"
-#include "webeditor/view/WebEngineEditorPage.h"
 #include "webeditor/view/WebRichTextEditor.h"
 
 #include <QFile>
@@ -29,6 +30,9 @@
 
 namespace penwick {
 namespace {
+
+// The module the program opens on first use, linked in here.
+WebEnginePlugin engine;
 
 // The scheme must be known before the application object exists; the shared test main makes
 // that object, so this runs during static initialisation.
@@ -102,7 +106,7 @@ QVariant pageValue(WebEditorHost& host, const QString& script) {
     auto* page = qobject_cast<WebEngineEditorPage*>(host.page());
     QVariant result;
     bool done = false;
-    page->view()->page()->runJavaScript(script, [&](const QVariant& value) {
+    page->webView()->page()->runJavaScript(script, [&](const QVariant& value) {
         result = value;
         done = true;
     });
@@ -131,7 +135,7 @@ protected:
 
     static void SetUpTestSuite() {
         ASSERT_TRUE(schemeRegistered);
-        host = WebEditorAssembly::makeHost(QtScheduler::main());
+        host = WebEditorAssembly::makeHost(QtScheduler::main(), &engine);
         host->prewarm();
     }
     static void TearDownTestSuite() { host.reset(); }

@@ -10,6 +10,7 @@
 #include "webeditor/view/WebEditorToolbar.h"
 #include "webeditor/view/WebRichTextEditor.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 
@@ -269,8 +270,12 @@ TEST(WebRichTextEditor, APageThatDoesNotLoadOffersRetryAndTheStandardEditor) {
     EXPECT_EQ(page->loads, 2);
     page->ready();
     EXPECT_FALSE(error->isVisible());
-    EXPECT_FALSE(loading->isVisible());
     EXPECT_TRUE(page->scripts.first().contains("mount("));
+    // Ready, but the page looks empty until the content is in.
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_EQ(loading->text(), QStringLiteral("Loading template…"));
+    page->post(QStringLiteral("mounted"), QJsonObject());
+    EXPECT_FALSE(loading->isVisible());
 }
 
 } // namespace

@@ -250,6 +250,8 @@ export function createPage({ element, send, origin, document: doc = globalThis.d
         mounting = false;
       }
       reportState();
+      // A large body takes seconds: the program shows it loading, and takes no typing, until now.
+      send("mounted", {});
     },
     unmount() {
       mounting = true;

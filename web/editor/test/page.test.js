@@ -27,6 +27,7 @@ test("a mount replaces the document and posts no content change", () => {
   api.mount({});
   assert.equal(editor.getText(), "");
   assert.equal(named("contentChanged").length, 0);
+  assert.equal(named("mounted").length, 3, "each mount says when it is done");
   // The mount is not an edit the user can undo.
   api.mount({ html: "<p>kept</p>" });
   api.exec("undo");

@@ -1,4 +1,4 @@
-#include "webeditor/view/WebEditorScheme.h"
+#include "webeditor/engine/WebEditorScheme.h"
 
 #include "webeditor/core/WebEditorAssets.h"
 
@@ -22,14 +22,17 @@ void registerWebEditorScheme() {
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
                     QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0) {
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--no-sandbox")) {
-            flags = (flags + " --no-sandbox").trimmed();
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-        }
-    }
+    // Later than this the program shares its GL contexts itself (WebEngineLoader).
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (geteuid() == 0 && !flags.contains("--no-sandbox"))
+        flags = (flags + " --no-sandbox").trimmed();
+    // Without the sandbox no zygote is needed, and without zygotes releasing the page ends every
+    // engine process (a zygote lives as long as the program).
+    if (flags.contains("--no-sandbox") && !flags.contains("--no-zygote"))
+        flags = (flags + " --no-zygote").trimmed();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 void WebEditorSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

@@ -40,11 +40,10 @@ public:
     void load() override;
     void runScript(const QString& script) override;
 
-    // The view, lent to one editor's container at a time. Not owned by a container: an editor
-    // that goes away hands it back with takeView().
-    QWebEngineView* view() const;
-    // Takes the view out of whatever container holds it, hidden and without a parent.
-    void takeView();
+    // Not owned by a container: an editor that goes away hands it back with takeView().
+    QWidget* view() const override;
+    QWebEngineView* webView() const;
+    void takeView() override;
     // Ends the render process, as a crash would (tests).
     void terminateRenderProcess();
 

@@ -4,10 +4,11 @@
 
 namespace penwick {
 
-// Prepares Qt WebEngine for the editor page. Call once in main(), before the QApplication is
-// made: it registers the "pw-editor" scheme (secure, with a host), lets the web view share the
-// application's GL contexts, and, only when the process runs as root (where Chromium's sandbox
-// cannot start), adds "--no-sandbox" to the engine's flags.
+// Prepares Qt WebEngine for the editor page, before its first object is made (later calls do
+// nothing): it registers the "pw-editor" scheme (secure, with a host), lets the web view share
+// the application's GL contexts when called before the QApplication is made, and, only when the
+// process runs as root (where Chromium's sandbox cannot start), adds "--no-sandbox" to the
+// engine's flags; with the sandbox off, also "--no-zygote".
 void registerWebEditorScheme();
 
 // Serves the page's three files from the application's resources (WebEditorAssets).

@@ -1,9 +1,9 @@
-#include "webeditor/view/WebEngineEditorPage.h"
+#include "webeditor/engine/WebEngineEditorPage.h"
 
 #include "logging/Log.h"
 #include "webeditor/core/WebEditorAssets.h"
 #include "webeditor/core/WebEditorNavigation.h"
-#include "webeditor/view/WebEditorScheme.h"
+#include "webeditor/engine/WebEditorScheme.h"
 
 #include <QFile>
 #include <QWebChannel>
@@ -131,7 +131,11 @@ WebEngineEditorPage::~WebEngineEditorPage() {
     delete m_view.data();
 }
 
-QWebEngineView* WebEngineEditorPage::view() const {
+QWidget* WebEngineEditorPage::view() const {
+    return m_view.data();
+}
+
+QWebEngineView* WebEngineEditorPage::webView() const {
     return m_view.data();
 }
 

@@ -1,0 +1,96 @@
+#include "webeditor/core/WebEditorLifecycle.h"
+
+#include "logging/Log.h"
+#include "webeditor/core/WebEditorHost.h"
+
+namespace penwick {
+
+WebEditorLifecycle::WebEditorLifecycle(HostFactory factory, Scheduler& scheduler,
+                                       Duration prewarmDelay, Duration releaseDelay,
+                                       QObject* parent)
+    : QObject(parent), m_factory(std::move(factory)), m_scheduler(scheduler),
+      m_prewarmDelay(prewarmDelay), m_releaseDelay(releaseDelay) {}
+
+WebEditorLifecycle::~WebEditorLifecycle() {
+    *m_alive = false;
+    cancel(m_prewarm);
+    cancel(m_release);
+}
+
+WebEditorHost* WebEditorLifecycle::host() {
+    if (!m_host && !m_factoryFailed) {
+        m_host = m_factory ? m_factory() : nullptr;
+        m_factoryFailed = !m_host;
+        if (m_host) {
+            m_host->prewarm();
+            emit hostChanged();
+        }
+    }
+    return m_host.get();
+}
+
+void WebEditorLifecycle::setWindowVisible(bool visible) {
+    m_visible = visible;
+    update();
+}
+
+void WebEditorLifecycle::setEditorsWanted(bool wanted) {
+    m_wanted = wanted;
+    update();
+}
+
+void WebEditorLifecycle::shutDown() {
+    cancel(m_prewarm);
+    cancel(m_release);
+    if (m_host) {
+        m_host.reset();
+        emit hostChanged();
+    }
+}
+
+void WebEditorLifecycle::update() {
+    if (needed()) {
+        cancel(m_release);
+        if (!m_host && !m_prewarm) {
+            m_prewarm = m_scheduler.postAfter(m_prewarmDelay, [this, alive = m_alive] {
+                if (!*alive)
+                    return;
+                m_prewarm.reset();
+                if (needed())
+                    host();
+            });
+        }
+        return;
+    }
+    cancel(m_prewarm);
+    if (m_host && !m_release) {
+        m_release = m_scheduler.postAfter(m_releaseDelay, [this, alive = m_alive] {
+            if (*alive) {
+                m_release.reset();
+                releaseWhenFree();
+            }
+        });
+    }
+}
+
+void WebEditorLifecycle::releaseWhenFree() {
+    if (!m_host || needed())
+        return;
+    if (m_host->activeCoordinator()) {
+        // An editor is still open in the hidden window; its page stays until it closes.
+        update();
+        return;
+    }
+    Log::info(Log::Category::editor, QStringLiteral("Web editor released while not needed"));
+    m_host.reset();
+    emit hostChanged();
+}
+
+void WebEditorLifecycle::cancel(std::optional<TimerId>& timer) {
+    if (timer) {
+        m_scheduler.cancel(*timer);
+        timer.reset();
+    }
+}
+
+} // namespace penwick
