@@ -55,7 +55,7 @@ Bench terminal(const QString& program, const QStringList& execute, const QString
         execute +
             QStringList{"sh", "-c", QString("stty -icanon -echo; exec cat >> '%1'").arg(file)},
         {}, false));
-    bench.window = [windowClass] { return visibleWindowOfClass(windowClass, 20000); };
+    bench.window = [windowClass] { return windowOfClass(windowClass, 20000); };
     bench.present = [file] { return readFile(file).endsWith(body); };
     bench.reset = [file] { QFile(file).resize(0); };
     bench.pasteKey = pasteKey;
@@ -68,8 +68,7 @@ Bench asked(const QString& program, const QStringList& arguments, const QString&
     bench.programs.push_back(startProgram(program, arguments, {}, true));
     OtherApplication* app = &bench.programs.back()->app();
     bench.window = [app, windowClass] {
-        return windowClass.isEmpty() ? quint32(app->windowId())
-                                     : visibleWindowOfClass(windowClass, 20000);
+        return windowClass.isEmpty() ? quint32(app->windowId()) : windowOfClass(windowClass, 20000);
     };
     bench.present = [app] { return app->ask("text").endsWith(body); };
     bench.reset = [app] { app->ask("set "); };

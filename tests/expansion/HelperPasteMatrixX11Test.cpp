@@ -34,8 +34,7 @@ std::vector<HelperCell> helperCells() {
     std::vector<HelperCell> out;
     for (const char* target : {"xterm", "mousepad", "qt_field"})
         for (const ManagerRow& manager : clipboardManagers())
-            if (QLatin1String(manager.name) != QLatin1String("clipman"))
-                out.push_back({pasteTarget(target), &manager});
+            out.push_back({pasteTarget(target), &manager});
     return out;
 }
 
@@ -73,7 +72,9 @@ protected:
             QVariantMap{{PWHotkeyActions::rawValue(PWHotkeyAction::toggleHelperWick),
                          QString::fromUtf8(combo.toJson())}});
         preferences.flush();
-        desk().start(ai.environment());
+        // Its log goes in the output folder, which the journey's set-up has made.
+        ai = std::make_unique<FakeAIService>(FAKE_HELPER_AI, output() + "/ai-requests.log");
+        desk().start(ai->environment());
         ASSERT_TRUE(desk().signIn("ann@example.com"));
     }
 
@@ -93,7 +94,7 @@ protected:
 
     // The words to fix in the target, selected.
     void selectWrongWords() {
-        front();
+        ASSERT_NO_FATAL_FAILURE(front());
         target->clear();
         if (auto* terminal = dynamic_cast<Terminal*>(target.get())) {
             type("i has a apple");
@@ -116,7 +117,7 @@ protected:
 
     // The welcome template, found in the panel by a few letters and chosen with Return.
     void chooseWelcome() {
-        front();
+        ASSERT_NO_FATAL_FAILURE(front());
         target->clear();
         ASSERT_TRUE(openPanel()) << "the hotkey opened no panel";
         ASSERT_TRUE(screen().find("heading", "Collections")) << "the panel offers no library";
@@ -128,7 +129,7 @@ protected:
 
     // `consent`: the first AI use, which asks for consent first.
     void fixGrammar(bool consent) {
-        selectWrongWords();
+        ASSERT_NO_FATAL_FAILURE(selectWrongWords());
         ASSERT_TRUE(openPanel()) << "the hotkey opened no panel";
         ASSERT_TRUE(screen().find(Button, "Fix Grammar", 5000)) << "no tools for the selection";
         type("grammar");
@@ -148,7 +149,7 @@ protected:
     QStringList environment;
     StockOpenbox openbox;
     X11Pasteboard board;
-    FakeAIService ai{FAKE_HELPER_AI, output() + "/ai-requests.log"};
+    std::unique_ptr<FakeAIService> ai;
     std::unique_ptr<CellProgram> manager;
     std::unique_ptr<Target> target;
 };
@@ -159,7 +160,7 @@ TEST_P(HelperPasteMatrix, TemplateAndFixGrammarLandAndAFailedPasteIsAFailure) {
     ASSERT_EQ(copier.ask("copy my own words"), "ok");
 
     // A template lands in the target and stays on the clipboard.
-    chooseWelcome();
+    ASSERT_NO_FATAL_FAILURE(chooseWelcome());
     ASSERT_TRUE(logged("Template pasted successfully into external app"));
     EXPECT_EQ(target->text(), welcome);
     EXPECT_TRUE(waitUntil([&] { return clipboard().endsWith("|" + welcome); }))
@@ -167,7 +168,7 @@ TEST_P(HelperPasteMatrix, TemplateAndFixGrammarLandAndAFailedPasteIsAFailure) {
 
     // Fix Grammar replaces the selection and gives the user's clipboard back.
     ASSERT_EQ(copier.ask("copy my own words"), "ok");
-    fixGrammar(true);
+    ASSERT_NO_FATAL_FAILURE(fixGrammar(true));
     ASSERT_TRUE(logged("Grammar fix pasted successfully into external app"));
     EXPECT_EQ(target->text(), "I have an apple.");
     EXPECT_TRUE(waitUntil([&] { return clipboard().endsWith("|my own words"); }))
@@ -177,7 +178,7 @@ TEST_P(HelperPasteMatrix, TemplateAndFixGrammarLandAndAFailedPasteIsAFailure) {
     // what it had and the text waits on the clipboard.
     X11KeyGrabber thief;
     ASSERT_EQ(thief.grab(GetParam().target->pasteKey), KeyGrabber::GrabResult::grabbed);
-    chooseWelcome();
+    ASSERT_NO_FATAL_FAILURE(chooseWelcome());
     EXPECT_TRUE(desk().named("Couldn't paste into", 10000) ||
                 desk().holdsText("Couldn't paste into", 100))
         << "no notice of the failed paste:\n"
@@ -187,7 +188,7 @@ TEST_P(HelperPasteMatrix, TemplateAndFixGrammarLandAndAFailedPasteIsAFailure) {
     EXPECT_EQ(target->text(), "");
     EXPECT_TRUE(clipboard().endsWith("|" + welcome)) << qPrintable(clipboard());
 
-    fixGrammar(false);
+    ASSERT_NO_FATAL_FAILURE(fixGrammar(false));
     ASSERT_TRUE(logged(notPasted, 2));
     thief.ungrab(GetParam().target->pasteKey);
     EXPECT_EQ(log().count("Grammar fix pasted successfully"), 1);

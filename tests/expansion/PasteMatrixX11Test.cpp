@@ -197,11 +197,12 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     if (rich) {
         const RichContent held = readRich(richTarget().html());
         // The first paragraph continues the typed line; bold, the list and the link survive.
-        EXPECT_EQ(held.paragraphs, (QStringList{"Thanks Kind regards, Ann", "first point",
-                                                "second point", "See the site"}));
-        EXPECT_EQ(held.bold, QStringList{"Kind regards"});
-        EXPECT_EQ(held.listItems, (QStringList{"first point", "second point"}));
-        EXPECT_EQ(held.links, QStringList{"https://example.com/"});
+        const auto seen = [](const QStringList& list) { return list.join(" | ").toStdString(); };
+        EXPECT_EQ(seen(held.paragraphs),
+                  "Thanks Kind regards, Ann | first point | second point | See the site");
+        EXPECT_EQ(seen(held.bold), "Kind regards");
+        EXPECT_EQ(seen(held.listItems), "first point | second point");
+        EXPECT_EQ(seen(held.links), "https://example.com/");
     } else {
         EXPECT_EQ(target->text(), "x" + body());
     }
@@ -222,7 +223,7 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     EXPECT_FALSE(log.contains("Snippet expanded successfully"));
     EXPECT_TRUE(log.contains("Paste target did not fetch the content in time", "helperWick"));
     EXPECT_EQ(notices.size(), 1);
-    EXPECT_EQ(readable(target->text()), kept);
+    EXPECT_EQ(readable(target->text()).toStdString(), kept.toStdString());
 }
 
 // Tk pastes beside its selection: a tool's result meant to replace the selection deletes it

@@ -11,11 +11,13 @@
 #include "support/CrossAppTestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -47,6 +49,19 @@ inline QList<qint64> processTree(qint64 pid) {
         }
     }
     return tree;
+}
+
+// The visible window whose WM_CLASS instance is `instance`. xdotool's search gives up at once
+// when a window it looks at goes away meanwhile (a clipboard manager's come and go), so it is
+// asked again until the time is up.
+inline quint32 windowOfClass(const QString& instance, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    quint32 id = 0;
+    while (!id && timer.elapsed() < timeoutMs)
+        id =
+            visibleWindowOfClass(instance, int(std::max<qint64>(500, timeoutMs - timer.elapsed())));
+    return id;
 }
 
 // A program started for the cell; ended with everything it started.
@@ -101,7 +116,7 @@ public:
                   << "-c" << loop;
         m_program = startProgram(program, arguments, environment, false);
     }
-    quint32 window() override { return visibleWindowOfClass(m_class, 20000); }
+    quint32 window() override { return windowOfClass(m_class, 20000); }
     QString text() override {
         const int lines = readFile(m_out).count('\n');
         xdotool({"key", "Return"});
@@ -132,7 +147,7 @@ public:
         QFile(m_file).open(QIODevice::WriteOnly);
         m_program = startProgram("mousepad", {m_file}, environment, false);
     }
-    quint32 window() override { return visibleWindowOfClass("mousepad", 20000); }
+    quint32 window() override { return windowOfClass("mousepad", 20000); }
     QString text() override {
         const QString before = readFile(m_file);
         xdotool({"key", "ctrl+s"});
@@ -160,7 +175,7 @@ public:
         : m_program(startProgram(program, arguments, environment, true)), m_class(windowClass) {}
     quint32 window() override {
         return m_class.isEmpty() ? quint32(m_program->app().windowId())
-                                 : visibleWindowOfClass(m_class, 20000);
+                                 : windowOfClass(m_class, 20000);
     }
     QString text() override { return m_program->app().ask("text").mid(5); }
     void clear() override { m_program->app().ask("set "); }
@@ -226,7 +241,7 @@ public:
                                  env, false);
     }
     quint32 window() override {
-        const quint32 id = visibleWindowOfClass("Navigator", 40000);
+        const quint32 id = windowOfClass("Navigator", 40000);
         // The page has loaded once its field is there to type into: its title says so.
         waitUntil([&] { return windowName(id).startsWith("Editable page"); }, 30000);
         return id;
@@ -270,11 +285,11 @@ public:
         m_program = startProgram("lowriter", {"--norestore", document}, env, false);
     }
     quint32 window() override {
-        const quint32 id = visibleWindowOfClass("libreoffice", 60000);
-        if (const quint32 tip = visibleWindowOfClass("soffice", 15000)) {
+        const quint32 id = windowOfClass("libreoffice", 60000);
+        if (const quint32 tip = windowOfClass("soffice", 15000)) {
             xdotool({"windowactivate", "--sync", QString::number(tip)});
             xdotool({"key", "Escape"});
-            waitUntil([&] { return visibleWindowOfClass("soffice", 500) == 0; }, 10000);
+            waitUntil([&] { return windowOfClass("soffice", 500) == 0; }, 10000);
         }
         return id;
     }
