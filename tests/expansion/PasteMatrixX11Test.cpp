@@ -168,6 +168,10 @@ protected:
             startClipboardManager(*GetParam().manager, environment, *platform.pasteboard, fetches);
         ASSERT_TRUE(fetches) << GetParam().manager->name << " never fetched the clipboard";
         target = row.make(home.filePath("work"), environment, *platform.pasteboard);
+        if (row.rich) {
+            ASSERT_NO_FATAL_FAILURE(bringTargetToFront());
+            ASSERT_TRUE(richTarget().takesKeys()) << row.name << " never took typed keys";
+        }
     }
 
     void bringTargetToFront() { bringToFront(target->window()); }
@@ -182,7 +186,9 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     ASSERT_TRUE(
         waitUntil([&] { return platform.pasteboard->string() == QString("before the snippet"); }));
     bringTargetToFront();
-    target->clear();
+    // A rich target was left empty by its check that it takes keys.
+    if (!rich)
+        target->clear();
 
     // A rich target gets the keyword after words on the same line.
     const QString before = rich ? "Thanks " : "x";
@@ -210,6 +216,10 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
 
     // The paste key never reaches the target: a failure, said as one, the keyword kept.
     target->clear();
+    // Typed into only once it is empty: keys that come while Writer still erases are lost.
+    if (rich) {
+        ASSERT_TRUE(waitUntil([&] { return readable(target->text()).isEmpty(); }));
+    }
     X11KeyGrabber thief;
     ASSERT_EQ(thief.grab(GetParam().target->pasteKey), KeyGrabber::GrabResult::grabbed);
     log.clear();
@@ -223,7 +233,8 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     EXPECT_FALSE(log.contains("Snippet expanded successfully"));
     EXPECT_TRUE(log.contains("Paste target did not fetch the content in time", "helperWick"));
     EXPECT_EQ(notices.size(), 1);
-    EXPECT_EQ(readable(target->text()).toStdString(), kept.toStdString());
+    EXPECT_EQ(readable(target->text()).toStdString(), kept.toStdString())
+        << log.lines().join('\n').toStdString();
 }
 
 // Tk pastes beside its selection: a tool's result meant to replace the selection deletes it

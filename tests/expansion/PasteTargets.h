@@ -201,6 +201,18 @@ public:
                          : QString();
     }
     void clear() override { xdotool({"key", "ctrl+a", "BackSpace"}); }
+    // Whether the program, in front, takes typed keys yet: a word typed into it comes back whole
+    // in its copy. A program just started (Writer after its tip) drops the first keys.
+    bool takesKeys() {
+        return waitUntil(
+            [&] {
+                xdotool({"type", "--delay", "20", "ready"});
+                const bool took = text().contains("ready");
+                clear();
+                return took;
+            },
+            30000);
+    }
 
 private:
     bool copyAll() {
@@ -284,6 +296,7 @@ public:
         env << "SAL_USE_VCLPLUGIN=gtk3";
         m_program = startProgram("lowriter", {"--norestore", document}, env, false);
     }
+
     quint32 window() override {
         const quint32 id = windowOfClass("libreoffice", 60000);
         if (const quint32 tip = windowOfClass("soffice", 15000)) {
