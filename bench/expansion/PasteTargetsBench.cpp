@@ -213,7 +213,9 @@ int main(int argc, char** argv) {
 
             bench.reset();
             waitUntil([&] { return !bench.present(); }, 3000);
+            // The xterm family pastes PRIMARY on Shift+Insert.
             platform.pasteboard->write(floorContent);
+            platform.pasteboard->writePrimary(floorContent);
             timer.restart();
             platform.injector->tap(bench.pasteKey);
             if (waitUntil(bench.present, 5000))

@@ -25,29 +25,15 @@ using namespace penwick::test;
 
 namespace {
 
-struct HelperCell {
-    const TargetRow* target;
-    const ManagerRow* manager;
-};
-
-std::vector<HelperCell> helperCells() {
-    std::vector<HelperCell> out;
-    for (const char* target : {"xterm", "mousepad", "qt_field"})
-        for (const ManagerRow& manager : clipboardManagers())
-            out.push_back({pasteTarget(target), &manager});
-    return out;
-}
-
 const QString welcome = "Hello! Thank you for reaching out. My name is [Name] and I'll be happy to "
                         "help you today. How can I assist you?";
 const QString notPasted = "Paste target did not fetch the content in time";
 
-class HelperPasteMatrix : public Journey, public ::testing::WithParamInterface<HelperCell> {
+class HelperPasteMatrix : public Journey, public ::testing::WithParamInterface<PasteCell> {
 protected:
     // Screenshots in a folder of the cell's own: cells run side by side.
     HelperPasteMatrix()
-        : Journey(QStringLiteral(JOURNEY_OUTPUT "/") + GetParam().target->name + "_" +
-                  GetParam().manager->name) {}
+        : Journey(QStringLiteral(JOURNEY_OUTPUT "/") + QString::fromStdString(GetParam().name())) {}
 
     void SetUp() override {
         Journey::SetUp();
@@ -198,10 +184,10 @@ TEST_P(HelperPasteMatrix, TemplateAndFixGrammarLandAndAFailedPasteIsAFailure) {
     EXPECT_TRUE(clipboard().endsWith("|I have an apple.")) << qPrintable(clipboard());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, HelperPasteMatrix, ::testing::ValuesIn(helperCells()),
-                         [](const ::testing::TestParamInfo<HelperCell>& info) {
-                             return std::string(info.param.target->name) + "_" +
-                                    info.param.manager->name;
+INSTANTIATE_TEST_SUITE_P(Cells, HelperPasteMatrix,
+                         ::testing::ValuesIn(pasteCells({"xterm", "mousepad", "qt_field"})),
+                         [](const ::testing::TestParamInfo<PasteCell>& info) {
+                             return info.param.name();
                          });
 
 } // namespace

@@ -31,19 +31,6 @@ using namespace penwick::test;
 
 namespace {
 
-struct Cell {
-    const TargetRow* target;
-    const ManagerRow* manager;
-};
-
-std::vector<Cell> cells() {
-    std::vector<Cell> out;
-    for (const TargetRow& target : pasteTargets())
-        for (const ManagerRow& manager : clipboardManagers())
-            out.push_back({&target, &manager});
-    return out;
-}
-
 // The signature a rich target receives: bold, a list and a link.
 const QString richSignature =
     "<p><b>Kind regards</b>, Ann</p><ul><li><p>first point</p></li><li><p>second "
@@ -158,7 +145,7 @@ protected:
     QStringList notices;
 };
 
-class PasteMatrix : public PasteDesk, public ::testing::WithParamInterface<Cell> {
+class PasteMatrix : public PasteDesk, public ::testing::WithParamInterface<PasteCell> {
 protected:
     void SetUp() override {
         const TargetRow& row = *GetParam().target;
@@ -286,10 +273,9 @@ TEST_F(TkReplace, AResultReplacesTheSelectionTkStillHolds) {
     paste.abandonPaste(ticket);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, PasteMatrix, ::testing::ValuesIn(cells()),
-                         [](const ::testing::TestParamInfo<Cell>& info) {
-                             return std::string(info.param.target->name) + "_" +
-                                    info.param.manager->name;
+INSTANTIATE_TEST_SUITE_P(Cells, PasteMatrix, ::testing::ValuesIn(pasteCells()),
+                         [](const ::testing::TestParamInfo<PasteCell>& info) {
+                             return info.param.name();
                          });
 
 } // namespace

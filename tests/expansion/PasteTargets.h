@@ -399,6 +399,24 @@ inline const std::vector<ManagerRow>& clipboardManagers() {
     return rows;
 }
 
+// One cell of a matrix: a target beside a manager.
+struct PasteCell {
+    const TargetRow* target;
+    const ManagerRow* manager;
+    // As ctest names the cell.
+    std::string name() const { return std::string(target->name) + "_" + manager->name; }
+};
+
+// Each of `targets` (every target when none is named) beside each manager.
+inline std::vector<PasteCell> pasteCells(const QStringList& targets = {}) {
+    std::vector<PasteCell> out;
+    for (const TargetRow& target : pasteTargets())
+        if (targets.isEmpty() || targets.contains(QLatin1String(target.name)))
+            for (const ManagerRow& manager : clipboardManagers())
+                out.push_back({&target, &manager});
+    return out;
+}
+
 // The manager of `row` started on the cell's folders and seen to fetch what `board` puts on the
 // clipboard; none for the row without one. `started` is false when it never fetched.
 inline std::unique_ptr<CellProgram> startClipboardManager(const ManagerRow& row,
