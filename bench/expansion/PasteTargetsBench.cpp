@@ -83,8 +83,9 @@ qint64 windowProcess(quint32 window) {
     return pid.readAllStandardOutput().trimmed().toLongLong();
 }
 
-// A target program read as a screen reader reads its focused text.
-Bench accessible(std::shared_ptr<Target> target) {
+// A target program read as a screen reader reads its focused text, or with `anywhere` every
+// text it shows (Writer's focus is its document, whose paragraphs hold the text).
+Bench accessible(std::shared_ptr<Target> target, bool anywhere = false) {
     Bench bench;
     auto reader = std::make_shared<std::unique_ptr<ScreenReader>>();
     bench.window = [target, reader] {
@@ -93,8 +94,15 @@ Bench accessible(std::shared_ptr<Target> target) {
             *reader = std::make_unique<ScreenReader>(windowProcess(id));
         return id;
     };
-    bench.present = [reader] {
-        const auto focused = *reader ? (*reader)->focused() : std::nullopt;
+    bench.present = [reader, anywhere] {
+        if (!*reader)
+            return false;
+        if (anywhere) {
+            const QList<AccessibleNode> nodes = (*reader)->showing();
+            return std::any_of(nodes.begin(), nodes.end(),
+                               [](const AccessibleNode& node) { return node.text.contains(body); });
+        }
+        const auto focused = (*reader)->focused();
         return focused && focused->text.contains(body);
     };
     bench.reset = [] { xdotool({"key", "ctrl+a", "BackSpace"}); };
@@ -174,7 +182,8 @@ int main(int argc, char** argv) {
         {"Tk (entry)", "wish", [&] { return asked("wish", {PENWICK_TK_ENTRY}, "tk_entry.tcl"); }},
         {"LibreOffice Writer", "lowriter",
          [&] {
-             return accessible(std::make_shared<Writer>(work, QStringList(), *platform.pasteboard));
+             return accessible(std::make_shared<Writer>(work, QStringList(), *platform.pasteboard),
+                               true);
          }},
         {"Firefox ESR (editable page)", "firefox-esr",
          [&] { return firefox(work, *platform.pasteboard); }},
@@ -182,7 +191,13 @@ int main(int argc, char** argv) {
 
     constexpr int runs = 10;
     std::printf("%-30s %12s %12s\n", "target", "expansion", "paste floor");
+    // Families named on the command line ("writer", "tk"…, by a word of their name) or all.
+    QStringList only = app.arguments().mid(1);
     for (const Family& family : families) {
+        if (!only.isEmpty() && std::none_of(only.begin(), only.end(), [&](const QString& word) {
+                return QString(family.name).contains(word, Qt::CaseInsensitive);
+            }))
+            continue;
         if (family.program && QStandardPaths::findExecutable(family.program).isEmpty()) {
             std::printf("%-30s skipped: %s is not installed\n", family.name, family.program);
             continue;
