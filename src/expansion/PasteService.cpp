@@ -1,6 +1,7 @@
 #include "expansion/PasteService.h"
 
 #include "editor/core/RichTextCodec.h"
+#include "editor/interchange/ParsedHtml.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
 #include "platform/input/InputError.h"
@@ -49,6 +50,46 @@ QString count(qsizetype n) {
 // points keep surrogate pairs as one).
 qsizetype characterCount(const QString& text) {
     return text.toUcs4().size();
+}
+
+// Where `piece` lies in `source`, when it lies there at all.
+std::optional<std::pair<qsizetype, qsizetype>> pieceIn(const QByteArray& source,
+                                                       const GumboStringPiece& piece) {
+    const char* begin = source.constData();
+    if (!piece.data || piece.length == 0 || piece.data < begin ||
+        piece.data + piece.length > begin + source.size())
+        return std::nullopt;
+    return std::pair<qsizetype, qsizetype>(piece.data - begin, qsizetype(piece.length));
+}
+
+// The HTML flavour with its first paragraph's tags taken away, so that a rich target pastes
+// that paragraph into the line the caret is on, as it does with the plain text and as a
+// browser's own copy of part of a page serves it; a browser would start a new paragraph for a
+// wrapping <p>. A text that opens with anything else (a list, a heading) keeps its blocks.
+QByteArray continuingTheLine(const QByteArray& html) {
+    auto parsed = ParsedHtml::parse(html);
+    const auto* document = std::get_if<std::unique_ptr<ParsedHtml>>(&parsed);
+    if (!document || !(*document)->body())
+        return html;
+    const GumboVector& children = (*document)->body()->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const auto* child = static_cast<const GumboNode*>(children.data[i]);
+        if (child->type == GUMBO_NODE_WHITESPACE || child->type == GUMBO_NODE_COMMENT)
+            continue;
+        if (child->type != GUMBO_NODE_ELEMENT ||
+            (child->v.element.tag != GUMBO_TAG_P && child->v.element.tag != GUMBO_TAG_DIV))
+            return html;
+        const auto start = pieceIn(html, child->v.element.original_tag);
+        if (!start)
+            return html;
+        QByteArray out = html;
+        // The end tag first: it lies after the start tag, so the start's offset still holds.
+        if (const auto end = pieceIn(html, child->v.element.original_end_tag))
+            out.remove(end->first, end->second);
+        out.remove(start->first, start->second);
+        return out;
+    }
+    return html;
 }
 
 } // namespace
@@ -159,7 +200,7 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
             if (const auto rtf = m_c.codec->writeRtf(rich))
                 item.set(PasteboardType::Rtf, *rtf);
         }
-        item.set(PasteboardType::Html, content.richBodyHTML->toUtf8());
+        item.set(PasteboardType::Html, continuingTheLine(content.richBodyHTML->toUtf8()));
         addFirstImage(item, rich);
         if (content.annotationsData)
             item.set(PasteboardType::Own, *content.annotationsData);
@@ -188,7 +229,8 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
             const DocumentAnnotations annotations =
                 DocumentAnnotations::decode(content.annotationsData);
             if (m_c.html.write)
-                item.set(PasteboardType::Html, m_c.html.write(*decoded, annotations).toUtf8());
+                item.set(PasteboardType::Html,
+                         continuingTheLine(m_c.html.write(*decoded, annotations).toUtf8()));
             addFirstImage(item, *decoded);
         }
         Log::debug(helperWick, QStringLiteral("Template paste — legacy rtf branch"),
@@ -218,7 +260,8 @@ void PasteService::copyRichText(const AttributedText& text) {
     if (const auto json = annotations.encoded())
         item.set(PasteboardType::Own, *json);
     if (m_c.html.write)
-        item.set(PasteboardType::Html, m_c.html.write(text, annotations).toUtf8());
+        item.set(PasteboardType::Html,
+                 continuingTheLine(m_c.html.write(text, annotations).toUtf8()));
     writeItem(item);
     Log::debug(helperWick, QStringLiteral("Copied rich content to clipboard"),
                {{QStringLiteral("storageLength"), count(text.length())},

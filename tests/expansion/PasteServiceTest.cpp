@@ -100,7 +100,7 @@ TEST_F(PasteServiceTest, TemplateWithEditorHtmlWritesEveryFlavourFromIt) {
     EXPECT_EQ(item().types(), (QStringList{PasteboardType::Plain, PasteboardType::Rtf,
                                            PasteboardType::Html, PasteboardType::Own}));
     EXPECT_EQ(item().string(), QString("Hello world"));
-    EXPECT_EQ(item().data(PasteboardType::Html), content.richBodyHTML->toUtf8());
+    EXPECT_EQ(item().data(PasteboardType::Html), QByteArray("<b>Hello</b> world"));
     EXPECT_EQ(item().data(PasteboardType::Own), content.annotationsData);
     const auto rtf = codec.readRtf(*item().data(PasteboardType::Rtf));
     ASSERT_TRUE(rtf);
@@ -110,6 +110,37 @@ TEST_F(PasteServiceTest, TemplateWithEditorHtmlWritesEveryFlavourFromIt) {
         "hasWebHTML=true}",
         "helperWick"));
     EXPECT_TRUE(log.contains("Template paste — html-first branch {htmlBytes=25, wroteRTFD=false}"));
+}
+
+// A browser starts a new paragraph for a wrapping <p>: the first paragraph goes out bare, so it
+// continues the line the caret is on, and the blocks after it stay blocks.
+TEST_F(PasteServiceTest, TheHtmlFlavoursFirstParagraphContinuesTheTargetsLine) {
+    const std::pair<QString, QByteArray> cases[] = {
+        {"<p><b>Best regards</b>, Ann</p><ul><li><p>one</p></li></ul><p>See <a "
+         "href=\"https://x.test/\">x</a></p>",
+         "<b>Best regards</b>, Ann<ul><li><p>one</p></li></ul><p>See <a "
+         "href=\"https://x.test/\">x</a></p>"},
+        {"\n<p style=\"text-align:center\">a</p>\n<p>b</p>", "\na\n<p>b</p>"},
+        {"<div>a</div><div>b</div>", "a<div>b</div>"},
+        {"<p>a<ul><li>b</li></ul>", "a<ul><li>b</li></ul>"},
+        // A text that opens with another block keeps it.
+        {"<ul><li><p>one</p></li></ul><p>b</p>", "<ul><li><p>one</p></li></ul><p>b</p>"},
+        {"<h1>Title</h1><p>b</p>", "<h1>Title</h1><p>b</p>"},
+        {"a <p>b</p>", "a <p>b</p>"},
+    };
+    for (const auto& [html, served] : cases) {
+        TemplateContent content;
+        content.body = "text";
+        content.richBodyHTML = html;
+        paste().copyTemplateContentToClipboard(content, "Title");
+        EXPECT_EQ(item().data(PasteboardType::Html), served) << html.toStdString();
+    }
+
+    // A tool's result, written as HTML by the program itself.
+    paste().copyRichText(bold("fixed"));
+    const QByteArray html = item().data(PasteboardType::Html).value_or(QByteArray());
+    EXPECT_TRUE(html.contains("fixed")) << html.toStdString();
+    EXPECT_FALSE(html.contains("<p")) << html.toStdString();
 }
 
 TEST_F(PasteServiceTest, TemplateWithoutUsableHtmlTakesTheStoredRichBody) {

@@ -1,0 +1,246 @@
+// End to end under X (xvfb-run -s "+extension RECORD"), per family of target programs: the
+// space that ends ";sig" posted by XTEST until the template's text is in the target, beside its
+// floor, the same text put on the clipboard and the target's own paste key posted by XTEST.
+// What lies between the two is the expansion's own cost: seeing the key, erasing the keyword,
+// owning the clipboard and waiting for the target's fetch. Starts openbox when no window manager
+// runs. Prints each family's medians of 10 runs; a family whose program is missing is skipped.
+
+#include "editor/core/RichTextCodec.h"
+#include "expansion/CrossApplicationPlatform.h"
+#include "expansion/ExpansionAssembly.h"
+#include "expansion/PasteTargets.h"
+#include "expansion/SnippetService.h"
+#include "foundation/QtScheduler.h"
+#include "foundation/UserDefaults.h"
+#include "platform/input/KeyInjector.h"
+#include "platform/log/SystemLog.h"
+#include "platform/windows/FrontmostApplicationSource.h"
+#include "platform/windows/X11FrontmostApplication.h"
+#include "support/ScreenReader.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+const QString body = QStringLiteral("Kind regards, Ann");
+
+// A target as the bench reads it: whether the template's text is there, read without changing
+// what the target holds, and how to empty it.
+struct Bench {
+    std::vector<std::unique_ptr<CellProgram>> programs;
+    std::function<quint32()> window;
+    std::function<bool()> present;
+    std::function<void()> reset;
+    KeyChord pasteKey = ctrlV;
+    std::shared_ptr<Target> keep;
+};
+
+// A terminal whose shell hands every byte it receives to a file at once.
+Bench terminal(const QString& program, const QStringList& execute, const QString& windowClass,
+               const QString& folder, KeyChord pasteKey) {
+    Bench bench;
+    const QString file = folder + "/" + windowClass + ".bytes";
+    QFile(file).open(QIODevice::WriteOnly);
+    bench.programs.push_back(startProgram(
+        program,
+        execute +
+            QStringList{"sh", "-c", QString("stty -icanon -echo; exec cat >> '%1'").arg(file)},
+        {}, false));
+    bench.window = [windowClass] { return windowOfClass(windowClass, 20000); };
+    bench.present = [file] { return readFile(file).endsWith(body); };
+    bench.reset = [file] { QFile(file).resize(0); };
+    bench.pasteKey = pasteKey;
+    return bench;
+}
+
+// A program that answers "text" on its standard input.
+Bench asked(const QString& program, const QStringList& arguments, const QString& windowClass) {
+    Bench bench;
+    bench.programs.push_back(startProgram(program, arguments, {}, true));
+    OtherApplication* app = &bench.programs.back()->app();
+    bench.window = [app, windowClass] {
+        return windowClass.isEmpty() ? quint32(app->windowId()) : windowOfClass(windowClass, 20000);
+    };
+    bench.present = [app] { return app->ask("text").endsWith(body); };
+    bench.reset = [app] { app->ask("set "); };
+    return bench;
+}
+
+// The process behind `window`, as the window says.
+qint64 windowProcess(quint32 window) {
+    QProcess pid;
+    pid.start("xdotool", {"getwindowpid", QString::number(window)});
+    waitUntil([&] { return pid.state() == QProcess::NotRunning; });
+    return pid.readAllStandardOutput().trimmed().toLongLong();
+}
+
+// A target program read as a screen reader reads its focused text, or with `anywhere` every
+// text it shows (Writer's focus is its document, whose paragraphs hold the text).
+Bench accessible(std::shared_ptr<Target> target, bool anywhere = false) {
+    Bench bench;
+    auto reader = std::make_shared<std::unique_ptr<ScreenReader>>();
+    bench.window = [target, reader] {
+        const quint32 id = target->window();
+        if (id)
+            *reader = std::make_unique<ScreenReader>(windowProcess(id));
+        return id;
+    };
+    bench.present = [reader, anywhere] {
+        if (!*reader)
+            return false;
+        if (anywhere) {
+            const QList<AccessibleNode> nodes = (*reader)->showing();
+            return std::any_of(nodes.begin(), nodes.end(),
+                               [](const AccessibleNode& node) { return node.text.contains(body); });
+        }
+        const auto focused = (*reader)->focused();
+        return focused && focused->text.contains(body);
+    };
+    bench.reset = [] { xdotool({"key", "ctrl+a", "BackSpace"}); };
+    bench.keep = target;
+    return bench;
+}
+
+// Firefox on the editable page, which writes what its field holds to a file at each change.
+Bench firefox(const QString& folder, Pasteboard& board) {
+    Bench bench;
+    auto target = std::make_shared<Firefox>(folder, QStringList(), board);
+    const QString file = folder + "/field.html";
+    bench.window = [target] { return target->window(); };
+    bench.present = [file] { return readFile(file).contains("Kind regards</b>, Ann"); };
+    bench.reset = [] { xdotool({"key", "ctrl+a", "BackSpace"}); };
+    bench.keep = target;
+    return bench;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    SystemLog::shared().setEchoEnabled(false);
+    const DisplaySession session = DisplaySession::current();
+    if (!session.allowsCrossApplicationInput()) {
+        std::fprintf(stderr, "needs an X display (run under xvfb-run)\n");
+        return 1;
+    }
+    std::unique_ptr<CellProgram> windowManager;
+    if (!X11FrontmostApplication().hasWindowManager())
+        windowManager = startProgram("openbox", {}, {}, false);
+    waitUntil([] { return X11FrontmostApplication().hasWindowManager(); });
+
+    QtScheduler scheduler;
+    UserDefaults defaults;
+    PlatformRichTextCodec codec;
+    CrossApplicationPlatform platform = CrossApplicationPlatform::create(session, scheduler);
+    ExpansionServices services = makeExpansionServices(
+        {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr});
+    SnippetService& snippets = *services.snippetService;
+    SnippetMatcher::SnippetEntry entry;
+    entry.title = QStringLiteral("Signature");
+    entry.body = body;
+    entry.richBodyHTML = QStringLiteral("<p><b>Kind regards</b>, Ann</p>");
+    snippets.store().matcher.cache.insert(QStringLiteral("sig"), entry);
+    snippets.start();
+    PasteboardItem floorContent;
+    floorContent.setString(body);
+    floorContent.set(PasteboardType::Html, "<b>Kind regards</b>, Ann");
+
+    QTemporaryDir folder;
+    const QString work = folder.path();
+    struct Family {
+        const char* name;
+        const char* program;
+        std::function<Bench()> make;
+    };
+    const Family families[] = {
+        {"xterm family (xterm)", "xterm",
+         [&] { return terminal("xterm", {"-e"}, "xterm", work, shiftInsert); }},
+        {"VTE (xfce4-terminal)", "xfce4-terminal",
+         [&] {
+             return terminal("xfce4-terminal", {"--disable-server", "-x"}, "xfce4-terminal", work,
+                             ctrlShiftV);
+         }},
+        {"GTK 3 (mousepad)", "mousepad",
+         [&] { return accessible(std::make_shared<Mousepad>(work, QStringList())); }},
+        {"Qt (line edit)", nullptr,
+         [&] { return asked(PENWICK_TEXT_FIELD_HELPER, {"--line"}, {}); }},
+        {"Tk (entry)", "wish", [&] { return asked("wish", {PENWICK_TK_ENTRY}, "tk_entry.tcl"); }},
+        {"LibreOffice Writer", "lowriter",
+         [&] {
+             return accessible(std::make_shared<Writer>(work, QStringList(), *platform.pasteboard),
+                               true);
+         }},
+        {"Firefox ESR (editable page)", "firefox-esr",
+         [&] { return firefox(work, *platform.pasteboard); }},
+    };
+
+    constexpr int runs = 10;
+    std::printf("%-30s %12s %12s\n", "target", "expansion", "paste floor");
+    // Families named on the command line ("writer", "tk"…, by a word of their name) or all.
+    QStringList only = app.arguments().mid(1);
+    for (const Family& family : families) {
+        if (!only.isEmpty() && std::none_of(only.begin(), only.end(), [&](const QString& word) {
+                return QString(family.name).contains(word, Qt::CaseInsensitive);
+            }))
+            continue;
+        if (family.program && QStandardPaths::findExecutable(family.program).isEmpty()) {
+            std::printf("%-30s skipped: %s is not installed\n", family.name, family.program);
+            continue;
+        }
+        Bench bench = family.make();
+        const quint32 window = bench.window();
+        if (!window || !bringToFront(*platform.frontmost, window)) {
+            std::printf("%-30s skipped: its window did not come to the front\n", family.name);
+            continue;
+        }
+        QList<double> expansion, floor;
+        for (int run = 0; run < runs; ++run) {
+            bench.reset();
+            waitUntil([&] { return !bench.present(); }, 3000);
+            xdotool({"type", "--delay", "10", ";sig"});
+            if (!waitUntil([&] { return snippets.store().matcher.buffer == u"sig"; })) {
+                std::fprintf(stderr, "%s: the keyword was not seen\n", family.name);
+                break;
+            }
+            QElapsedTimer timer;
+            timer.start();
+            platform.injector->tap({VirtualKey::Space, {}});
+            const bool arrived = waitUntil(bench.present, 5000);
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            waitUntil([&] { return !snippets.expander().isExpanding(); });
+            if (arrived)
+                expansion << ms;
+
+            bench.reset();
+            waitUntil([&] { return !bench.present(); }, 3000);
+            // The xterm family pastes PRIMARY on Shift+Insert.
+            platform.pasteboard->write(floorContent);
+            platform.pasteboard->writePrimary(floorContent);
+            timer.restart();
+            platform.injector->tap(bench.pasteKey);
+            if (waitUntil(bench.present, 5000))
+                floor << double(timer.nsecsElapsed()) / 1e6;
+        }
+        std::printf("%-30s %9.1f ms %9.1f ms   (%lld and %lld of %d arrived)\n", family.name,
+                    median(expansion), median(floor), qlonglong(expansion.size()),
+                    qlonglong(floor.size()), runs);
+        std::fflush(stdout);
+    }
+    snippets.stop();
+    return 0;
+}
