@@ -240,10 +240,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
             // Opened for one tab (a notice's "Choose Shortcut…", the panel's AI settings):
             // that tab first.
             const auto asked = model->takeRequestedSettingsTab();
-            auto tab = std::exchange(handles->nextSettingsTab, std::nullopt);
-            if (!tab)
-                tab = asked;
-            if (tab)
+            const auto next = std::exchange(handles->nextSettingsTab, std::nullopt);
+            if (const auto tab = next ? next : asked)
                 settings->model().selectTab(*tab);
             return settings;
         });
