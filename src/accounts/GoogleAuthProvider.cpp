@@ -26,7 +26,7 @@ void GoogleAuthProvider::configureKeychainHelper() {
         return;
     }
     Log::info(Cat::auth,
-              QStringLiteral("[Google] Configuring file-based keychain helper for DMG build"));
+              QStringLiteral("[Google] Configuring the keyring helper for Google sessions"));
     m_installedStore = std::make_shared<GoogleKeychainTokenStore>(m_helper);
     m_client.setTokenStore(m_installedStore);
     Log::info(Cat::auth,

@@ -18,6 +18,7 @@
 #include "fetch/WebsiteFaviconService.h"
 #include "helper/ResultCopyCoordinator.h"
 #include "logging/Log.h"
+#include "logging/LogExporter.h"
 #include "model/WorkspaceManager.h"
 #include "organizations/InviteService.h"
 #include "organizations/KeyRecoveryService.h"
@@ -78,6 +79,7 @@ Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedNam
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Plain text (*.txt)"));
     dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setDirectory(LogExporter::defaultSaveFolder());
     dialog.selectFile(proposedName);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setObjectName(QStringLiteral("download_logs_dialog"));
@@ -172,6 +174,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     settingsWindow.defaults = &services.environment.defaults;
     settingsWindow.keychain = services.ai.ai.keychain;
     settingsWindow.applyAIProvider = [ai = &services.ai.ai] { ai->reloadBackend(); };
+    settingsWindow.processEnvironment = services.environment.processEnvironment;
     settingsWindow.hotkeyStore = services.platform.expansion.hotkeyStore.get();
     settingsWindow.hotkeyManager = services.platform.expansion.hotkeyManager.get();
     settingsWindow.hotkeyGrabber = services.platform.expansion.hotkeyGrabber.get();
@@ -201,7 +204,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
                                tools, settingsWindow, collectors, styleEditors,
                                toolLayers = m_toolLayers, handles = m_content,
-                               window = QPointer<MainWindow>(m_window.get())](QWidget* parent) {
+                               window = QPointer<MainWindow>(m_window.get()),
+                               gate = QPointer<AuthGate>(m_gate)](QWidget* parent) {
         auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
         // The template editor opens over the whole content and closes back to the library.
         auto layer = std::make_shared<QPointer<TemplateEditorLayer>>();
@@ -259,7 +263,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
             // Each action is its own context: the content may go while the window is being
             // torn down, after its menus.
             for (QAction* action : {window->translateToolAction(), window->rewriteToolAction()}) {
-                action->setEnabled(true);
+                action->setEnabled(!gate || !gate->isContentCovered());
                 QObject::connect(view, &QObject::destroyed, action,
                                  [action] { action->setEnabled(false); });
             }
@@ -267,6 +271,11 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, *layer,
                          &TemplateEditorLayer::workspaceChanged);
         return view;
+    });
+    // One overlay at a time: the tools' overlays would open hidden under the gate's screens.
+    connect(m_gate, &AuthGate::contentCoveredChanged, this, [this](bool covered) {
+        for (QAction* action : {m_window->translateToolAction(), m_window->rewriteToolAction()})
+            action->setEnabled(!covered && m_gate->mainContent());
     });
     // An invitation link the desktop opened goes to the gate, which shows it once signed in.
     connect(m_app.get(), &PenwickApp::pendingInviteChanged, this, [this] {

@@ -19,9 +19,9 @@ namespace {
 
 using Cat = Log::Category;
 
-// The values the analytics dashboards group by, kept as every earlier release sent them.
-const QString kDistributionChannel = QStringLiteral("dmg");
-const QString kDeviceType = QStringLiteral("Mac");
+// The values the analytics dashboards group by, in Linux's own terms.
+const QString kDistributionChannel = SystemFacts::distributionChannel();
+const QString kDeviceType = SystemFacts::deviceType();
 
 QString orGone(const std::optional<QString>& value) {
     return value.value_or(QStringLiteral("unknown"));

@@ -6,7 +6,9 @@
 #include "app/SingleInstance.h"
 #include "app/UnixSignalQuit.h"
 #include "editor/view/WickTextView.h"
+#include "kit/ToolTipDelay.h"
 #include "logging/Log.h"
+#include "platform/log/LogArchive.h"
 #include "platform/windows/DisplaySession.h"
 #include "webeditor/view/WebEditorScheme.h"
 
@@ -107,6 +109,11 @@ int main(int argc, char** argv) {
 
     // Every text view of the process draws its selection in the program's selection colour.
     penwick::WickTextView::installSelectionColorOverride();
+    penwick::installToolTipDelay();
+    // The log is kept on disk as well, so that "Download Logs…" covers the last day across
+    // restarts.
+    penwick::SystemLog::shared().keepArchive(
+        std::make_unique<penwick::LogArchive>(penwick::LogArchive::defaultFolder()));
 
     const penwick::AppEnvironment environment = penwick::AppEnvironment::process();
     penwick::AppBackends backends = penwick::AppBackends::process(environment);

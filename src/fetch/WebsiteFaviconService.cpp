@@ -70,8 +70,11 @@ WebsiteFaviconService& WebsiteFaviconService::shared() {
 WebsiteFaviconService::WebsiteFaviconService(WebsiteFaviconOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)),
       m_network(std::make_unique<QNetworkAccessManager>()) {
-    // A failure here only means later cache writes fail too.
+    // A failure here only means later cache writes fail too. Which sites the user's styles
+    // name is theirs alone, like every file of Penwick's.
     QDir().mkpath(m_options.cacheDir);
+    QFile::setPermissions(m_options.cacheDir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 WebsiteFaviconService::~WebsiteFaviconService() = default;
@@ -219,7 +222,8 @@ Task<std::optional<QByteArray>> WebsiteFaviconService::fetchCandidate(QString ca
     }
 
     QSaveFile file(cacheFilePath(key));
-    if (file.open(QIODevice::WriteOnly)) {
+    if (file.open(QIODevice::WriteOnly) &&
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         file.write(body);
         file.commit();
     }

@@ -256,7 +256,12 @@ void UserDefaults::writeFile() {
         m_writeWaiting = false;
         values = m_values;
     }
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    // The preferences hold the user's address and choices: the folder and the file are theirs
+    // alone.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QJsonObject encoded;
     for (auto it = values.begin(); it != values.end(); ++it) {
         encoded.insert(it.key(), encode(it.value()));
@@ -265,6 +270,7 @@ void UserDefaults::writeFile() {
     QSaveFile file(m_filePath);
     QString error;
     if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
         error = file.errorString();
         qWarning("Could not save preferences: %s", qPrintable(error));

@@ -30,10 +30,14 @@ QRect PaintedItemAccessible::rect() const {
 QAccessible::State PaintedItemAccessible::state() const {
     QAccessible::State state;
     const int at = index();
-    if (at < 0)
+    if (at < 0) {
         state.invalid = true;
-    else
-        addItemState(at, state);
+        return state;
+    }
+    addItemState(at, state);
+    // An item of a hidden page or a closed window is not on screen, whatever its place.
+    if (!m_host || !m_host->isVisible())
+        state.invisible = true;
     return state;
 }
 

@@ -21,6 +21,26 @@ AppVersion AppVersion::current() {
     return AppVersion{QString::fromLatin1(kVersion), QString::fromLatin1(kBuild)};
 }
 
+#ifndef PENWICK_DISTRIBUTION_CHANNEL
+#define PENWICK_DISTRIBUTION_CHANNEL "source"
+#endif
+
+namespace SystemFacts {
+
+QString deviceType() {
+    return QStringLiteral("Linux");
+}
+
+QString distributionChannel() {
+    return QStringLiteral(PENWICK_DISTRIBUTION_CHANNEL);
+}
+
+QString systemVersion() {
+    return QSysInfo::prettyProductName();
+}
+
+} // namespace SystemFacts
+
 QString operatingSystemDescription() {
     return QSysInfo::prettyProductName() + QStringLiteral(", kernel ") + QSysInfo::kernelVersion();
 }

@@ -20,4 +20,18 @@ struct AppVersion {
 // The operating system as reports and exports label it: the distribution's name and the kernel.
 QString operatingSystemDescription();
 
+// What analytics and crash reports say about the machine and the build, in Linux's own terms.
+// The keys that carry them keep the names the dashboards read ("device_type", "macos_version",
+// "distribution", "distribution_channel"); only their values are Linux facts.
+namespace SystemFacts {
+// "Linux".
+QString deviceType();
+// How this build reached the user: the build setting PENWICK_DISTRIBUTION_CHANNEL ("deb" for the
+// Debian package), "source" for a build from the source tree.
+QString distributionChannel();
+// The distribution and its version as /etc/os-release names them: "Debian GNU/Linux 12
+// (bookworm)"; the kernel's name and version where the system has no os-release.
+QString systemVersion();
+} // namespace SystemFacts
+
 } // namespace penwick

@@ -4,8 +4,6 @@
 #include "logging/BreadcrumbService.h"
 
 #include <QPointer>
-#include <QRegularExpression>
-#include <QSysInfo>
 
 namespace penwick {
 
@@ -24,15 +22,7 @@ bool CrashReportingService::isCollectionEnabled() const {
 }
 
 QString CrashReportingService::currentSystemVersion() {
-    // "6.1.0-18-amd64" → "6.1.0"; missing parts count as 0.
-    const auto match = QRegularExpression(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"))
-                           .match(QSysInfo::kernelVersion());
-    QStringList parts;
-    for (int i = 1; i <= 3; ++i) {
-        const QString part = match.captured(i);
-        parts << (part.isEmpty() ? QStringLiteral("0") : QString::number(part.toInt()));
-    }
-    return parts.join(QLatin1Char('.'));
+    return SystemFacts::systemVersion();
 }
 
 void CrashReportingService::configure() {
@@ -55,7 +45,7 @@ void CrashReportingService::setStandardKeys() {
         return;
     m_crashlytics->setCustomValue(m_env.version.display(), QStringLiteral("app_version"));
     m_crashlytics->setCustomValue(m_env.systemVersion, QStringLiteral("macos_version"));
-    m_crashlytics->setCustomValue(QStringLiteral("dmg"), QStringLiteral("distribution"));
+    m_crashlytics->setCustomValue(m_env.distributionChannel, QStringLiteral("distribution"));
     m_crashlytics->setCustomValue(m_env.isDebugBuild ? QStringLiteral("debug")
                                                      : QStringLiteral("release"),
                                   QStringLiteral("build_config"));

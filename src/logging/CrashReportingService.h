@@ -26,9 +26,11 @@ public:
 
     struct Environment {
         AppVersion version = AppVersion::current();
-        // Major, minor and patch of the running system.
+        // The running distribution and its version, under the key "macos_version".
         QString systemVersion = currentSystemVersion();
         bool isDebugBuild = false;
+        // How the build was delivered, under the key "distribution".
+        QString distributionChannel = SystemFacts::distributionChannel();
     };
 
     CrashReportingService(UserDefaults& defaults, CrashlyticsResolver resolver,

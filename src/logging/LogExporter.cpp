@@ -2,6 +2,9 @@
 
 #include "logging/Log.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -12,7 +15,8 @@ LogExporter::LogExporter(Environment environment) : m_env(std::move(environment)
 
 LogExporter LogExporter::forCurrentProcess(const Clock& clock) {
     return LogExporter(Environment{&SystemLog::shared().store(), &clock, AppVersion::current(),
-                                   operatingSystemDescription(), QTimeZone::systemTimeZone()});
+                                   operatingSystemDescription(), QTimeZone::systemTimeZone(),
+                                   SystemLog::shared().archive()});
 }
 
 QString LogExporter::levelLabel(LogType type) {
@@ -32,6 +36,9 @@ QString LogExporter::levelLabel(LogType type) {
 }
 
 QString LogExporter::leftOutLine(std::size_t count) {
+    if (count == 0)
+        return QStringLiteral("… earlier entries were left out to keep the log within its size "
+                              "limit.");
     if (count == 1)
         return QStringLiteral("… 1 earlier entry was left out to keep the log within its size "
                               "limit.");
@@ -41,10 +48,17 @@ QString LogExporter::leftOutLine(std::size_t count) {
 }
 
 QString LogExporter::tipLine() {
-    return QStringLiteral("Tip: Only lines from the current session are kept here, debug lines "
-                          "only when PENWICK_LOG_LEVEL=debug is set. Every line also goes to the "
-                          "terminal that started Penwick, or to the systemd journal "
+    return QStringLiteral("Tip: Penwick keeps the last day of its log, across restarts; debug "
+                          "lines only when PENWICK_LOG_LEVEL=debug is set. Every line also goes "
+                          "to the terminal that started Penwick, or to the systemd journal "
                           "(journalctl --user).");
+}
+
+QString LogExporter::defaultSaveFolder() {
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QFileInfo(downloads).isDir())
+        return downloads;
+    return QDir::homePath();
 }
 
 namespace {
@@ -99,6 +113,13 @@ QString LogExporter::exportText() const {
     const QDateTime now = m_env.clock->currentDateTime();
     const qint64 since = now.toMSecsSinceEpoch() - kWindowSeconds * 1000;
     LogExcerpt excerpt = m_env.store->excerpt(Log::subsystem(), since);
+    if (m_env.archive) {
+        LogExcerpt earlier = m_env.archive->excerpt(Log::subsystem(), since, m_env.archive->run());
+        excerpt.entries.insert(excerpt.entries.begin(),
+                               std::make_move_iterator(earlier.entries.begin()),
+                               std::make_move_iterator(earlier.entries.end()));
+        excerpt.earlierDropped = earlier.earlierDropped;
+    }
     // Threads can write out of step; the export reads in time order, and equal times keep the
     // order they were written in.
     std::stable_sort(
@@ -113,8 +134,8 @@ QString LogExporter::exportText() const {
           << QString();
     const qsizetype headerLines = lines.size();
 
-    if (excerpt.leftOut > 0)
-        lines << leftOutLine(excerpt.leftOut);
+    if (excerpt.leftOut > 0 || excerpt.earlierDropped)
+        lines << leftOutLine(excerpt.earlierDropped ? 0 : excerpt.leftOut);
     for (const LogEntry& entry : excerpt.entries) {
         lines << QLatin1Char('[') + timestamp(entry.date()) + QStringLiteral("] [") +
                      levelLabel(entry.type) + QStringLiteral("] [") + entry.category +

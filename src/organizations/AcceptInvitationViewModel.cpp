@@ -95,12 +95,14 @@ Task<void> AcceptInvitationViewModel::accept(std::function<void()> onAccepted) {
     const QString orgId = m_orgId;
     InviteAcceptance acceptance;
     std::optional<LogError> failure;
+    QString failureMessage;
     try {
         acceptance = co_await m_inviteService.acceptInvitation(
             m_orgId, m_inviteId, m_token, user->uid(), profile->displayName(), profile->email(),
             m_workspaceManager.container().mainContext());
     } catch (const std::exception& error) {
         failure = LogError(error);
+        failureMessage = InvitationMessages::acceptFailed(error);
     }
     if (!self) {
         co_return;
@@ -110,7 +112,7 @@ Task<void> AcceptInvitationViewModel::accept(std::function<void()> onAccepted) {
                    {{QStringLiteral("orgId"), m_orgId},
                     {QStringLiteral("inviteId"), m_inviteId},
                     {QStringLiteral("error"), failure->description()}});
-        m_state = InviteState::error(failure->description());
+        m_state = InviteState::error(failureMessage);
         co_return;
     }
 

@@ -46,6 +46,54 @@ QString describe(InviteError::Kind kind) {
     return QStringLiteral("Invalid input parameters");
 }
 
+bool isMissingDocument(const std::exception& error) {
+    const auto* firestore = dynamic_cast<const FirestoreError*>(&error);
+    return firestore && firestore->kind() == FirestoreError::documentNotFound;
+}
+
+QString notFound() {
+    return QStringLiteral("This invitation could not be found. Ask the person who invited you "
+                          "for a new link.");
+}
+
+} // namespace
+
+namespace InvitationMessages {
+
+QString incompleteLink() {
+    return QStringLiteral("This invitation link is incomplete. Open the whole link from the "
+                          "invitation again.");
+}
+
+QString loadFailed(const std::exception& error) {
+    if (isMissingDocument(error))
+        return notFound();
+    return QStringLiteral("The invitation could not be loaded. Check your internet connection "
+                          "and try again.");
+}
+
+QString acceptFailed(const std::exception& error) {
+    if (const auto* refusal = dynamic_cast<const InviteError*>(&error)) {
+        if (refusal->kind() != InviteError::orgKeyWrappingFailed &&
+            refusal->kind() != InviteError::tokenGenerationFailed &&
+            refusal->kind() != InviteError::invalidInput)
+            return refusal->userMessage();
+        return QStringLiteral("This invitation carries no usable key for the organization. Ask "
+                              "for a new invitation.");
+    }
+    if (isMissingDocument(error))
+        return notFound();
+    if (dynamic_cast<const CryptoError*>(&error) || dynamic_cast<const EncryptionError*>(&error))
+        return QStringLiteral("This invitation link cannot open the organization's key. Ask for "
+                              "a new invitation.");
+    return QStringLiteral("The invitation could not be accepted. Check your internet connection "
+                          "and try again.");
+}
+
+} // namespace InvitationMessages
+
+namespace {
+
 // The link as written, cut into its parts; nothing is normalised, so letter case survives.
 struct RawLink {
     QString scheme;
@@ -205,7 +253,7 @@ Task<InviteLoadResult> InviteService::loadInviteDetails(QString orgId, QString i
                                                         QString token,
                                                         std::optional<QString> currentUserId) {
     if (orgId.isEmpty() || inviteId.isEmpty() || token.isEmpty()) {
-        co_return InviteLoadResult::error(QStringLiteral("Invalid input parameters"));
+        co_return InviteLoadResult::error(InvitationMessages::incompleteLink());
     }
     const Log::Metadata ids{{QStringLiteral("orgId"), orgId},
                             {QStringLiteral("inviteId"), inviteId}};
@@ -213,23 +261,24 @@ Task<InviteLoadResult> InviteService::loadInviteDetails(QString orgId, QString i
     Log::debug(kCategory, QStringLiteral("Loading invite details"), ids);
 
     std::optional<LogError> readFailure;
+    QString readMessage;
     DocumentFields invitation;
     DocumentFields tenant;
     try {
         invitation = co_await m_firestore.getInvitation(orgId, inviteId);
     } catch (const std::exception& error) {
         readFailure = LogError(error);
+        readMessage = InvitationMessages::loadFailed(error);
     }
-    const auto failed = [&](const LogError& error) {
+    const auto failed = [&](const LogError& error, const QString& message) {
         Log::error(kCategory, QStringLiteral("Failed to load invite details"), error,
                    {{QStringLiteral("orgId"), orgId},
                     {QStringLiteral("inviteId"), inviteId},
                     {QStringLiteral("error"), error.description()}});
-        return InviteLoadResult::error(QStringLiteral("Failed to load invitation: ") +
-                                       error.description());
+        return InviteLoadResult::error(message);
     };
     if (readFailure) {
-        co_return failed(*readFailure);
+        co_return failed(*readFailure, readMessage);
     }
 
     const auto status = fields::string(invitation, QStringLiteral("status"));
@@ -263,9 +312,10 @@ Task<InviteLoadResult> InviteService::loadInviteDetails(QString orgId, QString i
         tenant = co_await m_firestore.getTenant(orgId);
     } catch (const std::exception& error) {
         readFailure = LogError(error);
+        readMessage = InvitationMessages::loadFailed(error);
     }
     if (readFailure) {
-        co_return failed(*readFailure);
+        co_return failed(*readFailure, readMessage);
     }
     const QString orgName =
         fields::string(tenant, QStringLiteral("name")).value_or(QStringLiteral("Organization"));

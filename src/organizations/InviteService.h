@@ -35,6 +35,15 @@ public:
     Kind kind() const { return static_cast<Kind>(code()); }
 };
 
+// What the invitation sheet says when an invitation cannot be loaded or accepted: the
+// invitation's own refusals as they stand, everything else in words the user knows, never the
+// database's or the key store's. The error itself goes to the log.
+namespace InvitationMessages {
+QString incompleteLink();
+QString loadFailed(const std::exception& error);
+QString acceptFailed(const std::exception& error);
+} // namespace InvitationMessages
+
 // The three parts of an invitation link.
 struct InviteLinkParams {
     QString orgId;

@@ -1,5 +1,7 @@
 #include "templates/LibraryText.h"
 
+#include "platform/text/PlainText.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -47,17 +49,7 @@ inline char16_t foldToAscii(char16_t c) {
 namespace LibraryText {
 
 qint64 wordCount(QStringView text) {
-    // Every White_Space character lies in the basic plane, so code units suffice.
-    qint64 words = 0;
-    bool inWord = false;
-    for (const QChar c : text) {
-        const bool space = c.isSpace();
-        if (!space && !inWord) {
-            ++words;
-        }
-        inWord = !space;
-    }
-    return words;
+    return PlainText::wordCount(text);
 }
 
 qint64 characterCount(QStringView text) {

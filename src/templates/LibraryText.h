@@ -17,8 +17,7 @@ namespace penwick {
 // library screens and the order of titles.
 namespace LibraryText {
 
-// The number of maximal runs of characters without the Unicode White_Space property, so line
-// breaks and tabs separate words too.
+// The words of the text, as PlainText::wordCount counts them.
 qint64 wordCount(QStringView text);
 // The number of user-perceived characters (extended grapheme clusters).
 qint64 characterCount(QStringView text);

@@ -92,7 +92,7 @@ TEST_F(ProvidersTest, GoogleSignInExchangesTheTokensOnceTheHelperIsInstalled) {
               user->providerData().value(0).uid.toUtf8());
     run(provider.signIn());
     EXPECT_EQ(google.tokenStoreInstalls, 1);
-    EXPECT_EQ(log.count(QStringLiteral("Configuring file-based keychain helper")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Configuring the keyring helper for Google sessions")), 1);
 }
 
 TEST_F(ProvidersTest, GoogleFailuresBecomeTheFormMessages) {

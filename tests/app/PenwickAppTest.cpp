@@ -232,7 +232,7 @@ TEST_F(PenwickAppTest, FirstAppearanceLogsTheLaunchAndSendsOneLaunchEvent) {
     EXPECT_EQ(log.count(QStringLiteral("App launched")), 1);
     ASSERT_EQ(telemetry.events.size(), 1u);
     const QVariantMap launched = *telemetry.events.front().properties();
-    EXPECT_EQ(launched.value(QStringLiteral("distribution_channel")), QStringLiteral("dmg"));
+    EXPECT_EQ(launched.value(QStringLiteral("distribution_channel")), QStringLiteral("source"));
     EXPECT_FALSE(launched.value(QStringLiteral("app_version")).toString().isEmpty());
     EXPECT_FALSE(launched.value(QStringLiteral("macos_version")).toString().isEmpty());
 }

@@ -383,22 +383,26 @@ TEST_F(TextCaptureTest, CopiedImagesAreFetchedOverHttpsOnly) {
         co_return QString("data:image/png;base64," + pngBytes().toBase64());
     };
     TextCaptureService service(std::move(c));
-    selection = copyOf(
-        "Pictures", "<p>Pictures<img src=\"/logo.png\"><img src='https://cdn.example/a.png'>"
-                    "<img src=\"http://plain.example/b.png\"><img src=\"file:///etc/passwd\">"
-                    "<img src=\"https://broken.example/c.png\"><img src=\"javascript:x()\"></p>");
+    selection = copyOf("Pictures",
+                       "<p>Pictures<img src=\"/logo.png\"><img src='https://cdn.example/a.png'>"
+                       "<img src=\"http://plain.example/b.png\"><img src=\"file:///etc/passwd\">"
+                       "<img src=\"https://broken.example/c.png\"><img src=\"javascript:x()\"></p>"
+                       "<img srcset=\"https://cdn.example/a.png 2x, file:///x 1x\">"
+                       "<svg><image href=\"https://cdn.example/s.png\"/></svg>");
     selection.set("org.chromium.source-url", "https://example.com/news/today.html");
     const auto outcome = test::start(service.captureSelectedText());
     scheduler.advance(1s);
     ASSERT_TRUE(outcome->finished && *outcome->value);
     EXPECT_EQ(fetched, (QStringList{"https://example.com/logo.png", "https://cdn.example/a.png",
-                                    "https://broken.example/c.png"}));
+                                    "https://broken.example/c.png", "https://cdn.example/s.png"}));
     const QString png = "data:image/png;base64," + pngBytes().toBase64();
     const CapturedText& captured = **outcome->value;
     EXPECT_EQ(captured.htmlString,
               "<p>Pictures<img src=\"" + png + "\"><img src=\"" + png +
                   "\"><img src=\"http://plain.example/b.png\"><img src=\"\">"
-                  "<img src=\"https://broken.example/c.png\"><img src=\"\"></p>");
+                  "<img src=\"https://broken.example/c.png\"><img src=\"\"></p>"
+                  "<img srcset=\"" +
+                  png + " 2x\"><svg><image href=\"" + png + "\"/></svg>");
     // The rich text and its container carry the two embedded pictures.
     ASSERT_TRUE(captured.attributedString);
     EXPECT_EQ(captured.attributedString->string().count(QChar(0xFFFC)), 2);
@@ -483,6 +487,33 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"RepeatedSource",
                     R"(<img src="https://ok.example/a.png" SRC="file:///etc/passwd">)", kPage,
                     R"(<img src="https://ok.example/a.png">)"},
+        // Every address a browser loads a picture from is vetted alike.
+        RewriteCase{"SrcsetCandidates",
+                    R"(<img src="/a.png" srcset="file:///etc/passwd 2x, /b.png 1x,c.png">)", kPage,
+                    R"(<img src="https://example.com/a.png" )"
+                    R"(srcset="https://example.com/b.png 1x, https://example.com/docs/c.png">)"},
+        RewriteCase{"SrcsetUnquotedAndEntityWritten",
+                    R"(<img srcset=&#102;ile:///home/x/.ssh/id_rsa alt="a>b">)", kPage,
+                    R"(<img alt="a&gt;b">)"},
+        RewriteCase{"SrcsetDataAddressKeepsItsCommas",
+                    R"(<img srcset="data:image/png;base64,AA 1x, javascript:x() 2x">)", kPage,
+                    R"(<img srcset="data:image/png;base64,AA 1x">)"},
+        RewriteCase{"PictureSource",
+                    R"(<picture><source srcset="file:///x" type="image/png"><img src="/a.png">)"
+                    R"(</picture>)",
+                    kPage,
+                    R"(<picture><source type="image/png"><img src="https://example.com/a.png">)"
+                    R"(</picture>)"},
+        RewriteCase{"SvgImageHref",
+                    R"(<svg><image href="file:///etc/passwd"/><text>t</text></svg>)", kPage,
+                    R"(<svg><image href=""/><text>t</text></svg>)"},
+        RewriteCase{
+            "SvgImageXlinkHref", R"(<svg><image width="5" xlink:href="i.png"></image></svg>)",
+            kPage,
+            R"(<svg><image width="5" xlink:href="https://example.com/docs/i.png"></image></svg>)"},
+        RewriteCase{"SvgImageRelativeToALocalPage",
+                    R"(<svg><IMAGE XLINK:HREF="//127.0.0.1:8080/x.png"/></svg>)",
+                    QString("file:///home/u/page.html"), R"(<svg><image xlink:href=""/></svg>)"},
         RewriteCase{"TextThatOnlyLooksLikeATag",
                     R"(<!-- <img src="file:///x"> --><p>&lt;img src="a.png"&gt;</p>)", kPage,
                     R"(<!-- <img src="file:///x"> --><p>&lt;img src="a.png"&gt;</p>)"}),

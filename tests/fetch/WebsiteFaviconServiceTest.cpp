@@ -84,6 +84,10 @@ TEST_F(WebsiteFaviconServiceTest, CaseInsensitiveHostsShareOneDownloadAndFile) {
     EXPECT_EQ(second->value, std::optional<QByteArray>(icon));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(QFile::exists(cache.filePath("mail.example.com.png")));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup |
+                        QFileDevice::ExeOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(cache.filePath("mail.example.com.png")) & others, 0);
+    EXPECT_EQ(QFile::permissions(cache.path()) & others, 0);
     EXPECT_EQ(
         log.lines("network").last(),
         QString("Favicon fetched {bytes=%1, candidate=mail.example.com, host=mail.example.com}")

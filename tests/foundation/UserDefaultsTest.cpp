@@ -48,6 +48,12 @@ TEST(UserDefaults, EveryKindRoundTripsThroughTheFileWithItsKindKept) {
         defaults.flush();
         EXPECT_TRUE(defaults.lastWriteError().isEmpty());
     }
+    // The preferences hold the user's e-mail address and choices: theirs alone, like every file
+    // of Penwick's.
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & others, 0);
+    EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("Penwick"))) & others, 0);
     UserDefaults reread(path);
     for (auto it = values.begin(); it != values.end(); ++it) {
         const auto stored = reread.value(it.key());

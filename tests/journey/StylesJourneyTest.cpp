@@ -161,7 +161,7 @@ TEST_F(StylesJourney, SamplesFromTwoProgramsBecomeStylesThatDictationWritesIn) {
         << "the editor does not show the captured sample";
     pause(300);
     screenshot(QStringLiteral("5-editor"));
-    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Done")));
+    ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Close style editor")));
     ASSERT_TRUE(screen().waitGone(Text, QStringLiteral("Style name")));
 
     // The styles screen files each under its program's tab, by the name the AI service gave.

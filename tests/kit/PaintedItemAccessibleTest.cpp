@@ -136,6 +136,22 @@ TEST_F(PaintedItemAccessibleTest, AnItemTheHostNoLongerShowsIsInvalidAndDoesNoth
     EXPECT_TRUE(b->isValid());
 }
 
+// A screen reader reads only what is on screen: the items of a hidden page are not showing.
+TEST_F(PaintedItemAccessibleTest, TheItemsOfAHiddenHostAreNotOnScreen) {
+    QWidget page;
+    rows->setParent(&page);
+    page.show();
+    QAccessibleInterface* b = QAccessible::queryAccessibleInterface(rows)->child(1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->state().invisible);
+    page.hide();
+    EXPECT_TRUE(b->state().invisible);
+    EXPECT_TRUE(b->state().selectable) << "the item keeps its other states";
+    page.show();
+    EXPECT_FALSE(b->state().invisible);
+    rows->setParent(nullptr);
+}
+
 TEST_F(PaintedItemAccessibleTest, TheHostsInterfaceGivesItsItemsBackWhenTheHostGoes) {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
     const QAccessible::Id a = QAccessible::uniqueId(list->child(0));

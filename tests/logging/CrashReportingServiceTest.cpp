@@ -5,7 +5,9 @@
 #include "logging/LoggingAssembly.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -44,7 +46,8 @@ public:
 class CrashReportingTest : public LogFixture {
 protected:
     CrashReportingService::Environment environment{
-        AppVersion{QStringLiteral("2.4.1"), QStringLiteral("87")}, QStringLiteral("6.1.0"), false};
+        AppVersion{QStringLiteral("2.4.1"), QStringLiteral("87")},
+        QStringLiteral("Debian GNU/Linux 12 (bookworm)"), false, QStringLiteral("deb")};
     UserDefaults defaults;
     RecordingCrashlytics crashlytics;
     LoggingAssembly telemetry{{defaults, {}, [this] { return &crashlytics; }, environment}};
@@ -63,9 +66,9 @@ TEST_F(CrashReportingTest, ConfigureWithThePreferenceNeverSetTurnsCollectionOn) 
     int notified = 0;
     QObject::connect(&service, &CrashReportingService::isConfiguredChanged, [&] { ++notified; });
     service.configure();
-    EXPECT_EQ(crashlytics.calls,
-              QStringList({"collection=1", "key app_version=2.4.1 (87)", "key macos_version=6.1.0",
-                           "key distribution=dmg", "key build_config=release"}));
+    EXPECT_EQ(crashlytics.calls, QStringList({"collection=1", "key app_version=2.4.1 (87)",
+                                              "key macos_version=Debian GNU/Linux 12 (bookworm)",
+                                              "key distribution=deb", "key build_config=release"}));
     EXPECT_TRUE(service.isConfigured());
     service.configure();
     EXPECT_EQ(notified, 1);
@@ -159,12 +162,23 @@ TEST_F(CrashReportingTest, HooksFeedTheReporterLogAndKeysAndStopWhenTheServiceIs
     EXPECT_TRUE(crashlytics.calls.isEmpty());
 }
 
-TEST(CrashReportingVersion, MissingVersionPartsReadUnknownAndSystemVersionHasThreeNumbers) {
+// The reports name the system as a Linux user knows it: the distribution and its version from
+// os-release (never the kernel's version), and how this build was delivered.
+TEST(CrashReportingVersion, MissingVersionPartsReadUnknownAndTheSystemIsTheDistribution) {
     EXPECT_EQ((AppVersion{std::nullopt, QStringLiteral("87")}.display()),
               QStringLiteral("unknown (87)"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))
-                    .match(CrashReportingService::currentSystemVersion())
-                    .hasMatch());
+    const CrashReportingService::Environment standard;
+    QFile osRelease(QStringLiteral("/etc/os-release"));
+    ASSERT_TRUE(osRelease.open(QIODevice::ReadOnly)) << "this system has no /etc/os-release";
+    QString prettyName;
+    for (const QByteArray& line : osRelease.readAll().split('\n')) {
+        if (line.startsWith("PRETTY_NAME="))
+            prettyName = QString::fromUtf8(line.mid(12)).remove(QLatin1Char('"'));
+    }
+    ASSERT_FALSE(prettyName.isEmpty());
+    EXPECT_EQ(standard.systemVersion, prettyName);
+    EXPECT_FALSE(standard.systemVersion.contains(QSysInfo::kernelVersion().section('-', 0, 0)));
+    EXPECT_EQ(standard.distributionChannel, QStringLiteral("source"));
 }
 
 // The telemetry assembly builds both services unconfigured: nothing is resolved, made or sent

@@ -3,6 +3,7 @@
 #include "logging/LogExporter.h"
 
 #include <QLocale>
+#include <QTemporaryDir>
 
 namespace penwick::test {
 namespace {
@@ -40,10 +41,10 @@ TEST_F(LogExporterTest, WithoutEntriesTheHeaderIsFollowedByTheTwoNoEntryLines) {
     EXPECT_EQ(lines[5], QString());
     EXPECT_EQ(lines[6], QStringLiteral("No log entries found for the last 24 hours."));
     EXPECT_EQ(lines[7],
-              QStringLiteral("Tip: Only lines from the current session are kept here, "
-                             "debug lines only when PENWICK_LOG_LEVEL=debug is set. Every "
-                             "line also goes to the terminal that started Penwick, or to "
-                             "the systemd journal (journalctl --user)."));
+              QStringLiteral("Tip: Penwick keeps the last day of its log, across restarts; "
+                             "debug lines only when PENWICK_LOG_LEVEL=debug is set. Every line "
+                             "also goes to the terminal that started Penwick, or to the systemd "
+                             "journal (journalctl --user)."));
     EXPECT_FALSE(exporter().exportText().endsWith(QLatin1Char('\n')));
 }
 
@@ -115,6 +116,34 @@ TEST_F(LogExporterTest, EntriesTheLogShedAreCountedInALineOfTheirOwn) {
         EXPECT_EQ(lines[6], c.line);
         EXPECT_TRUE(lines[7].endsWith("] [sync] " + QString::number(c.shedInWindow)));
     }
+}
+
+// A user restarts after a problem, then exports: the day of the earlier runs comes from the
+// archive on disk, this run's from its own store, each line once.
+TEST_F(LogExporterTest, AnExportAfterARestartHoldsTheDayOfEarlierRuns) {
+    QTemporaryDir dir;
+    const qint64 now = scheduler.currentDateTime().toMSecsSinceEpoch();
+    const auto at = [now](double hoursAgo) { return now - qint64(hoursAgo * 3600 * 1000); };
+    {
+        LogArchive before(dir.path(), LogArchive::kDefaultMaxBytes, QStringLiteral("run-1"));
+        for (const auto& [hours, message] :
+             {std::pair{25.0, "too old"}, std::pair{3.0, "Upload failed before the restart"}})
+            before.append(LogEntry{at(hours), LogType::error, QStringLiteral("com.vantu.penwick"),
+                                   QStringLiteral("sync"), QString::fromUtf8(message)});
+    }
+    LogArchive archive(dir.path(), LogArchive::kDefaultMaxBytes, QStringLiteral("run-2"));
+    const LogEntry thisRun{at(1), LogType::info, QStringLiteral("com.vantu.penwick"),
+                           QStringLiteral("app"), QStringLiteral("App launched")};
+    archive.append(thisRun);
+    store.append(thisRun);
+    const LogExporter withArchive({current, &scheduler,
+                                   AppVersion{QStringLiteral("2.4.1"), QStringLiteral("87")},
+                                   QStringLiteral("Debian GNU/Linux 12 (bookworm), kernel 6.1.0"),
+                                   QTimeZone::utc(), &archive});
+    EXPECT_EQ(withArchive.exportText().split(QLatin1Char('\n')).mid(6),
+              QStringList({"[2026-03-02 06:15:02.123] [ERROR] [sync] Upload failed before the "
+                           "restart",
+                           "[2026-03-02 08:15:02.123] [INFO ] [app] App launched"}));
 }
 
 TEST_F(LogExporterTest, MissingVersionPartsReadUnknown) {

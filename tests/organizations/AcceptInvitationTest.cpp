@@ -95,6 +95,52 @@ TEST_F(AcceptInvitationTest, ARefusedAcceptanceShowsWhy) {
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to accept invitation")));
 }
 
+// A failure below the invitation (the database, the key) reaches the sheet in the user's words;
+// the database's own go to the log.
+TEST_F(AcceptInvitationTest, AFailedAcceptanceSaysWhatFailedInTheUsersWords) {
+    bea.signUp(QStringLiteral("bea@example.com"), QStringLiteral("pw"), QStringLiteral("Bea"));
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const std::vector<Case> table = {
+        {"no such invitation", [] {},
+         QStringLiteral("This invitation could not be found. Ask the person who invited you for "
+                        "a new link.")},
+        {"the database refuses the write",
+         [this] {
+             invitation().write(cloud, kKey);
+             documents.failCommits = true;
+         },
+         QStringLiteral("The invitation could not be accepted. Check your internet connection "
+                        "and try again.")},
+        {"a key sealed under another token",
+         [this] {
+             documents.failCommits = false;
+             ProducedInvitation other = invitation();
+             other.token = QStringLiteral("another-token");
+             other.write(cloud, kKey);
+             // The stored hash is the link's, the key is sealed for another token.
+             cloud.commitWrites({DocumentWrite::set(
+                 QStringLiteral("tenants/ORG/invitations/INV"),
+                 {{"tokenHash", QString::fromLatin1(crypto::sha256(kToken.toUtf8()).toHex())}},
+                 true)});
+         },
+         QStringLiteral("This invitation link cannot open the organization's key. Ask for a new "
+                        "invitation.")},
+    };
+    for (const Case& c : table) {
+        c.arrange();
+        auto vm = model();
+        int accepted = 0;
+        run(vm->accept([&] { ++accepted; }));
+        EXPECT_EQ(vm->state(), State::error(c.message)) << c.what;
+        EXPECT_EQ(accepted, 0) << c.what;
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to accept invitation")));
+}
+
 TEST_F(AcceptInvitationTest, AfterAcceptingTheUserIsBackInARebuiltPersonalWorkspace) {
     const QString uid =
         bea.signUp(QStringLiteral("bea@example.com"), QStringLiteral("pw"), QStringLiteral("Bea"));

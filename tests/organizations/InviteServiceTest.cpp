@@ -190,12 +190,15 @@ TEST_F(InviteServiceTest, LoadingReportsEveryProblemAsAResult) {
     cloud.commitWrites(
         {DocumentWrite::set(QStringLiteral("tenants/ORG/invitations/BARE"), {{"status", 3}})});
     EXPECT_EQ(load(QStringLiteral("BARE")).message, QStringLiteral("Invalid invitation."));
+    // What the database says stays in the log; the user reads what it means.
     EXPECT_EQ(load(QStringLiteral("NONE")).message,
-              QStringLiteral("Failed to load invitation: Document not found: "
-                             "tenants/ORG/invitations/NONE"));
+              QStringLiteral("This invitation could not be found. Ask the person who invited "
+                             "you for a new link."));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to load invite details")));
+    EXPECT_TRUE(log.contains(QStringLiteral("tenants/ORG/invitations/NONE")));
     EXPECT_EQ(run(invites.loadInviteDetails(kOrg, QString(), kToken, std::nullopt)).message,
-              QStringLiteral("Invalid input parameters"));
+              QStringLiteral("This invitation link is incomplete. Open the whole link from the "
+                             "invitation again."));
 }
 
 TEST_F(InviteServiceTest, AReadyInvitationShowsItsOrganizationInviterRoleAndMembers) {
@@ -223,7 +226,8 @@ TEST_F(InviteServiceTest, AReadyInvitationShowsItsOrganizationInviterRoleAndMemb
         QStringLiteral("Failed to fetch members for invite details, defaulting to empty")));
 
     documents.failReadsUnder = {QStringLiteral("tenants/ORG")};
-    EXPECT_EQ(load().message.left(26), QStringLiteral("Failed to load invitation:"));
+    EXPECT_EQ(load().message, QStringLiteral("The invitation could not be loaded. Check your "
+                                             "internet connection and try again."));
 }
 
 TEST_F(InviteServiceTest, MissingFieldsFallBackToTheirStandIns) {

@@ -155,7 +155,7 @@ struct ScreenReader::Tree {
     // Asks each element of one level whether it shows; keeps the windows (the first level) and
     // the showing elements below them. A window's hidden pages are not showing, and neither is
     // anything inside them: nothing more is asked of them.
-    void readStates(QList<Element>& elements, const QList<int>& level) const {
+    void readStates(QList<Element>& elements, const QList<int>& level, bool keepHidden) const {
         Batch batch(bus);
         for (const int index : level) {
             batch.ask(elements[index].reference, AccessibleInterface, QStringLiteral("GetState"),
@@ -164,12 +164,13 @@ struct ScreenReader::Tree {
                           AccessibleNode& node = elements[index].node;
                           node.showing = hasState(words, ATSPI_STATE_SHOWING);
                           node.focused = hasState(words, ATSPI_STATE_FOCUSED);
+                          node.enabled = hasState(words, ATSPI_STATE_ENABLED);
                       });
         }
         batch.finish();
         for (const int index : level) {
             Element& element = elements[index];
-            element.kept = element.depth == 1 || element.node.showing;
+            element.kept = keepHidden || element.depth == 1 || element.node.showing;
         }
     }
 
@@ -251,7 +252,9 @@ struct ScreenReader::Tree {
         batch.finish();
     }
 
-    QList<AccessibleNode> read() const {
+    // The showing elements in tree order; with `underHidden`, instead every element that says
+    // it shows although an element above it does not (a hidden page's contents).
+    QList<AccessibleNode> read(bool underHidden = false) const {
         const std::optional<ElementReference> root = application();
         if (!root)
             return {};
@@ -259,22 +262,23 @@ struct ScreenReader::Tree {
         QList<int> level{0};
         while (!level.isEmpty()) {
             if (elements[level.constFirst()].depth > 0)
-                readStates(elements, level);
+                readStates(elements, level, underHidden);
             const QList<int> next = describe(elements, level);
             readExtentsAndTexts(elements, level);
             level = next;
         }
         QList<AccessibleNode> nodes;
-        const std::function<void(int)> inTreeOrder = [&](int index) {
+        const std::function<void(int, bool)> inTreeOrder = [&](int index, bool hiddenAbove) {
             const Element& element = elements[index];
             if (!element.kept)
                 return;
-            if (element.depth > 0)
+            if (element.depth > 0 && (underHidden ? hiddenAbove && element.node.showing : true))
                 nodes.append(element.node);
+            const bool hidden = hiddenAbove || (element.depth > 0 && !element.node.showing);
             for (const int child : element.children)
-                inTreeOrder(child);
+                inTreeOrder(child, hidden);
         };
-        inTreeOrder(0);
+        inTreeOrder(0, false);
         return nodes;
     }
 };
@@ -310,6 +314,10 @@ ScreenReader::~ScreenReader() {
 
 QList<AccessibleNode> ScreenReader::showing() const {
     return m_tree->read();
+}
+
+QList<AccessibleNode> ScreenReader::showingUnderHidden() const {
+    return m_tree->read(true);
 }
 
 std::optional<AccessibleNode> ScreenReader::find(const QString& role, const QString& namePrefix,

@@ -21,6 +21,7 @@ struct AccessibleNode {
     QRect extents; // on screen
     bool showing = false;
     bool focused = false;
+    bool enabled = false; // takes input: a greyed-out menu item or button is not
 };
 
 class ScreenReader {
@@ -31,6 +32,9 @@ public:
 
     // Every showing element of the program's windows, in tree order.
     QList<AccessibleNode> showing() const;
+    // Every element that says it shows while an element above it (a hidden page, a closed
+    // window) does not: what a screen reader would read although it is not on screen.
+    QList<AccessibleNode> showingUnderHidden() const;
 
     // The first showing element of `role` whose name starts with `namePrefix`; waits up to
     // `timeoutMs` for it to appear.

@@ -55,7 +55,7 @@ TEST_F(TemplatePlainBodyTest, EveryWriteStoresThePlainFormOfTheRichForm) {
     // What the user sees is counted, not the page's padding.
     EXPECT_EQ(item->charCount(), graphemeCount(kSignature));
     EXPECT_EQ(item->charCount(), 71);
-    EXPECT_EQ(item->wordCount(), 11);
+    EXPECT_EQ(item->wordCount(), 9) << "the bullets are no words";
 
     TemplateContent native = nativeContent();
     EXPECT_EQ(store->autosaveTemplate(item, item->title(), native, std::nullopt),
@@ -92,7 +92,7 @@ TEST_F(TemplatePlainBodyTest, AUseMendsABodyStoredBeforeWithoutAnEditStamp) {
     EXPECT_EQ(store->recordTemplateUse(item, QStringLiteral("editor_copy")), ChangeOutcome::saved);
     EXPECT_EQ(item->body(), kSignature);
     EXPECT_EQ(item->charCount(), 71);
-    EXPECT_EQ(item->wordCount(), 11);
+    EXPECT_EQ(item->wordCount(), 9) << "the bullets are no words";
     EXPECT_EQ(item->usageCount(), 1);
     EXPECT_EQ(item->syncVersion(), 0) << "a mended body is no edit";
     EXPECT_FALSE(item->updatedAt());

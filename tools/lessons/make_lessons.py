@@ -7,9 +7,14 @@ Xvfb tests save (grid.png). ffmpeg writes H.264 + AAC, 960x540, 10 fps, padded t
 the lesson's length. The transcripts are read from src/settings/CatalogueValues.cpp, so the
 narration always matches what the player shows.
 
-Needs espeak-ng, ffmpeg (with libx264) and ffprobe; only to regenerate the videos, never to build.
-Each output is checked: length within 0.5 s of the lesson's, a frame at 3.0 s that is not one
-flat colour, and at most 1 MB.
+Every line of text is wrapped (and, for a word too long for the frame, made smaller) by its
+measured width in the font it is drawn with, and centred on its own, so it stays inside the frame
+with MARGIN on either side.
+
+Needs espeak-ng, ffmpeg (with libx264), ffprobe and ImageMagick's convert (to measure text); only
+to regenerate the videos, never to build. Each output is checked: length within 0.5 s of the
+lesson's, a frame at 3.0 s that is not one flat colour, at most 1 MB, and in a frame every half
+second nothing drawn in the side margins where text would be cut.
 """
 import argparse
 import json
@@ -19,7 +24,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import textwrap
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CATALOGUE = os.path.join(ROOT, "src", "settings", "CatalogueValues.cpp")
@@ -30,6 +34,11 @@ WIDTH, HEIGHT, FPS = 960, 540, 10
 TITLE_SECONDS = 2.5
 GAP_SECONDS = 0.35
 MAX_BYTES = 1_000_000
+# Text keeps this far from the frame's left and right edges.
+MARGIN = 48
+LINE_SPACING = 1.3
+# Over a screen, text sits on a dark band across the frame from here down.
+BAND_TOP = int(HEIGHT * 0.62)
 EXPECTED_LINES = {"meet-helperwick": 11, "voice-dictation": 13, "translate": 12}
 
 
@@ -78,29 +87,75 @@ def narrate(lines, work, speed):
     return paths
 
 
-def slide(work, name, seconds, text, size, bold, background):
-    """One still segment of `seconds` with `text` centred, as an H.264 file."""
-    text_path = os.path.join(work, name + ".txt")
-    with open(text_path, "w", encoding="utf-8") as f:
-        f.write(text)
+_widths = {}
+
+
+def text_width(text, size, bold):
+    """The drawn width of `text` in pixels, measured with the font ffmpeg draws it with."""
+    key = (text, size, bold)
+    if key not in _widths:
+        out = run("convert", "-font", FONT_BOLD if bold else FONT, "-pointsize", str(size),
+                  "label:" + text.replace("%", "%%").replace("\\", "\\\\"), "-trim", "-format", "%w",
+                  "info:")
+        _widths[key] = int(out.stdout.strip() or 0)
+    return _widths[key]
+
+
+def fit(text, size, bold, width=WIDTH - 2 * MARGIN):
+    """`text` wrapped into lines no wider than `width`, and the font size that allows it: the
+    size asked for, smaller only when a single word would not fit."""
+    while True:
+        lines, line = [], ""
+        for word in text.split():
+            candidate = f"{line} {word}" if line else word
+            if not line or text_width(candidate, size, bold) <= width:
+                line = candidate
+            else:
+                lines.append(line)
+                line = word
+        if line:
+            lines.append(line)
+        if all(text_width(l, size, bold) <= width for l in lines) or size <= 12:
+            return lines, size
+        size -= 2
+
+
+def slide(work, name, seconds, blocks, background):
+    """One still segment of `seconds` with `blocks` ((text, size, bold), one under another, a blank
+    line between) centred line by line, as an H.264 file."""
     out = os.path.join(work, name + ".mp4")
-    font = FONT_BOLD if bold else FONT
     if background:
         inputs = ["-loop", "1", "-framerate", str(FPS), "-t", f"{seconds:.3f}", "-i", background]
         frame = (f"scale={WIDTH}:{HEIGHT}:force_original_aspect_ratio=increase,"
-                 f"crop={WIDTH}:{HEIGHT},drawbox=x=0:y=ih*0.62:w=iw:h=ih*0.38:"
+                 f"crop={WIDTH}:{HEIGHT},drawbox=x=0:y={BAND_TOP}:w=iw:h={HEIGHT - BAND_TOP}:"
                  f"color=0x1D1D1F@0.78:t=fill,")
-        text_y = "h*0.62+(h*0.38-text_h)/2"
+        area = (BAND_TOP, HEIGHT)
         colour = "white"
     else:
         inputs = ["-f", "lavfi", "-t", f"{seconds:.3f}", "-i",
                   f"color=c=0xF7F7F9:s={WIDTH}x{HEIGHT}:r={FPS}"]
         frame = ("drawbox=x=0:y=0:w=iw:h=8:color=0x007AFF:t=fill,"
                  "drawbox=x=60:y=ih-70:w=iw-120:h=2:color=0xDDDDE1:t=fill,")
-        text_y = "(h-text_h)/2"
+        area = (8, HEIGHT - 70)
         colour = "0x1D1D1F"
-    vf = (frame + f"drawtext=fontfile={font}:textfile={text_path}:fontsize={size}:"
-          f"fontcolor={colour}:line_spacing=12:x=(w-text_w)/2:y={text_y},format=yuv420p")
+    placed = []  # (text, size, bold, top)
+    y = 0.0
+    for i, (text, size, bold) in enumerate(blocks):
+        lines, size = fit(text, size, bold)
+        if i:
+            y += size * LINE_SPACING * 0.6
+        for line in lines:
+            placed.append((line, size, bold, y))
+            y += size * LINE_SPACING
+    top = area[0] + (area[1] - area[0] - y) / 2
+    draws = []
+    for i, (line, size, bold, offset) in enumerate(placed):
+        text_path = os.path.join(work, f"{name}-{i}.txt")
+        with open(text_path, "w", encoding="utf-8") as f:
+            f.write(line)
+        draws.append(f"drawtext=fontfile={FONT_BOLD if bold else FONT}:textfile={text_path}:"
+                     f"fontsize={size}:fontcolor={colour}:x=(w-text_w)/2:y={top + offset:.0f}")
+    vf = frame + ",".join(draws) + ",format=yuv420p"
     run("ffmpeg", "-y", "-v", "error", *inputs, "-vf", vf, "-r", str(FPS), "-c:v", "libx264",
         "-preset", "veryslow", "-tune", "stillimage", "-crf", "28", out)
     return out
@@ -127,8 +182,7 @@ def make(lesson, screens, keep):
                 if os.path.exists(path):
                     backgrounds.append(path)
         segments = [slide(work, "title", TITLE_SECONDS,
-                          lesson["title"] + "\n\n" + "\n".join(textwrap.wrap(lesson["subtitle"], 44)),
-                          40, True, None)]
+                          [(lesson["title"], 40, True), (lesson["subtitle"], 30, False)], None)]
         for i, (line, length) in enumerate(zip(lesson["lines"], lengths)):
             seconds = length + GAP_SECONDS
             if i == len(lengths) - 1:
@@ -136,8 +190,7 @@ def make(lesson, screens, keep):
                     - GAP_SECONDS * (len(lengths) - 1)
             background = backgrounds[i % len(backgrounds)] if backgrounds else None
             segments.append(slide(work, f"s{i:02d}", seconds,
-                                  "\n".join(textwrap.wrap(line, 40 if background else 36)),
-                                  30 if background else 34, False, background))
+                                  [(line, 30 if background else 34, False)], background))
         listing = os.path.join(work, "segments.txt")
         with open(listing, "w") as f:
             for s in segments:
@@ -167,6 +220,30 @@ def make(lesson, screens, keep):
             shutil.rmtree(work, ignore_errors=True)
 
 
+def frames(path, every):
+    """Grey frames of the video, one each `every` seconds, as rows of bytes."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", f"fps=1/{every}",
+                          "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                         check=True, capture_output=True).stdout
+    size = WIDTH * HEIGHT
+    return [raw[i:i + size] for i in range(0, len(raw) - size + 1, size)]
+
+
+def text_in_margins(frame):
+    """Whether anything the slides draw as text lies in the side margins. Plain slides draw dark
+    text on a light ground (below the top bar); slides over a screen draw white text on the dark
+    band across the lower part."""
+    def pixels(rows):
+        for y in rows:
+            row = frame[y * WIDTH:(y + 1) * WIDTH]
+            yield from row[:MARGIN]
+            yield from row[WIDTH - MARGIN:]
+    plain = frame[HEIGHT // 2 * WIDTH + 2] > 200
+    if plain:
+        return any(p < 160 for p in pixels(range(12, HEIGHT)))
+    return any(p > 150 for p in pixels(range(BAND_TOP, HEIGHT)))
+
+
 def check(lesson, path):
     length = wav_seconds(path)
     if abs(length - lesson["seconds"]) > 0.5:
@@ -179,8 +256,12 @@ def check(lesson, path):
                            check=True, capture_output=True).stdout
     if not frame or min(frame) == max(frame):
         sys.exit(f"{path}: the frame at 3.0 s is one flat colour")
+    sampled = frames(path, 0.5)
+    for i, shown in enumerate(sampled):
+        if text_in_margins(shown):
+            sys.exit(f"{path}: text reaches the frame's edge at {i * 0.5:.1f} s")
     print(f"{os.path.relpath(path, ROOT)}: {length:.2f} s, {size} bytes, frame at 3.0 s "
-          f"spans grey {min(frame)}..{max(frame)}")
+          f"spans grey {min(frame)}..{max(frame)}, {len(sampled)} frames inside the margins")
 
 
 def main():

@@ -1,9 +1,10 @@
 #include "editor/features/TemplateEditorSession.h"
-#include "foundation/Graphemes.h"
 
 #include "foundation/Error.h"
+#include "foundation/Graphemes.h"
 #include "logging/Log.h"
 #include "model/Template.h"
+#include "platform/text/PlainText.h"
 
 #include <QTextBoundaryFinder>
 
@@ -50,15 +51,7 @@ bool TemplateEditorSession::isBlankTitle(const QString& title) {
 }
 
 qint64 TemplateEditorSession::wordCount(const QString& text) {
-    qint64 words = 0;
-    bool inWord = false;
-    for (const char32_t c : text.toUcs4()) {
-        const bool space = QChar::isSpace(c);
-        if (!space && !inWord)
-            ++words;
-        inWord = !space;
-    }
-    return words;
+    return PlainText::wordCount(text);
 }
 
 qint64 TemplateEditorSession::characterCount(const QString& text) {

@@ -67,7 +67,7 @@ public:
 
     // Whether a title counts as none: empty once spaces and tabs are trimmed (not line breaks).
     static bool isBlankTitle(const QString& title);
-    // Words are maximal runs of non-white-space; characters are what the user sees as one.
+    // Words as PlainText::wordCount counts them; characters are what the user sees as one.
     static qint64 wordCount(const QString& text);
     static qint64 characterCount(const QString& text);
 

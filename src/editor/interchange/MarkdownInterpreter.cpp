@@ -137,6 +137,33 @@ private:
     std::map<qsizetype, std::vector<qsizetype>> m_runs;
 };
 
+bool isAsciiPunctuation(QChar c) {
+    return c.unicode() < 0x80 && std::ispunct(int(c.unicode())) != 0;
+}
+
+// Every place a character stands in a line other than escaped by a backslash, found from any
+// position by a binary search: a line of many escaped "]" stays linear.
+class UnescapedFinder {
+public:
+    UnescapedFinder(const QString& line, QChar wanted) {
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == u'\\' && i + 1 < line.size() && isAsciiPunctuation(line[i + 1]))
+                ++i;
+            else if (line[i] == wanted)
+                m_at.push_back(i);
+        }
+    }
+
+    // The first at or after `from`, or -1.
+    qsizetype find(qsizetype from) const {
+        const auto found = std::lower_bound(m_at.begin(), m_at.end(), from);
+        return found == m_at.end() ? -1 : *found;
+    }
+
+private:
+    std::vector<qsizetype> m_at;
+};
+
 // The code point before `at` and the one at `end`; a line's edges count as white space.
 char32_t codePointBefore(const QString& text, qsizetype at) {
     if (at <= 0)
@@ -214,13 +241,13 @@ const TextAttributes& spanAttributes(unsigned traits) {
 class InlineParser {
 public:
     explicit InlineParser(const QString& line)
-        : m_line(line), m_backticks(line), m_closeBracket(line, QStringLiteral("]")),
+        : m_line(line), m_backticks(line), m_closeBracket(line, u']'),
           m_closeParen(line, QStringLiteral(")")) {}
 
     InlineResult run() {
         tokenize();
         pairDelimiters();
-        return {build(), m_hasSpan};
+        return {build(), m_hasSpan, m_hasEscape};
     }
 
 private:
@@ -252,18 +279,73 @@ private:
         qsizetype i = 0;
         while (i < n) {
             const QChar c = m_line[i];
-            if (c == u'`') {
+            const qsizetype from = i;
+            if (c == u'\\' && i + 1 < n && isAsciiPunctuation(m_line[i + 1])) {
+                m_hasEscape = m_hasEscape || escapeIsMarkdown(i);
+                m_plain.append(m_line[i + 1]);
+                i += 2;
+            } else if (c == u'`') {
                 i = codeSpan(i);
             } else if (c == u'*' || c == u'~') {
                 i = delimiterRun(i);
             } else if (c == u'[' && link(i, i)) {
-                continue;
             } else {
                 m_plain.append(c);
                 ++i;
             }
+            noteLineStart(from, i);
         }
         flushPlain();
+    }
+
+    // What the line holds since it began (at its start or a line break), for telling the
+    // escapes Markdown writes at a line's start ("\# not a heading", "1\. not an item").
+    enum class LineSoFar { blank, digits, other };
+
+    void noteLineStart(qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k) {
+            const QChar c = m_line[k];
+            if (c == QChar::LineSeparator)
+                m_lineSoFar = LineSoFar::blank;
+            else if (isSpaceOrTab(c) && m_lineSoFar == LineSoFar::blank)
+                continue;
+            else if (c >= u'0' && c <= u'9' && m_lineSoFar != LineSoFar::other)
+                m_lineSoFar = LineSoFar::digits;
+            else
+                m_lineSoFar = LineSoFar::other;
+        }
+    }
+
+    // Whether the backslash at `at` keeps Markdown syntax as text, as Markdown writers escape
+    // it: a backslash before a character that would start a span anywhere, or a block at the
+    // start of a line. Any other backslash before punctuation ("\d+\.\d+", "\"") says nothing
+    // about the text being Markdown.
+    bool escapeIsMarkdown(qsizetype at) const {
+        const QChar escaped = m_line[at + 1];
+        switch (escaped.unicode()) {
+        case u'*':
+        case u'_':
+        case u'`':
+        case u'[':
+        case u']':
+        case u'~':
+        case u'<':
+        case u'&':
+            return true;
+        case u'\\':
+            return at + 2 < m_line.size() && isAsciiPunctuation(m_line[at + 2]);
+        case u'#':
+        case u'>':
+        case u'-':
+        case u'+':
+        case u'=':
+            return m_lineSoFar == LineSoFar::blank;
+        case u'.':
+        case u')':
+            return m_lineSoFar == LineSoFar::digits;
+        default:
+            return false;
+        }
     }
 
     void flushPlain() {
@@ -499,13 +581,16 @@ private:
 
     const QString& m_line;
     BacktickRuns m_backticks;
-    ForwardFinder m_closeBracket, m_closeParen;
+    UnescapedFinder m_closeBracket;
+    ForwardFinder m_closeParen;
     std::vector<Node> m_nodes;
     std::vector<Delimiter> m_delimiters;
     std::vector<Span> m_spans;
     qsizetype m_first = -1;
     QString m_plain;
     bool m_hasSpan = false;
+    bool m_hasEscape = false;
+    LineSoFar m_lineSoFar = LineSoFar::blank;
 };
 
 struct Heading {
@@ -629,7 +714,7 @@ public:
     bool paragraph(const QString& line) {
         InlineResult result = parseInline(line);
         m_out.append(result.text);
-        return result.hasSpan;
+        return result.hasSpan || result.hasEscape;
     }
 
     void codeBlock(const QStringList& lines) {
@@ -675,6 +760,11 @@ bool looksLikeMarkdown(QStringView text) {
     }
     for (const QString& marker : detectionMarkers()) {
         if (text.contains(marker))
+            return true;
+    }
+    for (qsizetype slash = text.indexOf(u'\\'); slash >= 0 && slash + 1 < text.size();
+         slash = text.indexOf(u'\\', slash + 1)) {
+        if (isAsciiPunctuation(text[slash + 1]))
             return true;
     }
     return false;

@@ -13,12 +13,15 @@ namespace penwick::MarkdownInterpreter {
 // line: headings, block quotes, fenced code, task, bullet and numbered items, and the inline
 // spans bold, italic, strikethrough, code and links. It is deliberately not a full CommonMark
 // parser: the syntax people type into chat and notes is taken literally (indented items stay
-// text, no escapes), and list items become marker text ("• ", "1. ", "☐ ") without list
+// text), and list items become marker text ("• ", "1. ", "☐ ") without list
 // attributes. What it shares with CommonMark is what MarkdownSerializer writes: spans nest and
 // pair by CommonMark's rules, code spans take any number of backticks, one blank line only
 // separates blocks, a line ending in two spaces breaks without ending its paragraph, and a
 // fence counts only when a closing fence follows (text never vanishes into a fence nothing
-// closes). Every run starts from the editor's default typing attributes.
+// closes). A backslash before ASCII punctuation outside code is an escape, as in CommonMark;
+// the escapes Markdown writers use to keep syntax as text ("\# x", "1\. x", "\*x\*") make a
+// paste Markdown, others ("\d+\.\d+") do not. Every run starts from the editor's default
+// typing attributes.
 //
 // Stateless and safe to call from any thread. Never throws.
 
@@ -27,12 +30,14 @@ namespace penwick::MarkdownInterpreter {
 std::optional<AttributedText> interpret(const AttributedText& pasted);
 std::optional<AttributedText> interpret(const QString& text);
 
-// The cheap test run first: a numbered-item pattern ("12. ") or any Markdown marker anywhere.
+// The cheap test run first: a numbered-item pattern ("12. "), any Markdown marker or a
+// backslash before ASCII punctuation anywhere.
 bool looksLikeMarkdown(QStringView text);
 
 struct InlineResult {
     AttributedText text;
-    bool hasSpan = false; // at least one bold, strikethrough, italic, code or link span
+    bool hasSpan = false;   // at least one bold, strikethrough, italic, code or link span
+    bool hasEscape = false; // at least one escape that keeps Markdown syntax as text
 };
 // One line's inline spans. Links keep only http, https and mailto targets (a target without a
 // scheme is taken as https); a rejected link stays text and is logged.

@@ -2,30 +2,18 @@
 
 #include "editor/core/LinkSafety.h"
 #include "editor/interchange/MarkdownInterpreter.h"
+#include "platform/text/PlainText.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace penwick::MarkdownSerializer {
 
 namespace {
-
-bool isLineBreak(QChar c) {
-    switch (c.unicode()) {
-    case u'\n':
-    case u'\v':
-    case u'\f':
-    case u'\r':
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // For each paragraph, the first entry of a list (in list order) whose range intersects it: the
 // entry starts before the paragraph ends and the paragraph starts before the entry ends. Built
@@ -216,10 +204,120 @@ QString codeSpan(const QString& content) {
     return pad ? ticks + u' ' + content + u' ' + ticks : ticks + content + ticks;
 }
 
-QString pieceText(const Piece& piece) {
+// ---- escapes
+
+bool isAsciiPunctuation(QChar c) {
+    return c.unicode() < 0x80 && std::ispunct(int(c.unicode())) != 0;
+}
+
+bool isSpaceOrTab(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+// Where a line that begins with `text` would start a block (a heading, quote, item, rule or
+// heading underline), the index the backslash goes before; -1 where it starts none. The end
+// of `text` counts as the end of the marker: what follows is another stretch.
+qsizetype blockSyntaxAt(const QString& text) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && isSpaceOrTab(text[i]))
+        ++i;
+    if (i >= n)
+        return -1;
+    const auto endsMarker = [&](qsizetype j) { return j >= n || isSpaceOrTab(text[j]); };
+    const QChar c = text[i];
+    if (c == u'>')
+        return i;
+    if (c == u'#') {
+        qsizetype j = i;
+        while (j < n && text[j] == u'#')
+            ++j;
+        return j - i <= 6 && endsMarker(j) ? i : -1;
+    }
+    if ((c == u'-' || c == u'+' || c == u'*') && endsMarker(i + 1))
+        return i;
+    if (c == u'-' || c == u'=') {
+        for (qsizetype j = i; j < n; ++j) {
+            if (text[j] != c && !isSpaceOrTab(text[j]))
+                return -1;
+        }
+        return i;
+    }
+    qsizetype j = i;
+    while (j < n && text[j] >= u'0' && text[j] <= u'9')
+        ++j;
+    if (j > i && j < n && (text[j] == u'.' || text[j] == u')') && endsMarker(j + 1))
+        return j;
+    return -1;
+}
+
+// An entity reference CommonMark would decode ("&amp;", "&#65;", "&#x41;") starts at `at`.
+bool startsEntity(const QString& text, qsizetype at) {
+    static const QRegularExpression entity(
+        QStringLiteral("&(?:#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{0,31});"));
+    return entity
+        .match(text, at, QRegularExpression::NormalMatch,
+               QRegularExpression::AnchorAtOffsetMatchOption)
+        .hasMatch();
+}
+
+// Whether the character at `at` would be read as Markdown rather than as itself. The edges of
+// `text` count as neighbours that might be syntax: a marker or another stretch may follow.
+bool needsEscape(const QString& text, qsizetype at, bool inLink, bool followed) {
+    const qsizetype n = text.size();
+    const QChar c = text[at];
+    const bool first = at == 0;
+    const bool last = at + 1 == n;
+    const QChar before = first ? QChar() : text[at - 1];
+    const QChar after = last ? QChar() : text[at + 1];
+    switch (c.unicode()) {
+    case u'\\':
+        return last ? followed : isAsciiPunctuation(after);
+    case u'`':
+    case u'[':
+        return true;
+    case u']':
+        return inLink;
+    case u'*':
+        // Between white space a star opens and closes nothing ("2 * 3").
+        return first || last || !before.isSpace() || !after.isSpace();
+    case u'_':
+        // Nor does an underscore inside a word ("snake_case").
+        if (!first && !last && before.isLetterOrNumber() && after.isLetterOrNumber())
+            return false;
+        return first || last || !before.isSpace() || !after.isSpace();
+    case u'~':
+        return first || last || before == u'~' || after == u'~';
+    case u'<':
+        return last || after.isLetter() || after == u'/' || after == u'!' || after == u'?';
+    case u'&':
+        return startsEntity(text, at);
+    default:
+        return false;
+    }
+}
+
+// Text written so both readers read it as the same text: a backslash before every character
+// that would otherwise open a span, a tag or an entity, and before the marker of a block where
+// the text begins a line.
+QString escapedText(const QString& text, bool atLineStart, bool inLink, bool followed) {
+    const qsizetype block = atLineStart ? blockSyntaxAt(text) : -1;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i == block || needsEscape(text, i, inLink, followed))
+            out += u'\\';
+        out += text[i];
+    }
+    return out;
+}
+
+// `followed`: something is written after the piece (another piece or a span's marker).
+QString pieceText(const Piece& piece, bool atLineStart, bool followed) {
     if (piece.lineBreak)
         return QStringLiteral("  \n");
-    return piece.code ? codeSpan(piece.text) : piece.text;
+    return piece.code ? codeSpan(piece.text)
+                      : escapedText(piece.text, atLineStart, !piece.link.isEmpty(), followed);
 }
 
 // Writes the pieces with their spans nested: a span stays open across every piece that keeps
@@ -245,6 +343,8 @@ QString render(const AttributedText& content) {
             out += top.emphasis ? marker(top.emphasis) : QStringLiteral("](") + link + u')';
         }
     };
+    // Until the first stretch that is more than white space, a line may still begin a block.
+    bool atLineStart = true;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Piece& piece = pieces[i];
         size_t keep = 0;
@@ -280,7 +380,9 @@ QString render(const AttributedText& content) {
             out += marker(e);
             open.push_back({e});
         }
-        out += pieceText(piece);
+        const bool followed = i + 1 < pieces.size() || !open.empty();
+        out += pieceText(piece, atLineStart, followed);
+        atLineStart = piece.lineBreak || (atLineStart && piece.neutral);
     }
     closeFrom(0);
     return out;
@@ -296,6 +398,17 @@ AttributedText afterMarker(const AttributedText& content, qsizetype markerLength
 
 // ---- blocks
 
+// A heading's text that ends in a run of "#" after white space would lose the run, which
+// readers take for the heading's closing sequence.
+QString withoutClosingSequence(QString heading) {
+    qsizetype start = heading.size();
+    while (start > 0 && heading[start - 1] == u'#')
+        --start;
+    if (start < heading.size() && (start == 0 || isSpaceOrTab(heading[start - 1])))
+        heading.insert(start, u'\\');
+    return heading;
+}
+
 // One paragraph as Markdown: its kind decides what may sit next to it without a blank line.
 struct Block {
     enum Kind { empty, plain, heading, code, quote, task, bullet, ordered } kind = empty;
@@ -307,16 +420,17 @@ Block blockOf(const AttributedText& text, TextRange paragraph, size_t index,
     const QString& string = text.string();
     qsizetype begin = paragraph.location;
     qsizetype end = paragraph.end();
-    while (begin < end && isLineBreak(string[begin]))
+    while (begin < end && PlainText::endsLine(string[begin]))
         ++begin;
-    while (end > begin && isLineBreak(string[end - 1]))
+    while (end > begin && PlainText::endsLine(string[end - 1]))
         --end;
     const QString trimmed = string.mid(begin, end - begin);
     const AttributedText content = text.mid(TextRange{begin, end - begin});
 
     if (const auto* heading = annotations.headings.at(index)) {
         const qint64 level = std::clamp<qint64>(heading->value, 1, 6);
-        return {Block::heading, QString(level, u'#') + u' ' + render(content)};
+        return {Block::heading,
+                QString(level, u'#') + u' ' + withoutClosingSequence(render(content))};
     }
     if (annotations.codeBlocks.at(index))
         return {Block::code, trimmed};

@@ -16,8 +16,9 @@ namespace penwick::MarkdownSerializer {
 // Bold, italic, strikethrough and monospaced text become "**", "*", "~~" and code spans, nested
 // so a span stays open across every run that keeps it, with white space outside the markers;
 // links with an http, https or mailto target become "[text](url)", others are dropped and their
-// text kept; a line separator becomes a hard break. Nothing else is escaped, and list nesting is
-// not written.
+// text kept; a line separator becomes a hard break. Text that would read as Markdown syntax
+// ("- x", "1. x", "# x", "*x*", "<b>", "&amp;") is escaped with backslashes where it would, so
+// it reads back as the same text. List nesting is not written.
 //
 // Stateless and safe to call from any thread. Never throws; empty text gives "".
 QString serialize(const AttributedText& text, const DocumentAnnotations& annotations);

@@ -136,7 +136,9 @@ std::optional<QString> LocalCrashReporter::recordNonFatal(const QString& domain,
                          QUuid::createUuid().toString(QUuid::Id128).left(8) +
                          QStringLiteral(".json");
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The report holds log lines and the user's id: for the user alone, from its first byte.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return std::nullopt;
     file.write(QJsonDocument(report).toJson(QJsonDocument::Indented));
     if (!file.commit())

@@ -1,10 +1,13 @@
 #include "platform/log/SystemLog.h"
 
+#include "platform/log/LogArchive.h"
+
 #include <QByteArray>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <sys/stat.h>
 
 namespace penwick {
@@ -165,9 +168,24 @@ void LogEntryStore::clear() {
 
 SystemLog::SystemLog() : m_minimum(minimumFromEnvironment()), m_toJournal(stderrIsJournal()) {}
 
+// The shared log is never destroyed, so its archive outlives every thread that writes.
+SystemLog::~SystemLog() {
+    delete m_archive.load(std::memory_order_acquire);
+}
+
 SystemLog& SystemLog::shared() {
     static SystemLog* const instance = new SystemLog();
     return *instance;
+}
+
+void SystemLog::keepArchive(std::unique_ptr<LogArchive> archive) {
+    if (!archive || m_archive.load(std::memory_order_acquire))
+        return;
+    // The lines of this run so far, then every later one. Start-up sets it before other threads
+    // log, so no line falls between the two.
+    for (const LogEntry& entry : m_store.entriesSince(std::numeric_limits<qint64>::min()))
+        archive->append(entry);
+    m_archive.store(archive.release(), std::memory_order_release);
 }
 
 QString SystemLog::typeName(LogType type) {
@@ -191,7 +209,10 @@ void SystemLog::write(const QString& subsystem, const QString& category, LogType
     if (!isEnabled(type))
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    m_store.append(LogEntry{now, type, subsystem, category, text});
+    LogEntry entry{now, type, subsystem, category, text};
+    if (LogArchive* archive = m_archive.load(std::memory_order_acquire))
+        archive->append(entry);
+    m_store.append(std::move(entry));
     if (isEchoEnabled())
         echo(now, category, type, text);
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct LogExcerpt {
     std::vector<LogEntry> entries;
     // Entries from that time on (to the second) that the store shed to stay within its limits.
     std::size_t leftOut = 0;
+    // Whether further entries of that time were dropped, in a number nobody kept.
+    bool earlierDropped = false;
 };
 
 // A ring of the most recent entries, bounded both in count and in the characters it holds, so a
@@ -83,10 +86,15 @@ private:
     QHash<QString, std::map<qint64, std::size_t>> m_shed;
 };
 
+class LogArchive;
+
 // The process-wide log back end. Writing never fails and never blocks on more than a short lock.
 class SystemLog {
 public:
     SystemLog();
+    ~SystemLog();
+    SystemLog(const SystemLog&) = delete;
+    SystemLog& operator=(const SystemLog&) = delete;
     // Never destroyed: threads may still write while the process exits, after static
     // destructors have begun to run.
     static SystemLog& shared();
@@ -106,6 +114,11 @@ public:
     LogEntryStore& store() { return m_store; }
     const LogEntryStore& store() const { return m_store; }
 
+    // From now on every entry also goes to `archive`, which is kept for the life of the process;
+    // the entries written so far go there first. Set once, by the program at start-up.
+    void keepArchive(std::unique_ptr<LogArchive> archive);
+    const LogArchive* archive() const { return m_archive.load(std::memory_order_acquire); }
+
     static QString typeName(LogType type);
 
 private:
@@ -116,6 +129,7 @@ private:
     std::atomic<bool> m_echo{true};
     bool m_toJournal = false;
     LogEntryStore m_store;
+    std::atomic<LogArchive*> m_archive{nullptr};
 };
 
 // A logger of one subsystem and category: a cheap value to keep and copy.

@@ -1,5 +1,7 @@
 #include "platform/text/PlainText.h"
 
+#include "platform/text/TextLists.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +118,72 @@ std::optional<QString> ofTable(const QByteArray& contents) {
         lines.append(cells.join(u'\t'));
     }
     return lines.join(u'\n');
+}
+
+bool endsLine(QChar c) {
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+bool isTaskBox(char32_t c) {
+    return c == 0x2610 || c == 0x2611 || c == 0x2612;
+}
+
+// A run a reader counts: one holding anything but punctuation and list glyphs, and not a
+// numbered item's "12." at the start of its line.
+bool isWord(QStringView run, bool startsLine) {
+    bool digits = true;
+    bool counts = false;
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        char32_t c = run[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < run.size() && run[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(run[i], run[i + 1]);
+            ++i;
+        }
+        digits = digits && ((c >= u'0' && c <= u'9') || (c == u'.' && i + 1 == run.size()));
+        const bool glyph =
+            c <= 0xFFFF && (TextList::isBulletGlyph(QChar(char16_t(c))) || isTaskBox(c));
+        counts = counts || !(QChar::isPunct(c) || glyph);
+    }
+    const bool numberedItem = startsLine && digits && run.size() > 1 && run.endsWith(u'.');
+    return counts && !numberedItem;
+}
+
+} // namespace
+
+qint64 wordCount(QStringView text) {
+    // Every White_Space character lies in the basic plane, so code units suffice to split.
+    qint64 words = 0;
+    bool startsLine = true;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text[i].isSpace();
+        if (!space) {
+            if (start < 0)
+                start = i;
+            continue;
+        }
+        if (start >= 0) {
+            words += isWord(text.mid(start, i - start), startsLine) ? 1 : 0;
+            startsLine = false;
+            start = -1;
+        }
+        if (i < text.size() && endsLine(text[i]))
+            startsLine = true;
+    }
+    return words;
 }
 
 } // namespace penwick::PlainText

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -29,5 +30,14 @@ QString of(const AttributedText& text);
 // The lines of a table attachment's contents (its JSON: "columns" with "title", "rows" of cells
 // with "content"): as of() writes the table, or nothing when the bytes hold no table.
 std::optional<QString> ofTable(const QByteArray& contents);
+
+// A character that ends a line of plain text: a paragraph's end or a line break inside one.
+bool endsLine(QChar c);
+
+// The words of a plain text, as the editor shows and a template stores them: the maximal runs
+// of characters without the Unicode White_Space property (so line breaks and tabs separate
+// words too), less the runs that are no word to a reader: list markers (a bullet glyph or a
+// task box anywhere, "12." at the start of a line) and runs of punctuation alone ("—", "...").
+qint64 wordCount(QStringView text);
 
 } // namespace penwick::PlainText

@@ -16,6 +16,34 @@ namespace penwick {
 
 namespace {
 
+const QString kCyrillicToLatin = QStringLiteral("Cyrl-Latn");
+
+bool hasCyrillic(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+}
+
+// One request through a running pipeline; its failures as the engine reports them.
+QByteArray ask(NullFlushPipeline& pipeline, const QByteArray& stream,
+               std::chrono::milliseconds timeout) {
+    NullFlushPipeline::Failure failure = NullFlushPipeline::Failure::none;
+    QString detail;
+    const QByteArray answer = pipeline.request(stream, timeout, failure, &detail);
+    switch (failure) {
+    case NullFlushPipeline::Failure::none:
+        return answer;
+    case NullFlushPipeline::Failure::timedOut:
+        throw TranslationEngineError(
+            TranslationEngineError::timedOut,
+            QStringLiteral("The on-device translator did not answer in time and was stopped."));
+    case NullFlushPipeline::Failure::startFailed:
+    case NullFlushPipeline::Failure::died:
+        break;
+    }
+    throw TranslationEngineError(TranslationEngineError::failed,
+                                 QStringLiteral("The on-device translator stopped unexpectedly."));
+}
+
 struct ModeName {
     QString source;
     QString target;
@@ -64,7 +92,8 @@ ApertiumEngine::ApertiumEngine(Options options) : m_options(std::move(options)) 
         const QStringList files = dir.entryList({QStringLiteral("*.mode")}, QDir::Files);
         for (const QString& file : files) {
             const QString name = QFileInfo(file).completeBaseName();
-            if (parseModeName(name) && !m_modeFiles.contains(name)) {
+            // The pairs, and the transliterator some pairs need before them.
+            if ((parseModeName(name) || name == kCyrillicToLatin) && !m_modeFiles.contains(name)) {
                 m_modeFiles.insert(name, dir.filePath(file));
             }
         }
@@ -75,6 +104,7 @@ ApertiumEngine::~ApertiumEngine() = default;
 
 QStringList ApertiumEngine::installedModes() const {
     QStringList names = m_modeFiles.keys();
+    names.removeIf([](const QString& name) { return !parseModeName(name); });
     names.sort();
     return names;
 }
@@ -255,24 +285,15 @@ QString ApertiumEngine::translate(const QString& text, const LanguagePair& pair)
     if (text.trimmed().isEmpty()) {
         return text;
     }
-    NullFlushPipeline& pipeline = pipelineFor(mode);
     const ApertiumStream::Request request = ApertiumStream::encode(text);
-    NullFlushPipeline::Failure failure = NullFlushPipeline::Failure::none;
-    QString detail;
-    const QByteArray answer = pipeline.request(request.stream, m_options.timeout, failure, &detail);
-    switch (failure) {
-    case NullFlushPipeline::Failure::none:
-        return ApertiumStream::decode(answer, request);
-    case NullFlushPipeline::Failure::timedOut:
-        throw TranslationEngineError(
-            TranslationEngineError::timedOut,
-            QStringLiteral("The on-device translator did not answer in time and was stopped."));
-    case NullFlushPipeline::Failure::startFailed:
-    case NullFlushPipeline::Failure::died:
-        break;
+    QByteArray stream = request.stream;
+    // The Serbo-Croatian data reads Latin letters only: Serbian in Cyrillic is transliterated
+    // first, by the transliterator that comes with it.
+    if (mode.startsWith(QStringLiteral("hbs-")) && m_modeFiles.contains(kCyrillicToLatin) &&
+        hasCyrillic(text)) {
+        stream = ask(pipelineFor(kCyrillicToLatin), stream, m_options.timeout);
     }
-    throw TranslationEngineError(TranslationEngineError::failed,
-                                 QStringLiteral("The on-device translator stopped unexpectedly."));
+    return ApertiumStream::decode(ask(pipelineFor(mode), stream, m_options.timeout), request);
 }
 
 } // namespace penwick

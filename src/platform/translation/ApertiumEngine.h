@@ -59,7 +59,7 @@ private:
     NullFlushPipeline& pipelineFor(const QString& mode);
 
     const Options m_options;
-    QHash<QString, QString> m_modeFiles; // mode name -> file
+    QHash<QString, QString> m_modeFiles; // mode name -> file; the pairs and "Cyrl-Latn"
     // Only the translating thread touches the pipelines; the lock guards the table's shape.
     std::mutex m_mutex;
     QHash<QString, std::shared_ptr<NullFlushPipeline>> m_pipelines;

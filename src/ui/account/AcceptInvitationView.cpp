@@ -152,6 +152,11 @@ QString AcceptInvitationView::durationText(qint64 seconds) {
     return parts.join(QStringLiteral(", "));
 }
 
+QString AcceptInvitationView::memberCountText(qint64 count) {
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" member") : QStringLiteral(" members"));
+}
+
 void AcceptInvitationView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_loadStarted) {
@@ -222,11 +227,10 @@ void AcceptInvitationView::rebuild() {
         badge->setStyleSheet(QStringLiteral("background:#F0EDE8;border-radius:6px;"));
         rows->addWidget(detailRow(QStringLiteral("Role"), badge, details));
         rows->addWidget(separator(details));
-        rows->addWidget(
-            detailRow(QStringLiteral("Members"),
-                      makeLabel(QString::number(state.memberCount) + QStringLiteral(" members"), 13,
-                                QFont::DemiBold, hex("1D1D1F")),
-                      details));
+        rows->addWidget(detailRow(
+            QStringLiteral("Members"),
+            makeLabel(memberCountText(state.memberCount), 13, QFont::DemiBold, hex("1D1D1F")),
+            details));
         m_content->addWidget(details);
         auto* accept = new QPushButton(QStringLiteral("\u2713  Accept Invitation"), m_card);
         accept->setObjectName(QStringLiteral("invitation_accept"));

@@ -30,6 +30,8 @@ public:
     static QString durationText(qint64 seconds);
     // "viewer" → "Viewer".
     static QString capitalized(const QString& raw);
+    // "1 member", "3 members": the digits without grouping, the word agreeing with them.
+    static QString memberCountText(qint64 count);
 
 protected:
     void showEvent(QShowEvent* event) override;

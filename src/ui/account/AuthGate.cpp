@@ -181,6 +181,7 @@ void AuthGate::showScreen() {
     if (!mainShown && m_keyRecoveryView) {
         m_keyRecoveryView->deleteLater();
         m_keyRecoveryView = nullptr;
+        updateCovered();
     }
     if (!mainShown && m_makeContent && m_mainContent) {
         // The content of a sign-in goes with it.
@@ -206,6 +207,7 @@ void AuthGate::updateInvitation() {
     }
     AcceptInvitationViewModel* invitation = m_model.invitation();
     if (!invitation) {
+        updateCovered();
         return;
     }
     const QPointer<AuthGateViewModel> gate(&m_model);
@@ -222,6 +224,15 @@ void AuthGate::updateInvitation() {
     view->show();
     view->raise();
     m_invitationView = view;
+    updateCovered();
+}
+
+void AuthGate::updateCovered() {
+    const bool covered = m_invitationView || m_keyRecoveryView;
+    if (covered != m_covered) {
+        m_covered = covered;
+        Q_EMIT contentCoveredChanged(covered);
+    }
 }
 
 void AuthGate::showKeyRecovery() {
@@ -238,6 +249,7 @@ void AuthGate::showKeyRecovery() {
                 self->m_keyRecoveryView->hide();
                 self->m_keyRecoveryView->deleteLater();
                 self->m_keyRecoveryView = nullptr;
+                self->updateCovered();
             }
         },
         this);
@@ -250,6 +262,7 @@ void AuthGate::showKeyRecovery() {
         m_invitationView->raise();
     }
     m_keyRecoveryView = view;
+    updateCovered();
 }
 
 void AuthGate::resizeEvent(QResizeEvent* event) {

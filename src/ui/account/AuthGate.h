@@ -67,10 +67,15 @@ public:
     QWidget* currentScreen() const;
     QWidget* invitationScreen() const { return m_invitationView; }
     QWidget* keyRecoveryScreen() const { return m_keyRecoveryView; }
+    // Whether the invitation or the key-recovery screen lies over the signed-in content. One
+    // overlay at a time: while one does, the commands that would open another overlay of the
+    // content (hidden under it) are off.
+    bool isContentCovered() const { return m_covered; }
 
 Q_SIGNALS:
     // The signed-in content is shown (true) or replaced by an account screen (false).
     void mainContentShownChanged(bool shown);
+    void contentCoveredChanged(bool covered);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -78,6 +83,7 @@ protected:
 private:
     void showScreen();
     void updateInvitation();
+    void updateCovered();
     QWidget* buildLoading();
     void refreshLoading();
 
@@ -92,6 +98,7 @@ private:
     QPointer<QWidget> m_invitationView;
     QPointer<QWidget> m_keyRecoveryView;
     bool m_mainShown = false;
+    bool m_covered = false;
 };
 
 } // namespace penwick

@@ -33,7 +33,7 @@ LocalIdentityDialog::LocalIdentityDialog(QWidget* parent)
     layout->addWidget(intro);
     const LocalIdentity system = LocalIdentity::fromSystemAccount();
     m_email->setObjectName(QStringLiteral("localIdentity_email"));
-    m_email->setText(system.email);
+    m_email->setText(proposedAddress(system.email));
     m_email->setPlaceholderText(QStringLiteral("Email"));
     m_name->setObjectName(QStringLiteral("localIdentity_name"));
     m_name->setText(system.displayName);
@@ -53,6 +53,14 @@ LocalIdentityDialog::LocalIdentityDialog(QWidget* parent)
     m_email->selectAll();
     m_email->setFocus();
     setFixedWidth(420);
+}
+
+QString LocalIdentityDialog::proposedAddress(const QString& systemEmail) {
+    if (AuthViewModel::isValidEmail(systemEmail))
+        return systemEmail;
+    // "user@localhost" has no dot in its domain, which the address check refuses; the
+    // conventional full name of this computer's own host passes it.
+    return systemEmail.section(QLatin1Char('@'), 0, 0) + QStringLiteral("@localhost.localdomain");
 }
 
 void LocalIdentityDialog::refresh() {

@@ -25,6 +25,8 @@ public:
     // address is the same Google account at every sign-in.
     LocalIdentity identity() const;
     static LocalIdentity identityFor(const QString& email, const QString& displayName);
+    // The address the dialog proposes for the computer's own account: one that Continue takes.
+    static QString proposedAddress(const QString& systemEmail);
 
 private:
     void refresh();

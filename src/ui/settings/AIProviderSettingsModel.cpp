@@ -46,6 +46,40 @@ void AIProviderSettingsModel::reload() {
     Q_EMIT changed();
 }
 
+QString AIProviderSettingsModel::inUse() const {
+    const AIBackendSettings settings = AIBackendSettings::read(*m_d.defaults, m_d.environment);
+    const QString where = AIRecipient::of(settings.baseURL).describe();
+    switch (settings.kind) {
+    case AIBackendKind::chatCompletions:
+        return QStringLiteral("Chat completions (OpenAI-compatible) at %1, model %2")
+            .arg(where, settings.model);
+    case AIBackendKind::hostedTemplates:
+        return QStringLiteral("Hosted prompt gateway at %1").arg(where);
+    case AIBackendKind::none:
+        break;
+    }
+    if (settings.problem.isEmpty())
+        return QStringLiteral("Not set up");
+    return QStringLiteral("Not set up: ") + settings.problem;
+}
+
+QString AIProviderSettingsModel::inUseSource() const {
+    QStringList set;
+    for (const char* variable :
+         {"PENWICK_AI_BACKEND", "PENWICK_AI_BASE_URL", "PENWICK_AI_MODEL", "PENWICK_AI_API_KEY"}) {
+        if (!m_d.environment.value(QString::fromLatin1(variable)).trimmed().isEmpty())
+            set << QString::fromLatin1(variable);
+    }
+    if (set.isEmpty())
+        return {};
+    const QString names = set.size() == 1 ? set.front()
+                                          : set.mid(0, set.size() - 1).join(QStringLiteral(", ")) +
+                                                QStringLiteral(" and ") + set.back();
+    return QStringLiteral("Set by %1 in the environment Penwick was started with, which %2 over "
+                          "the settings below.")
+        .arg(names, set.size() == 1 ? QStringLiteral("wins") : QStringLiteral("win"));
+}
+
 void AIProviderSettingsModel::setBackend(const QString& backend) {
     if (backend != m_backend) {
         m_backend = backend;

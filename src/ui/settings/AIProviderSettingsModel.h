@@ -3,6 +3,7 @@
 #include "foundation/Task.h"
 
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,9 @@ public:
         std::function<void()> applySaved;
         // The chat backend's prompt templates; the standard ones when none.
         std::shared_ptr<PromptTemplateLibrary> library;
+        // The environment Penwick was started with, whose PENWICK_AI_* variables win over the
+        // saved settings, as the AI service reads them.
+        QProcessEnvironment environment = {};
     };
 
     explicit AIProviderSettingsModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -44,6 +48,14 @@ public:
     void setModel(const QString& model);
     // A key typed but not saved yet; empty keeps the stored one.
     void setTypedKey(const QString& key) { m_typedKey = key; }
+
+    // The provider the AI tools use now, as the AI service reads the saved settings and the
+    // environment: "Chat completions (OpenAI-compatible) at a model on this computer
+    // (localhost:11434), model llama3.2", or "Not set up".
+    QString inUse() const;
+    // Where it comes from when the environment decides it: the variables that are set, which win
+    // over the settings the card edits; empty when the saved settings decide.
+    QString inUseSource() const;
 
     // What went wrong or right last, for the line under the card; `isError` says which.
     const QString& status() const { return m_status; }

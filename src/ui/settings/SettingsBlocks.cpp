@@ -3,6 +3,7 @@
 
 #include "kit/DesignTokens.h"
 #include "kit/PWButtons.h"
+#include "kit/PWElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,9 +155,14 @@ PWSettingsProfileRow::PWSettingsProfileRow(QWidget* parent) : PWControl(parent) 
     m_avatar = new ProfileAvatar(24, this);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_avatar, 0, Qt::AlignVCenter);
-    m_name = label(QStringLiteral("Profile"), 13, QFont::DemiBold, hex("#1D1D1F"), this);
+    // One line whatever the name's length: the sidebar keeps its width and the row its height.
+    m_name = new PWElidedLabel(this);
+    m_name->setFont(Tokens::font(13, QFont::DemiBold));
+    QPalette palette = m_name->palette();
+    palette.setColor(QPalette::WindowText, hex("#1D1D1F"));
+    m_name->setPalette(palette);
+    m_name->setText(QStringLiteral("Profile"));
     m_name->setObjectName(QStringLiteral("settings_profile_row_name"));
-    m_name->setWordWrap(true);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_name, 1);
 }

@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace penwick {
 
+class PWElidedLabel;
+
 // The badge letter of a display name: its first grapheme upper-cased, "U" without a name, and
 // nothing for an empty name.
 QString profileInitial(const std::optional<QString>& displayName);
@@ -66,7 +68,7 @@ protected:
 
 private:
     ProfileAvatar* m_avatar;
-    QLabel* m_name;
+    PWElidedLabel* m_name;
     std::optional<QString> m_displayName;
 };
 

@@ -4,6 +4,7 @@
 #include "foundation/Error.h"
 #include "kit/DesignTokens.h"
 #include "kit/PWButtons.h"
+#include "kit/PWElidedLabel.h"
 #include "model/UserProfile.h"
 #include "ui/settings/AIProviderSettingsModel.h"
 #include "ui/settings/GeneralTabPage.h"
@@ -368,6 +369,10 @@ void SettingsView::buildSidebar(QWidget* sidebar) {
     column->addLayout(foot);
 }
 
+namespace {
+constexpr int kProfileValueWidth = 300;
+} // namespace
+
 QWidget* SettingsView::buildProfilePage() {
     auto* page = new QWidget();
     page->setObjectName(QStringLiteral("settings_page_profile"));
@@ -376,15 +381,18 @@ QWidget* SettingsView::buildProfilePage() {
     column->setSpacing(32);
 
     auto* profile = new SettingsSection(page);
-    m_nameValue = new QLabel();
+    m_nameValue = new PWElidedLabel();
     m_nameValue->setObjectName(QStringLiteral("settings_profile_name"));
+    // A long name or address gives way before the row's title and its explanation do.
+    m_nameValue->setMaximumWidth(kProfileValueWidth);
     auto* name = new SettingsRow(
         QStringLiteral("Name"), QStringLiteral("How you appear in shared workspaces and invites."),
         makeValueWithChevron(m_nameValue), [this] { m_model->viewModel().openEditNameModal(); });
     name->setIdentifier(QStringLiteral("settings_row_Name"));
     profile->addRow(name);
-    m_emailValue = new QLabel();
+    m_emailValue = new PWElidedLabel();
     m_emailValue->setObjectName(QStringLiteral("settings_profile_email"));
+    m_emailValue->setMaximumWidth(kProfileValueWidth);
     m_emailValue->setFont(Tokens::font(13, QFont::Medium));
     setTextColor(m_emailValue, hex("#6E6E73"));
     // Only an account that signs in with a password can change its address here.
@@ -489,7 +497,7 @@ QWidget* SettingsView::buildTabPage(SettingsTab tab,
         if (dependencies.scheduler) {
             ai = new AIProviderSettingsModel({dependencies.defaults, dependencies.keychain,
                                               dependencies.scheduler, dependencies.applyAIProvider,
-                                              nullptr},
+                                              nullptr, dependencies.processEnvironment},
                                              this);
         }
         std::function<QWidget*()> rules;

@@ -17,6 +17,7 @@ namespace penwick {
 class PWControl;
 class PWButton;
 class PWCloseButton;
+class PWElidedLabel;
 class PWSettingsProfileRow;
 class PWSidebarNavRow;
 class SettingsTextField;
@@ -80,8 +81,8 @@ private:
     std::map<SettingsTab, QWidget*> m_pageOf;
     std::map<SettingsTab, PWSidebarNavRow*> m_navRows;
     PWSettingsProfileRow* m_profileRow = nullptr;
-    QLabel* m_nameValue = nullptr;
-    QLabel* m_emailValue = nullptr;
+    PWElidedLabel* m_nameValue = nullptr;
+    PWElidedLabel* m_emailValue = nullptr;
     class ProfileAvatar* m_badge = nullptr;
     QLabel* m_signOutError = nullptr;
     QLabel* m_pictureError = nullptr;

@@ -6,6 +6,7 @@
 #include "templates/ImportDropZoneState.h"
 
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -146,6 +147,8 @@ public:
         // The AI provider card: the keychain for the API key, and what applies saved settings.
         Keychain* keychain = nullptr;
         std::function<void()> applyAIProvider;
+        // The environment whose PENWICK_AI_* variables steer the AI service.
+        QProcessEnvironment processEnvironment = {};
         // The global hotkeys the Shortcuts tab records; without them it shows them read-only.
         PWHotkeyStore* hotkeyStore = nullptr;
         PWHotkeyManager* hotkeyManager = nullptr;

@@ -335,10 +335,15 @@ QWidget* ToolsTabPage::buildAIProvider() {
         makeSettingsLabel(QStringLiteral("AI provider"), 15, QFont::DemiBold, "#1D1D1F", card));
     QLabel* intro = makeSettingsLabel(
         QStringLiteral("Where the AI tools send text. A model on this computer (such as Ollama) "
-                       "keeps it here. The API key is kept in the keychain."),
+                       "keeps it here. The API key is kept in your keyring."),
         12, QFont::Normal, "#6E6E73", card);
     intro->setWordWrap(true);
     column->addWidget(intro);
+    // What the tools use now, which the environment may decide instead of the fields below.
+    QLabel* inUse = makeSettingsLabel(QString(), 12, QFont::Medium, "#1D1D1F", card);
+    inUse->setObjectName(QStringLiteral("settings_aiProvider_inUse"));
+    inUse->setWordWrap(true);
+    column->addWidget(inUse);
 
     auto* rows = new SettingsPageColumn(card);
     PWDropdownPicker* backend = makeSettingsPicker(
@@ -412,7 +417,10 @@ QWidget* ToolsTabPage::buildAIProvider() {
     connect(endpoint, &QLineEdit::textEdited, model, &AIProviderSettingsModel::setEndpoint);
     connect(modelName, &QLineEdit::textEdited, model, &AIProviderSettingsModel::setModel);
     connect(key, &QLineEdit::textEdited, model, &AIProviderSettingsModel::setTypedKey);
-    const auto refresh = [model, backend, endpoint, modelName, status, test, save] {
+    const auto refresh = [model, backend, endpoint, modelName, status, test, save, inUse] {
+        const QString source = model->inUseSource();
+        inUse->setText(QStringLiteral("In use: ") + model->inUse() +
+                       (source.isEmpty() ? QStringLiteral(".") : QStringLiteral(". ") + source));
         backend->setSelection(model->backend());
         if (endpoint->text() != model->endpoint()) {
             endpoint->setText(model->endpoint());

@@ -190,6 +190,12 @@ void StyleCardGrid::paintCard(QPainter& painter, const Style& style, QRect area,
             painter.drawImage(
                 QRectF(inner.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted),
                 *image);
+        } else if (m_faviconImages.contains(*display.brandHost)) {
+            // Asked and nothing came (offline, or the site has no icon): its initial, so the
+            // tile is never an empty square.
+            painter.setFont(Tokens::font(14, QFont::Bold));
+            painter.setPen(display.accentColor);
+            painter.drawText(inner, Qt::AlignCenter, display.brandHost->left(1).toUpper());
         } else {
             requestFavicon(*display.brandHost);
         }

@@ -19,10 +19,11 @@ class StyleEditorModel;
 class StyleSample;
 class WickTextView;
 
-// The style editor laid over the whole main window: a dimmed backdrop under a white sheet with
-// the style's name field, its sample count against the limit, the samples one under another (each
-// in a rich-text pane grown to its text, with a delete button), Add sample and Done. Without
-// editor collaborators the samples are shown read-only. It follows its host's size and deletes
+// The style editor laid over the whole main window: a dimmed backdrop under a white card whose
+// header holds the close control and the sample count against the limit, and whose scrolling body
+// holds the style's name and its samples (Add sample first, then each sample numbered, in a
+// rich-text pane grown to its text, with an actions menu that deletes it). Without editor
+// collaborators the samples are shown read-only. It follows its host's size and deletes
 // itself when the model asks to close.
 class StyleEditorView final : public QWidget {
     Q_OBJECT
@@ -48,18 +49,20 @@ protected:
 private:
     void refresh();
     void askToDeleteSample();
+    QWidget* makeRow(const std::shared_ptr<StyleSample>& sample, const QString& text, int index);
     QWidget* makePane(const std::shared_ptr<StyleSample>& sample, int index, QWidget* parent);
 
     StyleEditorModel* m_model;
     QWidget* m_sheet = nullptr;
     QLineEdit* m_name = nullptr;
-    QLabel* m_count = nullptr;
     QLabel* m_pill = nullptr;
     QLabel* m_limit = nullptr;
     QPushButton* m_addSample = nullptr;
     QLabel* m_failure = nullptr;
     QWidget* m_samples = nullptr;
     QVBoxLayout* m_sampleRows = nullptr;
+    // The caption, Add sample and the limit line come before the rows.
+    int m_fixedRows = 0;
     std::shared_ptr<const EditorCollaborators> m_editors;
     std::vector<std::shared_ptr<StyleSample>> m_shownSamples;
     QStringList m_shownTexts;

@@ -74,6 +74,15 @@ LibraryGridView::LibraryGridView(int itemHeight, QWidget* parent)
     relayout();
 }
 
+QRect LibraryGridView::visualRect(const QModelIndex& index) const {
+    // Assistive technologies take a cell whose rectangle lies inside its view for one on screen,
+    // also on a hidden page; a view hidden in a shown window places no cell, so that a screen
+    // reader does not read the library from under another page.
+    if (!isVisible() && window()->isVisible())
+        return {};
+    return QListView::visualRect(index);
+}
+
 QRect LibraryGridView::itemRect(int row) const {
     const QRect cell = visualRect(model() ? model()->index(row, 0) : QModelIndex());
     if (!cell.isValid()) {

@@ -58,6 +58,7 @@ public:
     QRect itemRect(int row) const;
     int rowAt(QPoint viewportPos) const;
     int hoveredRow() const { return m_hovered; }
+    QRect visualRect(const QModelIndex& index) const override;
 
     std::function<void(int row, QPoint inItem)> onClick;
     std::function<void(int row)> onRightClick;

@@ -51,10 +51,15 @@ Task<QString> embedRemoteImagesIn(QString html, std::function<Task<QString>(QStr
                      {{QStringLiteral("bytes"), utf8Length(html)}});
         co_return QString();
     }
+    // The editor takes a picture from an img's src alone: a srcset candidate or an SVG image's
+    // address is dropped unfetched rather than passed on unvetted.
     QStringList addresses;
-    for (const QString& src : images->sources()) {
-        if (src.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) &&
-            !addresses.contains(src)) {
+    for (qsizetype i = 0; i < images->sources().size(); ++i) {
+        const QString& src = images->sources().at(i);
+        if (images->kind(i) != HtmlImageSources::Kind::src) {
+            images->replace(i, QString());
+        } else if (src.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) &&
+                   !addresses.contains(src)) {
             addresses.append(src);
         }
     }

@@ -15,6 +15,11 @@ namespace penwick {
 
 namespace {
 
+// A collection's name as a button or menu shows it: Qt takes a lone "&" for a mnemonic.
+QString shownAsWritten(QString name) {
+    return name.replace(u'&', QStringLiteral("&&"));
+}
+
 QIcon tintedIcon(const QString& name, const QColor& color, int size) {
     QPixmap pixmap(size * 2, size * 2);
     pixmap.fill(Qt::transparent);
@@ -226,7 +231,7 @@ void EditorHeaderView::refresh() {
     const auto category = m_model->currentCategory();
     m_pill->setVisible(category.has_value());
     if (category) {
-        m_pill->setText(category->name + QStringLiteral("  ⌄"));
+        m_pill->setText(shownAsWritten(category->name) + QStringLiteral("  ⌄"));
         m_pill->setIcon(colourDot(category->colorHex));
         m_pill->setAccessibleName(QStringLiteral("Collection: ") + category->name);
     }
@@ -237,7 +242,8 @@ void EditorHeaderView::showCollectionMenu() {
     m_menu->clear();
     m_menu->setTitle(QStringLiteral("Choose collection"));
     for (const HeaderCollection& collection : m_model->categories()) {
-        QAction* action = m_menu->addAction(colourDot(collection.colorHex), collection.name);
+        QAction* action =
+            m_menu->addAction(colourDot(collection.colorHex), shownAsWritten(collection.name));
         action->setCheckable(true);
         action->setChecked(shown && shown->id == collection.id);
         const QString id = collection.id;

@@ -1,5 +1,6 @@
 #include "editor/interchange/HtmlDecoding.h"
 #include "HtmlTestSupport.h"
+#include "editor/interchange/HtmlImageSources.h"
 #include "editor/interchange/HtmlNestingScan.h"
 #include "editor/interchange/ParsedHtml.h"
 
@@ -136,6 +137,23 @@ TEST(GumboDocumentLimits, AbandonsAParseOverItsBudgetAndFreesWhatItHad) {
     time.timePerMegabyte = std::chrono::milliseconds(0);
     EXPECT_EQ(parseError(html, time), "the parse took longer than its budget");
     EXPECT_EQ(parseError("<frameset></frameset>", {}), "no body");
+}
+
+// Whatever a caller puts in a srcset, each candidate reads back as the one address it was given.
+TEST(HtmlImageSources, AReplacedCandidateStaysOneAddress) {
+    auto images = HtmlImageSources::read(R"(<img srcset="a.png 1x, b.png 2x">)");
+    ASSERT_TRUE(images);
+    // An img without a src has one to give, after what it holds.
+    ASSERT_EQ(images->sources(), (QStringList{"a.png", "b.png", ""}));
+    EXPECT_EQ(images->kind(0), HtmlImageSources::Kind::srcsetCandidate);
+    EXPECT_EQ(images->kind(2), HtmlImageSources::Kind::src);
+    images->replace(0, "https://e.example/a b,");
+    images->replace(1, "data:image/png;base64,AA,");
+    const auto again = HtmlImageSources::read(images->html());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->sources(),
+              (QStringList{"https://e.example/a%20b%2C", "data:image/png;base64,AA%2C", ""}))
+        << images->html().toStdString();
 }
 
 } // namespace

@@ -90,7 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
              "«a»{B}«\u2028b\n»{}«q\u2028r»{quote}«\n• item»{}"},
         Case{"BeyondTheBasicPlane", "# 😀 Emoji 𝄞\n- 𝒳 **𝔹old** `𝟘`",
              "«😀 Emoji 𝄞»{28pt B h1}«\n• 𝒳 »{}«𝔹old»{B}« »{}«𝟘»{M}"},
-        Case{"HashOnlyHeadingGivesNothing", "# ", "none"}),
+        Case{"HashOnlyHeadingGivesNothing", "# ", "none"},
+        // Backslash escapes keep syntax as text; only the ones Markdown writers use make a
+        // paste Markdown, so a pattern or a path pastes as it is.
+        Case{"EscapedSyntaxIsText", "\\# a\n1\\. b\n\\- c \\*d\\* \\[e](https://e.com) \\`f\\`",
+             "«# a\n1. b\n- c *d* [e](https://e.com) `f`»{}"},
+        Case{"EscapesInsideCodeStay", "`\\*a\\*` and \\*b\\*", "«\\*a\\*»{M}« and *b*»{}"},
+        Case{"EscapedBracketInLinkText", "[a\\]b](https://e.com)", "«a]b»{link=https://e.com}"},
+        Case{"PatternIsNoMarkdown", "\\d+\\.\\d+ and \\\"q\\\"", "none"},
+        Case{"WindowsPathIsNoMarkdown", "\\\\server\\share\\a.txt", "none"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MarkdownInterpreter, RunsStartFromTheEditorsDefaults) {
@@ -190,6 +198,13 @@ TEST(MarkdownInterpreter, LongLinesOfUnclosedOpenersStayText) {
         ASSERT_TRUE(text);
         EXPECT_EQ(text->string(), unit.repeated(100000) + QStringLiteral("\nend"));
     }
+}
+
+// Each opener skips the escaped "]" after it without searching them again.
+TEST(MarkdownInterpreter, LongLinesOfEscapedBracketsStayLinear) {
+    const auto text = MarkdownInterpreter::interpret(QStringLiteral("[a\\]").repeated(100000));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->string(), QStringLiteral("[a]").repeated(100000));
 }
 
 // Fences that nothing closes are told at once, not by searching the rest of the text for each.

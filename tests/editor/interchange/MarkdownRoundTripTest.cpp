@@ -85,25 +85,30 @@ void PrintTo(const Document& document, std::ostream* out) {
     *out << document.name;
 }
 
-class MarkdownCopy : public testing::TestWithParam<Document> {};
-
-TEST_P(MarkdownCopy, ReadsBackToTheSameDocument) {
-    const AttributedText original = GetParam().build();
+// Copies `original` as Markdown and reads the copy back through the program's own reader (text
+// that does not read as Markdown is pasted as it is) and, with `commonMark`, through cmark.
+void expectReadsBack(const AttributedText& original, bool commonMark = true) {
     const QString markdown =
         MarkdownSerializer::serialize(original, DocumentAnnotations::extract(original));
     SCOPED_TRACE(markdown.toStdString());
     const QStringList expected = structure(original);
 
     const auto own = MarkdownInterpreter::interpret(markdown);
-    ASSERT_TRUE(own);
-    EXPECT_EQ(structure(*own), expected) << "through the program's own reader";
+    EXPECT_EQ(structure(own.value_or(AttributedText(markdown))), expected)
+        << "through the program's own reader";
 
-    if (!GetParam().commonMark)
+    if (!commonMark)
         return;
     const QString html = commonMarkHtml(markdown);
     const auto common = withoutPasteMarker(HTMLTreeConverter::convert(html));
     ASSERT_TRUE(common) << html.toStdString();
     EXPECT_EQ(structure(*common), expected) << "through cmark:\n" << html.toStdString();
+}
+
+class MarkdownCopy : public testing::TestWithParam<Document> {};
+
+TEST_P(MarkdownCopy, ReadsBackToTheSameDocument) {
+    expectReadsBack(GetParam().build(), GetParam().commonMark);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +191,94 @@ INSTANTIATE_TEST_SUITE_P(
                      line("☑ Done task", {{TextKey::TaskItem, true}}), line(""), line("End.")});
             },
             false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text that happens to look like Markdown syntax is written so it reads back as text: a
+// paragraph, item, quote or heading whose words are "- x" or "*x*" keeps them as words.
+struct TextCase {
+    const char* name;
+    std::function<AttributedText(const QString&)> block;
+    bool holdsBreaks = true; // a heading is one line
+    bool styled = false;     // the words have a look of their own
+};
+
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MarkdownCopyOfSyntax : public testing::TestWithParam<TextCase> {};
+
+TEST_P(MarkdownCopyOfSyntax, ReadsBackAsTheSameText) {
+    static const char* const kTexts[] = {"- x",
+                                         "+ x",
+                                         "* x",
+                                         "-",
+                                         "1. x",
+                                         "12) x",
+                                         "# x",
+                                         "###### x",
+                                         "#",
+                                         "> x",
+                                         "*x*",
+                                         "**x**",
+                                         "_x_",
+                                         "__x__",
+                                         "~~x~~",
+                                         "`x`",
+                                         "```",
+                                         "~~~",
+                                         "[x](https://example.com)",
+                                         "![x](https://example.com/a.png)",
+                                         "[x]: https://example.com",
+                                         "---",
+                                         "- - -",
+                                         "***",
+                                         "___",
+                                         "===",
+                                         "- [ ] x",
+                                         "a\\*b*",
+                                         "a\\-b",
+                                         "C:\\Users\\x",
+                                         "end\\",
+                                         "<b>x</b>",
+                                         "<https://example.com>",
+                                         "a &amp; b &#65;",
+                                         "x #",
+                                         "1.5 and 2 * 3",
+                                         "snake_case_name",
+                                         "a\u2028- b",
+                                         "a\u2028# b",
+                                         "a\u2028===",
+                                         "a\u2028---"};
+    for (const char* raw : kTexts) {
+        const QString words = QString::fromUtf8(raw);
+        if (!GetParam().holdsBreaks && words.contains(QChar::LineSeparator))
+            continue;
+        // "1. " opening a paragraph is the editor's own list marker, whose look Markdown does
+        // not write.
+        if (GetParam().styled && words.front().isDigit() && words.contains(u". "))
+            continue;
+        SCOPED_TRACE(words.toStdString());
+        expectReadsBack(GetParam().block(words));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, MarkdownCopyOfSyntax,
+    testing::Values(
+        TextCase{"paragraph", [](const QString& t) { return document({line(t)}); }},
+        TextCase{"afterParagraph",
+                 [](const QString& t) {
+                     return document({line({bold("Intro")}), line(t)});
+                 }},
+        TextCase{"bulletItem",
+                 [](const QString& t) {
+                     return document({item("• ", {run(t)}), item("• ", {run("next")})});
+                 }},
+        TextCase{"quote", [](const QString& t) { return document({quoteLine(t)}); }},
+        TextCase{"italicParagraph", [](const QString& t) { return document({line({italic(t)})}); },
+                 true, true},
+        TextCase{"heading", [](const QString& t) { return document({heading(t, 2)}); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

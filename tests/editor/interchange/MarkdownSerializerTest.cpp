@@ -221,7 +221,9 @@ TEST(MarkdownSerializer, MarkersAndBreaks) {
     // Items of one list follow each other; empty paragraphs at the ends keep nothing apart.
     EXPECT_EQ(serialize(AttributedText(QStringLiteral("\n• a\n• b\n\n• c\n1. d\n \n"))),
               "- a\n- b\n\n\n- c\n\n1. d");
-    EXPECT_EQ(serialize(AttributedText(QStringLiteral("* not # escaped _"))), "* not # escaped _");
+    // Syntax that would be read is escaped, the rest is left as it is.
+    EXPECT_EQ(serialize(AttributedText(QStringLiteral("* not # item 2 * 3 a_b _"))),
+              "\\* not # item 2 * 3 a_b \\_");
 }
 
 TEST(MarkdownSerializer, LinksAreCheckedAndEscaped) {

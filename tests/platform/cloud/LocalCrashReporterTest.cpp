@@ -74,6 +74,10 @@ TEST_F(LocalCrashReporterTest, NonFatalReportCarriesKeysLogUserAndError) {
     EXPECT_EQ(report["error"].toObject()["code"].toInt(), 1);
     EXPECT_EQ(report["timestamp"].toString(), "2026-01-05T09:00:00.000Z");
     EXPECT_EQ(QFile::permissions(dir.path() + "/reports") & QFileDevice::ReadOther, 0);
+    // Like every file of Penwick's, for the user alone.
+    EXPECT_EQ(QFile::permissions(*path) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser),
+              0);
 
     reporter.setUserId(QString());
     EXPECT_FALSE(reporter.userId().has_value());

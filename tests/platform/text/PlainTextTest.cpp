@@ -172,5 +172,33 @@ TEST(PlainTextOfTable, RefusesWhatIsNoTable) {
     EXPECT_EQ(PlainText::ofTable(R"({"columns": [], "rows": []})"), QString());
 }
 
+// Words are what a reader counts: list markers and runs of punctuation alone are none.
+TEST(PlainTextWordCount, CountsWordsNotMarkersOrLonePunctuation) {
+    struct Case {
+        const char* text;
+        qint64 words;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {" \t\n ", 0},
+        {"one,  two\nthree", 3},
+        {"tab\tand\u00A0no-break\u2003em\u3000ideographic", 5},
+        {"emoji \U0001F44B counts", 3},
+        {"\u2022 Milk\n\u2022 Bread", 2},
+        {"  \u25E6 Nested\n    \u25AA Deeper", 2},
+        {"\u2610 Open\n\u2611 Done\n\u2612 Crossed", 3},
+        {"1. First\n12. Second", 2},
+        {"In 2024. Then 3.5 and 7", 6},
+        {"ok. Fine", 2},
+        {"a \u2022 b \u2014 c - d ... e & f !?", 6},
+        {"\u2022", 0},
+        {"C++ and #tag and 50% and $5", 7},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(PlainText::wordCount(text), c.words) << c.text;
+    }
+}
+
 } // namespace
 } // namespace penwick

@@ -23,6 +23,33 @@ TEST(ApertiumEngine, InstalledPairsComeFromTheModeFiles) {
     EXPECT_EQ(engine.status({"en-US", "es-419"}), PairStatus::installed);
 }
 
+// The English bridge of templates written in a non-Latin script: every such language Debian has a
+// pair into English for is installed (scripts/deps/translation.txt) and translates; the rest have
+// none in Debian.
+TEST(ApertiumEngine, EveryDebianPairIntoEnglishFromANonLatinScriptIsInstalled) {
+    const QStringList nonLatin{"uk", "ru", "be", "bg", "sr", "mk", "ar", "fa", "ur", "ps", "hi",
+                               "mr", "ne", "sa", "el", "he", "yi", "ja", "ko", "zh", "th"};
+    ApertiumEngine engine;
+    QStringList bridged;
+    for (const QString& language : nonLatin) {
+        if (ApertiumLanguages::debianPackage(language, "en").isEmpty())
+            continue;
+        bridged << language;
+        EXPECT_EQ(engine.status({language, "en"}), PairStatus::installed) << language.toStdString();
+    }
+    EXPECT_EQ(bridged, (QStringList{"sr", "mk"}));
+    EXPECT_TRUE(engine.translate(QStringLiteral("Денес е убав ден"), {"mk", "en"})
+                    .contains(QStringLiteral("today"), Qt::CaseInsensitive));
+    // Serbian is written in Cyrillic, which the Serbo-Croatian data does not read; Latin-script
+    // Serbian needs no bridge at all. Formatting rides through the transliteration.
+    const QString serbian =
+        engine.translate(QStringLiteral("Данас је <pw1>леп</pw1> дан"), {"sr", "en"});
+    EXPECT_TRUE(serbian.contains(QStringLiteral("Today"))) << serbian.toStdString();
+    EXPECT_TRUE(serbian.contains(QStringLiteral("<pw1>"))) << serbian.toStdString();
+    EXPECT_EQ(engine.translate(QStringLiteral("Danas je lep dan"), {"sr", "en"}),
+              engine.translate(QStringLiteral("Данас је леп дан"), {"sr", "en"}));
+}
+
 TEST(ApertiumEngine, MissingPairNamesThePackageToInstall) {
     ApertiumEngine engine(ApertiumEngine::Options{{}, 10s});
     EXPECT_EQ(engine.status({"en", "es"}), PairStatus::supported);

@@ -1,18 +1,21 @@
 // The views over their models, offscreen: what each shows and enables for the states the models
 // reach. The behaviour itself is the models' and is tested there.
 #include "AccountScreensFixture.h"
+#include "ui/account/AcceptInvitationView.h"
 #include "ui/account/AccountWidgets.h"
 #include "ui/account/AuthView.h"
 #include "ui/account/EmailVerificationView.h"
 #include "ui/account/EmailVerificationViewModel.h"
 #include "ui/account/KeyRecoveryView.h"
 #include "ui/account/KeyRecoveryViewModel.h"
+#include "ui/account/LocalIdentityDialog.h"
 #include "ui/account/OnboardingView.h"
 #include "ui/account/OnboardingViewModel.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace penwick;
@@ -183,3 +186,39 @@ TEST_F(AccountViewsTest, ALockedRequestDisablesRecovery) {
 }
 
 } // namespace
+
+// The local stand-in for Google's page proposes the computer's own account in a form its own
+// check accepts, so Continue works without typing; whatever the user types is checked the same.
+TEST(LocalIdentityDialogTest, TheProposedAddressCanBeTakenAsItIs) {
+    const QByteArray before = qgetenv("USER");
+    const auto restore = qScopeGuard([&] { qputenv("USER", before); });
+    for (const char* user : {"ann", "root", "j.doe"}) {
+        qputenv("USER", user);
+        penwick::LocalIdentityDialog dialog;
+        auto* email = dialog.findChild<QLineEdit*>(QStringLiteral("localIdentity_email"));
+        ASSERT_NE(email, nullptr);
+        EXPECT_EQ(email->text(),
+                  QString::fromLatin1(user) + QStringLiteral("@localhost.localdomain"));
+        QPushButton* proceed = nullptr;
+        for (auto* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == QLatin1String("Continue"))
+                proceed = button;
+        }
+        ASSERT_NE(proceed, nullptr);
+        EXPECT_TRUE(proceed->isEnabled()) << user;
+        email->setText(QStringLiteral("ann@localhost"));
+        EXPECT_FALSE(proceed->isEnabled());
+    }
+    EXPECT_EQ(penwick::LocalIdentityDialog::proposedAddress(QStringLiteral("gail@example.com")),
+              QStringLiteral("gail@example.com"));
+}
+
+// The invitation's member count: the word agrees with the number.
+TEST(AcceptInvitationViewTest, TheMemberCountAgreesWithItsNumber) {
+    const std::vector<std::pair<qint64, QString>> table = {{0, QStringLiteral("0 members")},
+                                                           {1, QStringLiteral("1 member")},
+                                                           {2, QStringLiteral("2 members")},
+                                                           {1234, QStringLiteral("1234 members")}};
+    for (const auto& [count, text] : table)
+        EXPECT_EQ(penwick::AcceptInvitationView::memberCountText(count), text);
+}

@@ -50,6 +50,15 @@ TEST_F(TemplateEditorModelTest, OpeningShowsTheStoredTemplateCleanAndAQuietClose
     EXPECT_FALSE(editor->showDismissConfirmation());
 }
 
+// The footer counts what a reader counts: a list's markers and a lone dash are no words.
+TEST_F(TemplateEditorModelTest, TheWordCountLeavesOutListMarkersAndLonePunctuation) {
+    auto item = stored(collection(QStringLiteral("Work")), QStringLiteral("Shopping"));
+    auto editor = open(TemplateEditorMode::edit(item));
+    editor->bodyEdited(body(QStringLiteral("\u2022 Milk \u2014 fresh\n\u2022 Bread\n1. Pay")));
+    m_clock.advance(300ms);
+    EXPECT_EQ(editor->state().wordCount(), 4);
+}
+
 TEST_F(TemplateEditorModelTest, EditsAreSavedOnceFifteenSecondsAfterTheFirstWithTheLastValues) {
     auto item = stored(collection(QStringLiteral("Work")), QStringLiteral("Greeting"));
     const qint64 version = item->currentVersion();

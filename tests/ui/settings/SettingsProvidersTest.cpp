@@ -2,6 +2,8 @@
 // binding of the helper panel's hotkey over an in-memory key grabber.
 #include "foundation/QtScheduler.h"
 #include "ui/settings/AIProviderSettingsModel.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/settings/SettingsViewModel.h"
 #include "ui/settings/ShortcutBindingModel.h"
 
 #include "expansion/PWHotkeyManager.h"
@@ -16,6 +18,7 @@
 #include "FakeChatServer.h"
 
 #include <QEventLoop>
+#include <QLabel>
 #include <QTimer>
 
 #include <QSignalSpy>
@@ -84,6 +87,65 @@ TEST(AIProviderSettingsTest, SaveChecksStoresTheKeyInTheKeychainOnlyAndApplies) 
     for (const QString& key : f.defaults.keys())
         EXPECT_FALSE(f.defaults.value(key)->toString().contains("sk-secret")) << key.toStdString();
     EXPECT_EQ(log.count("sk-secret"), 0) << "the key is never logged";
+}
+
+// The card names the provider the tools really use: the environment's PENWICK_AI_* variables
+// win over the saved settings, and the card says so rather than "Not set up".
+TEST(AIProviderSettingsTest, TheCardShowsTheProviderInUseAndWhereItComesFrom) {
+    struct Case {
+        const char* what;
+        QStringList environment;
+        QStringList saved; // backend, base URL, model
+        QString inUse;
+    };
+    const std::vector<Case> table = {
+        {"nothing", {}, {}, QStringLiteral("In use: Not set up.")},
+        {"the saved settings",
+         {},
+         {"chat_completions", "https://api.example.com/v1", "gpt-x"},
+         QStringLiteral("In use: Chat completions (OpenAI-compatible) at api.example.com, model "
+                        "gpt-x.")},
+        {"the environment over nothing saved",
+         {"PENWICK_AI_BASE_URL=http://127.0.0.1:8089/v1", "PENWICK_AI_MODEL=fake-model"},
+         {},
+         QStringLiteral("In use: Chat completions (OpenAI-compatible) at a model on this "
+                        "computer (127.0.0.1:8089), model fake-model. Set by "
+                        "PENWICK_AI_BASE_URL and PENWICK_AI_MODEL in the environment Penwick "
+                        "was started with, which win over the settings below.")},
+        {"the environment's model over a saved one",
+         {"PENWICK_AI_MODEL=other"},
+         {"chat_completions", "https://api.example.com/v1", "gpt-x"},
+         QStringLiteral("In use: Chat completions (OpenAI-compatible) at api.example.com, model "
+                        "other. Set by PENWICK_AI_MODEL in the environment Penwick was started "
+                        "with, which wins over the settings below.")},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        UserDefaults defaults;
+        if (!c.saved.isEmpty()) {
+            defaults.setValue(QStringLiteral("aiBackend"), c.saved[0]);
+            defaults.setValue(QStringLiteral("aiBackendBaseURL"), c.saved[1]);
+            defaults.setValue(QStringLiteral("aiBackendModel"), c.saved[2]);
+        }
+        QProcessEnvironment environment;
+        for (const QString& entry : c.environment)
+            environment.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        QtScheduler scheduler;
+        InMemoryKeychain keychain;
+        SettingsWindowModel::Dependencies dependencies;
+        dependencies.scheduler = &scheduler;
+        dependencies.defaults = &defaults;
+        dependencies.keychain = &keychain;
+        dependencies.processEnvironment = environment;
+        QWidget host;
+        host.resize(1100, 760);
+        SettingsView view(
+            dependencies, [] {}, &host);
+        view.model().selectTab(SettingsTab::tools);
+        auto* inUse = view.findChild<QLabel*>(QStringLiteral("settings_aiProvider_inUse"));
+        ASSERT_NE(inUse, nullptr);
+        EXPECT_EQ(inUse->text(), c.inUse);
+    }
 }
 
 TEST(ShortcutBindingTest, ATakenCombinationIsRefusedAndABoundOneIsStoredAndRegistered) {

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -39,17 +41,25 @@ void key(const QString& name) {
     xdotool({"key", name});
 }
 
-TEST(SettingsX11Test, RenameEscapeOrderAndFocusScope) {
+// Signed in with the local Google stand-in, on a store of its own.
+class SettingsX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stack.service.startListening(stack.models.mainContext());
+        scheduler.runPending();
+        stack.signInWithGoogle();
+        scheduler.runPending();
+        ASSERT_EQ(stack.service.authState(), AuthState::authenticated);
+    }
+
     QTemporaryDir dir;
     VirtualScheduler scheduler;
     InMemoryKeychain keychain;
     UserDefaults defaults;
-    AccountsStack stack(dir.path(), scheduler, keychain, defaults);
-    stack.service.startListening(stack.models.mainContext());
-    scheduler.runPending();
-    stack.signInWithGoogle();
-    scheduler.runPending();
-    ASSERT_EQ(stack.service.authState(), AuthState::authenticated);
+    AccountsStack stack{dir.path(), scheduler, keychain, defaults};
+};
+
+TEST_F(SettingsX11Test, RenameEscapeOrderAndFocusScope) {
     SettingsManager settings(defaults, scheduler);
     RecordingAnalytics analytics;
     settings.setAnalyticsService(&analytics.service);
@@ -127,17 +137,7 @@ TEST(SettingsX11Test, RenameEscapeOrderAndFocusScope) {
 
 // The change-e-mail sheet as the user meets it: a wrong password says so and keeps the sheet,
 // the right one mails the new address and the notice replaces the sheet.
-TEST(SettingsX11Test, ChangeEmailSheetSaysWhatFailedThenShowsTheNotice) {
-    QTemporaryDir dir;
-    VirtualScheduler scheduler;
-    InMemoryKeychain keychain;
-    UserDefaults defaults;
-    AccountsStack stack(dir.path(), scheduler, keychain, defaults);
-    stack.service.startListening(stack.models.mainContext());
-    scheduler.runPending();
-    stack.signInWithGoogle();
-    scheduler.runPending();
-    ASSERT_EQ(stack.service.authState(), AuthState::authenticated);
+TEST_F(SettingsX11Test, ChangeEmailSheetSaysWhatFailedThenShowsTheNotice) {
     run(stack.auth.setPassword(stack.service.currentUser()->uid(), QStringLiteral("secret pw")));
     SettingsManager settings(defaults, scheduler);
 
@@ -190,6 +190,46 @@ TEST(SettingsX11Test, ChangeEmailSheetSaysWhatFailedThenShowsTheNotice) {
     click(view->innerModal()->findChild<QWidget*>("settings_button_done"));
     ASSERT_TRUE(waitUntil([&] { return view->innerModal() == nullptr; }));
     delete view;
+}
+
+// A display name of any length stays inside the Profile tab: the row ends its value with "…"
+// (the whole name its tool tip and accessible name), and the page never scrolls sideways; the
+// sidebar's profile row keeps to its width too.
+TEST_F(SettingsX11Test, ALongDisplayNameStaysInsideThePage) {
+    QString longName;
+    while (longName.size() < 300)
+        longName += QStringLiteral("Wilhelmina ");
+    longName.truncate(300);
+    run(stack.service.updateDisplayName(longName));
+    scheduler.runPending();
+    ASSERT_EQ(stack.service.userProfile()->displayName(), longName);
+
+    QWidget host;
+    host.resize(1100, 760);
+    QPointer<SettingsView> view = new SettingsView(
+        {&stack.service, nullptr, &scheduler}, [] {}, &host);
+    host.show();
+    ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
+    view->model().selectTab(SettingsTab::profile);
+    auto* page = view->findChild<QWidget*>("settings_page_profile");
+    auto* row = view->findChild<QWidget*>("settings_row_Name");
+    auto* name = view->findChild<QLabel*>("settings_profile_name");
+    ASSERT_TRUE(page && row && name);
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible() && row->width() > 0; }));
+    QApplication::processEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(page->width(), scroll->viewport()->width()) << "the page scrolls sideways";
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_LE(row->mapTo(page, QPoint(row->width(), 0)).x(), page->width());
+    EXPECT_LT(name->width(), 700);
+    EXPECT_EQ(name->text(), longName);
+    EXPECT_EQ(name->toolTip(), longName);
+    auto* sidebarName = view->findChild<QLabel*>("settings_profile_row_name");
+    ASSERT_NE(sidebarName, nullptr);
+    EXPECT_LT(sidebarName->height(), 60) << "the sidebar's row grew with the name";
+    QDir().mkpath(QStringLiteral(PENWICK_SETTINGS_SCREENS));
+    host.grab().save(QStringLiteral(PENWICK_SETTINGS_SCREENS "/long-name.png"));
 }
 
 } // namespace

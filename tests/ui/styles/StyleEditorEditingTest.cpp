@@ -6,6 +6,9 @@
 #include "editor/core/RichTextCodec.h"
 #include "editor/view/WickTextView.h"
 #include "kit/PWButtons.h"
+#include "kit/PWContextMenuPanel.h"
+#include "kit/PWIconMenuButtons.h"
+#include "kit/PWPopoverMenuRow.h"
 #include "model/Style.h"
 #include "model/StyleSample.h"
 #include "platform/text/RichTextPackage.h"
@@ -14,6 +17,9 @@
 #include "ui/styles/StyleEditorView.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -52,6 +58,22 @@ protected:
     }
 
     QString stored(int index) { return sampleTexts(*style).value(index); }
+
+    // Opens the actions menu of sample row `number` and chooses its only row, "Delete".
+    void chooseDelete(int number) {
+        auto* actions = view->findChild<PWActionsIconButton*>(
+            QStringLiteral("style_editor_sample_%1_actions").arg(number));
+        ASSERT_NE(actions, nullptr);
+        EXPECT_EQ(actions->accessibleName(), QStringLiteral("Sample %1 actions").arg(number));
+        actions->openMenu();
+        QWidget* panel = PWContextMenuPanel::shared().panel();
+        ASSERT_NE(panel, nullptr);
+        const auto rows = panel->findChildren<PWPopoverMenuRow*>();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0]->label(), "Delete");
+        EXPECT_TRUE(rows[0]->isDestructive());
+        rows[0]->activate();
+    }
 
     std::shared_ptr<StyleStore> store;
     std::shared_ptr<Style> style;
@@ -138,15 +160,13 @@ TEST_F(StyleEditorEditingTest, DeleteAsksFirstAndDeletesTheSampleItAskedAbout) {
             }
         });
     };
-    auto* remove = view->findChild<PWButton*>("style_editor_sample_1_delete");
-    ASSERT_NE(remove, nullptr);
-    remove->activate();
+    chooseDelete(1);
     ASSERT_TRUE(model->sampleToDelete());
     answer("Cancel");
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->sampleToDelete());
     EXPECT_EQ(style->samples().size(), 2u);
-    remove->activate();
+    chooseDelete(1);
     answer("Return");
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->sampleToDelete());
@@ -178,6 +198,59 @@ TEST_F(StyleEditorEditingTest, ASampleHoldingATableIsStoredWholeAndReadsBack) {
     const AttributedText read = sample->attributedText();
     EXPECT_TRUE(read.string().startsWith("Before "));
     EXPECT_TRUE(read.string().endsWith(" after"));
+}
+
+// The card as the user meets it: the close control and the count in the header, then the name
+// under its caption, then the samples under theirs with Add sample above the first row, each row
+// numbered with its own actions button. The close control stores the name and closes.
+TEST_F(StyleEditorEditingTest, TheCardReadsCloseCountNameThenAddSampleAndNumberedSamples) {
+    open();
+    host.resize(1000, 800);
+    QCoreApplication::processEvents();
+    auto* card = view->findChild<QWidget*>("style_editor_modal");
+    auto* close = view->findChild<PWCloseButton*>("style_editor_button_close");
+    auto* pill = view->findChild<QLabel*>("style_editor_count_pill");
+    ASSERT_TRUE(card && close && pill);
+    EXPECT_EQ(card->size(), QSize(720, 640));
+    EXPECT_EQ(card->geometry().center(), view->rect().center());
+    EXPECT_EQ(close->accessibleName(), "Close style editor");
+    EXPECT_EQ(pill->text(), "2 / 25");
+    auto at = [&](QWidget* w) { return w->mapTo(card, QPoint(0, 0)); };
+    EXPECT_LT(at(close).x(), at(pill).x());
+    EXPECT_LT(std::abs(at(close).y() - at(pill).y()), 12) << "close and count share the header";
+
+    QLabel* nameCaption = nullptr;
+    QLabel* samplesCaption = nullptr;
+    for (auto* shown : card->findChildren<QLabel*>()) {
+        if (shown->text() == "STYLE NAME")
+            nameCaption = shown;
+        if (shown->text() == "SAMPLES")
+            samplesCaption = shown;
+    }
+    ASSERT_TRUE(nameCaption && samplesCaption);
+    QLineEdit* name = view->nameField();
+    EXPECT_EQ(name->objectName(), "style_editor_name_field");
+    EXPECT_EQ(name->placeholderText(), "Untitled style");
+    auto* first = view->findChild<QWidget*>("style_editor_sample_1");
+    auto* second = view->findChild<QWidget*>("style_editor_sample_2");
+    ASSERT_TRUE(first && second);
+    // Top to bottom.
+    const QList<QWidget*> order{close, nameCaption, name, samplesCaption, view->addSampleButton(),
+                                first, second};
+    for (int i = 1; i < order.size(); ++i)
+        EXPECT_LT(at(order[i - 1]).y(), at(order[i]).y()) << i;
+    EXPECT_TRUE(view->findChild<QWidget*>("style_editor_sample_2_actions"));
+    EXPECT_FALSE(view->findChild<QWidget*>("style_editor_sample_3_actions"));
+    EXPECT_FALSE(view->findChild<QWidget*>("style_editor_done")) << "no Done button";
+    QDir().mkpath(QStringLiteral(PENWICK_STYLES_SCREENS));
+    host.grab().save(QStringLiteral(PENWICK_STYLES_SCREENS "/style-editor.png"));
+
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("  Letters  "));
+    QSignalSpy closed(model, &StyleEditorModel::closeRequested);
+    close->activate();
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_EQ(style->name(), "Letters");
 }
 
 } // namespace

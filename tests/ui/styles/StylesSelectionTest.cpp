@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -252,6 +253,35 @@ TEST_F(StylesSelectionTest, AWebSiteCardAsksForItsFaviconOnceAndShowsIt) {
     EXPECT_EQ(asked, QStringList{"forum.example.org"});
     ASSERT_TRUE(grid.favicon("forum.example.org"));
     EXPECT_EQ(grid.favicon("forum.example.org")->size(), QSize(32, 32));
+}
+
+// Offline, or for a site without an icon, the tile shows the site's initial rather than an empty
+// white square.
+TEST_F(StylesSelectionTest, AWebSiteCardWithoutAFaviconShowsTheSitesInitial) {
+    auto site = store->createStyle(QStringLiteral("Forum"), {{"web.forum.example.org", "Forum"}});
+    StyleCardGrid grid;
+    int asked = 0;
+    grid.setFaviconSource([&](QString) -> Task<std::optional<QByteArray>> {
+        ++asked;
+        co_return std::nullopt;
+    });
+    grid.setStyles({site});
+    grid.resize(900, 400);
+    grid.grab();
+    const QImage shot = grid.grab().toImage();
+    EXPECT_EQ(asked, 1);
+    // The tile sits at the card's bottom left, inside its 16/12 margins.
+    const QRect card = grid.cardRect(0);
+    const QRect inner(card.left() + 16 + 6, card.bottom() - 12 - 32 + 6, 20, 20);
+    int inked = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (qGray(shot.pixel(x, y)) < 200)
+                ++inked;
+    EXPECT_GT(inked, 10) << "the tile is blank";
+    QDir().mkpath(QStringLiteral(PENWICK_STYLES_SCREENS));
+    shot.copy(card.adjusted(-4, -4, 4, 4))
+        .save(QStringLiteral(PENWICK_STYLES_SCREENS "/offline-card.png"));
 }
 
 } // namespace

@@ -237,7 +237,11 @@ TEST_F(WebEditorClipboardTest, RemoteImagesAreFoundByTheHtmlParser) {
         paste(QStringLiteral("<p><a href=\"https://img.example/u.png\">link</a></p>"
                              "<img src=https://img.example/u.png>"
                              "<img alt=\"a>b\" src=\"https://img.example/v.png?a=1&#x26;b=2\">"
-                             "<!-- <img src=\"https://img.example/comment.png\"> -->"),
+                             "<!-- <img src=\"https://img.example/comment.png\"> -->"
+                             // The editor takes a picture from a src alone: nothing else is
+                             // fetched.
+                             "<img srcset=\"https://img.example/big.png 2x\">"
+                             "<svg><image href=\"https://img.example/s.png\"/></svg>"),
               {});
     EXPECT_EQ(fetched,
               (QStringList{"https://img.example/u.png", "https://img.example/v.png?a=1&b=2"}));

@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -189,6 +190,45 @@ TEST(EditorHeaderView, TheKeywordBoxShowsOnlyWhatIsKept) {
         EXPECT_EQ(view.keywordField()->text().toStdString(), kept.toStdString())
             << "typed " << keys.toStdString();
     }
+}
+
+// The text a button or menu item shows: Qt drops a lone "&" and shows "&&" as one.
+QString shownText(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i >= text.size())
+            break;
+        out += text[i];
+    }
+    return out;
+}
+
+// A collection called "R&D" is shown as it is called, on the picker and in its menu.
+TEST(EditorHeaderView, ACollectionNameWithAnAmpersandIsShownAsWritten) {
+    VirtualScheduler scheduler;
+    EditorState state(scheduler);
+    EditorHeaderModel::Collaborators c{&state, {}, {}, {}, QStringLiteral(";")};
+    c.categories = [] {
+        return QList<HeaderCollection>{{"rd", "R&D", "#FF9500"}, {"qa", "Q & A", "#007AFF"}};
+    };
+    EditorHeaderModel model(c, QString(), std::nullopt);
+    model.setSelectedCategoryId(QStringLiteral("rd"));
+    EditorHeaderView view(model);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* pill = view.findChild<QPushButton*>("editor_button_collection_picker");
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(shownText(pill->text()).startsWith("R&D")) << pill->text().toStdString();
+    EXPECT_TRUE(QKeySequence::mnemonic(pill->text()).isEmpty());
+
+    QTest::mouseClick(pill, Qt::LeftButton);
+    auto* menu = view.findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    QStringList shown;
+    for (const QAction* action : menu->actions())
+        shown << shownText(action->text());
+    menu->close();
+    EXPECT_EQ(shown, (QStringList{"R&D", "Q & A"}));
 }
 
 TEST(WebRichTextEditor, APageThatDoesNotLoadOffersRetryAndTheStandardEditor) {
