@@ -1,6 +1,6 @@
 // The comparison of secrets must take the same time wherever two byte strings first differ.
+#include "platform/crypto/Crypto.h"
 #include "settings/EmojiShortcodes.h"
-#include "settings/TextUtilities.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@ void BM_ConstantTimeEquals(benchmark::State& state) {
         b[differAt] = 'b';
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(penwick::constantTimeEquals(a, b));
+        benchmark::DoNotOptimize(penwick::crypto::constantTimeEquals(a, b));
     }
 }
 // First byte, middle, last byte, and equal: the times should match.

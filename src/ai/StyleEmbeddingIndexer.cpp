@@ -1,6 +1,6 @@
 #include "ai/StyleEmbeddingIndexer.h"
 
-#include "ai/EmbeddingWorkspaceScope.h"
+#include "ai/EmbeddingSweep.h"
 #include "ai/StyleEmbeddingService.h"
 #include "foundation/Error.h"
 #include "logging/Log.h"
@@ -9,45 +9,24 @@
 #include "model/StyleEmbedding.h"
 #include "platform/store/ModelContext.h"
 
-#include <QHash>
 #include <QLocale>
-#include <QSet>
 
 namespace penwick {
 
+using namespace EmbeddingSweep;
+
 namespace {
-
-const Log::Category kAi = Log::Category::ai;
-
-QString orgIdText(const std::optional<QString>& orgId) {
-    return orgId.value_or(QStringLiteral("personal"));
-}
 
 QString idText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-Log::Metadata errorMetadata(const std::exception& error, Log::Metadata metadata = {}) {
-    metadata.insert(QStringLiteral("error"), embeddingErrorDescription(error));
-    return metadata;
-}
-
-QDateTime editStamp(const Style& style) {
-    return style.updatedAt().value_or(style.createdAt());
 }
 
 QString secondsText(const QDateTime& date) {
     return QString::number(double(date.toMSecsSinceEpoch()) / 1000.0, 'f', 3);
 }
 
-TemplateEmbeddingScript rowScript(const StyleEmbedding& row) {
-    return TemplateEmbeddingScripts::fromRawValue(row.nativeScriptCode())
-        .value_or(TemplateEmbeddingScript::latin);
-}
-
-void flag(StyleEmbedding& row, const QDateTime& now) {
-    row.setNeedsReindex(true);
-    row.setUpdatedAt(now);
+QUuid styleOf(const StyleEmbedding& row) {
+    return row.styleId();
 }
 
 } // namespace
@@ -83,15 +62,11 @@ Task<bool> StyleEmbeddingIndexer::sweep(CancellationToken token) {
     if (!context || !service) {
         co_return false;
     }
-    try {
-        flagModelVersionBackfill(*context, *service);
-        deleteOrphanEmbeddings(*context);
-        diffSweep(*context);
-    } catch (const CancelledError&) {
-        co_return false;
-    } catch (const std::exception& error) {
-        Log::error(kAi, QStringLiteral("StyleEmbeddingIndexer sweep failed"), LogError(error),
-                   errorMetadata(error));
+    if (!runSteps(QStringLiteral("StyleEmbeddingIndexer sweep failed"), [&] {
+            flagModelVersionBackfill(*context, *service);
+            deleteOrphanEmbeddings(*context);
+            diffSweep(*context);
+        })) {
         co_return false;
     }
     co_return co_await drain(token, *context, std::move(service));
@@ -99,181 +74,73 @@ Task<bool> StyleEmbeddingIndexer::sweep(CancellationToken token) {
 
 void StyleEmbeddingIndexer::flagModelVersionBackfill(ModelContext& context,
                                                      StyleEmbeddingService& service) {
-    const auto rows =
-        context.fetch<StyleEmbedding>(FetchDescriptor().where(embeddingWorkspaceScope(m_orgId)));
-    const MonoTime monotonicNow = scheduler().now();
-    const QDateTime stamp = now();
-    int olderVersion = 0;
-    int otherModel = 0;
-    for (const auto& row : rows) {
-        if (m_backoff.isHeld(row->styleId(), monotonicNow)) {
-            continue;
-        }
-        if (row->modelVersion() != kCurrentModelVersion) {
-            flag(*row, stamp);
-            ++olderVersion;
-            continue;
-        }
-        const bool stale =
-            !row->vector().isEmpty() &&
-            row->modelIdentifier() != service.provider().modelIdentifier(rowScript(*row));
-        if (stale && !row->needsReindex()) {
-            flag(*row, stamp);
-            ++otherModel;
-        }
-    }
-    if (olderVersion + otherModel == 0) {
-        return;
-    }
-    context.save();
-    if (olderVersion > 0) {
+    const Flagged flagged = flagOutdated<StyleEmbedding>(
+        context, m_orgId, m_backoff, scheduler().now(), now(), kCurrentModelVersion, styleOf,
+        [&](const StyleEmbedding& row) {
+            return !row.vector().isEmpty() &&
+                   row.modelIdentifier() != service.provider().modelIdentifier(rowScript(row));
+        });
+    if (flagged.olderVersion > 0) {
         Log::info(kAi, QStringLiteral("StyleEmbeddingIndexer flagged for model-version backfill"),
-                  {{QStringLiteral("count"), QString::number(olderVersion)}});
+                  {{QStringLiteral("count"), QString::number(flagged.olderVersion)}});
     }
-    if (otherModel > 0) {
+    if (flagged.otherModel > 0) {
         Log::info(kAi, QStringLiteral("StyleEmbeddingIndexer flagged for model change"),
-                  {{QStringLiteral("count"), QString::number(otherModel)}});
+                  {{QStringLiteral("count"), QString::number(flagged.otherModel)}});
     }
 }
 
 void StyleEmbeddingIndexer::deleteOrphanEmbeddings(ModelContext& context) {
-    QSet<QUuid> live;
-    for (const auto& style :
-         context.fetch<Style>(FetchDescriptor().where(embeddingWorkspaceScope(m_orgId)))) {
-        live.insert(style->stableId());
-    }
-    const auto rows =
-        context.fetch<StyleEmbedding>(FetchDescriptor().where(embeddingWorkspaceScope(m_orgId)));
-    int deleted = 0;
-    for (const auto& row : rows) {
-        if (!live.contains(row->styleId())) {
-            m_backoff.forget(row->styleId());
-            context.remove(row);
-            ++deleted;
-        }
-    }
-    if (deleted > 0) {
-        context.save();
+    const Orphans orphans =
+        deleteOrphans<Style, StyleEmbedding>(context, m_orgId, m_backoff, styleOf);
+    if (orphans.deleted > 0) {
         Log::warning(kAi, QStringLiteral("StyleEmbeddingIndexer deleted orphan embeddings"),
-                     {{QStringLiteral("deleted"), QString::number(deleted)},
-                      {QStringLiteral("liveStyles"), QString::number(live.size())},
-                      {QStringLiteral("totalEmbeddings"), QString::number(rows.size())}});
+                     {{QStringLiteral("deleted"), QString::number(orphans.deleted)},
+                      {QStringLiteral("liveStyles"), QString::number(orphans.liveItems)},
+                      {QStringLiteral("totalEmbeddings"), QString::number(orphans.rows)}});
     }
 }
 
 void StyleEmbeddingIndexer::diffSweep(ModelContext& context) {
-    const auto styles =
-        context.fetch<Style>(FetchDescriptor().where(embeddingWorkspaceScope(m_orgId)));
-    const auto rows =
-        context.fetch<StyleEmbedding>(FetchDescriptor().where(embeddingWorkspaceScope(m_orgId)));
-    QHash<QUuid, std::shared_ptr<StyleEmbedding>> byStyle;
-    for (const auto& row : rows) {
-        byStyle.insert(row->styleId(), row); // the later of two rows wins
-    }
-    const QDateTime stamp = now();
-    int reflagged = 0;
-    int createdPlaceholders = 0;
-    for (const auto& style : styles) {
-        if (style->samples().empty()) {
-            continue;
-        }
-        const auto found = byStyle.constFind(style->stableId());
-        if (found == byStyle.cend()) {
+    const Differences differences = diffItems<Style, StyleEmbedding>(
+        context, m_orgId, m_backoff, now(), styleOf,
+        [](const Style& style) { return !style.samples().empty(); },
+        [](const Style& style) {
             auto row = std::make_shared<StyleEmbedding>();
-            row->setId(QUuid::createUuid());
-            row->setStyleId(style->stableId());
-            row->setOrgId(style->orgId());
-            row->setModelIdentifier(QString());
-            row->setModelVersion(0);
-            row->setDimension(0);
+            row->setStyleId(style.stableId());
             row->setVector(QByteArray());
-            row->setNativeScriptCode(QString());
-            row->setNeedsReindex(true);
-            row->setUpdatedAt(stamp);
-            context.insert(row);
-            ++createdPlaceholders;
-            continue;
-        }
-        StyleEmbedding& row = **found;
-        const QDateTime styleStamp = editStamp(*style);
-        const QDateTime rowUpdated = row.updatedAt();
-        if (styleStamp > rowUpdated && !row.needsReindex()) {
-            flag(row, stamp);
-            m_backoff.forget(style->stableId()); // an edit earns a new try
-            ++reflagged;
+            return row;
+        },
+        [](const Style& style, const QDateTime& styleStamp, const QDateTime& rowUpdated) {
             Log::warning(
                 kAi, QStringLiteral("StyleEmbeddingIndexer re-flagging via updatedAt"),
-                {{QStringLiteral("styleId"), idText(style->stableId())},
-                 {QStringLiteral("name"), style->name()},
+                {{QStringLiteral("styleId"), idText(style.stableId())},
+                 {QStringLiteral("name"), style.name()},
                  {QStringLiteral("styleUpdated"), secondsText(styleStamp)},
                  {QStringLiteral("rowUpdated"), secondsText(rowUpdated)},
                  {QStringLiteral("diffMs"), QString::number(rowUpdated.msecsTo(styleStamp))}});
-        }
-    }
-    if (reflagged + createdPlaceholders > 0) {
-        context.save();
+        });
+    if (differences.reflagged + differences.created > 0) {
         Log::warning(kAi, QStringLiteral("StyleEmbeddingIndexer diffSweep mutated"),
-                     {{QStringLiteral("reflagged"), QString::number(reflagged)},
-                      {QStringLiteral("createdPlaceholders"), QString::number(createdPlaceholders)},
-                      {QStringLiteral("totalStyles"), QString::number(styles.size())}});
+                     {{QStringLiteral("reflagged"), QString::number(differences.reflagged)},
+                      {QStringLiteral("createdPlaceholders"), QString::number(differences.created)},
+                      {QStringLiteral("totalStyles"), QString::number(differences.items)}});
     }
 }
 
 Task<bool> StyleEmbeddingIndexer::drain(CancellationToken token, ModelContext& context,
                                         std::shared_ptr<StyleEmbeddingService> service) {
-    if (token.isCancelled()) {
-        co_return false;
-    }
-    const std::weak_ptr<bool> alive = aliveToken();
-    bool processed = false;
-    while (true) {
-        // Every flagged row, oldest first, read once and worked through in batches.
-        std::vector<std::shared_ptr<StyleEmbedding>> pending;
-        try {
-            FetchDescriptor descriptor;
-            descriptor.where(embeddingWorkspaceScope(m_orgId))
-                .where(Predicate::equal(QStringLiteral("needsReindex"), true))
-                .sortedBy(QStringLiteral("updatedAt"));
-            pending = context.fetch<StyleEmbedding>(descriptor);
-        } catch (const std::exception& error) {
-            Log::error(kAi, QStringLiteral("StyleEmbeddingIndexer.drain pending fetch failed"),
-                       LogError(error), errorMetadata(error));
-            co_return processed;
-        }
-        if (pending.empty()) {
-            co_return processed;
-        }
-        auto next = pending.begin();
-        while (next != pending.end()) {
-            std::vector<Task<>> children;
-            children.reserve(kBatchSize);
-            for (; next != pending.end() && int(children.size()) < kBatchSize; ++next) {
-                if ((*next)->needsReindex() && !(*next)->isDeleted()) {
-                    children.push_back(embedRow(*next, context, service));
-                }
-            }
-            if (children.empty()) {
-                break;
-            }
-            for (auto& child : children) {
-                co_await child;
-            }
-            if (alive.expired()) {
-                co_return false;
-            }
-            try {
-                context.save();
-            } catch (const std::exception& error) {
-                Log::error(kAi, QStringLiteral("StyleEmbeddingIndexer.drain batch save failed"),
-                           LogError(error), errorMetadata(error));
-                co_return processed;
-            }
-            if (token.isCancelled()) {
-                co_return true;
-            }
-            processed = true;
-        }
-    }
+    // The callables are named locals: built as temporaries inside the co_await below, g++ 12
+    // left the drain calling a destroyed one.
+    const auto embed = [this, &context, service](const std::shared_ptr<StyleEmbedding>& row) {
+        return embedRow(row, context, service);
+    };
+    const DrainFailures failures{QStringLiteral("StyleEmbeddingIndexer.drain pending fetch failed"),
+                                 QStringLiteral("StyleEmbeddingIndexer.drain batch save failed")};
+    const auto readNothing = [](const std::vector<std::shared_ptr<StyleEmbedding>>&) {};
+    const bool processed = co_await drainFlagged<StyleEmbedding>(
+        token, context, m_orgId, aliveToken(), kBatchSize, failures, readNothing, embed);
+    co_return processed;
 }
 
 Task<> StyleEmbeddingIndexer::embedRow(std::shared_ptr<StyleEmbedding> row, ModelContext& context,

@@ -1,6 +1,6 @@
 #include "ai/TemplateEmbeddingIndexer.h"
 
-#include "ai/EmbeddingWorkspaceScope.h"
+#include "ai/EmbeddingSweep.h"
 #include "ai/TemplateEmbeddingService.h"
 #include "foundation/Error.h"
 #include "logging/Log.h"
@@ -11,26 +11,12 @@
 #include "translation/BackgroundTranslationBroker.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace penwick {
 
+using namespace EmbeddingSweep;
+
 namespace {
-
-const Log::Category kAi = Log::Category::ai;
-
-QString orgIdText(const std::optional<QString>& orgId) {
-    return orgId.value_or(QStringLiteral("personal"));
-}
-
-Log::Metadata errorMetadata(const std::exception& error, Log::Metadata metadata = {}) {
-    metadata.insert(QStringLiteral("error"), embeddingErrorDescription(error));
-    return metadata;
-}
-
-QDateTime editStamp(const Template& t) {
-    return t.updatedAt().value_or(t.createdAt());
-}
 
 // Title and body, each trimmed, the empty ones left out, joined by a line break.
 QString embeddableText(const Template& t) {
@@ -43,14 +29,8 @@ QString embeddableText(const Template& t) {
     return parts.join(QLatin1Char('\n'));
 }
 
-TemplateEmbeddingScript rowScript(const TemplateEmbedding& row) {
-    return TemplateEmbeddingScripts::fromRawValue(row.nativeScriptCode())
-        .value_or(TemplateEmbeddingScript::latin);
-}
-
-void flag(TemplateEmbedding& row, const QDateTime& now) {
-    row.setNeedsReindex(true);
-    row.setUpdatedAt(now);
+QUuid templateOf(const TemplateEmbedding& row) {
+    return row.templateId();
 }
 
 } // namespace
@@ -95,16 +75,11 @@ Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
     if (!context || !service) {
         co_return false;
     }
-    try {
-        // The three steps never suspend, so nothing else touches the store meanwhile.
-        flagModelVersionBackfill(*context, *service);
-        deleteOrphanEmbeddings(*context);
-        diffSweep(*context);
-    } catch (const CancelledError&) {
-        co_return false;
-    } catch (const std::exception& error) {
-        Log::error(kAi, QStringLiteral("TemplateEmbeddingIndexer sweep failed"), LogError(error),
-                   errorMetadata(error));
+    if (!runSteps(QStringLiteral("TemplateEmbeddingIndexer sweep failed"), [&] {
+            flagModelVersionBackfill(*context, *service);
+            deleteOrphanEmbeddings(*context);
+            diffSweep(*context);
+        })) {
         co_return false;
     }
     co_return co_await drain(token, *context, std::move(service));
@@ -112,190 +87,87 @@ Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
 
 void TemplateEmbeddingIndexer::flagModelVersionBackfill(ModelContext& context,
                                                         TemplateEmbeddingService& service) {
-    const auto rows =
-        context.fetch<TemplateEmbedding>(FetchDescriptor().where(embeddingWorkspaceScope(m_orgId)));
-    const MonoTime monotonicNow = scheduler().now();
-    const QDateTime stamp = now();
     const NLContextualEmbeddingProvider& provider = service.provider();
     const QString latinModel = provider.modelIdentifier(TemplateEmbeddingScript::latin);
-    int olderVersion = 0;
-    int otherModel = 0;
-    for (const auto& row : rows) {
-        if (m_backoff.isHeld(row->templateId(), monotonicNow)) {
-            continue;
-        }
-        if (row->modelVersion() != kCurrentModelVersion) {
-            flag(*row, stamp);
-            ++olderVersion;
-            continue;
-        }
-        // A vector of a model the script no longer uses would be compared as if it were alike,
-        // even when both models give vectors of the same length.
-        const bool nativeStale =
-            !row->vectorNative().isEmpty() &&
-            row->modelIdentifier() != provider.modelIdentifier(rowScript(*row));
-        const bool englishStale =
-            !row->vectorEnglish().isEmpty() && row->englishModelIdentifier() != latinModel;
-        if (!row->needsReindex() && (nativeStale || englishStale)) {
-            flag(*row, stamp);
-            ++otherModel;
-        }
-    }
-    if (olderVersion + otherModel == 0) {
-        return;
-    }
-    context.save();
-    if (olderVersion > 0) {
+    // A vector of a model the script no longer uses would be compared as if it were alike, even
+    // when both models give vectors of the same length.
+    const Flagged flagged = flagOutdated<TemplateEmbedding>(
+        context, m_orgId, m_backoff, scheduler().now(), now(), kCurrentModelVersion, templateOf,
+        [&](const TemplateEmbedding& row) {
+            const bool nativeStale =
+                !row.vectorNative().isEmpty() &&
+                row.modelIdentifier() != provider.modelIdentifier(rowScript(row));
+            const bool englishStale =
+                !row.vectorEnglish().isEmpty() && row.englishModelIdentifier() != latinModel;
+            return nativeStale || englishStale;
+        });
+    if (flagged.olderVersion > 0) {
         Log::info(kAi, QStringLiteral("Flagged embeddings for model-version backfill"),
-                  {{QStringLiteral("count"), QString::number(olderVersion)}});
+                  {{QStringLiteral("count"), QString::number(flagged.olderVersion)}});
     }
-    if (otherModel > 0) {
+    if (flagged.otherModel > 0) {
         Log::info(kAi, QStringLiteral("Flagged embeddings for model change"),
-                  {{QStringLiteral("count"), QString::number(otherModel)}});
+                  {{QStringLiteral("count"), QString::number(flagged.otherModel)}});
     }
 }
 
 void TemplateEmbeddingIndexer::deleteOrphanEmbeddings(ModelContext& context) {
-    QSet<QUuid> live;
-    for (const auto& t :
-         context.fetch<Template>(FetchDescriptor().where(embeddingWorkspaceScope(m_orgId)))) {
-        live.insert(t->stableId());
-    }
-    int deleted = 0;
-    for (const auto& row : context.fetch<TemplateEmbedding>(
-             FetchDescriptor().where(embeddingWorkspaceScope(m_orgId)))) {
-        if (!live.contains(row->templateId())) {
-            m_backoff.forget(row->templateId());
-            context.remove(row);
-            ++deleted;
-        }
-    }
-    if (deleted > 0) {
-        context.save();
+    const Orphans orphans =
+        deleteOrphans<Template, TemplateEmbedding>(context, m_orgId, m_backoff, templateOf);
+    if (orphans.deleted > 0) {
         Log::debug(kAi, QStringLiteral("Deleted orphan embeddings"),
-                   {{QStringLiteral("count"), QString::number(deleted)}});
+                   {{QStringLiteral("count"), QString::number(orphans.deleted)}});
     }
 }
 
 void TemplateEmbeddingIndexer::diffSweep(ModelContext& context) {
-    const auto templates =
-        context.fetch<Template>(FetchDescriptor().where(embeddingWorkspaceScope(m_orgId)));
-    const auto rows =
-        context.fetch<TemplateEmbedding>(FetchDescriptor().where(embeddingWorkspaceScope(m_orgId)));
-    QHash<QUuid, std::shared_ptr<TemplateEmbedding>> byTemplate;
-    for (const auto& row : rows) {
-        byTemplate.insert(row->templateId(), row); // the later of two rows wins
-    }
-    const QDateTime stamp = now();
-    bool changed = false;
-    for (const auto& t : templates) {
-        if (t->title().trimmed().isEmpty() && t->body().trimmed().isEmpty()) {
-            continue;
-        }
-        const auto found = byTemplate.constFind(t->stableId());
-        if (found == byTemplate.cend()) {
+    diffItems<Template, TemplateEmbedding>(
+        context, m_orgId, m_backoff, now(), templateOf,
+        [](const Template& t) {
+            return !t.title().trimmed().isEmpty() || !t.body().trimmed().isEmpty();
+        },
+        [](const Template& t) {
             auto row = std::make_shared<TemplateEmbedding>();
-            row->setId(QUuid::createUuid());
-            row->setTemplateId(t->stableId());
-            row->setOrgId(t->orgId());
-            row->setTeamId(t->teamId());
-            row->setModelIdentifier(QString());
-            row->setModelVersion(0);
-            row->setDimension(0);
+            row->setTemplateId(t.stableId());
+            row->setTeamId(t.teamId());
             row->setVectorNative(QByteArray());
             row->setVectorEnglish(QByteArray());
             row->setEnglishModelIdentifier(QString());
-            row->setNativeScriptCode(QString());
-            row->setNeedsReindex(true);
-            row->setUpdatedAt(stamp);
-            context.insert(row);
-            changed = true;
-            continue;
-        }
-        TemplateEmbedding& row = **found;
-        if (editStamp(*t) > row.updatedAt() && !row.needsReindex()) {
-            flag(row, stamp);
-            m_backoff.forget(t->stableId()); // an edit earns a new try
-            changed = true;
-        }
-    }
-    if (changed) {
-        context.save();
-    }
+            return row;
+        },
+        [](const Template&, const QDateTime&, const QDateTime&) {});
 }
 
 Task<bool> TemplateEmbeddingIndexer::drain(CancellationToken token, ModelContext& context,
                                            std::shared_ptr<TemplateEmbeddingService> service) {
-    if (token.isCancelled()) {
-        co_return false;
-    }
-    const std::weak_ptr<bool> alive = aliveToken();
-    bool processed = false;
-    while (true) {
-        // Every flagged row, oldest first, read once and worked through in batches: a read per
-        // batch would scan the workspace's rows once for every four of them.
-        std::vector<std::shared_ptr<TemplateEmbedding>> pending;
-        try {
-            FetchDescriptor descriptor;
-            descriptor.where(embeddingWorkspaceScope(m_orgId))
-                .where(Predicate::equal(QStringLiteral("needsReindex"), true))
-                .sortedBy(QStringLiteral("updatedAt"));
-            pending = context.fetch<TemplateEmbedding>(descriptor);
-        } catch (const std::exception& error) {
-            Log::error(kAi, QStringLiteral("drain: pending fetch failed"), LogError(error),
-                       errorMetadata(error));
-            co_return processed;
-        }
-        if (pending.empty()) {
-            co_return processed;
-        }
-        // The templates, by stable id, read once for the whole queue: looking each one up on its
-        // own would read the table once per row. The context hands out its live objects, so an
-        // edit made while the queue is worked through is still what a row reads.
-        QHash<QUuid, std::shared_ptr<Template>> templates;
-        try {
-            for (auto& t : context.fetch<Template>()) {
-                if (!templates.contains(t->stableId())) {
-                    templates.insert(t->stableId(), std::move(t));
-                }
-            }
-        } catch (const std::exception&) {
-            templates.clear(); // each row then reads its own template, and reports the failure
-        }
-        auto next = pending.begin();
-        while (next != pending.end()) {
-            std::vector<Task<>> children;
-            children.reserve(kBatchSize);
-            // All rows of the batch start before the first is awaited, so their embeddings
-            // overlap. A row handled meanwhile (embedded, deleted) is left out.
-            for (; next != pending.end() && int(children.size()) < kBatchSize; ++next) {
-                if ((*next)->needsReindex() && !(*next)->isDeleted()) {
-                    children.push_back(
-                        embedRow(*next, templates.value((*next)->templateId()), context, service));
-                }
-            }
-            if (children.empty()) {
-                break;
-            }
-            for (auto& child : children) {
-                co_await child;
-            }
-            if (alive.expired()) {
-                co_return false;
-            }
+    // The callables are named locals: built as temporaries inside the co_await below, g++ 12
+    // left the drain calling a destroyed one.
+    // The templates, by stable id, read once for each read of the queue: looking each one up on
+    // its own would read the table once per row. The context hands out its live objects, so an
+    // edit made while the queue is worked through is still what a row reads.
+    QHash<QUuid, std::shared_ptr<Template>> templates;
+    const auto readTemplates =
+        [&context, &templates](const std::vector<std::shared_ptr<TemplateEmbedding>>&) {
+            templates.clear();
             try {
-                context.save();
-            } catch (const std::exception& error) {
-                Log::error(kAi, QStringLiteral("drain: batch save failed"), LogError(error),
-                           errorMetadata(error));
-                co_return processed;
+                for (auto& t : context.fetch<Template>()) {
+                    if (!templates.contains(t->stableId())) {
+                        templates.insert(t->stableId(), std::move(t));
+                    }
+                }
+            } catch (const std::exception&) {
+                templates.clear(); // each row then reads its own template, and reports the failure
             }
-            if (token.isCancelled()) {
-                co_return true;
-            }
-            processed = true;
-        }
-    }
+        };
+    const auto embed = [this, &context, service,
+                        &templates](const std::shared_ptr<TemplateEmbedding>& row) {
+        return embedRow(row, templates.value(row->templateId()), context, service);
+    };
+    const DrainFailures failures{QStringLiteral("drain: pending fetch failed"),
+                                 QStringLiteral("drain: batch save failed")};
+    const bool processed = co_await drainFlagged<TemplateEmbedding>(
+        token, context, m_orgId, aliveToken(), kBatchSize, failures, readTemplates, embed);
+    co_return processed;
 }
 
 Task<> TemplateEmbeddingIndexer::embedRow(std::shared_ptr<TemplateEmbedding> row,

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QSslConfiguration>
+#include <QtEndian>
 
 #include <variant>
 
@@ -169,44 +170,24 @@ bool ImageFetchService::isPublicAddress(const QHostAddress& address) {
     if (mapped) {
         return isPublicIPv4(v4);
     }
+    static const auto kIPv4Compatible = QHostAddress::parseSubnet(QStringLiteral("::/96"));
+    static const auto kNat64 = QHostAddress::parseSubnet(QStringLiteral("64:ff9b::/96"));
+    static const auto k6to4 = QHostAddress::parseSubnet(QStringLiteral("2002::/16"));
+    static const auto kDocumentation = QHostAddress::parseSubnet(QStringLiteral("2001:db8::/32"));
     const Q_IPV6ADDR a = address.toIPv6Address();
-    auto allZero = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            if (a[i] != 0) {
-                return false;
-            }
-        }
-        return true;
-    };
-    auto embedded = [&](int at) {
-        return (quint32(a[at]) << 24) | (quint32(a[at + 1]) << 16) | (quint32(a[at + 2]) << 8) |
-               quint32(a[at + 3]);
-    };
-    if (allZero(0, 12)) { // ::, ::1 and the old IPv4-compatible form
-        return !allZero(12, 16) && embedded(12) > 1 && isPublicIPv4(embedded(12));
+    // The IPv4 address an IPv6 one carries from byte `at`.
+    auto embedded = [&](int at) { return qFromBigEndian<quint32>(a.c + at); };
+    if (address.isInSubnet(kIPv4Compatible)) { // ::, ::1 and the old IPv4-compatible form
+        return embedded(12) > 1 && isPublicIPv4(embedded(12));
     }
-    if (a[0] == 0x00 && a[1] == 0x64 && a[2] == 0xff && a[3] == 0x9b && allZero(4, 12)) {
-        return isPublicIPv4(embedded(12)); // NAT64
+    if (address.isInSubnet(kNat64)) {
+        return isPublicIPv4(embedded(12));
     }
-    if (a[0] == 0x20 && a[1] == 0x02) {
-        return isPublicIPv4(embedded(2)); // 6to4
+    if (address.isInSubnet(k6to4)) {
+        return isPublicIPv4(embedded(2));
     }
-    if (a[0] == 0xff) {
-        return false; // multicast
-    }
-    if ((a[0] & 0xfe) == 0xfc) {
-        return false; // unique local
-    }
-    if (a[0] == 0xfe && (a[1] & 0xc0) == 0x80) {
-        return false; // link-local
-    }
-    if (a[0] == 0xfe && (a[1] & 0xc0) == 0xc0) {
-        return false; // site-local
-    }
-    if (a[0] == 0x20 && a[1] == 0x01 && a[2] == 0x0d && a[3] == 0xb8) {
-        return false; // documentation
-    }
-    return true;
+    return !address.isMulticast() && !address.isUniqueLocalUnicast() && !address.isLinkLocal() &&
+           !address.isSiteLocal() && !address.isInSubnet(kDocumentation);
 }
 
 bool ImageFetchService::isPrivateHost(const std::optional<QString>& host) {

@@ -9,7 +9,6 @@
 #include <QTextFragment>
 
 #include <array>
-#include <cstring>
 #include <utility>
 
 namespace penwick {
@@ -61,31 +60,6 @@ constexpr std::array<HostName, 28> kServiceNames = {{
 QString sha256Hex(QStringView text) {
     const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex());
-}
-
-bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    const auto* pa = reinterpret_cast<const unsigned char*>(a.constData());
-    const auto* pb = reinterpret_cast<const unsigned char*>(b.constData());
-    const qsizetype n = a.size();
-    quint64 acc = 0;
-    qsizetype i = 0;
-    // Word-sized steps keep long comparisons quick; no step depends on what was seen before.
-    for (; i + 8 <= n; i += 8) {
-        quint64 wa = 0;
-        quint64 wb = 0;
-        std::memcpy(&wa, pa + i, 8);
-        std::memcpy(&wb, pb + i, 8);
-        acc |= wa ^ wb;
-    }
-    for (; i < n; ++i) {
-        acc |= static_cast<quint64>(pa[i] ^ pb[i]);
-    }
-    // Keeps the compiler from turning the fold into an early exit.
-    volatile quint64 result = acc;
-    return result == 0;
 }
 
 bool containsAttachment(const QTextDocument& document) {

@@ -20,9 +20,6 @@ namespace penwick {
 // events identify a stored template or collection by this digest of its persistent identifier.
 QString sha256Hex(QStringView text);
 
-// Equality of two byte strings in a time that depends only on their length.
-bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
-
 // Whether rich text holds at least one attachment (an image or other embedded object).
 bool containsAttachment(const QTextDocument& document);
 bool containsAttachment(const AttributedText& text);

@@ -1,12 +1,14 @@
 #include "templates/PropertyList.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
-#include <cmath>
-#include <cstring>
-#include <limits>
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace penwick {
 
@@ -66,7 +68,7 @@ const PropertyListValue* PropertyListValue::value(QStringView key) const {
 
 namespace {
 
-// Why a property list was refused; thrown inside the readers only.
+// Why a property list was refused; thrown inside the reader only.
 struct Refused {
     QString why;
 };
@@ -80,15 +82,16 @@ QDateTime referenceDate() {
     return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
-// ---- Binary form ("bplist00") ------------------------------------------------------------------
-
-class BinaryReader {
+// libplist parses a shared object again for each reference to it and bounds no nesting, so a
+// binary list's shape is measured before libplist reads it: how deep its containers nest and
+// how many values reading it makes. Only the offset table and the containers are looked at.
+class BinaryShape {
 public:
-    BinaryReader(const QByteArray& data, const PropertyListReader::Limits& limits)
+    BinaryShape(const QByteArray& data, const PropertyListReader::Limits& limits)
         : m_data(reinterpret_cast<const unsigned char*>(data.constData())), m_size(data.size()),
-          m_limits(limits), m_budget(data.size()) {}
+          m_limits(limits) {}
 
-    PropertyListValue read() {
+    void check() {
         constexpr qsizetype kHeader = 8;
         constexpr qsizetype kTrailer = 32;
         if (m_size < kHeader + 1 + kTrailer) {
@@ -111,12 +114,19 @@ public:
             objectCount * m_offsetSize > quint64(trailer) - tableOffset) {
             refuse(QStringLiteral("offset table out of range"));
         }
-        m_objectCount = objectCount;
         m_tableOffset = qsizetype(tableOffset);
-        return object(topObject, 0);
+        m_shapes.assign(std::size_t(objectCount), Shape{});
+        shape(topObject, 0);
     }
 
 private:
+    // How many values reading an object makes (itself included) and how deep its containers
+    // nest; `values` is 0 until the object has been measured.
+    struct Shape {
+        qint64 values = 0;
+        int height = 0;
+    };
+
     quint64 bigEndian(qsizetype at, int bytes) const {
         quint64 value = 0;
         for (int i = 0; i < bytes; ++i) {
@@ -133,7 +143,7 @@ private:
     }
 
     qsizetype offsetOf(quint64 ref) const {
-        if (ref >= m_objectCount) {
+        if (ref >= m_shapes.size()) {
             refuse(QStringLiteral("reference to a missing object"));
         }
         const quint64 offset =
@@ -144,7 +154,7 @@ private:
         return qsizetype(offset);
     }
 
-    // The element count of the object at `at`, and where its contents start.
+    // The element count of the container at `at`, and where its references start.
     quint64 count(qsizetype at, int info, qsizetype* start) const {
         if (info != 0xF) {
             *start = at + 1;
@@ -162,215 +172,95 @@ private:
         return bigEndian(at + 2, bytes);
     }
 
-    PropertyListValue object(quint64 ref, int depth) {
-        // Objects may be shared; without this bound a few nested arrays that each list the same
-        // child twice would make the reader walk an exponential tree.
-        if (--m_budget < 0) {
+    Shape shape(quint64 ref, int depth) {
+        const qsizetype at = offsetOf(ref);
+        Shape& known = m_shapes[std::size_t(ref)];
+        if (known.values == 0) {
+            known = measure(at, depth);
+        }
+        // A shared object counts again wherever it is referenced: libplist reads it again.
+        m_values += known.values;
+        if (m_values > m_size) {
             refuse(QStringLiteral("too many object references"));
         }
+        if (depth + known.height > m_limits.maxDepth) {
+            refuse(QStringLiteral("nested too deeply"));
+        }
+        return known;
+    }
+
+    // libplist aborts on reading a dictionary key that holds a NUL.
+    void refuseKeyWithNul(quint64 ref) const {
         const qsizetype at = offsetOf(ref);
-        const unsigned char marker = m_data[at];
-        const int type = marker >> 4;
-        const int info = marker & 0xF;
-        switch (type) {
-        case 0x0:
-            if (info == 0x8 || info == 0x9) {
-                return PropertyListValue(info == 0x9);
-            }
-            refuse(QStringLiteral("unsupported simple object"));
-        case 0x1:
-            return PropertyListValue(integerAt(at, info));
-        case 0x2: {
-            if (info == 2) {
-                need(at + 1, 4);
-                const quint32 bits = quint32(bigEndian(at + 1, 4));
-                float value = 0;
-                std::memcpy(&value, &bits, sizeof value);
-                return PropertyListValue(double(value));
-            }
-            if (info == 3) {
-                return PropertyListValue(doubleAt(at + 1));
-            }
-            refuse(QStringLiteral("bad real size"));
+        const int type = m_data[at] >> 4;
+        if (type != 0x5 && type != 0x6 && type != 0x7) {
+            return; // no string: libplist refuses it
         }
-        case 0x3: {
-            if (info != 3) {
-                refuse(QStringLiteral("bad date size"));
-            }
-            const double seconds = doubleAt(at + 1);
-            if (!std::isfinite(seconds) || std::fabs(seconds) > 1e11) {
-                refuse(QStringLiteral("date out of range"));
-            }
-            return PropertyListValue(referenceDate().addMSecs(qint64(seconds * 1000)));
+        qsizetype start = 0;
+        const quint64 length = count(at, m_data[at] & 0xF, &start);
+        const int unit = type == 0x6 ? 2 : 1;
+        if (length > quint64(m_size)) {
+            refuse(QStringLiteral("string too long"));
         }
-        case 0x4: {
-            qsizetype start = 0;
-            const quint64 length = count(at, info, &start);
-            need(start, length);
-            return PropertyListValue(
-                QByteArray(reinterpret_cast<const char*>(m_data + start), qsizetype(length)));
-        }
-        case 0x5:
-        case 0x7: {
-            qsizetype start = 0;
-            const quint64 length = count(at, info, &start);
-            need(start, length);
-            const auto* bytes = reinterpret_cast<const char*>(m_data + start);
-            return PropertyListValue(type == 0x5 ? QString::fromLatin1(bytes, qsizetype(length))
-                                                 : QString::fromUtf8(bytes, qsizetype(length)));
-        }
-        case 0x6: {
-            qsizetype start = 0;
-            const quint64 units = count(at, info, &start);
-            if (units > quint64(m_size)) {
-                refuse(QStringLiteral("string too long"));
+        need(start, length * unit);
+        for (quint64 i = 0; i < length; ++i) {
+            if (bigEndian(start + qsizetype(i) * unit, unit) == 0) {
+                refuse(QStringLiteral("dictionary key holds a NUL"));
             }
-            need(start, units * 2);
-            QString text(qsizetype(units), Qt::Uninitialized);
-            for (quint64 i = 0; i < units; ++i) {
-                text[qsizetype(i)] = QChar(char16_t(bigEndian(start + qsizetype(i) * 2, 2)));
-            }
-            return PropertyListValue(text);
-        }
-        case 0x8: {
-            need(at + 1, quint64(info) + 1);
-            return PropertyListValue(qint64(bigEndian(at + 1, std::min(info + 1, 8))));
-        }
-        case 0xA:
-        case 0xC: {
-            qsizetype start = 0;
-            const quint64 length = count(at, info, &start);
-            if (length > quint64(m_size)) {
-                refuse(QStringLiteral("array too long"));
-            }
-            need(start, length * m_refSize);
-            enter(depth);
-            PropertyListValue::Array items;
-            items.reserve(std::size_t(length));
-            for (quint64 i = 0; i < length; ++i) {
-                items.push_back(
-                    object(bigEndian(start + qsizetype(i) * m_refSize, m_refSize), depth + 1));
-            }
-            return PropertyListValue(std::move(items));
-        }
-        case 0xD: {
-            qsizetype start = 0;
-            const quint64 length = count(at, info, &start);
-            if (length > quint64(m_size)) {
-                refuse(QStringLiteral("dictionary too long"));
-            }
-            need(start, length * 2 * m_refSize);
-            enter(depth);
-            PropertyListValue::Dictionary entries;
-            entries.reserve(std::size_t(length));
-            const qsizetype values = start + qsizetype(length) * m_refSize;
-            for (quint64 i = 0; i < length; ++i) {
-                const PropertyListValue key =
-                    object(bigEndian(start + qsizetype(i) * m_refSize, m_refSize), depth + 1);
-                const auto name = key.string();
-                if (!name) {
-                    refuse(QStringLiteral("dictionary key is not a string"));
-                }
-                entries.push_back(
-                    {*name,
-                     object(bigEndian(values + qsizetype(i) * m_refSize, m_refSize), depth + 1)});
-            }
-            return PropertyListValue(std::move(entries));
-        }
-        default:
-            refuse(QStringLiteral("unknown object type"));
         }
     }
 
-    void enter(int depth) const {
+    Shape measure(qsizetype at, int depth) {
+        const int type = m_data[at] >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD) {
+            return {1, 0};
+        }
+        // Refused on the way down too, so a cycle or a long chain never runs the stack out.
         if (depth >= m_limits.maxDepth) {
             refuse(QStringLiteral("nested too deeply"));
         }
-    }
-
-    double doubleAt(qsizetype at) const {
-        need(at, 8);
-        const quint64 bits = bigEndian(at, 8);
-        double value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-
-    // Integers of 1, 2 and 4 bytes are unsigned, of 8 bytes signed, of 16 bytes signed 128-bit;
-    // a value beyond 64 bits saturates.
-    qint64 integerAt(qsizetype at, int info) const {
-        if (info > 4) {
-            refuse(QStringLiteral("bad integer size"));
+        qsizetype start = 0;
+        const quint64 length = count(at, m_data[at] & 0xF, &start);
+        const quint64 refs = type == 0xD ? 2 * length : length;
+        if (length > quint64(m_size)) {
+            refuse(QStringLiteral("container too long"));
         }
-        const int bytes = 1 << info;
-        need(at + 1, quint64(bytes));
-        if (bytes <= 4) {
-            return qint64(bigEndian(at + 1, bytes));
+        need(start, refs * m_refSize);
+        for (quint64 i = 0; type == 0xD && i < length; ++i) {
+            refuseKeyWithNul(bigEndian(start + qsizetype(i) * m_refSize, m_refSize));
         }
-        if (bytes == 8) {
-            return qint64(bigEndian(at + 1, 8));
+        const qint64 before = m_values;
+        int height = 0;
+        for (quint64 i = 0; i < refs; ++i) {
+            const Shape child =
+                shape(bigEndian(start + qsizetype(i) * m_refSize, m_refSize), depth + 1);
+            height = std::max(height, child.height);
         }
-        const quint64 high = bigEndian(at + 1, 8);
-        const quint64 low = bigEndian(at + 9, 8);
-        if (high == 0) {
-            return low > quint64(std::numeric_limits<qint64>::max())
-                       ? std::numeric_limits<qint64>::max()
-                       : qint64(low);
-        }
-        if (high == ~quint64(0) && (low >> 63) == 1) {
-            return qint64(low);
-        }
-        return (high >> 63) ? std::numeric_limits<qint64>::min()
-                            : std::numeric_limits<qint64>::max();
+        const qint64 values = 1 + m_values - before;
+        m_values = before;
+        return {values, height + 1};
     }
 
     const unsigned char* m_data;
     const qsizetype m_size;
     const PropertyListReader::Limits& m_limits;
-    qsizetype m_budget;
+    std::vector<Shape> m_shapes;
+    qint64 m_values = 0;
     int m_offsetSize = 0;
     int m_refSize = 0;
-    quint64 m_objectCount = 0;
     qsizetype m_tableOffset = 0;
 };
 
-// ---- XML form ----------------------------------------------------------------------------------
-
-class XmlReader {
+// libplist reads what it can of a damaged XML list (a number's leading digits, the first of two
+// roots, a dictionary whose last key has no value) and bounds no nesting. Such lists are refused
+// here, with declared entities (which could expand without end or name outside files), before
+// libplist reads the values.
+class XmlShape {
 public:
-    XmlReader(const QByteArray& data, const PropertyListReader::Limits& limits)
+    XmlShape(const QByteArray& data, const PropertyListReader::Limits& limits)
         : m_xml(data), m_limits(limits) {}
 
-    PropertyListValue read() {
-        if (!nextStart()) {
-            refuse(QStringLiteral("no root element"));
-        }
-        PropertyListValue root;
-        if (m_xml.name() == QLatin1String("plist")) {
-            if (!m_xml.readNextStartElement()) {
-                check();
-                refuse(QStringLiteral("empty plist element"));
-            }
-            root = value(0);
-            if (m_xml.readNextStartElement()) {
-                refuse(QStringLiteral("more than one root value"));
-            }
-        } else {
-            root = value(0);
-        }
-        // Nothing but the end may follow.
-        if (nextStart()) {
-            refuse(QStringLiteral("content after the root"));
-        }
-        check();
-        return root;
-    }
-
-private:
-    // Moves to the next start element of the document, refusing what a property list never
-    // holds: declared entities (which could expand without end or name outside files) and
-    // entity references left unresolved.
-    bool nextStart() {
+    void check() {
         while (!m_xml.atEnd()) {
             switch (m_xml.readNext()) {
             case QXmlStreamReader::DTD:
@@ -381,144 +271,198 @@ private:
             case QXmlStreamReader::EntityReference:
                 refuse(QStringLiteral("unresolved entity reference"));
             case QXmlStreamReader::StartElement:
-                return true;
+                start(m_xml.name().toString());
+                break;
+            case QXmlStreamReader::EndElement:
+                end();
+                break;
             case QXmlStreamReader::Characters:
-                if (!m_xml.isWhitespace()) {
-                    refuse(QStringLiteral("text outside the root"));
-                }
+                characters();
                 break;
             default:
                 break;
             }
         }
-        check();
-        return false;
-    }
-
-    void check() const {
         if (m_xml.hasError()) {
             refuse(QStringLiteral("XML: ") + m_xml.errorString());
         }
+        if (m_roots == 0) {
+            refuse(QStringLiteral("no root value"));
+        }
     }
 
-    QString text() {
-        const QString out = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        check();
-        return out;
+private:
+    struct Open {
+        QString name;
+        QString text;
+        bool awaitingValue = false;
+    };
+
+    static bool isScalar(const QString& name) {
+        static const QStringList kScalars{QStringLiteral("key"),     QStringLiteral("string"),
+                                          QStringLiteral("integer"), QStringLiteral("real"),
+                                          QStringLiteral("true"),    QStringLiteral("false"),
+                                          QStringLiteral("date"),    QStringLiteral("data")};
+        return kScalars.contains(name);
     }
 
-    // The value whose start element the reader is on; leaves the reader on its end element.
-    PropertyListValue value(int depth) {
-        const QStringView name = m_xml.name();
-        if (name == QLatin1String("dict")) {
-            enter(depth);
-            PropertyListValue::Dictionary entries;
-            while (m_xml.readNextStartElement()) {
-                if (m_xml.name() != QLatin1String("key")) {
-                    refuse(QStringLiteral("dictionary entry without a key"));
-                }
-                QString key = text();
-                if (!m_xml.readNextStartElement()) {
-                    check();
-                    refuse(QStringLiteral("key without a value"));
-                }
-                entries.push_back({std::move(key), value(depth + 1)});
+    void start(const QString& name) {
+        if (m_open.empty() && m_roots == 0 && !m_inPlist && name == QLatin1String("plist")) {
+            m_inPlist = true;
+            return;
+        }
+        const bool container = name == QLatin1String("dict") || name == QLatin1String("array");
+        if (!container && !isScalar(name)) {
+            refuse(QStringLiteral("unknown element ") + name);
+        }
+        if (m_open.empty()) {
+            if (name == QLatin1String("key")) {
+                refuse(QStringLiteral("unexpected element key"));
             }
-            check();
-            return PropertyListValue(std::move(entries));
-        }
-        if (name == QLatin1String("array")) {
-            enter(depth);
-            PropertyListValue::Array items;
-            while (m_xml.readNextStartElement()) {
-                items.push_back(value(depth + 1));
+            if (++m_roots > 1) {
+                refuse(QStringLiteral("more than one root value"));
             }
-            check();
-            return PropertyListValue(std::move(items));
-        }
-        if (name == QLatin1String("string")) {
-            return PropertyListValue(text());
-        }
-        if (name == QLatin1String("integer")) {
-            return PropertyListValue(integer(text().trimmed()));
-        }
-        if (name == QLatin1String("real")) {
-            bool ok = false;
-            const double number = text().trimmed().toDouble(&ok);
-            if (!ok) {
-                refuse(QStringLiteral("bad real"));
+        } else if (m_open.back().name == QLatin1String("dict")) {
+            Open& dict = m_open.back();
+            if ((name == QLatin1String("key")) == dict.awaitingValue) {
+                refuse(dict.awaitingValue ? QStringLiteral("key without a value")
+                                          : QStringLiteral("dictionary entry without a key"));
             }
-            return PropertyListValue(number);
+            dict.awaitingValue = !dict.awaitingValue;
+        } else if (m_open.back().name != QLatin1String("array") || name == QLatin1String("key")) {
+            refuse(QStringLiteral("unexpected element ") + name);
         }
-        if (name == QLatin1String("true") || name == QLatin1String("false")) {
-            const bool flag = name == QLatin1String("true");
-            if (!text().trimmed().isEmpty()) {
-                refuse(QStringLiteral("Boolean with content"));
-            }
-            return PropertyListValue(flag);
-        }
-        if (name == QLatin1String("date")) {
-            const QDateTime date = QDateTime::fromString(text().trimmed(), Qt::ISODate);
-            if (!date.isValid()) {
-                refuse(QStringLiteral("bad date"));
-            }
-            return PropertyListValue(date);
-        }
-        if (name == QLatin1String("data")) {
-            QByteArray encoded = text().toLatin1();
-            encoded.replace(' ', "").replace('\t', "").replace('\n', "").replace('\r', "");
-            auto decoded = QByteArray::fromBase64Encoding(encoded);
-            if (!decoded) {
-                refuse(QStringLiteral("bad base64 data"));
-            }
-            return PropertyListValue(std::move(*decoded));
-        }
-        refuse(QStringLiteral("unknown element ") + name.toString());
-    }
-
-    void enter(int depth) const {
-        if (depth >= m_limits.maxDepth) {
+        if (container && ++m_containers > m_limits.maxDepth) {
             refuse(QStringLiteral("nested too deeply"));
         }
+        m_open.push_back({name, {}, false});
     }
 
-    // Decimal, or hexadecimal after "0x"; beyond 64 bits saturates.
-    static qint64 integer(const QString& digits) {
-        bool ok = false;
-        const bool hex = digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
-        const bool negative = digits.startsWith(u'-');
-        if (hex) {
-            const quint64 value = digits.mid(2).toULongLong(&ok, 16);
-            if (ok) {
-                return value > quint64(std::numeric_limits<qint64>::max())
-                           ? std::numeric_limits<qint64>::max()
-                           : qint64(value);
-            }
-        } else if (negative) {
-            const qint64 value = digits.toLongLong(&ok);
-            if (ok) {
-                return value;
-            }
-        } else {
-            const quint64 value = digits.toULongLong(&ok);
-            if (ok) {
-                return value > quint64(std::numeric_limits<qint64>::max())
-                           ? std::numeric_limits<qint64>::max()
-                           : qint64(value);
-            }
+    void end() {
+        if (m_open.empty()) {
+            return; // the plist element
         }
-        // Digits that overflow still name an integer: saturate rather than refuse.
-        static const QRegularExpression kDigits(QStringLiteral("^[+-]?[0-9]+$"));
-        if (!hex && kDigits.match(digits).hasMatch()) {
-            return negative ? std::numeric_limits<qint64>::min()
-                            : std::numeric_limits<qint64>::max();
+        const Open open = std::move(m_open.back());
+        m_open.pop_back();
+        if (open.name == QLatin1String("dict") || open.name == QLatin1String("array")) {
+            --m_containers;
         }
-        refuse(QStringLiteral("bad integer"));
+        if (open.awaitingValue) {
+            refuse(QStringLiteral("key without a value"));
+        }
+        checkText(open.name, open.text.trimmed());
+    }
+
+    void characters() {
+        if (!m_open.empty()) {
+            m_open.back().text += m_xml.text();
+        } else if (!m_xml.isWhitespace()) {
+            refuse(QStringLiteral("text outside the root"));
+        }
+    }
+
+    // The scalars libplist would read in part.
+    static void checkText(const QString& name, const QString& text) {
+        static const QRegularExpression kInteger(
+            QStringLiteral("^(?:[+-]?[0-9]+|0[xX][0-9a-fA-F]+)$"));
+        if (name == QLatin1String("integer") && !kInteger.match(text).hasMatch()) {
+            refuse(QStringLiteral("bad integer"));
+        }
+        bool ok = true;
+        if (name == QLatin1String("real")) {
+            text.toDouble(&ok);
+        } else if (name == QLatin1String("true") || name == QLatin1String("false")) {
+            ok = text.isEmpty();
+        }
+        if (!ok) {
+            refuse(QStringLiteral("bad ") + name);
+        }
     }
 
     QXmlStreamReader m_xml;
     const PropertyListReader::Limits& m_limits;
+    std::vector<Open> m_open;
+    bool m_inPlist = false;
+    int m_roots = 0;
+    int m_containers = 0;
 };
+
+PropertyListValue convert(plist_t node);
+
+PropertyListValue convertArray(plist_t node) {
+    PropertyListValue::Array items;
+    const uint32_t size = plist_array_get_size(node);
+    items.reserve(size);
+    for (uint32_t i = 0; i < size; ++i) {
+        items.push_back(convert(plist_array_get_item(node, i)));
+    }
+    return PropertyListValue(std::move(items));
+}
+
+PropertyListValue convertDictionary(plist_t node) {
+    PropertyListValue::Dictionary entries;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(node, &iter);
+    const auto freeIter = qScopeGuard([&] { std::free(iter); });
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iter, &key, &value);
+        const auto freeKey = qScopeGuard([&] { std::free(key); });
+        if (!value) {
+            break;
+        }
+        entries.push_back({QString::fromUtf8(key), convert(value)});
+    }
+    return PropertyListValue(std::move(entries));
+}
+
+PropertyListValue convert(plist_t node) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t flag = 0;
+        plist_get_bool_val(node, &flag);
+        return PropertyListValue(flag != 0);
+    }
+    case PLIST_UINT: {
+        uint64_t number = 0;
+        plist_get_uint_val(node, &number);
+        return PropertyListValue(qint64(number));
+    }
+    case PLIST_UID: {
+        uint64_t number = 0;
+        plist_get_uid_val(node, &number);
+        return PropertyListValue(qint64(number));
+    }
+    case PLIST_REAL: {
+        double number = 0;
+        plist_get_real_val(node, &number);
+        return PropertyListValue(number);
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return PropertyListValue(QString::fromUtf8(text, qsizetype(length)));
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t micros = 0;
+        plist_get_date_val(node, &seconds, &micros);
+        return PropertyListValue(referenceDate().addMSecs(qint64(seconds) * 1000 + micros / 1000));
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        return PropertyListValue(QByteArray(bytes, qsizetype(length)));
+    }
+    case PLIST_ARRAY:
+        return convertArray(node);
+    case PLIST_DICT:
+        return convertDictionary(node);
+    default:
+        refuse(QStringLiteral("unsupported value"));
+    }
+}
 
 } // namespace
 
@@ -528,10 +472,19 @@ std::optional<PropertyListValue> PropertyListReader::read(const QByteArray& data
         if (data.size() > limits.maxBytes) {
             refuse(QStringLiteral("larger than %1 bytes").arg(limits.maxBytes));
         }
+        plist_t root = nullptr;
         if (data.startsWith("bplist0")) {
-            return BinaryReader(data, limits).read();
+            BinaryShape(data, limits).check();
+            plist_from_bin(data.constData(), uint32_t(data.size()), &root);
+        } else {
+            XmlShape(data, limits).check();
+            plist_from_xml(data.constData(), uint32_t(data.size()), &root);
         }
-        return XmlReader(data, limits).read();
+        if (!root) {
+            refuse(QStringLiteral("damaged property list"));
+        }
+        const auto freeRoot = qScopeGuard([&] { plist_free(root); });
+        return convert(root);
     } catch (const Refused& refused) {
         if (error) {
             *error = refused.why;

@@ -12,8 +12,9 @@
 namespace penwick {
 
 // One value of a property list: a string, an integer, a real, a Boolean, a date, data, an array
-// or a dictionary (keys in file order; the first of equal keys wins on lookup). Keyed archives'
-// object references read as integers. Values compare by content.
+// or a dictionary (keys in file order; of equal keys the first wins on lookup, and an XML list
+// keeps only the last). Keyed archives' object references read as integers. Values compare by
+// content.
 class PropertyListValue {
 public:
     struct Entry;
@@ -55,10 +56,10 @@ struct PropertyListValue::Entry {
     friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-// Reads property lists in their XML and binary forms, as files from elsewhere: the input is
-// untrusted, so the reader caps the size it accepts, the nesting of arrays and dictionaries and
-// the work a binary list's shared objects can cause, resolves no external entity or document
-// and never follows anything the data names.
+// Reads property lists in their XML and binary forms (with libplist), as files from elsewhere:
+// the input is untrusted, so the reader caps the size it accepts, the nesting of arrays and
+// dictionaries and the work a binary list's shared objects can cause, resolves no external entity
+// or document and never follows anything the data names.
 class PropertyListReader {
 public:
     struct Limits {

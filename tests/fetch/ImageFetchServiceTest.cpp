@@ -107,7 +107,11 @@ TEST(ImageFetchAddressPolicyTest, PrivateAndPublicHostsAndAddresses) {
                              "::",
                              "::ffff:127.0.0.1",
                              "::ffff:10.0.0.1",
+                             "::7f00:1",
                              "fe80::1",
+                             "febf::1",
+                             "fec0::1",
+                             "2001:db8::1",
                              "fc00::1",
                              "fd12::1",
                              "ff02::1",
@@ -115,9 +119,9 @@ TEST(ImageFetchAddressPolicyTest, PrivateAndPublicHostsAndAddresses) {
                              "2002:c0a8:0101::1"}) {
         EXPECT_TRUE(ImageFetchService::isPrivateHost(QString::fromLatin1(host))) << host;
     }
-    for (const char* host :
-         {"172.32.0.1", "169.253.1.1", "192.169.1.1", "256.1.1.1", "1.2.3", "100.128.0.1",
-          "8.8.8.8", "2606:4700::1111", "::ffff:8.8.8.8", "example.com"}) {
+    for (const char* host : {"172.32.0.1", "169.253.1.1", "192.169.1.1", "256.1.1.1", "1.2.3",
+                             "100.128.0.1", "8.8.8.8", "2606:4700::1111", "::ffff:8.8.8.8",
+                             "64:ff9b::808:808", "2002:808:808::1", "2001:db9::1", "example.com"}) {
         EXPECT_FALSE(ImageFetchService::isPrivateHost(QString::fromLatin1(host))) << host;
     }
     EXPECT_FALSE(ImageFetchService::isPrivateHost(std::nullopt));

@@ -24,19 +24,6 @@ TEST(TextUtilitiesTest, Sha256HexIsTheStandardDigest) {
               "043764df773ac7ceea6175e1498893e6ee33e79885288417cc1d75cba6094827");
 }
 
-TEST(TextUtilitiesTest, ConstantTimeEquals) {
-    EXPECT_TRUE(constantTimeEquals(QByteArray(), QByteArray()));
-    EXPECT_FALSE(constantTimeEquals("abc", "abcd"));
-    QByteArray a(100, 'x');
-    QByteArray b = a;
-    EXPECT_TRUE(constantTimeEquals(a, b));
-    b[99] = 'y';
-    EXPECT_FALSE(constantTimeEquals(a, b));
-    b = a;
-    b[3] = 'y';
-    EXPECT_FALSE(constantTimeEquals(a, b));
-}
-
 TEST(EmojiShortcodesTest, TableHoldsTheTellingRows) {
     const auto& table = emojiShortcodes();
     EXPECT_GT(table.size(), 1700);

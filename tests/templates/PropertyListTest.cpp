@@ -103,6 +103,11 @@ TEST(PropertyListTest, DamagedInputIsRefused) {
         {"reference past the objects", binaryList({bytes({0xA1, 5})})},
         {"count past the data", binaryList({bytes({0x5F, 0x10, 0x7F, 'a'})})},
         {"key that is no string", binaryList({bytes({0xD1, 1, 1}), bytes({0x10, 1})})},
+        {"key holding a NUL",
+         binaryList({bytes({0xD1, 1, 2}), bytes({0x52, 'a', 0}), bytes({0x10, 1})})},
+        {"bad real", QByteArray("<plist><real>1.5x</real></plist>")},
+        {"Boolean with content", QByteArray("<plist><true>no</true></plist>")},
+        {"key outside a dictionary", QByteArray("<plist><array><key>a</key></array></plist>")},
     };
     for (const auto& [name, data] : cases) {
         QString error;
@@ -121,6 +126,50 @@ TEST(PropertyListTest, SharedObjectsCannotMultiplyTheWork) {
     QString error;
     EXPECT_FALSE(PropertyListReader::read(binaryList(objects), &error));
     EXPECT_EQ(error, QStringLiteral("too many object references"));
+}
+
+TEST(PropertyListTest, SharedObjectsReadWhereverTheyAreReferenced) {
+    // An array that lists one string twice and a dictionary that shares it as key and value.
+    const auto list = PropertyListReader::read(binaryList({
+        bytes({0xA2, 1, 2}),
+        bytes({0x51, 'x'}),
+        bytes({0xD1, 1, 1}),
+    }));
+    ASSERT_TRUE(list && list->array());
+    ASSERT_EQ(list->array()->size(), 2u);
+    EXPECT_EQ(list->array()->at(0).string(), QStringLiteral("x"));
+    EXPECT_EQ(list->array()->at(1).value(u"x")->string(), QStringLiteral("x"));
+}
+
+TEST(PropertyListTest, NestingIsBoundInBothForms) {
+    PropertyListReader::Limits limits;
+    limits.maxDepth = 2;
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"XML at the limit", "<plist><array><dict><key>a</key><true/></dict></array></plist>",
+         true},
+        {"XML past it", "<plist><array><array><array/></array></array></plist>", false},
+        {"binary at the limit", binaryList({bytes({0xA1, 1}), bytes({0xA1, 2}), bytes({0x09})}),
+         true},
+        {"binary past it",
+         binaryList({bytes({0xA1, 1}), bytes({0xA1, 2}), bytes({0xA1, 3}), bytes({0x09})}), false},
+        // A child shared between a shallow and a deeper place counts at the deeper one.
+        {"binary shared deeper",
+         binaryList({bytes({0xA2, 1, 2}), bytes({0xA1, 3}), bytes({0xA1, 1}), bytes({0x09})}),
+         false},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(PropertyListReader::read(c.data, limits, &error).has_value(), c.accepted)
+            << c.name << ": " << error.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(error, QStringLiteral("nested too deeply")) << c.name;
+        }
+    }
 }
 
 TEST(PropertyListTest, XmlNamesNothingOutsideItself) {

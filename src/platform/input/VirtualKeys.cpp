@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <array>
 
 namespace penwick {
@@ -208,8 +211,7 @@ InputModifiers modifiersFromX11Mask(quint16 mask) {
 }
 
 bool isModifierKeysym(quint32 keysym) {
-    return (keysym >= 0xffe1 && keysym <= 0xffee) || keysym == 0xff7e || keysym == 0xff7f ||
-           (keysym >= 0xfe01 && keysym <= 0xfe13);
+    return IsModifierKey(keysym);
 }
 
 std::optional<InputModifier> modifierForKeysym(quint32 keysym) {

@@ -1,8 +1,8 @@
 #include "ui/learn/LessonPosterSource.h"
 
 #include "foundation/Scheduler.h"
+#include "kit/VideoFrameImage.h"
 #include "logging/Log.h"
-#include "ui/learn/LessonFrameImage.h"
 
 #include <QMediaPlayer>
 #include <QVideoFrame>
@@ -58,7 +58,7 @@ void LessonMediaPosterSource::posterFrame(const LearnLesson& lesson, const QUrl&
                 if (start < from || start > until) {
                     return;
                 }
-                QImage image = lessonFrameImage(frame);
+                QImage image = videoFrameImage(frame);
                 if (image.isNull()) {
                     return;
                 }

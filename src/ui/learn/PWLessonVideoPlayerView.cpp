@@ -1,9 +1,9 @@
 #include "ui/learn/PWLessonVideoPlayerView.h"
 
+#include "kit/VideoFrameImage.h"
 #include "ui/learn/LearnPainting.h"
 #include "ui/learn/LearnPill.h"
 #include "ui/learn/LearnText.h"
-#include "ui/learn/LessonFrameImage.h"
 #include "ui/learn/LessonPlayback.h"
 
 #include <QCoreApplication>
@@ -140,7 +140,7 @@ void PWLessonVideoPlayerView::attach() {
     m_sink = m_playback->videoSink();
     if (m_sink) {
         connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-            QImage image = lessonFrameImage(frame);
+            QImage image = videoFrameImage(frame);
             if (image.isNull()) {
                 return;
             }

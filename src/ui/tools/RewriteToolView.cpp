@@ -63,20 +63,7 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(0);
     auto* topBar = new QWidget(left);
-    auto* topRow = new QHBoxLayout(topBar);
-    topRow->setContentsMargins(16, 10, 16, 10);
-    topRow->setSpacing(8);
-    auto* back = new ToolButton(QStringLiteral("Back"),
-                                {.text = Tokens::textSecondary(),
-                                 .fontSize = 13,
-                                 .icon = QStringLiteral("chevron.left"),
-                                 .iconSize = 14,
-                                 .horizontalPadding = 6,
-                                 .height = 24},
-                                topBar);
-    back->setObjectName(QStringLiteral("rewrite_back"));
-    connect(back, &QAbstractButton::clicked, this, &RewriteToolView::dismiss);
-    topRow->addWidget(back, 1, Qt::AlignLeft);
+    auto* topRow = addHeaderRow(topBar);
     topRow->addWidget(makeToolLabel(QStringLiteral("Reply with AI"), 15, QFont::DemiBold,
                                     Tokens::textPrimary(), topBar),
                       0, Qt::AlignCenter);
@@ -258,11 +245,7 @@ RewriteToolView::RewriteToolView(RewriteToolViewModel::Services services,
     connect(m_status, &ToolStatusCard::dismissRequested, m_model.get(),
             &RewriteToolViewModel::dismissFailure);
     connect(m_model.get(), &RewriteToolViewModel::changed, this, &RewriteToolView::refresh);
-
-    if (parent) {
-        setGeometry(parent->rect());
-    }
-    refresh();
+    finishBuilding();
 }
 
 RewriteToolView::~RewriteToolView() {
@@ -301,18 +284,9 @@ void RewriteToolView::refresh() {
     m_generate->setEnabled(m_model->canGenerate());
     m_regenerate->setEnabled(status.kind != ReplyStatus::Kind::generating);
     m_copyFeedback->setText(m_model->copyFeedback());
-    if (status.kind == ReplyStatus::Kind::generating) {
-        m_status->showProgress(QStringLiteral("Generating reply…"));
-    } else if (status.kind == ReplyStatus::Kind::failed) {
-        m_status->showFailure(status.message);
-    } else {
-        m_status->hide();
-    }
-    if (m_status->isVisible()) {
-        m_status->adjustSize();
-        m_status->move((m_resultColumn->width() - m_status->width()) / 2,
-                       (m_resultColumn->height() - m_status->height()) / 2);
-    }
+    const bool generating = status.kind == ReplyStatus::Kind::generating;
+    showStatus(m_status, m_resultColumn, generating, status.kind == ReplyStatus::Kind::failed,
+               generating ? QStringLiteral("Generating reply…") : status.message);
     refreshConsent();
 }
 

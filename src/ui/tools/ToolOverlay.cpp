@@ -1,14 +1,16 @@
 #include "ui/tools/ToolOverlay.h"
 
+#include "kit/DesignTokens.h"
 #include "ui/tools/ToolWidgets.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 
 namespace penwick {
 
 ToolOverlay::ToolOverlay(const QString& name, QSize panelSize, std::function<void()> onDismiss,
                          QWidget* parent)
-    : QWidget(parent), m_panelSize(panelSize), m_onDismiss(std::move(onDismiss)) {
+    : QWidget(parent), m_name(name), m_panelSize(panelSize), m_onDismiss(std::move(onDismiss)) {
     setObjectName(name + QStringLiteral("_tool"));
     setFocusPolicy(Qt::StrongFocus);
     m_backdrop = new ToolBackdrop(this);
@@ -24,6 +26,46 @@ ToolOverlay::~ToolOverlay() = default;
 
 QWidget* ToolOverlay::panel() const {
     return m_panel;
+}
+
+QHBoxLayout* ToolOverlay::addHeaderRow(QWidget* bar) {
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(8);
+    auto* back = new ToolButton(QStringLiteral("Back"),
+                                {.text = Tokens::textSecondary(),
+                                 .fontSize = 13,
+                                 .icon = QStringLiteral("chevron.left"),
+                                 .iconSize = 14,
+                                 .horizontalPadding = 6,
+                                 .height = 24},
+                                bar);
+    back->setObjectName(m_name + QStringLiteral("_back"));
+    connect(back, &QAbstractButton::clicked, this, &ToolOverlay::dismiss);
+    row->addWidget(back, 1, Qt::AlignLeft);
+    return row;
+}
+
+void ToolOverlay::showStatus(ToolStatusCard* card, const QWidget* area, bool busy, bool failed,
+                             const QString& line) {
+    if (busy) {
+        card->showProgress(line);
+    } else if (failed) {
+        card->showFailure(line);
+    } else {
+        card->hide();
+    }
+    if (card->isVisible()) {
+        card->adjustSize();
+        card->move((area->width() - card->width()) / 2, (area->height() - card->height()) / 2);
+    }
+}
+
+void ToolOverlay::finishBuilding() {
+    if (parentWidget()) {
+        setGeometry(parentWidget()->rect());
+    }
+    refresh();
 }
 
 void ToolOverlay::dismiss() {

@@ -6,11 +6,14 @@
 
 #include <functional>
 
+class QHBoxLayout;
+
 namespace penwick {
 
 class ConsentSheet;
 class ToolBackdrop;
 class ToolPanel;
+class ToolStatusCard;
 
 // What the AI tool layers share: a dimmed backdrop that closes the tool when clicked, a panel
 // centred over the window (it keeps its size, shrinking only to stay inside a small window),
@@ -36,11 +39,20 @@ protected:
     // away otherwise.
     void showConsent(bool shown, const QString& disclosure, const std::function<void()>& accept,
                      const std::function<void()>& decline);
+    // The row of a tool's top bar `bar`, "Back" (it closes the tool) already in it on the left.
+    QHBoxLayout* addHeaderRow(QWidget* bar);
+    // The status card over `area`: a spinner and `line` while busy, `line` as a failure once
+    // failed, hidden otherwise.
+    static void showStatus(ToolStatusCard* card, const QWidget* area, bool busy, bool failed,
+                           const QString& line);
+    // Ends a tool's construction: the layer covers its window and shows the model's state.
+    void finishBuilding();
 
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QString m_name;
     QSize m_panelSize;
     std::function<void()> m_onDismiss;
     ToolBackdrop* m_backdrop = nullptr;

@@ -27,18 +27,7 @@ TranslateToolView::TranslateToolView(TranslateToolViewModel::Services services,
 
     // Header: Back | icon, "Translate", AI badge | Translate.
     auto* header = new QWidget(toolPanel());
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 10, 16, 10);
-    headerRow->setSpacing(8);
-    m_back = new ToolButton(QStringLiteral("Back"),
-                            {.text = Tokens::textSecondary(),
-                             .fontSize = 13,
-                             .icon = QStringLiteral("chevron.left"),
-                             .iconSize = 14,
-                             .horizontalPadding = 6,
-                             .height = 24},
-                            header);
-    m_back->setObjectName(QStringLiteral("translate_back"));
+    auto* headerRow = addHeaderRow(header);
     auto* title = new QWidget(header);
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +45,6 @@ TranslateToolView::TranslateToolView(TranslateToolViewModel::Services services,
                                   .disabledOpacity = 0.5},
                                  header);
     m_translate->setObjectName(QStringLiteral("translate_start"));
-    headerRow->addWidget(m_back, 1, Qt::AlignLeft);
     headerRow->addWidget(title, 0, Qt::AlignCenter);
     headerRow->addWidget(m_translate, 1, Qt::AlignRight);
     column->addWidget(header);
@@ -134,7 +122,6 @@ TranslateToolView::TranslateToolView(TranslateToolViewModel::Services services,
             &TranslateToolViewModel::copyTranslation);
     connect(m_translate, &QAbstractButton::clicked, m_model.get(),
             &TranslateToolViewModel::startTranslation);
-    connect(m_back, &QAbstractButton::clicked, this, &TranslateToolView::dismiss);
     connect(m_language, &QAbstractButton::clicked, this, &TranslateToolView::showLanguageMenu);
     connect(m_status, &ToolStatusCard::dismissRequested, m_model.get(),
             &TranslateToolViewModel::dismissFailure);
@@ -148,10 +135,7 @@ TranslateToolView::TranslateToolView(TranslateToolViewModel::Services services,
             &TranslateToolView::refreshConsent);
 
     m_model->loadLanguagesOnAppear();
-    if (parent) {
-        setGeometry(parent->rect());
-    }
-    refresh();
+    finishBuilding();
 }
 
 TranslateToolView::~TranslateToolView() {
@@ -167,18 +151,8 @@ void TranslateToolView::refresh() {
     qobject_cast<QLabel*>(m_copyFeedback)->setText(m_model->copyFeedback());
     refreshLanguage();
     const TranslationStatus status = m_model->status();
-    if (m_model->isBusy()) {
-        m_status->showProgress(TranslateToolViewModel::statusLine(status));
-    } else if (status.kind == TranslationStatus::Kind::failed) {
-        m_status->showFailure(TranslateToolViewModel::statusLine(status));
-    } else {
-        m_status->hide();
-    }
-    if (m_status->isVisible()) {
-        m_status->adjustSize();
-        m_status->move((m_body->width() - m_status->width()) / 2,
-                       (m_body->height() - m_status->height()) / 2);
-    }
+    showStatus(m_status, m_body, m_model->isBusy(), status.kind == TranslationStatus::Kind::failed,
+               TranslateToolViewModel::statusLine(status));
 }
 
 void TranslateToolView::refreshLanguage() {

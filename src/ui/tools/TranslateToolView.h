@@ -50,7 +50,6 @@ private:
     QWidget* m_body = nullptr;
     ToolEditorPane* m_source = nullptr;
     ToolEditorPane* m_translation = nullptr;
-    ToolButton* m_back = nullptr;
     ToolButton* m_translate = nullptr;
     ToolButton* m_copy = nullptr;
     ToolButton* m_language = nullptr;

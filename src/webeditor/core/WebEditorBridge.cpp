@@ -16,6 +16,14 @@ QString call(const QString& operation, const QString& argument) {
     return Prefix + operation + QLatin1Char('(') + argument + QStringLiteral(");");
 }
 
+// `text` as a JavaScript string literal, quotes included.
+QString stringLiteral(const QString& text) {
+    // A one-element array is the portable way to have Qt write a bare JSON string.
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    const QString literal = QString::fromUtf8(array.mid(1, array.size() - 2));
+    return literal.isEmpty() ? QStringLiteral("\"\"") : literal;
+}
+
 bool allFinite(const QJsonValue& value) {
     if (value.isDouble()) {
         return std::isfinite(value.toDouble());
@@ -67,15 +75,7 @@ QString focus() {
 }
 
 QString exec(const QString& command) {
-    QString escaped = command;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    // Line breaks would end the literal; they are no part of any command name.
-    escaped.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    escaped.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    escaped.replace(QChar(0x2028), QStringLiteral("\\u2028"));
-    escaped.replace(QChar(0x2029), QStringLiteral("\\u2029"));
-    return call(QStringLiteral("exec"), QLatin1Char('"') + escaped + QLatin1Char('"'));
+    return call(QStringLiteral("exec"), stringLiteral(command));
 }
 
 QString undo() {
@@ -103,13 +103,7 @@ QString insertImage(const QString& src, const std::optional<QString>& alt) {
 }
 
 QString insertHTMLAtSelection(const QString& html) {
-    // A one-element array is the portable way to have Qt write a bare JSON string.
-    const QByteArray array = QJsonDocument(QJsonArray{html}).toJson(QJsonDocument::Compact);
-    QString literal = QString::fromUtf8(array.mid(1, array.size() - 2));
-    if (literal.isEmpty()) {
-        literal = QStringLiteral("\"\"");
-    }
-    return call(QStringLiteral("insertHTMLAtSelection"), literal);
+    return call(QStringLiteral("insertHTMLAtSelection"), stringLiteral(html));
 }
 
 QString imageTrustResolved(const QString& nodeId, const QString& dataURL) {

@@ -117,6 +117,19 @@ TEST(CryptoText, Utf8IsTakenByteForByteAndUnpairedSurrogatesAreRefused) {
     EXPECT_THROW(crypto::utf8Of(QStringView(lone, 3)), CryptoError);
 }
 
+TEST(CryptoCompare, ConstantTimeEqualsComparesWholeStrings) {
+    EXPECT_TRUE(crypto::constantTimeEquals(QByteArray(), QByteArray()));
+    EXPECT_FALSE(crypto::constantTimeEquals("abc", "abcd"));
+    QByteArray a(100, 'x');
+    QByteArray b = a;
+    EXPECT_TRUE(crypto::constantTimeEquals(a, b));
+    b[99] = 'y';
+    EXPECT_FALSE(crypto::constantTimeEquals(a, b));
+    b = a;
+    b[3] = 'y';
+    EXPECT_FALSE(crypto::constantTimeEquals(a, b));
+}
+
 TEST(SecureBytesTest, MovesOwnershipAndComparesByValue) {
     SecureBytes a = SecureBytes::copyOf("secret");
     SecureBytes b = std::move(a);

@@ -1,4 +1,4 @@
-#include "ui/learn/LessonFrameImage.h"
+#include "kit/VideoFrameImage.h"
 
 #include <QVideoFrame>
 
@@ -8,8 +8,9 @@ namespace penwick {
 
 namespace {
 
+// Fixed-point (x 1024) coefficients of a colour space.
 struct YuvCoefficients {
-    int redV, greenU, greenV, blueU; // fixed point, x 1024
+    int redV, greenU, greenV, blueU;
 };
 
 QImage yuv420(QVideoFrame& frame, bool semiPlanar) {
@@ -20,7 +21,7 @@ QImage yuv420(QVideoFrame& frame, bool semiPlanar) {
         bt709 ? YuvCoefficients{1613, 192, 479, 1901} : YuvCoefficients{1436, 352, 731, 1815};
     const int lumaScale = full ? 1024 : 1192;
     const int lumaOffset = full ? 0 : 16;
-    const int chromaScale = full ? 1024 : 1167;
+    const int chromaScale = full ? 1024 : 1167; // chroma of video range spans 224
     const int w = frame.width();
     const int h = frame.height();
     QImage image(w, h, QImage::Format_RGB32);
@@ -31,7 +32,7 @@ QImage yuv420(QVideoFrame& frame, bool semiPlanar) {
     const int uStride = frame.bytesPerLine(1);
     const int vStride = semiPlanar ? uStride : frame.bytesPerLine(2);
     const int step = semiPlanar ? 2 : 1;
-    const auto clamp = [](int v) { return std::clamp(v >> 10, 0, 255); };
+    const auto channel = [](int v) { return std::clamp(v >> 10, 0, 255); };
     for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         const uchar* yRow = yPlane + y * yStride;
@@ -39,10 +40,11 @@ QImage yuv420(QVideoFrame& frame, bool semiPlanar) {
         const uchar* vRow = vPlane + (y / 2) * vStride;
         for (int x = 0; x < w; ++x) {
             const int luma = (yRow[x] - lumaOffset) * lumaScale;
-            const int u = (uRow[(x / 2) * step] - 128) * chromaScale / 1024;
-            const int v = (vRow[(x / 2) * step] - 128) * chromaScale / 1024;
-            out[x] = qRgb(clamp(luma + k.redV * v), clamp(luma - k.greenU * u - k.greenV * v),
-                          clamp(luma + k.blueU * u));
+            const int u = uRow[(x / 2) * step] - 128;
+            const int v = vRow[(x / 2) * step] - 128;
+            out[x] = qRgb(channel(luma + k.redV * v * chromaScale / 1024),
+                          channel(luma - (k.greenU * u + k.greenV * v) * chromaScale / 1024),
+                          channel(luma + k.blueU * u * chromaScale / 1024));
         }
     }
     return image;
@@ -50,7 +52,7 @@ QImage yuv420(QVideoFrame& frame, bool semiPlanar) {
 
 } // namespace
 
-QImage lessonFrameImage(const QVideoFrame& source) {
+QImage videoFrameImage(const QVideoFrame& source) {
     if (!source.isValid()) {
         return {};
     }
