@@ -343,7 +343,9 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     EXPECT_FALSE(log.contains("Snippet expanded successfully"));
     EXPECT_TRUE(log.contains("Paste target did not fetch the content in time", "helperWick"));
     EXPECT_EQ(notices.size(), 1);
-    EXPECT_EQ(target->text(), "y;sig ");
+    // The keyword typed back is keys on their way: the target reads them when it gets to them.
+    EXPECT_TRUE(waitUntil([&] { return target->text() == "y;sig "; }))
+        << target->text().toStdString();
 }
 
 // Tk pastes beside its selection: a tool's result meant to replace the selection deletes it
