@@ -21,9 +21,7 @@ build: configure
 
 test: deps
 	@$(MAKE) --no-print-directory build
-	@# A suite that fails is run once more: the X11 suites share a loaded machine with the
-	@# journeys, and a second failure is a real one.
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
 run: deps
 	@$(MAKE) --no-print-directory build

@@ -85,6 +85,23 @@ private:
     SnippetSuggestionMenu m_menu;
 };
 
+namespace {
+
+// Where a caret answer goes that comes after its show stopped waiting for it.
+struct LateCaret {
+    std::function<void(const std::optional<FocusedElement>&)> onAnswer;
+};
+
+Task<std::optional<FocusedElement>>
+askCaret(AccessibilityReader* reader, std::optional<qint64> hint, std::shared_ptr<LateCaret> late) {
+    std::optional<FocusedElement> element = co_await reader->focusedElement(hint);
+    if (late->onAnswer)
+        late->onAnswer(element);
+    co_return element;
+}
+
+} // namespace
+
 SnippetSuggestionPanel::SnippetSuggestionPanel(Environment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment)) {}
 
@@ -191,6 +208,8 @@ void SnippetSuggestionPanel::showSuggestions(const SnippetSuggestionMenu& menu) 
 Task<void> SnippetSuggestionPanel::place(quint64 generation) {
     std::weak_ptr<int> life = m_life;
     std::optional<FocusedElement> element;
+    auto late = std::make_shared<LateCaret>();
+    bool timedOut = false;
     if (m_env.accessibility && m_env.scheduler) {
         std::optional<qint64> hint;
         if (m_env.frontmost) {
@@ -201,15 +220,33 @@ Task<void> SnippetSuggestionPanel::place(quint64 generation) {
         try {
             auto query = withTimeout(*m_env.scheduler,
                                      std::chrono::duration<double>(CaretQueryLimit).count(),
-                                     [reader, hint] { return reader->focusedElement(hint); });
+                                     [reader, hint, late] { return askCaret(reader, hint, late); });
             element = co_await query;
+        } catch (const TimeoutError&) {
+            timedOut = true;
         } catch (const std::exception&) {
-            // A slow or broken accessibility bus only costs the caret: the pointer stands in.
+            // A broken accessibility bus only costs the caret: the pointer stands in.
             element.reset();
         }
     }
     if (!life.lock() || !m_visible || generation != m_generation)
         co_return;
+    placeAt(element);
+    ++m_placements;
+    emit placed(m_geometry);
+    // A slow bus (a busy target) answers after the panel went up beside the pointer, which
+    // may be anywhere: the caret, once known, is where the user looks.
+    if (timedOut) {
+        late->onAnswer = [this, generation, life](const std::optional<FocusedElement>& answer) {
+            if (answer && life.lock() && m_visible && generation == m_generation) {
+                placeAt(answer);
+                emit placed(m_geometry);
+            }
+        };
+    }
+}
+
+void SnippetSuggestionPanel::placeAt(const std::optional<FocusedElement>& element) {
     const QSize size = sizeFor(m_menu);
     const auto allScreens = screens();
     QList<QRect> full;
@@ -218,8 +255,6 @@ Task<void> SnippetSuggestionPanel::place(quint64 generation) {
     const QPoint origin =
         clampedOrigin(anchoredOrigin(element, pointer(), size, full), size, allScreens);
     applyGeometry(QRect(origin, size));
-    ++m_placements;
-    emit placed(m_geometry);
 }
 
 void SnippetSuggestionPanel::applyGeometry(const QRect& geometry) {

@@ -72,7 +72,8 @@ public:
     ~SnippetSuggestionPanel() override;
 
     // Places the panel at the caret and shows it. The placement waits for the accessibility
-    // answer (at most CaretQueryLimit); the panel counts as visible from this call on.
+    // answer (at most CaretQueryLimit, then beside the pointer until the answer moves it to the
+    // caret); the panel counts as visible from this call on.
     void showSuggestions(const SnippetSuggestionMenu& menu);
     // Redraws a visible panel in place, keeping its top edge; nothing when hidden.
     void updateSuggestions(const SnippetSuggestionMenu& menu);
@@ -102,6 +103,7 @@ signals:
 
 private:
     Task<void> place(quint64 generation);
+    void placeAt(const std::optional<FocusedElement>& element);
     void applyGeometry(const QRect& geometry);
     QList<QPair<QRect, QRect>> screens() const;
     QPoint pointer() const;

@@ -49,6 +49,7 @@ void FloatingPanelController::showCentered(double topFraction) {
     }
     m_surface.moveTo(*origin);
     m_isDismissing = false;
+    m_focusWentElsewhere = false;
     if (m_fadeTimer) {
         m_scheduler.cancel(*m_fadeTimer);
         m_fadeTimer.reset();
@@ -74,6 +75,8 @@ void FloatingPanelController::dismissPanel() {
         if (!self)
             return;
         self->m_fadeTimer.reset();
+        // Asked before the window goes, while losing it says nothing yet of where the focus is.
+        self->m_focusWentElsewhere = self->m_surface.isShown() && !self->m_surface.isKey();
         self->m_surface.orderOut();
         self->m_surface.setOpacity(1.0);
         if (self->onDismiss)

@@ -61,6 +61,9 @@ public:
 
     // Called once at the end of each dismissal, after the fade-out.
     std::function<void()> onDismiss;
+    // Whether another window took the keyboard focus before the last dismissal ended: the user
+    // went there (a click, another program's window), so nothing should take the focus back.
+    bool focusWentElsewhere() const { return m_focusWentElsewhere; }
     bool isDismissing() const { return m_isDismissing; }
     bool preventDismiss() const { return m_preventDismiss; }
     void setPreventDismiss(bool prevent) { m_preventDismiss = prevent; }
@@ -96,6 +99,7 @@ private:
     const Log::Category m_logCategory;
     bool m_isDismissing = false;
     bool m_preventDismiss = false;
+    bool m_focusWentElsewhere = false;
     std::optional<TimerId> m_fadeTimer;
 };
 

@@ -31,6 +31,14 @@ void FrontmostAppTracker::restorePreviousApp() {
     m_capturedApp.reset();
 }
 
+void FrontmostAppTracker::forgetPreviousApp() {
+    if (!m_capturedApp)
+        return;
+    Log::debug(m_logCategory, QStringLiteral("Focus went elsewhere — not restoring previous app"),
+               {{QStringLiteral("app"), displayName(*m_capturedApp)}});
+    m_capturedApp.reset();
+}
+
 std::optional<ApplicationIdentity> FrontmostAppTracker::takeCapturedApp() {
     return std::exchange(m_capturedApp, std::nullopt);
 }

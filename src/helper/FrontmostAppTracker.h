@@ -30,6 +30,8 @@ public:
     void captureFrontmostApp();
     // Asks for the remembered application to come back to the front, then forgets it.
     void restorePreviousApp();
+    // Forgets the remembered application, leaving the focus where it is.
+    void forgetPreviousApp();
 
     const std::optional<ApplicationIdentity>& capturedApp() const { return m_capturedApp; }
     void setCapturedApp(std::optional<ApplicationIdentity> app) { m_capturedApp = std::move(app); }

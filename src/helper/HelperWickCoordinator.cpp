@@ -369,6 +369,12 @@ void HelperWickCoordinator::handlePanelDismissed() {
     if (m_isHandlingSelection)
         return;
     trackDismissed(QStringLiteral("lost_focus"));
+    // The window the user went to keeps the focus: taken back after the fade, it would leave
+    // them typing (or a menu they opened closing) in the program the panel was opened over.
+    if (m_panel && m_panel->focusWentElsewhere()) {
+        m_appTracker.forgetPreviousApp();
+        return;
+    }
     m_appTracker.restorePreviousApp();
 }
 

@@ -220,8 +220,12 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     EXPECT_FALSE(log.contains("Snippet expanded successfully"));
     EXPECT_TRUE(log.contains("Paste target did not fetch the content in time", "helperWick"));
     EXPECT_EQ(notices.size(), 1);
-    EXPECT_EQ(readable(target->text()).toStdString(), kept.toStdString())
-        << log.lines().join('\n').toStdString();
+    // The keyword typed back is keys on their way: the target reads them when it gets to them.
+    EXPECT_TRUE(waitUntil([&] { return readable(target->text()) == kept; }))
+        << readable(target->text()).toStdString() << '
+'
+        << log.lines().join('
+').toStdString();
 }
 
 // Tk pastes beside its selection: a tool's result meant to replace the selection deletes it

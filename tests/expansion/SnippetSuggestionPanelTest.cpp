@@ -61,6 +61,55 @@ TEST(SnippetSuggestionPanelTest, StaysInsideTheAvailableArea) {
     EXPECT_EQ(SnippetSuggestionPanel::clampedOrigin({300, 300}, size, {}), QPoint(300, 300));
 }
 
+// A target slow to answer over the accessibility bus, as on a busy machine.
+class SlowAccessibilityReader final : public AccessibilityReader {
+public:
+    SlowAccessibilityReader(Scheduler& scheduler, Duration delay, FocusedElement focused)
+        : m_scheduler(scheduler), m_delay(delay), m_focused(std::move(focused)) {}
+    bool isAvailable() const override { return true; }
+    Task<std::optional<FocusedElement>> focusedElement(std::optional<qint64>) override {
+        co_await m_scheduler.sleep(m_delay);
+        co_return m_focused;
+    }
+
+private:
+    Scheduler& m_scheduler;
+    Duration m_delay;
+    FocusedElement m_focused;
+};
+
+TEST(SnippetSuggestionPanelTest, ALateCaretAnswerMovesThePanelFromThePointerToTheCaret) {
+    VirtualScheduler scheduler;
+    SlowAccessibilityReader accessibility(scheduler, std::chrono::milliseconds(900),
+                                          element(QRect(300, 200, 0, 18), {}));
+    SnippetSuggestionPanel panel(
+        {&accessibility, nullptr, &scheduler, [] { return pointer; }, [] { return screens; }});
+    SnippetSuggestionMenu menu;
+    menu.items = {{"sig", "sig", "Signature"}};
+    panel.showSuggestions(menu);
+    scheduler.advance(SnippetSuggestionPanel::CaretQueryLimit);
+    EXPECT_EQ(panel.geometry().topLeft(), pointer + QPoint(8, 8)) << "shown without waiting";
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(panel.geometry().topLeft(), QPoint(300, 238)) << "moved under the caret";
+    EXPECT_EQ(panel.placements(), 1);
+
+    // A late answer for a show already hidden, or replaced by another, moves nothing.
+    panel.showSuggestions(menu);
+    scheduler.advance(SnippetSuggestionPanel::CaretQueryLimit);
+    panel.hide();
+    panel.showSuggestions(menu);
+    scheduler.advance(SnippetSuggestionPanel::CaretQueryLimit);
+    const QRect atPointer = panel.geometry();
+    EXPECT_EQ(atPointer.topLeft(), pointer + QPoint(8, 8));
+    scheduler.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(panel.geometry(), atPointer) << "the first show's answer is dropped";
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(panel.geometry().topLeft(), QPoint(300, 238));
+    panel.hide();
+    scheduler.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(panel.geometry().isNull());
+}
+
 TEST(SnippetSuggestionPanelTest, ShowsAtTheCaretAndUpdatesKeepTheTopEdge) {
     VirtualScheduler scheduler;
     InMemoryAccessibilityReader accessibility;

@@ -215,6 +215,7 @@ public:
         return out;
     }
     void escape() { panel->controller.handleEscape(); }
+    void advance(Duration delta) { scheduler.advance(delta); }
 
     PlatformRichTextCodec codec;
     CrossApplicationPlatform platform = CrossApplicationPlatform::inMemory();
@@ -430,29 +431,41 @@ TEST_F(CoordinatorTest, TheWayToTheAISettingsClosesThePanelAndOpensTheirTab) {
 
 // --- Sessions: each way the panel goes away counts it once and gives the focus back.
 
+// A window the user goes to meanwhile keeps the focus: the panel's fade gives it back only when
+// the panel still had it.
 TEST_F(CoordinatorTest, EachDismissalCountsTheSessionOnceAndGivesTheFocusBack) {
+    const ApplicationIdentity elsewhere{"penwick", "Penwick", {}, 4343, 88};
+    // Another window takes the keyboard focus (a click on it), as the panel's widget learns.
+    const auto focusElsewhere = [elsewhere](CoordinatorTest& t) {
+        t.windows().setFrontmost(elsewhere);
+        t.panel->surface.key = false;
+        t.panel->controller.handleResignedKey();
+    };
     struct Case {
         const char* name;
         std::function<void(CoordinatorTest&)> dismiss;
         QString method;
         int didDismiss;
+        bool givesFocusBack;
     };
     const std::vector<Case> cases = {
         {"hotkey again", [](CoordinatorTest& t) { test::start(t.coordinator->toggle()); },
-         "hotkey_toggle", 1},
-        {"escape", [](CoordinatorTest& t) { t.escape(); }, "lost_focus", 0},
+         "hotkey_toggle", 1, true},
+        {"escape", [](CoordinatorTest& t) { t.escape(); }, "lost_focus", 0, true},
         {"escape twice",
          [](CoordinatorTest& t) {
              t.escape();
              t.escape();
          },
-         "lost_focus", 0},
-        {"click elsewhere",
-         [](CoordinatorTest& t) {
-             t.panel->surface.key = false;
-             t.panel->controller.handleResignedKey();
+         "lost_focus", 0, true},
+        {"click elsewhere", focusElsewhere, "lost_focus", 0, false},
+        {"escape, then a click elsewhere during the fade",
+         [focusElsewhere](CoordinatorTest& t) {
+             t.escape();
+             t.advance(100ms);
+             focusElsewhere(t);
          },
-         "lost_focus", 0},
+         "lost_focus", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +482,10 @@ TEST_F(CoordinatorTest, EachDismissalCountsTheSessionOnceAndGivesTheFocusBack) {
                   c.method == "hotkey_toggle" ? 2000 : 2150);
         EXPECT_FALSE(panel->surface.shown);
         EXPECT_FALSE(dimming.shown);
-        EXPECT_TRUE(targetInFront());
+        if (c.givesFocusBack)
+            EXPECT_TRUE(targetInFront());
+        else
+            EXPECT_EQ(windows().frontmost()->windowId, elsewhere.windowId) << "focus taken back";
         EXPECT_EQ(didDismissPosts, c.didDismiss);
     }
 }

@@ -139,6 +139,8 @@ TEST_F(BrowserTabLiveTest, ReadsTheSiteAndTitleOfFirefoxsFrontPage) {
     startFirefox(server.url());
 
     // Detects until the page shows; waitUntil asks once more at the end, so the answer is kept.
+    // The page shows once its own title does: while it loads, its document has no name yet and
+    // the reader reports the window's title.
     std::optional<BrowserTabDetection> result;
     auto detectUntil = [&](std::optional<BrowserTabDetection>& out, int timeoutMs) {
         bool seen = false;
@@ -147,7 +149,7 @@ TEST_F(BrowserTabLiveTest, ReadsTheSiteAndTitleOfFirefoxsFrontPage) {
                 if (!seen) {
                     out = await(m_detector.detect());
                     const auto* page = out ? std::get_if<BrowserTabSnapshot>(&*out) : nullptr;
-                    seen = page && page->title;
+                    seen = page && page->title == QStringLiteral("Penwick test page");
                 }
                 return seen;
             },

@@ -24,15 +24,13 @@ PasteboardItem foreignContents(QClipboard::Mode mode, qsizetype maxBytes) {
 X11Pasteboard::X11Pasteboard(const QByteArray& display, QObject* parent)
     : Pasteboard(parent), m_owner(display) {
     connect(&m_owner, &X11SelectionOwner::transferred, this, &X11Pasteboard::onTransferred);
-    connect(&m_owner, &X11SelectionOwner::lost, this, [this](X11Selection selection) {
-        if (selection == X11Selection::clipboard)
-            noteChange();
-    });
-    // Other programs' changes, which Qt hears of through XFixes. While the program owns the
-    // clipboard the notice is the late echo of its own write, already counted: counted again,
-    // it would pass for another program's copy landing.
+    // Another program's change counts once Qt has heard of it (its XFixes notice), not when
+    // the owner's thread hears it lost the clipboard: until then QClipboard reads with an event
+    // time older than the new owner's, which the owner refuses, and the copy reads as empty.
+    // A notice while the clipboard is still the program's is the late echo of its own write,
+    // already counted, or of a manager's grab it has taken back.
     connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard && !m_owner.owns(X11Selection::clipboard))
+        if (mode == QClipboard::Clipboard && !m_owner.ownsNow(X11Selection::clipboard))
             noteChange();
     });
 }

@@ -84,6 +84,7 @@ public:
     // On the owner's thread.
     bool own(X11Selection selection, const PasteboardItem& item);
     void release(X11Selection selection, bool whoeverOwnsIt);
+    bool ownsNow(X11Selection selection);
     void setTarget(std::optional<PasteTarget> target);
     bool isOwnedBy(X11Selection selection, const PasteTarget& target);
     // Asks a running clipboard manager to take the clipboard over; `done` is set once it did.
@@ -369,6 +370,13 @@ void X11SelectionOwner::Worker::release(X11Selection which, bool whoeverOwnsIt) 
     setMirror(which, false, {});
     if (whoeverOwnsIt || (owned && ownerOf(selection.atom) == m_window))
         xcb_set_selection_owner(m_connection, XCB_NONE, selection.atom, XCB_CURRENT_TIME);
+}
+
+bool X11SelectionOwner::Worker::ownsNow(X11Selection which) {
+    // The server sends the reply after every event it sent before, a SelectionClear among them.
+    ownerOf(m_selections[indexOf(which)].atom);
+    drainEvents();
+    return owns(which);
 }
 
 quint32 X11SelectionOwner::Worker::cardinal(xcb_window_t window, xcb_atom_t property,
@@ -668,6 +676,12 @@ bool X11SelectionOwner::owns(X11Selection selection) const {
 
 PasteboardItem X11SelectionOwner::content(X11Selection selection) const {
     return m_worker->content(selection);
+}
+
+bool X11SelectionOwner::ownsNow(X11Selection selection) const {
+    if (!isConnected())
+        return false;
+    return m_worker->call([this, selection] { return m_worker->ownsNow(selection); });
 }
 
 void X11SelectionOwner::setTarget(std::optional<PasteTarget> target) {

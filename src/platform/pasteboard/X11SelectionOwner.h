@@ -68,6 +68,9 @@ public:
     // Leaves `selection` to nobody, whoever owns it.
     void clear(X11Selection selection);
     bool owns(X11Selection selection) const;
+    // owns() once the owner's thread has read all the server sent it until now (one round
+    // trip): a selection taken away a moment ago is no longer owned, one taken back still is.
+    bool ownsNow(X11Selection selection) const;
     // What the program serves as `selection`; empty when it owns it not.
     PasteboardItem content(X11Selection selection) const;
 

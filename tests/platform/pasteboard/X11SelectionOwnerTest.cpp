@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace penwick;
 using test::OtherApplication;
 using test::waitUntil;
@@ -108,6 +110,31 @@ TEST_F(X11SelectionOwnerTest, ASelectionTakenDuringAPasteIsTakenBackAndLostAfter
     }));
     // Between two Qt programs a read with a stale time is refused too: asked until it is not.
     EXPECT_TRUE(waitUntil([&] { return target.ask("clipboard").section('|', 1) == "newer"; }));
+}
+
+// Another program's copy counts as a change only once it can be read: a capture reads the
+// clipboard the moment it changed, and the copy must be there, not nothing.
+TEST_F(X11SelectionOwnerTest, AnotherProgramsCopyIsReadableTheMomentItCounts) {
+    for (int i = 0; i < 20; ++i) {
+        const QString ours = QString("ours %1").arg(i);
+        const QString theirs = QString("theirs %1").arg(i);
+        pasteboard.write(textItem(ours));
+        ASSERT_EQ(manager.ask("clipboard").section('|', 1), ours);
+        std::optional<QString> readAtChange;
+        const auto connection = QObject::connect(&pasteboard, &Pasteboard::changed, [&] {
+            if (!readAtChange)
+                readAtChange = pasteboard.string().value_or(QString());
+        });
+        // The helper's copy is refused while its event time is older than our ownership.
+        const bool changed = waitUntil([&] {
+            return manager.ask("copy " + theirs) == "ok" &&
+                   waitUntil([&] { return readAtChange.has_value(); }, 200);
+        });
+        QObject::disconnect(connection);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(readAtChange->toStdString(), theirs.toStdString()) << "copy " << i;
+        EXPECT_FALSE(pasteboard.ownsContents());
+    }
 }
 
 TEST_F(X11SelectionOwnerTest, PrimaryIsServedAndItsHolderKnown) {
