@@ -10,6 +10,7 @@
 #include "logging/AnalyticsEvent.h"
 #include "logging/AnalyticsService.h"
 #include "logging/Log.h"
+#include "model/Template.h"
 #include "model/TemplateContent.h"
 #include "platform/input/InputError.h"
 #include "platform/input/KeyGrabber.h"
@@ -231,8 +232,8 @@ void SnippetExpander::finishUse(const SnippetMatcher::SnippetEntry& entry, const
         activationTracker->complete(ActivationMilestone::textExpansionUsed);
     if (analyticsService) {
         analyticsService->track(AnalyticsEvent(analytics::snippetExpanded{
-            .templateId =
-                sha256Hex(QStringLiteral("Template/%1").arg(entry.persistentModelID.rowId)),
+            .templateId = analyticsIdentifier(Template::entityDescription().name(),
+                                              entry.persistentModelID.rowId),
             .keywordLength = keywordLength,
             .expansionMode = mode,
             .bodyLength = characterCount(entry.body)}));

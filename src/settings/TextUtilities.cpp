@@ -62,6 +62,10 @@ QString sha256Hex(QStringView text) {
     return QString::fromLatin1(digest.toHex());
 }
 
+QString analyticsIdentifier(QStringView entity, qint64 rowId) {
+    return sha256Hex(QStringLiteral("%1/p%2").arg(entity).arg(rowId));
+}
+
 bool containsAttachment(const QTextDocument& document) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {

@@ -19,6 +19,9 @@ namespace penwick {
 // The SHA-256 digest of the text's UTF-8 bytes as 64 lower-case hexadecimal characters. Analytics
 // events identify a stored template or collection by this digest of its persistent identifier.
 QString sha256Hex(QStringView text);
+// The digest that stands for a stored record in analytics: of "<entity>/p<row>", so every sender
+// names the same record alike.
+QString analyticsIdentifier(QStringView entity, qint64 rowId);
 
 // Whether rich text holds at least one attachment (an image or other embedded object).
 bool containsAttachment(const QTextDocument& document);

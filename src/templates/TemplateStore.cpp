@@ -165,7 +165,7 @@ void TemplateStore::contentChanged() {
 
 QString TemplateStore::analyticsId(const PersistentModel& record) {
     const PersistentIdentifier id = record.persistentModelID();
-    return sha256Hex(QStringLiteral("%1/p%2").arg(record.entity().name()).arg(id.rowId));
+    return analyticsIdentifier(record.entity().name(), id.rowId);
 }
 
 void TemplateStore::track(const AnalyticsEvent& event) const {

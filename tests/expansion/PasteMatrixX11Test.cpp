@@ -222,10 +222,8 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     EXPECT_EQ(notices.size(), 1);
     // The keyword typed back is keys on their way: the target reads them when it gets to them.
     EXPECT_TRUE(waitUntil([&] { return readable(target->text()) == kept; }))
-        << readable(target->text()).toStdString() << '
-'
-        << log.lines().join('
-').toStdString();
+        << readable(target->text()).toStdString() << '\n'
+        << log.lines().join('\n').toStdString();
 }
 
 // Tk pastes beside its selection: a tool's result meant to replace the selection deletes it

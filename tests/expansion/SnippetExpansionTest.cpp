@@ -6,6 +6,8 @@
 #include "platform/input/InputError.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 #include "settings/Preferences.h"
+#include "settings/RecordingAnalytics.h"
+#include "templates/TemplateStore.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -469,6 +471,20 @@ TEST_F(SnippetExpansionTest, WhatTheUserTypesIsNeverLogged) {
         EXPECT_FALSE(line.contains("secret")) << line.toStdString();
     }
     EXPECT_TRUE(injector().taps().isEmpty());
+}
+
+TEST_F(SnippetExpansionTest, TheExpandedEventNamesTheTemplateAsTheLibraryDoes) {
+    test::RecordingAnalytics analytics;
+    service().expander().analyticsService = &analytics.service;
+    type(";sig ");
+    settle();
+    ASSERT_EQ(analytics.events().size(), 1u);
+    const auto& [name, properties] = analytics.events().front();
+    EXPECT_EQ(name, "Snippet Expanded");
+    ASSERT_TRUE(properties.has_value());
+    EXPECT_EQ(properties->value("template_id").toString(), TemplateStore::analyticsId(*sig))
+        << "one template, one identifier, whichever subsystem reports it";
+    EXPECT_EQ(properties->value("keyword_length").toInt(), 4);
 }
 
 TEST(SnippetServiceSessionTest, StaysOffWithoutCrossApplicationInput) {
