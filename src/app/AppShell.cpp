@@ -234,18 +234,19 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             return new LearnOverlayView(learn, std::move(dismiss), host);
         });
-        view->setSettingsLayer(
-            [settingsWindow, handles, model](QWidget* host,
-                                             std::function<void()> dismiss) -> QWidget* {
-                auto* settings = new SettingsView(settingsWindow, std::move(dismiss), host);
-                // Opened for one tab (a notice's "Choose Shortcut…", the panel's AI settings):
-                // that tab first.
-                const auto asked = model->takeRequestedSettingsTab();
-                if (const auto tab = std::exchange(handles->nextSettingsTab, std::nullopt)
-                                         .or_else([&] { return asked; }))
-                    settings->model().selectTab(*tab);
-                return settings;
-            });
+        view->setSettingsLayer([settingsWindow, handles,
+                                model](QWidget* host, std::function<void()> dismiss) -> QWidget* {
+            auto* settings = new SettingsView(settingsWindow, std::move(dismiss), host);
+            // Opened for one tab (a notice's "Choose Shortcut…", the panel's AI settings):
+            // that tab first.
+            const auto asked = model->takeRequestedSettingsTab();
+            auto tab = std::exchange(handles->nextSettingsTab, std::nullopt);
+            if (!tab)
+                tab = asked;
+            if (tab)
+                settings->model().selectTab(*tab);
+            return settings;
+        });
         handles->model = model;
         handles->view = view;
         *layer = new TemplateEditorLayer(editing, view, view);

@@ -122,9 +122,13 @@ bool TemplateStore::writeContext() {
     return true;
 }
 
-void TemplateStore::postChange() {
+void TemplateStore::postChange(KeywordEffect effect) {
+    const bool cacheCurrent = effect == KeywordEffect::none ||
+                              (effect == KeywordEffect::toldToCache && !m_keywordCache.expired());
     m_posting = true;
-    m_notifications.post(QString::fromLatin1(kTemplateDidChange));
+    m_notifications.post(QString::fromLatin1(kTemplateDidChange),
+                         cacheCurrent ? QVariant(QString::fromLatin1(kKeywordCacheCurrent))
+                                      : QVariant());
     m_posting = false;
 }
 
@@ -141,7 +145,7 @@ bool TemplateStore::save() {
     return saved;
 }
 
-ChangeOutcome TemplateStore::finish(bool refetch) {
+ChangeOutcome TemplateStore::finish(bool refetch, KeywordEffect effect) {
     bool saved = false;
     {
         // The lists are worked out once, when everything is in place.
@@ -154,7 +158,7 @@ ChangeOutcome TemplateStore::finish(bool refetch) {
     }
     // Observers of the notification read the store as it now is.
     if (saved) {
-        postChange();
+        postChange(effect);
     }
     return saved ? ChangeOutcome::saved : ChangeOutcome::notSaved;
 }

@@ -95,6 +95,9 @@ class TemplateStore final : public QObject, public WorkspaceTemplateStore {
 
 public:
     static constexpr const char* kTemplateDidChange = "com.vantu.penwick.templateDidChange";
+    // The payload of a change notification after which the snippet keyword cache is current:
+    // the change touched no keyword, or the store handed each changed template to the cache.
+    static constexpr const char* kKeywordCacheCurrent = "keywordCacheCurrent";
 
     // Reads the sort preference and fetches the workspace's collections (`orgId` none: the
     // personal workspace). `notifications` carries the change notification both ways.
@@ -311,10 +314,13 @@ private:
 
     // Writes the context; logs and sets saveError on failure. Posts nothing.
     bool writeContext();
-    void postChange();
+    // What a change does to the snippet keywords: unknown, nothing, or only what the store
+    // hands to the keyword cache itself.
+    enum class KeywordEffect { unknown, none, toldToCache };
+    void postChange(KeywordEffect effect = KeywordEffect::unknown);
     // Saves, then fetches the collections again when `refetch`; the lists are worked out once
     // and the change notification goes out last.
-    ChangeOutcome finish(bool refetch);
+    ChangeOutcome finish(bool refetch, KeywordEffect effect = KeywordEffect::unknown);
     void contentChanged();
     void track(const AnalyticsEvent& event) const;
     void updateKeywordCache(const Template& item) const;

@@ -8,6 +8,11 @@
 // next selection. A new user working in another program gets the panel's first-use hint.
 
 #include "journey/Journey.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "model/WorkspaceManager.h"
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
 #include "support/CrossAppTestUtil.h"
 
 #include <QFile>
@@ -128,6 +133,66 @@ TEST_F(HelperPanelJourney, AltSpaceOverAnotherProgramPastesAChosenTemplate) {
     })) << qPrintable(mail.ask(QStringLiteral("text")));
     EXPECT_TRUE(
         screen().waitGone(QStringLiteral("filler"), QStringLiteral("Template Quick Paste")));
+    EXPECT_TRUE(desk().quit());
+}
+
+// 10,000 templates added to the library's first collection while the program is not running.
+void growLibrary(const QString& storePath) {
+    ModelContainer container(WorkspaceManager::modelSchema(), ModelConfiguration::file(storePath));
+    ModelContext& context = container.mainContext();
+    const auto collections = context.fetch<TemplateCategory>();
+    ASSERT_FALSE(collections.empty());
+    for (int i = 0; i < 10000; ++i) {
+        TemplateContent content;
+        content.body =
+            QStringLiteral("Thanks for reaching out about order %1, it has shipped.").arg(i);
+        auto item = Template::create(QStringLiteral("Reply %1").arg(i), content, 9, 52, i + 10,
+                                     collections.front(), std::nullopt);
+        item->setUsageCount(i % 40);
+        context.insert(item);
+    }
+    context.save();
+}
+
+// Over a terminal nothing needs capturing: the panel answers the key at once, its search field
+// ready for typing, also at the first opening and with a large library. The real goal (50 ms)
+// is the bench's; this limit only catches an opening that waits on the library or a time-out.
+TEST_F(HelperPanelJourney, AltSpaceOverATerminalOpensTheSearchAtOnceOnALargeLibrary) {
+    desk().start();
+    ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+    ASSERT_TRUE(desk().quit());
+    growLibrary(desk().path(QStringLiteral("data/Penwick/penwick.store")));
+    if (HasFatalFailure())
+        return;
+    desk().start();
+    ASSERT_TRUE(waitUntil([&] { return desk().mainWindow() != 0; }, 20000))
+        << "the program did not start on the larger library";
+
+    OtherApplication terminal(QStringLiteral("xterm"),
+                              {QStringLiteral("-T"), QStringLiteral("journey-terminal")},
+                              otherProgramEnvironment(), false);
+    ASSERT_EQ(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                       QStringLiteral("journey-terminal"), QStringLiteral("windowactivate"),
+                       QStringLiteral("--sync")}),
+              0);
+    for (const QString& opening : {QStringLiteral("first"), QStringLiteral("second")}) {
+        QElapsedTimer timer;
+        timer.start();
+        key(QStringLiteral("alt+space"));
+        ASSERT_TRUE(desk().named(QStringLiteral("Template Quick Paste"), 10000))
+            << "the helper panel did not open";
+        ASSERT_TRUE(desk().hasFocus(QStringLiteral("Search with HelperWick")))
+            << "the search field has not the keyboard";
+        const qint64 elapsed = timer.elapsed();
+        timing(QStringLiteral("hotkey over a terminal to search focused, %1 opening, 10,000 "
+                              "templates")
+                   .arg(opening),
+               timer);
+        EXPECT_LT(elapsed, 1500) << opening.toStdString() << " opening";
+        screenshot(QStringLiteral("large-library-") + opening);
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(panelGone());
+    }
     EXPECT_TRUE(desk().quit());
 }
 
