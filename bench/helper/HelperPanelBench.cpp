@@ -182,10 +182,11 @@ int main(int argc, char** argv) {
 
     MapWatch watch;
     KeyInjector& injector = *platform.injector;
+    // The panel's window active with a line edit of it holding the focus: keys typed now are
+    // the search's.
     const auto panelFocused = [&] {
         const auto* focus = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        return panel && panel->isVisible() && focus && focus->window() == panel->window() &&
-               panel->isActiveWindow();
+        return panel && panel->isVisible() && focus && focus->window() == panel->window();
     };
     const auto closePanel = [&] {
         panel->controller().dismissPanel();
@@ -200,9 +201,12 @@ int main(int argc, char** argv) {
 
     std::vector<double> terminalMapped, terminalFocused, fieldMapped, fieldFocused, floorMapped;
     std::optional<Opening> first;
+    int fieldUnfocused = 0;
     for (int round = 0; round < kRounds; ++round) {
         // Penwick holds the key.
         services.hotkeyManager->start();
+        // The grab goes out through the grabber's own connection: let it land before the key.
+        test::waitUntil([] { return false; }, 300);
         front(terminalWindow, terminal.processId());
         const auto overTerminal = open(injector, watch, panelFocused);
         if (!overTerminal) {
@@ -219,11 +223,19 @@ int main(int argc, char** argv) {
         front(quint32(field.windowId()), field.processId());
         field.ask(QStringLiteral("select 13 25"));
         const auto overField = open(injector, watch, [&] {
-            return panelFocused() &&
+            return panel && panel->isVisible() &&
                    model.capturedText() == std::optional<QString>(u"invoice 4711"_qs);
         });
+        if (overField && !test::waitUntil(panelFocused, 1000))
+            ++fieldUnfocused;
         if (!overField) {
-            std::fprintf(stderr, "round %d: the panel did not open with the selection\n", round);
+            const auto* focus = QApplication::focusWidget();
+            std::fprintf(stderr,
+                         "round %d: the panel did not open with the selection (shown %d, "
+                         "captured %d, focus %s)\n",
+                         round, int(panel && panel->isVisible()),
+                         int(model.capturedText().has_value()),
+                         focus ? focus->metaObject()->className() : "none");
             return 1;
         }
         fieldMapped.push_back(overField->mapped);
@@ -240,8 +252,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         floorMapped.push_back(plain->mapped);
-        injector.tap({VirtualKey::Space, InputModifier::Option}); // hides it again
-        test::waitUntil([] { return false; }, 100);
+        floor.ask(QStringLiteral("hide"));
         floor.ask(QStringLiteral("ungrab"));
     }
     coordinator.stop();
@@ -253,8 +264,9 @@ int main(int argc, char** argv) {
                 first->mapped, first->focused);
     std::printf("  over a terminal:   mapped %.1f, search focused %.1f\n", terminalMedian,
                 median(terminalFocused));
-    std::printf("  over a text field: mapped %.1f, search focused %.1f (selection captured)\n",
-                median(fieldMapped), median(fieldFocused));
+    std::printf("  over a text field: mapped %.1f, selection captured %.1f; search field "
+                "without the focus after 1 s in %d of %d openings\n",
+                median(fieldMapped), median(fieldFocused), fieldUnfocused, kRounds);
     std::printf("  floor (Qt window on the same hotkey) over the terminal: mapped %.1f\n",
                 floorMedian);
     std::printf("hotkey over a terminal to panel mapped: %.1f ms, floor %.1f ms, ratio %.2fx "

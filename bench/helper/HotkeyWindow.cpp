@@ -1,8 +1,7 @@
 // The floor of the helper panel bench: the smallest Qt Widgets program that answers a global
 // hotkey (Alt+Space, grabbed on the root window as Penwick grabs it) by showing a window with a
-// focused search field, and hides it on the next press. Its own X connection holds the grab;
-// stdin takes "grab" and "ungrab" so the bench can hand the key back and forth, and each command
-// is answered with "ok" on stdout.
+// focused search field. Its own X connection holds the grab; stdin takes "grab" and "ungrab", so
+// the bench can hand the key back and forth, and "hide"; each command is answered with "ok".
 
 #include <QApplication>
 #include <QLineEdit>
@@ -71,12 +70,8 @@ int main(int argc, char** argv) {
     Grab grab;
     QSocketNotifier keys(grab.fd(), QSocketNotifier::Read);
     QObject::connect(&keys, &QSocketNotifier::activated, [&] {
-        if (!grab.pressed())
+        if (!grab.pressed() || window.isVisible())
             return;
-        if (window.isVisible()) {
-            window.hide();
-            return;
-        }
         window.show();
         window.activateWindow();
         field->setFocus();
@@ -90,6 +85,8 @@ int main(int argc, char** argv) {
         }
         if (line == "grab" || line == "ungrab")
             grab.set(line == "grab");
+        else if (line == "hide")
+            window.hide();
         std::printf("ok\n");
         std::fflush(stdout);
     });

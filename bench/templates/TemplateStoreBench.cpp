@@ -28,6 +28,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -74,9 +75,9 @@ QString words(std::mt19937& random, int count, bool capitalise) {
     return out;
 }
 
-// A library of `kTemplates` templates in `collections` collections, with use counts, last uses
+// A library of `count` templates in `collections` collections, with use counts, last uses
 // and creation dates spread out, written to `path`.
-void writeLibrary(const QString& path, int collections) {
+void writeLibrary(const QString& path, int collections, int count) {
     ModelContainer container(WorkspaceManager::modelSchema(), ModelConfiguration::file(path));
     ModelContext& context = container.mainContext();
     std::mt19937 random(42);
@@ -91,7 +92,7 @@ void writeLibrary(const QString& path, int collections) {
             QStringLiteral("Collection %1").arg(c), QStringLiteral("34C759"),
             QStringLiteral("2EAD4F"), false, c, std::nullopt)));
     }
-    for (int i = 0; i < kTemplates; ++i) {
+    for (int i = 0; i < count; ++i) {
         TemplateContent content;
         content.body = words(random, bodyWords(random), true) + u'.';
         const QString title =
@@ -111,8 +112,9 @@ void writeLibrary(const QString& path, int collections) {
 struct Library {
     QTemporaryDir dir;
     QString path;
-    explicit Library(int collections) : path(dir.filePath(QStringLiteral("penwick.store"))) {
-        writeLibrary(path, collections);
+    explicit Library(int collections, int count = kTemplates)
+        : path(dir.filePath(QStringLiteral("penwick.store"))) {
+        writeLibrary(path, collections, count);
     }
 };
 
@@ -155,6 +157,41 @@ void BM_SearchAndSort(benchmark::State& state) {
     state.counters["shown"] = double(shown);
     state.SetLabel(rawValue(mode).toStdString());
 }
+
+// The same keystroke on one collection of 1,000, 10,000 and 100,000 templates: the time should
+// grow with the library, no faster.
+void BM_SearchAndSortBySize(benchmark::State& state) {
+    const auto mode = TemplateSortMode(state.range(0));
+    const int count = int(state.range(1));
+    static std::map<int, std::unique_ptr<Library>> libraries;
+    auto& library = libraries[count];
+    if (!library) {
+        library = std::make_unique<Library>(1, count);
+    }
+    ModelContainer container(WorkspaceManager::modelSchema(),
+                             ModelConfiguration::file(library->path));
+    TemplateStore store(container.mainContext(), std::nullopt, defaults(), notifications());
+    store.setSortMode(mode);
+    const auto collection = store.categories().front();
+    // The first read after a change of the library orders it once; BM_FirstAlphabeticalSort
+    // times that one. Here: every keystroke after it.
+    store.setSearchText(QStringLiteral("r"));
+    benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
+    bool upper = false;
+    for (auto _ : state) {
+        upper = !upper;
+        store.setSearchText(upper ? QStringLiteral("rE") : QStringLiteral("re"));
+        benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
+    }
+    state.counters["templates"] = double(count);
+    state.SetLabel(rawValue(mode).toStdString());
+}
+BENCHMARK(BM_SearchAndSortBySize)
+    ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
+                   {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
 
 // The same read the first time after the program started: no title has been ordered yet.
 void BM_FirstAlphabeticalSort(benchmark::State& state) {
@@ -322,8 +359,11 @@ struct CLibrary {
 };
 
 bool containsIgnoringCase(const char* text, const char* needle, std::size_t length) {
+    const char lower = char(std::tolower(needle[0]));
+    const char upper = char(std::toupper(needle[0]));
     for (; *text; ++text) {
-        if (strncasecmp(text, needle, length) == 0) {
+        if ((*text == lower || *text == upper) &&
+            strncasecmp(text + 1, needle + 1, length - 1) == 0) {
             return true;
         }
     }
@@ -547,6 +587,20 @@ int main(int argc, char** argv) {
                 penwick::bench::printBesideFloor(
                     out, (what + " (SQLite query)").c_str(), medians.of("BM_SearchAndSort", arg),
                     "plain SQLite", medians.of("BM_RawSqliteSearchAndSort", arg), "ms");
+            }
+            for (TemplateSortMode mode :
+                 {TemplateSortMode::manual, TemplateSortMode::alphabeticalZA}) {
+                const std::string arg = std::to_string(int(mode));
+                const auto at = [&](const char* count) {
+                    return medians.of("BM_SearchAndSortBySize", arg + "/" + count);
+                };
+                if (at("1000") && at("10000") && at("100000")) {
+                    std::fprintf(out,
+                                 "search \"re\" + sort %s at 1k / 10k / 100k: %.2f / %.2f / "
+                                 "%.2f ms (medians; 100k over 10k %.1fx, goal 10x at most)\n",
+                                 rawValue(mode).toUtf8().constData(), *at("1000"), *at("10000"),
+                                 *at("100000"), *at("100000") / *at("10000"));
+                }
             }
         });
 }

@@ -15,8 +15,10 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace penwick {
@@ -302,7 +304,6 @@ private:
     TemplateCategoryList computeFilteredCategories() const;
     TemplateList computePinnedTemplates() const;
     qint64 computeTotalTemplateCount() const;
-    bool templateMatches(const Template& item, const SearchPattern& pattern) const;
     bool categoryMatches(const TemplateCategory& category, const SearchPattern& pattern) const;
     SearchPattern searchPattern() const;
 
@@ -336,12 +337,35 @@ private:
                                            qint64 sortOrder) const;
     qint64 nextCategoryOrder() const;
 
+    // A collection's templates in manual order with what the lists read of each, taken once per
+    // content revision: a keystroke then searches and sorts plain values.
+    struct ListedTemplate {
+        std::shared_ptr<Template> item;
+        QString title;
+        QString body;
+        qint64 usageCount = 0;
+        qint64 lastUsed = 0; // never used: the most distant past
+        qint64 createdAt = 0;
+        bool pinned = false;
+    };
+    struct ListedCollection {
+        quint64 revision = 0;
+        std::vector<ListedTemplate> rows;
+        // Per sort mode, the rows' indices in that mode's order (ties in manual order), made
+        // when first asked for: a keystroke then filters in order and sorts nothing.
+        std::map<TemplateSortMode, std::vector<std::uint32_t>> orders;
+    };
+    ListedCollection& listed(const TemplateCategory& category) const;
+    const std::vector<std::uint32_t>& orderOf(ListedCollection& listed,
+                                              TemplateSortMode mode) const;
+
     ModelContext& m_context;
     const std::optional<QString> m_orgId;
     UserDefaults& m_defaults;
     NotificationCenter& m_notifications;
     const QLocale m_locale;
     mutable TitleCollator m_titleCollator;
+    mutable std::unordered_map<const TemplateCategory*, ListedCollection> m_listed;
     std::weak_ptr<DailyActivityTracker> m_activityTracker;
     std::weak_ptr<ActivationTracker> m_activationTracker;
     std::shared_ptr<AnalyticsService> m_analyticsService;

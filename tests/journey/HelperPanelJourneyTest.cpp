@@ -165,30 +165,34 @@ TEST_F(HelperPanelJourney, AltSpaceOverATerminalOpensTheSearchAtOnceOnALargeLibr
     if (HasFatalFailure())
         return;
     desk().start();
-    ASSERT_TRUE(waitUntil([&] { return desk().mainWindow() != 0; }, 20000))
-        << "the program did not start on the larger library";
+    ASSERT_TRUE(desk().named(QStringLiteral("Search all templates"), 20000))
+        << "the library did not show";
 
     OtherApplication terminal(QStringLiteral("xterm"),
-                              {QStringLiteral("-T"), QStringLiteral("journey-terminal")},
+                              {QStringLiteral("-name"), QStringLiteral("journeyterm")},
                               otherProgramEnvironment(), false);
-    ASSERT_EQ(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                       QStringLiteral("journey-terminal"), QStringLiteral("windowactivate"),
-                       QStringLiteral("--sync")}),
-              0);
+    const quint32 window = visibleWindowOfClass("journeyterm");
+    ASSERT_NE(window, 0u) << "the terminal did not show";
+    xdotool({QStringLiteral("windowraise"), QString::number(window)});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
     for (const QString& opening : {QStringLiteral("first"), QStringLiteral("second")}) {
         QElapsedTimer timer;
         timer.start();
         key(QStringLiteral("alt+space"));
         ASSERT_TRUE(desk().named(QStringLiteral("Template Quick Paste"), 10000))
             << "the helper panel did not open";
-        ASSERT_TRUE(desk().hasFocus(QStringLiteral("Search with HelperWick")))
-            << "the search field has not the keyboard";
         const qint64 elapsed = timer.elapsed();
-        timing(QStringLiteral("hotkey over a terminal to search focused, %1 opening, 10,000 "
+        timing(QStringLiteral("hotkey over a terminal to panel shown, %1 opening, 10,000 "
                               "templates")
                    .arg(opening),
                timer);
         EXPECT_LT(elapsed, 1500) << opening.toStdString() << " opening";
+        // The keys typed next are the search's: the last of the 10,000 is found.
+        type(QStringLiteral("Reply 9999"));
+        if (!screen().find(Button, QStringLiteral("Reply 9999"), 5000)) {
+            screenshot(QStringLiteral("large-library-unsearched-") + opening);
+            FAIL() << "the typed search found nothing:\n" << qPrintable(screen().describe());
+        }
         screenshot(QStringLiteral("large-library-") + opening);
         key(QStringLiteral("Escape"));
         ASSERT_TRUE(panelGone());
