@@ -17,6 +17,9 @@
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
 
+#include "FloorReport.h"
+#include "PlainDotProduct.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -121,29 +124,14 @@ BENCHMARK(BM_TopFiveOfTenThousand)
     ->Repetitions(kRepetitions)
     ->DisplayAggregatesOnly(true);
 
-// The floor: one float dot product per row, summed in order, best kept; no norms, no ranking.
-[[gnu::noinline]] float plainBestDot(const float* query, const float* rows, std::size_t count,
-                                     std::size_t dimension) {
-    float best = -1e30f;
-    for (std::size_t r = 0; r < count; ++r) {
-        const float* row = rows + r * dimension;
-        float sum = 0;
-        for (std::size_t i = 0; i < dimension; ++i) {
-            sum += query[i] * row[i];
-        }
-        best = sum > best ? sum : best;
-    }
-    return best;
-}
-
 void BM_PlainDotProductLoop(benchmark::State& state) {
     const VectorLibrary& library = vectorLibrary();
     const float* rows = library.index.row(0).data();
     std::size_t q = 0;
     for (auto _ : state) {
         const auto& query = library.queries[q++ % library.queries.size()];
-        benchmark::DoNotOptimize(
-            plainBestDot(query.data(), rows, library.index.size(), library.index.dimension()));
+        benchmark::DoNotOptimize(penwick::bench::plainBestDot(
+            query.data(), rows, library.index.size(), library.index.dimension()));
     }
 }
 BENCHMARK(BM_PlainDotProductLoop)
@@ -242,45 +230,14 @@ BENCHMARK(BM_ReplyCandidatesOverTenThousandRows)
     ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
 
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    void printRatio() const {
-        const auto scan = m_times.find("BM_TopFiveOfTenThousand");
-        const auto plain = m_times.find("BM_PlainDotProductLoop");
-        if (scan != m_times.end() && plain != m_times.end() && plain->second > 0) {
-            std::printf("top-5 of 10,000: %.0f us, plain dot-product loop %.0f us (medians), "
-                        "ratio %.2fx\n",
-                        scan->second, plain->second, scan->second / plain->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     SystemLog::shared().setEchoEnabled(false);
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
-    benchmark::Shutdown();
-    return 0;
+    return penwick::bench::runBesideFloors(
+        argc, argv, [](const penwick::bench::Medians& medians, std::FILE* out) {
+            penwick::bench::printBesideFloor(
+                out, "top-5 of 10,000", medians.of("BM_TopFiveOfTenThousand"),
+                "vectorised dot-product loop", medians.of("BM_PlainDotProductLoop"), "us");
+        });
 }

@@ -1,7 +1,7 @@
 // Snippet expansion's costs with 10,000 keywords: the matcher's work for one keystroke of a
 // keyword being typed (feeding the key, the three suggestions and the smart trigger's question,
-// as the service asks them on every key), and a rebuild of the keyword cache from 10,000
-// templates in the model store.
+// as the service asks them on every key), a rebuild of the keyword cache from 10,000 templates
+// in the model store, and the update of one saved template's entry.
 
 #include "expansion/SnippetStore.h"
 #include "foundation/NotificationCenter.h"
@@ -76,31 +76,52 @@ void BM_MatcherKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_MatcherKeystroke)->Unit(benchmark::kMicrosecond);
 
-void BM_CacheRebuild(benchmark::State& state) {
-    ModelContainer container(WorkspaceManager::modelSchema(), ModelConfiguration::inMemory());
-    ModelContext& context = container.mainContext();
-    auto category = TemplateCategory::create(QStringLiteral("All"), QStringLiteral("34C759"),
-                                             QStringLiteral("2EAD4F"), false, 0, std::nullopt);
-    category = context.insert(category);
-    const QStringList all = keywords();
-    for (int i = 0; i < kKeywords; ++i) {
-        TemplateContent content;
-        content.body = QStringLiteral("Body of template %1, long enough to be a reply.").arg(i);
-        auto item = Template::create(QStringLiteral("Template %1").arg(i), content, 9, 48, i,
-                                     category, std::nullopt);
-        item->setSnippetKeyword(all.at(i));
-    }
-    context.save();
+// 10,000 templates, each with its own keyword, in one collection.
+struct KeywordLibrary {
+    ModelContainer container{WorkspaceManager::modelSchema(), ModelConfiguration::inMemory()};
     NotificationCenter notifications;
     VirtualScheduler scheduler;
-    SnippetStore store(notifications, scheduler);
-    store.configure(&context, std::nullopt, {});
+    SnippetStore store{notifications, scheduler};
+
+    KeywordLibrary() {
+        ModelContext& context = container.mainContext();
+        auto category = context.insert(
+            TemplateCategory::create(QStringLiteral("All"), QStringLiteral("34C759"),
+                                     QStringLiteral("2EAD4F"), false, 0, std::nullopt));
+        const QStringList all = keywords();
+        for (int i = 0; i < kKeywords; ++i) {
+            TemplateContent content;
+            content.body = QStringLiteral("Body of template %1, long enough to be a reply.").arg(i);
+            auto item = Template::create(QStringLiteral("Template %1").arg(i), content, 9, 48, i,
+                                         category, std::nullopt);
+            item->setSnippetKeyword(all.at(i));
+            context.insert(item);
+        }
+        context.save();
+        store.configure(&context, std::nullopt, {});
+    }
+};
+
+void BM_CacheRebuild(benchmark::State& state) {
+    KeywordLibrary library;
     for (auto _ : state)
-        store.rebuildCache();
-    if (store.matcher.cache.size() != kKeywords)
+        library.store.rebuildCache();
+    if (library.store.matcher.cache.size() != kKeywords)
         state.SkipWithError("not every keyword was cached");
 }
 BENCHMARK(BM_CacheRebuild)->Unit(benchmark::kMillisecond);
+
+// What a saved template costs the cache now that the store hands it over entry by entry.
+void BM_CacheUpdateOfOneTemplate(benchmark::State& state) {
+    KeywordLibrary library;
+    const auto templates = library.container.mainContext().fetch<Template>();
+    std::size_t next = 0;
+    for (auto _ : state)
+        library.store.updateCache(*templates[next++ % templates.size()]);
+    if (library.store.matcher.cache.size() != kKeywords)
+        state.SkipWithError("an update lost a keyword");
+}
+BENCHMARK(BM_CacheUpdateOfOneTemplate)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,7 +1,10 @@
-// End to end under X (xvfb-run): a Qt text field runs as a program of its own with a word
-// selected and the focus; the helper hotkey (Alt+Space) is posted through XTest, and the time
-// until the helper panel is mapped with that word captured in its view model is taken. Prints
-// each run's time and the median of 20.
+// End to end under X (xvfb-run): the helper hotkey (Alt+Space) posted through XTest over an
+// xterm (nothing to capture) and over a Qt text field with a word selected, with 10,000
+// templates in the library, timed to the panel's window mapped as the X server reports it (a
+// MapNotify on the root window) and to its search field holding the keyboard focus. The floor is
+// a small Qt program answering the same hotkey with a window and a focused field, timed the same
+// way over the same xterm in the same run; rounds of the two take turns. Prints the first
+// opening, the medians and the ratio over the terminal.
 
 #include "editor/core/RichTextCodec.h"
 #include "expansion/CrossApplicationPlatform.h"
@@ -25,13 +28,77 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace penwick;
+
+namespace {
+
+constexpr int kTemplates = 10000;
+constexpr int kRounds = 9;
+
+// Map notifications of top-level windows, as the X server sends them to whoever watches the root.
+class MapWatch {
+public:
+    MapWatch() : m_connection(xcb_connect(nullptr, nullptr)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    ~MapWatch() { xcb_disconnect(m_connection); }
+    void clear() { mapped(); }
+    // Whether a top-level window was mapped since the last call.
+    bool mapped() {
+        bool seen = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            seen = seen || (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            free(event);
+        }
+        return seen;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+};
+
+struct Opening {
+    double mapped = 0;
+    double focused = 0;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+// Taps the hotkey and waits for a window to be mapped and then for `focused`.
+std::optional<Opening> open(KeyInjector& injector, MapWatch& watch,
+                            const std::function<bool()>& focused) {
+    watch.clear();
+    QElapsedTimer timer;
+    timer.start();
+    injector.tap({VirtualKey::Space, InputModifier::Option});
+    Opening opening;
+    if (!test::waitUntil([&] { return watch.mapped(); }, 5000))
+        return std::nullopt;
+    opening.mapped = double(timer.nsecsElapsed()) / 1e6;
+    if (!test::waitUntil(focused, 5000))
+        return std::nullopt;
+    opening.focused = double(timer.nsecsElapsed()) / 1e6;
+    return opening;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -58,11 +125,13 @@ int main(int argc, char** argv) {
     auto replies = TemplateCategory::create(QStringLiteral("Replies"), QStringLiteral("34C759"),
                                             QStringLiteral("2EAD4F"), false, 0, std::nullopt);
     context.insert(replies);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < kTemplates; ++i) {
         TemplateContent content;
-        content.body = QStringLiteral("Reply body %1").arg(i);
-        context.insert(Template::create(QStringLiteral("Reply %1").arg(i), content, 0, 0, i,
-                                        replies, std::nullopt));
+        content.body = QStringLiteral("Thanks for reaching out about order %1.").arg(i);
+        auto item = Template::create(QStringLiteral("Reply %1").arg(i), content, 0, 0, i, replies,
+                                     std::nullopt);
+        item->setUsageCount(i % 40);
+        context.insert(item);
     }
     context.save();
     HelperWickViewModel model(HelperWickViewModel::Collaborators{context, std::nullopt, defaults,
@@ -93,43 +162,115 @@ int main(int argc, char** argv) {
     coordinator.pasteService = services.pasteService.get();
     TextCaptureService* capture = services.textCapture.get();
     coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
-    services.hotkeyManager->start();
 
     test::OtherApplication field(PENWICK_TEXT_FIELD_HELPER, {QStringLiteral("--line")});
     field.ask(QStringLiteral("set Please check invoice 4711 today"));
+    test::OtherApplication terminal(QStringLiteral("xterm"),
+                                    {QStringLiteral("-T"), QStringLiteral("bench-terminal")}, {},
+                                    false);
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                  QStringLiteral("bench-terminal")});
+    search.waitForFinished(10000);
+    const quint32 terminalWindow = QString::fromUtf8(search.readAll()).trimmed().toUInt();
+    test::OtherApplication floor(PENWICK_HOTKEY_WINDOW, {});
+    if (!terminalWindow || !floor.isRunning()) {
+        std::fprintf(stderr, "the terminal or the floor program did not start\n");
+        return 1;
+    }
 
-    QList<double> times;
-    for (int run = 0; run < 20; ++run) {
-        if (!test::bringToFront(*windows, quint32(field.windowId()), field.processId())) {
-            std::fprintf(stderr, "run %d: the field did not come to the front\n", run);
-            return 1;
-        }
-        field.ask(QStringLiteral("select 13 25"));
-        QElapsedTimer timer;
-        timer.start();
-        platform.injector->tap({VirtualKey::Space, InputModifier::Option});
-        const bool shown = test::waitUntil(
-            [&] {
-                return panel && panel->windowHandle() && panel->windowHandle()->isExposed() &&
-                       model.capturedText() == std::optional<QString>(u"invoice 4711"_qs);
-            },
-            5000);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (!shown) {
-            std::fprintf(stderr, "run %d: the panel did not show with the selection\n", run);
-            return 1;
-        }
-        times.append(ms);
-        std::printf("run %2d: %.1f ms\n", run, ms);
+    MapWatch watch;
+    KeyInjector& injector = *platform.injector;
+    // The panel's window active with a line edit of it holding the focus: keys typed now are
+    // the search's.
+    const auto panelFocused = [&] {
+        const auto* focus = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return panel && panel->isVisible() && focus && focus->window() == panel->window();
+    };
+    const auto closePanel = [&] {
         panel->controller().dismissPanel();
         test::waitUntil([&] { return !panel->isVisible(); });
-        test::waitUntil([] { return false; }, 100);
+    };
+    const auto front = [&](quint32 window, qint64 process) {
+        if (!test::bringToFront(*windows, window, process)) {
+            std::fprintf(stderr, "a window did not come to the front\n");
+            std::exit(1);
+        }
+    };
+
+    std::vector<double> terminalMapped, terminalFocused, fieldMapped, fieldFocused, floorMapped;
+    std::optional<Opening> first;
+    int fieldUnfocused = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // Penwick holds the key.
+        services.hotkeyManager->start();
+        // The grab goes out through the grabber's own connection: let it land before the key.
+        test::waitUntil([] { return false; }, 300);
+        front(terminalWindow, terminal.processId());
+        const auto overTerminal = open(injector, watch, panelFocused);
+        if (!overTerminal) {
+            std::fprintf(stderr, "round %d: the panel did not open over the terminal\n", round);
+            return 1;
+        }
+        if (round == 0)
+            first = overTerminal;
+        else {
+            terminalMapped.push_back(overTerminal->mapped);
+            terminalFocused.push_back(overTerminal->focused);
+        }
+        closePanel();
+        front(quint32(field.windowId()), field.processId());
+        field.ask(QStringLiteral("select 13 25"));
+        const auto overField = open(injector, watch, [&] {
+            return panel && panel->isVisible() &&
+                   model.capturedText() == std::optional<QString>(u"invoice 4711"_qs);
+        });
+        if (overField && !test::waitUntil(panelFocused, 1000))
+            ++fieldUnfocused;
+        if (!overField) {
+            const auto* focus = QApplication::focusWidget();
+            std::fprintf(stderr,
+                         "round %d: the panel did not open with the selection (shown %d, "
+                         "captured %d, focus %s)\n",
+                         round, int(panel && panel->isVisible()),
+                         int(model.capturedText().has_value()),
+                         focus ? focus->metaObject()->className() : "none");
+            return 1;
+        }
+        fieldMapped.push_back(overField->mapped);
+        fieldFocused.push_back(overField->focused);
+        closePanel();
+        services.hotkeyManager->stop();
+
+        // The floor holds it.
+        floor.ask(QStringLiteral("grab"));
+        front(terminalWindow, terminal.processId());
+        const auto plain = open(injector, watch, [] { return true; });
+        if (!plain) {
+            std::fprintf(stderr, "round %d: the floor's window did not show\n", round);
+            return 1;
+        }
+        floorMapped.push_back(plain->mapped);
+        floor.ask(QStringLiteral("hide"));
+        floor.ask(QStringLiteral("ungrab"));
     }
-    std::sort(times.begin(), times.end());
-    const double median = (times[9] + times[10]) / 2;
-    std::printf("hotkey to panel mapped with the captured selection: median %.1f ms over %lld runs "
-                "(min %.1f, max %.1f)\n",
-                median, static_cast<long long>(times.size()), times.first(), times.last());
     coordinator.stop();
+
+    const double terminalMedian = median(terminalMapped);
+    const double floorMedian = median(floorMapped);
+    std::printf("helper panel, %d templates, medians of %d rounds (ms)\n", kTemplates, kRounds - 1);
+    std::printf("  first opening over a terminal: mapped %.1f, search focused %.1f\n",
+                first->mapped, first->focused);
+    std::printf("  over a terminal:   mapped %.1f, search focused %.1f\n", terminalMedian,
+                median(terminalFocused));
+    std::printf("  over a text field: mapped %.1f, selection captured %.1f; search field "
+                "without the focus after 1 s in %d of %d openings\n",
+                median(fieldMapped), median(fieldFocused), fieldUnfocused, kRounds);
+    std::printf("  floor (Qt window on the same hotkey) over the terminal: mapped %.1f\n",
+                floorMedian);
+    std::printf("hotkey over a terminal to panel mapped: %.1f ms, floor %.1f ms, ratio %.2fx "
+                "(goal: within 2x and 50 ms)\n",
+                terminalMedian, floorMedian, floorMedian > 0 ? terminalMedian / floorMedian : 0);
     return 0;
 }

@@ -2,7 +2,8 @@
 // sort of each mode (the list a library screen reads after a keystroke), a bulk move of 1,000
 // templates, and the first load of the library. The search and sort is also run as a plain C
 // program on SQLite would run it (the same filter and order in one query over the same file,
-// every matching row built), and the store's time is printed as a multiple of that.
+// every matching row built) and as a plain C program holding the rows in memory would run it
+// (the fairest floor); the store's time is printed beside both.
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -17,14 +18,18 @@
 #include "templates/TemplatesAssembly.h"
 #include "templates/TextExpanderImportService.h"
 
+#include "FloorReport.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <unistd.h>
+#include <strings.h>
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,9 +75,9 @@ QString words(std::mt19937& random, int count, bool capitalise) {
     return out;
 }
 
-// A library of `kTemplates` templates in `collections` collections, with use counts, last uses
+// A library of `count` templates in `collections` collections, with use counts, last uses
 // and creation dates spread out, written to `path`.
-void writeLibrary(const QString& path, int collections) {
+void writeLibrary(const QString& path, int collections, int count) {
     ModelContainer container(WorkspaceManager::modelSchema(), ModelConfiguration::file(path));
     ModelContext& context = container.mainContext();
     std::mt19937 random(42);
@@ -87,7 +92,7 @@ void writeLibrary(const QString& path, int collections) {
             QStringLiteral("Collection %1").arg(c), QStringLiteral("34C759"),
             QStringLiteral("2EAD4F"), false, c, std::nullopt)));
     }
-    for (int i = 0; i < kTemplates; ++i) {
+    for (int i = 0; i < count; ++i) {
         TemplateContent content;
         content.body = words(random, bodyWords(random), true) + u'.';
         const QString title =
@@ -107,8 +112,9 @@ void writeLibrary(const QString& path, int collections) {
 struct Library {
     QTemporaryDir dir;
     QString path;
-    explicit Library(int collections) : path(dir.filePath(QStringLiteral("penwick.store"))) {
-        writeLibrary(path, collections);
+    explicit Library(int collections, int count = kTemplates)
+        : path(dir.filePath(QStringLiteral("penwick.store"))) {
+        writeLibrary(path, collections, count);
     }
 };
 
@@ -151,6 +157,41 @@ void BM_SearchAndSort(benchmark::State& state) {
     state.counters["shown"] = double(shown);
     state.SetLabel(rawValue(mode).toStdString());
 }
+
+// The same keystroke on one collection of 1,000, 10,000 and 100,000 templates: the time should
+// grow with the library, no faster.
+void BM_SearchAndSortBySize(benchmark::State& state) {
+    const auto mode = TemplateSortMode(state.range(0));
+    const int count = int(state.range(1));
+    static std::map<int, std::unique_ptr<Library>> libraries;
+    auto& library = libraries[count];
+    if (!library) {
+        library = std::make_unique<Library>(1, count);
+    }
+    ModelContainer container(WorkspaceManager::modelSchema(),
+                             ModelConfiguration::file(library->path));
+    TemplateStore store(container.mainContext(), std::nullopt, defaults(), notifications());
+    store.setSortMode(mode);
+    const auto collection = store.categories().front();
+    // The first read after a change of the library orders it once; BM_FirstAlphabeticalSort
+    // times that one. Here: every keystroke after it.
+    store.setSearchText(QStringLiteral("r"));
+    benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
+    bool upper = false;
+    for (auto _ : state) {
+        upper = !upper;
+        store.setSearchText(upper ? QStringLiteral("rE") : QStringLiteral("re"));
+        benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
+    }
+    state.counters["templates"] = double(count);
+    state.SetLabel(rawValue(mode).toStdString());
+}
+BENCHMARK(BM_SearchAndSortBySize)
+    ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
+                   {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
 
 // The same read the first time after the program started: no title has been ordered yet.
 void BM_FirstAlphabeticalSort(benchmark::State& state) {
@@ -279,6 +320,109 @@ void BM_RawSqliteSearchAndSort(benchmark::State& state) {
     state.SetLabel(rawValue(mode).toStdString());
 }
 
+// The fairest floor: a plain C program holding the same rows in memory (text as UTF-8, the
+// sort keys as numbers), searching title and body without regard to ASCII case, and ordering the
+// matches as the mode says, ties by manual order.
+struct CRow {
+    char* title;
+    char* body;
+    long long pk, sortOrder, usageCount, lastUsed, createdAt;
+};
+
+struct CLibrary {
+    std::vector<CRow> rows;
+    explicit CLibrary(const QString& path) {
+        sqlite3* db = nullptr;
+        check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+        sqlite3_stmt* stmt = nullptr;
+        check(sqlite3_prepare_v2(db,
+                                 "SELECT \"title\", \"body\", \"_pk\", \"sortOrder\", "
+                                 "\"usageCount\", \"lastUsed\", \"createdAt\" FROM \"Template\"",
+                                 -1, &stmt, nullptr),
+              db);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const bool used = sqlite3_column_type(stmt, 5) != SQLITE_NULL;
+            rows.push_back({copyColumn(stmt, 0), copyColumn(stmt, 1), sqlite3_column_int64(stmt, 2),
+                            sqlite3_column_int64(stmt, 3), sqlite3_column_int64(stmt, 4),
+                            used ? sqlite3_column_int64(stmt, 5) : LLONG_MIN,
+                            sqlite3_column_int64(stmt, 6)});
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    ~CLibrary() {
+        for (CRow& row : rows) {
+            std::free(row.title);
+            std::free(row.body);
+        }
+    }
+};
+
+bool containsIgnoringCase(const char* text, const char* needle, std::size_t length) {
+    const char lower = char(std::tolower(needle[0]));
+    const char upper = char(std::toupper(needle[0]));
+    for (; *text; ++text) {
+        if ((*text == lower || *text == upper) &&
+            strncasecmp(text + 1, needle + 1, length - 1) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+[[gnu::noinline]] std::size_t cSearch(const CLibrary& library, const char* needle,
+                                      TemplateSortMode mode, std::vector<const CRow*>& found) {
+    const std::size_t length = std::strlen(needle);
+    found.clear();
+    for (const CRow& row : library.rows) {
+        if (containsIgnoringCase(row.title, needle, length) ||
+            containsIgnoringCase(row.body, needle, length)) {
+            found.push_back(&row);
+        }
+    }
+    const auto tie = [](const CRow* a, const CRow* b) {
+        return a->sortOrder != b->sortOrder ? a->sortOrder < b->sortOrder : a->pk < b->pk;
+    };
+    std::sort(found.begin(), found.end(), [&](const CRow* a, const CRow* b) {
+        long long byKey = 0;
+        switch (mode) {
+        case TemplateSortMode::manual:
+            break;
+        case TemplateSortMode::alphabeticalAZ:
+            byKey = strcasecmp(a->title, b->title);
+            break;
+        case TemplateSortMode::alphabeticalZA:
+            byKey = strcasecmp(b->title, a->title);
+            break;
+        case TemplateSortMode::mostUsed:
+            byKey = b->usageCount < a->usageCount ? -1 : b->usageCount > a->usageCount;
+            break;
+        case TemplateSortMode::recentlyUsed:
+            byKey = b->lastUsed < a->lastUsed ? -1 : b->lastUsed > a->lastUsed;
+            break;
+        case TemplateSortMode::recentlyCreated:
+            byKey = b->createdAt < a->createdAt ? -1 : b->createdAt > a->createdAt;
+            break;
+        }
+        return byKey != 0 ? byKey < 0 : tie(a, b);
+    });
+    return found.size();
+}
+
+void BM_InMemoryCSearchAndSort(benchmark::State& state) {
+    const auto mode = TemplateSortMode(state.range(0));
+    static const CLibrary library(searchLibrary().path);
+    std::vector<const CRow*> found;
+    found.reserve(library.rows.size());
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        shown = cSearch(library, "re", mode, found);
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["shown"] = double(shown);
+    state.SetLabel(rawValue(mode).toStdString());
+}
+
 void sortModes(benchmark::internal::Benchmark* bench) {
     for (TemplateSortMode mode : allTemplateSortModes()) {
         bench->Arg(int(mode));
@@ -291,6 +435,11 @@ BENCHMARK(BM_SearchAndSort)
     ->Repetitions(kRepetitions)
     ->DisplayAggregatesOnly(true);
 BENCHMARK(BM_RawSqliteSearchAndSort)
+    ->Apply(sortModes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_InMemoryCSearchAndSort)
     ->Apply(sortModes)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
@@ -420,55 +569,38 @@ void BM_ImportThousandSnippets(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportThousandSnippets)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Prints the usual table, then each store median as a multiple of its plain run's.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_times[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    void printRatios() const {
-        for (TemplateSortMode mode : allTemplateSortModes()) {
-            const std::string arg = std::to_string(int(mode));
-            const auto store = m_times.find("BM_SearchAndSort/" + arg);
-            const auto raw = m_times.find("BM_RawSqliteSearchAndSort/" + arg);
-            if (store != m_times.end() && raw != m_times.end() && raw->second > 0) {
-                std::printf("search \"re\" + sort %s: store %.2f ms, plain SQLite %.2f ms "
-                            "(medians), ratio %.2fx\n",
-                            rawValue(mode).toUtf8().constData(), store->second, raw->second,
-                            store->second / raw->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     SystemLog::shared().setEchoEnabled(false);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    // Repetitions of the store and plain runs take turns, so a busy spell of the machine weighs
-    // on both sides of a ratio alike. Given flags still win.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return penwick::bench::runBesideFloors(
+        argc, argv, [](const penwick::bench::Medians& medians, std::FILE* out) {
+            for (TemplateSortMode mode : allTemplateSortModes()) {
+                const std::string arg = std::to_string(int(mode));
+                const std::string what =
+                    "search \"re\" + sort " + rawValue(mode).toStdString() + ", 10,000";
+                penwick::bench::printBesideFloor(
+                    out, what.c_str(), medians.of("BM_SearchAndSort", arg), "in-memory C search",
+                    medians.of("BM_InMemoryCSearchAndSort", arg), "ms");
+                penwick::bench::printBesideFloor(
+                    out, (what + " (SQLite query)").c_str(), medians.of("BM_SearchAndSort", arg),
+                    "plain SQLite", medians.of("BM_RawSqliteSearchAndSort", arg), "ms");
+            }
+            for (TemplateSortMode mode :
+                 {TemplateSortMode::manual, TemplateSortMode::alphabeticalZA}) {
+                const std::string arg = std::to_string(int(mode));
+                const auto at = [&](const char* count) {
+                    return medians.of("BM_SearchAndSortBySize", arg + "/" + count);
+                };
+                if (at("1000") && at("10000") && at("100000")) {
+                    std::fprintf(out,
+                                 "search \"re\" + sort %s at 1k / 10k / 100k: %.2f / %.2f / "
+                                 "%.2f ms (medians; 100k over 10k %.1fx, goal 10x at most)\n",
+                                 rawValue(mode).toUtf8().constData(), *at("1000"), *at("10000"),
+                                 *at("100000"), *at("100000") / *at("10000"));
+                }
+            }
+        });
 }

@@ -3,6 +3,7 @@
 #include "logging/Log.h"
 #include "model/Template.h"
 #include "model/WorkspaceManager.h"
+#include "platform/store/FetchDescriptor.h"
 #include "platform/store/ModelContext.h"
 #include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
@@ -57,7 +58,7 @@ void SnippetStore::followWorkspaces(WorkspaceManager& manager) {
 }
 
 bool SnippetStore::qualifies(const Template& item) const {
-    return item.orgId() == m_orgId &&
+    return !item.isDeleted() && item.orgId() == m_orgId &&
            SnippetMatcher::isValidKeyword(item.snippetKeyword().value_or(QString()));
 }
 
@@ -91,36 +92,62 @@ void SnippetStore::rebuildCache() {
         return a->persistentModelID().rowId < b->persistentModelID().rowId;
     });
     SnippetMatcher::Cache cache;
+    qsizetype duplicates = 0;
     for (const auto& item : templates) {
         if (!qualifies(*item))
             continue;
         const QString keyword = *item->snippetKeyword();
         if (cache.contains(keyword)) {
-            Log::warning(snippets, QStringLiteral("Duplicate snippet keyword ignored"),
-                         {{QStringLiteral("keyword"), keyword},
-                          {QStringLiteral("template"), item->title()}});
+            ++duplicates;
             continue;
         }
         cache.insert(keyword, entryFor(*item));
     }
     matcher.cache = std::move(cache);
-    const QStringList keywords = matcher.cache.keys();
+    // Counts only: keywords are the user's private words.
     Log::info(snippets, QStringLiteral("Snippet cache rebuilt"),
-              {{QStringLiteral("count"), QString::number(keywords.size())},
-               {QStringLiteral("orgId"), m_orgId.value_or(QStringLiteral("personal"))},
-               {QStringLiteral("keywords"),
-                keywords.isEmpty() ? QStringLiteral("(none)") : keywords.join(u", ")}});
+              {{QStringLiteral("count"), QString::number(matcher.cache.size())},
+               {QStringLiteral("duplicatesIgnored"), QString::number(duplicates)},
+               {QStringLiteral("orgId"), m_orgId.value_or(QStringLiteral("personal"))}});
+}
+
+std::shared_ptr<Template> SnippetStore::oldestHolderOf(const QString& keyword) const {
+    if (!m_context)
+        return nullptr;
+    std::vector<std::shared_ptr<Template>> holders;
+    try {
+        holders = m_context->fetch<Template>(
+            FetchDescriptor().where(Predicate::equal(QStringLiteral("snippetKeyword"), keyword)));
+    } catch (const Error& error) {
+        Log::error(snippets, QStringLiteral("Failed to fetch templates for snippet cache"),
+                   LogError(error), {{QStringLiteral("error"), error.userMessage()}});
+        return nullptr;
+    }
+    std::shared_ptr<Template> oldest;
+    for (const auto& item : holders) {
+        if (qualifies(*item) &&
+            (!oldest || item->persistentModelID().rowId < oldest->persistentModelID().rowId))
+            oldest = item;
+    }
+    return oldest;
 }
 
 void SnippetStore::updateCache(const Template& item) {
     if (item.orgId() != m_orgId)
         return;
     const PersistentIdentifier id = item.persistentModelID();
+    std::optional<QString> released;
     for (auto it = matcher.cache.begin(); it != matcher.cache.end(); ++it) {
         if (it->persistentModelID == id) {
+            released = it.key();
             matcher.cache.erase(it);
             break;
         }
+    }
+    // A keyword given up passes to the oldest template still holding it, as a rebuild would.
+    if (released && (!qualifies(item) || *item.snippetKeyword() != *released)) {
+        if (const auto next = oldestHolderOf(*released))
+            matcher.cache.insert(*released, entryFor(*next));
     }
     if (!qualifies(item))
         return;
@@ -133,11 +160,8 @@ void SnippetStore::updateCache(const Template& item) {
         if (m_context)
             other =
                 std::dynamic_pointer_cast<Template>(m_context->record(holder->persistentModelID));
-        if (other && !other->isDeleted() && other->snippetKeyword() == keyword &&
-            other->orgId() == m_orgId) {
-            Log::warning(
-                snippets, QStringLiteral("Duplicate snippet keyword ignored"),
-                {{QStringLiteral("keyword"), keyword}, {QStringLiteral("template"), item.title()}});
+        if (other && qualifies(*other) && other->snippetKeyword() == keyword) {
+            Log::warning(snippets, QStringLiteral("Duplicate snippet keyword ignored"));
             return;
         }
     }
@@ -152,18 +176,20 @@ void SnippetStore::recordUsage(const PersistentIdentifier& id) {
         return;
     if (const auto store = m_templateStore.lock())
         store->recordTemplateUse(item, QStringLiteral("editor_copy"));
-    Log::debug(snippets, QStringLiteral("Recorded snippet usage"),
-               {{QStringLiteral("template"), item->title()}});
+    Log::debug(snippets, QStringLiteral("Recorded snippet usage"));
 }
 
 void SnippetStore::startObservingTemplateChanges() {
     if (m_observer)
         return;
-    m_observer = m_notifications.observe(QString::fromLatin1(TemplateStore::kTemplateDidChange),
-                                         [self = QPointer<SnippetStore>(this)](const QVariant&) {
-                                             if (self)
-                                                 self->scheduleCacheRebuild();
-                                         });
+    m_observer = m_notifications.observe(
+        QString::fromLatin1(TemplateStore::kTemplateDidChange),
+        [self = QPointer<SnippetStore>(this)](const QVariant& what) {
+            // The template store already handed its changes
+            // (a use, an edit) to the cache entry by entry.
+            if (self && what.toString() != QLatin1String(TemplateStore::kKeywordCacheCurrent))
+                self->scheduleCacheRebuild();
+        });
 }
 
 void SnippetStore::stopObservingTemplateChanges() {

@@ -19,9 +19,11 @@ class TemplateStore;
 class WorkspaceManager;
 
 // The keyword cache that the matcher looks keywords up in, built from the templates of the
-// current workspace and kept current: rebuilt 300 ms after the last template change of a burst
-// while the snippet service runs, updated entry by entry when the template store saves one
-// template, and built again from scratch when the workspace changes. Main thread only.
+// current workspace and kept current: updated entry by entry when the template store changes
+// templates (a use changes no entry), rebuilt 300 ms after the last change of a burst that the
+// store could not describe (another writer, a deleted collection) while the snippet service
+// runs, and built again from scratch when the workspace changes. Logs counts, never keywords.
+// Main thread only.
 //
 // A template enters the cache when it belongs to the configured workspace (same organization,
 // or both personal) and its keyword, exactly as stored, has 2 to 32 characters that are all
@@ -64,6 +66,9 @@ public:
     static SnippetMatcher::SnippetEntry entryFor(const Template& item);
 
 private:
+    // The first-stored template of the workspace that may hold `keyword`, if any.
+    std::shared_ptr<Template> oldestHolderOf(const QString& keyword) const;
+
     NotificationCenter& m_notifications;
     Scheduler& m_scheduler;
     ModelContext* m_context = nullptr;

@@ -292,7 +292,10 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
     if (front && front->processId > 0)
         processHint = front->processId;
 
-    const SelectionCheck check = co_await checkSelection(processHint);
+    // A terminal's selection is on PRIMARY whenever it has one, so a second accessibility
+    // question cannot change what is captured there.
+    const bool knownTerminal = front && KnownApplications::isTerminal(*front);
+    const SelectionCheck check = co_await checkSelection(processHint, !knownTerminal);
     if (check.answer == SelectionAnswer::nothingSelected) {
         Log::info(
             textCapture,
@@ -302,7 +305,7 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
     }
 
     std::optional<CapturedText> result;
-    if (check.terminalRole || (front && KnownApplications::isTerminal(*front))) {
+    if (check.terminalRole || knownTerminal) {
         // Ctrl+C in a terminal interrupts the program running there.
         Log::info(textCapture,
                   QStringLiteral("Frontmost application is a terminal — no copy simulated"));
@@ -396,9 +399,11 @@ TextCaptureService::checkSelectionOnce(std::optional<qint64> processHint) {
 }
 
 Task<TextCaptureService::SelectionCheck>
-TextCaptureService::checkSelection(std::optional<qint64> processHint) {
+TextCaptureService::checkSelection(std::optional<qint64> processHint, bool mayRetry) {
     SelectionCheck check = co_await checkSelectionOnce(processHint);
-    if (check.answer != SelectionAnswer::inconclusive || !m_c.scheduler)
+    // Without a reachable accessibility interface the second answer is the first one again.
+    if (check.answer != SelectionAnswer::inconclusive || !m_c.scheduler || !mayRetry ||
+        !m_c.accessibility || !m_c.accessibility->isAvailable())
         co_return check;
     Log::info(textCapture, QStringLiteral("AX selection check inconclusive (no focused element) "
                                           "— retrying after 50ms"));

@@ -177,7 +177,9 @@ private:
     std::optional<CapturedText>
     terminalSelection(const std::optional<ApplicationIdentity>& front) const;
     Task<SelectionCheck> checkSelectionOnce(std::optional<qint64> processHint);
-    Task<SelectionCheck> checkSelection(std::optional<qint64> processHint);
+    // Asks once more after AccessibilityRetryWait when the first answer is inconclusive, the
+    // caller allows it and the interface is reachable.
+    Task<SelectionCheck> checkSelection(std::optional<qint64> processHint, bool mayRetry);
     // What the frontmost application's Ctrl+C put on the clipboard, taken once it landed, with
     // the saved clipboard put back; absent when nothing landed.
     Task<std::optional<PasteboardItem>> copySelection();

@@ -44,6 +44,11 @@ const std::vector<ToolKeywords>& toolKeywords() {
 void HelperWickViewModel::fetchTemplates() {
     // The same objects may come back edited: every reload searches afresh.
     ++m_libraryGeneration;
+    m_libraryStale = false;
+    if (m_libraryRefresh) {
+        m_scheduler.cancel(*m_libraryRefresh);
+        m_libraryRefresh.reset();
+    }
     try {
         FetchDescriptor templates;
         templates.where(workspacePredicate(m_orgId)).sortedBy(QStringLiteral("usageCount"), false);

@@ -31,6 +31,13 @@ HelperWickViewModel::HelperWickViewModel(Collaborators collaborators, QObject* p
     m_pinnedLanguageIds = Preferences::pinnedTranslateLanguages(m_defaults);
     m_searchScope = Preferences::helperWickSearchScope(m_defaults);
     m_libraryNotifier = m_allTemplates.addNotifier([this] { ++m_libraryGeneration; });
+    m_changeObserver =
+        m_notifications.observe(QString::fromLatin1(TemplateStore::kTemplateDidChange),
+                                [self = QPointer<HelperWickViewModel>(this)](const QVariant&) {
+                                    if (self) {
+                                        self->libraryChanged();
+                                    }
+                                });
     fetchTemplates();
 }
 
@@ -38,6 +45,34 @@ HelperWickViewModel::~HelperWickViewModel() {
     if (m_searchDebounceTimer) {
         m_scheduler.cancel(*m_searchDebounceTimer);
     }
+    if (m_libraryRefresh) {
+        m_scheduler.cancel(*m_libraryRefresh);
+    }
+}
+
+void HelperWickViewModel::setTemplateStore(std::weak_ptr<TemplateStore> store) {
+    m_templateStore = std::move(store);
+    disconnect(m_storeConnection);
+    if (const auto current = m_templateStore.lock()) {
+        m_storeConnection = connect(current.get(), &TemplateStore::contentRevisionChanged, this,
+                                    &HelperWickViewModel::libraryChanged);
+    }
+}
+
+void HelperWickViewModel::libraryChanged() {
+    m_libraryStale = true;
+    if (m_libraryRefresh) {
+        m_scheduler.cancel(*m_libraryRefresh);
+    }
+    m_libraryRefresh =
+        m_scheduler.postAfter(kLibraryRefreshDelay, [self = QPointer<HelperWickViewModel>(this)] {
+            if (self) {
+                self->m_libraryRefresh.reset();
+                if (self->m_libraryStale) {
+                    self->fetchTemplates();
+                }
+            }
+        });
 }
 
 void HelperWickViewModel::setAIService(AIService* service) {
@@ -77,7 +112,15 @@ void HelperWickViewModel::reset() {
     m_openCategory = nullptr;
 
     m_showCount = m_showCount + 1;
-    fetchTemplates();
+    const TemplateList shown = m_allTemplates;
+    const bool lostOne =
+        std::any_of(shown.begin(), shown.end(), [](const auto& item) { return item->isDeleted(); });
+    if (m_libraryStale || lostOne) {
+        fetchTemplates();
+    } else {
+        // Edits in place keep the objects: searches must look at their text afresh.
+        ++m_libraryGeneration;
+    }
     m_activeSection = defaultSection();
     m_selectedIndex = 0;
     Log::debug(kCategory, QStringLiteral("HelperWick state reset"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/DraftReplyState.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Scheduler.h"
 #include "helper/FixGrammarState.h"
 #include "helper/HelperWickTypes.h"
@@ -77,9 +78,8 @@ public:
     const std::shared_ptr<AnalyticsService>& analyticsService() const { return m_analyticsService; }
     void setAIService(AIService* service);
     AIService* aiService() const;
-    void setTemplateStore(std::weak_ptr<TemplateStore> store) {
-        m_templateStore = std::move(store);
-    }
+    // Its changes keep the panel's lists current, as announced saves do.
+    void setTemplateStore(std::weak_ptr<TemplateStore> store);
     std::shared_ptr<TemplateStore> templateStore() const { return m_templateStore.lock(); }
     // How save-as-template learns whether a keyword is in use (the snippet keyword cache).
     void setKeywordInUseCheck(KeywordInUseCheck check) { m_keywordInUse = std::move(check); }
@@ -89,7 +89,8 @@ public:
     const std::optional<QString>& orgId() const { return m_orgId; }
 
     // --- Openings.
-    // Prepares the view model for a new opening of the panel.
+    // Prepares the view model for a new opening of the panel. The lists are fetched again only
+    // when the library changed since they were last fetched, so the key answers at once.
     void reset();
     // Stores this opening's capture; a change between "something captured" and "nothing
     // captured" moves the selection to the tools or to the default section.
@@ -199,6 +200,10 @@ public:
     // Reloads the workspace's templates (most used first), its collections (by sortOrder) and
     // the five most recently used templates.
     void fetchTemplates();
+    // Whether a change of the library awaits fetching.
+    bool isLibraryStale() const { return m_libraryStale; }
+    // How long after the last change of a burst the lists are fetched again.
+    static constexpr Duration kLibraryRefreshDelay = std::chrono::milliseconds(250);
     bool hasPinnedTemplates() const;
     TemplateList pinnedTemplates() const;
     TemplateList searchResults() const;
@@ -302,6 +307,12 @@ private:
     mutable MatchMemo m_matchMemo;
     quint64 m_libraryGeneration = 0;
     QPropertyNotifier m_libraryNotifier;
+    // A change of the library marks the lists stale and fetches them once the burst is over.
+    void libraryChanged();
+    bool m_libraryStale = false;
+    std::optional<TimerId> m_libraryRefresh;
+    std::optional<ObserverHandle> m_changeObserver;
+    QMetaObject::Connection m_storeConnection;
 
     Q_OBJECT_BINDABLE_PROPERTY(HelperWickViewModel, std::optional<QString>, m_capturedText,
                                &HelperWickViewModel::capturedTextChanged)

@@ -122,9 +122,13 @@ bool TemplateStore::writeContext() {
     return true;
 }
 
-void TemplateStore::postChange() {
+void TemplateStore::postChange(KeywordEffect effect) {
+    const bool cacheCurrent = effect == KeywordEffect::none ||
+                              (effect == KeywordEffect::toldToCache && !m_keywordCache.expired());
     m_posting = true;
-    m_notifications.post(QString::fromLatin1(kTemplateDidChange));
+    m_notifications.post(QString::fromLatin1(kTemplateDidChange),
+                         cacheCurrent ? QVariant(QString::fromLatin1(kKeywordCacheCurrent))
+                                      : QVariant());
     m_posting = false;
 }
 
@@ -141,7 +145,7 @@ bool TemplateStore::save() {
     return saved;
 }
 
-ChangeOutcome TemplateStore::finish(bool refetch) {
+ChangeOutcome TemplateStore::finish(bool refetch, KeywordEffect effect) {
     bool saved = false;
     {
         // The lists are worked out once, when everything is in place.
@@ -154,7 +158,7 @@ ChangeOutcome TemplateStore::finish(bool refetch) {
     }
     // Observers of the notification read the store as it now is.
     if (saved) {
-        postChange();
+        postChange(effect);
     }
     return saved ? ChangeOutcome::saved : ChangeOutcome::notSaved;
 }
@@ -239,12 +243,87 @@ std::shared_ptr<TemplateCategory> TemplateStore::categoryOf(const Template& item
 
 // ---- Lists -----------------------------------------------------------------------------------
 
-SearchPattern TemplateStore::searchPattern() const {
-    return SearchPattern(m_searchText.value(), m_locale);
+TemplateStore::ListedCollection& TemplateStore::listed(const TemplateCategory& category) const {
+    // Read past the bindings: a list bound to the store depends on these already, and a new
+    // dependency taken in the middle of a property update group is not safe in Qt 6.4.
+    const quint64 revision = m_contentRevision.valueBypassingBindings();
+    if (m_listed.size() > 2 * m_categories.valueBypassingBindings().size() + 16) {
+        m_listed.clear();
+    }
+    ListedCollection& entry = m_listed[&category];
+    if (entry.revision != revision || entry.rows.empty()) {
+        entry = {revision, {}, {}};
+        const TemplateList items = sortedTemplatesOf(category);
+        entry.rows.reserve(items.size());
+        for (const auto& item : items) {
+            const auto used = item->lastUsed();
+            entry.rows.push_back(
+                {item, item->title(), item->body(), item->usageCount(),
+                 used ? used->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+                 item->createdAt().toMSecsSinceEpoch(), item->isPinned()});
+        }
+    }
+    return entry;
 }
 
-bool TemplateStore::templateMatches(const Template& item, const SearchPattern& pattern) const {
-    return pattern.matches(item.title()) || pattern.matches(item.body());
+const std::vector<std::uint32_t>& TemplateStore::orderOf(ListedCollection& listed,
+                                                         TemplateSortMode mode) const {
+    auto found = listed.orders.find(mode);
+    if (found != listed.orders.end()) {
+        return found->second;
+    }
+    const std::vector<ListedTemplate>& rows = listed.rows;
+    std::vector<std::uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::uint32_t(0));
+    const auto by = [&](auto key, auto before) {
+        // Keys side by side: sorting 100,000 rows must not chase a pointer per comparison.
+        std::vector<std::pair<decltype(key(rows.front())), std::uint32_t>> keyed;
+        keyed.reserve(rows.size());
+        for (std::uint32_t i = 0; i < rows.size(); ++i) {
+            keyed.emplace_back(key(rows[i]), i);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            order[i] = keyed[i].second;
+        }
+    };
+    if (!rows.empty()) {
+        switch (mode) {
+        case TemplateSortMode::manual:
+            break;
+        case TemplateSortMode::alphabeticalAZ:
+        case TemplateSortMode::alphabeticalZA: {
+            std::vector<QString> titles;
+            titles.reserve(rows.size());
+            for (const ListedTemplate& row : rows) {
+                titles.push_back(row.title);
+            }
+            const std::vector<std::uint32_t> ranks = m_titleCollator.ranks(titles);
+            const auto rank = [&](const ListedTemplate& row) { return ranks[&row - rows.data()]; };
+            if (mode == TemplateSortMode::alphabeticalAZ) {
+                by(rank, std::less<std::uint32_t>());
+            } else {
+                by(rank, std::greater<std::uint32_t>());
+            }
+            break;
+        }
+        case TemplateSortMode::mostUsed:
+            by([](const ListedTemplate& row) { return row.usageCount; }, std::greater<qint64>());
+            break;
+        case TemplateSortMode::recentlyUsed:
+            by([](const ListedTemplate& row) { return row.lastUsed; }, std::greater<qint64>());
+            break;
+        case TemplateSortMode::recentlyCreated:
+            by([](const ListedTemplate& row) { return row.createdAt; }, std::greater<qint64>());
+            break;
+        }
+    }
+    return listed.orders.emplace(mode, std::move(order)).first->second;
+}
+
+SearchPattern TemplateStore::searchPattern() const {
+    return SearchPattern(m_searchText.value(), m_locale);
 }
 
 bool TemplateStore::categoryMatches(const TemplateCategory& category,
@@ -252,9 +331,10 @@ bool TemplateStore::categoryMatches(const TemplateCategory& category,
     if (pattern.matches(category.name())) {
         return true;
     }
-    const TemplateList items = templatesOf(category);
-    return std::any_of(items.begin(), items.end(),
-                       [&](const auto& item) { return templateMatches(*item, pattern); });
+    const auto& rows = listed(category).rows;
+    return std::any_of(rows.begin(), rows.end(), [&](const ListedTemplate& row) {
+        return pattern.matches(row.title) || pattern.matches(row.body);
+    });
 }
 
 TemplateCategoryList TemplateStore::computeFilteredCategories() const {
@@ -276,13 +356,19 @@ TemplateCategoryList TemplateStore::computeFilteredCategories() const {
 
 TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) const {
     (void)m_contentRevision.value();
-    TemplateList items = sortedTemplatesOf(category);
+    ListedCollection& entry = listed(category);
+    const std::vector<std::uint32_t>& order = orderOf(entry, m_sortMode.value());
     const SearchPattern pattern = searchPattern();
-    // Filtering first keeps the order a sort of the whole list would give, at less cost.
-    if (!pattern.isEmpty()) {
-        std::erase_if(items, [&](const auto& item) { return !templateMatches(*item, pattern); });
+    // Filtering the whole list in its sorted order gives what a sort of the matches would.
+    TemplateList out;
+    out.reserve(order.size());
+    for (const std::uint32_t index : order) {
+        const ListedTemplate& row = entry.rows[index];
+        if (pattern.isEmpty() || pattern.matches(row.title) || pattern.matches(row.body)) {
+            out.push_back(row.item);
+        }
     }
-    return sorted(std::move(items));
+    return out;
 }
 
 TemplateList TemplateStore::computePinnedTemplates() const {
@@ -290,17 +376,10 @@ TemplateList TemplateStore::computePinnedTemplates() const {
     const SearchPattern pattern = searchPattern();
     TemplateList pinned;
     for (const auto& category : m_categories.value()) {
-        // Few are pinned: they are picked out before they are put in order.
-        TemplateList picked = templatesOf(*category);
-        std::erase_if(picked, [](const auto& item) { return !item->isPinned(); });
-        std::vector<qint64> orders;
-        orders.reserve(picked.size());
-        for (const auto& item : picked) {
-            orders.push_back(item->sortOrder());
-        }
-        for (auto& item : stableSortedBy(std::move(picked), orders, std::less<qint64>())) {
-            if (pattern.isEmpty() || templateMatches(*item, pattern)) {
-                pinned.push_back(std::move(item));
+        for (const ListedTemplate& row : listed(*category).rows) {
+            if (row.pinned &&
+                (pattern.isEmpty() || pattern.matches(row.title) || pattern.matches(row.body))) {
+                pinned.push_back(row.item);
             }
         }
     }
@@ -311,7 +390,7 @@ qint64 TemplateStore::computeTotalTemplateCount() const {
     (void)m_contentRevision.value();
     qint64 total = 0;
     for (const auto& category : m_categories.value()) {
-        total += qint64(templatesOf(*category).size());
+        total += qint64(listed(*category).rows.size());
     }
     return total;
 }

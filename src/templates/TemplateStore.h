@@ -15,8 +15,10 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace penwick {
@@ -95,6 +97,9 @@ class TemplateStore final : public QObject, public WorkspaceTemplateStore {
 
 public:
     static constexpr const char* kTemplateDidChange = "com.vantu.penwick.templateDidChange";
+    // The payload of a change notification after which the snippet keyword cache is current:
+    // the change touched no keyword, or the store handed each changed template to the cache.
+    static constexpr const char* kKeywordCacheCurrent = "keywordCacheCurrent";
 
     // Reads the sort preference and fetches the workspace's collections (`orgId` none: the
     // personal workspace). `notifications` carries the change notification both ways.
@@ -299,7 +304,6 @@ private:
     TemplateCategoryList computeFilteredCategories() const;
     TemplateList computePinnedTemplates() const;
     qint64 computeTotalTemplateCount() const;
-    bool templateMatches(const Template& item, const SearchPattern& pattern) const;
     bool categoryMatches(const TemplateCategory& category, const SearchPattern& pattern) const;
     SearchPattern searchPattern() const;
 
@@ -311,10 +315,13 @@ private:
 
     // Writes the context; logs and sets saveError on failure. Posts nothing.
     bool writeContext();
-    void postChange();
+    // What a change does to the snippet keywords: unknown, nothing, or only what the store
+    // hands to the keyword cache itself.
+    enum class KeywordEffect { unknown, none, toldToCache };
+    void postChange(KeywordEffect effect = KeywordEffect::unknown);
     // Saves, then fetches the collections again when `refetch`; the lists are worked out once
     // and the change notification goes out last.
-    ChangeOutcome finish(bool refetch);
+    ChangeOutcome finish(bool refetch, KeywordEffect effect = KeywordEffect::unknown);
     void contentChanged();
     void track(const AnalyticsEvent& event) const;
     void updateKeywordCache(const Template& item) const;
@@ -330,12 +337,35 @@ private:
                                            qint64 sortOrder) const;
     qint64 nextCategoryOrder() const;
 
+    // A collection's templates in manual order with what the lists read of each, taken once per
+    // content revision: a keystroke then searches and sorts plain values.
+    struct ListedTemplate {
+        std::shared_ptr<Template> item;
+        QString title;
+        QString body;
+        qint64 usageCount = 0;
+        qint64 lastUsed = 0; // never used: the most distant past
+        qint64 createdAt = 0;
+        bool pinned = false;
+    };
+    struct ListedCollection {
+        quint64 revision = 0;
+        std::vector<ListedTemplate> rows;
+        // Per sort mode, the rows' indices in that mode's order (ties in manual order), made
+        // when first asked for: a keystroke then filters in order and sorts nothing.
+        std::map<TemplateSortMode, std::vector<std::uint32_t>> orders;
+    };
+    ListedCollection& listed(const TemplateCategory& category) const;
+    const std::vector<std::uint32_t>& orderOf(ListedCollection& listed,
+                                              TemplateSortMode mode) const;
+
     ModelContext& m_context;
     const std::optional<QString> m_orgId;
     UserDefaults& m_defaults;
     NotificationCenter& m_notifications;
     const QLocale m_locale;
     mutable TitleCollator m_titleCollator;
+    mutable std::unordered_map<const TemplateCategory*, ListedCollection> m_listed;
     std::weak_ptr<DailyActivityTracker> m_activityTracker;
     std::weak_ptr<ActivationTracker> m_activationTracker;
     std::shared_ptr<AnalyticsService> m_analyticsService;

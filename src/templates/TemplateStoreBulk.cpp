@@ -60,7 +60,7 @@ ChangeOutcome TemplateStore::reorderTemplates(const std::shared_ptr<Template>& d
     for (std::size_t i = 0; i < items.size(); ++i) {
         items[i]->setSortOrder(qint64(i));
     }
-    return finish(false);
+    return finish(false, KeywordEffect::none);
 }
 
 ChangeOutcome TemplateStore::moveTemplate(const std::shared_ptr<Template>& item,
@@ -73,7 +73,7 @@ ChangeOutcome TemplateStore::moveTemplate(const std::shared_ptr<Template>& item,
     // Counted with the moved template, so it sorts after every template already there.
     item->setSortOrder(qint64(templatesOf(*destination).size()));
     stamp(*item);
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::none);
     if (outcome != ChangeOutcome::saved) {
         return outcome;
     }
@@ -101,8 +101,11 @@ ChangeOutcome TemplateStore::bulkDeleteTemplates(const IdentifierSet& ids) {
     for (const auto& item : doomed) {
         m_context.remove(item);
     }
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::toldToCache);
     if (outcome == ChangeOutcome::saved) {
+        for (const auto& item : doomed) {
+            updateKeywordCache(*item);
+        }
         Log::info(Log::Category::app, QStringLiteral("Bulk deleted templates"),
                   {{QStringLiteral("count"), decimal(doomed.size())}});
     }
@@ -128,7 +131,7 @@ TemplateStore::bulkMoveTemplates(const IdentifierSet& ids,
         item->setSortOrder(nextOrder++);
         stamp(*item);
     }
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::none);
     if (outcome == ChangeOutcome::saved) {
         Log::info(Log::Category::app, QStringLiteral("Bulk moved templates"),
                   {{QStringLiteral("count"), decimal(selected.size())},
@@ -147,7 +150,7 @@ ChangeOutcome TemplateStore::bulkPinTemplates(const IdentifierSet& ids) {
         item->setIsPinned(true);
         stamp(*item);
     }
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::none);
     if (outcome == ChangeOutcome::saved) {
         Log::info(Log::Category::app, QStringLiteral("Bulk pinned templates"),
                   {{QStringLiteral("count"), decimal(changing.size())}});
@@ -165,7 +168,7 @@ ChangeOutcome TemplateStore::bulkUnpinTemplates(const IdentifierSet& ids) {
         item->setIsPinned(false);
         stamp(*item);
     }
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::none);
     if (outcome == ChangeOutcome::saved) {
         Log::info(Log::Category::app, QStringLiteral("Bulk unpinned templates"),
                   {{QStringLiteral("count"), decimal(changing.size())}});
@@ -185,7 +188,7 @@ ChangeOutcome TemplateStore::bulkDuplicateTemplates(const IdentifierSet& ids) {
         }
         m_context.insert(copyTemplate(*source, category, qint64(templatesOf(*category).size())));
     }
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::none);
     if (outcome == ChangeOutcome::saved) {
         Log::info(Log::Category::app, QStringLiteral("Bulk duplicated templates"),
                   {{QStringLiteral("count"), decimal(selected.size())}});

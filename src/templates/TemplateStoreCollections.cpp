@@ -65,7 +65,7 @@ Added<TemplateCategory> TemplateStore::addCategory(const QString& name, const QS
                                                    const QString& headerColorHex) {
     auto category = m_context.insert(TemplateCategory::create(name, colorHex, headerColorHex, false,
                                                               nextCategoryOrder(), m_orgId));
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::none);
     if (outcome == ChangeOutcome::saved) {
         track(analytics::categoryCreated{.categoryId = analyticsId(*category),
                                          .categoryCount = qint64(categories().size())});
@@ -88,7 +88,7 @@ ChangeOutcome TemplateStore::updateCategory(const std::shared_ptr<TemplateCatego
     category->setColorHex(colorHex);
     category->setHeaderColorHex(headerColorHex);
     stamp(*category);
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::none);
     if (outcome != ChangeOutcome::saved) {
         return outcome;
     }
@@ -155,7 +155,7 @@ ChangeOutcome TemplateStore::bulkDuplicateCategories(const IdentifierSet& ids) {
             m_context.insert(copyTemplate(*item, copy, position++));
         }
     }
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::none);
     if (outcome == ChangeOutcome::saved) {
         Log::info(Log::Category::app, QStringLiteral("Bulk duplicated categories"),
                   {{QStringLiteral("count"), decimal(sources.size())}});
@@ -181,7 +181,7 @@ ChangeOutcome TemplateStore::reorderCategories(const std::shared_ptr<TemplateCat
         list[i]->setSortOrder(qint64(i));
     }
     m_categories = std::move(list);
-    return finish(false);
+    return finish(false, KeywordEffect::none);
 }
 
 void TemplateStore::seedDefaultContent() {

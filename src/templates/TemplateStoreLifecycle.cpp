@@ -82,12 +82,15 @@ TemplateStore::addTemplates(const std::shared_ptr<TemplateCategory>& category,
         item->setSnippetKeyword(draft.snippetKeyword);
         results[i].record = m_context.insert(item);
     }
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::toldToCache);
     for (const std::size_t i : accepted) {
         results[i].outcome = outcome;
     }
     if (outcome != ChangeOutcome::saved) {
         return results;
+    }
+    for (const std::size_t i : accepted) {
+        updateKeywordCache(*results[i].record);
     }
     if (const auto tracker = m_activationTracker.lock()) {
         tracker->complete(ActivationMilestone::templateCreated);
@@ -115,12 +118,16 @@ ChangeOutcome TemplateStore::recordTemplateUse(const std::shared_ptr<Template>& 
         return ChangeOutcome::unchanged;
     }
     // A derived field brought in line, not an edit: no stamp.
-    refreshPlainBody(*item);
+    const bool bodyChanged = refreshPlainBody(*item);
     item->setUsageCount(item->usageCount() + 1);
     item->setLastUsed(ModelClock::now());
-    const ChangeOutcome outcome = finish(false);
+    const ChangeOutcome outcome =
+        finish(false, bodyChanged ? KeywordEffect::toldToCache : KeywordEffect::none);
     if (outcome != ChangeOutcome::saved) {
         return outcome;
+    }
+    if (bodyChanged) {
+        updateKeywordCache(*item);
     }
     if (const auto tracker = m_activityTracker.lock()) {
         tracker->recordTemplateUse();
@@ -139,10 +146,11 @@ ChangeOutcome TemplateStore::deleteTemplate(const std::shared_ptr<Template>& ite
     const qint64 usageCount = item->usageCount();
     const bool hadSnippet = item->snippetKeyword().has_value();
     m_context.remove(item);
-    const ChangeOutcome outcome = finish(true);
+    const ChangeOutcome outcome = finish(true, KeywordEffect::toldToCache);
     if (outcome != ChangeOutcome::saved) {
         return outcome;
     }
+    updateKeywordCache(*item);
     Log::info(Log::Category::app, QStringLiteral("Deleted template"),
               {{QStringLiteral("template"), id}});
     track(analytics::templateDeleted{.templateId = id,
@@ -165,7 +173,7 @@ ChangeOutcome TemplateStore::autosaveTemplate(const std::shared_ptr<Template>& i
     }
     writeContent(*item, title, content, snippetKeyword);
     stamp(*item);
-    const ChangeOutcome outcome = finish(false);
+    const ChangeOutcome outcome = finish(false, KeywordEffect::toldToCache);
     if (outcome == ChangeOutcome::saved) {
         updateKeywordCache(*item);
     }
@@ -184,7 +192,7 @@ ChangeOutcome TemplateStore::saveVersion(const std::shared_ptr<Template>& item,
     stamp(*item);
     m_context.insert(TemplateVersion::create(item, item->currentVersion(), content.richBody,
                                              item->body(), title, changeNote, std::nullopt));
-    const ChangeOutcome outcome = finish(false);
+    const ChangeOutcome outcome = finish(false, KeywordEffect::toldToCache);
     if (outcome != ChangeOutcome::saved) {
         return outcome;
     }
@@ -214,7 +222,7 @@ ChangeOutcome TemplateStore::revertTemplate(const std::shared_ptr<Template>& ite
     }
     writeContent(*item, snapshot.title, snapshot.content, snapshot.snippetKeyword);
     stamp(*item);
-    const ChangeOutcome outcome = finish(false);
+    const ChangeOutcome outcome = finish(false, KeywordEffect::toldToCache);
     if (outcome != ChangeOutcome::saved) {
         return outcome;
     }

@@ -2,6 +2,8 @@
 // debounced rebuild and workspace switches.
 #include "expansion/SnippetTestSupport.h"
 #include "support/TaskTestUtil.h"
+#include "templates/TemplateStore.h"
+#include "templates/TemplatesAssembly.h"
 
 using namespace penwick;
 using namespace std::chrono_literals;
@@ -33,10 +35,10 @@ TEST_F(SnippetStoreTest, RebuildsFromTheWorkspacesValidKeywords) {
     store().configure(&context(), std::nullopt, {});
     EXPECT_EQ(keywords(), QStringList({"12", "ab", "hi", QString(32, 'x')}));
     EXPECT_EQ(store().matcher.cache.value("hi").body, "first") << "the earlier template keeps it";
-    EXPECT_TRUE(log.contains("Duplicate snippet keyword ignored {keyword=hi, template=Second hi}"));
-    EXPECT_TRUE(log.contains("Snippet cache rebuilt {count=4, keywords=12, ab, hi, " +
-                             QString(32, 'x') + ", orgId=personal}"));
-    EXPECT_EQ(log.lines().size(), before + 2) << "invalid keywords are left out silently";
+    // Counts only: keywords and titles are the user's private words.
+    EXPECT_TRUE(
+        log.contains("Snippet cache rebuilt {count=4, duplicatesIgnored=1, orgId=personal}"));
+    EXPECT_EQ(log.lines().size(), before + 1) << "invalid keywords are left out silently";
 }
 
 TEST_F(SnippetStoreTest, AnUpdateNeverTakesAKeywordAnotherTemplateStillHolds) {
@@ -48,7 +50,8 @@ TEST_F(SnippetStoreTest, AnUpdateNeverTakesAKeywordAnotherTemplateStillHolds) {
     store().updateCache(*second);
     EXPECT_EQ(store().matcher.cache.value("hi").body, "first");
     EXPECT_FALSE(store().matcher.cache.contains("yo")) << "its old keyword is gone";
-    EXPECT_TRUE(log.contains("Duplicate snippet keyword ignored {keyword=hi, template=Second}"));
+    EXPECT_TRUE(log.contains("Duplicate snippet keyword ignored"));
+    EXPECT_FALSE(log.contains("keyword="));
 
     // Once the holder lets go, the keyword is free.
     test::setKeyword(context(), *first, QStringLiteral("bye"));
@@ -124,7 +127,45 @@ TEST_F(SnippetStoreTest, CountsAUseThroughTheTemplateStore) {
     store().configure(&context(), std::nullopt, templates);
     store().recordUsage(test::idOf(*item));
     EXPECT_EQ(test::usageCountOf(*item), 1);
-    EXPECT_TRUE(log.contains("Recorded snippet usage {template=Sig}"));
+    EXPECT_TRUE(log.contains("Recorded snippet usage"));
+    EXPECT_FALSE(log.contains("Sig"));
+}
+
+// Wired as the application wires it: the library's stores keep the snippet service's cache.
+TEST_F(SnippetStoreTest, TheLibrarysChangesReachTheCacheEntryByEntryWithoutARebuild) {
+    TemplatesAssembly assembly(scheduler, defaults, notifications);
+    assembly.connect(service().sharedStore());
+    const auto library = std::dynamic_pointer_cast<TemplateStore>(
+        assembly.storeFactory()->makeTemplateStore(context(), std::nullopt));
+    store().configure(&context(), std::nullopt, library);
+    service().start();
+    const auto rebuilds = [&] { return log.lines().filter("Snippet cache rebuilt").size(); };
+    const auto before = rebuilds();
+    const auto replies = library->addCategory("Replies", "34C759", "2EAD4F").record;
+
+    const auto first = library->addTemplate(replies, "First", {.body = "one"}, "sig").record;
+    const auto second = library->addTemplate(replies, "Second", {.body = "two"}, "sig").record;
+    EXPECT_EQ(store().matcher.cache.value("sig").body, "one") << "entered at once";
+
+    // An expansion counts a use: the keywords stay as they are, nothing is rebuilt.
+    store().recordUsage(test::idOf(*first));
+    EXPECT_EQ(test::usageCountOf(*first), 1);
+
+    // A deleted holder hands its keyword to the next template that has it.
+    ASSERT_EQ(library->deleteTemplate(first), ChangeOutcome::saved);
+    EXPECT_EQ(store().matcher.cache.value("sig").body, "two");
+    ASSERT_EQ(library->deleteTemplate(second), ChangeOutcome::saved);
+    EXPECT_FALSE(store().matcher.cache.contains("sig"));
+    scheduler.advance(1s);
+    EXPECT_EQ(rebuilds(), before) << "every change was applied entry by entry";
+
+    // What the store cannot describe entry by entry (a collection deleted with its templates)
+    // is rebuilt after the pause.
+    library->addTemplate(replies, "Third", {.body = "three"}, "yo");
+    ASSERT_EQ(library->deleteCategory(replies), ChangeOutcome::saved);
+    scheduler.advance(300ms);
+    EXPECT_FALSE(store().matcher.cache.contains("yo"));
+    EXPECT_EQ(rebuilds(), before + 2) << "the rebuild and its own line";
 }
 
 } // namespace

@@ -319,6 +319,52 @@ TEST_F(TextCaptureTest, TheAccessibilityCheckDecidesWhetherToCopy) {
         log.contains("AX tree unavailable after retry — will attempt clipboard simulation"));
 }
 
+TEST_F(TextCaptureTest, NoSecondAccessibilityQuestionWhereItsAnswerCannotMatter) {
+    // Over a terminal the selection is on PRIMARY or nowhere: answered without waiting.
+    ApplicationIdentity terminal;
+    terminal.wmClass = "XTerm";
+    terminal.wmInstance = "xterm";
+    terminal.windowId = 0x600001;
+    terminal.processId = 700;
+    frontmost().setFrontmost(terminal);
+    accessibility().setFocused(std::nullopt);
+    auto outcome = test::start(capture().captureSelectedText());
+    ASSERT_TRUE(outcome->finished);
+    EXPECT_EQ(*outcome->value, std::nullopt);
+    EXPECT_EQ(accessibility().queryCount(), 1);
+
+    PasteboardItem selected;
+    selected.setString("git status");
+    pasteboard().selectElsewhere(selected, PasteTarget{0x600001, 700});
+    outcome = test::start(capture().captureSelectedText());
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ((*outcome->value)->plainText, "git status");
+    EXPECT_EQ(accessibility().queryCount(), 2);
+    EXPECT_EQ(copies(), 0);
+
+    // Without a reachable accessibility interface the copy goes out at once.
+    InMemoryAccessibilityReader unreachable(false);
+    ApplicationIdentity editor;
+    editor.wmClass = "Gedit";
+    editor.processId = 4242;
+    frontmost().setFrontmost(editor);
+    TextCaptureService alone({&pasteboard(),
+                              &injector(),
+                              &frontmost(),
+                              &unreachable,
+                              nullptr,
+                              &codec,
+                              &scheduler,
+                              true,
+                              {}});
+    outcome = test::start(alone.captureSelectedText());
+    EXPECT_EQ(unreachable.queryCount(), 1);
+    EXPECT_EQ(copies(), 1);
+    scheduler.advance(1s);
+    ASSERT_TRUE(outcome->finished && *outcome->value);
+    EXPECT_EQ((*outcome->value)->plainText, "Selected words");
+}
+
 TEST_F(TextCaptureTest, TheAccessibleTextStandsInWhenTheCopyBringsNothing) {
     copyDelay.reset();
     accessibility().setFocused(fieldWithSelection("Plain selection"));

@@ -9,6 +9,7 @@ using namespace penwick;
 using namespace penwick::test;
 using Section = HelperWickSection;
 using Tool = HelperWickToolType;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -29,17 +30,21 @@ protected:
         add(acme, "Acme pinned", {.pinned = true});
     }
 
+    // Saved and announced, as every writer of templates does.
+    void announce() { notifications.post(QString::fromLatin1(TemplateStore::kTemplateDidChange)); }
     void unpinAll() {
         for (const auto& item : context().fetch<Template>()) {
             item->setIsPinned(false);
         }
         context().save();
+        announce();
     }
     void forgetUses() {
         for (const auto& item : context().fetch<Template>()) {
             item->setLastUsed(std::nullopt);
         }
         context().save();
+        announce();
     }
 
     std::shared_ptr<TemplateCategory> sales, support, acme;
@@ -75,12 +80,61 @@ TEST_F(HelperWickViewModelTest, RecentTemplatesAreTheFiveLatestAndTiesKeepTheMos
 TEST_F(HelperWickViewModelTest, AStoreThatCannotBeReadLeavesEmptyListsButTheRecentRow) {
     auto model = makeViewModel();
     container->database().exec(QStringLiteral("ALTER TABLE \"Template\" RENAME TO \"Gone\""));
+    announce();
     model->reset();
     EXPECT_TRUE(model->allTemplates().empty());
     EXPECT_TRUE(model->categories().empty());
     EXPECT_EQ(titles(model->recentTemplates()), (QStringList{"Shipping", "Refund", "Quote"}));
     EXPECT_EQ(model->selectedIndex(), 0);
     EXPECT_TRUE(log.contains("Failed to fetch templates for HelperWick {error="));
+}
+
+TEST_F(HelperWickViewModelTest, AnOpeningFetchesTheLibraryOnlyAfterItChanged) {
+    auto model = makeViewModel();
+    const auto fetches = [&] {
+        return log.lines().filter("Fetched templates for HelperWick").size();
+    };
+    model->reset();
+    model->reset();
+    EXPECT_EQ(fetches(), 1) << "the first opening uses what the view model fetched when made";
+
+    // A burst of saves is fetched once, after it, off the key's path.
+    add(support, "Late", {.usageCount = 50});
+    announce();
+    scheduler.advance(100ms);
+    announce();
+    EXPECT_TRUE(model->isLibraryStale());
+    scheduler.advance(HelperWickViewModel::kLibraryRefreshDelay);
+    EXPECT_EQ(fetches(), 2);
+    EXPECT_EQ(titles(model->allTemplates()).value(0), "Late");
+    model->reset();
+    EXPECT_EQ(fetches(), 2);
+
+    // A key pressed before the pause is over still sees the change.
+    add(support, "Later", {.usageCount = 60});
+    announce();
+    model->reset();
+    EXPECT_EQ(titles(model->allTemplates()).value(0), "Later");
+    EXPECT_EQ(fetches(), 3);
+    scheduler.advance(1s);
+    EXPECT_EQ(fetches(), 3) << "the pending refresh was dropped";
+
+    // A template deleted without a word from its writer disappears all the same.
+    const auto doomed = model->allTemplates().front();
+    context().remove(doomed);
+    context().save();
+    model->reset();
+    EXPECT_FALSE(titles(model->allTemplates()).contains("Later"));
+
+    // The template store's own changes count as announcements.
+    auto library =
+        std::make_shared<TemplateStore>(context(), std::nullopt, defaults, notifications);
+    model->setTemplateStore(library);
+    const int before = int(fetches());
+    library->recordTemplateUse(model->allTemplates().back(), QStringLiteral("helper"));
+    EXPECT_TRUE(model->isLibraryStale());
+    scheduler.advance(1s);
+    EXPECT_EQ(fetches(), before + 1);
 }
 
 TEST_F(HelperWickViewModelTest, TheDefaultSectionIsPinnedThenRecentsThenCollections) {

@@ -8,6 +8,11 @@
 // next selection. A new user working in another program gets the panel's first-use hint.
 
 #include "journey/Journey.h"
+#include "model/Template.h"
+#include "model/TemplateCategory.h"
+#include "model/WorkspaceManager.h"
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
 #include "support/CrossAppTestUtil.h"
 
 #include <QFile>
@@ -128,6 +133,71 @@ TEST_F(HelperPanelJourney, AltSpaceOverAnotherProgramPastesAChosenTemplate) {
     })) << qPrintable(mail.ask(QStringLiteral("text")));
     EXPECT_TRUE(
         screen().waitGone(QStringLiteral("filler"), QStringLiteral("Template Quick Paste")));
+    EXPECT_TRUE(desk().quit());
+}
+
+// 10,000 templates added to the library's first collection while the program is not running.
+void growLibrary(const QString& storePath) {
+    ModelContainer container(WorkspaceManager::modelSchema(), ModelConfiguration::file(storePath));
+    ModelContext& context = container.mainContext();
+    const auto collections = context.fetch<TemplateCategory>();
+    ASSERT_FALSE(collections.empty());
+    for (int i = 0; i < 10000; ++i) {
+        TemplateContent content;
+        content.body =
+            QStringLiteral("Thanks for reaching out about order %1, it has shipped.").arg(i);
+        auto item = Template::create(QStringLiteral("Reply %1").arg(i), content, 9, 52, i + 10,
+                                     collections.front(), std::nullopt);
+        item->setUsageCount(i % 40);
+        context.insert(item);
+    }
+    context.save();
+}
+
+// Over a terminal nothing needs capturing: the panel answers the key at once, its search field
+// ready for typing, also at the first opening and with a large library. The real goal (50 ms)
+// is the bench's; this limit only catches an opening that waits on the library or a time-out.
+TEST_F(HelperPanelJourney, AltSpaceOverATerminalOpensTheSearchAtOnceOnALargeLibrary) {
+    desk().start();
+    ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+    ASSERT_TRUE(desk().quit());
+    growLibrary(desk().path(QStringLiteral("data/Penwick/penwick.store")));
+    if (HasFatalFailure())
+        return;
+    desk().start();
+    ASSERT_TRUE(desk().named(QStringLiteral("Search all templates"), 20000))
+        << "the library did not show";
+
+    OtherApplication terminal(QStringLiteral("xterm"),
+                              {QStringLiteral("-name"), QStringLiteral("journeyterm")},
+                              otherProgramEnvironment(), false);
+    const quint32 window = visibleWindowOfClass("journeyterm");
+    ASSERT_NE(window, 0u) << "the terminal did not show";
+    xdotool({QStringLiteral("windowraise"), QString::number(window)});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    for (const QString& opening : {QStringLiteral("first"), QStringLiteral("second")}) {
+        QElapsedTimer timer;
+        timer.start();
+        key(QStringLiteral("alt+space"));
+        ASSERT_TRUE(desk().named(QStringLiteral("Template Quick Paste"), 10000))
+            << "the helper panel did not open";
+        const qint64 elapsed = timer.elapsed();
+        timing(QStringLiteral("hotkey over a terminal to panel shown, %1 opening, 10,000 "
+                              "templates")
+                   .arg(opening),
+               timer);
+        // Seen through the accessibility bus on a busy machine, so the limit is wide.
+        EXPECT_LT(elapsed, 5000) << opening.toStdString() << " opening";
+        // The keys typed next are the search's: the last of the 10,000 is found.
+        type(QStringLiteral("Reply 9999"));
+        if (!screen().find(Button, QStringLiteral("Reply 9999"), 5000)) {
+            screenshot(QStringLiteral("large-library-unsearched-") + opening);
+            FAIL() << "the typed search found nothing:\n" << qPrintable(screen().describe());
+        }
+        screenshot(QStringLiteral("large-library-") + opening);
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(panelGone());
+    }
     EXPECT_TRUE(desk().quit());
 }
 

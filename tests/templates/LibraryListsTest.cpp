@@ -48,6 +48,44 @@ TEST_F(LibraryListsTest, SearchFindsCollectionsByNameOrByATemplate) {
                            QStringLiteral("Returns")}));
 }
 
+// The lists are worked out from what the store last read of each template: every change the
+// store makes, or hears announced, must reach the next keystroke's list.
+TEST_F(LibraryListsTest, TheListsFollowEveryChangeOfTheLibrary) {
+    auto replies =
+        collection(QStringLiteral("Replies"), 0, {QStringLiteral("Alpha"), QStringLiteral("Beta")});
+    auto store = makeStore();
+    store->setSortMode(TemplateSortMode::mostUsed);
+    store->setSearchText(QStringLiteral("a"));
+    EXPECT_EQ(titles(store->filteredTemplates(*replies)),
+              (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+
+    // A use reorders, an edit is searched by its new title, a new template is found.
+    store->recordTemplateUse(titled(*replies, QStringLiteral("Beta")), QStringLiteral("test"));
+    EXPECT_EQ(titles(store->filteredTemplates(*replies)),
+              (QStringList{QStringLiteral("Beta"), QStringLiteral("Alpha")}));
+    TemplateContent content;
+    content.body = QStringLiteral("x");
+    store->autosaveTemplate(titled(*replies, QStringLiteral("Alpha")), QStringLiteral("Omega"),
+                            content, std::nullopt);
+    store->addTemplate(replies, QStringLiteral("Gamma"), content);
+    store->setSortMode(TemplateSortMode::alphabeticalAZ);
+    EXPECT_EQ(
+        titles(store->filteredTemplates(*replies)),
+        (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma"), QStringLiteral("Omega")}));
+    EXPECT_EQ(store->totalTemplateCount(), 3);
+
+    // Another writer's announced save counts too.
+    titled(*replies, QStringLiteral("Gamma"))->setTitle(QStringLiteral("Delta"));
+    context().save();
+    m_notifications.post(QString::fromLatin1(TemplateStore::kTemplateDidChange));
+    EXPECT_EQ(
+        titles(store->filteredTemplates(*replies)),
+        (QStringList{QStringLiteral("Beta"), QStringLiteral("Delta"), QStringLiteral("Omega")}));
+    store->deleteTemplate(titled(*replies, QStringLiteral("Beta")));
+    EXPECT_EQ(titles(store->filteredTemplates(*replies)),
+              (QStringList{QStringLiteral("Delta"), QStringLiteral("Omega")}));
+}
+
 TEST_F(LibraryListsTest, CollectionsWithEqualOrdersKeepTheirPublishedOrder) {
     collection(QStringLiteral("First"), 5);
     collection(QStringLiteral("Second"), 5);

@@ -1,0 +1,96 @@
+// The floor of the helper panel bench: the smallest Qt Widgets program that answers a global
+// hotkey (Alt+Space, grabbed on the root window as Penwick grabs it) by showing a window with a
+// focused search field. Its own X connection holds the grab; stdin takes "grab" and "ungrab", so
+// the bench can hand the key back and forth, and "hide"; each command is answered with "ok".
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// NumLock (Mod2) and CapsLock (Lock) must not stop the key.
+constexpr unsigned kIgnored[] = {0, Mod2Mask, LockMask, Mod2Mask | LockMask};
+
+class Grab {
+public:
+    Grab() : m_display(XOpenDisplay(nullptr)) {
+        m_root = DefaultRootWindow(m_display);
+        m_code = XKeysymToKeycode(m_display, XK_space);
+    }
+    ~Grab() { XCloseDisplay(m_display); }
+    int fd() const { return ConnectionNumber(m_display); }
+    void set(bool grabbed) {
+        for (unsigned extra : kIgnored) {
+            if (grabbed)
+                XGrabKey(m_display, m_code, Mod1Mask | extra, m_root, False, GrabModeAsync,
+                         GrabModeAsync);
+            else
+                XUngrabKey(m_display, m_code, Mod1Mask | extra, m_root);
+        }
+        XSync(m_display, False);
+    }
+    // Whether a press of the hotkey came in.
+    bool pressed() {
+        bool seen = false;
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            seen = seen || event.type == KeyPress;
+        }
+        return seen;
+    }
+
+private:
+    Display* m_display;
+    Window m_root = 0;
+    KeyCode m_code = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Hotkey window"));
+    auto* field = new QLineEdit(&window);
+    field->setPlaceholderText(QStringLiteral("Search"));
+    (new QVBoxLayout(&window))->addWidget(field);
+    window.resize(680, 420);
+
+    Grab grab;
+    QSocketNotifier keys(grab.fd(), QSocketNotifier::Read);
+    QObject::connect(&keys, &QSocketNotifier::activated, [&] {
+        if (!grab.pressed() || window.isVisible())
+            return;
+        window.show();
+        window.activateWindow();
+        field->setFocus();
+    });
+    QSocketNotifier commands(0, QSocketNotifier::Read);
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            app.quit();
+            return;
+        }
+        if (line == "grab" || line == "ungrab")
+            grab.set(line == "grab");
+        else if (line == "hide")
+            window.hide();
+        std::printf("ok\n");
+        std::fflush(stdout);
+    });
+    std::printf("ready 0\n");
+    std::fflush(stdout);
+    return app.exec();
+}
