@@ -484,7 +484,7 @@ TEST_F(SnippetExpansionTest, TheExpandedEventNamesTheTemplateAsTheLibraryDoes) {
     ASSERT_TRUE(properties.has_value());
     EXPECT_EQ(properties->value("template_id").toString(), TemplateStore::analyticsId(*sig))
         << "one template, one identifier, whichever subsystem reports it";
-    EXPECT_EQ(properties->value("keyword_length").toInt(), 4);
+    EXPECT_EQ(properties->value("keyword_length").toInt(), 3) << "the keyword, not its trigger";
 }
 
 TEST(SnippetServiceSessionTest, StaysOffWithoutCrossApplicationInput) {
