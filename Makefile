@@ -35,7 +35,13 @@ package: deps
 
 bench: deps
 	@$(MAKE) --no-print-directory build
-	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -name 'bench_*' | sort); do echo "== $$b"; $$b; done
+	@# Each bench on its own X server and session bus: the window and cross-program ones need them,
+	@# and none sees what an earlier one left behind.
+	@status=0; for b in $$(find $(BUILD_DIR)/bench -type f -executable -name 'bench_*' | sort); do \
+		echo "== $$b"; \
+		xvfb-run -a -s "-screen 0 1920x1080x24 +extension RECORD" dbus-run-session -- $$b \
+			|| { echo "== $$b failed"; status=1; }; \
+	done; exit $$status
 
 fuzz: deps
 	cmake --preset fuzz && cmake --build build/fuzz -j $(JOBS)
