@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -202,9 +203,12 @@ TranslateLanguagePicker::TranslateLanguagePicker(HelperWickViewModel& model, Cur
         if (m_rebuildQueued)
             return;
         m_rebuildQueued = true;
-        QTimer::singleShot(0, this, [this] {
+        // The panel's widgets go by deleteLater, after the view model they read: a rebuild
+        // queued just before then must not run against a model that is gone.
+        QTimer::singleShot(0, this, [this, model = QPointer<HelperWickViewModel>(&m_model)] {
             m_rebuildQueued = false;
-            rebuild();
+            if (model)
+                rebuild();
         });
     };
     m_notifiers.push_back(m_model.bindableTranslateSearchText().addNotifier(queueRebuild));

@@ -322,6 +322,19 @@ TEST_F(HelperToolsTest, ThePickerSearchesByNameOrCodePrefix) {
     EXPECT_EQ(picker.emptyResultText(), "No languages match “brazil”");
 }
 
+// The panel's widgets are deleted later than the view model they read: a rebuild the picker
+// queued just before must not run against the model once it is gone.
+TEST_F(HelperToolsTest, APickerRebuildQueuedAsTheModelGoesNeverRuns) {
+    capture();
+    model->activateTranslate();
+    auto* picker = new TranslateLanguagePicker(*model, cursor);
+    model->setTranslateSearchText(QStringLiteral("spa"));
+    controller.reset();
+    model.reset();
+    QCoreApplication::processEvents();
+    delete picker;
+}
+
 // The language flags are emoji: with the project's fonts they draw in colour, not as the empty
 // box of a font without them.
 TEST_F(HelperToolsTest, LanguageFlagsDrawInColour) {
