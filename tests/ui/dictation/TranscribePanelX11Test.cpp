@@ -26,8 +26,8 @@
 #include "voice/dictation/KeyEscapeMonitor.h"
 #include "voice/dictation/QuickDictationCoordinator.h"
 
-#include "../helper/HelperX11Support.h"
 #include "ai/AITestSupport.h"
+#include "support/X11WindowManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,16 +75,10 @@ bool click(QWidget* control) {
                     "1"}) == 0;
 }
 
-class TranscribePanelX11Test : public ::testing::Test {
+class TranscribePanelX11Test : public WindowManagedSuite<> {
 protected:
-    static void SetUpTestSuite() { s_windowManager = new WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_windowManager;
-        s_windowManager = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(s_windowManager->isRunning());
+        ASSERT_TRUE(windowManager().isRunning());
         session = DisplaySession::current();
         platform = CrossApplicationPlatform::create(session, scheduler);
         helper = std::make_unique<OtherApplication>(PENWICK_TEXT_FIELD_HELPER,
@@ -120,7 +114,6 @@ protected:
         return panel;
     }
 
-    static inline WindowManager* s_windowManager = nullptr;
     LogCapture log;
     DisplaySession session;
     QtScheduler scheduler;

@@ -24,8 +24,8 @@
 #include "voice/dictation/DictationAppTracker.h"
 #include "voice/dictation/VoiceModeCoordinator.h"
 
-#include "../helper/HelperX11Support.h"
 #include "ai/AITestSupport.h"
+#include "support/X11WindowManager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -113,16 +113,10 @@ public:
     }
 };
 
-class VoiceModeX11Test : public ::testing::Test {
+class VoiceModeX11Test : public WindowManagedSuite<> {
 protected:
-    static void SetUpTestSuite() { s_windowManager = new WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_windowManager;
-        s_windowManager = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(s_windowManager->isRunning());
+        ASSERT_TRUE(windowManager().isRunning());
         session = DisplaySession::current();
         platform = CrossApplicationPlatform::create(session, scheduler);
         helper = std::make_unique<OtherApplication>(PENWICK_TEXT_FIELD_HELPER,
@@ -181,7 +175,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return capture.peakAmplitude() > 0.05F; }));
     }
 
-    static inline WindowManager* s_windowManager = nullptr;
     LogCapture log;
     DisplaySession session;
     QtScheduler scheduler;
