@@ -25,6 +25,7 @@
 #include "voice/dictation/VoiceModeCoordinator.h"
 
 #include "ai/AITestSupport.h"
+#include "support/X11Pointer.h"
 #include "support/X11WindowManager.h"
 
 #include <QApplication>
@@ -54,15 +55,6 @@ void saveShot(QWidget& window, const QString& name) {
     QGuiApplication::primaryScreen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .save(QStringLiteral(PENWICK_DICTATION_SCREENS "/") + name + QStringLiteral(".png"));
-}
-
-bool click(const QPoint& at) {
-    return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}) ==
-           0;
-}
-
-bool click(QWidget* control) {
-    return control && click(control->mapToGlobal(control->rect().center()));
 }
 
 xcb_connection_t* connection() {
@@ -240,7 +232,7 @@ TEST_F(VoiceModeX11Test, ReturnStopsThenInsertsExactlyTheTranscriptAndAClickElse
     saveShot(*panel, QStringLiteral("voice-transcribed"));
 
     // A click into the other program leaves the finished transcript where it is.
-    ASSERT_TRUE(click(otherProgram().center()));
+    ASSERT_TRUE(clickAt(otherProgram().center()));
     ASSERT_TRUE(waitUntil([&] { return helperHasFocus(); }));
     ASSERT_TRUE(waitUntil([&] { return !panel->isActiveWindow(); }));
     EXPECT_TRUE(panel->isVisible());
@@ -249,7 +241,7 @@ TEST_F(VoiceModeX11Test, ReturnStopsThenInsertsExactlyTheTranscriptAndAClickElse
 
     // Back on the panel, Return inserts exactly the transcript and gives the focus back.
     ASSERT_TRUE(
-        click(panel->findChild<QLabel*>(QStringLiteral("voiceMode_text_transcribedResult"))));
+        clickOn(panel->findChild<QLabel*>(QStringLiteral("voiceMode_text_transcribedResult"))));
     ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     ASSERT_TRUE(waitUntil([&] { return !voice->isActive() && shownPanel() == nullptr; }));
@@ -266,7 +258,7 @@ TEST_F(VoiceModeX11Test, EscapeOnAFailureClosesVoiceModeOnceWithTheDimmingLifted
     ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
     record();
     ASSERT_TRUE(
-        click(panel->findChild<QPushButton*>(QStringLiteral("voiceMode_button_stop_recording"))));
+        clickOn(panel->findChild<QPushButton*>(QStringLiteral("voiceMode_button_stop_recording"))));
     ASSERT_TRUE(waitUntil(
         [&] {
             return voice->state() && voice->state()->status().kind == VoiceModeStatus::Kind::failed;
@@ -277,12 +269,12 @@ TEST_F(VoiceModeX11Test, EscapeOnAFailureClosesVoiceModeOnceWithTheDimmingLifted
     ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
     // The recording is kept for Retry: a click into the other program leaves it in place.
     ASSERT_TRUE(voice->state()->hasKeptRecording());
-    ASSERT_TRUE(click(otherProgram().center()));
+    ASSERT_TRUE(clickAt(otherProgram().center()));
     ASSERT_TRUE(waitUntil([&] { return helperHasFocus(); }));
     ASSERT_TRUE(waitUntil([&] { return !panel->isActiveWindow(); }));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(voice->isActive());
-    ASSERT_TRUE(click(panel->findChild<QLabel*>(QStringLiteral("voiceMode_text_failure"))));
+    ASSERT_TRUE(clickOn(panel->findChild<QLabel*>(QStringLiteral("voiceMode_text_failure"))));
     ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
 
     const int before = log.count(QStringLiteral("Voice mode cancelled"));
