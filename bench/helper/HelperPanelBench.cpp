@@ -23,8 +23,8 @@
 #include "platform/store/ModelContext.h"
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/CrossAppTestUtil.h"
+#include "support/X11WindowManager.h"
 #include "ui/helper/HelperWickPanel.h"
-#include "ui/helper/HelperX11Support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

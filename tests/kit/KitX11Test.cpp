@@ -14,6 +14,7 @@
 #include "foundation/UserDefaults.h"
 #include "platform/input/InMemoryKeyGrabber.h"
 #include "support/CrossAppTestUtil.h"
+#include "support/X11Pointer.h"
 #include "support/X11TestUtil.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@
 #include <gtest/gtest.h>
 
 using namespace penwick;
+using penwick::test::clickAt;
+using penwick::test::clickOn;
 using penwick::test::waitUntil;
 using penwick::test::xdotool;
 
@@ -51,15 +54,6 @@ QPoint serverPosition(QWidget* window) {
     const QString numbers = out.mid(at + 10).section(QLatin1Char(' '), 0, 0);
     return QPoint(numbers.section(QLatin1Char(','), 0, 0).toInt(),
                   numbers.section(QLatin1Char(','), 1, 1).toInt());
-}
-
-void clickAt(QPoint global, int button = 1) {
-    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-             QStringLiteral("click"), QString::number(button)});
-}
-
-void clickOn(QWidget* widget, int button = 1) {
-    clickAt(widget->mapToGlobal(widget->rect().center()), button);
 }
 
 PWContextMenuPanel& menus() {

@@ -12,7 +12,6 @@
 #include "ui/settings/ShortcutBindingModel.h"
 
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace penwick {
@@ -43,16 +42,7 @@ PWToggle* managerSwitch(SettingsManager* settings, bool (SettingsManager::*read)
     return toggle;
 }
 
-struct Card {
-    const char* title;
-    const char* subtitle;
-    const char* icon;
-    const char* tint;
-    const char* id;
-    GeneralRoute route;
-};
-
-const Card kCards[] = {
+const SettingsCardSpec<GeneralRoute> kCards[] = {
     {"Templates", "Default categories, sorting, and template defaults",
      "Icons/lucide-layout-template", "#FFC201", "settings_general_card_templates",
      GeneralRoute::templates},
@@ -71,78 +61,47 @@ const Card kCards[] = {
 } // namespace
 
 GeneralTabPage::GeneralTabPage(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_d(std::move(dependencies)) {
-    setObjectName(QStringLiteral("settings_page_general"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 16, 40, 32);
-    column->setSpacing(0);
-    m_stack = new QStackedWidget(this);
-    column->addWidget(m_stack);
-    column->addStretch(1);
-    m_cards = buildCards();
-    m_stack->addWidget(m_cards);
+    : QWidget(parent), m_d(std::move(dependencies)),
+      m_frame(this, QStringLiteral("settings_page_general"),
+              {QStringLiteral("settings_general_page_")},
+              [this](GeneralRoute route) { return buildPage(route); }) {
+    m_frame.setRoot(makeSettingsCardList<GeneralRoute>(
+        kCards, [this](GeneralRoute route) { m_d.viewModel->navigateGeneral(route); }));
     connect(m_d.viewModel, &SettingsViewModel::generalStackChanged, this, &GeneralTabPage::follow);
     follow();
 }
 
 QWidget* GeneralTabPage::currentPage() const {
-    return m_stack->currentWidget();
-}
-
-QWidget* GeneralTabPage::buildCards() {
-    auto* cards = new QWidget();
-    auto* column = new QVBoxLayout(cards);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    for (const Card& card : kCards) {
-        const GeneralRoute route = card.route;
-        column->addWidget(new PWSettingsSectionCard(
-            QString::fromUtf8(card.title), QString::fromUtf8(card.subtitle),
-            QString::fromUtf8(card.icon), QColor(QLatin1String(card.tint)),
-            QString::fromUtf8(card.id), [this, route] { m_d.viewModel->navigateGeneral(route); },
-            cards));
-    }
-    column->addStretch(1);
-    return cards;
+    return m_frame.current();
 }
 
 QWidget* GeneralTabPage::pageFor(GeneralRoute route) {
-    if (auto found = m_pages.find(route); found != m_pages.end()) {
-        return found->second;
-    }
-    QWidget* page = nullptr;
+    return m_frame.page(route);
+}
+
+QWidget* GeneralTabPage::buildPage(GeneralRoute route) {
     switch (route) {
     case GeneralRoute::templates:
-        page = makeSettingsPage(makeSettingsNote(
+        return makeSettingsPage(makeSettingsNote(
             QStringLiteral("Template settings coming soon"),
             QStringLiteral("Default categories, sorting, and template defaults will live here.")));
-        break;
     case GeneralRoute::snippetExpansion:
-        page = buildSnippetExpansion();
-        break;
+        return buildSnippetExpansion();
     case GeneralRoute::helperWick:
-        page = buildHelperWick();
-        break;
+        return buildHelperWick();
     case GeneralRoute::voiceDictation:
-        page = buildVoiceDictation();
-        break;
+        return buildVoiceDictation();
     case GeneralRoute::data:
-        page =
-            m_d.makeDataPage
-                ? m_d.makeDataPage()
-                : makeSettingsPage(makeSettingsNote(QStringLiteral("Data & Storage"),
-                                                    QStringLiteral("Import and reset live here.")));
-        break;
+        return m_d.makeDataPage ? m_d.makeDataPage()
+                                : makeSettingsPage(makeSettingsNote(
+                                      QStringLiteral("Data & Storage"),
+                                      QStringLiteral("Import and reset live here.")));
     }
-    page->setObjectName(QStringLiteral("settings_general_page_") + routeKey(route));
-    m_pages[route] = page;
-    m_stack->addWidget(page);
-    return page;
+    return nullptr;
 }
 
 void GeneralTabPage::follow() {
-    const auto& stack = m_d.viewModel->generalStack();
-    m_stack->setCurrentWidget(stack.empty() ? m_cards : pageFor(stack.back()));
+    m_frame.follow(m_d.viewModel->generalStack());
 }
 
 void GeneralTabPage::showEvent(QShowEvent* event) {
@@ -174,11 +133,9 @@ QWidget* GeneralTabPage::buildHelperWick() {
         QStringLiteral("After Template Select"),
         QStringLiteral("What happens when you pick a template — copy to clipboard or auto-paste "
                        "into the focused app."),
-        makePreferencePicker(
-            prefs, P::quickPasteBehavior,
-            settingsOptions({QStringLiteral("auto_paste"), QStringLiteral("copy_only")}),
-            settingsLabels({{QStringLiteral("auto_paste"), QStringLiteral("Auto-paste")},
-                            {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}}))));
+        makeChoicePicker(prefs, P::quickPasteBehavior,
+                         {{QStringLiteral("auto_paste"), QStringLiteral("Auto-paste")},
+                          {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}})));
     // Auto-paste types into other programs, which needs key access.
     QWidget* notice = column->addItem(new PermissionStatusView(m_d.permissions, true));
     dependent << column->addItem(new SettingsRow(
@@ -203,12 +160,7 @@ QWidget* GeneralTabPage::buildHelperWick() {
     if (permissions) {
         connect(permissions, &PermissionManager::accessibilityGrantedChanged, column, show);
     }
-    connect(&prefs, &SettingsWriteThrough::valueChanged, column,
-            [show](SettingsPreference changed) {
-                if (changed == P::quickPasteBehavior) {
-                    show();
-                }
-            });
+    onPreferenceChange(prefs, column, {P::quickPasteBehavior}, show);
     return makeSettingsPage(column);
 }
 
@@ -236,12 +188,10 @@ QWidget* GeneralTabPage::buildSnippetExpansion() {
     dependent << column->addItem(new SettingsRow(
         QStringLiteral("Expansion Mode"),
         QStringLiteral("How a matched snippet replaces the keyword you typed."),
-        needAccess.emplace_back(makePreferencePicker(
+        needAccess.emplace_back(makeChoicePicker(
             prefs, P::snippetExpansionMode,
-            settingsOptions({QStringLiteral("auto_expand"), QStringLiteral("copy_only")}),
-            settingsLabels(
-                {{QStringLiteral("auto_expand"), QStringLiteral("Auto-expand")},
-                 {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}})))));
+            {{QStringLiteral("auto_expand"), QStringLiteral("Auto-expand")},
+             {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}}))));
     QVariantList triggers;
     for (SnippetTriggerPrefix prefix : allCases<SnippetTriggerPrefix>()) {
         triggers.append(triggerCharacter(prefix));
@@ -265,11 +215,10 @@ QWidget* GeneralTabPage::buildSnippetExpansion() {
         QStringLiteral("Trigger Mode"),
         QStringLiteral("Manual expands on Space, Tab, or Return. Smart fires as soon as the "
                        "keyword is fully typed."),
-        needAccess.emplace_back(makePreferencePicker(
-            prefs, P::snippetTriggerMode,
-            settingsOptions({QStringLiteral("manual"), QStringLiteral("smart")}),
-            settingsLabels({{QStringLiteral("manual"), QStringLiteral("Manual")},
-                            {QStringLiteral("smart"), QStringLiteral("Smart")}})))));
+        needAccess.emplace_back(
+            makeChoicePicker(prefs, P::snippetTriggerMode,
+                             {{QStringLiteral("manual"), QStringLiteral("Manual")},
+                              {QStringLiteral("smart"), QStringLiteral("Smart")}}))));
     dependent << column->addItem(
         new SettingsRow(QStringLiteral("Sound feedback"),
                         QStringLiteral("Plays a short sound when a snippet expands."),
@@ -338,17 +287,13 @@ QWidget* GeneralTabPage::buildVoiceDictation() {
     auto* substitute = new SettingsRow(
         QStringLiteral("Globe key stand-in"),
         QStringLiteral("Most keyboards here have no Globe key: choose the key that acts as it."),
-        makePreferencePicker(
-            prefs, P::dictationGlobeSubstituteKey,
-            settingsOptions({QString(), QStringLiteral("XF86Fn"), QStringLiteral("Control_R"),
-                             QStringLiteral("Alt_R"), QStringLiteral("Super_R"),
-                             QStringLiteral("Menu")}),
-            settingsLabels({{QString(), QStringLiteral("Automatic (Fn, else Right Ctrl)")},
-                            {QStringLiteral("XF86Fn"), QStringLiteral("Fn")},
-                            {QStringLiteral("Control_R"), QStringLiteral("Right Ctrl")},
-                            {QStringLiteral("Alt_R"), QStringLiteral("Right Alt")},
-                            {QStringLiteral("Super_R"), QStringLiteral("Right Super")},
-                            {QStringLiteral("Menu"), QStringLiteral("Menu")}})));
+        makeChoicePicker(prefs, P::dictationGlobeSubstituteKey,
+                         {{QString(), QStringLiteral("Automatic (Fn, else Right Ctrl)")},
+                          {QStringLiteral("XF86Fn"), QStringLiteral("Fn")},
+                          {QStringLiteral("Control_R"), QStringLiteral("Right Ctrl")},
+                          {QStringLiteral("Alt_R"), QStringLiteral("Right Alt")},
+                          {QStringLiteral("Super_R"), QStringLiteral("Right Super")},
+                          {QStringLiteral("Menu"), QStringLiteral("Menu")}}));
     substitute->setIdentifier(QStringLiteral("settings_advisory_fn_dictation"));
     QWidget* substituteItem = column->addItem(substitute);
     PWDropdownPicker* resultPicker = nullptr;

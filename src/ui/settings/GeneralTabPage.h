@@ -1,13 +1,11 @@
 #pragma once
 
+#include "ui/settings/SettingsPageBuilder.h"
 #include "ui/settings/SettingsViewModel.h"
 
 #include <QWidget>
 
 #include <functional>
-#include <map>
-
-class QStackedWidget;
 
 namespace penwick {
 
@@ -47,15 +45,13 @@ protected:
 
 private:
     void follow();
-    QWidget* buildCards();
+    QWidget* buildPage(GeneralRoute route);
     QWidget* buildHelperWick();
     QWidget* buildSnippetExpansion();
     QWidget* buildVoiceDictation();
 
     Dependencies m_d;
-    QStackedWidget* m_stack = nullptr;
-    QWidget* m_cards = nullptr;
-    std::map<GeneralRoute, QWidget*> m_pages;
+    SettingsRouteFrame<GeneralRoute> m_frame;
 };
 
 } // namespace penwick

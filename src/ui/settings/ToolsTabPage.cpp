@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace penwick {
@@ -23,16 +22,7 @@ namespace {
 
 using P = SettingsPreference;
 
-struct Card {
-    const char* title;
-    const char* subtitle;
-    const char* icon;
-    const char* tint;
-    const char* id;
-    ToolsRoute route;
-};
-
-const Card kCards[] = {
+const SettingsCardSpec<ToolsRoute> kCards[] = {
     {"Translate", "URL localization rules and per-domain language mappings",
      "Icons/lucide-languages", "#007AFF", "settings_tools_card_translate", ToolsRoute::translate},
     {"Fix Grammar", "Defaults for the Fix Grammar HelperWick tool", "Icons/lucide-spell-check",
@@ -47,6 +37,13 @@ const Card kCards[] = {
 SettingsRow* identified(SettingsRow* row, const char* id) {
     row->setIdentifier(QString::fromUtf8(id));
     return row;
+}
+
+// What happens to a tool's result: it replaces the selection, or goes to the clipboard.
+PWDropdownPicker* afterToolPicker(SettingsWriteThrough& prefs, SettingsPreference preference) {
+    return makeChoicePicker(prefs, preference,
+                            {{QStringLiteral("auto_replace"), QStringLiteral("Auto-replace")},
+                             {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}});
 }
 
 QLineEdit* makeField(const QString& placeholder, const QString& accessibleName, const QString& id) {
@@ -71,27 +68,42 @@ QString languageLabel(const QVariant& id) {
 } // namespace
 
 ToolsTabPage::ToolsTabPage(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_d(std::move(dependencies)) {
-    setObjectName(QStringLiteral("settings_page_tools"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 16, 40, 32);
-    column->setSpacing(0);
-    m_stack = new QStackedWidget(this);
-    column->addWidget(m_stack);
-    column->addStretch(1);
-    m_root = buildRoot();
-    m_stack->addWidget(m_root);
+    : QWidget(parent), m_d(std::move(dependencies)),
+      m_frame(this, QStringLiteral("settings_page_tools"),
+              {QStringLiteral("settings_tools_page_"), true},
+              [this](ToolsRoute route) { return buildPage(route); }) {
+    m_frame.setRoot(makeSettingsCardList<ToolsRoute>(
+        kCards, [this](ToolsRoute route) { m_d.viewModel->navigateTools(route); },
+        m_d.aiProvider ? std::function<QWidget*()>([this] { return buildAIProvider(); })
+                       : std::function<QWidget*()>()));
     connect(m_d.viewModel, &SettingsViewModel::toolsStackChanged, this, &ToolsTabPage::follow);
     follow();
 }
 
 QWidget* ToolsTabPage::currentPage() const {
-    return m_stack->currentWidget();
+    return m_frame.current();
+}
+
+QWidget* ToolsTabPage::pageFor(ToolsRoute route) {
+    return m_frame.page(route);
+}
+
+QWidget* ToolsTabPage::buildPage(ToolsRoute route) {
+    switch (route) {
+    case ToolsRoute::translate:
+        return buildTranslate();
+    case ToolsRoute::fixGrammar:
+        return buildFixGrammar();
+    case ToolsRoute::draftReply:
+        return buildReplyToThis();
+    case ToolsRoute::saveAsTextTemplate:
+        return buildSaveAsTemplate();
+    }
+    return nullptr;
 }
 
 void ToolsTabPage::follow() {
-    const auto& stack = m_d.viewModel->toolsStack();
-    m_stack->setCurrentWidget(stack.empty() ? m_root : pageFor(stack.back()));
+    m_frame.follow(m_d.viewModel->toolsStack());
 }
 
 void ToolsTabPage::showEvent(QShowEvent* event) {
@@ -102,69 +114,15 @@ void ToolsTabPage::showEvent(QShowEvent* event) {
     }
 }
 
-QWidget* ToolsTabPage::buildRoot() {
-    auto* root = new QWidget();
-    auto* column = new QVBoxLayout(root);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    for (const Card& card : kCards) {
-        const ToolsRoute route = card.route;
-        column->addWidget(new PWSettingsSectionCard(
-            QString::fromUtf8(card.title), QString::fromUtf8(card.subtitle),
-            QString::fromUtf8(card.icon), QColor(QLatin1String(card.tint)),
-            QString::fromUtf8(card.id), [this, route] { m_d.viewModel->navigateTools(route); },
-            root));
-    }
-    if (m_d.aiProvider) {
-        column->addSpacing(20);
-        column->addWidget(buildAIProvider());
-    }
-    column->addStretch(1);
-    return root;
-}
-
-QWidget* ToolsTabPage::pageFor(ToolsRoute route) {
-    if (auto found = m_pages.find(route); found != m_pages.end()) {
-        return found->second;
-    }
-    QWidget* page = nullptr;
-    switch (route) {
-    case ToolsRoute::translate:
-        page = buildTranslate();
-        break;
-    case ToolsRoute::fixGrammar:
-        page = buildFixGrammar();
-        break;
-    case ToolsRoute::draftReply:
-        page = buildReplyToThis();
-        break;
-    case ToolsRoute::saveAsTextTemplate:
-        page = buildSaveAsTemplate();
-        break;
-    }
-    if (page->objectName().isEmpty()) {
-        page->setObjectName(QStringLiteral("settings_tools_page_") + routeKey(route));
-    }
-    m_pages[route] = page;
-    m_stack->addWidget(page);
-    return page;
-}
-
 QWidget* ToolsTabPage::buildTranslate() {
     SettingsWriteThrough& prefs = *m_d.preferences;
     auto* column = new SettingsPageColumn();
     column->addItem(
         identified(
-            new SettingsRow(
-                QStringLiteral("After Translation"),
-                QStringLiteral("What happens to translated text — copy to clipboard or "
-                               "replace the selection."),
-                makePreferencePicker(
-                    prefs, P::translationPasteBehavior,
-                    settingsOptions({QStringLiteral("auto_replace"), QStringLiteral("copy_only")}),
-                    settingsLabels(
-                        {{QStringLiteral("auto_replace"), QStringLiteral("Auto-replace")},
-                         {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}}))),
+            new SettingsRow(QStringLiteral("After Translation"),
+                            QStringLiteral("What happens to translated text — copy to clipboard or "
+                                           "replace the selection."),
+                            afterToolPicker(prefs, P::translationPasteBehavior)),
             "settings_translate_afterTranslation"),
         false);
     column->addItem(identified(
@@ -186,17 +144,7 @@ QWidget* ToolsTabPage::buildTranslate() {
         auto* blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(0, 0, 0, 0);
         blockColumn->addWidget(rules);
-        QWidget* item = column->addItem(block, false);
-        const auto show = [item, &prefs] {
-            item->setVisible(prefs.isOn(P::urlLocalizationEnabled));
-        };
-        show();
-        connect(&prefs, &SettingsWriteThrough::valueChanged, item,
-                [show](SettingsPreference changed) {
-                    if (changed == P::urlLocalizationEnabled) {
-                        show();
-                    }
-                });
+        showWhileOn(prefs, column->addItem(block, false), P::urlLocalizationEnabled);
     }
 
     // The translation header: a switch and, while it is on, the header's format.
@@ -233,12 +181,8 @@ QWidget* ToolsTabPage::buildTranslate() {
         }
     };
     showFormat();
-    connect(&prefs, &SettingsWriteThrough::valueChanged, formatItem,
-            [showFormat](SettingsPreference changed) {
-                if (changed == P::translateHeaderEnabled || changed == P::translateHeaderTemplate) {
-                    showFormat();
-                }
-            });
+    onPreferenceChange(prefs, formatItem, {P::translateHeaderEnabled, P::translateHeaderTemplate},
+                       showFormat);
     return makeSettingsPage(column);
 }
 
@@ -246,18 +190,12 @@ QWidget* ToolsTabPage::buildFixGrammar() {
     SettingsWriteThrough& prefs = *m_d.preferences;
     auto* column = new SettingsPageColumn();
     column->addItem(
-        identified(
-            new SettingsRow(
-                QStringLiteral("After Fix Grammar"),
-                QStringLiteral("What happens to the corrected text — copy to clipboard or "
-                               "replace the selection."),
-                makePreferencePicker(
-                    prefs, P::grammarFixPasteBehavior,
-                    settingsOptions({QStringLiteral("auto_replace"), QStringLiteral("copy_only")}),
-                    settingsLabels(
-                        {{QStringLiteral("auto_replace"), QStringLiteral("Auto-replace")},
-                         {QStringLiteral("copy_only"), QStringLiteral("Copy to clipboard")}}))),
-            "settings_fixGrammar_afterFixGrammar"),
+        identified(new SettingsRow(
+                       QStringLiteral("After Fix Grammar"),
+                       QStringLiteral("What happens to the corrected text — copy to clipboard or "
+                                      "replace the selection."),
+                       afterToolPicker(prefs, P::grammarFixPasteBehavior)),
+                   "settings_fixGrammar_afterFixGrammar"),
         false);
     column->addItem(identified(
         new SettingsRow(
@@ -292,14 +230,7 @@ QWidget* ToolsTabPage::buildReplyToThis() {
         new SettingsRow(QStringLiteral("Second language"),
                         QStringLiteral("Which language the extra copy is drafted in."), picker),
         "settings_replyToThis_secondLanguage"));
-    const auto show = [second, &prefs] { second->setVisible(prefs.isOn(P::draftReplySecondCopy)); };
-    show();
-    connect(&prefs, &SettingsWriteThrough::valueChanged, second,
-            [show](SettingsPreference changed) {
-                if (changed == P::draftReplySecondCopy) {
-                    show();
-                }
-            });
+    showWhileOn(prefs, second, P::draftReplySecondCopy);
     return makeSettingsPage(column);
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "ui/settings/SettingsPageBuilder.h"
 #include "ui/settings/SettingsViewModel.h"
 
 #include <QWidget>
 
 #include <functional>
-#include <map>
-
-class QStackedWidget;
 
 namespace penwick {
 
@@ -40,7 +38,7 @@ protected:
 
 private:
     void follow();
-    QWidget* buildRoot();
+    QWidget* buildPage(ToolsRoute route);
     QWidget* buildAIProvider();
     QWidget* buildTranslate();
     QWidget* buildFixGrammar();
@@ -48,9 +46,7 @@ private:
     QWidget* buildSaveAsTemplate();
 
     Dependencies m_d;
-    QStackedWidget* m_stack = nullptr;
-    QWidget* m_root = nullptr;
-    std::map<ToolsRoute, QWidget*> m_pages;
+    SettingsRouteFrame<ToolsRoute> m_frame;
 };
 
 } // namespace penwick

@@ -26,8 +26,9 @@
 #include "voice/dictation/KeyEscapeMonitor.h"
 #include "voice/dictation/QuickDictationCoordinator.h"
 
-#include "../helper/HelperX11Support.h"
 #include "ai/AITestSupport.h"
+#include "support/X11Pointer.h"
+#include "support/X11WindowManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,22 +70,10 @@ bool settled(PWTranscribePanel& panel) {
            waitUntil([&] { return panel.windowOpacity() >= 1.0; });
 }
 
-bool click(QWidget* control) {
-    const QPoint centre = control->mapToGlobal(control->rect().center());
-    return xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click",
-                    "1"}) == 0;
-}
-
-class TranscribePanelX11Test : public ::testing::Test {
+class TranscribePanelX11Test : public WindowManagedSuite<> {
 protected:
-    static void SetUpTestSuite() { s_windowManager = new WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_windowManager;
-        s_windowManager = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(s_windowManager->isRunning());
+        ASSERT_TRUE(windowManager().isRunning());
         session = DisplaySession::current();
         platform = CrossApplicationPlatform::create(session, scheduler);
         helper = std::make_unique<OtherApplication>(PENWICK_TEXT_FIELD_HELPER,
@@ -120,7 +109,6 @@ protected:
         return panel;
     }
 
-    static inline WindowManager* s_windowManager = nullptr;
     LogCapture log;
     DisplaySession session;
     QtScheduler scheduler;
@@ -214,7 +202,7 @@ TEST_F(TranscribePanelX11Test, EachPageAndPillIsDrawnAndButtonsWorkWithoutTheFoc
     EXPECT_EQ(panel->geometry().width(), 380);
     const int top = panel->geometry().y();
 
-    ASSERT_TRUE(click(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_stop"))));
+    ASSERT_TRUE(clickOn(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_stop"))));
     ASSERT_TRUE(waitUntil([&] { return stops == 1; }));
 
     const std::pair<TranscribeStatus, const char*> pages[] = {
@@ -250,15 +238,15 @@ TEST_F(TranscribePanelX11Test, EachPageAndPillIsDrawnAndButtonsWorkWithoutTheFoc
     saveShot(*panel, QStringLiteral("page-failed-retry"));
     auto* retry = panel->findChild<QPushButton*>(QStringLiteral("transcribe_panel_retry"));
     ASSERT_TRUE(retry && retry->isVisible());
-    ASSERT_TRUE(click(retry));
+    ASSERT_TRUE(clickOn(retry));
     ASSERT_TRUE(waitUntil([&] { return retries == 1; }));
 
-    ASSERT_TRUE(click(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_close"))));
+    ASSERT_TRUE(clickOn(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_close"))));
     ASSERT_TRUE(waitUntil([&] { return cancels == 1; }));
 
     auto* styled =
         panel->findChild<QToolButton*>(QStringLiteral("transcriptionPanel_modeSwitcher_styled"));
-    ASSERT_TRUE(click(styled));
+    ASSERT_TRUE(clickOn(styled));
     ASSERT_TRUE(waitUntil([&] { return state.mode() == PWTranscriptionMode::styled; }));
     EXPECT_EQ(defaults.stringValue(kTranscriptionPanelModeKey), QStringLiteral("styled"));
 
@@ -392,7 +380,7 @@ TEST_F(DictationThroughPanelX11Test, CapsLockShowsThePanelWhileTheOtherProgramKe
     ASSERT_TRUE(waitUntil([&] { return !panel->model().isMinimized(); }));
     ASSERT_TRUE(settled(*panel));
     saveShot(*panel, QStringLiteral("session-page-recording"));
-    ASSERT_TRUE(click(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_stop"))));
+    ASSERT_TRUE(clickOn(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_stop"))));
     ASSERT_TRUE(waitUntil([&] { return helper->ask("text") == "text Dictated words"; }, 20000))
         << helper->ask("text").toStdString();
     EXPECT_TRUE(helperHasFocus());
@@ -408,7 +396,7 @@ TEST_F(DictationThroughPanelX11Test, CapsLockShowsThePanelWhileTheOtherProgramKe
     ASSERT_EQ(xdotool({"mousemove", QString::number(pill.x()), QString::number(pill.y())}), 0);
     ASSERT_TRUE(waitUntil([&] { return !panel->model().isMinimized(); }));
     ASSERT_TRUE(settled(*panel));
-    ASSERT_TRUE(click(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_close"))));
+    ASSERT_TRUE(clickOn(panel->findChild<QToolButton*>(QStringLiteral("transcribe_panel_close"))));
     ASSERT_TRUE(waitUntil([&] { return !quick->isActive() && shownPanel() == nullptr; }));
     EXPECT_TRUE(log.contains("Transcribe tool cancelled {method=close_button}"));
     EXPECT_TRUE(helperHasFocus());

@@ -24,8 +24,9 @@
 #include "voice/dictation/DictationAppTracker.h"
 #include "voice/dictation/VoiceModeCoordinator.h"
 
-#include "../helper/HelperX11Support.h"
 #include "ai/AITestSupport.h"
+#include "support/X11Pointer.h"
+#include "support/X11WindowManager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,15 +55,6 @@ void saveShot(QWidget& window, const QString& name) {
     QGuiApplication::primaryScreen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .save(QStringLiteral(PENWICK_DICTATION_SCREENS "/") + name + QStringLiteral(".png"));
-}
-
-bool click(const QPoint& at) {
-    return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}) ==
-           0;
-}
-
-bool click(QWidget* control) {
-    return control && click(control->mapToGlobal(control->rect().center()));
 }
 
 xcb_connection_t* connection() {
@@ -113,16 +105,10 @@ public:
     }
 };
 
-class VoiceModeX11Test : public ::testing::Test {
+class VoiceModeX11Test : public WindowManagedSuite<> {
 protected:
-    static void SetUpTestSuite() { s_windowManager = new WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_windowManager;
-        s_windowManager = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(s_windowManager->isRunning());
+        ASSERT_TRUE(windowManager().isRunning());
         session = DisplaySession::current();
         platform = CrossApplicationPlatform::create(session, scheduler);
         helper = std::make_unique<OtherApplication>(PENWICK_TEXT_FIELD_HELPER,
@@ -181,7 +167,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return capture.peakAmplitude() > 0.05F; }));
     }
 
-    static inline WindowManager* s_windowManager = nullptr;
     LogCapture log;
     DisplaySession session;
     QtScheduler scheduler;
@@ -247,7 +232,7 @@ TEST_F(VoiceModeX11Test, ReturnStopsThenInsertsExactlyTheTranscriptAndAClickElse
     saveShot(*panel, QStringLiteral("voice-transcribed"));
 
     // A click into the other program leaves the finished transcript where it is.
-    ASSERT_TRUE(click(otherProgram().center()));
+    ASSERT_TRUE(clickAt(otherProgram().center()));
     ASSERT_TRUE(waitUntil([&] { return helperHasFocus(); }));
     ASSERT_TRUE(waitUntil([&] { return !panel->isActiveWindow(); }));
     EXPECT_TRUE(panel->isVisible());
@@ -256,7 +241,7 @@ TEST_F(VoiceModeX11Test, ReturnStopsThenInsertsExactlyTheTranscriptAndAClickElse
 
     // Back on the panel, Return inserts exactly the transcript and gives the focus back.
     ASSERT_TRUE(
-        click(panel->findChild<QLabel*>(QStringLiteral("voiceMode_text_transcribedResult"))));
+        clickOn(panel->findChild<QLabel*>(QStringLiteral("voiceMode_text_transcribedResult"))));
     ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     ASSERT_TRUE(waitUntil([&] { return !voice->isActive() && shownPanel() == nullptr; }));
@@ -273,7 +258,7 @@ TEST_F(VoiceModeX11Test, EscapeOnAFailureClosesVoiceModeOnceWithTheDimmingLifted
     ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
     record();
     ASSERT_TRUE(
-        click(panel->findChild<QPushButton*>(QStringLiteral("voiceMode_button_stop_recording"))));
+        clickOn(panel->findChild<QPushButton*>(QStringLiteral("voiceMode_button_stop_recording"))));
     ASSERT_TRUE(waitUntil(
         [&] {
             return voice->state() && voice->state()->status().kind == VoiceModeStatus::Kind::failed;
@@ -284,12 +269,12 @@ TEST_F(VoiceModeX11Test, EscapeOnAFailureClosesVoiceModeOnceWithTheDimmingLifted
     ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
     // The recording is kept for Retry: a click into the other program leaves it in place.
     ASSERT_TRUE(voice->state()->hasKeptRecording());
-    ASSERT_TRUE(click(otherProgram().center()));
+    ASSERT_TRUE(clickAt(otherProgram().center()));
     ASSERT_TRUE(waitUntil([&] { return helperHasFocus(); }));
     ASSERT_TRUE(waitUntil([&] { return !panel->isActiveWindow(); }));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(voice->isActive());
-    ASSERT_TRUE(click(panel->findChild<QLabel*>(QStringLiteral("voiceMode_text_failure"))));
+    ASSERT_TRUE(clickOn(panel->findChild<QLabel*>(QStringLiteral("voiceMode_text_failure"))));
     ASSERT_TRUE(waitUntil([&] { return panelHasFocus(panel); }));
 
     const int before = log.count(QStringLiteral("Voice mode cancelled"));

@@ -25,6 +25,7 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/CrossAppTestUtil.h"
+#include "support/X11WindowManager.h"
 #include "ui/helper/CopiedToastWindow.h"
 #include "ui/helper/HelperToolWidgets.h"
 #include "ui/helper/HelperToolsGrid.h"
@@ -32,7 +33,6 @@
 #include "ui/helper/HelperWickHintCard.h"
 #include "ui/helper/HelperWickPanel.h"
 #include "ui/helper/HelperWickSearchView.h"
-#include "ui/helper/HelperX11Support.h"
 
 #include "ai/AITestSupport.h"
 
@@ -71,16 +71,10 @@ quint32 inputFocus() {
     return window;
 }
 
-class HelperPanelX11Test : public test::HelperTest {
+class HelperPanelX11Test : public test::WindowManagedSuite<test::HelperTest> {
 protected:
-    static void SetUpTestSuite() { s_windowManager = new test::WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_windowManager;
-        s_windowManager = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(s_windowManager->isRunning()) << "openbox did not start";
+        ASSERT_TRUE(windowManager().isRunning()) << "openbox did not start";
         session = DisplaySession::current();
         ASSERT_TRUE(session.allowsCrossApplicationInput()) << session.name().toStdString();
         platform = CrossApplicationPlatform::create(session, realTime);
@@ -150,7 +144,6 @@ protected:
         ASSERT_TRUE(panel->searchField()->hasFocus());
     }
 
-    static inline test::WindowManager* s_windowManager = nullptr;
     QtScheduler realTime;
     DisplaySession session;
     PlatformRichTextCodec codec;
@@ -203,19 +196,14 @@ TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesT
 
 // A window manager that puts every new window at the screen's corner, whatever position the
 // window asks for (as openbox's Smart placement does to a window mapped without one).
-class PanelPlacementX11Test : public ::testing::Test {
+class PanelPlacementX11Test : public test::WindowManagedSuite<> {
 protected:
     static void SetUpTestSuite() {
-        s_windowManager = new test::WindowManager(R"(<applications>
+        startWindowManager(R"(<applications>
   <application class="*"><position force="yes"><x>0</x><y>0</y></position></application>
 </applications>
 )");
     }
-    static void TearDownTestSuite() {
-        delete s_windowManager;
-        s_windowManager = nullptr;
-    }
-    static inline test::WindowManager* s_windowManager = nullptr;
 };
 
 // Where the X server has the window's top-left corner.
@@ -249,7 +237,7 @@ bool managed(quint32 window) {
 }
 
 TEST_F(PanelPlacementX11Test, APanelTheWindowManagerPutsElsewhereGoesBackToItsPlace) {
-    ASSERT_TRUE(s_windowManager->isRunning()) << "openbox did not start";
+    ASSERT_TRUE(windowManager().isRunning()) << "openbox did not start";
     QtScheduler realTime;
     X11FrontmostApplication windows;
     PWFloatingPanelBase panel(

@@ -19,6 +19,7 @@
 #include "platform/translation/FakeTranslationEngine.h"
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/CrossAppTestUtil.h"
+#include "support/X11WindowManager.h"
 #include "translation/TranslationAssembly.h"
 #include "translation/TranslationService.h"
 #include "ui/helper/HelperToolFrame.h"
@@ -27,7 +28,6 @@
 #include "ui/helper/HelperToolsHost.h"
 #include "ui/helper/HelperWickPanel.h"
 #include "ui/helper/HelperWickSearchView.h"
-#include "ui/helper/HelperX11Support.h"
 #include "ui/helper/SaveAsTemplateForm.h"
 #include "ui/helper/TranslateScreen.h"
 
@@ -56,16 +56,10 @@ QString lastUserMessage(const QJsonObject& body) {
     return text;
 }
 
-class HelperToolsX11Test : public test::HelperTest {
+class HelperToolsX11Test : public test::WindowManagedSuite<test::HelperTest> {
 protected:
-    static void SetUpTestSuite() { s_windowManager = new test::WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_windowManager;
-        s_windowManager = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(s_windowManager->isRunning()) << "openbox did not start";
+        ASSERT_TRUE(windowManager().isRunning()) << "openbox did not start";
         // "Hello world" comes back in Spanish; anything else is a grammar fix.
         backend.chat.answer = [](const QJsonObject& body) {
             if (lastUserMessage(body).contains("Hello world"))
@@ -198,7 +192,6 @@ protected:
         panel->grab().save(QStringLiteral(PENWICK_HELPER_SCREENS "/") + name + ".png");
     }
 
-    static inline test::WindowManager* s_windowManager = nullptr;
     QtScheduler realTime;
     LoopbackBackend backend{LoopbackBackend::Kind::chatCompletions};
     AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), realTime};

@@ -9,6 +9,7 @@
 #include "foundation/UserDefaults.h"
 #include "logging/AnalyticsService.h"
 #include "platform/cloud/AnalyticsSink.h"
+#include "support/X11Pointer.h"
 #include "support/X11TestUtil.h"
 #include "ui/learn/LearnLessonPlayerView.h"
 #include "ui/learn/LearnProgressStore.h"
@@ -31,6 +32,7 @@
 
 using namespace penwick;
 using penwick::test::LearnTestWindow;
+using penwick::test::movePointer;
 using penwick::test::waitUntil;
 using penwick::test::xdotool;
 
@@ -47,11 +49,6 @@ void saveScreen(QWidget* widget, const QString& name) {
 
 // Moves the pointer and waits until the X server has it there. (xdotool's own --sync waits for
 // a motion, which never comes when the pointer is already in place.)
-void movePointer(QPoint global) {
-    xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())});
-    waitUntil([&] { return QCursor::pos() == global; }, 3000);
-}
-
 void click(QWidget* widget, QPoint at = {}) {
     const QPoint local = at.isNull() ? widget->rect().center() : at;
     movePointer(widget->mapToGlobal(local));

@@ -10,6 +10,7 @@
 #include "ui/settings/GeneralTabPage.h"
 #include "ui/settings/PermissionStatusView.h"
 #include "ui/settings/SettingsBlocks.h"
+#include "ui/settings/SettingsPageParts.h"
 #include "ui/settings/SettingsWriteThrough.h"
 #include "ui/settings/ToolsTabPage.h"
 
@@ -48,6 +49,48 @@ struct Pages {
     GeneralTabPage* general;
     ToolsTabPage* tools;
 };
+
+// Each route opens its own page, named after the route and built once; going back shows the
+// card list again.
+TEST(SettingsTabPagesTest, EachRouteOpensOneNamedPageBuiltOnce) {
+    Pages p;
+    QWidget* generalCards = p.general->currentPage();
+    QWidget* toolsCards = p.tools->currentPage();
+    EXPECT_EQ(generalCards->findChildren<PWSettingsSectionCard*>().size(), 5);
+    EXPECT_EQ(toolsCards->findChildren<PWSettingsSectionCard*>().size(), 4);
+    const std::pair<GeneralRoute, const char*> general[] = {
+        {GeneralRoute::templates, "settings_general_page_templates"},
+        {GeneralRoute::snippetExpansion, "settings_general_page_snippet_expansion"},
+        {GeneralRoute::helperWick, "settings_general_page_helper_wick"},
+        {GeneralRoute::voiceDictation, "settings_general_page_voice_dictation"},
+        {GeneralRoute::data, "settings_general_page_data"},
+    };
+    for (const auto& [route, name] : general) {
+        p.viewModel.navigateGeneral(route);
+        QWidget* page = p.general->currentPage();
+        EXPECT_EQ(page->objectName(), QString::fromUtf8(name));
+        EXPECT_EQ(p.general->pageFor(route), page);
+        p.viewModel.goBack(SettingsTab::general);
+        EXPECT_EQ(p.general->currentPage(), generalCards);
+        p.viewModel.navigateGeneral(route);
+        EXPECT_EQ(p.general->currentPage(), page) << name << " is built once";
+        p.viewModel.goBack(SettingsTab::general);
+    }
+    const std::pair<ToolsRoute, const char*> tools[] = {
+        {ToolsRoute::translate, "settings_tools_page_translate"},
+        {ToolsRoute::fixGrammar, "settings_tools_page_fix_grammar"},
+        {ToolsRoute::draftReply, "settings_tools_page_draft_reply"},
+        {ToolsRoute::saveAsTextTemplate, "settings_tools_page_save_as_text_template"},
+    };
+    for (const auto& [route, name] : tools) {
+        p.viewModel.navigateTools(route);
+        QWidget* page = p.tools->currentPage();
+        EXPECT_EQ(page->objectName(), QString::fromUtf8(name));
+        p.viewModel.goBack(SettingsTab::tools);
+        EXPECT_EQ(p.tools->currentPage(), toolsCards);
+        EXPECT_EQ(p.tools->pageFor(route), page) << name << " is built once";
+    }
+}
 
 TEST(SettingsTabPagesTest, RowsFollowTheSwitchesTheyHangFrom) {
     Pages p;

@@ -3,6 +3,7 @@
 #include "accounts/AccountsFixture.h"
 #include "settings/RecordingAnalytics.h"
 #include "settings/SettingsManager.h"
+#include "support/X11Pointer.h"
 #include "support/X11TestUtil.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsView.h"
@@ -25,11 +26,6 @@ using namespace penwick;
 using namespace penwick::test;
 
 namespace {
-
-void movePointer(QPoint global) {
-    xdotool({"mousemove", QString::number(global.x()), QString::number(global.y())});
-    waitUntil([&] { return QCursor::pos() == global; }, 3000);
-}
 
 void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);

@@ -21,7 +21,7 @@
 #include "ui/styles/PWStyleSampleCollectorPanel.h"
 #include "ui/styles/StyleSampleCollectorPanelView.h"
 
-#include "../helper/HelperX11Support.h"
+#include "support/X11WindowManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,16 +61,10 @@ void saveShot(const QString& name) {
         QStringLiteral(PENWICK_STYLES_SCREENS "/") + name + QStringLiteral(".png"));
 }
 
-class StyleCollectorPanelX11Test : public ::testing::Test {
+class StyleCollectorPanelX11Test : public WindowManagedSuite<> {
 protected:
-    static void SetUpTestSuite() { s_windowManager = new WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_windowManager;
-        s_windowManager = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(s_windowManager->isRunning()) << "openbox did not start";
+        ASSERT_TRUE(windowManager().isRunning()) << "openbox did not start";
         session = DisplaySession::current();
         ASSERT_TRUE(session.allowsCrossApplicationInput()) << session.name().toStdString();
         platform = CrossApplicationPlatform::create(session, scheduler);
@@ -88,7 +82,6 @@ protected:
         return front && front->windowId == quint32(helper->windowId());
     }
 
-    static inline WindowManager* s_windowManager = nullptr;
     LogCapture log;
     DisplaySession session;
     QtScheduler scheduler;

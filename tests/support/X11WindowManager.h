@@ -1,8 +1,8 @@
 #pragma once
 
-// A window manager for the helper panel's tests on a real X server: openbox with no key bindings
-// (so the hotkey and every typed key reach the programs) and click-to-focus, started once for a
-// suite and ended by its process id; and where to click a widget once its window is at rest.
+// A window manager for tests on a real X server: openbox with no key bindings (so the hotkey and
+// every typed key reach the programs) and click-to-focus, started once for a suite and ended by
+// its process id; and where to click a widget once its window is at rest.
 
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/X11TestUtil.h"
@@ -17,6 +17,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -71,6 +73,23 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     bool m_ready = false;
+};
+
+// A suite whose cases share one window manager, started before its first case and ended after
+// its last. A suite with window rules of its own starts it in its own SetUpTestSuite. `Base` is
+// the suite's own fixture base, if it has one.
+template <typename Base = ::testing::Test> class WindowManagedSuite : public Base {
+protected:
+    static void SetUpTestSuite() { startWindowManager(); }
+    static void TearDownTestSuite() { s_windowManager.reset(); }
+    // `applications`: as for WindowManager.
+    static void startWindowManager(const QByteArray& applications = {}) {
+        s_windowManager = std::make_unique<WindowManager>(applications);
+    }
+    static WindowManager& windowManager() { return *s_windowManager; }
+
+private:
+    static inline std::unique_ptr<WindowManager> s_windowManager;
 };
 
 // Where the X server has `window` (its inside, without a window manager's frame).
