@@ -220,7 +220,11 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     EXPECT_FALSE(log.contains("Snippet expanded successfully"));
     EXPECT_TRUE(log.contains("Paste target did not fetch the content in time", "helperWick"));
     EXPECT_EQ(notices.size(), 1);
-    EXPECT_EQ(readable(target->text()).toStdString(), kept.toStdString())
+    // The keys typed back have passed the server once the expansion is over, but a loaded target
+    // may answer a question before it has handled them: read until they are in.
+    QString held;
+    EXPECT_TRUE(waitUntil([&] { return (held = readable(target->text())) == kept; }, 5000))
+        << held.toStdString() << "\n"
         << log.lines().join('\n').toStdString();
 }
 
