@@ -24,7 +24,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 using namespace penwick;
 using namespace penwick::test;
@@ -42,6 +44,9 @@ struct Bench {
     std::function<void()> reset;
     KeyChord pasteKey = ctrlV;
     std::shared_ptr<Target> keep;
+    // Read on a thread of its own: a read over AT-SPI blocks for as long as the target takes to
+    // answer, and on the main thread it would hold up the expansion being timed.
+    bool readAside = false;
 };
 
 // A terminal whose shell hands every byte it receives to a file at once.
@@ -107,6 +112,7 @@ Bench accessible(std::shared_ptr<Target> target, bool anywhere = false) {
     };
     bench.reset = [] { xdotool({"key", "ctrl+a", "BackSpace"}); };
     bench.keep = target;
+    bench.readAside = true;
     return bench;
 }
 
@@ -120,6 +126,32 @@ Bench firefox(const QString& folder, Pasteboard& board) {
     bench.reset = [] { xdotool({"key", "ctrl+a", "BackSpace"}); };
     bench.keep = target;
     return bench;
+}
+
+// Milliseconds on `timer` until `bench` shows the template's text, within five seconds.
+std::optional<double> untilPresent(const Bench& bench, const QElapsedTimer& timer) {
+    constexpr qint64 limitMs = 5000;
+    if (!bench.readAside) {
+        if (!waitUntil(bench.present, int(limitMs)))
+            return std::nullopt;
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+    std::optional<double> at;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (timer.elapsed() < limitMs) {
+            if (bench.present()) {
+                at = double(timer.nsecsElapsed()) / 1e6;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        done.store(true);
+    });
+    // The event loop runs meanwhile: the expansion goes on.
+    waitUntil([&] { return done.load(); }, int(limitMs) + 1000);
+    reader.join();
+    return at;
 }
 
 double median(QList<double> values) {
@@ -176,7 +208,7 @@ int main(int argc, char** argv) {
                              ctrlShiftV);
          }},
         {"GTK 3 (mousepad)", "mousepad",
-         [&] { return accessible(std::make_shared<Mousepad>(work, QStringList())); }},
+         [&] { return accessible(std::make_shared<Mousepad>(work, QStringList()), true); }},
         {"Qt (line edit)", nullptr,
          [&] { return asked(PENWICK_TEXT_FIELD_HELPER, {"--line"}, {}); }},
         {"Tk (entry)", "wish", [&] { return asked("wish", {PENWICK_TK_ENTRY}, "tk_entry.tcl"); }},
@@ -220,11 +252,10 @@ int main(int argc, char** argv) {
             QElapsedTimer timer;
             timer.start();
             platform.injector->tap({VirtualKey::Space, {}});
-            const bool arrived = waitUntil(bench.present, 5000);
-            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            const std::optional<double> arrived = untilPresent(bench, timer);
             waitUntil([&] { return !snippets.expander().isExpanding(); });
             if (arrived)
-                expansion << ms;
+                expansion << *arrived;
 
             bench.reset();
             waitUntil([&] { return !bench.present(); }, 3000);
@@ -233,8 +264,8 @@ int main(int argc, char** argv) {
             platform.pasteboard->writePrimary(floorContent);
             timer.restart();
             platform.injector->tap(bench.pasteKey);
-            if (waitUntil(bench.present, 5000))
-                floor << double(timer.nsecsElapsed()) / 1e6;
+            if (const std::optional<double> landed = untilPresent(bench, timer))
+                floor << *landed;
         }
         std::printf("%-30s %9.1f ms %9.1f ms   (%lld and %lld of %d arrived)\n", family.name,
                     median(expansion), median(floor), qlonglong(expansion.size()),

@@ -6,6 +6,8 @@
 #include "platform/accessibility/AccessibilityReader.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 
+#include <algorithm>
+
 namespace penwick {
 
 namespace {
@@ -55,6 +57,13 @@ void TypingHold::arm(const QString& typedText, bool confirmKeyTaken) {
     m_armed = true;
     m_typedText = typedText;
     m_keywordCharacters = int(graphemeCount(typedText));
+    // Only a key typed through a keycode mapped for a moment may have missed the application:
+    // then its own description of its text is worth waiting for.
+    const qsizetype keys = typedText.toUcs4().size();
+    m_keywordRemapped =
+        std::any_of(m_recentRemapped.cend() - std::min(keys, m_recentRemapped.size()),
+                    m_recentRemapped.cend(), [](bool remapped) { return remapped; });
+    m_recentRemapped.clear();
     m_confirmKeyTaken = confirmKeyTaken;
     m_markersSeen = 0;
     m_destination = Destination::target;
@@ -94,9 +103,19 @@ void TypingHold::applyMarker() {
     }
 }
 
+void TypingHold::noteTyped(const InputEvent& event) {
+    if (event.kind != InputEvent::Kind::KeyDown || event.text.isEmpty())
+        return;
+    m_recentRemapped.append(event.remappedKeycode);
+    if (m_recentRemapped.size() > RecentKeys)
+        m_recentRemapped.removeFirst();
+}
+
 bool TypingHold::observe(const InputEvent& event) {
-    if (!m_armed)
+    if (!m_armed) {
+        noteTyped(event);
         return false;
+    }
     switch (event.kind) {
     case InputEvent::Kind::KeyboardGrabRequest:
     case InputEvent::Kind::KeyboardUngrabRequest:
@@ -210,6 +229,8 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
     // The application's own word, where it gives one: the keyword without its trigger just
     // before the caret means the trigger never reached it (the rest of what was typed being
     // there, the application has taken every key so far).
+    if (!m_keywordRemapped)
+        co_return count;
     auto reading = textBeforeCaret();
     const std::optional<QString> before = co_await reading;
     if (!life.lock())

@@ -25,16 +25,19 @@ class FrontmostApplicationSource;
 //
 // The observed keys tell what reached the application: the injector marks in the observed
 // stream where its hold began and where its own keys are, so a key is known to have reached the
-// application, waited, or been the injector's own. Where the application describes its text
-// (AT-SPI), that text has the last word: a trigger typed through a keycode that a typing tool
-// mapped for a moment may never have reached it, and is then not erased. Main thread only; the
-// keys are kept only until the hold ends.
+// application, waited, or been the injector's own. A trigger typed through a keycode that a
+// typing tool mapped for a moment may never have reached the application: only then is its own
+// description of its text (AT-SPI) asked for, and has the last word; the trigger is then not
+// erased. Everywhere else the keys alone tell, as a slow program answers AT-SPI only after it
+// handled what queued before. Main thread only; the keys are kept only until the hold ends.
 class TypingHold {
 public:
     // Longest wait for the observed stream to reach a marker of the injector.
     static constexpr Duration MarkerWait = std::chrono::milliseconds(250);
     // Longest wait for the application to describe the text before its caret.
     static constexpr double TextReadLimitSeconds = 0.15;
+    // How many of the last keys typed outside an expansion are remembered for the next keyword.
+    static constexpr qsizetype RecentKeys = 64;
 
     // Without `reader` (or `frontmost`) the keys alone tell what the application holds.
     TypingHold(KeyInjector* injector, Scheduler& scheduler, AccessibilityReader* reader = nullptr,
@@ -73,6 +76,8 @@ public:
 
 private:
     bool isOwnMarker(const InputEvent& event);
+    // Outside an expansion: remembers whether a typed key came through a remapped keycode.
+    void noteTyped(const InputEvent& event);
     // The text the application holds before its caret, when it says.
     Task<std::optional<QString>> textBeforeCaret();
     void applyMarker();
@@ -100,6 +105,10 @@ private:
     bool m_erasedBefore = false;
     bool m_clicked = false;
     bool m_triggerMissing = false;
+    // Whether each of the last keys typed outside an expansion came through a remapped keycode,
+    // and whether one of the keyword's did.
+    QList<bool> m_recentRemapped;
+    bool m_keywordRemapped = false;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

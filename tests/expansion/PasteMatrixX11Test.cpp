@@ -220,9 +220,11 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     EXPECT_FALSE(log.contains("Snippet expanded successfully"));
     EXPECT_TRUE(log.contains("Paste target did not fetch the content in time", "helperWick"));
     EXPECT_EQ(notices.size(), 1);
-    // The keyword typed back is keys on their way: the target reads them when it gets to them.
-    EXPECT_TRUE(waitUntil([&] { return readable(target->text()) == kept; }))
-        << readable(target->text()).toStdString() << '\n'
+    // The keys typed back have passed the server once the expansion is over, but a loaded target
+    // may answer a question before it has handled them: read until they are in.
+    QString held;
+    EXPECT_TRUE(waitUntil([&] { return (held = readable(target->text())) == kept; }, 5000))
+        << held.toStdString() << "\n"
         << log.lines().join('\n').toStdString();
 }
 

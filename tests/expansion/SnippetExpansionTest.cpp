@@ -3,6 +3,7 @@
 // keys typed while an expansion runs, suggestions, the smart trigger and the service's states.
 #include "expansion/SnippetTestSupport.h"
 
+#include "platform/accessibility/AccessibilityReader.h"
 #include "platform/input/InputError.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 #include "settings/Preferences.h"
@@ -196,6 +197,42 @@ TEST_F(SnippetExpansionTest, KeysTypedDuringTheExpansionFollowTheTemplateInTheOr
     type(";sig ");
     settle();
     EXPECT_EQ(targetText, "Kind regards, Ann");
+}
+
+// The keys tell what the target holds, and its own description (AT-SPI, slow in a busy program)
+// is asked for only when the trigger came through a keycode mapped for a moment: then a trigger
+// the target never received is not erased.
+TEST_F(SnippetExpansionTest, OnlyATriggerTypedThroughARemappedKeycodeAsksTheTargetWhatItHolds) {
+    auto& reader = static_cast<InMemoryAccessibilityReader&>(*platform.accessibility);
+    defaults.setValue(PreferenceKeys::snippetShowSuggestionPanel.toString(), false);
+    struct Case {
+        bool remapped;
+        bool targetGotTrigger;
+        int backspaces;
+        bool asked;
+    };
+    for (const Case& c :
+         {Case{false, true, 5, false}, Case{true, true, 5, true}, Case{true, false, 4, true}}) {
+        SCOPED_TRACE(testing::Message() << c.remapped << c.targetGotTrigger);
+        targetText = "Hello ";
+        injector().clear();
+        InputEvent trigger = test::keyEvent(";");
+        trigger.remappedKeycode = c.remapped;
+        if (c.targetGotTrigger)
+            apply(";");
+        observer->deliver(trigger);
+        scheduler.runPending();
+        FocusedElement field;
+        field.hasText = true;
+        field.textBeforeCaret = targetText + "sig ";
+        reader.setFocused(field);
+        const int queriesBefore = reader.queryCount();
+        type("sig ");
+        settle();
+        EXPECT_EQ(reader.queryCount() > queriesBefore, c.asked);
+        EXPECT_EQ(injector().taps().value(0), (Tap{backspace, c.backspaces}));
+        EXPECT_EQ(targetText, "Hello Kind regards, Ann");
+    }
 }
 
 TEST_F(SnippetExpansionTest, KeysThatChangedTheKeywordBeforeTheHoldCancelTheExpansion) {

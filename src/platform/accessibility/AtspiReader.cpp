@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace penwick {
@@ -245,6 +247,8 @@ struct AtspiReader::State {
         for (const Ref<AtspiAccessible>& window : windows) {
             if (activeWindowsOnly && !hasState(window.get(), ATSPI_STATE_ACTIVE))
                 break;
+            if (AtspiAccessible* found = matchFocused(window.get()))
+                return found;
             if (AtspiAccessible* found = findFocused(window.get(), 1, budget))
                 return found;
         }
@@ -325,42 +329,73 @@ struct AtspiReader::State {
         return nullptr;
     }
 
-    // The showing web document below `frame` in one call, through the frame's Collection
-    // interface, as a new reference. Absent when the frame has no such interface or the call
-    // failed (`failed` says so when it was the call): the caller walks the tree instead.
-    AtspiAccessible* matchShowingDocument(AtspiAccessible* frame, QString& failed) {
-        Ref<AtspiCollection> collection{atspi_accessible_get_collection_iface(frame)};
+    // The first element below `root` (in tree order) in `state` whose role is one of `roles`, or
+    // with `exceptRoles` none of them, found in one call through root's Collection interface (a
+    // walk costs a call per element, each answered on the program's main thread). Absent when
+    // root has no such interface or the call failed (`failed` says so when it was the call);
+    // an empty reference when nothing matches.
+    std::optional<Ref<AtspiAccessible>> firstMatch(AtspiAccessible* root, AtspiStateType state,
+                                                   std::initializer_list<AtspiRole> roles,
+                                                   bool exceptRoles, QString& failed) {
+        Ref<AtspiCollection> collection{atspi_accessible_get_collection_iface(root)};
         if (!collection)
-            return nullptr;
+            return std::nullopt;
         GArray* stateList = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
         Ref<AtspiStateSet> states(atspi_state_set_new(stateList));
         g_array_free(stateList, TRUE);
-        atspi_state_set_add(states.get(), ATSPI_STATE_SHOWING);
-        GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
-        const AtspiRole web = ATSPI_ROLE_DOCUMENT_WEB;
-        g_array_append_val(roles, web);
+        atspi_state_set_add(states.get(), state);
+        GArray* roleList = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
+        for (AtspiRole role : roles)
+            g_array_append_val(roleList, role);
         Ref<AtspiMatchRule> rule(atspi_match_rule_new(
-            states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, roles,
-            ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
-        g_array_free(roles, TRUE);
+            states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
+            roleList, exceptRoles ? ATSPI_Collection_MATCH_NONE : ATSPI_Collection_MATCH_ANY,
+            nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+        g_array_free(roleList, TRUE);
         ErrorSink error;
         GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(),
                                                        ATSPI_Collection_SORT_ORDER_CANONICAL, 1,
                                                        TRUE, error.out());
-        AtspiAccessible* found = nullptr;
+        Ref<AtspiAccessible> found;
         if (matches) {
             for (guint i = 0; i < matches->len; ++i) {
                 AtspiAccessible* item = g_array_index(matches, AtspiAccessible*, i);
                 if (!found && item)
-                    found = item;
+                    found = Ref<AtspiAccessible>(item);
                 else if (item)
                     g_object_unref(item);
             }
             g_array_free(matches, TRUE);
         }
-        if (!error.ok() && !found)
+        if (!error.ok() && !found) {
             failed = QStringLiteral("matches");
+            return std::nullopt;
+        }
         return found;
+    }
+
+    // The showing web document below `frame` in one call, as a new reference; none when the
+    // call found none or could not be made (`failed` says so when it was the call): the caller
+    // walks the tree instead.
+    AtspiAccessible* matchShowingDocument(AtspiAccessible* frame, QString& failed) {
+        std::optional<Ref<AtspiAccessible>> found =
+            firstMatch(frame, ATSPI_STATE_SHOWING, {ATSPI_ROLE_DOCUMENT_WEB}, false, failed);
+        return found ? found->release() : nullptr;
+    }
+
+    // The focused element of `window` in one call, as a new reference; none when the call found
+    // none or could not be made: a program may leave parts of its tree out of the answer (those
+    // that manage their descendants), so only a hit is taken for certain.
+    AtspiAccessible* matchFocused(AtspiAccessible* window) {
+        QString failed;
+        std::optional<Ref<AtspiAccessible>> found =
+            firstMatch(window, ATSPI_STATE_FOCUSED,
+                       {ATSPI_ROLE_FRAME, ATSPI_ROLE_WINDOW, ATSPI_ROLE_APPLICATION,
+                        ATSPI_ROLE_DIALOG, ATSPI_ROLE_DESKTOP_FRAME, ATSPI_ROLE_INVALID},
+                       true, failed);
+        if (!found || !*found || hasState(found->get(), ATSPI_STATE_DEFUNCT))
+            return nullptr;
+        return found->release();
     }
 
     static QString documentAttribute(AtspiAccessible* document, const char* name) {

@@ -38,6 +38,10 @@ struct InputEvent {
     // The key went into a sequence of dead keys or Compose that has not typed its character
     // yet: it typed nothing, but it is no key without text either.
     bool composing = false;
+    // The keycode was one a client had mapped to other keysyms just before (typing tools map a
+    // spare one for a moment): the focused program may read that change too late and take the
+    // key for another character, or for none.
+    bool remappedKeycode = false;
     // For the keyboard requests: the requesting client's resource base, and for a grab the
     // window it grabbed for.
     quint32 client = 0;

@@ -370,6 +370,12 @@ TEST(X11InputObserver, ReportsTheTextOfRemappedKeysDeadKeysAndComposeAsTheProgra
     for (const InputEvent& key : recorder.keys())
         composing += key.composing ? 1 : 0;
     EXPECT_EQ(composing, 4) << "dead_acute, Multi_key and the first two minus signs";
+    // The dashes and euro signs came through keycodes xdotool mapped for them; the letters and
+    // the keyboard's own keys did not.
+    QString remapped;
+    for (const InputEvent& key : recorder.keys())
+        remapped += key.remappedKeycode ? key.text : QString();
+    EXPECT_EQ(remapped, QString("\u2014\u20ac\u2014").repeated(5));
     observer.stop();
 }
 
