@@ -162,8 +162,15 @@ TEST_F(AtspiReaderTest, ConnectionsToAGtkEditorStayOffTheMainThreadWhileItComesA
             20000))
             << "the editor's text never had the focus";
         if (round == 0) {
-            // The editor offered a connection of its own, and the reader took it...
-            EXPECT_GT(openSockets().size(), socketsBefore.size());
+            // The editor offers a connection of its own, and the reader takes it: libatspi asks
+            // for it beside the first answers it gets through the bus, so it may come a little
+            // after them...
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    (void)await(reader.focusedElement(editor.processId()));
+                    return openSockets().size() > socketsBefore.size();
+                },
+                5000));
             // ...but the main thread's loop never watches it.
             ASSERT_EQ(socketsOfTheMainThreadsLoop(), watchedBefore);
         }
