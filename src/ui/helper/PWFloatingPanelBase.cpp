@@ -96,6 +96,16 @@ void PWFloatingPanelBase::orderOut() {
     hide();
 }
 
+void PWFloatingPanelBase::prepare() {
+    if (isVisible())
+        return;
+    ensurePolished();
+    // The native window, created but not mapped, and one paint off screen: the style, the fonts'
+    // glyphs and the layout are ready before the first show.
+    winId();
+    (void)grab();
+}
+
 bool PWFloatingPanelBase::isShown() const {
     return isVisible();
 }
