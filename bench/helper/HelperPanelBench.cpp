@@ -4,7 +4,8 @@
 // MapNotify on the root window) and to its search field holding the keyboard focus. The floor is
 // a small Qt program answering the same hotkey with a window and a focused field, timed the same
 // way over the same xterm in the same run; rounds of the two take turns. Prints the first
-// opening, the medians and the ratio over the terminal.
+// opening (of a panel built ahead, as the program does once signed in; --cold: built on the key),
+// the medians and the ratio over the terminal.
 
 #include "editor/core/RichTextCodec.h"
 #include "expansion/CrossApplicationPlatform.h"
@@ -17,6 +18,7 @@
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
 #include "model/WorkspaceManager.h"
+#include "platform/accessibility/AtspiReader.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/log/SystemLog.h"
 #include "platform/store/ModelContainer.h"
@@ -180,6 +182,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // As the program does once signed in and idle: the panel is built ahead, unseen. Without
+    // --cold the first opening times that panel; with it, one built on the key.
+    const bool cold = QCoreApplication::arguments().contains(QStringLiteral("--cold"));
+    if (!cold) {
+        QElapsedTimer building;
+        building.start();
+        coordinator.prepare();
+        if (auto* atspi = dynamic_cast<AtspiReader*>(platform.accessibility.get())) {
+            bool done = false;
+            spawn([atspi, &done]() -> Task<void> {
+                co_await atspi->prepare();
+                done = true;
+            });
+            test::waitUntil([&] { return done; }, 5000);
+        }
+        std::printf("  built ahead in %.1f ms\n", double(building.nsecsElapsed()) / 1e6);
+    }
+
     MapWatch watch;
     KeyInjector& injector = *platform.injector;
     // The panel's window active with a line edit of it holding the focus: keys typed now are
@@ -260,8 +280,8 @@ int main(int argc, char** argv) {
     const double terminalMedian = median(terminalMapped);
     const double floorMedian = median(floorMapped);
     std::printf("helper panel, %d templates, medians of %d rounds (ms)\n", kTemplates, kRounds - 1);
-    std::printf("  first opening over a terminal: mapped %.1f, search focused %.1f\n",
-                first->mapped, first->focused);
+    std::printf("  first opening over a terminal (%s): mapped %.1f, search focused %.1f\n",
+                cold ? "built on the key" : "built ahead", first->mapped, first->focused);
     std::printf("  over a terminal:   mapped %.1f, search focused %.1f\n", terminalMedian,
                 median(terminalFocused));
     std::printf("  over a text field: mapped %.1f, selection captured %.1f; search field "

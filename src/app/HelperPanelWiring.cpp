@@ -18,6 +18,7 @@
 #include "helper/SoundService.h"
 #include "kit/ShortcutKeyClassifier.h"
 #include "model/WorkspaceManager.h"
+#include "platform/accessibility/AtspiReader.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/windows/X11FrontmostApplication.h"
@@ -291,12 +292,19 @@ private:
     void scheduleWarmUp() {
         cancelWarmUp();
         const QPointer<HelperWickCoordinator> coordinator(m_coordinator.get());
-        m_warmUp = m_services.environment.mainThread.postAfter(HelperPanelWarmUpDelay,
-                                                               [this, coordinator] {
-                                                                   m_warmUp.reset();
-                                                                   if (coordinator && m_signedIn)
-                                                                       coordinator->prepare();
-                                                               });
+        m_warmUp = m_services.environment.mainThread.postAfter(
+            HelperPanelWarmUpDelay, [this, coordinator] { warmUp(coordinator); });
+    }
+    void warmUp(const QPointer<HelperWickCoordinator>& coordinator) {
+        m_warmUp.reset();
+        if (!coordinator || !m_signedIn)
+            return;
+        coordinator->prepare();
+        // The first question to the accessibility bus connects to it, which the first capture
+        // would otherwise wait for.
+        if (auto* atspi = dynamic_cast<AtspiReader*>(
+                m_services.backends.crossApplication.accessibility.get()))
+            spawn([atspi]() -> Task<void> { co_await atspi->prepare(); });
     }
     void cancelWarmUp() {
         if (m_warmUp)

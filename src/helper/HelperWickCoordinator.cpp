@@ -267,6 +267,8 @@ void HelperWickCoordinator::prepare() {
         return;
     if (!m_panel || m_panelViewModel != m_viewModel)
         createPanel();
+    // The first reset fills the lists; the opening's own reset is then as quick as any later one.
+    m_viewModel->reset();
     if (m_panel)
         m_panel->prepare();
     Log::info(Cat::hotkey, QStringLiteral("HelperWick built ahead of its first opening"));
