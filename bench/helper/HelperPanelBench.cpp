@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QWindow>
 
@@ -71,6 +72,17 @@ public:
 private:
     xcb_connection_t* m_connection;
 };
+
+// This process's proportional set size, in MB.
+double ownPssMB() {
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
 
 struct Opening {
     double mapped = 0;
@@ -136,8 +148,6 @@ int main(int argc, char** argv) {
         context.insert(item);
     }
     context.save();
-    HelperWickViewModel model(HelperWickViewModel::Collaborators{context, std::nullopt, defaults,
-                                                                 scheduler, notifications});
 
     FrontmostApplicationSource* windows = platform.frontmost.get();
     QPointer<HelperWickPanel> panel;
@@ -160,7 +170,17 @@ int main(int argc, char** argv) {
          {},
          {}},
         services.hotkeyManager.get());
-    coordinator.setViewModel(&model);
+    // Built by the coordinator, as the program's is: ahead of the first opening, or on its key.
+    coordinator.makeViewModel = [&] {
+        auto built = std::make_unique<HelperWickViewModel>(HelperWickViewModel::Collaborators{
+            context, std::nullopt, defaults, scheduler, notifications});
+        built->fetchTemplates();
+        return built;
+    };
+    const auto captured = [&] {
+        const HelperWickViewModel* model = coordinator.viewModel();
+        return model ? model->capturedText() : std::nullopt;
+    };
     coordinator.pasteService = services.pasteService.get();
     TextCaptureService* capture = services.textCapture.get();
     coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
@@ -186,6 +206,7 @@ int main(int argc, char** argv) {
     // --cold the first opening times that panel; with it, one built on the key.
     const bool cold = QCoreApplication::arguments().contains(QStringLiteral("--cold"));
     if (!cold) {
+        const double pssBefore = ownPssMB();
         QElapsedTimer building;
         building.start();
         coordinator.prepare();
@@ -197,7 +218,8 @@ int main(int argc, char** argv) {
             });
             test::waitUntil([&] { return done; }, 5000);
         }
-        std::printf("  built ahead in %.1f ms\n", double(building.nsecsElapsed()) / 1e6);
+        std::printf("  built ahead in %.1f ms, PSS +%.1f MB\n",
+                    double(building.nsecsElapsed()) / 1e6, ownPssMB() - pssBefore);
     }
 
     MapWatch watch;
@@ -244,7 +266,7 @@ int main(int argc, char** argv) {
         field.ask(QStringLiteral("select 13 25"));
         const auto overField = open(injector, watch, [&] {
             return panel && panel->isVisible() &&
-                   model.capturedText() == std::optional<QString>(u"invoice 4711"_qs);
+                   captured() == std::optional<QString>(u"invoice 4711"_qs);
         });
         if (overField && !test::waitUntil(panelFocused, 1000))
             ++fieldUnfocused;
@@ -253,8 +275,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "round %d: the panel did not open with the selection (shown %d, "
                          "captured %d, focus %s)\n",
-                         round, int(panel && panel->isVisible()),
-                         int(model.capturedText().has_value()),
+                         round, int(panel && panel->isVisible()), int(captured().has_value()),
                          focus ? focus->metaObject()->className() : "none");
             return 1;
         }
