@@ -97,7 +97,6 @@ TEST_F(HelperPanelWiringTest, SignedInThePanelIsBuiltAheadOfItsFirstOpening) {
     const std::vector<HelperWickPanel*> built = helperPanels();
     ASSERT_EQ(built.size(), 1u);
     EXPECT_FALSE(built.front()->isVisible());
-    EXPECT_TRUE(built.front()->testAttribute(Qt::WA_WState_Created)) << "no native window yet";
 
     helper->open();
     scheduler.runUntilIdle();

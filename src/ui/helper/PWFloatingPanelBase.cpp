@@ -97,13 +97,9 @@ void PWFloatingPanelBase::orderOut() {
 }
 
 void PWFloatingPanelBase::prepare() {
-    if (isVisible())
-        return;
+    // Polished only: a native window made ahead would stand in the accessibility tree, its
+    // contents read as showing while the panel is hidden.
     ensurePolished();
-    // The native window, created but not mapped, and one paint off screen: the style, the fonts'
-    // glyphs and the layout are ready before the first show.
-    winId();
-    (void)grab();
 }
 
 bool PWFloatingPanelBase::isShown() const {
