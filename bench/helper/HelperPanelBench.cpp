@@ -4,7 +4,8 @@
 // MapNotify on the root window) and to its search field holding the keyboard focus. The floor is
 // a small Qt program answering the same hotkey with a window and a focused field, timed the same
 // way over the same xterm in the same run; rounds of the two take turns. Prints the first
-// opening, the medians and the ratio over the terminal.
+// opening (of a panel built ahead, as the program does once signed in; --cold: built on the key),
+// the medians and the ratio over the terminal.
 
 #include "editor/core/RichTextCodec.h"
 #include "expansion/CrossApplicationPlatform.h"
@@ -17,6 +18,7 @@
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
 #include "model/WorkspaceManager.h"
+#include "platform/accessibility/AtspiReader.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/log/SystemLog.h"
 #include "platform/store/ModelContainer.h"
@@ -28,6 +30,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QWindow>
 
@@ -69,6 +72,17 @@ public:
 private:
     xcb_connection_t* m_connection;
 };
+
+// This process's proportional set size, in MB.
+double ownPssMB() {
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
 
 struct Opening {
     double mapped = 0;
@@ -134,8 +148,6 @@ int main(int argc, char** argv) {
         context.insert(item);
     }
     context.save();
-    HelperWickViewModel model(HelperWickViewModel::Collaborators{context, std::nullopt, defaults,
-                                                                 scheduler, notifications});
 
     FrontmostApplicationSource* windows = platform.frontmost.get();
     QPointer<HelperWickPanel> panel;
@@ -158,7 +170,17 @@ int main(int argc, char** argv) {
          {},
          {}},
         services.hotkeyManager.get());
-    coordinator.setViewModel(&model);
+    // Built by the coordinator, as the program's is: ahead of the first opening, or on its key.
+    coordinator.makeViewModel = [&] {
+        auto built = std::make_unique<HelperWickViewModel>(HelperWickViewModel::Collaborators{
+            context, std::nullopt, defaults, scheduler, notifications});
+        built->fetchTemplates();
+        return built;
+    };
+    const auto captured = [&] {
+        const HelperWickViewModel* model = coordinator.viewModel();
+        return model ? model->capturedText() : std::nullopt;
+    };
     coordinator.pasteService = services.pasteService.get();
     TextCaptureService* capture = services.textCapture.get();
     coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
@@ -178,6 +200,26 @@ int main(int argc, char** argv) {
     if (!terminalWindow || !floor.isRunning()) {
         std::fprintf(stderr, "the terminal or the floor program did not start\n");
         return 1;
+    }
+
+    // As the program does once signed in and idle: the panel is built ahead, unseen. Without
+    // --cold the first opening times that panel; with it, one built on the key.
+    const bool cold = QCoreApplication::arguments().contains(QStringLiteral("--cold"));
+    if (!cold) {
+        const double pssBefore = ownPssMB();
+        QElapsedTimer building;
+        building.start();
+        coordinator.prepare();
+        if (auto* atspi = dynamic_cast<AtspiReader*>(platform.accessibility.get())) {
+            bool done = false;
+            spawn([atspi, &done]() -> Task<void> {
+                co_await atspi->prepare();
+                done = true;
+            });
+            test::waitUntil([&] { return done; }, 5000);
+        }
+        std::printf("  built ahead in %.1f ms, PSS +%.1f MB\n",
+                    double(building.nsecsElapsed()) / 1e6, ownPssMB() - pssBefore);
     }
 
     MapWatch watch;
@@ -224,7 +266,7 @@ int main(int argc, char** argv) {
         field.ask(QStringLiteral("select 13 25"));
         const auto overField = open(injector, watch, [&] {
             return panel && panel->isVisible() &&
-                   model.capturedText() == std::optional<QString>(u"invoice 4711"_qs);
+                   captured() == std::optional<QString>(u"invoice 4711"_qs);
         });
         if (overField && !test::waitUntil(panelFocused, 1000))
             ++fieldUnfocused;
@@ -233,8 +275,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "round %d: the panel did not open with the selection (shown %d, "
                          "captured %d, focus %s)\n",
-                         round, int(panel && panel->isVisible()),
-                         int(model.capturedText().has_value()),
+                         round, int(panel && panel->isVisible()), int(captured().has_value()),
                          focus ? focus->metaObject()->className() : "none");
             return 1;
         }
@@ -260,8 +301,8 @@ int main(int argc, char** argv) {
     const double terminalMedian = median(terminalMapped);
     const double floorMedian = median(floorMapped);
     std::printf("helper panel, %d templates, medians of %d rounds (ms)\n", kTemplates, kRounds - 1);
-    std::printf("  first opening over a terminal: mapped %.1f, search focused %.1f\n",
-                first->mapped, first->focused);
+    std::printf("  first opening over a terminal (%s): mapped %.1f, search focused %.1f\n",
+                cold ? "built on the key" : "built ahead", first->mapped, first->focused);
     std::printf("  over a terminal:   mapped %.1f, search focused %.1f\n", terminalMedian,
                 median(terminalFocused));
     std::printf("  over a text field: mapped %.1f, selection captured %.1f; search field "

@@ -18,6 +18,7 @@
 #include "helper/SoundService.h"
 #include "kit/ShortcutKeyClassifier.h"
 #include "model/WorkspaceManager.h"
+#include "platform/accessibility/AtspiReader.h"
 #include "platform/input/KeyInjector.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/windows/X11FrontmostApplication.h"
@@ -178,7 +179,11 @@ public:
         }
         coordinator.makeViewModel = [&services] { return makeHelperViewModel(services); };
         QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, m_coordinator.get(),
-                         [&coordinator] { coordinator.dropViewModel(); });
+                         [this, &coordinator] {
+                             coordinator.dropViewModel();
+                             if (m_signedIn)
+                                 scheduleWarmUp();
+                         });
         Log::info(Log::Category::hotkey,
                   QStringLiteral("HelperWickCoordinator configured with dependencies — start "
                                  "deferred to auth.authenticated"));
@@ -235,6 +240,7 @@ public:
         // hints may introduce it to a user who has not opened it yet.
         m_signedIn = true;
         m_services.environment.defaults.setValue(QString::fromLatin1(kOnboardingCompleted), true);
+        scheduleWarmUp();
         PWHotkeyManager* hotkeys = m_services.platform.expansion.hotkeyManager.get();
         if (!hotkeys)
             return false;
@@ -246,12 +252,14 @@ public:
             snippets->expander().showCopiedToast = {};
         if (PasteService* paste = m_services.platform.expansion.pasteService.get())
             paste->tellUser = {};
+        cancelWarmUp();
         m_hints->stop();
         m_hints.reset();
     }
 
     void stop() override {
         m_signedIn = false;
+        cancelWarmUp();
         m_hints->dismiss(std::nullopt);
         m_coordinator->stop();
     }
@@ -279,12 +287,37 @@ private:
                 co_await ((*coordinator).*entry)();
         });
     }
+    // Builds the panel ahead once the start-up or the workspace change has settled; a later
+    // change starts the wait again.
+    void scheduleWarmUp() {
+        cancelWarmUp();
+        const QPointer<HelperWickCoordinator> coordinator(m_coordinator.get());
+        m_warmUp = m_services.environment.mainThread.postAfter(
+            HelperPanelWarmUpDelay, [this, coordinator] { warmUp(coordinator); });
+    }
+    void warmUp(const QPointer<HelperWickCoordinator>& coordinator) {
+        m_warmUp.reset();
+        if (!coordinator || !m_signedIn)
+            return;
+        coordinator->prepare();
+        // The first question to the accessibility bus connects to it, which the first capture
+        // would otherwise wait for.
+        if (auto* atspi = dynamic_cast<AtspiReader*>(
+                m_services.backends.crossApplication.accessibility.get()))
+            spawn([atspi]() -> Task<void> { co_await atspi->prepare(); });
+    }
+    void cancelWarmUp() {
+        if (m_warmUp)
+            m_services.environment.mainThread.cancel(*std::exchange(m_warmUp, std::nullopt));
+    }
+
     static constexpr const char* kOnboardingCompleted = "featureOnboardingCompleted";
 
     AppServices& m_services;
     // Between sign-in and sign-out or quit: only then does the panel open, so only then may a
     // hint offer it.
     bool m_signedIn = false;
+    std::optional<TimerId> m_warmUp;
     std::unique_ptr<PermissionManager> m_permissions;
     std::unique_ptr<SoundService> m_sound;
     std::unique_ptr<ScreenDimmingWindows> m_dimming;

@@ -2,6 +2,8 @@
 
 #include "app/ShellPorts.h"
 
+#include "foundation/Scheduler.h"
+
 #include <QRect>
 
 #include <functional>
@@ -24,6 +26,11 @@ std::unique_ptr<HelperWickViewModel> makeHelperViewModel(AppServices& services);
 // `showMainWindow` brings the main window forward (the helper switched off, open in editor);
 // `trayIconArea` says where the tray icon is, for the hint cards (empty: no tray);
 // `accessibilityChanged` hears when keys can (or can no longer) reach other applications.
+// Signed in, the panel is built ahead once the program is idle (HelperPanelWarmUpDelay).
+// How long after sign-in (which follows the main window's first frame) or a change of workspace
+// the panel and its view model are built ahead, unseen, so that its first opening is quick.
+inline constexpr Duration HelperPanelWarmUpDelay = std::chrono::milliseconds(1500);
+
 std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
                                                  std::function<void()> showMainWindow,
                                                  std::function<QRect()> trayIconArea,

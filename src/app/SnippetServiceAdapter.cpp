@@ -28,16 +28,17 @@ public:
     bool isRunning() const override { return service().isRunning(); }
     void configure() override {
         SnippetStore& store = service().store();
-        // The store follows the workspace manager from the first set-up on, so a store built
-        // again for the same workspace is picked up too.
-        if (!m_following) {
-            m_following = true;
-            store.followWorkspaces(*m_services.workspace.manager);
-        }
         SnippetExpander& expander = service().expander();
         expander.pasteService = m_services.platform.expansion.pasteService.get();
         expander.activationTracker = m_services.analytics.settings.activation.get();
         expander.analyticsService = m_services.analytics.telemetry.analytics.get();
+        // The store follows the workspace manager from the first set-up on, so a store built
+        // again for the same workspace is picked up too; following reads the library once.
+        if (!m_following) {
+            m_following = true;
+            store.followWorkspaces(*m_services.workspace.manager);
+            return;
+        }
         store.rebuildCache();
     }
 

@@ -39,6 +39,9 @@ public:
     // must never take the focus only maps).
     virtual void present() = 0;
     virtual void orderOut() = 0;
+    // Does ahead, unseen, what the first presentation would (the native window, the style, the
+    // first layout and paint), so that it is quick.
+    virtual void prepare() {}
     virtual bool isShown() const = 0;
     // Whether the window has the keyboard focus.
     virtual bool isKey() const = 0;
@@ -80,6 +83,8 @@ public:
 
     // Places the panel under the pointer and fades it in; it takes the focus.
     void showCentered(double topFraction);
+    // Readies the hidden panel for a quick first show.
+    void prepare() { m_surface.prepare(); }
     // Fades the panel out and reports the dismissal; does nothing while a dismissal runs or
     // after one, until the next show.
     virtual void dismissPanel();

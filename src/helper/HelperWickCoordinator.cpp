@@ -213,20 +213,10 @@ Task<void> HelperWickCoordinator::show() {
         m_showing = false;
         co_return;
     }
-    if (!m_viewModel) {
-        if (!makeViewModel) {
-            Log::warning(Cat::hotkey, QStringLiteral("Dependencies not ready — ignoring hotkey"));
-            m_showing = false;
-            co_return;
-        }
-        Log::info(Cat::hotkey, QStringLiteral("Lazily creating HelperWickViewModel"));
-        m_ownedViewModel = makeViewModel();
-        m_viewModel = m_ownedViewModel.get();
-        if (!m_viewModel) {
-            Log::warning(Cat::hotkey, QStringLiteral("Dependencies not ready — ignoring hotkey"));
-            m_showing = false;
-            co_return;
-        }
+    if (!ensureViewModel()) {
+        Log::warning(Cat::hotkey, QStringLiteral("Dependencies not ready — ignoring hotkey"));
+        m_showing = false;
+        co_return;
     }
     m_viewModel->reset();
     if (sampleMode) {
@@ -261,6 +251,27 @@ Task<void> HelperWickCoordinator::show() {
             .templateCount = qint64(m_viewModel->allTemplates().size()),
             .pinnedCount = qint64(m_viewModel->pinnedTemplates().size())}));
     }
+}
+
+HelperWickViewModel* HelperWickCoordinator::ensureViewModel() {
+    if (m_viewModel || !makeViewModel)
+        return m_viewModel;
+    Log::info(Cat::hotkey, QStringLiteral("Creating HelperWickViewModel"));
+    m_ownedViewModel = makeViewModel();
+    m_viewModel = m_ownedViewModel.get();
+    return m_viewModel;
+}
+
+void HelperWickCoordinator::prepare() {
+    if (m_showing || (m_panel && m_panel->isVisible()) || !ensureViewModel())
+        return;
+    if (!m_panel || m_panelViewModel != m_viewModel)
+        createPanel();
+    // The first reset fills the lists; the opening's own reset is then as quick as any later one.
+    m_viewModel->reset();
+    if (m_panel)
+        m_panel->prepare();
+    Log::info(Cat::hotkey, QStringLiteral("HelperWick built ahead of its first opening"));
 }
 
 void HelperWickCoordinator::createPanel() {

@@ -167,6 +167,9 @@ public:
     void statusItemTapped();
     Task<void> toggle();
     Task<void> show();
+    // Builds, unseen, the view model and the panel the next opening shows, so that the first
+    // opening is as quick as any other. Nothing while the panel shows or opens.
+    void prepare();
     void dismiss(const QString& reason);
     void stop();
     void handlePanelDismissed();
@@ -207,6 +210,8 @@ private:
     };
 
     void createPanel();
+    // The view model, built when none is set; null when none can be built yet.
+    HelperWickViewModel* ensureViewModel();
     void trackDismissed(const QString& method);
     qint64 sessionDurationMs() const;
     // Copy-only when set, else auto paste; `trusted` as read for this choice.

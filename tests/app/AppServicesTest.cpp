@@ -1,5 +1,7 @@
 #include "app/AppServices.h"
 #include "app/RetrievalWiring.h"
+#include "app/ShellAdapters.h"
+#include "support/LogCapture.h"
 
 #include "ai/RetrievalAssembly.h"
 #include "ai/StyleEmbeddingService.h"
@@ -123,4 +125,23 @@ TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersR
     wiring.templateIndexer().stop();
     wiring.styleIndexer().stop();
     EXPECT_FALSE(services.ai.retrieval->templateIndexer->isRunning());
+}
+
+// The shell's set-up of snippet expansion reads the library into the keyword cache once; a later
+// set-up (after a change of workspace) reads it again.
+TEST(AppServices, SnippetSetUpBuildsTheKeywordCacheOnce) {
+    UserDefaults defaults;
+    VirtualScheduler scheduler;
+    const AppEnvironment environment{defaults, scheduler, scheduler};
+    AppServices services(environment, AppBackends::inMemory(environment));
+    ASSERT_NE(services.platform.expansion.snippetService, nullptr);
+    ShellAdapters adapters(services);
+    const test::LogCapture log;
+    const auto rebuilds = [&log] {
+        return log.lines().filter(QStringLiteral("Snippet cache rebuilt")).size();
+    };
+    adapters.snippets().configure();
+    EXPECT_EQ(rebuilds(), 1);
+    adapters.snippets().configure();
+    EXPECT_EQ(rebuilds(), 2);
 }

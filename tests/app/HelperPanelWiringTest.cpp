@@ -11,6 +11,9 @@
 #include "model/WorkspaceManager.h"
 #include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
+#include "ui/helper/HelperWickPanel.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,39 @@ TEST_F(HelperPanelWiringTest, SaveAsTemplateRefusesAKeywordAnotherTemplateOwns) 
     EXPECT_TRUE(again.isSnippetDuplicate()) << "the panel's own keyword is taken at once";
     again.advance();
     EXPECT_NE(again.step(), SaveAsTemplateState::kSavedStep);
+}
+
+std::vector<HelperWickPanel*> helperPanels() {
+    std::vector<HelperWickPanel*> panels;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* panel = qobject_cast<HelperWickPanel*>(widget))
+            panels.push_back(panel);
+    return panels;
+}
+
+// Signed in and idle, the program builds the panel ahead, unseen, and the first opening shows
+// that one; before the wait, or once signed out, nothing is built.
+TEST_F(HelperPanelWiringTest, SignedInThePanelIsBuiltAheadOfItsFirstOpening) {
+    const auto helper = makeHelperPanel(services, {}, {}, {});
+    helper->startHotkeys();
+    scheduler.advance(HelperPanelWarmUpDelay / 2);
+    EXPECT_TRUE(helperPanels().empty()) << "built before the program was idle";
+    helper->stop();
+    scheduler.advance(HelperPanelWarmUpDelay);
+    EXPECT_TRUE(helperPanels().empty()) << "built after sign-out";
+
+    helper->startHotkeys();
+    scheduler.advance(HelperPanelWarmUpDelay);
+    const std::vector<HelperWickPanel*> built = helperPanels();
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_FALSE(built.front()->isVisible());
+
+    helper->open();
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(helper->isShowing());
+    EXPECT_EQ(helperPanels(), built) << "the first opening built another panel";
+    helper->close();
+    scheduler.runUntilIdle();
 }
 
 } // namespace

@@ -96,6 +96,12 @@ void PWFloatingPanelBase::orderOut() {
     hide();
 }
 
+void PWFloatingPanelBase::prepare() {
+    // Polished only: a native window made ahead would stand in the accessibility tree, its
+    // contents read as showing while the panel is hidden.
+    ensurePolished();
+}
+
 bool PWFloatingPanelBase::isShown() const {
     return isVisible();
 }

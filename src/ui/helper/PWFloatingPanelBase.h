@@ -51,6 +51,7 @@ public:
     void animateOpacity(double opacity, Duration duration) override;
     void present() override;
     void orderOut() override;
+    void prepare() override;
     bool isShown() const override;
     bool isKey() const override;
 
