@@ -28,14 +28,14 @@ QString PasteError::describe(Code code) {
     case emptyContent:
         return QStringLiteral("Template content is empty — nothing to paste.");
     case accessibilityDenied:
-        return QStringLiteral("Accessibility permission is required to paste templates into "
-                              "other applications.");
+        return QStringLiteral("Pasting into other programs needs an X11 session (or XWayland) "
+                              "whose X server offers XTEST.");
     case eventSourceCreationFailed:
-        return QStringLiteral("Failed to create CGEvent source for keyboard simulation.");
+        return QStringLiteral("Penwick cannot send keys here: the X server offers no XTEST.");
     case eventCreationFailed:
         break;
     }
-    return QStringLiteral("Failed to create CGEvent for Cmd+V simulation.");
+    return QStringLiteral("Penwick could not send the paste key.");
 }
 
 namespace {
@@ -316,18 +316,19 @@ std::optional<ApplicationIdentity> PasteService::keyTarget() const {
 
 void PasteService::postKeys(const KeyChord& chord, const QString& what) {
     if (!m_c.crossApplicationInput) {
-        Log::error(helperWick,
-                   QStringLiteral("Paste simulation blocked — no Accessibility permission"));
+        Log::error(
+            helperWick,
+            QStringLiteral("Paste blocked — this session lets no program send keys to another"));
         throw PasteError(PasteError::accessibilityDenied);
     }
     if (!m_c.injector || !m_c.injector->isAvailable()) {
-        Log::error(helperWick, QStringLiteral("Failed to create CGEventSource"));
+        Log::error(helperWick, QStringLiteral("Cannot send keys: the X server offers no XTEST"));
         throw PasteError(PasteError::eventSourceCreationFailed);
     }
     try {
         m_c.injector->tap(chord);
     } catch (const InputError& error) {
-        Log::error(helperWick, QStringLiteral("Failed to create CGEvent for ") + what, error);
+        Log::error(helperWick, QStringLiteral("Failed to send ") + what, error);
         throw PasteError(PasteError::eventCreationFailed);
     }
 }
@@ -345,7 +346,7 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback) {
     if (key == PasteKey::shiftInsert && !(m_paste && m_paste->usesPrimary) && m_c.pasteboard &&
         m_c.pasteboard->ownsContents())
         m_c.pasteboard->writePrimary(m_c.pasteboard->contents());
-    postKeys(paste, QStringLiteral("Cmd+V"));
+    postKeys(paste, QStringLiteral("the paste key"));
     if (feedback && m_c.scheduler) {
         m_c.scheduler->post([self = QPointer<PasteService>(this), kind = *feedback] {
             if (self)
@@ -353,7 +354,7 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback) {
         });
     }
     Log::info(
-        helperWick, QStringLiteral("Cmd+V paste simulated successfully"),
+        helperWick, QStringLiteral("Paste key simulated successfully"),
         {{QStringLiteral("key"), key == PasteKey::shiftInsert     ? QStringLiteral("Shift+Insert")
                                  : key == PasteKey::controlShiftV ? QStringLiteral("Ctrl+Shift+V")
                                                                   : QStringLiteral("Ctrl+V")}});

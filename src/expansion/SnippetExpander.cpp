@@ -262,7 +262,8 @@ void SnippetExpander::sendBackspaces(int count) {
     if (count <= 0)
         return;
     if (!m_c.injector || !m_c.injector->isAvailable()) {
-        Log::error(snippets, QStringLiteral("Failed to create CGEventSource for backspaces"));
+        Log::error(snippets,
+                   QStringLiteral("Cannot send backspaces: the X server offers no XTEST"));
         throw PasteError(PasteError::eventSourceCreationFailed);
     }
     try {

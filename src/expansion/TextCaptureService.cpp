@@ -29,8 +29,8 @@ CaptureError::CaptureError(Code code)
 QString CaptureError::describe(Code code) {
     switch (code) {
     case accessibilityDenied:
-        return QStringLiteral("Accessibility permission is required to capture selected text "
-                              "from other applications.");
+        return QStringLiteral("Reading the text selected in other programs needs an X11 "
+                              "session (or XWayland) whose X server offers XTEST.");
     case noFocusedElement:
         return QStringLiteral(
             "Could not detect a focused text element in the current application.");
@@ -427,18 +427,17 @@ Task<std::optional<PasteboardItem>> TextCaptureService::copySelection() {
 
     if (!m_c.injector || !m_c.injector->isAvailable()) {
         Log::error(textCapture,
-                   QStringLiteral("Failed to create CGEventSource for copy simulation"));
+                   QStringLiteral("Cannot send keys for the copy: the X server offers no XTEST"));
         co_return std::nullopt;
     }
     try {
         m_c.injector->tap(KeyChord{VirtualKey::C, InputModifier::Command});
     } catch (const InputError& error) {
-        Log::error(textCapture, QStringLiteral("Failed to create CGEvent for Cmd+C simulation"),
-                   error);
+        Log::error(textCapture, QStringLiteral("Failed to send Ctrl+C for the copy"), error);
         restore(saved, savedAt);
         co_return std::nullopt;
     }
-    Log::debug(textCapture, QStringLiteral("Cmd+C simulated"));
+    Log::debug(textCapture, QStringLiteral("Ctrl+C simulated"));
 
     // The saved flavours go back only once the copy has landed: restored any earlier, a slow
     // application would put the selection over them afterwards.
@@ -447,7 +446,7 @@ Task<std::optional<PasteboardItem>> TextCaptureService::copySelection() {
     if (landed)
         copy = board.contents();
     else
-        Log::debug(textCapture, QStringLiteral("Clipboard unchanged after Cmd+C — no selection"));
+        Log::debug(textCapture, QStringLiteral("Clipboard unchanged after Ctrl+C — no selection"));
     restore(saved, savedAt);
     co_return copy;
 }

@@ -99,7 +99,7 @@ void GeminiTranscriptionStrategy::prepareForRecording(AudioCaptureService& audio
                                                       AudioCaptureService::Owner owner) {
     m_audioCaptureService = &audioCaptureService;
     m_owner = owner;
-    Log::debug(kCategory, QStringLiteral("GeminiStrategy: prepared for recording"));
+    Log::debug(kCategory, QStringLiteral("Transcription: prepared for recording"));
 }
 
 Task<QString> GeminiTranscriptionStrategy::finishAndTranscribe() {
@@ -108,7 +108,7 @@ Task<QString> GeminiTranscriptionStrategy::finishAndTranscribe() {
         throw VoiceTranscriptionError::transcriptionFailed(
             QStringLiteral("Audio capture service unavailable"));
     }
-    Log::info(kCategory, QStringLiteral("GeminiStrategy: finalizing transcription"));
+    Log::info(kCategory, QStringLiteral("Transcription: finalizing transcription"));
     m_recording = capture->stopCapture(m_owner);
     Task<QString> transcription = m_transcriptionService.transcribe(m_recording, false);
     QString text = co_await transcription;
@@ -119,7 +119,7 @@ Task<QString> GeminiTranscriptionStrategy::transcribeKeptRecording() {
     if (m_recording.isEmpty()) {
         throw VoiceTranscriptionError::transcriptionFailed(QStringLiteral("No recording kept"));
     }
-    Log::info(kCategory, QStringLiteral("GeminiStrategy: sending the kept recording again"));
+    Log::info(kCategory, QStringLiteral("Transcription: sending the kept recording again"));
     Task<QString> transcription = m_transcriptionService.transcribe(m_recording, false);
     QString text = co_await transcription;
     co_return text;
@@ -128,7 +128,7 @@ Task<QString> GeminiTranscriptionStrategy::transcribeKeptRecording() {
 void GeminiTranscriptionStrategy::cancel() {
     m_audioCaptureService = nullptr;
     m_recording.clear();
-    Log::debug(kCategory, QStringLiteral("GeminiStrategy: cancelled"));
+    Log::debug(kCategory, QStringLiteral("Transcription: cancelled"));
 }
 
 } // namespace penwick

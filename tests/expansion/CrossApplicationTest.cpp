@@ -102,7 +102,7 @@ TEST_F(CrossApplicationTest, PastesRichTextIntoAnotherProgramsFieldWithCtrlV) {
         << helper.ask("text").toStdString();
     EXPECT_EQ(helper.ask("html"), "html 1") << "the bold survived: the HTML flavour was read";
     EXPECT_GT(services->pasteService->deliveryCount(), before);
-    EXPECT_TRUE(log.contains("Cmd+V paste simulated successfully"));
+    EXPECT_TRUE(log.contains("Paste key simulated successfully"));
 }
 
 TEST_F(CrossApplicationTest, PastesPlainTextIntoAStockXtermWithShiftInsert) {
@@ -122,7 +122,7 @@ TEST_F(CrossApplicationTest, PastesPlainTextIntoAStockXtermWithShiftInsert) {
     services->pasteService->simulatePaste();
     // The terminal asks for the text when it sees the keystroke; Return goes after it has it.
     ASSERT_TRUE(waitUntil([&] { return services->pasteService->deliveryCount() > before; }));
-    EXPECT_TRUE(log.contains("Cmd+V paste simulated successfully"));
+    EXPECT_TRUE(log.contains("Paste key simulated successfully"));
     platform.injector->tap({VirtualKey::Return});
     ASSERT_TRUE(waitUntil([&] {
         QFile file(out);

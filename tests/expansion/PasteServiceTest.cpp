@@ -278,7 +278,7 @@ TEST_F(PasteServiceTest, PastePostsCtrlVOrCtrlShiftVInTerminalsAndPlaysTheSoundA
     scheduler.runPending();
     EXPECT_EQ(playsWhenPosted, 0);
     EXPECT_EQ(sound.plays, 1);
-    EXPECT_TRUE(log.contains("Cmd+V paste simulated successfully", "helperWick"));
+    EXPECT_TRUE(log.contains("Paste key simulated successfully", "helperWick"));
 
     // The key each program pastes with, by its WM_CLASS.
     struct Case {
@@ -331,18 +331,19 @@ TEST_F(PasteServiceTest, PasteFailuresPostNothingAndQueueNoSound) {
     const Case cases[] = {
         {"session without cross-application input",
          [](CrossApplicationPlatform& p) { p = CrossApplicationPlatform::inMemory(false); },
-         PasteError::accessibilityDenied, "Paste simulation blocked — no Accessibility permission"},
+         PasteError::accessibilityDenied,
+         "Paste blocked — this session lets no program send keys to another"},
         {"no display to post to",
          [](CrossApplicationPlatform& p) {
              static_cast<RecordingKeyInjector&>(*p.injector).setAvailable(false);
          },
-         PasteError::eventSourceCreationFailed, "Failed to create CGEventSource"},
+         PasteError::eventSourceCreationFailed, "Cannot send keys: the X server offers no XTEST"},
         {"keys refused",
          [](CrossApplicationPlatform& p) {
              static_cast<RecordingKeyInjector&>(*p.injector)
                  .failNextTap(InputError(InputError::KeyUnmapped, "no V"));
          },
-         PasteError::eventCreationFailed, "Failed to create CGEvent for Cmd+V"},
+         PasteError::eventCreationFailed, "Failed to send the paste key"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,8 +365,8 @@ TEST_F(PasteServiceTest, PasteFailuresPostNothingAndQueueNoSound) {
         EXPECT_EQ(sound.plays, 0);
     }
     EXPECT_EQ(PasteError(PasteError::accessibilityDenied).userMessage(),
-              "Accessibility permission is required to paste templates into other "
-              "applications.");
+              "Pasting into other programs needs an X11 session (or XWayland) whose X "
+              "server offers XTEST.");
 }
 
 TEST(CrossApplicationPlatform, UnderWaylandTheFeaturesAreOffAndSayWhy) {

@@ -171,7 +171,7 @@ TEST_F(TextCaptureTest, ACopyThatNeverLandsGivesNothingAndLeavesTheClipboardAlon
     EXPECT_EQ(pasteboard().contents(), usersClipboard());
     EXPECT_EQ(capture().status().kind, CaptureStatus::idle);
     EXPECT_FALSE(capture().lastResult());
-    EXPECT_TRUE(log.contains("Clipboard unchanged after Cmd+C — no selection"));
+    EXPECT_TRUE(log.contains("Clipboard unchanged after Ctrl+C — no selection"));
 }
 
 // The second capture starts while the first waits for its copy. Taking turns, it saves the
@@ -393,8 +393,8 @@ TEST_F(TextCaptureTest, WithoutCrossApplicationInputTheCaptureFailsAndTouchesNot
     const auto error = outcome->errorAs<CaptureError>();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->captureCode(), CaptureError::accessibilityDenied);
-    EXPECT_EQ(error->message(), "Accessibility permission is required to capture selected text "
-                                "from other applications.");
+    EXPECT_EQ(error->message(), "Reading the text selected in other programs needs an X11 "
+                                "session (or XWayland) whose X server offers XTEST.");
     EXPECT_EQ(built.textCapture->status(),
               CaptureStatus::failedWith(CaptureError::accessibilityDenied));
     EXPECT_TRUE(static_cast<RecordingKeyInjector&>(*wayland.injector).taps().isEmpty());
@@ -407,7 +407,7 @@ TEST_F(TextCaptureTest, AFailedKeystrokeCapturesNothing) {
     ASSERT_TRUE(outcome->finished);
     EXPECT_EQ(*outcome->value, std::nullopt);
     EXPECT_EQ(pasteboard().contents(), usersClipboard());
-    EXPECT_TRUE(log.contains("Failed to create CGEvent for Cmd+C simulation"));
+    EXPECT_TRUE(log.contains("Failed to send Ctrl+C for the copy"));
 }
 
 // Images of a copied page: https ones go through the image fetch service and come back as data

@@ -65,16 +65,15 @@ void KeyDictationService::start() {
         });
     } catch (const std::exception& error) {
         Log::error(kCategory,
-                   trusted ? QStringLiteral("Key dictation CGEventTap creation failed "
-                                            "despite Accessibility being granted")
-                           : QStringLiteral("Failed to create key dictation CGEventTap "
-                                            "— Accessibility permission missing"),
+                   trusted ? QStringLiteral("Key dictation could not watch the keyboard "
+                                            "although the X server offers RECORD")
+                           : QStringLiteral("Key dictation could not watch the keyboard "
+                                            "— the X server offers no RECORD"),
                    LogError(error));
         return;
     }
     m_isRunning = true;
-    Log::debug(kCategory,
-               QStringLiteral("Key dictation CGEventTap installed on background thread"));
+    Log::debug(kCategory, QStringLiteral("Key dictation watching the keyboard on its own thread"));
     if (auto f = onPrewarm)
         f();
     Log::info(kCategory, QStringLiteral("PWKeyDictationService started"),
