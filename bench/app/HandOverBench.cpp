@@ -1,0 +1,229 @@
+// A desktop shortcut's command beside a running Penwick (signed in): `penwick --toggle-helper`
+// handed over by the launcher itself, against the program's own hand-over (`penwick-app
+// --toggle-helper`, which every such command started before). For each: from spawning the
+// command to its exit, and to the panel's window mapped as the X server sees it (a shortcut's
+// key to the panel, less the desktop's own dispatch of the key). Medians of interleaved rounds.
+//
+//   bench_app_handover [penwick] [sign-in tool]   (defaults: the binaries of this build)
+//
+// Needs a display and a session bus (`make bench` gives each bench its own).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRounds = 9;
+constexpr int kTimeoutMs = 15000;
+// A window at least this large is the panel, not a tooltip.
+constexpr int kPanelSide = 150;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return -1;
+    return values.size() % 2 ? values[values.size() / 2]
+                             : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+}
+
+// The screen's top-level windows as they map and unmap.
+class Screen {
+public:
+    Screen() : m_connection(xcb_connect(nullptr, nullptr), xcb_disconnect) {
+        if (xcb_connection_has_error(m_connection.get()))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection.get(), m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection.get());
+        m_ok = true;
+    }
+    bool ok() const { return m_ok; }
+    void drain() {
+        while (auto* event = xcb_poll_for_event(m_connection.get()))
+            std::free(event);
+    }
+    // Milliseconds on `clock` until a panel-sized window maps (`mapped`) or one unmaps; -1 when
+    // none did in time.
+    double until(bool mapped, const QElapsedTimer& clock) {
+        const uint8_t wanted = mapped ? XCB_MAP_NOTIFY : XCB_UNMAP_NOTIFY;
+        while (clock.elapsed() < kTimeoutMs) {
+            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
+                xcb_poll_for_event(m_connection.get()), std::free);
+            if (!event) {
+                pollfd entry{xcb_get_file_descriptor(m_connection.get()), POLLIN, 0};
+                ::poll(&entry, 1, 20);
+                continue;
+            }
+            if ((event->response_type & 0x7f) != wanted)
+                continue;
+            const double at = clock.nsecsElapsed() / 1e6;
+            const xcb_window_t window =
+                mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window
+                       : reinterpret_cast<xcb_unmap_notify_event_t*>(event.get())->window;
+            if (!mapped || isPanelSized(window))
+                return at;
+        }
+        return -1;
+    }
+
+private:
+    bool isPanelSized(xcb_window_t window) {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(m_connection.get(), xcb_get_geometry(m_connection.get(), window),
+                                   nullptr),
+            std::free);
+        return geometry && geometry->width >= kPanelSide && geometry->height >= kPanelSide;
+    }
+
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_connection;
+    xcb_window_t m_root = XCB_NONE;
+    bool m_ok = false;
+};
+
+struct Command {
+    double exited = -1;
+    double panel = -1;
+};
+
+// Runs `program --toggle-helper` in `environment` and times it to its exit and to the panel's
+// window mapped (or, when the panel was open, unmapped).
+Command toggle(Screen& screen, const QByteArray& program, const std::vector<char*>& environment,
+               bool opens) {
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--toggle-helper"),
+                    nullptr};
+    screen.drain();
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environment.data()) != 0)
+        return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Command command;
+    command.exited = clock.nsecsElapsed() / 1e6;
+    command.panel = screen.until(opens, clock);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        command.exited = -1;
+    return command;
+}
+
+bool waitForLog(const QString& path, const QByteArray& line) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        QFile log(path);
+        if (log.open(QIODevice::ReadOnly) && log.readAll().contains(line))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString penwick =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(PENWICK_BIN);
+    const QString signIn = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(SIGNIN_BIN);
+    const QString program = QFileInfo(penwick).absolutePath() + QStringLiteral("/penwick-app");
+    Screen screen;
+    if (!screen.ok() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        std::fprintf(stderr, "bench_app_handover: needs an X display and a session bus\n");
+        return 1;
+    }
+
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"data", "config", "cache", "run"})
+        QDir(home.path()).mkpath(QString::fromLatin1(name));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("PENWICK_TEST"));
+    std::vector<QByteArray> entries;
+    for (const QString& entry : environment.toStringList())
+        entries.push_back(entry.toLocal8Bit());
+    std::vector<char*> spawned;
+    for (QByteArray& entry : entries)
+        spawned.push_back(entry.data());
+    spawned.push_back(nullptr);
+
+    QProcess signedIn;
+    signedIn.setProcessEnvironment(environment);
+    signedIn.start(signIn, {});
+    if (!signedIn.waitForFinished(30000) || signedIn.exitCode() != 0) {
+        std::fprintf(stderr, "bench_app_handover: could not sign in to the embedded backends\n");
+        return 1;
+    }
+    const QString log = home.filePath(QStringLiteral("penwick.log"));
+    QProcess running;
+    running.setProcessEnvironment(environment);
+    running.setProcessChannelMode(QProcess::MergedChannels);
+    running.setStandardOutputFile(log);
+    running.start(penwick, {});
+    const bool ready = waitForLog(log, "Auth settled — configuring workspace & sync");
+    // Warm-up: the panel's first opening, and the program's files in the page cache.
+    const QByteArray launcher = penwick.toLocal8Bit();
+    const QByteArray before = program.toLocal8Bit();
+    if (!ready || toggle(screen, launcher, spawned, true).panel < 0 ||
+        toggle(screen, before, spawned, false).exited < 0) {
+        std::fprintf(stderr, "bench_app_handover: the panel did not open (log: %s)\n",
+                     qPrintable(log));
+        running.kill();
+        running.waitForFinished();
+        return 1;
+    }
+    std::vector<double> exited[2], panel[2];
+    for (int round = 0; round < kRounds; ++round) {
+        for (int which = 0; which < 2; ++which) {
+            const QByteArray& command = which ? before : launcher;
+            const Command opened = toggle(screen, command, spawned, true);
+            exited[which].push_back(opened.exited);
+            panel[which].push_back(opened.panel);
+            // Closed again the same way, so that the next round opens it.
+            const Command closed = toggle(screen, command, spawned, false);
+            exited[which].push_back(closed.exited);
+        }
+    }
+    ::kill(pid_t(running.processId()), SIGTERM);
+    if (!running.waitForFinished(15000))
+        running.kill();
+
+    std::printf("`--toggle-helper` beside a running Penwick, ms from spawning the command, "
+                "median of %d\n",
+                kRounds);
+    std::printf("  %-22s %9s %12s %7s   %s\n", "", "penwick", "penwick-app", "ratio", "goal");
+    const auto row = [](const char* what, double now, double was, const char* goal) {
+        std::printf("  %-22s %9.1f %12.1f %7.2f   %s\n", what, now, was, was > 0 ? now / was : 0.0,
+                    goal);
+    };
+    row("command exited", median(exited[0]), median(exited[1]), "10 ms");
+    row("panel mapped", median(panel[0]), median(panel[1]), "50 ms");
+    return 0;
+}
