@@ -181,6 +181,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_app_handover: could not sign in to the embedded backends\n");
         return 1;
     }
+    // The application in front: a terminal, where the panel has nothing to capture.
+    QProcess terminal;
+    terminal.setProcessEnvironment(environment);
+    terminal.start(QStringLiteral("xterm"),
+                   {QStringLiteral("-T"), QStringLiteral("bench-terminal")});
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                  QStringLiteral("bench-terminal")});
+    search.waitForFinished(10000);
+    const QString terminalWindow = QString::fromUtf8(search.readAll()).trimmed();
+    if (terminalWindow.isEmpty()) {
+        std::fprintf(stderr, "bench_app_handover: the terminal did not start\n");
+        return 1;
+    }
+    const auto focusTerminal = [&] {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"),
+                                                      QStringLiteral("--sync"), terminalWindow});
+    };
     const QString log = home.filePath(QStringLiteral("penwick.log"));
     QProcess running;
     running.setProcessEnvironment(environment);
@@ -191,6 +210,7 @@ int main(int argc, char** argv) {
     // Warm-up: the panel's first opening, and the program's files in the page cache.
     const QByteArray launcher = penwick.toLocal8Bit();
     const QByteArray before = program.toLocal8Bit();
+    focusTerminal();
     if (!ready || toggle(screen, launcher, spawned, true).panel < 0 ||
         toggle(screen, before, spawned, false).exited < 0) {
         std::fprintf(stderr, "bench_app_handover: the panel did not open (log: %s)\n",
@@ -203,6 +223,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
         for (int which = 0; which < 2; ++which) {
             const QByteArray& command = which ? before : launcher;
+            focusTerminal();
             const Command opened = toggle(screen, command, spawned, true);
             exited[which].push_back(opened.exited);
             panel[which].push_back(opened.panel);
@@ -211,6 +232,13 @@ int main(int argc, char** argv) {
             exited[which].push_back(closed.exited);
         }
     }
+    if (qEnvironmentVariableIsSet("PENWICK_BENCH_LOG")) {
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly))
+            std::fwrite(file.readAll().constData(), 1, size_t(file.size()), stderr);
+    }
+    terminal.kill();
+    terminal.waitForFinished();
     ::kill(pid_t(running.processId()), SIGTERM);
     if (!running.waitForFinished(15000))
         running.kill();
