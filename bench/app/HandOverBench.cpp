@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "ProgramBench.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -33,18 +35,12 @@ extern char** environ;
 
 namespace {
 
+using penwick::bench::median;
+
 constexpr int kRounds = 9;
 constexpr int kTimeoutMs = 15000;
 // A window at least this large is the panel, not a tooltip.
 constexpr int kPanelSide = 150;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    if (values.empty())
-        return -1;
-    return values.size() % 2 ? values[values.size() / 2]
-                             : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
-}
 
 // The screen's top-level windows as they map and unmap.
 class Screen {
@@ -155,17 +151,7 @@ int main(int argc, char** argv) {
     }
 
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"data", "config", "cache", "run"})
-        QDir(home.path()).mkpath(QString::fromLatin1(name));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("PENWICK_TEST"));
+    const QProcessEnvironment environment = penwick::bench::userEnvironment(home);
     std::vector<QByteArray> entries;
     for (const QString& entry : environment.toStringList())
         entries.push_back(entry.toLocal8Bit());

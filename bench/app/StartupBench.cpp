@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "ProgramBench.h"
 #include "support/ProcessTree.h"
 
 #include <xcb/damage.h>
@@ -45,6 +46,8 @@
 extern char** environ;
 
 namespace {
+
+using penwick::bench::median;
 
 constexpr int kRounds = 7;
 constexpr int kVersionRuns = 21;
@@ -176,14 +179,6 @@ private:
     bool m_ok = false;
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    if (values.empty())
-        return -1;
-    return values.size() % 2 ? values[values.size() / 2]
-                             : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
-}
-
 // The process's proportional set size and that of every descendant, in MB, and how many of them
 // are web-engine processes.
 struct TreeMemory {
@@ -305,18 +300,7 @@ int main(int argc, char** argv) {
 
     // A user's own folders, kept across runs as a returning user's are.
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"data", "config", "cache", "run"}) {
-        QDir(home.path()).mkpath(QString::fromLatin1(name));
-    }
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("PENWICK_TEST"));
+    const QProcessEnvironment environment = penwick::bench::userEnvironment(home);
 
     // Warm-up: the profile is made, and the once-only notices have been said.
     const Run warm = runOnce(screen, penwick, environment, true, true);
