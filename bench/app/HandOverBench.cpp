@@ -41,6 +41,7 @@ constexpr int kRounds = 9;
 constexpr int kTimeoutMs = 15000;
 // A window at least this large is the panel, not a tooltip.
 constexpr int kPanelSide = 150;
+constexpr int kApartMs = 300;
 
 // The screen's top-level windows as they map and unmap.
 class Screen {
@@ -108,6 +109,8 @@ Command toggle(Screen& screen, const QByteArray& program, const std::vector<char
                bool opens) {
     char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--toggle-helper"),
                     nullptr};
+    // A person's keys come a while apart: what the last one set going has settled.
+    QThread::msleep(kApartMs);
     screen.drain();
     QElapsedTimer clock;
     clock.start();
