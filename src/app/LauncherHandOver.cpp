@@ -242,7 +242,8 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
 int connectToHolder(const std::string& path, long long processId, Clock::time_point deadline) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
+    // The program names its socket by its whole path; anything else is not its.
+    if (path.empty() || path.front() != '/' || path.size() >= sizeof address.sun_path)
         return -1;
     std::memcpy(address.sun_path, path.data(), path.size());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
