@@ -1,10 +1,12 @@
-// A desktop shortcut's command beside a running Penwick (signed in): `penwick --toggle-helper`
-// handed over by the launcher itself, against the program's own hand-over (`penwick-app
-// --toggle-helper`, which every such command started before). For each: from spawning the
-// command to its exit, and to the panel's window mapped as the X server sees it (a shortcut's
-// key to the panel, less the desktop's own dispatch of the key). Medians of interleaved rounds.
+// A desktop shortcut's command beside a running Penwick (signed in), over a terminal in front:
+// `penwick --toggle-helper` handed over by the launcher itself, against the program's own
+// hand-over (`penwick-app --toggle-helper`, which every such command started before). Timed as
+// the X server sees it: from spawning the command to its exit and to the panel's window mapped,
+// and from a shortcut's key (bound to the command in openbox's stock configuration, as a user
+// binds one) to the panel mapped. Medians of interleaved rounds.
 //
 //   bench_app_handover [penwick] [sign-in tool]   (defaults: the binaries of this build)
+//   PENWICK_BENCH_LOG=1 prints the running Penwick's log at the end.
 //
 // Needs a display and a session bus (`make bench` gives each bench its own).
 
@@ -19,6 +21,9 @@
 
 #include "ProgramBench.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -44,9 +49,9 @@ constexpr int kPanelSide = 150;
 constexpr int kApartMs = 300;
 
 // The screen's top-level windows as they map and unmap.
-class Screen {
+class MapWatch {
 public:
-    Screen() : m_connection(xcb_connect(nullptr, nullptr), xcb_disconnect) {
+    MapWatch() : m_connection(xcb_connect(nullptr, nullptr), xcb_disconnect) {
         if (xcb_connection_has_error(m_connection.get()))
             return;
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data->root;
@@ -105,7 +110,7 @@ struct Command {
 
 // Runs `program --toggle-helper` in `environment` and times it to its exit and to the panel's
 // window mapped (or, when the panel was open, unmapped).
-Command toggle(Screen& screen, const QByteArray& program, const std::vector<char*>& environment,
+Command toggle(MapWatch& screen, const QByteArray& program, const std::vector<char*>& environment,
                bool opens) {
     char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--toggle-helper"),
                     nullptr};
@@ -127,6 +132,88 @@ Command toggle(Screen& screen, const QByteArray& program, const std::vector<char
     return command;
 }
 
+// Openbox as it ships, with the user's own two shortcuts added: Ctrl+Alt+J runs the launcher's
+// command, Ctrl+Alt+K the program's (Ctrl+Alt+F-keys switch consoles).
+class Desktop {
+public:
+    Desktop(const QProcessEnvironment& environment, const QString& launcher,
+            const QString& program) {
+        QFile stock(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        if (!stock.open(QIODevice::ReadOnly))
+            return;
+        QByteArray config = stock.readAll();
+        const QByteArray bindings = shortcut("C-A-j", launcher) + shortcut("C-A-k", program);
+        const qsizetype end = config.indexOf("</keyboard>");
+        if (end < 0)
+            return;
+        config.insert(end, bindings);
+        QFile rc(m_home.filePath(QStringLiteral("rc.xml")));
+        if (!rc.open(QIODevice::WriteOnly) || rc.write(config) != config.size())
+            return;
+        rc.close();
+        QProcessEnvironment own = environment;
+        own.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
+        m_process.setProcessEnvironment(own);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        const QString started = m_home.filePath(QStringLiteral("started"));
+        m_process.start(QStringLiteral("openbox"),
+                        {QStringLiteral("--config-file"), rc.fileName(),
+                         QStringLiteral("--startup"), QStringLiteral("touch ") + started});
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(started) && clock.elapsed() < kTimeoutMs &&
+               !m_process.waitForFinished(50)) {
+        }
+        m_ok = QFile::exists(started) && m_process.state() == QProcess::Running;
+    }
+    ~Desktop() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    static QByteArray shortcut(const char* key, const QString& program) {
+        return QByteArray("<keybind key=\"") + key + "\"><action name=\"Execute\"><command>" +
+               program.toUtf8() + " --toggle-helper</command></action></keybind>\n";
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+// Keys as a person presses them, posted through XTest.
+class Keyboard {
+public:
+    Keyboard() : m_display(XOpenDisplay(nullptr), XCloseDisplay) {}
+    bool ok() const {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return m_display && XTestQueryExtension(m_display.get(), &event, &error, &major, &minor);
+    }
+    // Milliseconds from pressing Ctrl+Alt+`key` to the panel's window mapped (or unmapped).
+    double shortcut(MapWatch& screen, KeySym key, bool opens) {
+        QThread::msleep(kApartMs);
+        screen.drain();
+        QElapsedTimer clock;
+        clock.start();
+        for (const KeySym held : {KeySym(XK_Control_L), KeySym(XK_Alt_L), key})
+            press(held, true);
+        for (const KeySym held : {key, KeySym(XK_Alt_L), KeySym(XK_Control_L)})
+            press(held, false);
+        XFlush(m_display.get());
+        return screen.until(opens, clock);
+    }
+
+private:
+    void press(KeySym key, bool down) {
+        XTestFakeKeyEvent(m_display.get(), XKeysymToKeycode(m_display.get(), key), down, 0);
+    }
+
+    std::unique_ptr<Display, decltype(&XCloseDisplay)> m_display;
+};
+
 bool waitForLog(const QString& path, const QByteArray& line) {
     QElapsedTimer clock;
     clock.start();
@@ -147,13 +234,14 @@ int main(int argc, char** argv) {
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(PENWICK_BIN);
     const QString signIn = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(SIGNIN_BIN);
     const QString program = QFileInfo(penwick).absolutePath() + QStringLiteral("/penwick-app");
-    Screen screen;
+    MapWatch screen;
     if (!screen.ok() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
         std::fprintf(stderr, "bench_app_handover: needs an X display and a session bus\n");
         return 1;
     }
 
     QTemporaryDir home;
+    Keyboard keyboard;
     const QProcessEnvironment environment = penwick::bench::userEnvironment(home);
     std::vector<QByteArray> entries;
     for (const QString& entry : environment.toStringList())
@@ -168,6 +256,11 @@ int main(int argc, char** argv) {
     signedIn.start(signIn, {});
     if (!signedIn.waitForFinished(30000) || signedIn.exitCode() != 0) {
         std::fprintf(stderr, "bench_app_handover: could not sign in to the embedded backends\n");
+        return 1;
+    }
+    Desktop desktop(environment, penwick, program);
+    if (!desktop.ok() || !keyboard.ok()) {
+        std::fprintf(stderr, "bench_app_handover: openbox or XTest is missing\n");
         return 1;
     }
     // The application in front: a terminal, where the panel has nothing to capture.
@@ -190,6 +283,11 @@ int main(int argc, char** argv) {
                                                       QStringLiteral("--sync"), terminalWindow});
     };
     const QString log = home.filePath(QStringLiteral("penwick.log"));
+    const auto printLog = [&] {
+        QFile file(log);
+        if (qEnvironmentVariableIsSet("PENWICK_BENCH_LOG") && file.open(QIODevice::ReadOnly))
+            std::fwrite(file.readAll().constData(), 1, size_t(file.size()), stderr);
+    };
     QProcess running;
     running.setProcessEnvironment(environment);
     running.setProcessChannelMode(QProcess::MergedChannels);
@@ -202,13 +300,13 @@ int main(int argc, char** argv) {
     focusTerminal();
     if (!ready || toggle(screen, launcher, spawned, true).panel < 0 ||
         toggle(screen, before, spawned, false).exited < 0) {
-        std::fprintf(stderr, "bench_app_handover: the panel did not open (log: %s)\n",
-                     qPrintable(log));
+        std::fprintf(stderr, "bench_app_handover: the panel did not open\n");
+        printLog();
         running.kill();
         running.waitForFinished();
         return 1;
     }
-    std::vector<double> exited[2], panel[2];
+    std::vector<double> exited[2], panel[2], key[2];
     for (int round = 0; round < kRounds; ++round) {
         for (int which = 0; which < 2; ++which) {
             const QByteArray& command = which ? before : launcher;
@@ -219,21 +317,22 @@ int main(int argc, char** argv) {
             // Closed again the same way, so that the next round opens it.
             const Command closed = toggle(screen, command, spawned, false);
             exited[which].push_back(closed.exited);
+            // The same through the desktop's shortcut.
+            focusTerminal();
+            const KeySym shortcut = which ? XK_k : XK_j;
+            key[which].push_back(keyboard.shortcut(screen, shortcut, true));
+            keyboard.shortcut(screen, shortcut, false);
         }
     }
-    if (qEnvironmentVariableIsSet("PENWICK_BENCH_LOG")) {
-        QFile file(log);
-        if (file.open(QIODevice::ReadOnly))
-            std::fwrite(file.readAll().constData(), 1, size_t(file.size()), stderr);
-    }
+    printLog();
     terminal.kill();
     terminal.waitForFinished();
     ::kill(pid_t(running.processId()), SIGTERM);
     if (!running.waitForFinished(15000))
         running.kill();
 
-    std::printf("`--toggle-helper` beside a running Penwick, ms from spawning the command, "
-                "median of %d\n",
+    std::printf("`--toggle-helper` beside a running Penwick, ms from spawning the command (from "
+                "its shortcut's key), median of %d\n",
                 kRounds);
     std::printf("  %-22s %9s %12s %7s   %s\n", "", "penwick", "penwick-app", "ratio", "goal");
     const auto row = [](const char* what, double now, double was, const char* goal) {
@@ -242,5 +341,6 @@ int main(int argc, char** argv) {
     };
     row("command exited", median(exited[0]), median(exited[1]), "10 ms");
     row("panel mapped", median(panel[0]), median(panel[1]), "50 ms");
+    row("key to panel mapped", median(key[0]), median(key[1]), "50 ms");
     return 0;
 }
