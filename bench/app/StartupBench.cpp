@@ -274,7 +274,7 @@ double versionTime(const QByteArray& program) {
 }
 
 void row(const QString& what, double penwick, double floor, const char* goal) {
-    std::printf("  %-34s %9.1f %9.1f %7.2f   %s\n", qPrintable(what), penwick, floor,
+    std::printf("  %-38s %9.1f %9.1f %7.2f   %s\n", qPrintable(what), penwick, floor,
                 floor > 0 ? penwick / floor : 0.0, goal);
 }
 
@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
 
     std::printf("start-up as the X server saw it, ms from process start, median of %d rounds\n",
                 kRounds);
-    std::printf("  %-34s %9s %9s %7s   %s\n", "", "penwick", "bare Qt", "ratio", "goal");
+    std::printf("  %-38s %9s %9s %7s   %s\n", "", "penwick", "bare Qt", "ratio", "goal");
     const auto rows = [&](const char* what, const char* goal, auto field) {
         for (const Profile& profile : profiles) {
             row(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(profile.name)),
