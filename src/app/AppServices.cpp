@@ -128,7 +128,8 @@ AuthContainer::AuthContainer(const AppEnvironment& environment, AppBackends& bac
                 organizations.encryption.get(), backends.networkPath}) {}
 
 AIContainer::AIContainer(const AppEnvironment& environment, AppBackends& backends)
-    : translation({environment.defaults, environment.mainThread}),
+    : translationEngine(std::make_shared<DeferredTranslationEngine>()),
+      translation({environment.defaults, environment.mainThread, translationEngine}),
       uploadNormalization(VoiceAssembly::makeUploadNormalization(environment.mainThread)),
       ai({environment.defaults, environment.clock, environment.mainThread,
           environment.processEnvironment, backends.keychain.get(), nullptr, nullptr, nullptr,
@@ -193,6 +194,7 @@ void AppServices::removeLeftovers() {
 
 void AppServices::warmUp() {
     dictation.get();
+    ai.translationEngine->load();
 }
 
 } // namespace penwick

@@ -3,6 +3,7 @@
 #include "accounts/AccountsAssembly.h"
 #include "ai/AIAssembly.h"
 #include "app/Deferred.h"
+#include "app/DeferredTranslationEngine.h"
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "logging/LoggingAssembly.h"
@@ -118,11 +119,13 @@ struct AuthContainer {
 // the voice services over it (the recorder, the upload normalisation, which the AI service's
 // styled transcription uses too, and the transcription), and the embedding and retrieval services
 // over the on-device embedder, which Reply to This and dictation's Reply and Styled modes ask.
-// The voice services are built on first use: only dictation records.
+// The voice services are built on first use: only dictation records. So is the translation
+// engine, which looks its language data up on disk.
 struct AIContainer {
     AIContainer(const AppEnvironment& environment, AppBackends& backends);
     ~AIContainer();
 
+    const std::shared_ptr<DeferredTranslationEngine> translationEngine;
     const TranslationAssembly translation;
     const std::shared_ptr<AudioUploadNormalization> uploadNormalization;
     const AIAssembly ai;

@@ -5,6 +5,7 @@
 
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
+#include "platform/translation/FakeTranslationEngine.h"
 #include "settings/Preferences.h"
 #include "voice/dictation/DictationAssembly.h"
 #include "voice/dictation/KeyDictationService.h"
@@ -64,6 +65,35 @@ TEST_F(StartupWork, KeyDictationStartedBeforeTheWarmUpIsBuiltThenAndOnlyStarting
     shell.show();
     scheduler.advance(StartupWorkDelay);
     EXPECT_EQ(services.dictation.ifBuilt(), built) << "the warm-up builds nothing twice";
+}
+
+// The translation engine looks its data up on disk: not at start, but by the warm-up, or at once
+// when a screen asks what it can translate before that.
+TEST_F(StartupWork, TheTranslationEngineIsLookedUpByTheWarmUpOrByItsFirstQuestion) {
+    DeferredTranslationEngine& engine = *services.ai.translationEngine;
+    EXPECT_FALSE(engine.isLoaded());
+    shell.show();
+    scheduler.runPending();
+    EXPECT_FALSE(engine.isLoaded());
+    scheduler.advance(StartupWorkDelay);
+    EXPECT_TRUE(engine.isLoaded());
+
+    // Before the warm-up, the first question makes it; the answers are the engine's own.
+    int made = 0;
+    DeferredTranslationEngine asked([&made] {
+        ++made;
+        auto fake = std::make_shared<FakeTranslationEngine>();
+        fake->install(QStringLiteral("en"), QStringLiteral("es"), {{"Hello", "Hola"}});
+        fake->offer(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("apertium-en-de"));
+        return fake;
+    });
+    const LanguagePair spanish{QStringLiteral("en"), QStringLiteral("es")};
+    EXPECT_EQ(asked.status(spanish), PairStatus::installed);
+    EXPECT_TRUE(asked.isLoaded());
+    EXPECT_EQ(asked.packageName({QStringLiteral("en"), QStringLiteral("de")}),
+              QStringLiteral("apertium-en-de"));
+    EXPECT_EQ(asked.translate(QStringLiteral("Hello"), spanish), QStringLiteral("Hola"));
+    EXPECT_EQ(made, 1);
 }
 
 // What a killed Penwick left in the temporary folder is removed only once the window has shown.
