@@ -1,24 +1,11 @@
 #include "app/DeferredTranslationEngine.h"
 
-#include "logging/Log.h"
-#include "platform/translation/ApertiumEngine.h"
+#include "translation/TranslationAssembly.h"
 
 namespace penwick {
 
-namespace {
-
-std::shared_ptr<TranslationEngine> makeApertium() {
-    auto apertium = std::make_shared<ApertiumEngine>();
-    Log::info(Log::Category::translation, QStringLiteral("On-device translation engine ready"),
-              {{QStringLiteral("engine"), QStringLiteral("apertium")},
-               {QStringLiteral("modes"), apertium->installedModes().join(u',')}});
-    return apertium;
-}
-
-} // namespace
-
 DeferredTranslationEngine::DeferredTranslationEngine(Factory factory)
-    : m_factory(factory ? std::move(factory) : Factory(makeApertium)) {}
+    : m_factory(factory ? std::move(factory) : Factory(makeDeviceTranslationEngine)) {}
 
 DeferredTranslationEngine::~DeferredTranslationEngine() = default;
 

@@ -15,7 +15,7 @@ class DeferredTranslationEngine final : public TranslationEngine {
 public:
     using Factory = std::function<std::shared_ptr<TranslationEngine>()>;
 
-    // The device's own engine (Apertium) when no factory is given.
+    // The device's own engine (makeDeviceTranslationEngine) when no factory is given.
     explicit DeferredTranslationEngine(Factory factory = {});
     ~DeferredTranslationEngine() override;
 
