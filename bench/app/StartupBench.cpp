@@ -10,7 +10,8 @@
 //              beside the bare window's process showing its window. The web editor's engine,
 //              which outlives the window by a few minutes, is let go after 2 s here
 //              (PENWICK_WEB_ENGINE_RELEASE_SECONDS), so the figure is the everyday background
-//              state without waiting for it
+//              state without waiting for it. Its anonymous part is given beside it: the shared
+//              libraries' part moves with what else on the machine maps them
 //
 // Three returning users' profiles: signed out (the sign-in screen), signed in (the seeded
 // library), and signed in with 10,005 templates. Medians of rounds that take turns between the
@@ -195,6 +196,8 @@ double median(std::vector<double> values) {
 // are web-engine processes.
 struct TreeMemory {
     double pssMB = 0;
+    // Its private part: what other programs mapping the same libraries do not change.
+    double anonMB = 0;
     int processes = 0;
     int webEngine = 0;
 };
@@ -209,6 +212,8 @@ TreeMemory treeMemory(qint64 root) {
         for (const QByteArray& line : rollup.readAll().split('\n')) {
             if (line.startsWith("Pss:"))
                 memory.pssMB += line.mid(4).trimmed().split(' ').first().toDouble() / 1024;
+            else if (line.startsWith("Pss_Anon:"))
+                memory.anonMB += line.mid(9).trimmed().split(' ').first().toDouble() / 1024;
         }
         if (penwick::test::isWebEngineProcess(pid))
             ++memory.webEngine;
@@ -280,7 +285,7 @@ void row(const QString& what, double penwick, double floor, const char* goal) {
 
 // One program's figures over the rounds of one profile.
 struct Series {
-    std::vector<double> mapped, painted, settled, pss;
+    std::vector<double> mapped, painted, settled, pss, anon;
     TreeMemory idle;
     void add(const Run& run) {
         mapped.push_back(run.times.mapped);
@@ -288,6 +293,7 @@ struct Series {
         settled.push_back(run.times.settled);
         if (run.idle) {
             pss.push_back(run.idle->pssMB);
+            anon.push_back(run.idle->anonMB);
             idle = *run.idle;
         }
     }
@@ -428,8 +434,10 @@ int main(int argc, char** argv) {
             continue;
         row(QStringLiteral("PSS, %1").arg(QLatin1String(profile.name)), median(profile.penwick.pss),
             median(profile.floor.pss), profile.name == profiles[2].name ? "80 MB" : "");
-        std::printf("    penwick: %d processes, %d of the web engine\n",
-                    profile.penwick.idle.processes, profile.penwick.idle.webEngine);
+        std::printf("    penwick: %d processes, %d of the web engine; anonymous PSS %.1f MB "
+                    "(bare Qt %.1f MB)\n",
+                    profile.penwick.idle.processes, profile.penwick.idle.webEngine,
+                    median(profile.penwick.anon), median(profile.floor.anon));
     }
     return 0;
 }
