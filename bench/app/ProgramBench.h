@@ -14,19 +14,23 @@
 namespace penwick::bench {
 
 // The session's environment, with the program's folders under `home` and the X display.
-inline QProcessEnvironment userEnvironment(const QTemporaryDir& home) {
+inline QProcessEnvironment userEnvironment(const QString& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"data", "config", "cache", "run"})
-        QDir(home.path()).mkpath(QString::fromLatin1(name));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
+        QDir(home).mkpath(QString::fromLatin1(name));
+    QFile::setPermissions(home + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("PENWICK_TEST"));
     return environment;
+}
+
+inline QProcessEnvironment userEnvironment(const QTemporaryDir& home) {
+    return userEnvironment(home.path());
 }
 
 // -1 for none.

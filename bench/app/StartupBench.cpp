@@ -7,10 +7,16 @@
 //   settled    to the last large drawing before the window stays still (the library painted)
 //   --version  `penwick --version` to its exit
 //   idle PSS   the whole process tree once the main window was closed (Penwick keeps running),
-//              beside the bare window's process showing its window
+//              beside the bare window's process showing its window. The web editor's engine,
+//              which outlives the window by a few minutes, is let go after 2 s here
+//              (PENWICK_WEB_ENGINE_RELEASE_SECONDS), so the figure is the everyday background
+//              state without waiting for it. Its anonymous part is given beside it: the shared
+//              libraries' part moves with what else on the machine maps them
 //
-// Medians of interleaved rounds, after one warm-up of each (which creates and seeds the profile,
-// a returning user's: signed out). Needs a display and a session bus, as a desktop session has;
+// Three returning users' profiles: signed out (the sign-in screen), signed in (the seeded
+// library), and signed in with 10,005 templates. Medians of rounds that take turns between the
+// profiles, each start followed by one of the bare window, after one warm-up of each profile
+// (which creates and seeds it). Needs a display and a session bus, as a desktop session has;
 // without them it runs itself again under xvfb-run and dbus-run-session.
 //
 //   bench_app_startup [penwick] [floor]   (defaults: the binaries of this build)
@@ -50,6 +56,8 @@ namespace {
 using penwick::bench::median;
 
 constexpr int kRounds = 7;
+// Rounds that also measure the idle memory, which waits a few seconds each.
+constexpr int kIdleRounds = 3;
 constexpr int kVersionRuns = 21;
 // A drawing at least this large (in pixels) is part of the screen being built, not a caret blink.
 constexpr int kLargeDrawing = 64 * 64;
@@ -183,6 +191,8 @@ private:
 // are web-engine processes.
 struct TreeMemory {
     double pssMB = 0;
+    // Its private part: what other programs mapping the same libraries do not change.
+    double anonMB = 0;
     int processes = 0;
     int webEngine = 0;
 };
@@ -197,6 +207,8 @@ TreeMemory treeMemory(qint64 root) {
         for (const QByteArray& line : rollup.readAll().split('\n')) {
             if (line.startsWith("Pss:"))
                 memory.pssMB += line.mid(4).trimmed().split(' ').first().toDouble() / 1024;
+            else if (line.startsWith("Pss_Anon:"))
+                memory.anonMB += line.mid(9).trimmed().split(' ').first().toDouble() / 1024;
         }
         if (penwick::test::isWebEngineProcess(pid))
             ++memory.webEngine;
@@ -261,9 +273,53 @@ double versionTime(const QByteArray& program) {
     return clock.nsecsElapsed() / 1e6;
 }
 
-void row(const char* what, double penwick, double floor, const char* goal) {
-    std::printf("  %-22s %9.1f %9.1f %7.2f   %s\n", what, penwick, floor,
+void row(const QString& what, double penwick, double floor, const char* goal) {
+    std::printf("  %-38s %9.1f %9.1f %7.2f   %s\n", qPrintable(what), penwick, floor,
                 floor > 0 ? penwick / floor : 0.0, goal);
+}
+
+// One program's figures over the rounds of one profile.
+struct Series {
+    std::vector<double> mapped, painted, settled, pss, anon;
+    TreeMemory idle;
+    void add(const Run& run) {
+        mapped.push_back(run.times.mapped);
+        painted.push_back(run.times.painted);
+        settled.push_back(run.times.settled);
+        if (run.idle) {
+            pss.push_back(run.idle->pssMB);
+            anon.push_back(run.idle->anonMB);
+            idle = *run.idle;
+        }
+    }
+};
+
+struct Profile {
+    const char* name;
+    QProcessEnvironment environment;
+    bool measureIdle = false;
+    Series penwick;
+    Series floor;
+};
+
+// The environment of a user whose folders lie under `home`; the web engine let go soon after
+// the window closes, so the idle figure is the background's.
+QProcessEnvironment profileEnvironment(const QString& home) {
+    QProcessEnvironment environment = penwick::bench::userEnvironment(home);
+    environment.insert(QStringLiteral("PENWICK_WEB_ENGINE_RELEASE_SECONDS"), QStringLiteral("2"));
+    return environment;
+}
+
+// Runs a profile tool to its end; whether it succeeded.
+bool runTool(const QString& program, const QStringList& arguments,
+             const QProcessEnvironment& environment) {
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.start(program, arguments);
+    return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
 }
 
 } // namespace
@@ -298,32 +354,44 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A user's own folders, kept across runs as a returning user's are.
-    QTemporaryDir home;
-    const QProcessEnvironment environment = penwick::bench::userEnvironment(home);
+    // Each profile's own folders, kept across runs as a returning user's are.
+    QTemporaryDir homes;
+    std::vector<Profile> profiles;
+    for (const char* name : {"signed out", "signed in", "10,005 templates"})
+        profiles.push_back({name, profileEnvironment(homes.filePath(QString::fromLatin1(name)))});
+    profiles[2].measureIdle = profiles[0].measureIdle = true;
 
-    // Warm-up: the profile is made, and the once-only notices have been said.
-    const Run warm = runOnce(screen, penwick, environment, true, true);
-    if (warm.times.painted < 0 ||
-        runOnce(screen, floor, environment, false, false).times.painted < 0) {
-        std::fprintf(stderr, "bench_app_startup: a window was never painted\n");
+    // Warm-up: the profile is made, signed in where it says, grown, and the once-only notices
+    // have been said.
+    const auto warmUp = [&](const Profile& profile) {
+        return runOnce(screen, penwick, profile.environment, true, true).times.painted >= 0;
+    };
+    bool ready = warmUp(profiles[0]) &&
+                 runOnce(screen, floor, profiles[0].environment, false, false).times.painted >= 0;
+    for (int which = 1; ready && which < 3; ++which) {
+        ready = runTool(QStringLiteral(SIGNIN_BIN), {}, profiles[which].environment) &&
+                warmUp(profiles[which]);
+    }
+    ready = ready &&
+            runTool(QStringLiteral(GROW_BIN),
+                    {profiles[2].environment.value(QStringLiteral("XDG_DATA_HOME")) +
+                         QStringLiteral("/Penwick/penwick.store"),
+                     QStringLiteral("10000")},
+                    profiles[2].environment) &&
+            warmUp(profiles[2]);
+    if (!ready) {
+        std::fprintf(stderr, "bench_app_startup: a profile could not be made, or a window was "
+                             "never painted\n");
         return 1;
     }
-    std::vector<double> mapped[2], painted[2], settled[2];
-    std::vector<double> pss[2];
-    TreeMemory idle[2];
     for (int round = 0; round < kRounds; ++round) {
-        const bool measure = round < 3;
-        for (int which = 0; which < 2; ++which) {
-            const Run run =
-                runOnce(screen, which ? floor : penwick, environment, which == 0, measure);
-            mapped[which].push_back(run.times.mapped);
-            painted[which].push_back(run.times.painted);
-            settled[which].push_back(run.times.settled);
-            if (run.idle) {
-                pss[which].push_back(run.idle->pssMB);
-                idle[which] = *run.idle;
-            }
+        const bool idleRound = round < kIdleRounds;
+        for (Profile& profile : profiles) {
+            const bool measure = idleRound && profile.measureIdle;
+            const Run run = runOnce(screen, penwick, profile.environment, true, measure);
+            const Run bare = runOnce(screen, floor, profile.environment, false, measure);
+            profile.penwick.add(run);
+            profile.floor.add(bare);
         }
     }
     std::vector<double> version;
@@ -332,15 +400,30 @@ int main(int argc, char** argv) {
 
     std::printf("start-up as the X server saw it, ms from process start, median of %d rounds\n",
                 kRounds);
-    std::printf("  %-22s %9s %9s %7s   %s\n", "", "penwick", "bare Qt", "ratio", "goal");
-    row("main window mapped", median(mapped[0]), median(mapped[1]), "within 1.5");
-    row("first painted", median(painted[0]), median(painted[1]), "");
-    row("settled (library)", median(settled[0]), median(settled[1]), "within 2");
+    std::printf("  %-38s %9s %9s %7s   %s\n", "", "penwick", "bare Qt", "ratio", "goal");
+    const auto rows = [&](const char* what, const char* goal, auto field) {
+        for (const Profile& profile : profiles) {
+            row(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(profile.name)),
+                median(profile.penwick.*field), median(profile.floor.*field), goal);
+        }
+    };
+    rows("main window mapped", "within 1.5", &Series::mapped);
+    rows("first painted", "", &Series::painted);
+    rows("settled (library)", "within 2", &Series::settled);
     std::printf("penwick --version, median of %d: %.1f ms (goal: 10 ms)\n", kVersionRuns,
                 median(version));
-    std::printf("idle PSS of the process tree (MB, median of 3; Penwick with its window closed)\n");
-    row("PSS", median(pss[0]), median(pss[1]), "80 MB at 10,000 templates");
-    std::printf("  penwick: %d processes, %d of the web engine\n", idle[0].processes,
-                idle[0].webEngine);
+    std::printf("idle PSS of the process tree (MB, median of %d; Penwick with its window closed "
+                "and the web engine let go)\n",
+                kIdleRounds);
+    for (const Profile& profile : profiles) {
+        if (!profile.measureIdle)
+            continue;
+        row(QStringLiteral("PSS, %1").arg(QLatin1String(profile.name)), median(profile.penwick.pss),
+            median(profile.floor.pss), profile.name == profiles[2].name ? "80 MB" : "");
+        std::printf("    penwick: %d processes, %d of the web engine; anonymous PSS %.1f MB "
+                    "(bare Qt %.1f MB)\n",
+                    profile.penwick.idle.processes, profile.penwick.idle.webEngine,
+                    median(profile.penwick.anon), median(profile.floor.anon));
+    }
     return 0;
 }

@@ -27,6 +27,9 @@
 #include "updater/UpdaterManager.h"
 #include "voice/AudioUploadNormalization.h"
 #include "voice/MicrophonePermissionService.h"
+#include "voice/PrivateFolder.h"
+#include "voice/VoiceAssembly.h"
+#include "voice/dictation/ChunkFolder.h"
 #include "voice/dictation/DictationAssembly.h"
 
 #include <QApplication>
@@ -125,12 +128,16 @@ AuthContainer::AuthContainer(const AppEnvironment& environment, AppBackends& bac
                 organizations.encryption.get(), backends.networkPath}) {}
 
 AIContainer::AIContainer(const AppEnvironment& environment, AppBackends& backends)
-    : translation({environment.defaults, environment.mainThread}),
+    : translationEngine(std::make_shared<DeferredTranslationEngine>()),
+      translation({environment.defaults, environment.mainThread, translationEngine}),
       uploadNormalization(VoiceAssembly::makeUploadNormalization(environment.mainThread)),
       ai({environment.defaults, environment.clock, environment.mainThread,
           environment.processEnvironment, backends.keychain.get(), nullptr, nullptr, nullptr,
           uploadNormalization->normalizer()}),
-      voice({environment.mainThread, *ai.service, uploadNormalization}),
+      voice([this, &mainThread = environment.mainThread] {
+          return std::make_unique<VoiceAssembly>(
+              VoiceAssembly::Collaborators{mainThread, *ai.service, uploadNormalization});
+      }),
       retrieval(std::make_unique<RetrievalAssembly>(RetrievalAssembly::Collaborators{
           environment.mainThread, environment.clock, environment.defaults, translation.recognizer,
           translation.templateBodyTranslator.get()})) {}
@@ -162,8 +169,10 @@ AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
           std::move(backends.library),
           styles.storeFactory(storeFactoryKeepingSnippetsInStep(templates, platform.expansion)),
           environment.defaults),
-      dictation(makeDictation(environment, backends, platform, ai, analytics,
-                              dictationComposeSources(*ai.retrieval, *workspace.manager))) {
+      dictation([this] {
+          return makeDictation(environment, backends, platform, ai, analytics,
+                               dictationComposeSources(*ai.retrieval, *workspace.manager));
+      }) {
     analytics.settings.settings->setMicrophonePermissionFactory(
         MicrophonePermissionService::factory());
     // Google sign-in takes the client identifier of the backend it signs in to; without one it
@@ -177,5 +186,15 @@ AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
 }
 
 AppServices::~AppServices() = default;
+
+void AppServices::removeLeftovers() {
+    PrivateFolder::removeStaleLeftovers();
+    ChunkFolder().removeStaleChunks(environment.clock.currentDateTime().addDays(-1));
+}
+
+void AppServices::warmUp() {
+    dictation.get();
+    ai.translationEngine->load();
+}
 
 } // namespace penwick

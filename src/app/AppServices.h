@@ -2,6 +2,8 @@
 
 #include "accounts/AccountsAssembly.h"
 #include "ai/AIAssembly.h"
+#include "app/Deferred.h"
+#include "app/DeferredTranslationEngine.h"
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "logging/LoggingAssembly.h"
@@ -117,14 +119,17 @@ struct AuthContainer {
 // the voice services over it (the recorder, the upload normalisation, which the AI service's
 // styled transcription uses too, and the transcription), and the embedding and retrieval services
 // over the on-device embedder, which Reply to This and dictation's Reply and Styled modes ask.
+// The voice services are built on first use: only dictation records. So is the translation
+// engine, which looks its language data up on disk.
 struct AIContainer {
     AIContainer(const AppEnvironment& environment, AppBackends& backends);
     ~AIContainer();
 
+    const std::shared_ptr<DeferredTranslationEngine> translationEngine;
     const TranslationAssembly translation;
     const std::shared_ptr<AudioUploadNormalization> uploadNormalization;
     const AIAssembly ai;
-    const VoiceAssembly voice;
+    const Deferred<VoiceAssembly> voice;
     const std::unique_ptr<RetrievalAssembly> retrieval;
 };
 
@@ -134,7 +139,9 @@ struct AIContainer {
 // AI, then the template library, the writing styles and the workspace manager, which opens and
 // seeds the library.
 // Building starts nothing and sends nothing; the first appearance of the main window connects and
-// starts what must run.
+// starts what must run. What no screen needs before the main window's first frame (dictation with
+// its recorder, the clean-up of what an earlier run left on disk) is built or run later: by the
+// start-up warm-up the shell schedules once the window shows, or by its first use.
 class AppServices {
 public:
     AppServices(const AppEnvironment& environment, AppBackends backends);
@@ -157,7 +164,13 @@ public:
     StylesAssembly styles;
     const WorkspaceAssembly workspace;
     // Quick dictation with its activation key, and voice mode.
-    const std::unique_ptr<DictationAssembly> dictation;
+    const Deferred<DictationAssembly> dictation;
+
+    // Removes the recordings and chunks that a killed or crashed Penwick left behind (never those
+    // of one that still runs): a scan of the disk, so it runs after the first frame.
+    void removeLeftovers();
+    // Builds ahead what is built on first use, so that the first use is quick.
+    void warmUp();
 
     // Named wiring points of per-user services whose subsystems have not landed: the shell starts
     // each at sign-in and stops it at sign-out and quit once it is handed in to the reactions

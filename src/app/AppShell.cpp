@@ -119,7 +119,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.environment.mainThread, WebEditorLifecycle::DefaultPrewarmDelay,
           webEngineReleaseDelay(services.environment.processEnvironment))),
       m_window(std::make_unique<MainWindow>(m_notices.get())) {
-    m_dictation = std::make_unique<DictationShellWiring>(*services.dictation,
+    m_dictation = std::make_unique<DictationShellWiring>(services.dictation,
                                                          m_app->keyDictationControlForSettings());
     // The helper panel: its hotkey is registered at sign-in, the tray's click toggles it.
     m_helperPanel = makeHelperPanel(
@@ -312,6 +312,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
             &PenwickApp::handleFirstAppearance);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
             Qt::QueuedConnection);
+    connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::scheduleStartupWork);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
             [app = m_app.get()](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
@@ -388,6 +389,20 @@ void AppShell::tellAboutCloudProblems() {
     if (!text.isEmpty() && !m_services.environment.underTestHarness) {
         QMessageBox::warning(m_window.get(), tr("Penwick"), text);
     }
+}
+
+void AppShell::scheduleStartupWork() {
+    const QPointer<AppShell> self(this);
+    Scheduler& mainThread = m_services.environment.mainThread;
+    // Two turns of the loop, so that neither holds up what the user does in between.
+    mainThread.postAfter(StartupWorkDelay, [self] {
+        if (self)
+            self->m_services.removeLeftovers();
+    });
+    mainThread.postAfter(StartupWorkDelay, [self] {
+        if (self)
+            self->m_services.warmUp();
+    });
 }
 
 void AppShell::show() {

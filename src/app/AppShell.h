@@ -2,6 +2,7 @@
 
 #include "app/LaunchRequest.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Scheduler.h"
 #include "foundation/Task.h"
 #include "settings/SettingsTab.h"
 
@@ -34,6 +35,11 @@ class ShellNotices;
 class ToolLayers;
 class WebEditorLifecycle;
 class TranslateToolCoordinator;
+
+// How long after the main window first shows the start-up's deferred work runs (the clean-up of
+// an earlier run's leftovers, then the warm-up of what is built on first use): once its first
+// frames are drawn.
+inline constexpr Duration StartupWorkDelay = std::chrono::milliseconds(1000);
 
 // The application's desktop presence over its services: the main window with its menus, notices
 // and root view, the tray item, the routing of arguments, commands and URLs, the log export and
@@ -121,6 +127,8 @@ private:
     void tellAboutCloudProblems();
     // In a Wayland session, what works where: once, at the first start.
     void tellAboutWaylandOnce();
+    // Posts what the start deferred past the first frame (StartupWorkDelay).
+    void scheduleStartupWork();
     void createTrayItem();
     void connectMenus();
     void runAction(LaunchRequest::Action action);

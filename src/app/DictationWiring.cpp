@@ -10,9 +10,7 @@
 #include "ui/helper/HelperWickPanel.h"
 #include "ui/tools/ToolWidgets.h"
 #include "voice/AudioCaptureService.h"
-#include "voice/PrivateFolder.h"
 #include "voice/VoiceAssembly.h"
-#include "voice/dictation/ChunkFolder.h"
 #include "voice/dictation/DictationAssembly.h"
 #include "voice/dictation/KeyDictationService.h"
 
@@ -40,10 +38,6 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
                                                  AppBackends& backends, PlatformContainer& platform,
                                                  AIContainer& ai, AnalyticsContainer& analytics,
                                                  DictationComposeSources composeSources) {
-    // Recordings and chunks that a killed or crashed Penwick left behind; never those of one
-    // that still runs.
-    PrivateFolder::removeStaleLeftovers();
-    ChunkFolder().removeStaleChunks(environment.clock.currentDateTime().addDays(-1));
     const CrossApplicationPlatform& session = backends.crossApplication;
     // Keys of other applications can be watched only on X11; elsewhere the tap refuses to start.
     std::unique_ptr<ActivationKeyTap> tap;
@@ -70,8 +64,8 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
             return panels(state, std::move(onClose));
         };
     return std::make_unique<DictationAssembly>(DictationAssembly::Collaborators{
-        environment.mainThread, environment.defaults, *ai.ai.service, *ai.voice.audioCapture,
-        *ai.voice.transcription, *platform.expansion.pasteService, session.frontmost.get(),
+        environment.mainThread, environment.defaults, *ai.ai.service, *ai.voice->audioCapture,
+        *ai.voice->transcription, *platform.expansion.pasteService, session.frontmost.get(),
         std::move(tap), session.allowsCrossApplicationInput(), analytics.telemetry.analytics.get(),
         analytics.settings.activation.get(), std::move(composeSources),
         transcribePanelFactory(panelOptions), std::move(voicePanels), dimming.get()});
@@ -79,47 +73,70 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
 
 namespace {
 
-class KeyDictationPerUser final : public PerUserService {
+// Holds dictation weakly: the settings keep their control for as long as they live.
+class DeferredDictation {
 public:
-    explicit KeyDictationPerUser(KeyDictationService& service) : m_service(&service) {}
-    void start() override {
-        if (m_service)
-            m_service->start();
+    explicit DeferredDictation(const Deferred<DictationAssembly>& dictation)
+        : m_dictation(&dictation), m_presence(dictation.presence()) {}
+    // The key watcher, built first when `build`; none once the services have gone.
+    KeyDictationService* keyDictation(bool build) const {
+        if (m_presence.expired())
+            return nullptr;
+        const DictationAssembly* built = build ? &m_dictation->get() : m_dictation->ifBuilt();
+        return built ? built->keyDictation.get() : nullptr;
     }
-    void stop() override {
-        if (m_service)
-            m_service->stop();
-    }
-    bool isRunning() const override { return m_service && m_service->isRunning(); }
 
 private:
-    QPointer<KeyDictationService> m_service;
+    const Deferred<DictationAssembly>* m_dictation;
+    std::weak_ptr<const void> m_presence;
+};
+
+class KeyDictationPerUser final : public PerUserService {
+public:
+    explicit KeyDictationPerUser(const Deferred<DictationAssembly>& dictation)
+        : m_dictation(dictation) {}
+    void start() override {
+        if (KeyDictationService* service = m_dictation.keyDictation(true))
+            service->start();
+    }
+    void stop() override {
+        if (KeyDictationService* service = m_dictation.keyDictation(false))
+            service->stop();
+    }
+    bool isRunning() const override {
+        const KeyDictationService* service = m_dictation.keyDictation(false);
+        return service && service->isRunning();
+    }
+
+private:
+    DeferredDictation m_dictation;
 };
 
 class KeyDictationSettingsControl final : public KeyDictationControl {
 public:
-    KeyDictationSettingsControl(KeyDictationService& service,
+    KeyDictationSettingsControl(const Deferred<DictationAssembly>& dictation,
                                 std::shared_ptr<KeyDictationControl> gate)
-        : m_service(&service), m_gate(std::move(gate)) {}
+        : m_dictation(dictation), m_gate(std::move(gate)) {}
     void start() override { m_gate->start(); }
     void stop() override { m_gate->stop(); }
+    // A watcher not built yet reads the key from the preferences when it is.
     void updateActivationKey(PWDictationActivationKey key) override {
-        if (m_service)
-            m_service->activationKeyChanged(key);
+        if (KeyDictationService* service = m_dictation.keyDictation(false))
+            service->activationKeyChanged(key);
     }
 
 private:
-    QPointer<KeyDictationService> m_service;
+    DeferredDictation m_dictation;
     std::shared_ptr<KeyDictationControl> m_gate;
 };
 
 } // namespace
 
-DictationShellWiring::DictationShellWiring(DictationAssembly& dictation,
+DictationShellWiring::DictationShellWiring(const Deferred<DictationAssembly>& dictation,
                                            std::shared_ptr<KeyDictationControl> signedInGate)
-    : m_perUser(std::make_unique<KeyDictationPerUser>(*dictation.keyDictation)),
-      m_settingsControl(std::make_shared<KeyDictationSettingsControl>(*dictation.keyDictation,
-                                                                      std::move(signedInGate))) {}
+    : m_perUser(std::make_unique<KeyDictationPerUser>(dictation)),
+      m_settingsControl(
+          std::make_shared<KeyDictationSettingsControl>(dictation, std::move(signedInGate))) {}
 
 DictationShellWiring::~DictationShellWiring() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Deferred.h"
 #include "app/ShellPorts.h"
 #include "settings/SettingsServiceControls.h"
 #include "voice/dictation/QuickDictationCoordinator.h"
@@ -25,10 +26,11 @@ std::unique_ptr<DictationAssembly> makeDictation(const AppEnvironment& environme
                                                  DictationComposeSources composeSources);
 
 // Key dictation as the shell's per-user service, and the settings' control of it: start and stop
-// go through the signed-in gate, a new activation key straight to the key watcher.
+// go through the signed-in gate, a new activation key straight to the key watcher. Starting it
+// builds dictation when nothing has yet; stopping or re-keying what was never built does nothing.
 class DictationShellWiring {
 public:
-    DictationShellWiring(DictationAssembly& dictation,
+    DictationShellWiring(const Deferred<DictationAssembly>& dictation,
                          std::shared_ptr<KeyDictationControl> signedInGate);
     ~DictationShellWiring();
 

@@ -117,9 +117,14 @@ public:
             coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
         coordinator.analyticsService = services.analytics.telemetry.analytics;
         coordinator.activationTracker = services.analytics.settings.activation.get();
-        // The hotkey pressed twice starts voice mode over the application the panel was for.
-        if (services.dictation)
-            coordinator.onDoubleTap = services.dictation->voiceModeEntry();
+        // The hotkey pressed twice starts voice mode over the application the panel was for;
+        // dictation is built then if nothing has built it yet.
+        coordinator.onDoubleTap = [dictation = &services.dictation,
+                                   presence = services.dictation.presence()](
+                                      std::optional<ApplicationIdentity> application) {
+            if (!presence.expired())
+                (*dictation)->voiceModeEntry()(std::move(application));
+        };
         if (AIService* ai = services.ai.ai.service.get()) {
             const QPointer<AIService> weakAi(ai);
             coordinator.grammarFix = [weakAi](AttributedText text) -> Task<AttributedText> {

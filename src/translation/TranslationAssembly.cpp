@@ -9,17 +9,18 @@
 
 namespace penwick {
 
-namespace {
-
-std::shared_ptr<TranslationEngine> engineOrDefault(std::shared_ptr<TranslationEngine> engine) {
-    if (engine) {
-        return engine;
-    }
+std::shared_ptr<TranslationEngine> makeDeviceTranslationEngine() {
     auto apertium = std::make_shared<ApertiumEngine>();
     Log::info(Log::Category::translation, QStringLiteral("On-device translation engine ready"),
               {{QStringLiteral("engine"), QStringLiteral("apertium")},
                {QStringLiteral("modes"), apertium->installedModes().join(u',')}});
     return apertium;
+}
+
+namespace {
+
+std::shared_ptr<TranslationEngine> engineOrDefault(std::shared_ptr<TranslationEngine> engine) {
+    return engine ? engine : makeDeviceTranslationEngine();
 }
 
 } // namespace

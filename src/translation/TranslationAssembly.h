@@ -14,6 +14,10 @@ class TranslationEngine;
 class TranslationService;
 class UserDefaults;
 
+// The device's own engine (Apertium), as the assembly makes it when given none. Making it looks
+// the installed language data up on disk.
+std::shared_ptr<TranslationEngine> makeDeviceTranslationEngine();
+
 // The translation services, built from their collaborators: the on-device translator (the engine
 // on a worker of its own), the background broker with the host that serves it, the template body
 // translator on top, and translation services for the screens on request. The app passes nothing

@@ -1,6 +1,6 @@
 // Signs this computer's account in to the embedded backends under $XDG_DATA_HOME, as the Google
 // step of the sign-in screen would, so a Penwick started afterwards finds the user signed in.
-// Used by the end-to-end test of the shell.
+// Used by the end-to-end test of the shell and the start-up bench.
 
 #include "foundation/Clock.h"
 #include "foundation/QtScheduler.h"

@@ -139,6 +139,9 @@ private:
     bool isClientOf(xcb_window_t window, const PasteTarget& target, xcb_window_t leader);
     quint32 cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
     xcb_atom_t atom(const QString& name);
+    // Interns each of `names` into its field in one batch.
+    template <std::size_t N>
+    void internAtoms(const std::array<QString, N>& names, const std::array<xcb_atom_t*, N>& fields);
     QString nameOf(xcb_atom_t atom);
     QList<xcb_atom_t> targetsOf(const PasteboardItem& item);
     std::optional<Served> serve(const PasteboardItem& item, xcb_atom_t target);
@@ -207,21 +210,22 @@ X11SelectionOwner::Worker::Worker(X11SelectionOwner* owner, const QByteArray& di
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS,
                         XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
 
-    m_targetsAtom = atom(QStringLiteral("TARGETS"));
-    m_timestampAtom = atom(QStringLiteral("TIMESTAMP"));
-    m_incrAtom = atom(QStringLiteral("INCR"));
-    m_utf8Atom = atom(QStringLiteral("UTF8_STRING"));
-    m_textAtom = atom(QStringLiteral("TEXT"));
-    m_plainUtf8Atom = atom(QStringLiteral("text/plain;charset=utf-8"));
-    m_plainAtom = atom(PasteboardType::Plain);
-    m_leaderAtom = atom(QStringLiteral("WM_CLIENT_LEADER"));
-    m_pidAtom = atom(QStringLiteral("_NET_WM_PID"));
-    m_managerAtom = atom(QStringLiteral("CLIPBOARD_MANAGER"));
-    m_saveTargetsAtom = atom(QStringLiteral("SAVE_TARGETS"));
+    // All requests go out before the first reply is read: one round trip instead of one each.
+    const std::array<xcb_atom_t*, 12> fields{
+        &m_targetsAtom, &m_timestampAtom, &m_incrAtom,        &m_utf8Atom,
+        &m_textAtom,    &m_plainUtf8Atom, &m_plainAtom,       &m_leaderAtom,
+        &m_pidAtom,     &m_managerAtom,   &m_saveTargetsAtom, &m_selections[0].atom};
+    internAtoms({QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"), QStringLiteral("INCR"),
+                 QStringLiteral("UTF8_STRING"), QStringLiteral("TEXT"),
+                 QStringLiteral("text/plain;charset=utf-8"), PasteboardType::Plain,
+                 QStringLiteral("WM_CLIENT_LEADER"), QStringLiteral("_NET_WM_PID"),
+                 QStringLiteral("CLIPBOARD_MANAGER"), QStringLiteral("SAVE_TARGETS"),
+                 QStringLiteral("CLIPBOARD")},
+                fields);
     const uint32_t pid = uint32_t(::getpid());
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_pidAtom, XCB_ATOM_CARDINAL,
                         32, 1, &pid);
-    m_selections[0] = {atom(QStringLiteral("CLIPBOARD")), X11Selection::clipboard};
+    m_selections[0].which = X11Selection::clipboard;
     m_selections[1] = {XCB_ATOM_PRIMARY, X11Selection::primary};
     xcb_flush(m_connection);
 
@@ -433,6 +437,25 @@ xcb_atom_t X11SelectionOwner::Worker::atom(const QString& name) {
         m_names.insert(value, name);
     }
     return value;
+}
+
+template <std::size_t N>
+void X11SelectionOwner::Worker::internAtoms(const std::array<QString, N>& names,
+                                            const std::array<xcb_atom_t*, N>& fields) {
+    std::array<xcb_intern_atom_cookie_t, N> cookies;
+    for (std::size_t i = 0; i < N; ++i) {
+        const QByteArray bytes = names[i].toUtf8();
+        cookies[i] = xcb_intern_atom(m_connection, 0, bytes.size(), bytes.constData());
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
+        *fields[i] = reply ? reply->atom : XCB_NONE;
+        if (*fields[i] != XCB_NONE) {
+            m_atoms.insert(names[i], *fields[i]);
+            m_names.insert(*fields[i], names[i]);
+        }
+    }
 }
 
 QString X11SelectionOwner::Worker::nameOf(xcb_atom_t value) {

@@ -1,0 +1,129 @@
+#include "app/AppServices.h"
+#include "app/AppShell.h"
+#include "app/PenwickApp.h"
+#include "support/LogCapture.h"
+
+#include "foundation/UserDefaults.h"
+#include "foundation/VirtualScheduler.h"
+#include "platform/translation/FakeTranslationEngine.h"
+#include "settings/Preferences.h"
+#include "voice/dictation/DictationAssembly.h"
+#include "voice/dictation/KeyDictationService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+using namespace penwick;
+
+namespace {
+
+// The program as the composition root wires it, on virtual time: nothing that the main window's
+// first frame does not need is built or run before it.
+class StartupWork : public ::testing::Test {
+protected:
+    bool dictationBuilt() const { return services.dictation.isBuilt(); }
+    bool recorderBuilt() const { return services.ai.voice.isBuilt(); }
+
+    UserDefaults defaults;
+    VirtualScheduler scheduler;
+    // Under the harness the first appearance starts no telemetry of the process's own.
+    AppEnvironment environment{defaults, scheduler, scheduler, {}, true};
+    AppServices services{environment, AppBackends::inMemory(environment)};
+    AppShell shell{services};
+};
+
+TEST_F(StartupWork, DictationAndItsRecorderAreBuiltByTheWarmUpAfterTheFirstFrame) {
+    EXPECT_FALSE(dictationBuilt());
+    EXPECT_FALSE(recorderBuilt());
+    shell.show();
+    scheduler.runPending();
+    EXPECT_FALSE(dictationBuilt()) << "not in the turn that draws the first frame";
+    scheduler.advance(StartupWorkDelay - std::chrono::milliseconds(1));
+    EXPECT_FALSE(dictationBuilt());
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(dictationBuilt());
+    EXPECT_TRUE(recorderBuilt());
+}
+
+TEST_F(StartupWork, KeyDictationStartedBeforeTheWarmUpIsBuiltThenAndOnlyStartingBuildsIt) {
+    const test::LogCapture log;
+    PerUserService& keyDictation = *shell.app().perUserServices().keyDictation;
+    // A sign-out or quit before anything used dictation has nothing to stop.
+    keyDictation.stop();
+    EXPECT_FALSE(keyDictation.isRunning());
+    EXPECT_FALSE(dictationBuilt());
+
+    defaults.setValue(PreferenceKeys::keyDictationEnabled.toString(), true);
+    keyDictation.start();
+    ASSERT_TRUE(dictationBuilt()) << "the sign-in's start builds it at once";
+    EXPECT_TRUE(log.contains(QStringLiteral("PWKeyDictationService.start() called")));
+    DictationAssembly* built = services.dictation.ifBuilt();
+    shell.show();
+    scheduler.advance(StartupWorkDelay);
+    EXPECT_EQ(services.dictation.ifBuilt(), built) << "the warm-up builds nothing twice";
+}
+
+// The translation engine looks its data up on disk: not at start, but by the warm-up, or at once
+// when a screen asks what it can translate before that.
+TEST_F(StartupWork, TheTranslationEngineIsLookedUpByTheWarmUpOrByItsFirstQuestion) {
+    DeferredTranslationEngine& engine = *services.ai.translationEngine;
+    EXPECT_FALSE(engine.isLoaded());
+    shell.show();
+    scheduler.runPending();
+    EXPECT_FALSE(engine.isLoaded());
+    scheduler.advance(StartupWorkDelay);
+    EXPECT_TRUE(engine.isLoaded());
+
+    // Before the warm-up, the first question makes it; the answers are the engine's own.
+    int made = 0;
+    DeferredTranslationEngine asked([&made] {
+        ++made;
+        auto fake = std::make_shared<FakeTranslationEngine>();
+        fake->install(QStringLiteral("en"), QStringLiteral("es"), {{"Hello", "Hola"}});
+        fake->offer(QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("apertium-en-de"));
+        return fake;
+    });
+    const LanguagePair spanish{QStringLiteral("en"), QStringLiteral("es")};
+    EXPECT_EQ(asked.status(spanish), PairStatus::installed);
+    EXPECT_TRUE(asked.isLoaded());
+    EXPECT_EQ(asked.packageName({QStringLiteral("en"), QStringLiteral("de")}),
+              QStringLiteral("apertium-en-de"));
+    EXPECT_EQ(asked.translate(QStringLiteral("Hello"), spanish), QStringLiteral("Hola"));
+    EXPECT_EQ(made, 1);
+}
+
+// What a killed Penwick left in the temporary folder is removed only once the window has shown.
+TEST(StartupCleanUp, LeftoverRecordingsAreRemovedAfterTheFirstFrameNotBeforeIt) {
+    QTemporaryDir temporary;
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const QString leftover = temporary.filePath(QStringLiteral("penwick-voice-Ab12Cd"));
+    ASSERT_TRUE(QDir().mkpath(leftover));
+    ASSERT_TRUE(QFile(leftover + QStringLiteral("/take.m4a")).open(QIODevice::WriteOnly));
+    // Two days old, with no lock: a crashed run's.
+    const timeval old[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(leftover + QStringLiteral("/take.m4a")), old), 0);
+    ASSERT_EQ(::utimes(QFile::encodeName(leftover), old), 0);
+    {
+        UserDefaults defaults;
+        VirtualScheduler scheduler;
+        const AppEnvironment environment{defaults, scheduler, scheduler, {}, true};
+        AppServices services(environment, AppBackends::inMemory(environment));
+        AppShell shell(services);
+        shell.show();
+        scheduler.runPending();
+        EXPECT_TRUE(QFileInfo::exists(leftover)) << "no scan of the disk before the first frame";
+        scheduler.advance(StartupWorkDelay);
+        EXPECT_FALSE(QFileInfo::exists(leftover));
+    }
+    if (previous.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previous);
+}
+
+} // namespace
