@@ -2,9 +2,17 @@
 
 #include "platform/pasteboard/MimeDataItem.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace penwick {
 
@@ -21,16 +29,87 @@ PasteboardItem foreignContents(QClipboard::Mode mode, qsizetype maxBytes) {
 
 } // namespace
 
+// Which window the last clipboard notice Qt heard named as the new owner: Qt tells a change
+// without saying who made it, and the late notice of the program's own ownership must not count
+// as another program's copy (Qt would read that copy with the notice's older time, which its
+// owner refuses). Seen in Qt's own event stream, just before Qt handles the same event.
+class X11Pasteboard::NoticeWatch final : public QAbstractNativeEventFilter {
+public:
+    NoticeWatch() {
+        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        m_connection = x11 ? x11->connection() : nullptr;
+        if (!m_connection)
+            return;
+        // Asked now, read at the first event: no round trip while the program starts.
+        m_extensionCookie = xcb_query_extension(m_connection, 6, "XFIXES");
+        m_atomCookie = xcb_intern_atom(m_connection, 0, 9, "CLIPBOARD");
+        m_pending = true;
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~NoticeWatch() override {
+        if (m_connection && QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+        readReplies();
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        readReplies();
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (m_firstEvent &&
+            (event->response_type & 0x7f) == m_firstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+            xcb_xfixes_selection_notify_event_t notice;
+            std::memcpy(&notice, event, sizeof notice);
+            if (notice.selection == m_clipboardAtom)
+                m_lastOwner = notice.owner;
+        }
+        return false;
+    }
+
+    quint32 lastOwner() const { return m_lastOwner; }
+
+private:
+    void readReplies() {
+        if (!m_pending)
+            return;
+        m_pending = false;
+        if (auto* extension = xcb_query_extension_reply(m_connection, m_extensionCookie, nullptr)) {
+            if (extension->present)
+                m_firstEvent = extension->first_event;
+            std::free(extension);
+        }
+        if (auto* atom = xcb_intern_atom_reply(m_connection, m_atomCookie, nullptr)) {
+            m_clipboardAtom = atom->atom;
+            std::free(atom);
+        }
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_query_extension_cookie_t m_extensionCookie{};
+    xcb_intern_atom_cookie_t m_atomCookie{};
+    bool m_pending = false;
+    uint8_t m_firstEvent = 0;
+    xcb_atom_t m_clipboardAtom = XCB_NONE;
+    quint32 m_lastOwner = XCB_NONE;
+};
+
 X11Pasteboard::X11Pasteboard(const QByteArray& display, QObject* parent)
-    : Pasteboard(parent), m_owner(display) {
+    : Pasteboard(parent), m_owner(display), m_notices(std::make_unique<NoticeWatch>()) {
     connect(&m_owner, &X11SelectionOwner::transferred, this, &X11Pasteboard::onTransferred);
     // Another program's change counts once Qt has heard of it (its XFixes notice), not when
     // the owner's thread hears it lost the clipboard: until then QClipboard reads with an event
     // time older than the new owner's, which the owner refuses, and the copy reads as empty.
     // A notice while the clipboard is still the program's is the late echo of its own write,
-    // already counted, or of a manager's grab it has taken back.
+    // already counted, or of a manager's grab it has taken back. A notice naming the program's own
+    // window is that echo too, come after another program took the clipboard: that program's
+    // own notice follows, and counts.
     connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard && !m_owner.ownsNow(X11Selection::clipboard))
+        if (mode != QClipboard::Clipboard)
+            return;
+        if (m_owner.isConnected() && m_notices->lastOwner() == m_owner.windowId())
+            return;
+        if (!m_owner.ownsNow(X11Selection::clipboard))
             noteChange();
     });
 }

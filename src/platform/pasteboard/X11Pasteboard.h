@@ -3,6 +3,8 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/X11SelectionOwner.h"
 
+#include <memory>
+
 namespace penwick {
 
 // The pasteboard of an X11 session, CLIPBOARD and PRIMARY. The program's own content is served
@@ -44,7 +46,10 @@ private:
     void noteChange();
     void onTransferred(const SelectionTransfer& transfer);
 
+    class NoticeWatch;
+
     X11SelectionOwner m_owner;
+    std::unique_ptr<NoticeWatch> m_notices;
     bool m_hasTarget = false;
     qint64 m_changeCount = 0;
     qint64 m_deliveryCount = 0;

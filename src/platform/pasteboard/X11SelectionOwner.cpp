@@ -49,6 +49,8 @@ public:
     ~Worker();
 
     bool connected() const { return m_connection != nullptr; }
+    // Set before the thread starts, never changed.
+    xcb_window_t window() const { return m_window; }
 
     // Runs `job` on the owner's thread and waits for its result; without the thread, the
     // result's default.
@@ -675,6 +677,10 @@ X11SelectionOwner::~X11SelectionOwner() {
 
 bool X11SelectionOwner::isConnected() const {
     return m_worker->connected();
+}
+
+quint32 X11SelectionOwner::windowId() const {
+    return m_worker->window();
 }
 
 bool X11SelectionOwner::own(X11Selection selection, const PasteboardItem& item) {

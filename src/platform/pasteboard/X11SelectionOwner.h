@@ -59,6 +59,8 @@ public:
     ~X11SelectionOwner() override;
 
     bool isConnected() const;
+    // The window the program owns selections with (none without a connection).
+    quint32 windowId() const;
 
     // Serves `item` as `selection` from now on; false when the server did not make the program
     // its owner.
