@@ -1,0 +1,16 @@
+// Linked into a test or a bench in place of the module the program opens: the same engine,
+// handed over before main() runs.
+#include "editor/features/PIIScanner.h"
+#include "editor/features/phonenumbers/LibphonenumberModule.h"
+
+namespace penwick {
+namespace {
+
+const bool linked = [] {
+    static LibphonenumberModule engine;
+    PIIScanner::phoneNumberModule().provide(&engine);
+    return true;
+}();
+
+} // namespace
+} // namespace penwick

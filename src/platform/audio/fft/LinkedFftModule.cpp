@@ -1,0 +1,16 @@
+// Linked into a test or a bench in place of the module the program opens: the same engine,
+// handed over before main() runs.
+#include "platform/audio/FrequencyFft.h"
+#include "platform/audio/fft/FftwFrequencyFft.h"
+
+namespace penwick {
+namespace {
+
+const bool linked = [] {
+    static FftwFftModule engine;
+    FrequencyFft::module().provide(&engine);
+    return true;
+}();
+
+} // namespace
+} // namespace penwick
