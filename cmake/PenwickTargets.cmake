@@ -64,14 +64,14 @@ function(penwick_export_folder target folder)
 endfunction()
 
 # penwick_program_module(<target> NAME <file> SOURCES ... LINKED <source> FOR <penwick library>
-#                        LIBS ... [MODULE_OBJECTS ...])
+#                        LIBS ... [INCLUDES ...] [MODULE_OBJECTS ...])
 # An engine the program opens on first use (ProgramModule): <file>.so beside the program in the
 # build tree, in libexec/penwick once installed. It holds only its SOURCES (and MODULE_OBJECTS)
 # over Qt and LIBS, nothing else of Penwick's, so that any program can open it; FOR is the
 # library whose headers it implements. Tests and benches link the same engine in instead:
 # <target>_linked, whose LINKED source hands it over before main(); every test and bench gets it.
 function(penwick_program_module target)
-    cmake_parse_arguments(ARG "" "NAME;LINKED;FOR" "SOURCES;LIBS;MODULE_OBJECTS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;LINKED;FOR" "SOURCES;LIBS;INCLUDES;MODULE_OBJECTS" ${ARGN})
     # The module, and the same sources as a static engine: there the plugin entry points get names
     # of their own (QT_STATICPLUGIN), so that several engines can share one program.
     add_library(${target}_objects OBJECT ${ARG_SOURCES})
@@ -81,6 +81,7 @@ function(penwick_program_module target)
     target_link_libraries(${target}_linked PUBLIC ${target}_engine)
     foreach(part ${target}_objects ${target}_engine ${target}_linked)
         target_link_libraries(${part} PUBLIC ${ARG_FOR} ${ARG_LIBS})
+        target_include_directories(${part} SYSTEM PRIVATE ${ARG_INCLUDES})
         target_compile_options(${part} PRIVATE ${PENWICK_WARNINGS})
         set_target_properties(${part} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     endforeach()

@@ -70,4 +70,13 @@ private:
     Interface* m_linked = nullptr;
 };
 
+// Hands `module` an engine of type Engine linked into the program, made once; for a linked
+// engine's static initialiser (`const bool linked = provideLinked<Engine>(module);`).
+template <typename Engine, typename Interface>
+bool provideLinked(ProgramModule<Interface>& module) {
+    static Engine engine;
+    module.provide(&engine);
+    return true;
+}
+
 } // namespace penwick

@@ -6,11 +6,7 @@
 namespace penwick {
 namespace {
 
-const bool linked = [] {
-    static LibphonenumberModule engine;
-    PIIScanner::phoneNumberModule().provide(&engine);
-    return true;
-}();
+const bool linked = provideLinked<LibphonenumberModule>(PIIScanner::phoneNumberModule());
 
 } // namespace
 } // namespace penwick

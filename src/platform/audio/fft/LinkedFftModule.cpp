@@ -6,11 +6,7 @@
 namespace penwick {
 namespace {
 
-const bool linked = [] {
-    static FftwFftModule engine;
-    FrequencyFft::module().provide(&engine);
-    return true;
-}();
+const bool linked = provideLinked<FftwFftModule>(FrequencyFft::module());
 
 } // namespace
 } // namespace penwick

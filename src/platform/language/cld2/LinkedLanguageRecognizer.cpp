@@ -6,11 +6,7 @@
 namespace penwick {
 namespace {
 
-const bool linked = [] {
-    static Cld2LanguageRecognizer engine;
-    LanguageIdentification::module().provide(&engine);
-    return true;
-}();
+const bool linked = provideLinked<Cld2LanguageRecognizer>(LanguageIdentification::module());
 
 } // namespace
 } // namespace penwick
