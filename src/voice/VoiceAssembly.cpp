@@ -15,7 +15,7 @@ VoiceAssembly::makeUploadNormalization(Scheduler& mainThread) {
 VoiceAssembly::VoiceAssembly(const Collaborators& c)
     : uploadNormalization(c.uploadNormalization ? c.uploadNormalization
                                                 : makeUploadNormalization(c.mainThread)),
-      input(c.input ? c.input : std::make_shared<ModuleAudioInput>()),
+      input(c.input ? c.input : std::make_shared<ModuleAudioInput>(nullptr, &c.mainThread)),
       audioCapture(std::make_unique<AudioCaptureService>(
           AudioCaptureService::Collaborators{*input, c.mainThread})),
       transcription(std::make_unique<VoiceTranscriptionService>(

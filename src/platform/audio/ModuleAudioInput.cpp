@@ -5,8 +5,9 @@
 
 namespace penwick {
 
-ModuleAudioInput::ModuleAudioInput(ProgramModule<MediaModule>* module)
-    : m_module(module ? *module : Multimedia::module()) {}
+ModuleAudioInput::ModuleAudioInput(ProgramModule<MediaModule>* module, Scheduler* prewarmOn)
+    : m_module(module ? *module : Multimedia::module()),
+      m_prewarmOn(&m_module == &Multimedia::module() ? prewarmOn : nullptr) {}
 
 ModuleAudioInput::~ModuleAudioInput() = default;
 
@@ -33,6 +34,19 @@ int ModuleAudioInput::preferredSampleRate() {
 }
 
 void ModuleAudioInput::prewarm() {
+    if (!m_microphone && m_prewarmOn) {
+        if (m_opening)
+            return;
+        m_opening = true;
+        Multimedia::open(*m_prewarmOn, [this, alive = std::weak_ptr<int>(m_alive)](MediaModule*) {
+            if (alive.expired())
+                return;
+            m_opening = false;
+            if (AudioInput* input = microphone())
+                input->prewarm();
+        });
+        return;
+    }
     if (AudioInput* input = microphone())
         input->prewarm();
 }
