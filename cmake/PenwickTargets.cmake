@@ -63,6 +63,48 @@ function(penwick_export_folder target folder)
     target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
+# penwick_program_module(<target> NAME <file> SOURCES ... LINKED <source> FOR <penwick library>
+#                        LIBS ... [INCLUDES ...] [MODULE_OBJECTS ...])
+# An engine the program opens on first use (ProgramModule): <file>.so beside the program in the
+# build tree, in libexec/penwick once installed. It holds only its SOURCES (and MODULE_OBJECTS)
+# over Qt and LIBS, nothing else of Penwick's, so that any program can open it; FOR is the
+# library whose headers it implements. Tests and benches link the same engine in instead:
+# <target>_linked, whose LINKED source hands it over before main(); every test and bench gets it.
+function(penwick_program_module target)
+    cmake_parse_arguments(ARG "" "NAME;LINKED;FOR" "SOURCES;LIBS;INCLUDES;MODULE_OBJECTS" ${ARGN})
+    # The module, and the same sources as a static engine: there the plugin entry points get names
+    # of their own (QT_STATICPLUGIN), so that several engines can share one program.
+    add_library(${target}_objects OBJECT ${ARG_SOURCES})
+    add_library(${target}_engine STATIC ${ARG_SOURCES})
+    target_compile_definitions(${target}_engine PRIVATE QT_STATICPLUGIN)
+    add_library(${target}_linked OBJECT ${ARG_LINKED})
+    target_link_libraries(${target}_linked PUBLIC ${target}_engine)
+    foreach(part ${target}_objects ${target}_engine ${target}_linked)
+        target_link_libraries(${part} PUBLIC ${ARG_FOR} ${ARG_LIBS})
+        target_include_directories(${part} SYSTEM PRIVATE ${ARG_INCLUDES})
+        target_compile_options(${part} PRIVATE ${PENWICK_WARNINGS})
+        set_target_properties(${part} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    endforeach()
+    add_library(${target} MODULE $<TARGET_OBJECTS:${target}_objects> ${ARG_MODULE_OBJECTS})
+    target_link_libraries(${target} PRIVATE Qt6::Core ${ARG_LIBS})
+    target_link_options(${target} PRIVATE LINKER:--no-undefined)
+    set_target_properties(${target} PROPERTIES
+        PREFIX "" OUTPUT_NAME ${ARG_NAME}
+        LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/src/app)
+    install(TARGETS ${target} LIBRARY DESTINATION libexec/penwick)
+    set_property(GLOBAL APPEND PROPERTY PENWICK_PROGRAM_MODULES ${target})
+endfunction()
+
+# The engines linked into a test or bench program (see penwick_program_module); the modules are
+# built before it, for the tests that open them as the program does.
+function(penwick_link_engines target)
+    get_property(modules GLOBAL PROPERTY PENWICK_PROGRAM_MODULES)
+    foreach(module IN LISTS modules)
+        target_link_libraries(${target} PRIVATE ${module}_linked)
+        add_dependencies(${target} ${module})
+    endforeach()
+endfunction()
+
 # penwick_test(<name> LABEL <unit|x11|keychain|web> SOURCES ... DEPS ...)
 # One GoogleTest binary; its cases are registered with CTest one by one.
 function(penwick_test name)
@@ -78,6 +120,7 @@ function(penwick_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE penwick_test_support ${ARG_DEPS}
                           GTest::gtest GTest::gmock)
+    penwick_link_engines(${name})
     penwick_strip_debug(${name})
     set(launcher "")
     if(ARG_LABEL STREQUAL "x11" OR ARG_LABEL STREQUAL "web")
@@ -115,6 +158,7 @@ function(penwick_bench name)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${PENWICK_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+    penwick_link_engines(${name})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
     penwick_strip_debug(${name})
 endfunction()

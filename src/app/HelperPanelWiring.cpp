@@ -82,8 +82,8 @@ public:
                              });
         }
         m_permissions->startPolling();
-        m_sound =
-            std::make_unique<SoundService>(makeSoundEffectPlayer(), services.environment.defaults);
+        m_sound = std::make_unique<SoundService>(
+            makeSoundEffectPlayer(services.environment.mainThread), services.environment.defaults);
         Scheduler& scheduler = services.environment.mainThread;
         const RichTextCodec* codec = services.codec.get();
         HelperWickCoordinator::Collaborators c{

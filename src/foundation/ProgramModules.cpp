@@ -11,7 +11,11 @@ QStringList folders() {
 }
 
 QString find(const QString& name) {
-    for (const QString& folder : folders()) {
+    return find(name, folders());
+}
+
+QString find(const QString& name, const QStringList& folders) {
+    for (const QString& folder : folders) {
         const QString path = QDir(folder).filePath(name + QStringLiteral(".so"));
         if (QFileInfo::exists(path))
             return path;

@@ -12,6 +12,7 @@ namespace ProgramModules {
 QStringList folders();
 // The path of `name` + ".so" in the first folder that has it; empty when none does.
 QString find(const QString& name);
+QString find(const QString& name, const QStringList& folders);
 
 } // namespace ProgramModules
 

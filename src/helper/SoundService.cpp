@@ -4,39 +4,84 @@
 #include "logging/Log.h"
 #include "settings/Preferences.h"
 
-#include <QSoundEffect>
+#include "platform/audio/Multimedia.h"
+
+#include <QPointer>
 
 namespace penwick {
 
 namespace {
 
-class SoundEffectPlayer final : public FeedbackSoundPlayer {
+// The media module's sound effect, opened once the program is idle: loading is asked for while
+// the program starts, and the first sound must not hold that up.
+class ModuleSoundPlayer final : public FeedbackSoundPlayer {
 public:
-    SoundEffectPlayer() {
-        connect(&m_effect, &QSoundEffect::statusChanged, this, [this] {
-            if (m_effect.status() == QSoundEffect::Ready)
-                emit loaded(true);
-            else if (m_effect.status() == QSoundEffect::Error)
-                emit loaded(false);
-        });
-        connect(&m_effect, &QSoundEffect::playingChanged, this, [this] {
-            if (!m_effect.isPlaying())
-                emit finished(m_effect.status() == QSoundEffect::Ready);
+    explicit ModuleSoundPlayer(Scheduler& scheduler) : m_scheduler(scheduler) {}
+    ~ModuleSoundPlayer() override { m_scheduler.cancel(m_opening); }
+
+    void load(const QUrl& source) override {
+        m_source = source;
+        if (m_effect) {
+            m_effect->load(source);
+            return;
+        }
+        if (m_opening != 0)
+            return;
+        QPointer<ModuleSoundPlayer> self(this);
+        m_opening = m_scheduler.postAfter(SoundService::OpenDelay, [self] {
+            if (!self)
+                return;
+            self->m_opening = 0;
+            Multimedia::open(self->m_scheduler, [self](MediaModule* media) {
+                if (self)
+                    self->opened(media);
+            });
         });
     }
-    void load(const QUrl& source) override { m_effect.setSource(source); }
-    void setVolume(double volume) override { m_effect.setVolume(float(volume)); }
-    void play() override { m_effect.play(); }
-    void stop() override { m_effect.stop(); }
+    void setVolume(double volume) override {
+        m_volume = volume;
+        if (m_effect)
+            m_effect->setVolume(volume);
+    }
+    void play() override {
+        if (m_effect)
+            m_effect->play();
+    }
+    void stop() override {
+        if (m_effect)
+            m_effect->stop();
+    }
 
 private:
-    QSoundEffect m_effect;
+    void opened(MediaModule* media) {
+        if (!media) {
+            emit loaded(false);
+            return;
+        }
+        QPointer<ModuleSoundPlayer> self(this);
+        m_effect = media->makeSoundEffect({[self](bool ok) {
+                                               if (self)
+                                                   emit self->loaded(ok);
+                                           },
+                                           [self](bool completed) {
+                                               if (self)
+                                                   emit self->finished(completed);
+                                           }});
+        m_effect->setVolume(m_volume);
+        m_effect->load(m_source);
+    }
+
+    Scheduler& m_scheduler;
+    TimerId m_opening = 0;
+    QUrl m_source;
+    double m_volume = 1.0;
+    std::unique_ptr<SoundEffect> m_effect;
 };
 
 } // namespace
 
-std::unique_ptr<FeedbackSoundPlayer> makeSoundEffectPlayer() {
-    return std::make_unique<SoundEffectPlayer>();
+std::unique_ptr<FeedbackSoundPlayer> makeSoundEffectPlayer(Scheduler& scheduler) {
+    return std::make_unique<ModuleSoundPlayer>(scheduler);
 }
 
 QUrl SoundService::defaultSource() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "expansion/PasteService.h"
+#include "foundation/Scheduler.h"
 
 #include <QObject>
 #include <QUrl>
@@ -40,6 +41,9 @@ class SoundService final : public QObject, public PasteFeedbackSound {
     Q_OBJECT
 public:
     static constexpr double NormalVolume = 0.5;
+    // How long after start the sound and the media module under it are opened: once the main
+    // window has shown and the program is idle.
+    static constexpr Duration OpenDelay = std::chrono::milliseconds(2500);
     // The sound shipped with the program.
     static QUrl defaultSource();
 
@@ -64,7 +68,8 @@ private:
     bool m_isWarmedUp = false;
 };
 
-// The player over Qt Multimedia's QSoundEffect.
-std::unique_ptr<FeedbackSoundPlayer> makeSoundEffectPlayer();
+// The player over the media module's sound effect (Qt Multimedia's QSoundEffect), opened on
+// `scheduler` OpenDelay after the sound is first loaded.
+std::unique_ptr<FeedbackSoundPlayer> makeSoundEffectPlayer(Scheduler& scheduler);
 
 } // namespace penwick

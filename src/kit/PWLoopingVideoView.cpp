@@ -1,50 +1,42 @@
 #include "kit/PWLoopingVideoView.h"
 
-#include "kit/VideoFrameImage.h"
+#include "platform/audio/Multimedia.h"
 
-#include <QMediaPlayer>
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace penwick {
 
 PWLoopingVideoView::PWLoopingVideoView(const QUrl& url, QWidget* parent)
-    : QWidget(parent), m_url(url), m_player(new QMediaPlayer(this)), m_sink(new QVideoSink(this)) {
+    : QWidget(parent), m_url(url) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (!frame.isValid())
-            return;
-        const QImage image = videoFrameImage(frame);
-        if (image.isNull())
-            return;
-        m_frame = image;
+    // Without the media module the view stays white, as for any clip that cannot be played.
+    MediaModule* media = Multimedia::module().get();
+    if (!media)
+        return;
+    MediaPlayback::Events events;
+    events.frame = [this](const QImage& frame, qint64) {
+        m_frame = frame;
         ++m_frames;
         update();
-    });
+    };
     // The player neither advances nor stops on its own at the end: each end seeks back to the
     // start and plays again. (Looping inside the player stops after the first pass on some
     // backends.)
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                if (status != QMediaPlayer::EndOfMedia)
-                    return;
-                ++m_restarts;
-                m_player->setPosition(0);
-                m_player->play();
-            });
-    m_player->setVideoSink(m_sink);
+    events.statusChanged = [this](MediaPlayback::Status status) {
+        if (status != MediaPlayback::Status::endOfMedia)
+            return;
+        ++m_restarts;
+        m_player->setPosition(0);
+        m_player->play();
+    };
+    m_player = media->makePlayback(false, std::move(events));
     m_player->setSource(url);
     m_player->play();
 }
 
-PWLoopingVideoView::~PWLoopingVideoView() {
-    // Stop before the sink goes, so no frame arrives at a half-destroyed view.
-    m_player->disconnect(this);
-    m_sink->disconnect(this);
-    m_player->stop();
-}
+// The player goes first (a member), so no frame arrives at a half-destroyed view.
+PWLoopingVideoView::~PWLoopingVideoView() = default;
 
 QRectF PWLoopingVideoView::fittedRect(const QSizeF& frame, const QRectF& bounds) {
     if (frame.isEmpty() || bounds.isEmpty())

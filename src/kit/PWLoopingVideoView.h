@@ -4,10 +4,11 @@
 #include <QUrl>
 #include <QWidget>
 
-class QMediaPlayer;
-class QVideoSink;
+#include <memory>
 
 namespace penwick {
+
+class MediaPlayback;
 
 // A muted clip shown as an illustration: it plays from its first frame as soon as the view is
 // made and starts again from the beginning each time it ends, for as long as the view exists.
@@ -16,7 +17,8 @@ namespace penwick {
 // controls, no sound. The clip is fixed at construction: a caller that shows another clip in
 // the same place makes a new view.
 //
-// The player decodes into a video sink that this widget paints; no audio output is attached.
+// The media module's player (opened here at the first clip) hands this widget its frames to
+// paint; no audio output is attached.
 // Restarting is a seek to the start and a play on each end of the media.
 class PWLoopingVideoView final : public QWidget {
     Q_OBJECT
@@ -37,11 +39,11 @@ protected:
 
 private:
     QUrl m_url;
-    QMediaPlayer* m_player = nullptr;
-    QVideoSink* m_sink = nullptr;
     QImage m_frame;
     qint64 m_frames = 0;
     int m_restarts = 0;
+    // Last: it goes first.
+    std::unique_ptr<MediaPlayback> m_player;
 };
 
 } // namespace penwick

@@ -1,7 +1,7 @@
 #include "translation/TranslationAssembly.h"
 
 #include "logging/Log.h"
-#include "platform/language/Cld2LanguageRecognizer.h"
+#include "platform/language/LanguageIdentification.h"
 #include "platform/translation/ApertiumEngine.h"
 #include "translation/BackgroundTranslationBroker.h"
 #include "translation/TranslationService.h"
@@ -27,7 +27,7 @@ std::shared_ptr<TranslationEngine> engineOrDefault(std::shared_ptr<TranslationEn
 
 TranslationAssembly::TranslationAssembly(const Collaborators& c)
     : defaults(c.defaults), engine(engineOrDefault(c.engine)),
-      recognizer(c.recognizer ? c.recognizer : std::make_shared<Cld2LanguageRecognizer>()),
+      recognizer(c.recognizer ? c.recognizer : std::make_shared<ModuleLanguageRecognizer>()),
       translator(std::make_unique<OnDeviceTranslator>(engine, c.mainThread)),
       broker(std::make_unique<BackgroundTranslationBroker>(
           BackgroundTranslationBroker::Collaborators{c.mainThread, c.brokerTimeoutSeconds})),

@@ -1,6 +1,6 @@
 #include "voice/VoiceAssembly.h"
 
-#include "platform/audio/QtAudioInput.h"
+#include "platform/audio/ModuleAudioInput.h"
 #include "voice/AudioCaptureService.h"
 #include "voice/AudioUploadNormalization.h"
 #include "voice/VoiceTranscriptionService.h"
@@ -15,7 +15,7 @@ VoiceAssembly::makeUploadNormalization(Scheduler& mainThread) {
 VoiceAssembly::VoiceAssembly(const Collaborators& c)
     : uploadNormalization(c.uploadNormalization ? c.uploadNormalization
                                                 : makeUploadNormalization(c.mainThread)),
-      input(c.input ? c.input : std::make_shared<QtAudioInput>()),
+      input(c.input ? c.input : std::make_shared<ModuleAudioInput>(nullptr, &c.mainThread)),
       audioCapture(std::make_unique<AudioCaptureService>(
           AudioCaptureService::Collaborators{*input, c.mainThread})),
       transcription(std::make_unique<VoiceTranscriptionService>(

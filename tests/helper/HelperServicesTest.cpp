@@ -6,6 +6,9 @@
 #include "helper/SoundService.h"
 #include "settings/Preferences.h"
 #include "support/LogCapture.h"
+#include "support/X11TestUtil.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,24 @@ TEST(SoundService, StaysOffWhenTheSoundCannotLoadOrItsWarmUpIsCutShort) {
         EXPECT_EQ(player.plays, loads ? 1 : 0);
     }
     EXPECT_EQ(log.lines().filter("paste feedback disabled").size(), 1);
+}
+
+// The program's own player: the sound (and the media module under it) is only opened once the
+// program has started and gone idle, then it loads as before.
+TEST(SoundService, TheProgramsPlayerOpensTheSoundOnlyOnceTheProgramIsIdle) {
+    test::LogCapture log;
+    UserDefaults defaults;
+    VirtualScheduler scheduler;
+    auto owned = makeSoundEffectPlayer(scheduler);
+    FeedbackSoundPlayer& player = *owned;
+    int loads = 0;
+    QObject::connect(&player, &FeedbackSoundPlayer::loaded, [&] { ++loads; });
+    SoundService sound(std::move(owned), defaults);
+    scheduler.advance(SoundService::OpenDelay - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loads, 0);
+    scheduler.advance(1ms);
+    EXPECT_TRUE(test::waitUntil([&] { return loads > 0; }, 10000));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Software-decoded 4:2:0 frames as pictures: both plane layouts, both ranges, both colour spaces.
-#include "kit/VideoFrameImage.h"
+#include "platform/audio/media/VideoFrameImage.h"
 
 #include <QVideoFrame>
 #include <gtest/gtest.h>

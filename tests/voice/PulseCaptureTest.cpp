@@ -4,7 +4,7 @@
 // other server or suite; it runs as root too.
 
 #include "foundation/QtScheduler.h"
-#include "platform/audio/QtAudioInput.h"
+#include "platform/audio/media/QtAudioInput.h"
 #include "voice/AudioCaptureService.h"
 #include "voice/SilenceTrimmer.h"
 

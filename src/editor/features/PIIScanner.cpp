@@ -2,17 +2,13 @@
 
 #include "editor/features/NameGazetteer.h"
 #include "editor/features/NameTagger.h"
+#include "editor/features/PhoneNumberModule.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <phonenumbers/phonenumbermatch.h>
-#include <phonenumbers/phonenumbermatcher.h>
-#include <phonenumbers/phonenumberutil.h>
-
 #include <algorithm>
-#include <climits>
 
 namespace penwick {
 
@@ -68,16 +64,25 @@ QString defaultRegion() {
 
 PIIScanner::PIIScanner(QString region) : PIIScanner(NameGazetteer::shared(), std::move(region)) {}
 
-PIIScanner::PIIScanner(const NameGazetteer& lists, QString region)
-    : m_lists(lists), m_region(region.isEmpty() ? defaultRegion() : region.toUpper()) {}
+ProgramModule<PhoneNumberModule>& PIIScanner::phoneNumberModule() {
+    static ProgramModule<PhoneNumberModule> module(PhoneNumberModuleName);
+    return module;
+}
+
+PIIScanner::PIIScanner(const NameGazetteer& lists, QString region,
+                       ProgramModule<PhoneNumberModule>& phoneNumbers)
+    : m_lists(lists), m_region(region.isEmpty() ? defaultRegion() : region.toUpper()),
+      m_phoneNumbers(phoneNumbers) {}
 
 QList<PIIEntity> PIIScanner::names(const QString& text) const {
     return NameTagger(m_lists).tag(text);
 }
 
 QList<PIIEntity> PIIScanner::phoneNumbers(const QString& text) const {
-    using namespace i18n::phonenumbers;
     QList<Finding> found;
+    const PhoneNumberModule* engine = m_phoneNumbers.get();
+    if (!engine)
+        return found;
     const QByteArray utf8 = text.toUtf8();
     // libphonenumber counts in UTF-8 bytes; the editor in UTF-16 units.
     QList<qsizetype> unitAt;
@@ -98,13 +103,9 @@ QList<PIIEntity> PIIScanner::phoneNumbers(const QString& text) const {
     const auto toUnits = [&](qsizetype byte) {
         return ascii ? byte : unitAt.value(std::min<qsizetype>(byte, unitAt.size() - 1));
     };
-    PhoneNumberMatcher matcher(*PhoneNumberUtil::GetInstance(),
-                               std::string(utf8.constData(), std::size_t(utf8.size())),
-                               m_region.toStdString(), PhoneNumberMatcher::VALID, INT_MAX);
-    PhoneNumberMatch match;
-    while (matcher.HasNext() && matcher.Next(&match)) {
-        const qsizetype start = toUnits(qsizetype(match.start()));
-        const qsizetype end = toUnits(qsizetype(match.start() + match.length()));
+    for (const auto& [from, to] : engine->find(utf8, m_region)) {
+        const qsizetype start = toUnits(from);
+        const qsizetype end = toUnits(to);
         if (end > start)
             found.append(
                 {{start, end - start}, PIICategory::phoneNumber, text.mid(start, end - start)});

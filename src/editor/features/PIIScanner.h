@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/features/PIIEntity.h"
+#include "foundation/ProgramModule.h"
 
 #include <QList>
 #include <QString>
@@ -8,13 +9,15 @@
 namespace penwick {
 
 class NameGazetteer;
+class PhoneNumberModule;
 
 // Finds personal data in a text. It holds no state that changes, so one scanner may scan on
 // any thread, also on several at once. Three sources, in this order of precedence:
 // 1. names of people, organisations and places (NameTagger over the gazetteer's lists);
 // 2. the detector: e-mail addresses and links (an address or a "mailto:" link is `email`, any
 //    other link `url`), street addresses, dates, and phone numbers as libphonenumber finds them
-//    for the scanner's region;
+//    for the scanner's region (its module, opened at the first scan; without it no phone number
+//    is found);
 // 3. expressions with checks: social-security numbers (no area 000, 666 or 900+, no group 00,
 //    no serial 0000), card numbers (13 to 19 digits passing Luhn), IPv4 addresses (four
 //    octets up to 255) and IPv6 addresses, IBANs (15 to 34 characters passing mod 97).
@@ -24,8 +27,13 @@ class PIIScanner {
 public:
     // `region`: the two-letter country whose phone numbers need no country code; empty takes
     // the system locale's, or "US".
+    static inline const QString PhoneNumberModuleName = QStringLiteral("penwick-phonenumbers");
+    // The process's one phone number module.
+    static ProgramModule<PhoneNumberModule>& phoneNumberModule();
+
     explicit PIIScanner(QString region = {});
-    PIIScanner(const NameGazetteer& lists, QString region);
+    PIIScanner(const NameGazetteer& lists, QString region,
+               ProgramModule<PhoneNumberModule>& phoneNumbers = phoneNumberModule());
 
     QList<PIIEntity> scan(const QString& text) const;
 
@@ -45,6 +53,7 @@ private:
 
     const NameGazetteer& m_lists;
     QString m_region;
+    ProgramModule<PhoneNumberModule>& m_phoneNumbers;
 };
 
 } // namespace penwick

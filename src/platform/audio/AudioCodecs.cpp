@@ -1,56 +1,26 @@
 #include "platform/audio/AudioCodecs.h"
 
-#include "foundation/ProgramModules.h"
+#include "foundation/ProgramModule.h"
 #include "platform/audio/AudioCodecModule.h"
-
-#include <QPluginLoader>
-
-#include <mutex>
 
 namespace penwick::AudioCodecs {
 
 namespace {
 
-struct Opened {
-    AudioCodecModule* module = nullptr;
-    QString why;
-};
-
-AudioCodecModule*& linkedCodecs() {
-    static AudioCodecModule* linked = nullptr;
-    return linked;
-}
-
-Opened open() {
-    const QString path = ProgramModules::find(ModuleName);
-    if (path.isEmpty())
-        return {nullptr, QStringLiteral("%1.so is missing").arg(ModuleName)};
-    // Kept for the life of the process: the encoders' code lives in it.
-    auto* loader = new QPluginLoader(path);
-    loader->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (auto* codecs = qobject_cast<AudioCodecModule*>(loader->instance()))
-        return {codecs, {}};
-    Opened failed{nullptr, loader->errorString()};
-    delete loader;
-    return failed;
+// Encoders run on workers: the first use may come from any thread.
+ProgramModule<AudioCodecModule>& codecs() {
+    static ProgramModule<AudioCodecModule> module(ModuleName);
+    return module;
 }
 
 } // namespace
 
 void provide(AudioCodecModule* linked) {
-    linkedCodecs() = linked;
+    codecs().provide(linked);
 }
 
 AudioCodecModule* module(QString* why) {
-    if (AudioCodecModule* linked = linkedCodecs())
-        return linked;
-    // Encoders run on workers: the first use may come from any thread.
-    static std::once_flag once;
-    static Opened opened;
-    std::call_once(once, [] { opened = open(); });
-    if (!opened.module && why)
-        *why = opened.why;
-    return opened.module;
+    return codecs().get(why);
 }
 
 AudioCodecModule& required(AudioError::Code failure) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtPlugin>
 
 #include <optional>
 
@@ -18,3 +19,7 @@ public:
 };
 
 } // namespace penwick
+
+// The language module ("penwick-language.so") offers a recogniser as its root object.
+#define PenwickLanguageRecognizer_iid "app.penwick.LanguageRecognizer/1"
+Q_DECLARE_INTERFACE(penwick::LanguageRecognizer, PenwickLanguageRecognizer_iid)

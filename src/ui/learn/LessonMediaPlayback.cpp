@@ -1,59 +1,47 @@
 #include "ui/learn/LessonMediaPlayback.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoSink>
-
-#include <cmath>
+#include "platform/audio/Multimedia.h"
 
 namespace penwick {
 
-LessonMediaPlayback::LessonMediaPlayback(const QUrl& url, QObject* parent)
-    : LessonPlayback(parent), m_player(new QMediaPlayer(this)), m_sink(new QVideoSink(this)) {
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
-        m_audio = new QAudioOutput(this);
-        m_player->setAudioOutput(m_audio);
+LessonMediaPlayback::LessonMediaPlayback(const QUrl& url, ProgramModule<MediaModule>* module,
+                                         QObject* parent)
+    : LessonPlayback(parent) {
+    QString why;
+    MediaModule* media = (module ? *module : Multimedia::module()).get(&why);
+    if (!media) {
+        fail(QStringLiteral("Videos cannot be played (%1). Reinstall Penwick.").arg(why));
+        return;
     }
-    m_player->setVideoSink(m_sink);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::EndOfMedia) {
-                    Q_EMIT playedToEnd();
-                } else if (status == QMediaPlayer::InvalidMedia) {
-                    fail(m_player->errorString());
-                } else if (status == QMediaPlayer::BufferedMedia) {
-                    noteMoving();
-                }
-            });
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString& text) {
-                if (error != QMediaPlayer::NoError) {
-                    fail(text);
-                }
-            });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+    // The playback's events stop with it: it is owned here and goes first.
+    MediaPlayback::Events events;
+    events.statusChanged = [this](MediaPlayback::Status status) {
+        if (status == MediaPlayback::Status::endOfMedia) {
+            Q_EMIT playedToEnd();
+        } else if (status == MediaPlayback::Status::invalid) {
+            fail(m_player ? m_player->errorString() : QString());
+        } else if (status == MediaPlayback::Status::buffered) {
+            noteMoving();
+        }
+    };
+    events.failed = [this](const QString& text) { fail(text); };
+    events.positionChanged = [this](qint64 position) {
         if (position > 0) {
             noteMoving();
         }
         Q_EMIT positionChanged();
-    });
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (frame.isValid()) {
-            noteMoving();
-        }
-    });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this] { Q_EMIT playingChanged(); });
+    };
+    events.frame = [this](const QImage& frame, qint64) {
+        noteMoving();
+        Q_EMIT frameDecoded(frame);
+    };
+    events.playingChanged = [this] { Q_EMIT playingChanged(); };
+    m_player = media->makePlayback(true, std::move(events));
     m_player->setSource(url);
 }
 
 LessonMediaPlayback::~LessonMediaPlayback() {
-    m_player->disconnect(this);
-    m_sink->disconnect(this);
-    m_player->stop();
+    m_player.reset();
 }
 
 LessonPlaybackFactory LessonMediaPlayback::factory() {
@@ -63,8 +51,7 @@ LessonPlaybackFactory LessonMediaPlayback::factory() {
 }
 
 void LessonMediaPlayback::noteMoving() {
-    if (m_reportedStart || m_failed || !m_playRequested ||
-        m_player->playbackState() != QMediaPlayer::PlayingState) {
+    if (m_reportedStart || m_failed || !m_playRequested || !isPlaying()) {
         return;
     }
     m_reportedStart = true;
@@ -96,27 +83,33 @@ void LessonMediaPlayback::play() {
 }
 
 void LessonMediaPlayback::pause() {
-    m_player->pause();
+    if (m_player)
+        m_player->pause();
 }
 
 void LessonMediaPlayback::seekToStart() {
-    m_player->setPosition(0);
+    setPosition(0);
 }
 
 void LessonMediaPlayback::setPosition(qint64 milliseconds) {
-    m_player->setPosition(milliseconds);
+    if (m_player)
+        m_player->setPosition(milliseconds);
 }
 
 bool LessonMediaPlayback::isPlaying() const {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player && m_player->isPlaying();
 }
 
 double LessonMediaPlayback::currentTimeSeconds() const {
-    return static_cast<double>(m_player->position()) / 1000.0;
+    return m_player ? static_cast<double>(m_player->position()) / 1000.0 : 0.0;
 }
 
 qint64 LessonMediaPlayback::durationMilliseconds() const {
-    return m_player->duration();
+    return m_player ? m_player->duration() : 0;
+}
+
+bool LessonMediaPlayback::isMuted() const {
+    return !m_player || !m_player->hasSound();
 }
 
 } // namespace penwick

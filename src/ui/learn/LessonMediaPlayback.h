@@ -1,19 +1,24 @@
 #pragma once
 
+#include "foundation/ProgramModule.h"
 #include "ui/learn/LessonPlayback.h"
 
-class QAudioOutput;
-class QMediaPlayer;
+#include <memory>
 
 namespace penwick {
 
-// A lesson video on Qt Multimedia: a QMediaPlayer decoding into a QVideoSink. Sound goes to the
-// default audio output when the system has one; without a sound server the video plays muted
-// (an audio output with no device behind it brings the FFmpeg backend down).
+class MediaModule;
+class MediaPlayback;
+
+// A lesson video played by the media module (Qt Multimedia). Sound goes to the default audio
+// output when the system has one; without a sound server the video plays muted. Without the
+// module the video fails at play() with the module's own reason.
 class LessonMediaPlayback final : public LessonPlayback {
     Q_OBJECT
 public:
-    explicit LessonMediaPlayback(const QUrl& url, QObject* parent = nullptr);
+    // `media`: the program's media module unless given, opened here at the first video.
+    explicit LessonMediaPlayback(const QUrl& url, ProgramModule<MediaModule>* media = nullptr,
+                                 QObject* parent = nullptr);
     ~LessonMediaPlayback() override;
 
     static LessonPlaybackFactory factory();
@@ -25,16 +30,13 @@ public:
     bool isPlaying() const override;
     double currentTimeSeconds() const override;
     qint64 durationMilliseconds() const override;
-    bool isMuted() const override { return m_audio == nullptr; }
-    QVideoSink* videoSink() override { return m_sink; }
+    bool isMuted() const override;
 
 private:
     void noteMoving();
     void fail(const QString& description);
 
-    QMediaPlayer* m_player = nullptr;
-    QVideoSink* m_sink = nullptr;
-    QAudioOutput* m_audio = nullptr;
+    std::unique_ptr<MediaPlayback> m_player;
     bool m_playRequested = false;
     bool m_reportedStart = false;
     bool m_failed = false;

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
-
-class QVideoSink;
 
 namespace penwick {
 
@@ -32,8 +31,6 @@ public:
     virtual qint64 durationMilliseconds() const = 0;
     // Whether the sound is off because no audio output exists (no sound server).
     virtual bool isMuted() const = 0;
-    // Where decoded frames go; none for a playback without pictures (the tests' fake).
-    virtual QVideoSink* videoSink() { return nullptr; }
 
 Q_SIGNALS:
     // The file really plays: emitted once per playback, the first time time moves after play().
@@ -43,6 +40,8 @@ Q_SIGNALS:
     // The file cannot be played; `description` is the media framework's own text.
     void failed(const QString& description);
     void positionChanged();
+    // A decoded picture (none from a playback without pictures, as the tests' fake).
+    void frameDecoded(const QImage& frame);
     void playingChanged();
 };
 

@@ -1,12 +1,8 @@
 #include "ui/learn/LessonPosterSource.h"
 
 #include "foundation/Scheduler.h"
-#include "kit/VideoFrameImage.h"
 #include "logging/Log.h"
-
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "platform/audio/Multimedia.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +12,7 @@ namespace penwick {
 struct LessonMediaPosterSource::Request {
     QString lessonId;
     Done done;
-    QMediaPlayer* player = nullptr;
-    QVideoSink* sink = nullptr;
+    std::unique_ptr<MediaPlayback> player;
     TimerId timer = 0;
     bool finished = false;
 };
@@ -28,62 +23,17 @@ LessonMediaPosterSource::LessonMediaPosterSource(Scheduler& scheduler, QObject* 
 LessonMediaPosterSource::~LessonMediaPosterSource() {
     for (auto& request : m_requests) {
         m_scheduler.cancel(request->timer);
-        if (request->player) {
-            request->player->disconnect(this);
-            request->sink->disconnect(this);
-            request->player->stop();
-        }
+        request->player.reset();
     }
 }
 
 void LessonMediaPosterSource::posterFrame(const LearnLesson& lesson, const QUrl& video,
                                           double seconds, Done done) {
-    // Held here too: a file that fails at once finishes the request inside setSource().
     auto owned = std::make_shared<Request>();
     Request* request = owned.get();
     request->lessonId = lesson.id;
     request->done = std::move(done);
-    request->player = new QMediaPlayer(this);
-    request->sink = new QVideoSink(this);
     m_requests.push_back(owned);
-
-    const qint64 from = static_cast<qint64>(std::llround(seconds * 1'000'000));
-    const qint64 until = from + 500'000;
-    connect(request->sink, &QVideoSink::videoFrameChanged, this,
-            [this, request, from, until](const QVideoFrame& frame) {
-                if (request->finished || !frame.isValid()) {
-                    return;
-                }
-                const qint64 start = frame.startTime();
-                if (start < from || start > until) {
-                    return;
-                }
-                QImage image = videoFrameImage(frame);
-                if (image.isNull()) {
-                    return;
-                }
-                finish(request, std::move(image));
-            });
-    connect(request->player, &QMediaPlayer::errorOccurred, this,
-            [this, request](QMediaPlayer::Error error) {
-                if (error != QMediaPlayer::NoError) {
-                    finish(request, std::nullopt);
-                }
-            });
-    connect(request->player, &QMediaPlayer::mediaStatusChanged, this,
-            [this, request](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::InvalidMedia) {
-                    finish(request, std::nullopt);
-                }
-            });
-    // A mark past the end of a file of known length has no frame to wait for.
-    const qint64 markMs = static_cast<qint64>(std::llround(seconds * 1000));
-    connect(request->player, &QMediaPlayer::durationChanged, this,
-            [this, request, markMs](qint64 duration) {
-                if (duration > 0 && duration <= markMs) {
-                    finish(request, std::nullopt);
-                }
-            });
     QPointer<LessonMediaPosterSource> self(this);
     request->timer = m_scheduler.postAfter(penwick::seconds(kTimeoutSeconds), [self, request] {
         if (self) {
@@ -91,7 +41,52 @@ void LessonMediaPosterSource::posterFrame(const LearnLesson& lesson, const QUrl&
             self->finish(request, std::nullopt);
         }
     });
-    request->player->setVideoSink(request->sink);
+    // The first poster opens the media module, whose libraries are mapped off the main thread.
+    const std::weak_ptr<Request> weak = owned;
+    Multimedia::open(m_scheduler, [self, weak, video, seconds](MediaModule* media) {
+        const std::shared_ptr<Request> live = weak.lock();
+        if (self && live && !live->finished)
+            self->begin(live, media, video, seconds);
+    });
+}
+
+void LessonMediaPosterSource::begin(const std::shared_ptr<Request>& owned, MediaModule* media,
+                                    const QUrl& video, double seconds) {
+    // Held here too: a file that fails at once finishes the request inside setSource().
+    Request* request = owned.get();
+    if (!media) {
+        finish(request, std::nullopt);
+        return;
+    }
+
+    const qint64 from = static_cast<qint64>(std::llround(seconds * 1'000'000));
+    const qint64 until = from + 500'000;
+    // A mark past the end of a file of known length has no frame to wait for.
+    const qint64 markMs = static_cast<qint64>(std::llround(seconds * 1000));
+    // The player may still report after the request has finished (it is deleted later): its
+    // events hold the request weakly and stop with it.
+    const std::weak_ptr<Request> weak = owned;
+    const auto onRequest = [weak](auto&& step) {
+        if (const std::shared_ptr<Request> live = weak.lock(); live && !live->finished)
+            step(live.get());
+    };
+    MediaPlayback::Events events;
+    events.frame = [onRequest, from, until, this](const QImage& frame, qint64 start) {
+        if (start >= from && start <= until)
+            onRequest([&](Request* r) { finish(r, frame); });
+    };
+    events.failed = [onRequest, this](const QString&) {
+        onRequest([&](Request* r) { finish(r, std::nullopt); });
+    };
+    events.statusChanged = [onRequest, this](MediaPlayback::Status status) {
+        if (status == MediaPlayback::Status::invalid)
+            onRequest([&](Request* r) { finish(r, std::nullopt); });
+    };
+    events.durationChanged = [onRequest, markMs, this](qint64 duration) {
+        if (duration > 0 && duration <= markMs)
+            onRequest([&](Request* r) { finish(r, std::nullopt); });
+    };
+    request->player = media->makePlayback(false, std::move(events));
     request->player->setSource(video);
     if (request->finished) {
         return;
@@ -112,15 +107,11 @@ void LessonMediaPosterSource::finish(Request* request, std::optional<QImage> ima
         m_scheduler.cancel(request->timer);
         request->timer = 0;
     }
-    request->player->disconnect(this);
-    request->sink->disconnect(this);
-    request->player->stop();
-    // Called from the player's own signals: the player and sink go once control is back in the
-    // event loop.
-    request->player->deleteLater();
-    request->sink->deleteLater();
-    request->player = nullptr;
-    request->sink = nullptr;
+    // Called from the player's own events: it goes once control is back in the event loop.
+    if (request->player) {
+        request->player->stop();
+        m_scheduler.post([player = std::shared_ptr<MediaPlayback>(std::move(request->player))] {});
+    }
     if (!image) {
         Log::debug(Log::Category::ui, QStringLiteral("Learn thumbnail generation failed"),
                    {{QStringLiteral("lesson"), request->lessonId}});

@@ -11,11 +11,9 @@
 #include <memory>
 #include <optional>
 
-class QMediaPlayer;
-class QVideoSink;
-
 namespace penwick {
 
+class MediaModule;
 class Scheduler;
 
 // Makes the still frame a lesson card and the lesson player show before the video plays.
@@ -30,9 +28,10 @@ public:
                              Done done) = 0;
 };
 
-// Posters from Qt Multimedia: a paused player seeks to the mark and the first decoded frame in
-// the window is taken from its video sink. A file that fails, or gives no such frame within the
-// time-out, logs "Learn thumbnail generation failed" once and gives no image.
+// Posters from the media module (Qt Multimedia, opened at the first poster): a paused player
+// seeks to the mark and the first decoded frame in the window is taken. A file that fails, or
+// gives no such frame within the time-out, logs "Learn thumbnail generation failed" once and
+// gives no image; so does every poster without the module.
 class LessonMediaPosterSource final : public QObject, public LessonPosterSource {
     Q_OBJECT
 public:
@@ -45,6 +44,8 @@ public:
 
 private:
     struct Request;
+    void begin(const std::shared_ptr<Request>& request, MediaModule* media, const QUrl& video,
+               double seconds);
     void finish(Request* request, std::optional<QImage> image);
 
     Scheduler& m_scheduler;

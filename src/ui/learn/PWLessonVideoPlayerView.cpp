@@ -1,6 +1,5 @@
 #include "ui/learn/PWLessonVideoPlayerView.h"
 
-#include "kit/VideoFrameImage.h"
 #include "ui/learn/LearnPainting.h"
 #include "ui/learn/LearnPill.h"
 #include "ui/learn/LearnText.h"
@@ -12,8 +11,6 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QSlider>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace penwick {
 
@@ -125,11 +122,7 @@ void PWLessonVideoPlayerView::detach() {
     if (m_playback) {
         m_playback->disconnect(this);
     }
-    if (m_sink) {
-        m_sink->disconnect(this);
-    }
     m_playback.clear();
-    m_sink.clear();
 }
 
 void PWLessonVideoPlayerView::attach() {
@@ -137,18 +130,11 @@ void PWLessonVideoPlayerView::attach() {
         refreshControls();
         return;
     }
-    m_sink = m_playback->videoSink();
-    if (m_sink) {
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-            QImage image = videoFrameImage(frame);
-            if (image.isNull()) {
-                return;
-            }
-            m_frame = std::move(image);
-            m_frameWaiting = true;
-            update();
-        });
-    }
+    connect(m_playback, &LessonPlayback::frameDecoded, this, [this](const QImage& frame) {
+        m_frame = frame;
+        m_frameWaiting = true;
+        update();
+    });
     connect(m_playback, &LessonPlayback::positionChanged, this,
             &PWLessonVideoPlayerView::refreshControls);
     connect(m_playback, &LessonPlayback::playingChanged, this,

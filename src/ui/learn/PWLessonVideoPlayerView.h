@@ -6,8 +6,6 @@
 
 class QLabel;
 class QSlider;
-class QVideoFrame;
-class QVideoSink;
 
 namespace penwick {
 
@@ -46,7 +44,6 @@ private:
     void layoutControls();
 
     QPointer<LessonPlayback> m_playback;
-    QPointer<QVideoSink> m_sink;
     QImage m_frame;
     bool m_frameWaiting = false;
     qint64 m_framesPainted = 0;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <iostream>
 
@@ -100,6 +101,26 @@ TEST(PIIScanner, OverlapsKeepTheFirstAndTheEarlierSource) {
     EXPECT_EQ(found("10 Downing Street, London"), QStringList{"address:10 Downing Street, London"});
     // Text in another script before a phone number keeps its offsets right.
     EXPECT_EQ(found("Ünïcødé 😀 (650) 253-0000"), QStringList{"phoneNumber:(650) 253-0000"});
+}
+
+TEST(PIIScanner, PhoneNumbersComeFromTheirModuleAndWithoutItTheRestIsStillFound) {
+    const QString text = QStringLiteral("Call (650) 253-0000 or mail ana@example.com");
+    const auto categories = [&](const PIIScanner& scanner) {
+        QStringList out;
+        for (const PIIEntity& e : scanner.scan(text))
+            out.append(PIICategories::rawValue(e.category));
+        return out;
+    };
+    ProgramModule<PhoneNumberModule> beside(PIIScanner::PhoneNumberModuleName,
+                                            {QStringLiteral(PENWICK_PROGRAM_DIR)});
+    EXPECT_EQ(categories(PIIScanner(NameGazetteer::shared(), QStringLiteral("US"), beside)),
+              (QStringList{"phoneNumber", "email"}));
+    EXPECT_FALSE(beside.isLinked());
+
+    const QTemporaryDir empty;
+    ProgramModule<PhoneNumberModule> missing(PIIScanner::PhoneNumberModuleName, {empty.path()});
+    EXPECT_EQ(categories(PIIScanner(NameGazetteer::shared(), QStringLiteral("US"), missing)),
+              QStringList{"email"});
 }
 
 TEST(PIIScanner, ChecksumsAlone) {

@@ -1,7 +1,11 @@
 #include "platform/audio/FrequencyFft.h"
+#include "platform/audio/FftModule.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -58,4 +62,22 @@ TEST(FrequencyFftTest, PlansOnManyThreadsAtOnceAndExecutesConcurrently) {
     for (float r : results) {
         EXPECT_FLOAT_EQ(r, 2.0F * FrequencyFft::kSize);
     }
+}
+
+TEST(FrequencyFftTest, TheProgramsLoaderOpensTheModuleAndWithoutItTheSpectrumIsFlat) {
+    std::vector<float> in(FrequencyFft::kSize, 1.0F), out(FrequencyFft::kBins, -1.0F);
+    ProgramModule<FftModule> beside(FrequencyFft::ModuleName,
+                                    {QStringLiteral(PENWICK_PROGRAM_DIR)});
+    const FrequencyFft opened(beside);
+    ASSERT_TRUE(opened.isAvailable()) << opened.why().toStdString();
+    opened.magnitudes(in.data(), out.data());
+    EXPECT_FLOAT_EQ(out[0], 2.0F * FrequencyFft::kSize);
+
+    const QTemporaryDir empty;
+    ProgramModule<FftModule> missing(FrequencyFft::ModuleName, {empty.path()});
+    const FrequencyFft flat(missing);
+    EXPECT_FALSE(flat.isAvailable());
+    EXPECT_EQ(flat.why(), QStringLiteral("penwick-fft.so is missing"));
+    flat.magnitudes(in.data(), out.data());
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float m) { return m == 0.0F; }));
 }

@@ -1,4 +1,4 @@
-#include "platform/language/Cld2LanguageRecognizer.h"
+#include "platform/language/cld2/Cld2LanguageRecognizer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // (length, a picture at the poster mark, size), poster frames and playback of a short clip, and a
 // damaged file. Media decode in real time, so these wait on the event loop with a deadline.
 #include "foundation/QtScheduler.h"
+#include "platform/audio/Multimedia.h"
 #include "support/LogCapture.h"
 #include "support/X11TestUtil.h"
 #include "ui/learn/LearnOverlayViewModel.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,43 @@ TEST(LessonMediaPlaybackTest, ADamagedFileFailsOnceAndNeverStarts) {
     ASSERT_TRUE(waitUntil([&] { return failed > 0; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(failed, 1);
+    EXPECT_EQ(started, 0);
+}
+
+// The program's own loader opens the media module beside the program (not the copy linked into
+// this test), and a video plays through it; without the module a video fails at play(), saying
+// why, and nothing else happens.
+TEST(LessonMediaPlaybackTest, VideosPlayThroughTheProgramsMediaModuleAndFailWithoutIt) {
+    const QUrl clip = QUrl::fromLocalFile(fixture("two-seconds.mp4"));
+    ProgramModule<MediaModule> beside(Multimedia::ModuleName,
+                                      {QStringLiteral(PENWICK_PROGRAM_DIR)});
+    {
+        LessonMediaPlayback playback(clip, &beside);
+        int ended = 0, frames = 0;
+        QObject::connect(&playback, &LessonPlayback::playedToEnd, [&] { ++ended; });
+        QObject::connect(&playback, &LessonPlayback::frameDecoded,
+                         [&](const QImage& frame) { frames += frame.isNull() ? 0 : 1; });
+        playback.play();
+        ASSERT_TRUE(waitUntil([&] { return ended == 1; }, 10000));
+        EXPECT_GT(frames, 10);
+        EXPECT_FALSE(beside.isLinked());
+    }
+
+    const QTemporaryDir empty;
+    ProgramModule<MediaModule> missing(Multimedia::ModuleName, {empty.path()});
+    LessonMediaPlayback playback(clip, &missing);
+    QStringList failures;
+    int started = 0;
+    QObject::connect(&playback, &LessonPlayback::failed,
+                     [&](const QString& why) { failures.append(why); });
+    QObject::connect(&playback, &LessonPlayback::startedPlaying, [&] { ++started; });
+    EXPECT_TRUE(playback.isMuted());
+    EXPECT_FALSE(playback.isPlaying());
+    playback.play();
+    playback.seekToStart();
+    playback.play();
+    EXPECT_EQ(failures, QStringList{"Videos cannot be played (penwick-multimedia.so is missing). "
+                                    "Reinstall Penwick."});
     EXPECT_EQ(started, 0);
 }
 

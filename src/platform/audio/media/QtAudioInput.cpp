@@ -1,4 +1,4 @@
-#include "platform/audio/QtAudioInput.h"
+#include "platform/audio/media/QtAudioInput.h"
 
 #include "platform/audio/AudioError.h"
 

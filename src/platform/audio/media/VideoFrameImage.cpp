@@ -1,4 +1,4 @@
-#include "kit/VideoFrameImage.h"
+#include "platform/audio/media/VideoFrameImage.h"
 
 #include <QVideoFrame>
 
