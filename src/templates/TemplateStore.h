@@ -356,6 +356,11 @@ private:
         std::map<TemplateSortMode, std::vector<std::uint32_t>> orders;
     };
     ListedCollection& listed(const TemplateCategory& category) const;
+    static ListedTemplate listedRow(const std::shared_ptr<Template>& item);
+    // The rows' indices in `mode`'s order, ties in row order: the one ordering of the lists and
+    // of sorted().
+    std::vector<std::uint32_t> ordering(const std::vector<ListedTemplate>& rows,
+                                        TemplateSortMode mode) const;
     const std::vector<std::uint32_t>& orderOf(ListedCollection& listed,
                                               TemplateSortMode mode) const;
 
