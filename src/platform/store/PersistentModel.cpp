@@ -18,7 +18,8 @@ thread_local const EntityDescription* t_restoring = nullptr;
 
 } // namespace
 
-PersistentModel::PersistentModel(const EntityDescription& entity) : m_entity(&entity) {
+PersistentModel::PersistentModel(const EntityDescription& entity)
+    : m_entity(&entity), m_values(int(entity.properties().size())) {
     if (t_restoring == &entity) {
         // The context fills in the values. Only this record: any record its constructor builds
         // in turn is a new one.
@@ -26,9 +27,11 @@ PersistentModel::PersistentModel(const EntityDescription& entity) : m_entity(&en
         return;
     }
     // Defaults are written in schema order.
-    m_values.reserve(entity.properties().size());
-    for (const PropertyDescription& p : entity.properties()) {
-        m_values.push_back(p.isAttribute() ? p.makeDefault() : QVariant());
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (p.isAttribute()) {
+            m_values.set(i, p.makeDefault());
+        }
     }
 }
 
@@ -78,13 +81,13 @@ void PersistentModel::setValue(int index, const QVariant& value) {
     }
     if (m_state == State::Detached && m_observers.empty()) {
         // A record being built: nobody to tell and nothing to mark, so no comparison either.
-        m_values[index] = std::move(next);
+        m_values.set(index, std::move(next));
         return;
     }
     if (StoreValue::equal(p.type, m_values[index], next)) {
         return;
     }
-    m_values[index] = std::move(next);
+    m_values.set(index, std::move(next));
     if (m_state != State::Detached && m_entity->isKeyPart(index)) {
         m_keyChanged = true;
     }

@@ -3,6 +3,7 @@
 #include "platform/store/Observation.h"
 #include "platform/store/PersistentIdentifier.h"
 #include "platform/store/Schema.h"
+#include "platform/store/StoredValues.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -124,7 +125,7 @@ private:
     void detachMember(int index, const PersistentModel* member);
 
     const EntityDescription* m_entity;
-    std::vector<QVariant> m_values;
+    StoredValues m_values;
     // One for each relation of the kind, in the order of relationSlot(); empty until used.
     mutable std::vector<ToOne> m_toOne;
     mutable std::vector<ToMany> m_toMany;
