@@ -264,14 +264,7 @@ TemplateStore::ListedCollection& TemplateStore::listed(const TemplateCategory& c
 }
 
 TemplateStore::ListedTemplate TemplateStore::listedRow(const std::shared_ptr<Template>& item) {
-    const auto used = item->lastUsed();
-    return {item,
-            item->title(),
-            item->body(),
-            item->usageCount(),
-            used ? used->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
-            item->createdAt().toMSecsSinceEpoch(),
-            item->isPinned()};
+    return {item, item->title(), item->body(), item->isPinned()};
 }
 
 std::vector<std::uint32_t> TemplateStore::ordering(const std::vector<ListedTemplate>& rows,
@@ -314,14 +307,21 @@ std::vector<std::uint32_t> TemplateStore::ordering(const std::vector<ListedTempl
         break;
     }
     case TemplateSortMode::mostUsed:
-        by([](const ListedTemplate& row) { return row.usageCount; }, std::greater<qint64>());
+        by([](const ListedTemplate& row) { return row.item->usageCount(); },
+           std::greater<qint64>());
         break;
     case TemplateSortMode::recentlyUsed:
         // A template never used counts as used at the most distant past.
-        by([](const ListedTemplate& row) { return row.lastUsed; }, std::greater<qint64>());
+        by(
+            [](const ListedTemplate& row) {
+                const auto used = row.item->lastUsed();
+                return used ? used->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            },
+            std::greater<qint64>());
         break;
     case TemplateSortMode::recentlyCreated:
-        by([](const ListedTemplate& row) { return row.createdAt; }, std::greater<qint64>());
+        by([](const ListedTemplate& row) { return row.item->createdAt().toMSecsSinceEpoch(); },
+           std::greater<qint64>());
         break;
     }
     return order;

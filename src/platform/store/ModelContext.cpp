@@ -171,7 +171,8 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
     std::shared_ptr<PersistentModel> record = PersistentModel::makeForRestore(entity);
     StoredValues& values = record->m_values;
     // Columns follow the properties that are not to-many relations, in order.
-    int present = 0;
+    int objects = 0;
+    int scalars = 0;
     for (int i = 0, column = 1; i < entity.propertyCount(); ++i) {
         const PropertyDescription& p = entity.property(i);
         if (p.kind == PropertyDescription::Kind::ToMany) {
@@ -179,10 +180,12 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
         }
         const int current = column++;
         if (p.kind != PropertyDescription::Kind::ToOne && (!row.isNull(current) || !p.isOptional)) {
-            ++present;
+            const bool scalar = p.type == AttributeType::Integer || p.type == AttributeType::Bool ||
+                                p.type == AttributeType::Real;
+            ++(scalar ? scalars : objects);
         }
     }
-    values.reserve(present);
+    values.reserve(objects, scalars);
     int column = 1;
     for (int i = 0; i < entity.propertyCount(); ++i) {
         const PropertyDescription& p = entity.property(i);

@@ -54,12 +54,26 @@ void PersistentModel::registerAccess(int index) const {
 }
 
 QVariant PersistentModel::value(int index) const {
-    return storedValue(index);
+    registerAccess(index);
+    return m_values.at(index);
 }
 
 const QVariant& PersistentModel::storedValue(int index) const {
     registerAccess(index);
-    return m_values.at(index);
+    if (index < 0 || index >= m_values.size()) {
+        throw std::out_of_range("no such property");
+    }
+    return m_values.object(index);
+}
+
+qint64 PersistentModel::integer(int index) const {
+    registerAccess(index);
+    return m_values.integer(index);
+}
+
+bool PersistentModel::boolean(int index) const {
+    registerAccess(index);
+    return m_values.boolean(index);
 }
 
 QVariant PersistentModel::value(const QString& name) const {
@@ -79,7 +93,7 @@ void PersistentModel::setValue(int index, const QVariant& value) {
     if (!next.isValid() && !p.isOptional) {
         throw std::invalid_argument("a required attribute cannot be none");
     }
-    if (m_state == State::Detached && m_observers.empty()) {
+    if (m_state == State::Detached && !observed()) {
         // A record being built: nobody to tell and nothing to mark, so no comparison either.
         m_values.set(index, std::move(next));
         return;
@@ -105,13 +119,13 @@ void PersistentModel::markChanged() {
 }
 
 void PersistentModel::notify(int index) {
-    if (m_observers.empty()) {
+    if (!observed()) {
         return;
     }
     // Copied first: a callback may add or remove observers, or drop the last reference to us.
     auto keepAlive = weak_from_this().lock();
     std::vector<std::function<void()>> callbacks;
-    for (const Observer& observer : m_observers) {
+    for (const Observer& observer : m_observers->list) {
         if (observer.property == index) {
             callbacks.push_back(observer.callback);
         }
@@ -122,12 +136,15 @@ void PersistentModel::notify(int index) {
 }
 
 ObservationHandle PersistentModel::observe(int index, std::function<void()> callback) const {
-    const quint64 id = m_nextObserverId++;
-    m_observers.push_back({id, index, std::move(callback)});
+    if (!m_observers) {
+        m_observers = std::make_unique<Observers>();
+    }
+    const quint64 id = m_observers->nextId++;
+    m_observers->list.push_back({id, index, std::move(callback)});
     std::weak_ptr<const PersistentModel> weakSelf = weak_from_this();
     return ObservationHandle([weakSelf, id] {
         if (auto self = weakSelf.lock()) {
-            auto& observers = self->m_observers;
+            auto& observers = self->m_observers->list;
             observers.erase(std::remove_if(observers.begin(), observers.end(),
                                            [id](const Observer& o) { return o.id == id; }),
                             observers.end());
@@ -151,8 +168,8 @@ std::optional<QByteArray> PersistentModel::optionalBytes(int index) const {
 }
 
 std::optional<qint64> PersistentModel::optionalInteger(int index) const {
-    const QVariant& v = storedValue(index);
-    return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+    const qint64 held = integer(index);
+    return m_values.has(index) ? std::optional<qint64>(held) : std::nullopt;
 }
 
 PersistentModel::ToOne& PersistentModel::toOneSlot(int index) const {
