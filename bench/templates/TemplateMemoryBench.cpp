@@ -2,7 +2,8 @@
 // of 100,000 templates opened, its lists read in the manual and the A–Z order and searched once,
 // with the heap in use and the resident size taken before and after. Each figure is per template,
 // less the bytes of its text (title and body as held, two bytes a character), beside the goal of
-// 1 KB.
+// 1 KB; the last one leaves out what does not grow with the library (at 10,000 that is mostly
+// the store's page cache of 2 MB).
 
 #include "platform/log/SystemLog.h"
 #include "templates/TemplateStore.h"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 
 using namespace penwick;
 
@@ -87,15 +89,25 @@ int main(int argc, char** argv) {
     SystemLog::shared().setEchoEnabled(false);
     return penwick::bench::runBesideFloors(
         argc, argv, [](const penwick::bench::Medians&, std::FILE* out) {
+            // One load each, so no medians: the figures hardly move from run to run.
             for (const auto& [count, usage] : perTemplate) {
-                const std::string heap = "memory per template beyond its text, " +
-                                         std::to_string(count) + " templates (heap in use)";
-                penwick::bench::printBesideFloor(out, heap.c_str(), usage.heap, "goal", kGoalBytes,
-                                                 "bytes");
-                const std::string resident = "memory per template beyond its text, " +
-                                             std::to_string(count) + " templates (resident)";
-                penwick::bench::printBesideFloor(out, resident.c_str(), usage.resident, "goal",
-                                                 kGoalBytes, "bytes");
+                for (const auto& [what, bytes] : {std::pair("heap in use", usage.heap),
+                                                  std::pair("resident", usage.resident)}) {
+                    std::fprintf(out,
+                                 "memory per template beyond its text, %d templates (%s): %.0f "
+                                 "bytes, goal %.0f bytes, ratio %.2fx\n",
+                                 count, what, bytes, kGoalBytes, bytes / kGoalBytes);
+                }
+            }
+            // What one more template costs, without what a library holds whatever its size (the
+            // store's page cache, the tables of the program).
+            if (perTemplate.count(10000) && perTemplate.count(100000)) {
+                const double added =
+                    (perTemplate[100000].heap * 100000 - perTemplate[10000].heap * 10000) / 90000;
+                std::fprintf(out,
+                             "memory per template beyond its text, each of 90,000 more (heap in "
+                             "use): %.0f bytes, goal %.0f bytes, ratio %.2fx\n",
+                             added, kGoalBytes, added / kGoalBytes);
             }
         });
 }

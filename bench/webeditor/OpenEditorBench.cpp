@@ -197,9 +197,13 @@ int main(int argc, char** argv) {
             penwick::bench::printBesideFloor(
                 out, "open a template in the web editor, cold (no page)",
                 medians.of("BM_OpenTemplateCold"), "goal", 400.0, "ms");
-            penwick::bench::printBesideFloor(out,
-                                             "open a template in the web editor, first after start",
-                                             first, "goal", 400.0, "ms");
+            // One opening a process: a single figure.
+            if (first) {
+                std::fprintf(out,
+                             "open a template in the web editor, first after start: %.2f ms, goal "
+                             "400.00 ms (one opening), ratio %.2fx\n",
+                             *first, *first / 400.0);
+            }
         });
     penwick::sharedHost.reset();
     return status;
