@@ -18,6 +18,7 @@
 #include "templates/TemplatesAssembly.h"
 #include "templates/TextExpanderImportService.h"
 
+#include "BenchLibrary.h"
 #include "FloorReport.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -39,6 +40,8 @@
 #include <vector>
 
 using namespace penwick;
+using penwick::bench::Library;
+using penwick::bench::words;
 
 namespace {
 
@@ -46,77 +49,6 @@ constexpr int kTemplates = 10000;
 constexpr int kCollections = 20;
 constexpr int kMoved = 1000;
 constexpr int kRepetitions = 9;
-
-// Words of support replies, so titles and bodies read like a real library and "re" matches
-// about as often as in one.
-const char* const kWords[] = {
-    "thanks", "for",          "reaching", "out",      "your",    "order",   "has",      "shipped",
-    "refund", "policy",       "we",       "are",      "sorry",   "about",   "the",      "delay",
-    "please", "let",          "us",       "know",     "if",      "you",     "need",     "anything",
-    "else",   "account",      "password", "reset",    "link",    "invoice", "attached", "follow",
-    "up",     "meeting",      "notes",    "welcome",  "aboard",  "team",    "support",  "ticket",
-    "update", "schedule",     "call",     "tomorrow", "confirm", "details", "kind",     "regards",
-    "best",   "wishes",       "quick",    "question", "pricing", "plan",    "upgrade",  "billing",
-    "cancel", "subscription", "feedback", "survey",   "holiday", "hours",   "office",   "closed"};
-
-QString words(std::mt19937& random, int count, bool capitalise) {
-    std::uniform_int_distribution<int> pick(0, int(std::size(kWords)) - 1);
-    QString out;
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-            out += u' ';
-        }
-        QString word = QString::fromLatin1(kWords[pick(random)]);
-        if (capitalise && i == 0) {
-            word[0] = word[0].toUpper();
-        }
-        out += word;
-    }
-    return out;
-}
-
-// A library of `count` templates in `collections` collections, with use counts, last uses
-// and creation dates spread out, written to `path`.
-void writeLibrary(const QString& path, int collections, int count) {
-    ModelContainer container(WorkspaceManager::modelSchema(), ModelConfiguration::file(path));
-    ModelContext& context = container.mainContext();
-    std::mt19937 random(42);
-    std::uniform_int_distribution<int> titleWords(2, 4);
-    std::uniform_int_distribution<int> bodyWords(20, 45);
-    std::uniform_int_distribution<int> uses(0, 40);
-    std::uniform_int_distribution<int> days(0, 700);
-    const QDateTime base(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
-    std::vector<std::shared_ptr<TemplateCategory>> groups;
-    for (int c = 0; c < collections; ++c) {
-        groups.push_back(context.insert(TemplateCategory::create(
-            QStringLiteral("Collection %1").arg(c), QStringLiteral("34C759"),
-            QStringLiteral("2EAD4F"), false, c, std::nullopt)));
-    }
-    for (int i = 0; i < count; ++i) {
-        TemplateContent content;
-        content.body = words(random, bodyWords(random), true) + u'.';
-        const QString title =
-            words(random, titleWords(random), true) + QStringLiteral(" %1").arg(i % 97);
-        auto item = Template::create(title, content, 0, 0, i / collections,
-                                     groups[std::size_t(i % collections)], std::nullopt);
-        item->setUsageCount(uses(random));
-        if (i % 3 != 0) {
-            item->setLastUsed(base.addDays(days(random)));
-        }
-        item->setCreatedAt(base.addDays(days(random)).addSecs(i));
-        context.insert(item);
-    }
-    context.save();
-}
-
-struct Library {
-    QTemporaryDir dir;
-    QString path;
-    explicit Library(int collections, int count = kTemplates)
-        : path(dir.filePath(QStringLiteral("penwick.store"))) {
-        writeLibrary(path, collections, count);
-    }
-};
 
 UserDefaults& defaults() {
     static UserDefaults instance;
@@ -132,7 +64,7 @@ NotificationCenter& notifications() {
 
 // One collection of all 10,000, the longest list a screen can show.
 Library& searchLibrary() {
-    static Library library(1);
+    static Library library(1, kTemplates);
     return library;
 }
 
@@ -450,7 +382,7 @@ BENCHMARK(BM_FirstAlphabeticalSort)->Unit(benchmark::kMillisecond)->Iterations(2
 
 // 1,000 templates of one collection moved to another, saved and the list fetched again.
 void BM_BulkMoveThousand(benchmark::State& state) {
-    static Library library(kCollections);
+    static Library library(kCollections, kTemplates);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -493,7 +425,7 @@ BENCHMARK(BM_BulkMoveThousand)->Unit(benchmark::kMillisecond)->Iterations(9);
 // From an opened store file to the library screen's lists: the collections, the count, the
 // pinned templates and the open collection's templates.
 void BM_FirstLoad(benchmark::State& state) {
-    static Library library(kCollections);
+    static Library library(kCollections, kTemplates);
     std::size_t shown = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -521,7 +453,7 @@ BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(15);
 // A TextExpander export of 1,000 snippets imported into a library of 10,000 templates: read,
 // parsed, and one template added (and saved) per snippet.
 void BM_ImportThousandSnippets(benchmark::State& state) {
-    static Library library(kCollections);
+    static Library library(kCollections, kTemplates);
     QTemporaryDir exportDir;
     const QString exportPath = exportDir.filePath(QStringLiteral("Snippets.textexpander"));
     {

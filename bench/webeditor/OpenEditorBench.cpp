@@ -1,6 +1,9 @@
-// Time from opening a template in the web editor to a page that accepts typing, with the page
-// prewarmed as the app does at start: the editor widget borrows the view, mounts the template and
-// the page reports its document editable. Ten openings, median reported.
+// Time from opening a template in the web editor to a page that accepts typing and holds the
+// template: with the page prewarmed as the program does when the main window shows (the editor
+// widget borrows the view and mounts the template), cold with no page yet (as after the release
+// a few minutes after the window hid: the page is made, its render process started and the editor
+// loaded), and the first opening of the process, which starts the engine too. Each is printed
+// beside its goal.
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/EditorState.h"
 #include "foundation/QtScheduler.h"
@@ -22,7 +25,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "FloorReport.h"
+
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace penwick {
 
@@ -68,55 +75,94 @@ TemplateContent sampleTemplate() {
     return content;
 }
 
+// One opening of `content` on `shared`, from the editor's creation to a page that accepts typing
+// and holds the template, in milliseconds; none when the page did not get there.
+std::optional<double> openOnce(WebEditorHost& shared, const TemplateContent& content) {
+    PlatformRichTextCodec codec;
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    WebEditorState state;
+    EditorState editorState(QtScheduler::main());
+    WebEditorCoordinatorRef ref;
+    QElapsedTimer timer;
+    timer.start();
+    auto editor = std::make_unique<WebRichTextEditor>(
+        shared, state, &editorState, &ref,
+        WebEditorAssembly::makeCollaborators(QtScheduler::main(), codec, nullptr), &window);
+    editor->update(content, true);
+    editor->resize(window.size());
+    editor->show();
+    bool editable = false;
+    waitUntil([&] { return state.isReady(); }, 30000);
+    auto* page = qobject_cast<WebEngineEditorPage*>(shared.page());
+    if (!page) {
+        return std::nullopt;
+    }
+    // Scripts run in order: this answers after the mount and setEditable were applied.
+    page->webView()->page()->runJavaScript(
+        QStringLiteral("(function(){var e=document.querySelector('.tiptap');"
+                       "return !!e && e.isContentEditable && e.querySelectorAll('h2').length"
+                       " === 12;})()"),
+        [&](const QVariant& value) { editable = value.toBool(); });
+    if (!waitUntil([&] { return editable; }, 30000)) {
+        return std::nullopt;
+    }
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    editor.reset();
+    QCoreApplication::processEvents();
+    return elapsed;
+}
+
+// The page prewarmed as the program does when the main window shows.
 void BM_OpenTemplateToEditablePage(benchmark::State& benchState) {
     WebEditorHost& shared = host();
     if (!shared.bundleReady()) {
         benchState.SkipWithError("the editor page did not become ready");
         return;
     }
-    PlatformRichTextCodec codec;
     const TemplateContent content = sampleTemplate();
-    auto* page = qobject_cast<WebEngineEditorPage*>(shared.page());
     for (auto _ : benchState) {
-        QWidget window;
-        window.resize(900, 700);
-        window.show();
-        WebEditorState state;
-        EditorState editorState(QtScheduler::main());
-        WebEditorCoordinatorRef ref;
-        QElapsedTimer timer;
-        timer.start();
-        auto* editor = new WebRichTextEditor(
-            shared, state, &editorState, &ref,
-            WebEditorAssembly::makeCollaborators(QtScheduler::main(), codec, nullptr), &window);
-        editor->update(content, true);
-        editor->resize(window.size());
-        editor->show();
-        bool editable = false;
-        waitUntil([&] { return state.isReady(); }, 30000);
-        // Scripts run in order: this answers after the mount and setEditable were applied.
-        page->webView()->page()->runJavaScript(
-            QStringLiteral("(function(){var e=document.querySelector('.tiptap');"
-                           "return !!e && e.isContentEditable && e.querySelectorAll('h2').length"
-                           " === 12;})()"),
-            [&](const QVariant& value) { editable = value.toBool(); });
-        if (!waitUntil([&] { return editable; }, 30000)) {
+        const auto elapsed = openOnce(shared, content);
+        if (!elapsed) {
             benchState.SkipWithError("the page did not become editable");
             return;
         }
-        benchState.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        delete editor;
+        benchState.SetIterationTime(*elapsed / 1e3);
+    }
+}
+
+// No page yet, as after the release a few minutes after the main window hid: the opening makes
+// the page, starts its render process and loads the editor before it mounts the template.
+void BM_OpenTemplateCold(benchmark::State& benchState) {
+    const TemplateContent content = sampleTemplate();
+    for (auto _ : benchState) {
+        auto cold = WebEditorAssembly::makeHost(QtScheduler::main(), &engine);
+        const auto elapsed = openOnce(*cold, content);
+        if (!elapsed) {
+            benchState.SkipWithError("the page did not become editable");
+            return;
+        }
+        benchState.SetIterationTime(*elapsed / 1e3);
+        cold.reset();
         QCoreApplication::processEvents();
     }
 }
+
+const auto withMinimum = [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+};
 BENCHMARK(BM_OpenTemplateToEditablePage)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(10)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                        })
+    ->ComputeStatistics("min", withMinimum)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTemplateCold)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", withMinimum)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -134,9 +180,31 @@ int main(int argc, char** argv) {
     }
     penwick::SystemLog::shared().setEchoEnabled(false);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // The first opening of the process also starts the engine itself, as the first editor
+    // after start-up does.
+    std::optional<double> first;
+    {
+        auto cold =
+            penwick::WebEditorAssembly::makeHost(penwick::QtScheduler::main(), &penwick::engine);
+        first = penwick::openOnce(*cold, penwick::sampleTemplate());
+    }
+    QCoreApplication::processEvents();
+    const int status = penwick::bench::runBesideFloors(
+        argc, argv, [&](const penwick::bench::Medians& medians, std::FILE* out) {
+            penwick::bench::printBesideFloor(out, "open a template in the web editor, prewarmed",
+                                             medians.of("BM_OpenTemplateToEditablePage"), "goal",
+                                             60.0, "ms");
+            penwick::bench::printBesideFloor(
+                out, "open a template in the web editor, cold (no page)",
+                medians.of("BM_OpenTemplateCold"), "goal", 400.0, "ms");
+            // One opening a process: a single figure.
+            if (first) {
+                std::fprintf(out,
+                             "open a template in the web editor, first after start: %.2f ms, goal "
+                             "400.00 ms (one opening), ratio %.2fx\n",
+                             *first, *first / 400.0);
+            }
+        });
     penwick::sharedHost.reset();
-    return 0;
+    return status;
 }

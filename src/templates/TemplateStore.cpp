@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <type_traits>
 #include <unordered_set>
 
 namespace penwick {
@@ -256,31 +257,26 @@ TemplateStore::ListedCollection& TemplateStore::listed(const TemplateCategory& c
         const TemplateList items = sortedTemplatesOf(category);
         entry.rows.reserve(items.size());
         for (const auto& item : items) {
-            const auto used = item->lastUsed();
-            entry.rows.push_back(
-                {item, item->title(), item->body(), item->usageCount(),
-                 used ? used->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
-                 item->createdAt().toMSecsSinceEpoch(), item->isPinned()});
+            entry.rows.push_back(listedRow(item));
         }
     }
     return entry;
 }
 
-const std::vector<std::uint32_t>& TemplateStore::orderOf(ListedCollection& listed,
-                                                         TemplateSortMode mode) const {
-    auto found = listed.orders.find(mode);
-    if (found != listed.orders.end()) {
-        return found->second;
-    }
-    const std::vector<ListedTemplate>& rows = listed.rows;
+TemplateStore::ListedTemplate TemplateStore::listedRow(const std::shared_ptr<Template>& item) {
+    return {item, item->title(), item->body(), item->isPinned()};
+}
+
+std::vector<std::uint32_t> TemplateStore::ordering(const std::vector<ListedTemplate>& rows,
+                                                   TemplateSortMode mode) const {
     std::vector<std::uint32_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::uint32_t(0));
-    const auto by = [&](auto key, auto before) {
+    const auto by = [&](const auto& keys, auto before) {
         // Keys side by side: sorting 100,000 rows must not chase a pointer per comparison.
-        std::vector<std::pair<decltype(key(rows.front())), std::uint32_t>> keyed;
+        std::vector<std::pair<std::decay_t<decltype(keys(rows.front()))>, std::uint32_t>> keyed;
         keyed.reserve(rows.size());
         for (std::uint32_t i = 0; i < rows.size(); ++i) {
-            keyed.emplace_back(key(rows[i]), i);
+            keyed.emplace_back(keys(rows[i]), i);
         }
         std::stable_sort(keyed.begin(), keyed.end(),
                          [&](const auto& a, const auto& b) { return before(a.first, b.first); });
@@ -288,38 +284,56 @@ const std::vector<std::uint32_t>& TemplateStore::orderOf(ListedCollection& liste
             order[i] = keyed[i].second;
         }
     };
-    if (!rows.empty()) {
-        switch (mode) {
-        case TemplateSortMode::manual:
-            break;
-        case TemplateSortMode::alphabeticalAZ:
-        case TemplateSortMode::alphabeticalZA: {
-            std::vector<QString> titles;
-            titles.reserve(rows.size());
-            for (const ListedTemplate& row : rows) {
-                titles.push_back(row.title);
-            }
-            const std::vector<std::uint32_t> ranks = m_titleCollator.ranks(titles);
-            const auto rank = [&](const ListedTemplate& row) { return ranks[&row - rows.data()]; };
-            if (mode == TemplateSortMode::alphabeticalAZ) {
-                by(rank, std::less<std::uint32_t>());
-            } else {
-                by(rank, std::greater<std::uint32_t>());
-            }
-            break;
-        }
-        case TemplateSortMode::mostUsed:
-            by([](const ListedTemplate& row) { return row.usageCount; }, std::greater<qint64>());
-            break;
-        case TemplateSortMode::recentlyUsed:
-            by([](const ListedTemplate& row) { return row.lastUsed; }, std::greater<qint64>());
-            break;
-        case TemplateSortMode::recentlyCreated:
-            by([](const ListedTemplate& row) { return row.createdAt; }, std::greater<qint64>());
-            break;
-        }
+    if (rows.size() < 2) {
+        return order;
     }
-    return listed.orders.emplace(mode, std::move(order)).first->second;
+    switch (mode) {
+    case TemplateSortMode::manual:
+        break;
+    case TemplateSortMode::alphabeticalAZ:
+    case TemplateSortMode::alphabeticalZA: {
+        std::vector<QString> titles;
+        titles.reserve(rows.size());
+        for (const ListedTemplate& row : rows) {
+            titles.push_back(row.title);
+        }
+        const std::vector<std::uint32_t> ranks = m_titleCollator.ranks(titles);
+        const auto rank = [&](const ListedTemplate& row) { return ranks[&row - rows.data()]; };
+        if (mode == TemplateSortMode::alphabeticalAZ) {
+            by(rank, std::less<std::uint32_t>());
+        } else {
+            by(rank, std::greater<std::uint32_t>());
+        }
+        break;
+    }
+    case TemplateSortMode::mostUsed:
+        by([](const ListedTemplate& row) { return row.item->usageCount(); },
+           std::greater<qint64>());
+        break;
+    case TemplateSortMode::recentlyUsed:
+        // A template never used counts as used at the most distant past.
+        by(
+            [](const ListedTemplate& row) {
+                const auto used = row.item->lastUsed();
+                return used ? used->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            },
+            std::greater<qint64>());
+        break;
+    case TemplateSortMode::recentlyCreated:
+        by([](const ListedTemplate& row) { return row.item->createdAt().toMSecsSinceEpoch(); },
+           std::greater<qint64>());
+        break;
+    }
+    return order;
+}
+
+const std::vector<std::uint32_t>& TemplateStore::orderOf(ListedCollection& listed,
+                                                         TemplateSortMode mode) const {
+    auto found = listed.orders.find(mode);
+    if (found == listed.orders.end()) {
+        found = listed.orders.emplace(mode, ordering(listed.rows, mode)).first;
+    }
+    return found->second;
 }
 
 SearchPattern TemplateStore::searchPattern() const {
@@ -357,15 +371,33 @@ TemplateCategoryList TemplateStore::computeFilteredCategories() const {
 TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) const {
     (void)m_contentRevision.value();
     ListedCollection& entry = listed(category);
+    const std::vector<ListedTemplate>& rows = entry.rows;
     const std::vector<std::uint32_t>& order = orderOf(entry, m_sortMode.value());
     const SearchPattern pattern = searchPattern();
-    // Filtering the whole list in its sorted order gives what a sort of the matches would.
+    const auto matches = [&](const ListedTemplate& row) {
+        return pattern.isEmpty() || pattern.matches(row.title) || pattern.matches(row.body);
+    };
     TemplateList out;
     out.reserve(order.size());
+    if (pattern.isEmpty() || m_sortMode.value() == TemplateSortMode::manual) {
+        for (const std::uint32_t index : order) {
+            if (matches(rows[index])) {
+                out.push_back(rows[index].item);
+            }
+        }
+        return out;
+    }
+    // The texts are searched in manual order, the order they were read in and lie in memory, and
+    // the matches then taken in the mode's order: searched in a sorted order, nearly every text
+    // of a large library is a cache miss, and 100,000 templates took 13 times as long as 10,000.
+    // Filtering the sorted list gives what a sort of the matches would.
+    std::vector<std::uint8_t> matched(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        matched[i] = matches(rows[i]);
+    }
     for (const std::uint32_t index : order) {
-        const ListedTemplate& row = entry.rows[index];
-        if (pattern.isEmpty() || pattern.matches(row.title) || pattern.matches(row.body)) {
-            out.push_back(row.item);
+        if (matched[index]) {
+            out.push_back(rows[index].item);
         }
     }
     return out;
@@ -400,48 +432,17 @@ TemplateList TemplateStore::sorted(TemplateList items) const {
     if (mode == TemplateSortMode::manual || items.size() < 2) {
         return items;
     }
-    switch (mode) {
-    case TemplateSortMode::manual:
-        break;
-    case TemplateSortMode::alphabeticalAZ:
-    case TemplateSortMode::alphabeticalZA: {
-        std::vector<QString> titles;
-        titles.reserve(items.size());
-        for (const auto& item : items) {
-            titles.push_back(item->title());
-        }
-        const std::vector<std::uint32_t> ranks = m_titleCollator.ranks(titles);
-        if (mode == TemplateSortMode::alphabeticalAZ) {
-            return stableSortedBy(std::move(items), ranks, std::less<std::uint32_t>());
-        }
-        return stableSortedBy(std::move(items), ranks, std::greater<std::uint32_t>());
+    std::vector<ListedTemplate> rows;
+    rows.reserve(items.size());
+    for (const auto& item : items) {
+        rows.push_back(listedRow(item));
     }
-    case TemplateSortMode::mostUsed: {
-        std::vector<qint64> uses;
-        uses.reserve(items.size());
-        for (const auto& item : items) {
-            uses.push_back(item->usageCount());
-        }
-        return stableSortedBy(std::move(items), uses, std::greater<qint64>());
+    TemplateList out;
+    out.reserve(items.size());
+    for (const std::uint32_t index : ordering(rows, mode)) {
+        out.push_back(std::move(items[index]));
     }
-    case TemplateSortMode::recentlyUsed:
-    case TemplateSortMode::recentlyCreated: {
-        // A template never used counts as used at the most distant past.
-        std::vector<qint64> times;
-        times.reserve(items.size());
-        for (const auto& item : items) {
-            if (mode == TemplateSortMode::recentlyCreated) {
-                times.push_back(item->createdAt().toMSecsSinceEpoch());
-            } else {
-                const auto used = item->lastUsed();
-                times.push_back(used ? used->toMSecsSinceEpoch()
-                                     : std::numeric_limits<qint64>::min());
-            }
-        }
-        return stableSortedBy(std::move(items), times, std::greater<qint64>());
-    }
-    }
-    return items;
+    return out;
 }
 
 TemplateList TemplateStore::visibleTemplates() const {

@@ -337,15 +337,13 @@ private:
                                            qint64 sortOrder) const;
     qint64 nextCategoryOrder() const;
 
-    // A collection's templates in manual order with what the lists read of each, taken once per
-    // content revision: a keystroke then searches and sorts plain values.
+    // A collection's templates in manual order with what a keystroke reads of each, taken once
+    // per content revision: a search then reads plain values. The sort keys are read from the
+    // records only when an order is made.
     struct ListedTemplate {
         std::shared_ptr<Template> item;
         QString title;
         QString body;
-        qint64 usageCount = 0;
-        qint64 lastUsed = 0; // never used: the most distant past
-        qint64 createdAt = 0;
         bool pinned = false;
     };
     struct ListedCollection {
@@ -356,6 +354,11 @@ private:
         std::map<TemplateSortMode, std::vector<std::uint32_t>> orders;
     };
     ListedCollection& listed(const TemplateCategory& category) const;
+    static ListedTemplate listedRow(const std::shared_ptr<Template>& item);
+    // The rows' indices in `mode`'s order, ties in row order: the one ordering of the lists and
+    // of sorted().
+    std::vector<std::uint32_t> ordering(const std::vector<ListedTemplate>& rows,
+                                        TemplateSortMode mode) const;
     const std::vector<std::uint32_t>& orderOf(ListedCollection& listed,
                                               TemplateSortMode mode) const;
 

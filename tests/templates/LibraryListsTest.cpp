@@ -142,6 +142,47 @@ TEST_F(LibraryListsTest, EachSortModeOrdersStablyWithTiesInInputOrder) {
     EXPECT_EQ(store->sorted(reversed), reversed);
 }
 
+TEST_F(LibraryListsTest, SortedAndTheListsOrderAlikeWithTiesAccentsCaseAndEmptyTitles) {
+    auto work = collection(QStringLiteral("Work"), 0,
+                           {QString::fromUtf8("éclair"), QStringLiteral("Eclair"), QString(),
+                            QStringLiteral("eclair"), QString::fromUtf8("Étude"),
+                            QStringLiteral("apple"), QString(), QStringLiteral("Apple")});
+    // Ties in every numeric key: two uses, two last uses and two creation times are shared.
+    const QDateTime now = m_clock.currentDateTime();
+    const TemplateList stored = work->sortedTemplates();
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        stored[i]->setUsageCount(qint64(i % 3));
+        stored[i]->setLastUsed(i % 4 == 0 ? std::nullopt
+                                          : std::optional<QDateTime>(now.addDays(-qint64(i % 2))));
+        stored[i]->setCreatedAt(now.addSecs(qint64(i / 3)));
+    }
+    context().save();
+    auto store = makeStore();
+
+    store->setSortMode(TemplateSortMode::alphabeticalAZ);
+    EXPECT_EQ(titles(store->filteredTemplates(*work)),
+              (QStringList{QString(), QString(), QStringLiteral("apple"), QStringLiteral("Apple"),
+                           QStringLiteral("Eclair"), QStringLiteral("eclair"),
+                           QString::fromUtf8("éclair"), QString::fromUtf8("Étude")}));
+    for (const TemplateSortMode mode : allTemplateSortModes()) {
+        store->setSortMode(mode);
+        for (const QString& search : {QString(), QStringLiteral("clair")}) {
+            store->setSearchText(search);
+            // What the list shows is what sorted() makes of the same templates in manual order.
+            TemplateList matching;
+            for (const auto& item : stored) {
+                if (search.isEmpty() || item->title().contains(search, Qt::CaseInsensitive) ||
+                    item->body().contains(search, Qt::CaseInsensitive)) {
+                    matching.push_back(item);
+                }
+            }
+            EXPECT_EQ(titles(store->sorted(matching)), titles(store->filteredTemplates(*work)))
+                << rawValue(mode).toStdString() << " \"" << search.toStdString() << '"';
+            EXPECT_EQ(store->sorted(matching), store->filteredTemplates(*work));
+        }
+    }
+}
+
 TEST_F(LibraryListsTest, PinnedTemplatesGoCollectionByCollectionWhateverTheSort) {
     auto first = collection(
         QStringLiteral("First"), 0,

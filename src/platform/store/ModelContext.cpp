@@ -169,18 +169,31 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
         return place->second; // the in-memory object is the truth, changed or not
     }
     std::shared_ptr<PersistentModel> record = PersistentModel::makeForRestore(entity);
-    std::vector<QVariant>& values = record->m_values;
-    values.reserve(entity.properties().size());
+    StoredValues& values = record->m_values;
+    // Columns follow the properties that are not to-many relations, in order.
+    int objects = 0;
+    int scalars = 0;
+    for (int i = 0, column = 1; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (p.kind == PropertyDescription::Kind::ToMany) {
+            continue;
+        }
+        const int current = column++;
+        if (p.kind != PropertyDescription::Kind::ToOne && (!row.isNull(current) || !p.isOptional)) {
+            const bool scalar = p.type == AttributeType::Integer || p.type == AttributeType::Bool ||
+                                p.type == AttributeType::Real;
+            ++(scalar ? scalars : objects);
+        }
+    }
+    values.reserve(objects, scalars);
     int column = 1;
     for (int i = 0; i < entity.propertyCount(); ++i) {
         const PropertyDescription& p = entity.property(i);
         if (p.kind == PropertyDescription::Kind::ToMany) {
-            values.emplace_back();
             continue;
         }
         const int current = column++;
         if (p.kind == PropertyDescription::Kind::ToOne) {
-            values.emplace_back();
             if (!row.isNull(current)) {
                 record->toOneSlot(i).storedRowId = row.columnInt(current);
             }
@@ -190,9 +203,11 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
         if (cell.isNull()) {
             // A cell without a value (a row older than its column) reads as the declared
             // default.
-            values.push_back(p.isOptional ? QVariant() : p.makeDefault());
+            if (!p.isOptional) {
+                values.set(i, p.makeDefault());
+            }
         } else {
-            values.push_back(StoreValue::readValue(cell, current, p.type, texts));
+            values.set(i, StoreValue::readValue(cell, current, p.type, texts));
         }
     }
     record->m_membersStored = true;

@@ -18,7 +18,8 @@ thread_local const EntityDescription* t_restoring = nullptr;
 
 } // namespace
 
-PersistentModel::PersistentModel(const EntityDescription& entity) : m_entity(&entity) {
+PersistentModel::PersistentModel(const EntityDescription& entity)
+    : m_entity(&entity), m_values(int(entity.properties().size())) {
     if (t_restoring == &entity) {
         // The context fills in the values. Only this record: any record its constructor builds
         // in turn is a new one.
@@ -26,9 +27,11 @@ PersistentModel::PersistentModel(const EntityDescription& entity) : m_entity(&en
         return;
     }
     // Defaults are written in schema order.
-    m_values.reserve(entity.properties().size());
-    for (const PropertyDescription& p : entity.properties()) {
-        m_values.push_back(p.isAttribute() ? p.makeDefault() : QVariant());
+    for (int i = 0; i < entity.propertyCount(); ++i) {
+        const PropertyDescription& p = entity.property(i);
+        if (p.isAttribute()) {
+            m_values.set(i, p.makeDefault());
+        }
     }
 }
 
@@ -51,12 +54,26 @@ void PersistentModel::registerAccess(int index) const {
 }
 
 QVariant PersistentModel::value(int index) const {
-    return storedValue(index);
+    registerAccess(index);
+    return m_values.at(index);
 }
 
 const QVariant& PersistentModel::storedValue(int index) const {
     registerAccess(index);
-    return m_values.at(index);
+    if (index < 0 || index >= m_values.size()) {
+        throw std::out_of_range("no such property");
+    }
+    return m_values.object(index);
+}
+
+qint64 PersistentModel::integer(int index) const {
+    registerAccess(index);
+    return m_values.integer(index);
+}
+
+bool PersistentModel::boolean(int index) const {
+    registerAccess(index);
+    return m_values.boolean(index);
 }
 
 QVariant PersistentModel::value(const QString& name) const {
@@ -76,15 +93,15 @@ void PersistentModel::setValue(int index, const QVariant& value) {
     if (!next.isValid() && !p.isOptional) {
         throw std::invalid_argument("a required attribute cannot be none");
     }
-    if (m_state == State::Detached && m_observers.empty()) {
+    if (m_state == State::Detached && !observed()) {
         // A record being built: nobody to tell and nothing to mark, so no comparison either.
-        m_values[index] = std::move(next);
+        m_values.set(index, std::move(next));
         return;
     }
     if (StoreValue::equal(p.type, m_values[index], next)) {
         return;
     }
-    m_values[index] = std::move(next);
+    m_values.set(index, std::move(next));
     if (m_state != State::Detached && m_entity->isKeyPart(index)) {
         m_keyChanged = true;
     }
@@ -102,13 +119,13 @@ void PersistentModel::markChanged() {
 }
 
 void PersistentModel::notify(int index) {
-    if (m_observers.empty()) {
+    if (!observed()) {
         return;
     }
     // Copied first: a callback may add or remove observers, or drop the last reference to us.
     auto keepAlive = weak_from_this().lock();
     std::vector<std::function<void()>> callbacks;
-    for (const Observer& observer : m_observers) {
+    for (const Observer& observer : m_observers->list) {
         if (observer.property == index) {
             callbacks.push_back(observer.callback);
         }
@@ -119,12 +136,15 @@ void PersistentModel::notify(int index) {
 }
 
 ObservationHandle PersistentModel::observe(int index, std::function<void()> callback) const {
-    const quint64 id = m_nextObserverId++;
-    m_observers.push_back({id, index, std::move(callback)});
+    if (!m_observers) {
+        m_observers = std::make_unique<Observers>();
+    }
+    const quint64 id = m_observers->nextId++;
+    m_observers->list.push_back({id, index, std::move(callback)});
     std::weak_ptr<const PersistentModel> weakSelf = weak_from_this();
     return ObservationHandle([weakSelf, id] {
         if (auto self = weakSelf.lock()) {
-            auto& observers = self->m_observers;
+            auto& observers = self->m_observers->list;
             observers.erase(std::remove_if(observers.begin(), observers.end(),
                                            [id](const Observer& o) { return o.id == id; }),
                             observers.end());
@@ -148,8 +168,8 @@ std::optional<QByteArray> PersistentModel::optionalBytes(int index) const {
 }
 
 std::optional<qint64> PersistentModel::optionalInteger(int index) const {
-    const QVariant& v = storedValue(index);
-    return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+    const qint64 held = integer(index);
+    return m_values.has(index) ? std::optional<qint64>(held) : std::nullopt;
 }
 
 PersistentModel::ToOne& PersistentModel::toOneSlot(int index) const {

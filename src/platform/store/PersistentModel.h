@@ -3,6 +3,7 @@
 #include "platform/store/Observation.h"
 #include "platform/store/PersistentIdentifier.h"
 #include "platform/store/Schema.h"
+#include "platform/store/StoredValues.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -62,8 +63,8 @@ protected:
     // a call through its type for every text, and lists read thousands of them.
     QString text(int index) const { return storedValue(index).toString(); }
     std::optional<QString> optionalText(int index) const;
-    qint64 integer(int index) const { return storedValue(index).toLongLong(); }
-    bool boolean(int index) const { return storedValue(index).toBool(); }
+    qint64 integer(int index) const;
+    bool boolean(int index) const;
     QDateTime date(int index) const { return storedValue(index).toDateTime(); }
     std::optional<QDateTime> optionalDate(int index) const;
     QByteArray bytes(int index) const { return storedValue(index).toByteArray(); }
@@ -115,7 +116,8 @@ private:
     ToMany& toManySlot(int index) const;
 
     void registerAccess(int index) const;
-    // Value `index` without a copy, its read registered as value() does.
+    // Value `index` without a copy, its read registered as value() does; for a value that is
+    // not a number or a truth value (those are read by integer() and boolean()).
     const QVariant& storedValue(int index) const;
     void notify(int index);
     void markChanged();
@@ -124,7 +126,7 @@ private:
     void detachMember(int index, const PersistentModel* member);
 
     const EntityDescription* m_entity;
-    std::vector<QVariant> m_values;
+    StoredValues m_values;
     // One for each relation of the kind, in the order of relationSlot(); empty until used.
     mutable std::vector<ToOne> m_toOne;
     mutable std::vector<ToMany> m_toMany;
@@ -136,8 +138,13 @@ private:
     bool m_changed = false;
     // A unique key changed since the record was inserted or last saved: the save checks it.
     bool m_keyChanged = false;
-    mutable std::vector<Observer> m_observers;
-    mutable quint64 m_nextObserverId = 1;
+    // Made for the first observer: most records are never observed.
+    struct Observers {
+        std::vector<Observer> list;
+        quint64 nextId = 1;
+    };
+    bool observed() const { return m_observers && !m_observers->list.empty(); }
+    mutable std::unique_ptr<Observers> m_observers;
 };
 
 } // namespace penwick
