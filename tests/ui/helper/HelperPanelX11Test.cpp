@@ -109,7 +109,8 @@ protected:
         coordinator->setViewModel(model.get());
         coordinator->pasteService = services->pasteService.get();
         TextCaptureService* capture = services->textCapture.get();
-        coordinator->textCapture = [capture] { return capture->captureSelectedText(); };
+        coordinator->textCapture = [capture](auto front) {
+            return capture->captureSelectedText(front);
         services->hotkeyManager->start();
     }
 
