@@ -111,6 +111,7 @@ protected:
         TextCaptureService* capture = services->textCapture.get();
         coordinator->textCapture = [capture](auto front) {
             return capture->captureSelectedText(front);
+        };
         services->hotkeyManager->start();
     }
 
@@ -192,6 +193,24 @@ TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesT
     EXPECT_LE(sinceEscape.elapsed(), 300) << "the focus came back too late";
     EXPECT_FALSE(panel->isVisible());
     // The selection is the other program's still: nothing was typed into it.
+    EXPECT_EQ(helper.ask("text"), "text Invoice 42 is overdue");
+}
+
+// Closed and opened again at once, as a user who pressed Escape too soon does: the panel takes
+// the keys again, though the toolkit has not yet let go of its window's earlier focus.
+TEST_F(HelperPanelX11Test, OpenedAgainRightAfterClosingThePanelTakesTheKeys) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "Invoice 42 is overdue", 0, 10));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    const quint32 target = quint32(helper.windowId());
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible() && inputFocus() == target; }, 3000));
+
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    EXPECT_EQ(model->capturedText(), std::optional<QString>("Invoice 42"));
+    ASSERT_EQ(xdotool({"type", "--delay", "40", "gr"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return model->searchText() == "gr"; }))
+        << model->searchText().toStdString();
     EXPECT_EQ(helper.ask("text"), "text Invoice 42 is overdue");
 }
 
