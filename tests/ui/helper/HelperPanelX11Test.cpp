@@ -196,8 +196,9 @@ TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesT
     EXPECT_EQ(helper.ask("text"), "text Invoice 42 is overdue");
 }
 
-// Closed and opened again at once, as a user who pressed Escape too soon does: the panel takes
-// the keys again, though the toolkit has not yet let go of its window's earlier focus.
+// Closed and opened again at once: the panel is the active window again, though the toolkit had
+// not yet let go of its window's earlier focus; it takes the keys and closes when the user goes
+// to another window.
 TEST_F(HelperPanelX11Test, OpenedAgainRightAfterClosingThePanelTakesTheKeys) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "Invoice 42 is overdue", 0, 10));
@@ -212,6 +213,9 @@ TEST_F(HelperPanelX11Test, OpenedAgainRightAfterClosingThePanelTakesTheKeys) {
     EXPECT_TRUE(waitUntil([&] { return model->searchText() == "gr"; }))
         << model->searchText().toStdString();
     EXPECT_EQ(helper.ask("text"), "text Invoice 42 is overdue");
+    // Active as the panel it is: going to another window closes it.
+    ASSERT_TRUE(test::bringToFront(*platform.frontmost, target, helper.processId()));
+    EXPECT_TRUE(waitUntil([&] { return !panel->isVisible(); }, 3000));
 }
 
 // A window manager that puts every new window at the screen's corner, whatever position the
