@@ -107,9 +107,10 @@ void PWFloatingPanelBase::orderOut() {
 }
 
 void PWFloatingPanelBase::prepare() {
-    // Polished only: a native window made ahead would stand in the accessibility tree, its
-    // contents read as showing while the panel is hidden.
     ensurePolished();
+    adjustSize();
+    // The native window too: made on the first opening it costs that opening most of its time.
+    create();
 }
 
 bool PWFloatingPanelBase::isShown() const {
