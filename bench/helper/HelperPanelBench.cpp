@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     };
     coordinator.pasteService = services.pasteService.get();
     TextCaptureService* capture = services.textCapture.get();
-    coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
+    coordinator.textCapture = [capture](auto front) { return capture->captureSelectedText(front); };
 
     test::OtherApplication field(PENWICK_TEXT_FIELD_HELPER, {QStringLiteral("--line")});
     field.ask(QStringLiteral("set Please check invoice 4711 today"));

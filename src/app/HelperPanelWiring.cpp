@@ -114,7 +114,9 @@ public:
         // Where no paste reaches the application in front, the toast says how to paste.
         coordinator.showCopiedToast = [toasts = m_toasts.get()] { toasts->show(); };
         if (TextCaptureService* capture = expansion.textCapture.get())
-            coordinator.textCapture = [capture] { return capture->captureSelectedText(); };
+            coordinator.textCapture = [capture](auto front) {
+                return capture->captureSelectedText(front);
+            };
         coordinator.analyticsService = services.analytics.telemetry.analytics;
         coordinator.activationTracker = services.analytics.settings.activation.get();
         // The hotkey pressed twice starts voice mode over the application the panel was for;

@@ -273,6 +273,14 @@ void TextCaptureService::releaseTurn() {
 }
 
 Task<std::optional<CapturedText>> TextCaptureService::captureSelectedText() {
+    std::optional<ApplicationIdentity> front;
+    if (m_c.frontmost)
+        front = m_c.frontmost->frontmost();
+    return captureSelectedText(std::move(front));
+}
+
+Task<std::optional<CapturedText>>
+TextCaptureService::captureSelectedText(std::optional<ApplicationIdentity> front) {
     if (!m_c.crossApplicationInput) {
         Log::error(textCapture, QStringLiteral("Accessibility permission denied"));
         setStatus(CaptureStatus::failedWith(CaptureError::accessibilityDenied));
@@ -281,21 +289,25 @@ Task<std::optional<CapturedText>> TextCaptureService::captureSelectedText() {
     TurnAwaitable turn{this};
     co_await turn;
     const auto release = qScopeGuard([this] { releaseTurn(); });
-    co_return co_await capture();
+    co_return co_await capture(std::move(front));
 }
 
-Task<std::optional<CapturedText>> TextCaptureService::capture() {
+Task<std::optional<CapturedText>>
+TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
     setStatus({CaptureStatus::capturing});
+    // A terminal's selection is on PRIMARY whenever it has one: its accessibility answer cannot
+    // change what is captured there, and the panel opening over it must not wait for one.
+    if (front && KnownApplications::isTerminal(*front)) {
+        Log::info(textCapture,
+                  QStringLiteral("Frontmost application is a terminal — no copy simulated"));
+        co_return finishCapture(terminalSelection(front));
+    }
     Log::info(textCapture, QStringLiteral("Capturing via clipboard simulation (forced Tier 3)"));
-    const auto front = m_c.frontmost ? m_c.frontmost->frontmost() : std::nullopt;
     std::optional<qint64> processHint;
     if (front && front->processId > 0)
         processHint = front->processId;
 
-    // A terminal's selection is on PRIMARY whenever it has one, so a second accessibility
-    // question cannot change what is captured there.
-    const bool knownTerminal = front && KnownApplications::isTerminal(*front);
-    const SelectionCheck check = co_await checkSelection(processHint, !knownTerminal);
+    const SelectionCheck check = co_await checkSelection(processHint);
     if (check.answer == SelectionAnswer::nothingSelected) {
         Log::info(
             textCapture,
@@ -305,7 +317,7 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
     }
 
     std::optional<CapturedText> result;
-    if (check.terminalRole || knownTerminal) {
+    if (check.terminalRole) {
         // Ctrl+C in a terminal interrupts the program running there.
         Log::info(textCapture,
                   QStringLiteral("Frontmost application is a terminal — no copy simulated"));
@@ -329,10 +341,14 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
         fromTree.source = CapturedText::CaptureSource::accessibilityPlainText;
         result = std::move(fromTree);
     }
+    co_return finishCapture(std::move(result));
+}
+
+std::optional<CapturedText> TextCaptureService::finishCapture(std::optional<CapturedText> result) {
     if (!result) {
         Log::info(textCapture, QStringLiteral("Clipboard capture returned nil — no selection"));
         setStatus({CaptureStatus::idle});
-        co_return std::nullopt;
+        return std::nullopt;
     }
 
     Log::info(textCapture, QStringLiteral("Clipboard capture succeeded"),
@@ -343,7 +359,7 @@ Task<std::optional<CapturedText>> TextCaptureService::capture() {
     setStatus({CaptureStatus::captured});
     m_lastResult = result;
     emit lastResultChanged();
-    co_return result;
+    return result;
 }
 
 std::optional<CapturedText>
@@ -399,11 +415,11 @@ TextCaptureService::checkSelectionOnce(std::optional<qint64> processHint) {
 }
 
 Task<TextCaptureService::SelectionCheck>
-TextCaptureService::checkSelection(std::optional<qint64> processHint, bool mayRetry) {
+TextCaptureService::checkSelection(std::optional<qint64> processHint) {
     SelectionCheck check = co_await checkSelectionOnce(processHint);
     // Without a reachable accessibility interface the second answer is the first one again.
-    if (check.answer != SelectionAnswer::inconclusive || !m_c.scheduler || !mayRetry ||
-        !m_c.accessibility || !m_c.accessibility->isAvailable())
+    if (check.answer != SelectionAnswer::inconclusive || !m_c.scheduler || !m_c.accessibility ||
+        !m_c.accessibility->isAvailable())
         co_return check;
     Log::info(textCapture, QStringLiteral("AX selection check inconclusive (no focused element) "
                                           "— retrying after 50ms"));

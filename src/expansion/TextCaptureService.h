@@ -96,9 +96,11 @@ struct CapturedText {
 // runs waits for it, so two never save each other's copies.
 //
 // A terminal never receives Ctrl+C (it would interrupt the program running there): its
-// selection is read from PRIMARY, which the terminal holds while text is selected in it, else
-// from the accessibility description when the terminal offers one. The accessibility text also
-// stands in when a copy brings nothing.
+// selection is read from PRIMARY, which the terminal holds while text is selected in it. A
+// terminal known by its application id is not asked for its accessibility description at all,
+// so the capture answers at once; one known only by its accessible role gives its selected text
+// from that description when PRIMARY has none. The accessibility text also stands in when a copy
+// brings nothing.
 //
 // Nothing captured is logged, only lengths and flags. Main thread only.
 class TextCaptureService : public QObject {
@@ -140,6 +142,9 @@ public:
     // nor the other application, when the session allows no cross-application input. The
     // caller leaves the other application frontmost until this finishes.
     Task<std::optional<CapturedText>> captureSelectedText();
+    // The same for `front`, the application the caller has just read as frontmost (absent:
+    // none), which spares the capture asking the window system again.
+    Task<std::optional<CapturedText>> captureSelectedText(std::optional<ApplicationIdentity> front);
 
     const CaptureStatus& status() const { return m_status; }
     // Set by every capture that found text; never cleared.
@@ -173,13 +178,15 @@ private:
         void await_resume() const noexcept {}
     };
 
-    Task<std::optional<CapturedText>> capture();
+    Task<std::optional<CapturedText>> capture(std::optional<ApplicationIdentity> front);
     std::optional<CapturedText>
     terminalSelection(const std::optional<ApplicationIdentity>& front) const;
+    // Records the outcome of a capture (status, log, last result) and hands it back.
+    std::optional<CapturedText> finishCapture(std::optional<CapturedText> result);
     Task<SelectionCheck> checkSelectionOnce(std::optional<qint64> processHint);
-    // Asks once more after AccessibilityRetryWait when the first answer is inconclusive, the
-    // caller allows it and the interface is reachable.
-    Task<SelectionCheck> checkSelection(std::optional<qint64> processHint, bool mayRetry);
+    // Asks once more after AccessibilityRetryWait when the first answer is inconclusive and the
+    // interface is reachable.
+    Task<SelectionCheck> checkSelection(std::optional<qint64> processHint);
     // What the frontmost application's Ctrl+C put on the clipboard, taken once it landed, with
     // the saved clipboard put back; absent when nothing landed.
     Task<std::optional<PasteboardItem>> copySelection();

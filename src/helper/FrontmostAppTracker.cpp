@@ -9,14 +9,13 @@ FrontmostAppTracker::FrontmostAppTracker(FrontmostApplicationSource* windows, qi
                                          Log::Category logCategory)
     : m_windows(windows), m_ownProcessId(ownProcessId), m_logCategory(logCategory) {}
 
-void FrontmostAppTracker::captureFrontmostApp() {
+std::optional<ApplicationIdentity> FrontmostAppTracker::captureFrontmostApp() {
     std::optional<ApplicationIdentity> front = m_windows ? m_windows->frontmost() : std::nullopt;
-    if (front && front->processId == m_ownProcessId)
-        front.reset();
-    m_capturedApp = std::move(front);
+    m_capturedApp = front && front->processId == m_ownProcessId ? std::nullopt : front;
     Log::debug(m_logCategory, QStringLiteral("Captured frontmost app"),
                {{QStringLiteral("app"),
                  m_capturedApp ? displayName(*m_capturedApp) : QStringLiteral("none")}});
+    return front;
 }
 
 void FrontmostAppTracker::restorePreviousApp() {

@@ -26,8 +26,8 @@ public:
                         Log::Category logCategory);
 
     // Remembers the frontmost application unless it is this program (then forgets any earlier
-    // one).
-    void captureFrontmostApp();
+    // one). Returns the frontmost application as read, this program included.
+    std::optional<ApplicationIdentity> captureFrontmostApp();
     // Asks for the remembered application to come back to the front, then forgets it.
     void restorePreviousApp();
     // Forgets the remembered application, leaving the focus where it is.

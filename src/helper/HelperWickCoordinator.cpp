@@ -176,7 +176,7 @@ Task<void> HelperWickCoordinator::show() {
     ++m_session;
     m_isHandlingSelection = false;
     cancelTool();
-    m_appTracker.captureFrontmostApp();
+    std::optional<ApplicationIdentity> front = m_appTracker.captureFrontmostApp();
     m_capturedRichText.reset();
 
     const bool sampleMode =
@@ -189,7 +189,7 @@ Task<void> HelperWickCoordinator::show() {
         std::optional<CapturedText> captured;
         try {
             const CaptureFunction capture = textCapture;
-            captured = co_await capture();
+            captured = co_await capture(std::move(front));
         } catch (const std::exception&) {
             captured.reset();
         }

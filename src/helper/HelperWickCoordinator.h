@@ -100,7 +100,9 @@ public:
     };
     using PanelFactory = std::function<PanelParts(HelperWickViewModel&, const PanelCallbacks&)>;
     using ViewModelFactory = std::function<std::unique_ptr<HelperWickViewModel>()>;
-    using CaptureFunction = std::function<Task<std::optional<CapturedText>>()>;
+    // Captures the selection of `front`, the application in front as the opening read it.
+    using CaptureFunction =
+        std::function<Task<std::optional<CapturedText>>(std::optional<ApplicationIdentity> front)>;
     // The AI tools: the grammar fix of rich text, and the translation of rich text into a
     // language named in English. Both throw an Error carrying the user's sentence.
     using GrammarFix = std::function<Task<AttributedText>(AttributedText)>;

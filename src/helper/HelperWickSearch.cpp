@@ -85,8 +85,13 @@ void HelperWickViewModel::fetchTemplates() {
 }
 
 bool HelperWickViewModel::hasPinnedTemplates() const {
-    const TemplateList all = m_allTemplates;
-    return std::any_of(all.begin(), all.end(), [](const auto& item) { return item->isPinned(); });
+    if (!m_pinnedMemo || m_pinnedMemo->first != m_libraryGeneration) {
+        const TemplateList& all = m_allTemplates.value();
+        m_pinnedMemo = {
+            m_libraryGeneration,
+            std::any_of(all.begin(), all.end(), [](const auto& item) { return item->isPinned(); })};
+    }
+    return m_pinnedMemo->second;
 }
 
 TemplateList HelperWickViewModel::filteredBySearch(const TemplateList& templates) const {

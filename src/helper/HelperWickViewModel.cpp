@@ -90,6 +90,16 @@ void HelperWickViewModel::track(const AnalyticsEvent& event) const {
 }
 
 void HelperWickViewModel::reset() {
+    // The library first: what the cleared search shows is worked out from it.
+    const TemplateList& shown = m_allTemplates.value();
+    const bool lostOne =
+        std::any_of(shown.begin(), shown.end(), [](const auto& item) { return item->isDeleted(); });
+    if (m_libraryStale || lostOne) {
+        fetchTemplates();
+    } else {
+        // Edits in place keep the objects: searches must look at their text afresh.
+        ++m_libraryGeneration;
+    }
     setSearchText(QString());
 
     m_selectedIndex = 0;
@@ -112,15 +122,6 @@ void HelperWickViewModel::reset() {
     m_openCategory = nullptr;
 
     m_showCount = m_showCount + 1;
-    const TemplateList shown = m_allTemplates;
-    const bool lostOne =
-        std::any_of(shown.begin(), shown.end(), [](const auto& item) { return item->isDeleted(); });
-    if (m_libraryStale || lostOne) {
-        fetchTemplates();
-    } else {
-        // Edits in place keep the objects: searches must look at their text afresh.
-        ++m_libraryGeneration;
-    }
     m_activeSection = defaultSection();
     m_selectedIndex = 0;
     Log::debug(kCategory, QStringLiteral("HelperWick state reset"));

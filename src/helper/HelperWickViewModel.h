@@ -305,6 +305,9 @@ private:
         QHash<const Template*, bool> matches;
     };
     mutable MatchMemo m_matchMemo;
+    // Whether any template is pinned, for the library generation it was worked out for: an
+    // opening and each rebuild ask several times.
+    mutable std::optional<std::pair<quint64, bool>> m_pinnedMemo;
     quint64 m_libraryGeneration = 0;
     QPropertyNotifier m_libraryNotifier;
     // A change of the library marks the lists stale and fetches them once the burst is over.

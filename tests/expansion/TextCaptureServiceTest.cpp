@@ -225,57 +225,66 @@ TEST_F(TextCaptureTest, CtrlCWaitsUntilTheHotkeyIsLetGo) {
     EXPECT_EQ(pasteboard().contents(), usersClipboard());
 }
 
-TEST_F(TextCaptureTest, ATerminalNeverReceivesCtrlC) {
+// Over a terminal known by its application id the selection is on PRIMARY or nowhere: read at
+// once, the accessibility bus never asked, and never a Ctrl+C (it would interrupt the program
+// running there).
+TEST_F(TextCaptureTest, ATerminalsSelectionComesFromPrimaryWithoutAskingItsAccessibility) {
     ApplicationIdentity terminal;
     terminal.wmClass = "XTerm";
     terminal.wmInstance = "xterm";
-    frontmost().setFrontmost(terminal);
-
-    // Where the terminal describes its selection, that is the capture.
-    accessibility().setFocused(fieldWithSelection("ls -la"));
-    auto outcome = test::start(capture().captureSelectedText());
-    scheduler.advance(2s);
-    ASSERT_TRUE(outcome->finished && *outcome->value);
-    EXPECT_EQ((*outcome->value)->plainText, "ls -la");
-    EXPECT_EQ((*outcome->value)->source, CapturedText::CaptureSource::accessibilityPlainText);
-    EXPECT_FALSE((*outcome->value)->hasRichContent());
-
-    // Its selection is on PRIMARY, which it holds while text is selected there.
     terminal.windowId = 0x600001;
     terminal.processId = 700;
     frontmost().setFrontmost(terminal);
+    // A description of its own, which cannot change what a terminal has selected.
+    accessibility().setFocused(fieldWithSelection("ls -la"));
+    const int queries = accessibility().queryCount();
     PasteboardItem selected;
     selected.setString("git status");
-    pasteboard().selectElsewhere(selected, PasteTarget{0x600001, 700});
-    outcome = test::start(capture().captureSelectedText());
-    scheduler.advance(2s);
-    ASSERT_TRUE(outcome->finished && *outcome->value);
-    EXPECT_EQ((*outcome->value)->plainText, "git status");
+
+    struct Case {
+        const char* name;
+        std::optional<PasteTarget> primaryHolder;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"held by the terminal", PasteTarget{0x600001, 700}, QStringLiteral("git status")},
+        // PRIMARY held by another program is that program's selection, not the terminal's.
+        {"held by another program", PasteTarget{0x800001, 900}, std::nullopt},
+        {"held by nobody", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pasteboard().selectElsewhere(c.primaryHolder ? selected : PasteboardItem(),
+                                     c.primaryHolder);
+        // Answered without the event loop turning: nothing is waited for.
+        const auto outcome = test::start(capture().captureSelectedText());
+        ASSERT_TRUE(outcome->finished);
+        ASSERT_EQ(outcome->value->has_value(), c.expected.has_value());
+        if (c.expected) {
+            EXPECT_EQ((**outcome->value).plainText, *c.expected);
+        }
+    }
     EXPECT_TRUE(log.contains("Terminal selection taken from PRIMARY", "textCapture"));
-    // PRIMARY held by another program is that program's selection, not the terminal's.
-    pasteboard().selectElsewhere(selected, PasteTarget{0x800001, 900});
-    outcome = test::start(capture().captureSelectedText());
-    scheduler.advance(2s);
-    ASSERT_TRUE(outcome->finished && *outcome->value);
-    EXPECT_EQ((*outcome->value)->plainText, "ls -la");
+    EXPECT_EQ(accessibility().queryCount(), queries);
 
-    // Where it does not, nothing is captured: still no Ctrl+C.
-    accessibility().setFocused(std::nullopt);
-    outcome = test::start(capture().captureSelectedText());
-    scheduler.advance(2s);
-    ASSERT_TRUE(outcome->finished);
-    EXPECT_EQ(*outcome->value, std::nullopt);
-
-    // A terminal known by its accessible role only.
+    // The front application as the caller read it stands in for asking the window system.
     frontmost().setFrontmost(std::nullopt);
-    FocusedElement element = fieldWithSelection("");
+    pasteboard().selectElsewhere(selected, PasteTarget{0x600001, 700});
+    const auto given = test::start(capture().captureSelectedText(terminal));
+    ASSERT_TRUE(given->finished && *given->value);
+    EXPECT_EQ((**given->value).plainText, "git status");
+    EXPECT_EQ(accessibility().queryCount(), queries);
+
+    // A terminal known by its accessible role only gives its selection from that description.
+    FocusedElement element = fieldWithSelection("make test");
     element.role = "terminal";
-    element.selectedText.reset();
-    element.selectedRange = FocusedElement::Range{0, 4};
     accessibility().setFocused(element);
-    outcome = test::start(capture().captureSelectedText());
+    pasteboard().selectElsewhere(PasteboardItem(), std::nullopt);
+    const auto byRole = test::start(capture().captureSelectedText());
     scheduler.advance(2s);
-    ASSERT_TRUE(outcome->finished);
+    ASSERT_TRUE(byRole->finished && *byRole->value);
+    EXPECT_EQ((**byRole->value).plainText, "make test");
+    EXPECT_EQ((**byRole->value).source, CapturedText::CaptureSource::accessibilityPlainText);
 
     EXPECT_EQ(copies(), 0);
     EXPECT_EQ(pasteboard().writeCount(), 0);
@@ -320,28 +329,6 @@ TEST_F(TextCaptureTest, TheAccessibilityCheckDecidesWhetherToCopy) {
 }
 
 TEST_F(TextCaptureTest, NoSecondAccessibilityQuestionWhereItsAnswerCannotMatter) {
-    // Over a terminal the selection is on PRIMARY or nowhere: answered without waiting.
-    ApplicationIdentity terminal;
-    terminal.wmClass = "XTerm";
-    terminal.wmInstance = "xterm";
-    terminal.windowId = 0x600001;
-    terminal.processId = 700;
-    frontmost().setFrontmost(terminal);
-    accessibility().setFocused(std::nullopt);
-    auto outcome = test::start(capture().captureSelectedText());
-    ASSERT_TRUE(outcome->finished);
-    EXPECT_EQ(*outcome->value, std::nullopt);
-    EXPECT_EQ(accessibility().queryCount(), 1);
-
-    PasteboardItem selected;
-    selected.setString("git status");
-    pasteboard().selectElsewhere(selected, PasteTarget{0x600001, 700});
-    outcome = test::start(capture().captureSelectedText());
-    ASSERT_TRUE(outcome->finished && *outcome->value);
-    EXPECT_EQ((*outcome->value)->plainText, "git status");
-    EXPECT_EQ(accessibility().queryCount(), 2);
-    EXPECT_EQ(copies(), 0);
-
     // Without a reachable accessibility interface the copy goes out at once.
     InMemoryAccessibilityReader unreachable(false);
     ApplicationIdentity editor;
@@ -357,7 +344,7 @@ TEST_F(TextCaptureTest, NoSecondAccessibilityQuestionWhereItsAnswerCannotMatter)
                               &scheduler,
                               true,
                               {}});
-    outcome = test::start(alone.captureSelectedText());
+    const auto outcome = test::start(alone.captureSelectedText());
     EXPECT_EQ(unreachable.queryCount(), 1);
     EXPECT_EQ(copies(), 1);
     scheduler.advance(1s);

@@ -173,7 +173,7 @@ public:
             std::shared_ptr<AnalyticsService>(std::shared_ptr<void>(), &analytics.service);
         capture.hold = false;
         capture.answer = CapturedText{"teh invoice", {}, {}, {}, {}};
-        coordinator->textCapture = [this] { return capture.wait(); };
+        coordinator->textCapture = [this](auto) { return capture.wait(); };
         fix.answer = AttributedText(QStringLiteral("the invoice"));
         coordinator->grammarFix = [this](AttributedText) { return fix.wait(); };
         translated.answer.attributedString = AttributedText(QStringLiteral("la factura"));

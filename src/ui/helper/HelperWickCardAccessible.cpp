@@ -87,6 +87,14 @@ QAccessibleInterface* helperWickCardStripAccessibleFactory(const QString&, QObje
     return nullptr;
 }
 
+void forgetEarlyCardStripAccessible(QObject* strip) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface* current = QAccessible::queryAccessibleInterface(strip);
+    if (current && !dynamic_cast<CardStripAccessible*>(current))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+}
+
 void installHelperWickCardAccessibility() {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(helperWickCardStripAccessibleFactory); });

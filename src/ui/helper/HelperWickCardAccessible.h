@@ -12,5 +12,9 @@ namespace penwick {
 QAccessibleInterface* helperWickCardStripAccessibleFactory(const QString& className,
                                                            QObject* object);
 void installHelperWickCardAccessibility();
+// Drops the interface a screen reader's bridge had made for `strip` while it was still being
+// built (the toolkit's plain list view's, whose items say they show on a hidden panel): the
+// next question makes the strip's own.
+void forgetEarlyCardStripAccessible(QObject* strip);
 
 } // namespace penwick

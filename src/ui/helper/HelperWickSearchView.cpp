@@ -814,6 +814,7 @@ HelperWickCardStrip::HelperWickCardStrip(HelperWickSearchController& controller,
     QPalette clear = palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     setPalette(clear);
+    forgetEarlyCardStripAccessible(this);
 }
 
 void HelperWickCardStrip::setTemplates(TemplateList templates) {

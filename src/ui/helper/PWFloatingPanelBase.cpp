@@ -2,6 +2,7 @@
 
 #include "platform/windows/FrontmostApplicationSource.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,6 +11,9 @@
 #include <QPropertyAnimation>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
+
+#include <xcb/xcb.h>
 
 namespace penwick {
 
@@ -82,6 +86,12 @@ void PWFloatingPanelBase::animateOpacity(double opacity, Duration duration) {
 void PWFloatingPanelBase::present() {
     show();
     raise();
+    // The map goes out now: the activation below travels on another connection, and the window
+    // manager acts on it only once the window is mapped.
+    // (Off screen the interface may be there without a connection.)
+    if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        x11 && x11->connection())
+        xcb_flush(x11->connection());
     if (m_focus == Focus::neverTakesFocus)
         return;
     // Qt's own request carries the time of the last event it saw, which a window manager that
@@ -97,9 +107,10 @@ void PWFloatingPanelBase::orderOut() {
 }
 
 void PWFloatingPanelBase::prepare() {
-    // Polished only: a native window made ahead would stand in the accessibility tree, its
-    // contents read as showing while the panel is hidden.
     ensurePolished();
+    adjustSize();
+    // The native window too: made on the first opening it costs that opening most of its time.
+    create();
 }
 
 bool PWFloatingPanelBase::isShown() const {
@@ -122,6 +133,25 @@ void PWFloatingPanelBase::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool PWFloatingPanelBase::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        if ((event->response_type & 0x7f) == XCB_FOCUS_IN &&
+            focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
+            // Qt lets go of a hidden window's focus only some time after the window manager
+            // took it away; shown again before that, the X server's focus is taken for the old
+            // one and the panel is never made active. Looked at once Qt has handled the event.
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && !isActiveWindow() && windowHandle() &&
+                    QGuiApplication::focusWindow() == windowHandle())
+                    QApplication::setActiveWindow(this);
+            });
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void PWFloatingPanelBase::moveEvent(QMoveEvent* event) {

@@ -109,7 +109,9 @@ protected:
         coordinator->setViewModel(model.get());
         coordinator->pasteService = services->pasteService.get();
         TextCaptureService* capture = services->textCapture.get();
-        coordinator->textCapture = [capture] { return capture->captureSelectedText(); };
+        coordinator->textCapture = [capture](auto front) {
+            return capture->captureSelectedText(front);
+        };
         services->hotkeyManager->start();
     }
 
@@ -192,6 +194,28 @@ TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesT
     EXPECT_FALSE(panel->isVisible());
     // The selection is the other program's still: nothing was typed into it.
     EXPECT_EQ(helper.ask("text"), "text Invoice 42 is overdue");
+}
+
+// Closed and opened again at once: the panel is the active window again, though the toolkit had
+// not yet let go of its window's earlier focus; it takes the keys and closes when the user goes
+// to another window.
+TEST_F(HelperPanelX11Test, OpenedAgainRightAfterClosingThePanelTakesTheKeys) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "Invoice 42 is overdue", 0, 10));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    const quint32 target = quint32(helper.windowId());
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible() && inputFocus() == target; }, 3000));
+
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    EXPECT_EQ(model->capturedText(), std::optional<QString>("Invoice 42"));
+    ASSERT_EQ(xdotool({"type", "--delay", "40", "gr"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return model->searchText() == "gr"; }))
+        << model->searchText().toStdString();
+    EXPECT_EQ(helper.ask("text"), "text Invoice 42 is overdue");
+    // Active as the panel it is: going to another window closes it.
+    ASSERT_TRUE(test::bringToFront(*platform.frontmost, target, helper.processId()));
+    EXPECT_TRUE(waitUntil([&] { return !panel->isVisible(); }, 3000));
 }
 
 // A window manager that puts every new window at the screen's corner, whatever position the

@@ -522,8 +522,9 @@ TEST_F(HelperToolsTest, WithoutAnAIServiceTheConsentCardLeadsToTheSettings) {
                   {}}};
     model->setAIService(&ai);
     capture();
-    auto* host = new HelperToolsHost(*controller, scheduler, cursor);
-    HelperWickSearchView view(*controller, host);
+    // The view hands the host back when it goes, as the panel's does: the test owns it.
+    auto host = std::make_unique<HelperToolsHost>(*controller, scheduler, cursor);
+    HelperWickSearchView view(*controller, host.get());
     view.show();
     controller->chooseTool(Tool::fixGrammar);
     QCoreApplication::processEvents();

@@ -101,7 +101,9 @@ protected:
         coordinator->setViewModel(model.get());
         coordinator->pasteService = services->pasteService.get();
         TextCaptureService* capture = services->textCapture.get();
-        coordinator->textCapture = [capture] { return capture->captureSelectedText(); };
+        coordinator->textCapture = [capture](auto front) {
+            return capture->captureSelectedText(front);
+        };
         AIService* service = &ai;
         coordinator->grammarFix = [service](AttributedText text) -> Task<AttributedText> {
             const TranslationResult result =

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -40,7 +41,7 @@ protected:
         add(support, QStringLiteral("Closing ticket"));
     }
 
-    void open() {
+    void open(bool shown = true) {
         model = makeViewModel();
         model->reset();
         model->fetchTemplates();
@@ -52,7 +53,8 @@ protected:
                 .onDismiss = [this] { calls << "dismiss"; },
             });
         view = std::make_unique<HelperWickSearchView>(*controller, nullptr);
-        view->show();
+        if (shown)
+            view->show();
         settle();
     }
 
@@ -318,6 +320,36 @@ TEST_F(HelperWickSearchViewTest, CardsAreButtonsWithTheirNamesAndTheClickAsDefau
     EXPECT_TRUE(letter.startsWith(preview.chopped(1)));
     detail->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(model->openCategory(), nullptr);
+}
+
+// A screen reader's bridge asks for the description of each widget that changes, and of its
+// parent, while the panel is being built: the strips are still lists of card buttons, and none
+// of the cards of a panel not on screen says it shows.
+TEST_F(HelperWickSearchViewTest, WithAScreenReaderOnAHiddenPanelsCardsAreButtonsNotShowing) {
+    const QAccessible::UpdateHandler previous =
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (QAccessibleInterface* changed = event->accessibleInterface())
+                changed->parent();
+        });
+    QAccessible::setActive(true);
+    const auto restore = qScopeGuard([previous] {
+        QAccessible::installUpdateHandler(previous);
+        QAccessible::setActive(false);
+    });
+    open(false);
+    for (const HelperWickSection section :
+         {HelperWickSection::pinned, HelperWickSection::categories}) {
+        HelperWickCardStrip* strip = view->strip(section);
+        ASSERT_TRUE(strip);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(strip);
+        ASSERT_TRUE(list && list->childCount() > 0) << strip->objectName().toStdString();
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* card = list->child(i);
+            SCOPED_TRACE(card->text(QAccessible::Name).toStdString());
+            EXPECT_EQ(card->role(), QAccessible::Button);
+            EXPECT_TRUE(card->state().invisible);
+        }
+    }
 }
 
 TEST_F(HelperWickSearchViewTest, TheCopiedLookComesAndGoesOverAFifthOfASecond) {
