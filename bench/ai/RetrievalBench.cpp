@@ -204,6 +204,39 @@ BENCHMARK(BM_FullReindexOfTenThousandTemplates)
     ->Repetitions(3)
     ->DisplayAggregatesOnly(true);
 
+// A returning user's start: every template was embedded before, so the sweep finds nothing to do.
+// The context is new, as after a restart, with the templates loaded as the library loads them; the
+// time is what the main thread spends before the indexer goes to sleep.
+void BM_SweepOfAnIndexedLibraryAfterAStart(benchmark::State& state) {
+    static IndexedStore* store = [] {
+        auto* s = new IndexedStore();
+        s->reindex();
+        return s;
+    }();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = std::make_unique<ModelContext>(store->container);
+        benchmark::DoNotOptimize(context->fetch<Template>());
+        TemplateEmbeddingIndexer indexer(store->clock, store->clock);
+        indexer.setModelContext(context.get());
+        indexer.setEmbeddingService(store->service);
+        state.ResumeTiming();
+        indexer.start();
+        store->clock.runPending();
+        if (!indexer.isSleeping()) {
+            state.SkipWithError("the indexer did not go idle");
+        }
+        state.PauseTiming();
+        indexer.stop();
+        store->clock.runPending();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SweepOfAnIndexedLibraryAfterAStart)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
 // The whole lookup as reply drafting makes it: the query embedded, the workspace's 10,000 rows
 // read from the store and packed, the scan, and the five templates read back.
 void BM_ReplyCandidatesOverTenThousandRows(benchmark::State& state) {

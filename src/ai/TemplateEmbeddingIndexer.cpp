@@ -75,12 +75,21 @@ Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
     if (!context || !service) {
         co_return false;
     }
-    if (!runSteps(QStringLiteral("TemplateEmbeddingIndexer sweep failed"), [&] {
-            flagModelVersionBackfill(*context, *service);
-            deleteOrphanEmbeddings(*context);
-            diffSweep(*context);
-        })) {
-        co_return false;
+    // Each step reads the whole workspace (tens of ms at 10,000 templates): one step a turn of the
+    // event loop, so input and painting get their turn in between.
+    const std::function<void()> steps[] = {
+        [&] { flagModelVersionBackfill(*context, *service); },
+        [&] { deleteOrphanEmbeddings(*context); },
+        [&] { diffSweep(*context); },
+    };
+    const std::weak_ptr<bool> alive = aliveToken();
+    for (const auto& step : steps) {
+        if (!co_await nextTurn(token) || alive.expired() || m_modelContext != context) {
+            co_return false;
+        }
+        if (!runSteps(QStringLiteral("TemplateEmbeddingIndexer sweep failed"), step)) {
+            co_return false;
+        }
     }
     co_return co_await drain(token, *context, std::move(service));
 }
