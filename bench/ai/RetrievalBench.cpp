@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -206,17 +207,19 @@ BENCHMARK(BM_FullReindexOfTenThousandTemplates)
 
 // A returning user's start: every template was embedded before, so the sweep finds nothing to do.
 // The context is new, as after a restart, with the templates loaded as the library loads them; the
-// time is what the main thread spends before the indexer goes to sleep.
+// time is what the main thread spends before the indexer goes to sleep, in several turns.
 void BM_SweepOfAnIndexedLibraryAfterAStart(benchmark::State& state) {
     static IndexedStore* store = [] {
         auto* s = new IndexedStore();
         s->reindex();
         return s;
     }();
+    double keptBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto context = std::make_unique<ModelContext>(store->container);
         benchmark::DoNotOptimize(context->fetch<Template>());
+        const std::size_t before = ::mallinfo2().uordblks;
         TemplateEmbeddingIndexer indexer(store->clock, store->clock);
         indexer.setModelContext(context.get());
         indexer.setEmbeddingService(store->service);
@@ -229,8 +232,11 @@ void BM_SweepOfAnIndexedLibraryAfterAStart(benchmark::State& state) {
         state.PauseTiming();
         indexer.stop();
         store->clock.runPending();
+        keptBytes = double(::mallinfo2().uordblks) - double(before);
         state.ResumeTiming();
     }
+    // What the library's context still holds once the sweep is over: the heap of the background.
+    state.counters["kept_MB"] = keptBytes / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_SweepOfAnIndexedLibraryAfterAStart)
     ->Unit(benchmark::kMillisecond)

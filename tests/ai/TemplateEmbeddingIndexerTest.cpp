@@ -1,6 +1,7 @@
 #include "ai/TemplateEmbeddingIndexer.h"
 #include "ai/RetrievalTestSupport.h"
 #include "ai/TemplateEmbeddingService.h"
+#include "support/TaskTestUtil.h"
 
 #include <chrono>
 #include <deque>
@@ -309,6 +310,35 @@ TEST_F(TemplateIndexerTest, TheSweepReadsTheLibraryOneStepATurnOfTheEventLoop) {
     stepped.stop();
     while (turns.runOneTurn()) {
     }
+}
+
+// The indexer writes rows outside the library's context: a look-up through that context must
+// still see what it wrote after an earlier look-up read the rows.
+TEST_F(TemplateIndexerTest, ReplyCandidatesFollowVectorsTheIndexerWroteSinceTheLastLookUp) {
+    provider->vectors[QStringLiteral("query")] = {1, 0};
+    provider->vectors[QStringLiteral("A\nfirst")] = {1, 0};
+    provider->vectors[QStringLiteral("B\nsecond")] = {0, 1};
+    provider->vectors[QStringLiteral("A\nmoved")] = {0, 1};
+    provider->vectors[QStringLiteral("B\nnow close")] = {1, 0};
+    auto a = addTemplate(QStringLiteral("A"), QStringLiteral("first"));
+    auto b = addTemplate(QStringLiteral("B"), QStringLiteral("second"));
+    start();
+    const auto bestTitle = [&] {
+        auto found = test::start(
+            service->replyCandidates(QStringLiteral("query"), context(), std::nullopt, 5, 0.55));
+        m_clock.runPending();
+        EXPECT_TRUE(found->finished);
+        const auto& candidates = found->value.value_or(ReplyCandidates::empty()).candidates;
+        return candidates.isEmpty() ? QString() : candidates.first().title;
+    };
+    EXPECT_EQ(bestTitle(), QStringLiteral("A"));
+    m_clock.advance(1s);
+    editTemplate(a, QStringLiteral("moved"));
+    editTemplate(b, QStringLiteral("now close"));
+    m_clock.advance(29s);
+    ASSERT_EQ(provider->embedded.size(), 5);
+    EXPECT_EQ(bestTitle(), QStringLiteral("B"));
+    indexer.stop();
 }
 
 TEST_F(TemplateIndexerTest, ATemplateStampedInTheFutureIsNotEmbeddedOverAndOver) {
