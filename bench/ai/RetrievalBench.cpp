@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -202,6 +203,44 @@ BENCHMARK(BM_FullReindexOfTenThousandTemplates)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
+// A returning user's start: every template was embedded before, so the sweep finds nothing to do.
+// The context is new, as after a restart, with the templates loaded as the library loads them; the
+// time is what the main thread spends before the indexer goes to sleep, in several turns.
+void BM_SweepOfAnIndexedLibraryAfterAStart(benchmark::State& state) {
+    static IndexedStore* store = [] {
+        auto* s = new IndexedStore();
+        s->reindex();
+        return s;
+    }();
+    double keptBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = std::make_unique<ModelContext>(store->container);
+        benchmark::DoNotOptimize(context->fetch<Template>());
+        const std::size_t before = ::mallinfo2().uordblks;
+        TemplateEmbeddingIndexer indexer(store->clock, store->clock);
+        indexer.setModelContext(context.get());
+        indexer.setEmbeddingService(store->service);
+        state.ResumeTiming();
+        indexer.start();
+        store->clock.runPending();
+        if (!indexer.isSleeping()) {
+            state.SkipWithError("the indexer did not go idle");
+        }
+        state.PauseTiming();
+        indexer.stop();
+        store->clock.runPending();
+        keptBytes = double(::mallinfo2().uordblks) - double(before);
+        state.ResumeTiming();
+    }
+    // What the library's context still holds once the sweep is over: the heap of the background.
+    state.counters["kept_MB"] = keptBytes / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_SweepOfAnIndexedLibraryAfterAStart)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
 
 // The whole lookup as reply drafting makes it: the query embedded, the workspace's 10,000 rows

@@ -77,6 +77,15 @@ void EmbeddingIndexerLoop::stopLoop() {
     m_running = false;
 }
 
+Task<bool> EmbeddingIndexerLoop::nextTurn(CancellationToken token) {
+    try {
+        co_await m_scheduler.sleep(Duration::zero(), token);
+    } catch (const CancelledError&) {
+        co_return false;
+    }
+    co_return !token.isCancelled();
+}
+
 Task<> EmbeddingIndexerLoop::runLoop(std::uint64_t generation, CancellationToken token) {
     std::weak_ptr<bool> alive = m_alive;
     while (!token.isCancelled()) {

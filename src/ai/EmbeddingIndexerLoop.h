@@ -75,6 +75,10 @@ protected:
     // One sweep; true when it saved work, so the next sweep follows without a pause.
     virtual Task<bool> sweep(CancellationToken token) = 0;
 
+    // Lets the event loop run what waits before the caller goes on; false when `token` was
+    // cancelled meanwhile.
+    Task<bool> nextTurn(CancellationToken token);
+
     Scheduler& scheduler() const { return m_scheduler; }
     const Clock& clock() const { return m_clock; }
     QDateTime now() const;

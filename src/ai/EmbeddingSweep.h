@@ -85,28 +85,29 @@ struct Orphans {
     qsizetype rows = 0;
 };
 
-// Deletes the workspace's rows whose item is gone, and their items' waits. Saves when it deleted
-// any.
+// Deletes the workspace's rows whose item is gone, and their items' waits. Items are read in
+// `items`, rows in `rows` (the same context, or one of the rows' own). Saves `rows` when it
+// deleted any.
 template <typename Item, typename Row>
-Orphans deleteOrphans(ModelContext& context, const std::optional<QString>& orgId,
+Orphans deleteOrphans(ModelContext& items, ModelContext& rows, const std::optional<QString>& orgId,
                       EmbeddingRetryBackoff& backoff,
                       const std::function<QUuid(const Row&)>& itemId) {
     QSet<QUuid> live;
     for (const auto& item :
-         context.fetch<Item>(FetchDescriptor().where(embeddingWorkspaceScope(orgId)))) {
+         items.fetch<Item>(FetchDescriptor().where(embeddingWorkspaceScope(orgId)))) {
         live.insert(item->stableId());
     }
-    const auto rows = context.fetch<Row>(FetchDescriptor().where(embeddingWorkspaceScope(orgId)));
-    Orphans orphans{0, live.size(), qsizetype(rows.size())};
-    for (const auto& row : rows) {
+    const auto stored = rows.fetch<Row>(FetchDescriptor().where(embeddingWorkspaceScope(orgId)));
+    Orphans orphans{0, live.size(), qsizetype(stored.size())};
+    for (const auto& row : stored) {
         if (!live.contains(itemId(*row))) {
             backoff.forget(itemId(*row));
-            context.remove(row);
+            rows.remove(row);
             ++orphans.deleted;
         }
     }
     if (orphans.deleted > 0) {
-        context.save();
+        rows.save();
     }
     return orphans;
 }
@@ -120,24 +121,25 @@ struct Differences {
 // Gives each item of the workspace that `embeddable` accepts a row: a new one (`newRow`, already
 // flagged) when it has none, and flags the row, not flagged yet, of an item edited since it was
 // stamped (`reflagging` is told first, with the item's and the row's stamps); an edit earns the
-// item a new try. Of two rows of one item the later wins. Saves when it changed any.
+// item a new try. Of two rows of one item the later wins. Items are read in `items`, rows in
+// `rows`; saves `rows` when it changed any.
 template <typename Item, typename Row>
 Differences
-diffItems(ModelContext& context, const std::optional<QString>& orgId,
+diffItems(ModelContext& items, ModelContext& rows, const std::optional<QString>& orgId,
           EmbeddingRetryBackoff& backoff, const QDateTime& stamp,
           const std::function<QUuid(const Row&)>& itemId,
           const std::function<bool(const Item&)>& embeddable,
           const std::function<std::shared_ptr<Row>(const Item&)>& newRow,
           const std::function<void(const Item&, const QDateTime&, const QDateTime&)>& reflagging) {
-    const auto items = context.fetch<Item>(FetchDescriptor().where(embeddingWorkspaceScope(orgId)));
+    const auto live = items.fetch<Item>(FetchDescriptor().where(embeddingWorkspaceScope(orgId)));
     QHash<QUuid, std::shared_ptr<Row>> byItem;
     for (const auto& row :
-         context.fetch<Row>(FetchDescriptor().where(embeddingWorkspaceScope(orgId)))) {
+         rows.fetch<Row>(FetchDescriptor().where(embeddingWorkspaceScope(orgId)))) {
         byItem.insert(itemId(*row), row);
     }
     Differences differences;
-    differences.items = qsizetype(items.size());
-    for (const auto& item : items) {
+    differences.items = qsizetype(live.size());
+    for (const auto& item : live) {
         if (!embeddable(*item)) {
             continue;
         }
@@ -152,7 +154,7 @@ diffItems(ModelContext& context, const std::optional<QString>& orgId,
             row->setNativeScriptCode(QString());
             row->setNeedsReindex(true);
             row->setUpdatedAt(stamp);
-            context.insert(row);
+            rows.insert(row);
             ++differences.created;
             continue;
         }
@@ -166,7 +168,7 @@ diffItems(ModelContext& context, const std::optional<QString>& orgId,
         }
     }
     if (differences.reflagged + differences.created > 0) {
-        context.save();
+        rows.save();
     }
     return differences;
 }

@@ -92,7 +92,7 @@ void StyleEmbeddingIndexer::flagModelVersionBackfill(ModelContext& context,
 
 void StyleEmbeddingIndexer::deleteOrphanEmbeddings(ModelContext& context) {
     const Orphans orphans =
-        deleteOrphans<Style, StyleEmbedding>(context, m_orgId, m_backoff, styleOf);
+        deleteOrphans<Style, StyleEmbedding>(context, context, m_orgId, m_backoff, styleOf);
     if (orphans.deleted > 0) {
         Log::warning(kAi, QStringLiteral("StyleEmbeddingIndexer deleted orphan embeddings"),
                      {{QStringLiteral("deleted"), QString::number(orphans.deleted)},
@@ -103,7 +103,7 @@ void StyleEmbeddingIndexer::deleteOrphanEmbeddings(ModelContext& context) {
 
 void StyleEmbeddingIndexer::diffSweep(ModelContext& context) {
     const Differences differences = diffItems<Style, StyleEmbedding>(
-        context, m_orgId, m_backoff, now(), styleOf,
+        context, context, m_orgId, m_backoff, now(), styleOf,
         [](const Style& style) { return !style.samples().empty(); },
         [](const Style& style) {
             auto row = std::make_shared<StyleEmbedding>();

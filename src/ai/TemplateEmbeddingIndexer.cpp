@@ -75,14 +75,41 @@ Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
     if (!context || !service) {
         co_return false;
     }
-    if (!runSteps(QStringLiteral("TemplateEmbeddingIndexer sweep failed"), [&] {
-            flagModelVersionBackfill(*context, *service);
-            deleteOrphanEmbeddings(*context);
-            diffSweep(*context);
-        })) {
-        co_return false;
+    // The rows, a vector each, are read into a context of this sweep's own, so they are let go
+    // when it ends instead of staying in the library's context all day. Templates are read in the
+    // library's, whose live objects show an edit made meanwhile.
+    auto rows = std::make_unique<ModelContext>(context->container());
+    // English bridges that end while the sweep runs write through its rows: their row's new
+    // vector may not be saved yet.
+    struct Current {
+        TemplateEmbeddingIndexer* indexer;
+        std::weak_ptr<bool> alive;
+        ModelContext* rows;
+        ~Current() {
+            // A sweep of an earlier loop may end after a later one began.
+            if (!alive.expired() && indexer->m_sweepRows == rows) {
+                indexer->m_sweepRows = nullptr;
+            }
+        }
+    } current{this, aliveToken(), rows.get()};
+    m_sweepRows = rows.get();
+    // Each step reads the whole workspace (tens of ms at 10,000 templates): one step a turn of the
+    // event loop, so input and painting get their turn in between.
+    const std::function<void()> steps[] = {
+        [&] { flagModelVersionBackfill(*rows, *service); },
+        [&] { deleteOrphanEmbeddings(*context, *rows); },
+        [&] { diffSweep(*context, *rows); },
+    };
+    const std::weak_ptr<bool> alive = aliveToken();
+    for (const auto& step : steps) {
+        if (!co_await nextTurn(token) || alive.expired() || m_modelContext != context) {
+            co_return false;
+        }
+        if (!runSteps(QStringLiteral("TemplateEmbeddingIndexer sweep failed"), step)) {
+            co_return false;
+        }
     }
-    co_return co_await drain(token, *context, std::move(service));
+    co_return co_await drain(token, *context, *rows, std::move(service));
 }
 
 void TemplateEmbeddingIndexer::flagModelVersionBackfill(ModelContext& context,
@@ -111,18 +138,18 @@ void TemplateEmbeddingIndexer::flagModelVersionBackfill(ModelContext& context,
     }
 }
 
-void TemplateEmbeddingIndexer::deleteOrphanEmbeddings(ModelContext& context) {
+void TemplateEmbeddingIndexer::deleteOrphanEmbeddings(ModelContext& templates, ModelContext& rows) {
     const Orphans orphans =
-        deleteOrphans<Template, TemplateEmbedding>(context, m_orgId, m_backoff, templateOf);
+        deleteOrphans<Template, TemplateEmbedding>(templates, rows, m_orgId, m_backoff, templateOf);
     if (orphans.deleted > 0) {
         Log::debug(kAi, QStringLiteral("Deleted orphan embeddings"),
                    {{QStringLiteral("count"), QString::number(orphans.deleted)}});
     }
 }
 
-void TemplateEmbeddingIndexer::diffSweep(ModelContext& context) {
+void TemplateEmbeddingIndexer::diffSweep(ModelContext& templates, ModelContext& rows) {
     diffItems<Template, TemplateEmbedding>(
-        context, m_orgId, m_backoff, now(), templateOf,
+        templates, rows, m_orgId, m_backoff, now(), templateOf,
         [](const Template& t) {
             return !t.title().trimmed().isEmpty() || !t.body().trimmed().isEmpty();
         },
@@ -139,6 +166,7 @@ void TemplateEmbeddingIndexer::diffSweep(ModelContext& context) {
 }
 
 Task<bool> TemplateEmbeddingIndexer::drain(CancellationToken token, ModelContext& context,
+                                           ModelContext& rows,
                                            std::shared_ptr<TemplateEmbeddingService> service) {
     // The callables are named locals: built as temporaries inside the co_await below, g++ 12
     // left the drain calling a destroyed one.
@@ -159,19 +187,20 @@ Task<bool> TemplateEmbeddingIndexer::drain(CancellationToken token, ModelContext
                 templates.clear(); // each row then reads its own template, and reports the failure
             }
         };
-    const auto embed = [this, &context, service,
+    const auto embed = [this, &context, &rows, service,
                         &templates](const std::shared_ptr<TemplateEmbedding>& row) {
-        return embedRow(row, templates.value(row->templateId()), context, service);
+        return embedRow(row, templates.value(row->templateId()), context, rows, service);
     };
     const DrainFailures failures{QStringLiteral("drain: pending fetch failed"),
                                  QStringLiteral("drain: batch save failed")};
     const bool processed = co_await drainFlagged<TemplateEmbedding>(
-        token, context, m_orgId, aliveToken(), kBatchSize, failures, readTemplates, embed);
+        token, rows, m_orgId, aliveToken(), kBatchSize, failures, readTemplates, embed);
     co_return processed;
 }
 
 Task<> TemplateEmbeddingIndexer::embedRow(std::shared_ptr<TemplateEmbedding> row,
                                           std::shared_ptr<Template> known, ModelContext& context,
+                                          ModelContext& rows,
                                           std::shared_ptr<TemplateEmbeddingService> service) {
     const std::weak_ptr<bool> alive = aliveToken();
     const QUuid templateId = row->templateId();
@@ -185,7 +214,7 @@ Task<> TemplateEmbeddingIndexer::embedRow(std::shared_ptr<TemplateEmbedding> row
                 FetchDescriptor().where(Predicate::equal(QStringLiteral("stableId"), templateId)));
             if (templates.empty()) {
                 m_backoff.forget(templateId);
-                context.remove(row);
+                rows.remove(row);
                 co_return;
             }
             known = templates.front();
@@ -306,7 +335,11 @@ Task<> TemplateEmbeddingIndexer::bridgeToEnglish(
         co_return;
     }
     try {
-        const auto rows = context->fetch<TemplateEmbedding>(
+        // The running sweep's rows, or a context of its own once that sweep has ended.
+        std::optional<ModelContext> ownRows;
+        ModelContext& rowContext =
+            m_sweepRows ? *m_sweepRows : ownRows.emplace(context->container());
+        const auto rows = rowContext.fetch<TemplateEmbedding>(
             FetchDescriptor().where(Predicate::equal(QStringLiteral("templateId"), templateId)));
         if (rows.empty()) {
             co_return;
@@ -320,7 +353,7 @@ Task<> TemplateEmbeddingIndexer::bridgeToEnglish(
         row->setVectorEnglish(encodeFloatVector(vector));
         row->setEnglishModelIdentifier(
             service->provider().modelIdentifier(TemplateEmbeddingScript::latin));
-        context->save();
+        rowContext.save();
         Log::debug(kAi, QStringLiteral("english bridge populated"), language);
     } catch (const std::exception& error) {
         Log::error(kAi, QStringLiteral("english bridge save failed"), LogError(error),

@@ -65,13 +65,15 @@ protected:
 
 private:
     void flagModelVersionBackfill(ModelContext& context, TemplateEmbeddingService& service);
-    void deleteOrphanEmbeddings(ModelContext& context);
-    void diffSweep(ModelContext& context);
-    Task<bool> drain(CancellationToken token, ModelContext& context,
+    // `templates` is the library's context, `rows` the sweep's own (see sweep()).
+    void deleteOrphanEmbeddings(ModelContext& templates, ModelContext& rows);
+    void diffSweep(ModelContext& templates, ModelContext& rows);
+    Task<bool> drain(CancellationToken token, ModelContext& context, ModelContext& rows,
                      std::shared_ptr<TemplateEmbeddingService> service);
     // `known` is the row's template when the caller has it at hand; otherwise it is looked up.
     Task<> embedRow(std::shared_ptr<TemplateEmbedding> row, std::shared_ptr<Template> known,
-                    ModelContext& context, std::shared_ptr<TemplateEmbeddingService> service);
+                    ModelContext& context, ModelContext& rows,
+                    std::shared_ptr<TemplateEmbeddingService> service);
     void launchBridge(const QUuid& templateId, const QDateTime& rowStamp, const QString& text,
                       const QString& sourceLanguage,
                       std::shared_ptr<TemplateEmbeddingService> service);
@@ -82,6 +84,8 @@ private:
                            CancellationToken token);
 
     ModelContext* m_modelContext = nullptr;
+    // The rows' context of the sweep under way, if any.
+    ModelContext* m_sweepRows = nullptr;
     std::optional<QString> m_orgId;
     std::shared_ptr<TemplateEmbeddingService> m_embeddingService;
     TemplateBodyTranslator* m_translator = nullptr;

@@ -106,7 +106,10 @@ Task<ReplyCandidates> TemplateEmbeddingService::replyCandidates(QString text, Mo
     auto index = std::make_shared<RetrievalIndex>(query.size());
     std::vector<QUuid> rowTemplates;
     try {
-        const auto rows = context.fetch<TemplateEmbedding>(
+        // Read in a context of their own, let go once packed: kept in the library's context, the
+        // workspace's vectors would stay in memory all day, and go stale as the indexer writes.
+        ModelContext rowContext(context.container());
+        const auto rows = rowContext.fetch<TemplateEmbedding>(
             FetchDescriptor().where(embeddingWorkspaceScope(orgId)));
         index->reserve(rows.size());
         rowTemplates.reserve(rows.size());

@@ -64,6 +64,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #ifndef PENWICK_WEBSITE_URL
@@ -547,6 +548,9 @@ void AppShell::openShortcutSettings() {
 
 void AppShell::windowClosed() {
     Log::info(Cat::app, QStringLiteral("Main window closed — Penwick keeps running"));
+    // What the window's screens and the last sweeps freed sits in the heap's free lists, spread
+    // over pages malloc keeps; the background runs all day, so hand those pages back.
+    m_services.environment.mainThread.postAfter(HeapTrimDelay, [] { ::malloc_trim(0); });
     UserDefaults& defaults = m_services.environment.defaults;
     if (defaults.boolValue(kKeepRunningToldKey).value_or(false)) {
         return;

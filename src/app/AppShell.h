@@ -40,6 +40,8 @@ class TranslateToolCoordinator;
 // an earlier run's leftovers, then the warm-up of what is built on first use): once its first
 // frames are drawn.
 inline constexpr Duration StartupWorkDelay = std::chrono::milliseconds(1000);
+// How long after the main window closes the heap is trimmed: its teardown has run by then.
+inline constexpr Duration HeapTrimDelay = std::chrono::milliseconds(2000);
 
 // The application's desktop presence over its services: the main window with its menus, notices
 // and root view, the tray item, the routing of arguments, commands and URLs, the log export and

@@ -1,8 +1,10 @@
 #include "ai/TemplateEmbeddingIndexer.h"
 #include "ai/RetrievalTestSupport.h"
 #include "ai/TemplateEmbeddingService.h"
+#include "support/TaskTestUtil.h"
 
 #include <chrono>
+#include <deque>
 
 namespace penwick {
 namespace {
@@ -214,6 +216,128 @@ TEST_F(TemplateIndexerTest, AnEditMadeWhileTheVectorIsComputedIsEmbeddedAgain) {
               HashedNgramEmbedder::embed(QStringLiteral("Hours\nWe open at ten."), S::latin));
     m_clock.advance(60s);
     EXPECT_EQ(provider->embedded.size(), 2);
+    indexer.stop();
+}
+
+// A restart: a new context over the same store and a new indexer, as the shell makes them.
+TEST_F(TemplateIndexerTest, ANextStartEmbedsOnlyTheTemplatesAddedOrEditedSince) {
+    std::vector<std::shared_ptr<Template>> kept;
+    for (int i = 0; i < 6; ++i) {
+        kept.push_back(
+            addTemplate(QStringLiteral("Order %1").arg(i), QStringLiteral("On its way.")));
+    }
+    addTemplate(QStringLiteral("Доставка"), QStringLiteral("В пути."), std::nullopt,
+                QStringLiteral("ru"));
+    start();
+    ASSERT_EQ(provider->embedded.size(), 7);
+    indexer.stop();
+    m_clock.advance(5s);
+    editTemplate(kept[2], QStringLiteral("Delayed."));
+    auto added = addTemplate(QStringLiteral("New"), QStringLiteral("Since the last start."));
+
+    ModelContext restarted(*m_container);
+    auto nextProvider = std::make_shared<test::FakeEmbeddingProvider>(m_clock);
+    TemplateEmbeddingIndexer next(m_clock, m_clock);
+    next.setModelContext(&restarted);
+    next.setEmbeddingService(std::make_shared<TemplateEmbeddingService>(nextProvider, m_clock));
+    next.start();
+    m_clock.runPending();
+    EXPECT_TRUE(next.isSleeping());
+    EXPECT_EQ(nextProvider->embedded, (QStringList{QStringLiteral("Order 2\nDelayed."),
+                                                   QStringLiteral("New\nSince the last start.")}));
+    m_clock.advance(90s);
+    EXPECT_EQ(nextProvider->embedded.size(), 2);
+    next.stop();
+    m_clock.runUntilIdle();
+}
+
+// Runs one posted callback at a time, so a test sees what a single turn of the event loop did.
+// Timers with a delay are kept and never run.
+class OneTurnScheduler final : public Scheduler {
+public:
+    MonoTime now() const override { return MonoTime(); }
+    TimerId post(std::function<void()> callback) override {
+        m_due.emplace_back(++m_next, std::move(callback));
+        return m_next;
+    }
+    TimerId postAfter(Duration delay, std::function<void()> callback) override {
+        return delay > Duration::zero() ? ++m_next : post(std::move(callback));
+    }
+    void cancel(TimerId id) override {
+        std::erase_if(m_due, [id](const auto& entry) { return entry.first == id; });
+    }
+    bool runsWorkersInline() const override { return true; }
+    bool runOneTurn() {
+        if (m_due.empty()) {
+            return false;
+        }
+        auto callback = std::move(m_due.front().second);
+        m_due.pop_front();
+        callback();
+        return true;
+    }
+
+private:
+    std::deque<std::pair<TimerId, std::function<void()>>> m_due;
+    TimerId m_next = 0;
+};
+
+TEST_F(TemplateIndexerTest, TheSweepReadsTheLibraryOneStepATurnOfTheEventLoop) {
+    auto gone = addTemplate(QStringLiteral("Gone"), QStringLiteral("x"));
+    start();
+    indexer.stop();
+    m_clock.runUntilIdle();
+    context().remove(gone);
+    context().save();
+    auto added = addTemplate(QStringLiteral("Added"), QStringLiteral("y"));
+
+    OneTurnScheduler turns;
+    TemplateEmbeddingIndexer stepped(turns, m_clock);
+    stepped.setModelContext(&context());
+    stepped.setEmbeddingService(std::make_shared<TemplateEmbeddingService>(provider, turns));
+    stepped.start();
+    // The turn that deletes the orphan row leaves the new template for a later one.
+    int turnsRun = 0;
+    while (saved<TemplateEmbedding>().size() == 1u && !savedRow(added) && turns.runOneTurn()) {
+        ++turnsRun;
+    }
+    EXPECT_TRUE(saved<TemplateEmbedding>().empty()) << "turns run: " << turnsRun;
+    EXPECT_FALSE(savedRow(added));
+    while (turns.runOneTurn()) {
+    }
+    ASSERT_TRUE(savedRow(added));
+    EXPECT_FALSE(savedRow(added)->vectorNative().isEmpty());
+    stepped.stop();
+    while (turns.runOneTurn()) {
+    }
+}
+
+// The indexer writes rows outside the library's context: a look-up through that context must
+// still see what it wrote after an earlier look-up read the rows.
+TEST_F(TemplateIndexerTest, ReplyCandidatesFollowVectorsTheIndexerWroteSinceTheLastLookUp) {
+    provider->vectors[QStringLiteral("query")] = {1, 0};
+    provider->vectors[QStringLiteral("A\nfirst")] = {1, 0};
+    provider->vectors[QStringLiteral("B\nsecond")] = {0, 1};
+    provider->vectors[QStringLiteral("A\nmoved")] = {0, 1};
+    provider->vectors[QStringLiteral("B\nnow close")] = {1, 0};
+    auto a = addTemplate(QStringLiteral("A"), QStringLiteral("first"));
+    auto b = addTemplate(QStringLiteral("B"), QStringLiteral("second"));
+    start();
+    const auto bestTitle = [&] {
+        auto found = test::start(
+            service->replyCandidates(QStringLiteral("query"), context(), std::nullopt, 5, 0.55));
+        m_clock.runPending();
+        EXPECT_TRUE(found->finished);
+        const auto& candidates = found->value.value_or(ReplyCandidates::empty()).candidates;
+        return candidates.isEmpty() ? QString() : candidates.first().title;
+    };
+    EXPECT_EQ(bestTitle(), QStringLiteral("A"));
+    m_clock.advance(1s);
+    editTemplate(a, QStringLiteral("moved"));
+    editTemplate(b, QStringLiteral("now close"));
+    m_clock.advance(29s);
+    ASSERT_EQ(provider->embedded.size(), 5);
+    EXPECT_EQ(bestTitle(), QStringLiteral("B"));
     indexer.stop();
 }
 
