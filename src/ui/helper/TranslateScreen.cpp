@@ -188,7 +188,8 @@ void TranslateLanguageCell::paintEvent(QPaintEvent*) {
 
 TranslateLanguagePicker::TranslateLanguagePicker(HelperWickViewModel& model, CursorPosition cursor,
                                                  QWidget* parent)
-    : QScrollArea(parent), m_model(model), m_picker(model, std::move(cursor)) {
+    : QScrollArea(parent), m_model(model), m_modelAlive(&model),
+      m_picker(model, std::move(cursor)) {
     setObjectName(helperWickId(u"translate.languages"));
     setAccessibleName(QStringLiteral("Languages"));
     setFixedHeight(240);
@@ -258,13 +259,19 @@ void TranslateLanguagePicker::rebuild() {
         auto* cell = new TranslateLanguageCell(m_picker, section, index, language, parent);
         const QString identity = cell->identity();
         cell->onHover = [this, section, index, identity](bool entering) {
+            if (!m_modelAlive)
+                return;
             m_picker.hover(entering, section, index, identity);
             refreshLooks();
         };
         cell->onChoose = [this, section, index, language] {
-            m_picker.click(section, index, language, onSelectLanguage);
+            if (m_modelAlive)
+                m_picker.click(section, index, language, onSelectLanguage);
         };
-        cell->onTogglePin = [this, id = language.id] { m_model.togglePinnedLanguage(id); };
+        cell->onTogglePin = [this, id = language.id] {
+            if (m_modelAlive)
+                m_model.togglePinnedLanguage(id);
+        };
         m_cells.append(cell);
         return cell;
     };
@@ -361,6 +368,8 @@ void TranslateLanguagePicker::rebuild() {
 }
 
 void TranslateLanguagePicker::refreshLooks() {
+    if (!m_modelAlive)
+        return;
     for (TranslateLanguageCell* cell : m_cells)
         cell->refresh();
 }

@@ -3,6 +3,7 @@
 #include "kit/PWControl.h"
 #include "ui/helper/HelperToolModels.h"
 
+#include <QPointer>
 #include <QProperty>
 #include <QPropertyNotifier>
 #include <QScrollArea>
@@ -83,6 +84,9 @@ private:
     void followSelection();
 
     HelperWickViewModel& m_model;
+    // The panel's widgets go by deleteLater, after the view model: a pointer or key event
+    // that reaches a cell meanwhile must not read the model that is gone.
+    QPointer<HelperWickViewModel> m_modelAlive;
     TranslatePickerModel m_picker;
     QWidget* m_body = nullptr;
     QList<TranslateLanguageCell*> m_cells;
