@@ -144,6 +144,7 @@ TEST_F(AtspiReaderTest, ConnectionsToAGtkEditorStayOffTheMainThreadWhileItComesA
     ASSERT_EQ(await(reader.enableForOtherApplications()), true);
     const QSet<int> socketsBefore = openSockets();
     const QSet<int> watchedBefore = socketsOfTheMainThreadsLoop();
+    bool sawOwnConnection = false;
 
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
@@ -161,19 +162,18 @@ TEST_F(AtspiReaderTest, ConnectionsToAGtkEditorStayOffTheMainThreadWhileItComesA
             },
             20000))
             << "the editor's text never had the focus";
-        if (round == 0) {
-            // The editor offers a connection of its own, and the reader takes it: libatspi asks
-            // for it beside the first answers it gets through the bus, so it may come a little
-            // after them...
-            EXPECT_TRUE(waitUntil(
+        // The editor offers a connection of its own, which libatspi asks for beside the first
+        // answers it gets through the bus (in some sessions for no editor at all): whichever
+        // connections the reader holds, the main thread's loop never watches one.
+        if (!sawOwnConnection) {
+            sawOwnConnection = waitUntil(
                 [&] {
                     (void)await(reader.focusedElement(editor.processId()));
                     return openSockets().size() > socketsBefore.size();
                 },
-                5000));
-            // ...but the main thread's loop never watches it.
-            ASSERT_EQ(socketsOfTheMainThreadsLoop(), watchedBefore);
+                round == 0 ? 5000 : 1000);
         }
+        ASSERT_EQ(socketsOfTheMainThreadsLoop(), watchedBefore);
         // Reading on while the editor quits: the reader's thread closes the connection that
         // the editor drops.
         bool reading = true;
