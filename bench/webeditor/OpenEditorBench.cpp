@@ -55,7 +55,8 @@ WebEditorHost& host() {
     if (!sharedHost) {
         sharedHost = WebEditorAssembly::makeHost(QtScheduler::main(), &engine);
         sharedHost->prewarm();
-        waitUntil([] { return sharedHost->bundleReady(); }, 60000);
+        // Prewarmed as by the time a user picks a template: loaded, and its warm-up mounted.
+        waitUntil([] { return sharedHost->bundleReady() && sharedHost->warmedUp(); }, 60000);
     }
     return *sharedHost;
 }

@@ -5,6 +5,8 @@
 #include "webeditor/core/WebEditorBridge.h"
 #include "webeditor/core/WebRichTextEditorCoordinator.h"
 
+#include <QJsonObject>
+
 namespace penwick {
 
 WebEditorHost::WebEditorHost(PageFactory factory, Scheduler& scheduler, Duration readyTimeout,
@@ -54,6 +56,7 @@ void WebEditorHost::startLoad() {
         return;
     }
     m_bundleReady = false;
+    m_warmedUp = false;
     m_loadError.reset();
     armReadyTimer();
     m_page->load();
@@ -118,13 +121,31 @@ void WebEditorHost::onMessage(const QString& name, const QJsonValue& body) {
         Log::info(Log::Category::editor, QStringLiteral("WebEditorHost: bundle ready"));
         if (auto* active = activeCoordinator()) {
             active->bundleDidBecomeReady();
+        } else {
+            warmUp();
         }
         emit bundleBecameReady();
+        return;
+    }
+    if (body.toObject().value(QStringLiteral("warmUp")).toBool()) {
+        if (name == QLatin1String(WebEditorMessages::MountError))
+            Log::warning(Log::Category::editor, QStringLiteral("Web editor warm-up mount failed"));
+        m_warmedUp = m_warmedUp || name == QLatin1String(WebEditorMessages::Mounted);
         return;
     }
     if (auto* active = activeCoordinator()) {
         active->handleMessage(name, body);
     }
+}
+
+void WebEditorHost::warmUp() {
+    static const QJsonObject sample{
+        {QStringLiteral("warmUp"), true},
+        {QStringLiteral("html"),
+         QStringLiteral("<h2>Warm-up</h2><p>Dear <strong>reader</strong>, <em>thank</em> you."
+                        "</p><ul><li><p>one</p></li></ul><ol><li><p>two</p></li></ol>")}};
+    m_page->runScript(WebEditorScripts::mount(sample));
+    m_page->runScript(WebEditorScripts::unmount());
 }
 
 void WebEditorHost::onLoadFailed(const QString& description, bool provisional) {

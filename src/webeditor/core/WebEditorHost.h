@@ -25,7 +25,11 @@ class WebRichTextEditorCoordinator;
 // (after its render process died, or a navigation inside the scheme) starts empty. A render
 // process that ends is reloaded at once. A page that is not ready within `readyTimeout` of a
 // load, or fails to load, is a failure the holder shows, also when it happened during the
-// prewarm with no editor open; retry() loads the page again. Main thread only.
+// prewarm with no editor open; retry() loads the page again.
+//
+// A page that becomes ready with no holder mounts a small sample and empties again, so that the
+// first editor's mount finds the page's code compiled and its layout warm. The page tags that
+// sample's answers ("mounted", "mountError"), which never reach a holder. Main thread only.
 class WebEditorHost final : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +56,8 @@ public:
 
     EditorPage* page() const { return m_page.get(); }
     bool bundleReady() const { return m_bundleReady; }
+    // Whether the page has mounted its warm-up sample since it last loaded.
+    bool warmedUp() const { return m_warmedUp; }
     // The failure of the current load, if any.
     const std::optional<QString>& loadError() const { return m_loadError; }
     WebRichTextEditorCoordinator* activeCoordinator() const;
@@ -69,6 +75,7 @@ private:
     void onLoadFailed(const QString& description, bool provisional);
     void onRenderProcessTerminated();
     void fail(const QString& message);
+    void warmUp();
     void armReadyTimer();
     void cancelReadyTimer();
 
@@ -77,6 +84,7 @@ private:
     Duration m_readyTimeout;
     std::unique_ptr<EditorPage> m_page;
     bool m_bundleReady = false;
+    bool m_warmedUp = false;
     std::optional<QString> m_loadError;
     QPointer<QObject> m_active;
     std::optional<TimerId> m_readyTimer;

@@ -123,6 +123,39 @@ TEST_F(WebEditorCoordinatorTest, ContentLoadsUntilThePageSaysItIsMountedEvenAfte
     EXPECT_FALSE(editor->state.isLoadingContent());
 }
 
+TEST_F(WebEditorCoordinatorTest, APrewarmedPageWarmsUpAndItsAnswersNeverReachTheNextEditor) {
+    host.prewarm();
+    page->ready();
+    const QStringList warmUp = page->take();
+    ASSERT_EQ(warmUp.size(), 2) << warmUp.join('\n').toStdString();
+    EXPECT_TRUE(payloadOf(warmUp[0]).value("warmUp").toBool());
+    EXPECT_FALSE(payloadOf(warmUp[0]).value("html").toString().isEmpty());
+    EXPECT_EQ(warmUp[1], P + "unmount();");
+
+    // The editor opens before the sample's answers arrive: they leave it loading.
+    auto editor = open(TemplateContent{QStringLiteral("a long body"), {}, {}, {}, {}, {}});
+    scheduler.runPending();
+    EXPECT_EQ(payloadOf(page->take().value(0)).value("html").toString(), "<p>a long body</p>");
+    test::LogCapture logs;
+    page->post(QStringLiteral("mountError"), QJsonObject{{"message", "x"}, {"warmUp", true}});
+    EXPECT_FALSE(host.warmedUp());
+    page->post(QStringLiteral("mounted"), QJsonObject{{"warmUp", true}});
+    EXPECT_TRUE(host.warmedUp());
+    EXPECT_TRUE(editor->state.isLoadingContent()) << "the sample's answer ended the loading";
+    EXPECT_FALSE(logs.contains("Web editor mount error"));
+    page->post(QStringLiteral("mounted"), QJsonObject());
+    EXPECT_FALSE(editor->state.isLoadingContent());
+
+    // Ready again while an editor holds the page: its content goes in, no sample.
+    page->crash();
+    scheduler.advance(std::chrono::milliseconds(1));
+    page->ready();
+    const QStringList remount = page->take();
+    ASSERT_FALSE(remount.isEmpty());
+    for (const QString& script : remount)
+        EXPECT_FALSE(script.contains("warmUp")) << script.toStdString();
+}
+
 TEST_F(WebEditorCoordinatorTest, MountTakesTheRichestStoredForm) {
     const QByteArray json = R"({"type":"doc","content":[]})";
     const QByteArray rtf = *codec.writeRtf(AttributedText(QStringLiteral("from rtf")));

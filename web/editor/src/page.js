@@ -236,6 +236,9 @@ export function createPage({ element, send, origin, document: doc = globalThis.d
 
   const api = {
     mount(payload) {
+      // A warm-up mount (the program's, with no editor open) says so in its answers, which the
+      // program keeps from the next editor.
+      const tag = payload && payload.warmUp === true ? { warmUp: true } : {};
       mounting = true;
       try {
         editor.view.dispatch(quiet(editor.state.tr.setMeta(failuresKey, { clear: true })));
@@ -245,13 +248,13 @@ export function createPage({ element, send, origin, document: doc = globalThis.d
         editor.view.updateState(EditorState.create({ doc, plugins }));
         requestImageChecks();
       } catch (error) {
-        send("mountError", { message: String((error && error.message) || error) });
+        send("mountError", { message: String((error && error.message) || error), ...tag });
       } finally {
         mounting = false;
       }
       reportState();
       // A large body takes seconds: the program shows it loading, and takes no typing, until now.
-      send("mounted", {});
+      send("mounted", { ...tag });
     },
     unmount() {
       mounting = true;

@@ -34,6 +34,18 @@ test("a mount replaces the document and posts no content change", () => {
   assert.equal(editor.getText(), "kept");
 });
 
+test("a warm-up mount tags its answers, and only its own", () => {
+  const { api, sent } = makePage();
+  api.mount({ html: "<p>sample</p>", warmUp: true });
+  api.mount({ warmUp: true });
+  api.mount({ html: "<p>real</p>", warmUp: "yes" });
+  api.mount({ html: "<p>real</p>" });
+  assert.deepEqual(
+    sent.filter((m) => m.name === "mounted").map((m) => m.body.warmUp === true),
+    [true, true, false, false],
+  );
+});
+
 test("a user change posts html, text and json", () => {
   const { api, editor, named } = makePage();
   api.mount({ html: "<p>hello</p>" });
