@@ -33,6 +33,11 @@ QUuid templateOf(const TemplateEmbedding& row) {
     return row.templateId();
 }
 
+const QString& sweepFailure() {
+    static const QString line = QStringLiteral("TemplateEmbeddingIndexer sweep failed");
+    return line;
+}
+
 } // namespace
 
 TemplateEmbeddingIndexer::TemplateEmbeddingIndexer(Scheduler& scheduler, const Clock& clock)
@@ -69,6 +74,18 @@ void TemplateEmbeddingIndexer::stop() {
     m_activeBridges = 0;
 }
 
+// What one sweep has read of the workspace so far.
+struct TemplateEmbeddingIndexer::Pass {
+    // Every row read, in store order, then the rows the sweep made.
+    std::vector<std::shared_ptr<TemplateEmbedding>> rows;
+    // The later row of each template.
+    QHash<QUuid, std::shared_ptr<TemplateEmbedding>> byTemplate;
+    // The workspace's templates by stable id, as the library's context holds them.
+    QHash<QUuid, std::shared_ptr<Template>> templates;
+    Flagged flagged;
+    Differences differences;
+};
+
 Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
     ModelContext* context = m_modelContext;
     std::shared_ptr<TemplateEmbeddingService> service = m_embeddingService;
@@ -93,33 +110,40 @@ Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
         }
     } current{this, aliveToken(), rows.get()};
     m_sweepRows = rows.get();
-    // Each step reads the whole workspace (tens of ms at 10,000 templates): one step a turn of the
-    // event loop, so input and painting get their turn in between.
-    const std::function<void()> steps[] = {
-        [&] { flagModelVersionBackfill(*rows, *service); },
-        [&] { deleteOrphanEmbeddings(*context, *rows); },
-        [&] { diffSweep(*context, *rows); },
-    };
+    // The workspace is read a page a turn of the event loop, so input and painting get their turn
+    // in between: a read of the whole of it takes tens of ms at 10,000 templates.
     const std::weak_ptr<bool> alive = aliveToken();
-    for (const auto& step : steps) {
-        if (!co_await nextTurn(token) || alive.expired() || m_modelContext != context) {
-            co_return false;
-        }
-        if (!runSteps(QStringLiteral("TemplateEmbeddingIndexer sweep failed"), step)) {
-            co_return false;
-        }
+    const std::function<Task<bool>()> turn = [this, token, alive, context]() -> Task<bool> {
+        const bool wanted = co_await nextTurn(token);
+        co_return wanted && !alive.expired() && m_modelContext == context;
+    };
+    Pass pass;
+    // One await a statement: g++ 12 starts the awaits of a || chain all at once.
+    if (!co_await readRows(*rows, *service, turn, pass)) {
+        co_return false;
     }
-    co_return co_await drain(token, *context, *rows, std::move(service));
+    if (!co_await readTemplates(*context, *rows, turn, pass)) {
+        co_return false;
+    }
+    if (!co_await deleteOrphans(*rows, turn, pass)) {
+        co_return false;
+    }
+    const bool drained = co_await drain(token, *context, *rows, std::move(service), pass);
+    co_return drained;
 }
 
-void TemplateEmbeddingIndexer::flagModelVersionBackfill(ModelContext& context,
-                                                        TemplateEmbeddingService& service) {
+Task<bool> TemplateEmbeddingIndexer::readRows(ModelContext& rows, TemplateEmbeddingService& service,
+                                              const std::function<Task<bool>()>& turn, Pass& pass) {
     const NLContextualEmbeddingProvider& provider = service.provider();
     const QString latinModel = provider.modelIdentifier(TemplateEmbeddingScript::latin);
     // A vector of a model the script no longer uses would be compared as if it were alike, even
     // when both models give vectors of the same length.
-    const Flagged flagged = flagOutdated<TemplateEmbedding>(
-        context, m_orgId, m_backoff, scheduler().now(), now(), kCurrentModelVersion, templateOf,
+    const OutdatedRows<TemplateEmbedding> outdated{
+        m_backoff,
+        scheduler().now(),
+        now(),
+        kCurrentModelVersion,
+        templateOf,
         [&](const TemplateEmbedding& row) {
             const bool nativeStale =
                 !row.vectorNative().isEmpty() &&
@@ -127,29 +151,39 @@ void TemplateEmbeddingIndexer::flagModelVersionBackfill(ModelContext& context,
             const bool englishStale =
                 !row.vectorEnglish().isEmpty() && row.englishModelIdentifier() != latinModel;
             return nativeStale || englishStale;
-        });
-    if (flagged.olderVersion > 0) {
+        }};
+    const std::function<bool(const std::vector<std::shared_ptr<TemplateEmbedding>>&)> visit =
+        [&](const std::vector<std::shared_ptr<TemplateEmbedding>>& page) {
+            bool flagged = false;
+            for (const auto& row : page) {
+                pass.rows.push_back(row);
+                pass.byTemplate.insert(row->templateId(), row);
+                flagged = outdated.flag(*row, pass.flagged) || flagged;
+            }
+            if (flagged) {
+                rows.save();
+            }
+            return true;
+        };
+    const FetchDescriptor workspace = FetchDescriptor().where(embeddingWorkspaceScope(m_orgId));
+    const bool read = co_await readPaged<TemplateEmbedding>(rows, workspace, m_pageSize,
+                                                            sweepFailure(), turn, visit);
+    if (pass.flagged.olderVersion > 0) {
         Log::info(kAi, QStringLiteral("Flagged embeddings for model-version backfill"),
-                  {{QStringLiteral("count"), QString::number(flagged.olderVersion)}});
+                  {{QStringLiteral("count"), QString::number(pass.flagged.olderVersion)}});
     }
-    if (flagged.otherModel > 0) {
+    if (pass.flagged.otherModel > 0) {
         Log::info(kAi, QStringLiteral("Flagged embeddings for model change"),
-                  {{QStringLiteral("count"), QString::number(flagged.otherModel)}});
+                  {{QStringLiteral("count"), QString::number(pass.flagged.otherModel)}});
     }
+    co_return read;
 }
 
-void TemplateEmbeddingIndexer::deleteOrphanEmbeddings(ModelContext& templates, ModelContext& rows) {
-    const Orphans orphans =
-        deleteOrphans<Template, TemplateEmbedding>(templates, rows, m_orgId, m_backoff, templateOf);
-    if (orphans.deleted > 0) {
-        Log::debug(kAi, QStringLiteral("Deleted orphan embeddings"),
-                   {{QStringLiteral("count"), QString::number(orphans.deleted)}});
-    }
-}
-
-void TemplateEmbeddingIndexer::diffSweep(ModelContext& templates, ModelContext& rows) {
-    diffItems<Template, TemplateEmbedding>(
-        templates, rows, m_orgId, m_backoff, now(), templateOf,
+Task<bool> TemplateEmbeddingIndexer::readTemplates(ModelContext& templates, ModelContext& rows,
+                                                   const std::function<Task<bool>()>& turn,
+                                                   Pass& pass) {
+    const ItemDiff<Template, TemplateEmbedding> diff{
+        m_backoff, now(),
         [](const Template& t) {
             return !t.title().trimmed().isEmpty() || !t.body().trimmed().isEmpty();
         },
@@ -162,40 +196,101 @@ void TemplateEmbeddingIndexer::diffSweep(ModelContext& templates, ModelContext& 
             row->setEnglishModelIdentifier(QString());
             return row;
         },
-        [](const Template&, const QDateTime&, const QDateTime&) {});
+        [](const Template&, const QDateTime&, const QDateTime&) {}};
+    const std::function<bool(const std::vector<std::shared_ptr<Template>>&)> visit =
+        [&](const std::vector<std::shared_ptr<Template>>& page) {
+            const int changed = pass.differences.created + pass.differences.reflagged;
+            for (const auto& t : page) {
+                if (pass.templates.contains(t->stableId())) {
+                    continue; // a copy of a template already seen: its row is that one's
+                }
+                pass.templates.insert(t->stableId(), t);
+                ++pass.differences.items;
+                if (auto row = diff.apply(rows, *t, pass.byTemplate.value(t->stableId()).get(),
+                                          pass.differences)) {
+                    pass.rows.push_back(row);
+                    pass.byTemplate.insert(t->stableId(), std::move(row));
+                }
+            }
+            if (pass.differences.created + pass.differences.reflagged > changed) {
+                rows.save();
+            }
+            return true;
+        };
+    const FetchDescriptor workspace = FetchDescriptor().where(embeddingWorkspaceScope(m_orgId));
+    const bool read =
+        co_await readPaged<Template>(templates, workspace, m_pageSize, sweepFailure(), turn, visit);
+    co_return read;
+}
+
+Task<bool> TemplateEmbeddingIndexer::deleteOrphans(ModelContext& rows,
+                                                   const std::function<Task<bool>()>& turn,
+                                                   Pass& pass) {
+    std::vector<std::shared_ptr<TemplateEmbedding>> orphans;
+    for (const auto& row : pass.rows) {
+        if (!pass.templates.contains(row->templateId()) && !row->isDeleted()) {
+            orphans.push_back(row);
+        }
+    }
+    for (std::size_t done = 0; done < orphans.size();) {
+        if (!co_await turn()) {
+            co_return false;
+        }
+        const std::size_t end = std::min(orphans.size(), done + std::size_t(m_pageSize));
+        const bool deleted = runSteps(sweepFailure(), [&] {
+            for (std::size_t i = done; i < end; ++i) {
+                m_backoff.forget(orphans[i]->templateId());
+                rows.remove(orphans[i]);
+            }
+            rows.save();
+        });
+        if (!deleted) {
+            co_return false;
+        }
+        done = end;
+    }
+    if (!orphans.empty()) {
+        Log::debug(kAi, QStringLiteral("Deleted orphan embeddings"),
+                   {{QStringLiteral("count"), QString::number(orphans.size())}});
+    }
+    co_return true;
 }
 
 Task<bool> TemplateEmbeddingIndexer::drain(CancellationToken token, ModelContext& context,
                                            ModelContext& rows,
-                                           std::shared_ptr<TemplateEmbeddingService> service) {
-    // The callables are named locals: built as temporaries inside the co_await below, g++ 12
-    // left the drain calling a destroyed one.
-    // The templates, by stable id, read once for each read of the queue: looking each one up on
-    // its own would read the table once per row. The context hands out its live objects, so an
-    // edit made while the queue is worked through is still what a row reads.
-    QHash<QUuid, std::shared_ptr<Template>> templates;
-    const auto readTemplates =
-        [&context, &templates](const std::vector<std::shared_ptr<TemplateEmbedding>>&) {
-            templates.clear();
-            try {
-                for (auto& t : context.fetch<Template>()) {
-                    if (!templates.contains(t->stableId())) {
-                        templates.insert(t->stableId(), std::move(t));
-                    }
-                }
-            } catch (const std::exception&) {
-                templates.clear(); // each row then reads its own template, and reports the failure
-            }
+                                           std::shared_ptr<TemplateEmbeddingService> service,
+                                           Pass& pass) {
+    if (token.isCancelled()) {
+        co_return false;
+    }
+    // The flagged rows, oldest first, as the store would sort them.
+    std::vector<std::pair<qint64, std::shared_ptr<TemplateEmbedding>>> flagged;
+    for (auto& row : pass.rows) {
+        if (row->needsReindex() && !row->isDeleted()) {
+            flagged.emplace_back(row->updatedAt().toMSecsSinceEpoch(), std::move(row));
+        }
+    }
+    pass.rows.clear();
+    std::stable_sort(flagged.begin(), flagged.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<TemplateEmbedding>> queue;
+    queue.reserve(flagged.size());
+    for (auto& entry : flagged) {
+        queue.push_back(std::move(entry.second));
+    }
+    // The callable is a named local: built as a temporary inside the co_await below, g++ 12
+    // left the drain calling a destroyed one. The context hands out its live objects, so an edit
+    // made while the queue is worked through is still what a row reads.
+    const std::function<Task<>(const std::shared_ptr<TemplateEmbedding>&)> embed =
+        [this, &context, &rows, service, &pass](const std::shared_ptr<TemplateEmbedding>& row) {
+            return embedRow(row, pass.templates.value(row->templateId()), context, rows, service);
         };
-    const auto embed = [this, &context, &rows, service,
-                        &templates](const std::shared_ptr<TemplateEmbedding>& row) {
-        return embedRow(row, templates.value(row->templateId()), context, rows, service);
-    };
-    const DrainFailures failures{QStringLiteral("drain: pending fetch failed"),
-                                 QStringLiteral("drain: batch save failed")};
-    const bool processed = co_await drainFlagged<TemplateEmbedding>(
-        token, rows, m_orgId, aliveToken(), kBatchSize, failures, readTemplates, embed);
-    co_return processed;
+    bool processed = false;
+    const QString saveFailure = QStringLiteral("drain: batch save failed");
+    const std::weak_ptr<bool> alive = aliveToken();
+    const std::optional<bool> ended = co_await drainQueue<TemplateEmbedding>(
+        token, rows, alive, kBatchSize, saveFailure, queue, embed, processed);
+    co_return ended.value_or(processed);
 }
 
 Task<> TemplateEmbeddingIndexer::embedRow(std::shared_ptr<TemplateEmbedding> row,
@@ -230,8 +325,12 @@ Task<> TemplateEmbeddingIndexer::embedRow(std::shared_ptr<TemplateEmbedding> row
             row->setUpdatedAt(rowStamp);
             co_return;
         }
-        const QString language = service->provider().detectDominantLanguage(text).value_or(
-            t->sourceLanguage().value_or(QStringLiteral("en")));
+        const std::optional<QString> detected = co_await service->dominantLanguage(text);
+        if (alive.expired() || row->isDeleted()) {
+            co_return;
+        }
+        const QString language =
+            detected.value_or(t->sourceLanguage().value_or(QStringLiteral("en")));
         const TemplateEmbeddingScript script =
             TemplateEmbeddingScripts::forLanguageOrLatin(language);
         const std::vector<float> vector = co_await service->embed(text, script);

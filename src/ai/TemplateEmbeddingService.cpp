@@ -23,7 +23,7 @@ TemplateEmbeddingServiceError TemplateEmbeddingServiceError::makeEmptyText() {
 TemplateEmbeddingService::TemplateEmbeddingService(
     std::shared_ptr<NLContextualEmbeddingProvider> provider, Scheduler& home)
     : m_provider(std::move(provider)),
-      m_scoring(QStringLiteral("com.vantu.penwick.template-retrieval"), home) {}
+      m_worker(QStringLiteral("com.vantu.penwick.template-retrieval"), home) {}
 
 Task<std::vector<float>> TemplateEmbeddingService::embed(QString text,
                                                          TemplateEmbeddingScript script) {
@@ -34,6 +34,14 @@ Task<std::vector<float>> TemplateEmbeddingService::embed(QString text,
         throw TemplateEmbeddingServiceError::makeEmptyText();
     }
     co_return co_await m_provider->embed(trimmed, script);
+}
+
+Task<std::optional<QString>> TemplateEmbeddingService::dominantLanguage(QString text) {
+    // Named, not a temporary: g++ 12 destroys temporaries of an awaited expression twice.
+    auto check = [provider = m_provider, text = std::move(text)] {
+        return provider->detectDominantLanguage(text);
+    };
+    co_return co_await m_worker.run(std::move(check));
 }
 
 namespace {
@@ -142,7 +150,7 @@ Task<ReplyCandidates> TemplateEmbeddingService::replyCandidates(QString text, Mo
     auto scan = [index, query = std::move(query), limit, floor] {
         return index->topK(query, limit, floor);
     };
-    const std::vector<RetrievalIndex::Hit> hits = co_await m_scoring.run(std::move(scan));
+    const std::vector<RetrievalIndex::Hit> hits = co_await m_worker.run(std::move(scan));
     if (hits.empty()) {
         co_return ReplyCandidates::empty();
     }
