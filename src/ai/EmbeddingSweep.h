@@ -148,6 +148,33 @@ template <typename Item, typename Row> struct ItemDiff {
     std::function<std::shared_ptr<Row>(const Item&)> newRow;
     std::function<void(const Item&, const QDateTime&, const QDateTime&)> reflagging;
 
+    // A new row for the item, flagged, inserted into `rows`.
+    std::shared_ptr<Row> create(ModelContext& rows, const Item& item,
+                                Differences& differences) const {
+        auto row = newRow(item);
+        row->setId(QUuid::createUuid());
+        row->setOrgId(item.orgId());
+        row->setModelIdentifier(QString());
+        row->setModelVersion(0);
+        row->setDimension(0);
+        row->setNativeScriptCode(QString());
+        row->setNeedsReindex(true);
+        row->setUpdatedAt(stamp);
+        rows.insert(row);
+        ++differences.created;
+        return row;
+    }
+    // Whether the item's row, stamped `rowStamp` and flagged or not, is to be flagged for an edit.
+    bool edited(const Item& item, const QDateTime& rowStamp, bool rowFlagged) const {
+        return editStamp(item) > rowStamp && !rowFlagged;
+    }
+    void reflag(const Item& item, Row& row, Differences& differences) const {
+        reflagging(item, editStamp(item), row.updatedAt());
+        flag(row, stamp);
+        backoff.forget(item.stableId());
+        ++differences.reflagged;
+    }
+
     // Compares `item` with its row (null when it has none) and counts in `differences`; returns
     // the row it inserted into `rows`, if any.
     std::shared_ptr<Row> apply(ModelContext& rows, const Item& item, Row* existing,
@@ -156,25 +183,10 @@ template <typename Item, typename Row> struct ItemDiff {
             return nullptr;
         }
         if (!existing) {
-            auto row = newRow(item);
-            row->setId(QUuid::createUuid());
-            row->setOrgId(item.orgId());
-            row->setModelIdentifier(QString());
-            row->setModelVersion(0);
-            row->setDimension(0);
-            row->setNativeScriptCode(QString());
-            row->setNeedsReindex(true);
-            row->setUpdatedAt(stamp);
-            rows.insert(row);
-            ++differences.created;
-            return row;
+            return create(rows, item, differences);
         }
-        const QDateTime itemStamp = editStamp(item);
-        if (itemStamp > existing->updatedAt() && !existing->needsReindex()) {
-            reflagging(item, itemStamp, existing->updatedAt());
-            flag(*existing, stamp);
-            backoff.forget(item.stableId());
-            ++differences.reflagged;
+        if (edited(item, existing->updatedAt(), existing->needsReindex())) {
+            reflag(item, *existing, differences);
         }
         return nullptr;
     }
@@ -208,17 +220,19 @@ diffItems(ModelContext& items, ModelContext& rows, const std::optional<QString>&
     return differences;
 }
 
-// Reads the records of type T that `selection` selects in store order, `pageSize` at a time,
-// each page after a turn of the event loop (`nextTurn`: false when the sweep must end), and hands
-// each to `visit` (false: stop). Each page begins after the last record of the one before, so a
-// record deleted meanwhile moves no other one, and one stored meanwhile comes in a later page.
-// True when every record was visited; a failure is logged as `failure`. The caller keeps the
-// arguments until the read ends (named locals: g++ 12 destroys the temporaries of an awaited
-// expression twice).
+// Reads the records of type T that `selection` selects in store order, `pageSize` at a time
+// (`fetchPage` reads one, in a context of the caller's choice), each page after a turn of the
+// event loop (`nextTurn`: false when the sweep must end), and hands each to `visit` (false: stop).
+// Each page begins after the last record of the one before, so a record deleted meanwhile moves no
+// other one, and one stored meanwhile comes in a later page. True when every record was visited; a
+// failure is logged as `failure`. The caller keeps the arguments until the read ends (named locals:
+// g++ 12 destroys the temporaries of an awaited expression twice).
 template <typename T>
-Task<bool> readPaged(ModelContext& context, const FetchDescriptor& selection, int pageSize,
-                     const QString& failure, const std::function<Task<bool>()>& nextTurn,
-                     const std::function<bool(const std::vector<std::shared_ptr<T>>&)>& visit) {
+Task<bool>
+readPaged(const std::function<std::vector<std::shared_ptr<T>>(const FetchDescriptor&)>& fetchPage,
+          const FetchDescriptor& selection, int pageSize, const QString& failure,
+          const std::function<Task<bool>()>& nextTurn,
+          const std::function<bool(const std::vector<std::shared_ptr<T>>&)>& visit) {
     FetchDescriptor descriptor = selection;
     descriptor.fetchLimit = pageSize;
     while (true) {
@@ -228,7 +242,7 @@ Task<bool> readPaged(ModelContext& context, const FetchDescriptor& selection, in
         std::vector<std::shared_ptr<T>> page;
         bool wanted = true;
         const bool read = runSteps(failure, [&] {
-            page = context.fetch<T>(descriptor);
+            page = fetchPage(descriptor);
             if (!page.empty()) {
                 descriptor.afterRow = page.back()->persistentModelID().rowId;
                 wanted = visit(page);
@@ -249,29 +263,25 @@ struct DrainFailures {
     QString batchSave;
 };
 
-// Embeds the rows of `queue` in its order, `batchSize` at a time: all rows of a batch started
-// before the first is awaited, one save per batch. A row handled meanwhile (embedded, deleted) is
-// left out. Sets `processed` once a batch is saved. None when the queue was worked through;
-// otherwise the drain ends with the value: false when the indexer went away, what was saved when a
-// save failed, true when cancelled after a save.
-// The caller keeps the arguments until the drain ends.
+// Embeds the batches `nextBatch` hands out until it hands out none: all rows of a batch started
+// before the first is awaited, then one save of the batch (`saveBatch`). Sets `processed` once a
+// batch is saved. None when every batch was worked through; otherwise the drain ends with the
+// value: false when the indexer went away, what was saved when a save failed, true when cancelled
+// after a save. The caller keeps the arguments until the drain ends.
 template <typename Row>
 Task<std::optional<bool>>
-drainQueue(CancellationToken token, ModelContext& context, const std::weak_ptr<bool>& alive,
-           int batchSize, const QString& batchSaveFailure,
-           const std::vector<std::shared_ptr<Row>>& queue,
-           const std::function<Task<>(const std::shared_ptr<Row>&)>& embed, bool& processed) {
-    auto next = queue.begin();
-    while (next != queue.end()) {
+drainBatches(CancellationToken token, const std::weak_ptr<bool>& alive,
+             const QString& batchSaveFailure,
+             const std::function<std::vector<std::shared_ptr<Row>>()>& nextBatch,
+             const std::function<void()>& saveBatch,
+             const std::function<Task<>(const std::shared_ptr<Row>&)>& embed, bool& processed) {
+    while (true) {
         std::vector<Task<>> children;
-        children.reserve(std::size_t(batchSize));
-        for (; next != queue.end() && int(children.size()) < batchSize; ++next) {
-            if ((*next)->needsReindex() && !(*next)->isDeleted()) {
-                children.push_back(embed(*next));
-            }
+        for (const auto& row : nextBatch()) {
+            children.push_back(embed(row));
         }
         if (children.empty()) {
-            break;
+            co_return std::nullopt;
         }
         for (auto& child : children) {
             co_await child;
@@ -280,7 +290,7 @@ drainQueue(CancellationToken token, ModelContext& context, const std::weak_ptr<b
             co_return false;
         }
         try {
-            context.save();
+            saveBatch();
         } catch (const std::exception& error) {
             Log::error(kAi, batchSaveFailure, LogError(error), errorMetadata(error));
             co_return processed;
@@ -290,12 +300,12 @@ drainQueue(CancellationToken token, ModelContext& context, const std::weak_ptr<b
         }
         processed = true;
     }
-    co_return std::nullopt;
 }
 
 // Embeds every flagged row of the workspace, oldest first: read once (a read per batch would scan
-// the workspace's rows once for every batch) and worked through as drainQueue does, then read
-// again until none is left. `pendingRead` is told of each read. True when it saved work.
+// the workspace's rows once for every batch) and worked through `batchSize` at a time as
+// drainBatches does, then read again until none is left. `pendingRead` is told of each read. True
+// when it saved work.
 template <typename Row>
 Task<bool> drainFlagged(CancellationToken token, ModelContext& context,
                         std::optional<QString> orgId, std::weak_ptr<bool> alive, int batchSize,
@@ -322,8 +332,20 @@ Task<bool> drainFlagged(CancellationToken token, ModelContext& context,
             co_return processed;
         }
         pendingRead(pending);
-        const std::optional<bool> ended = co_await drainQueue<Row>(
-            token, context, alive, batchSize, failures.batchSave, pending, embed, processed);
+        // A row handled meanwhile (embedded, deleted) is left out.
+        auto next = pending.begin();
+        const std::function<std::vector<std::shared_ptr<Row>>()> nextBatch = [&] {
+            std::vector<std::shared_ptr<Row>> batch;
+            for (; next != pending.end() && int(batch.size()) < batchSize; ++next) {
+                if ((*next)->needsReindex() && !(*next)->isDeleted()) {
+                    batch.push_back(*next);
+                }
+            }
+            return batch;
+        };
+        const std::function<void()> save = [&context] { context.save(); };
+        const std::optional<bool> ended = co_await drainBatches<Row>(
+            token, alive, failures.batchSave, nextBatch, save, embed, processed);
         if (ended) {
             co_return *ended;
         }

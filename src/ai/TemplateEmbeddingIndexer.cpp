@@ -74,17 +74,39 @@ void TemplateEmbeddingIndexer::stop() {
     m_activeBridges = 0;
 }
 
-// What one sweep has read of the workspace so far.
+// What one sweep has read of the workspace so far. Rows are kept as plain facts and read again
+// by their store row when they are to be changed: kept whole, the workspace's vectors would take
+// megabytes and tens of ms to let go in one turn.
 struct TemplateEmbeddingIndexer::Pass {
+    struct Row {
+        qint64 storeRow = 0;
+        QUuid templateId;
+        QDateTime updatedAt;
+        bool needsReindex = false;
+    };
     // Every row read, in store order, then the rows the sweep made.
-    std::vector<std::shared_ptr<TemplateEmbedding>> rows;
-    // The later row of each template.
-    QHash<QUuid, std::shared_ptr<TemplateEmbedding>> byTemplate;
+    std::vector<Row> rows;
+    // The later row of each template, as an index into `rows`.
+    QHash<QUuid, std::size_t> byTemplate;
     // The workspace's templates by stable id, as the library's context holds them.
     QHash<QUuid, std::shared_ptr<Template>> templates;
     Flagged flagged;
     Differences differences;
+
+    void add(const TemplateEmbedding& row) {
+        byTemplate.insert(row.templateId(), rows.size());
+        rows.push_back(
+            {row.persistentModelID().rowId, row.templateId(), row.updatedAt(), row.needsReindex()});
+    }
 };
+
+namespace {
+
+PersistentIdentifier storeRowOf(qint64 row) {
+    return {&TemplateEmbedding::entityDescription(), row};
+}
+
+} // namespace
 
 Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
     ModelContext* context = m_modelContext;
@@ -92,24 +114,6 @@ Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
     if (!context || !service) {
         co_return false;
     }
-    // The rows, a vector each, are read into a context of this sweep's own, so they are let go
-    // when it ends instead of staying in the library's context all day. Templates are read in the
-    // library's, whose live objects show an edit made meanwhile.
-    auto rows = std::make_unique<ModelContext>(context->container());
-    // English bridges that end while the sweep runs write through its rows: their row's new
-    // vector may not be saved yet.
-    struct Current {
-        TemplateEmbeddingIndexer* indexer;
-        std::weak_ptr<bool> alive;
-        ModelContext* rows;
-        ~Current() {
-            // A sweep of an earlier loop may end after a later one began.
-            if (!alive.expired() && indexer->m_sweepRows == rows) {
-                indexer->m_sweepRows = nullptr;
-            }
-        }
-    } current{this, aliveToken(), rows.get()};
-    m_sweepRows = rows.get();
     // The workspace is read a page a turn of the event loop, so input and painting get their turn
     // in between: a read of the whole of it takes tens of ms at 10,000 templates.
     const std::weak_ptr<bool> alive = aliveToken();
@@ -119,20 +123,21 @@ Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
     };
     Pass pass;
     // One await a statement: g++ 12 starts the awaits of a || chain all at once.
-    if (!co_await readRows(*rows, *service, turn, pass)) {
+    if (!co_await readRows(context->container(), *service, turn, pass)) {
         co_return false;
     }
-    if (!co_await readTemplates(*context, *rows, turn, pass)) {
+    if (!co_await readTemplates(*context, turn, pass)) {
         co_return false;
     }
-    if (!co_await deleteOrphans(*rows, turn, pass)) {
+    if (!co_await deleteOrphans(context->container(), turn, pass)) {
         co_return false;
     }
-    const bool drained = co_await drain(token, *context, *rows, std::move(service), pass);
+    const bool drained = co_await drain(token, *context, std::move(service), pass);
     co_return drained;
 }
 
-Task<bool> TemplateEmbeddingIndexer::readRows(ModelContext& rows, TemplateEmbeddingService& service,
+Task<bool> TemplateEmbeddingIndexer::readRows(ModelContainer& store,
+                                              TemplateEmbeddingService& service,
                                               const std::function<Task<bool>()>& turn, Pass& pass) {
     const NLContextualEmbeddingProvider& provider = service.provider();
     const QString latinModel = provider.modelIdentifier(TemplateEmbeddingScript::latin);
@@ -152,21 +157,27 @@ Task<bool> TemplateEmbeddingIndexer::readRows(ModelContext& rows, TemplateEmbedd
                 !row.vectorEnglish().isEmpty() && row.englishModelIdentifier() != latinModel;
             return nativeStale || englishStale;
         }};
+    // Each page in a context of its own, let go with the next.
+    std::unique_ptr<ModelContext> page;
+    const std::function<std::vector<std::shared_ptr<TemplateEmbedding>>(const FetchDescriptor&)>
+        fetchPage = [&](const FetchDescriptor& descriptor) {
+            page = std::make_unique<ModelContext>(store);
+            return page->fetch<TemplateEmbedding>(descriptor);
+        };
     const std::function<bool(const std::vector<std::shared_ptr<TemplateEmbedding>>&)> visit =
-        [&](const std::vector<std::shared_ptr<TemplateEmbedding>>& page) {
+        [&](const std::vector<std::shared_ptr<TemplateEmbedding>>& rows) {
             bool flagged = false;
-            for (const auto& row : page) {
-                pass.rows.push_back(row);
-                pass.byTemplate.insert(row->templateId(), row);
+            for (const auto& row : rows) {
                 flagged = outdated.flag(*row, pass.flagged) || flagged;
+                pass.add(*row);
             }
             if (flagged) {
-                rows.save();
+                page->save();
             }
             return true;
         };
     const FetchDescriptor workspace = FetchDescriptor().where(embeddingWorkspaceScope(m_orgId));
-    const bool read = co_await readPaged<TemplateEmbedding>(rows, workspace, m_pageSize,
+    const bool read = co_await readPaged<TemplateEmbedding>(fetchPage, workspace, m_pageSize,
                                                             sweepFailure(), turn, visit);
     if (pass.flagged.olderVersion > 0) {
         Log::info(kAi, QStringLiteral("Flagged embeddings for model-version backfill"),
@@ -179,7 +190,7 @@ Task<bool> TemplateEmbeddingIndexer::readRows(ModelContext& rows, TemplateEmbedd
     co_return read;
 }
 
-Task<bool> TemplateEmbeddingIndexer::readTemplates(ModelContext& templates, ModelContext& rows,
+Task<bool> TemplateEmbeddingIndexer::readTemplates(ModelContext& templates,
                                                    const std::function<Task<bool>()>& turn,
                                                    Pass& pass) {
     const ItemDiff<Template, TemplateEmbedding> diff{
@@ -197,39 +208,56 @@ Task<bool> TemplateEmbeddingIndexer::readTemplates(ModelContext& templates, Mode
             return row;
         },
         [](const Template&, const QDateTime&, const QDateTime&) {}};
+    const std::function<std::vector<std::shared_ptr<Template>>(const FetchDescriptor&)> fetchPage =
+        [&templates](const FetchDescriptor& descriptor) {
+            return templates.fetch<Template>(descriptor);
+        };
     const std::function<bool(const std::vector<std::shared_ptr<Template>>&)> visit =
         [&](const std::vector<std::shared_ptr<Template>>& page) {
-            const int changed = pass.differences.created + pass.differences.reflagged;
+            ModelContext rows(templates.container());
             for (const auto& t : page) {
                 if (pass.templates.contains(t->stableId())) {
                     continue; // a copy of a template already seen: its row is that one's
                 }
                 pass.templates.insert(t->stableId(), t);
                 ++pass.differences.items;
-                if (auto row = diff.apply(rows, *t, pass.byTemplate.value(t->stableId()).get(),
-                                          pass.differences)) {
-                    pass.rows.push_back(row);
-                    pass.byTemplate.insert(t->stableId(), std::move(row));
+                if (!diff.embeddable(*t)) {
+                    continue;
+                }
+                const auto known = pass.byTemplate.constFind(t->stableId());
+                if (known == pass.byTemplate.cend()) {
+                    pass.add(*diff.create(rows, *t, pass.differences));
+                    continue;
+                }
+                Pass::Row& info = pass.rows[*known];
+                if (diff.edited(*t, info.updatedAt, info.needsReindex)) {
+                    const auto row = std::static_pointer_cast<TemplateEmbedding>(
+                        rows.record(storeRowOf(info.storeRow)));
+                    if (row) {
+                        diff.reflag(*t, *row, pass.differences);
+                        info.updatedAt = row->updatedAt();
+                        info.needsReindex = true;
+                    }
                 }
             }
-            if (pass.differences.created + pass.differences.reflagged > changed) {
+            if (rows.hasChanges()) {
                 rows.save();
             }
             return true;
         };
     const FetchDescriptor workspace = FetchDescriptor().where(embeddingWorkspaceScope(m_orgId));
     const bool read =
-        co_await readPaged<Template>(templates, workspace, m_pageSize, sweepFailure(), turn, visit);
+        co_await readPaged<Template>(fetchPage, workspace, m_pageSize, sweepFailure(), turn, visit);
     co_return read;
 }
 
-Task<bool> TemplateEmbeddingIndexer::deleteOrphans(ModelContext& rows,
+Task<bool> TemplateEmbeddingIndexer::deleteOrphans(ModelContainer& store,
                                                    const std::function<Task<bool>()>& turn,
                                                    Pass& pass) {
-    std::vector<std::shared_ptr<TemplateEmbedding>> orphans;
-    for (const auto& row : pass.rows) {
-        if (!pass.templates.contains(row->templateId()) && !row->isDeleted()) {
-            orphans.push_back(row);
+    std::vector<std::size_t> orphans;
+    for (std::size_t i = 0; i < pass.rows.size(); ++i) {
+        if (!pass.templates.contains(pass.rows[i].templateId)) {
+            orphans.push_back(i);
         }
     }
     for (std::size_t done = 0; done < orphans.size();) {
@@ -238,9 +266,14 @@ Task<bool> TemplateEmbeddingIndexer::deleteOrphans(ModelContext& rows,
         }
         const std::size_t end = std::min(orphans.size(), done + std::size_t(m_pageSize));
         const bool deleted = runSteps(sweepFailure(), [&] {
+            ModelContext rows(store);
             for (std::size_t i = done; i < end; ++i) {
-                m_backoff.forget(orphans[i]->templateId());
-                rows.remove(orphans[i]);
+                Pass::Row& info = pass.rows[orphans[i]];
+                m_backoff.forget(info.templateId);
+                if (auto row = rows.record(storeRowOf(info.storeRow))) {
+                    rows.remove(row);
+                }
+                info.needsReindex = false;
             }
             rows.save();
         });
@@ -257,39 +290,64 @@ Task<bool> TemplateEmbeddingIndexer::deleteOrphans(ModelContext& rows,
 }
 
 Task<bool> TemplateEmbeddingIndexer::drain(CancellationToken token, ModelContext& context,
-                                           ModelContext& rows,
                                            std::shared_ptr<TemplateEmbeddingService> service,
                                            Pass& pass) {
     if (token.isCancelled()) {
         co_return false;
     }
-    // The flagged rows, oldest first, as the store would sort them.
-    std::vector<std::pair<qint64, std::shared_ptr<TemplateEmbedding>>> flagged;
-    for (auto& row : pass.rows) {
-        if (row->needsReindex() && !row->isDeleted()) {
-            flagged.emplace_back(row->updatedAt().toMSecsSinceEpoch(), std::move(row));
+    // The flagged rows' store rows, oldest first, as the store would sort them.
+    std::vector<std::pair<qint64, qint64>> queue;
+    for (const Pass::Row& row : pass.rows) {
+        if (row.needsReindex) {
+            queue.emplace_back(row.updatedAt.toMSecsSinceEpoch(), row.storeRow);
         }
     }
-    pass.rows.clear();
-    std::stable_sort(flagged.begin(), flagged.end(),
+    std::stable_sort(queue.begin(), queue.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::shared_ptr<TemplateEmbedding>> queue;
-    queue.reserve(flagged.size());
-    for (auto& entry : flagged) {
-        queue.push_back(std::move(entry.second));
-    }
-    // The callable is a named local: built as a temporary inside the co_await below, g++ 12
-    // left the drain calling a destroyed one. The context hands out its live objects, so an edit
-    // made while the queue is worked through is still what a row reads.
+    // Each batch is read and saved in a context of its own, let go with the next. English bridges
+    // that end while a batch runs write through it: their row's new vector may not be saved yet.
+    std::unique_ptr<ModelContext> batch;
+    struct Current {
+        TemplateEmbeddingIndexer* indexer;
+        std::weak_ptr<bool> alive;
+        std::unique_ptr<ModelContext>& batch;
+        ~Current() {
+            // A sweep of an earlier loop may end after a later one began.
+            if (!alive.expired() && indexer->m_sweepRows == batch.get()) {
+                indexer->m_sweepRows = nullptr;
+            }
+        }
+    } current{this, aliveToken(), batch};
+    auto next = queue.begin();
+    const std::function<std::vector<std::shared_ptr<TemplateEmbedding>>()> nextBatch = [&] {
+        if (m_sweepRows == batch.get()) {
+            m_sweepRows = nullptr;
+        }
+        batch = std::make_unique<ModelContext>(context.container());
+        std::vector<std::shared_ptr<TemplateEmbedding>> rows;
+        for (; next != queue.end() && int(rows.size()) < kBatchSize; ++next) {
+            // A row deleted or embedded meanwhile is left out.
+            const auto row = std::static_pointer_cast<TemplateEmbedding>(
+                batch->record(storeRowOf(next->second)));
+            if (row && row->needsReindex()) {
+                rows.push_back(row);
+            }
+        }
+        m_sweepRows = batch.get();
+        return rows;
+    };
+    const std::function<void()> saveBatch = [&batch] { batch->save(); };
+    // The context hands out its live objects, so an edit made while the queue is worked through
+    // is still what a row reads.
     const std::function<Task<>(const std::shared_ptr<TemplateEmbedding>&)> embed =
-        [this, &context, &rows, service, &pass](const std::shared_ptr<TemplateEmbedding>& row) {
-            return embedRow(row, pass.templates.value(row->templateId()), context, rows, service);
+        [this, &context, &batch, service, &pass](const std::shared_ptr<TemplateEmbedding>& row) {
+            return embedRow(row, pass.templates.value(row->templateId()), context, *batch, service);
         };
     bool processed = false;
     const QString saveFailure = QStringLiteral("drain: batch save failed");
     const std::weak_ptr<bool> alive = aliveToken();
-    const std::optional<bool> ended = co_await drainQueue<TemplateEmbedding>(
-        token, rows, alive, kBatchSize, saveFailure, queue, embed, processed);
+    const std::optional<bool> ended = co_await drainBatches<TemplateEmbedding>(
+        token, alive, saveFailure, nextBatch, saveBatch, embed, processed);
     co_return ended.value_or(processed);
 }
 
@@ -325,18 +383,16 @@ Task<> TemplateEmbeddingIndexer::embedRow(std::shared_ptr<TemplateEmbedding> row
             row->setUpdatedAt(rowStamp);
             co_return;
         }
-        const std::optional<QString> detected = co_await service->dominantLanguage(text);
+        // Named, not a temporary: g++ 12 destroys temporaries of an awaited expression twice.
+        const QString fallback = t->sourceLanguage().value_or(QStringLiteral("en"));
+        NLContextualEmbeddingProvider::ScriptedVector embedded =
+            co_await service->embedInDominantScript(text, fallback);
         if (alive.expired() || row->isDeleted()) {
             co_return;
         }
-        const QString language =
-            detected.value_or(t->sourceLanguage().value_or(QStringLiteral("en")));
-        const TemplateEmbeddingScript script =
-            TemplateEmbeddingScripts::forLanguageOrLatin(language);
-        const std::vector<float> vector = co_await service->embed(text, script);
-        if (alive.expired() || row->isDeleted()) {
-            co_return;
-        }
+        const QString& language = embedded.language;
+        const TemplateEmbeddingScript script = embedded.script;
+        const std::vector<float> vector = std::move(embedded.vector);
         row->setVectorNative(encodeFloatVector(vector));
         row->setVectorEnglish(QByteArray());
         row->setEnglishModelIdentifier(QString());

@@ -11,6 +11,7 @@
 
 namespace penwick {
 
+class ModelContainer;
 class ModelContext;
 class Template;
 class TemplateBodyTranslator;
@@ -37,7 +38,7 @@ public:
     static constexpr qint64 kCurrentModelVersion = 1;
     static constexpr int kBatchSize = 4;
     // Records read, or rows deleted, in one turn of the event loop.
-    static constexpr int kPageSize = 250;
+    static constexpr int kPageSize = 100;
 
     TemplateEmbeddingIndexer(Scheduler& scheduler, const Clock& clock);
     ~TemplateEmbeddingIndexer() override;
@@ -73,13 +74,13 @@ private:
     struct Pass;
     // The steps of a sweep, each a page of the workspace a turn of the event loop (`turn`: false
     // when the sweep must end); false when the sweep ends there.
-    Task<bool> readRows(ModelContext& rows, TemplateEmbeddingService& service,
+    Task<bool> readRows(ModelContainer& store, TemplateEmbeddingService& service,
                         const std::function<Task<bool>()>& turn, Pass& pass);
-    Task<bool> readTemplates(ModelContext& templates, ModelContext& rows,
-                             const std::function<Task<bool>()>& turn, Pass& pass);
-    Task<bool> deleteOrphans(ModelContext& rows, const std::function<Task<bool>()>& turn,
+    Task<bool> readTemplates(ModelContext& templates, const std::function<Task<bool>()>& turn,
                              Pass& pass);
-    Task<bool> drain(CancellationToken token, ModelContext& context, ModelContext& rows,
+    Task<bool> deleteOrphans(ModelContainer& store, const std::function<Task<bool>()>& turn,
+                             Pass& pass);
+    Task<bool> drain(CancellationToken token, ModelContext& context,
                      std::shared_ptr<TemplateEmbeddingService> service, Pass& pass);
     // `known` is the row's template when the caller has it at hand; otherwise it is looked up.
     Task<> embedRow(std::shared_ptr<TemplateEmbedding> row, std::shared_ptr<Template> known,
@@ -95,7 +96,7 @@ private:
                            CancellationToken token);
 
     ModelContext* m_modelContext = nullptr;
-    // The rows' context of the sweep under way, if any.
+    // The rows' context of the batch under way, if any.
     ModelContext* m_sweepRows = nullptr;
     std::optional<QString> m_orgId;
     std::shared_ptr<TemplateEmbeddingService> m_embeddingService;

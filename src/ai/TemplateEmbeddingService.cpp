@@ -23,7 +23,7 @@ TemplateEmbeddingServiceError TemplateEmbeddingServiceError::makeEmptyText() {
 TemplateEmbeddingService::TemplateEmbeddingService(
     std::shared_ptr<NLContextualEmbeddingProvider> provider, Scheduler& home)
     : m_provider(std::move(provider)),
-      m_worker(QStringLiteral("com.vantu.penwick.template-retrieval"), home) {}
+      m_scoring(QStringLiteral("com.vantu.penwick.template-retrieval"), home) {}
 
 Task<std::vector<float>> TemplateEmbeddingService::embed(QString text,
                                                          TemplateEmbeddingScript script) {
@@ -36,12 +36,13 @@ Task<std::vector<float>> TemplateEmbeddingService::embed(QString text,
     co_return co_await m_provider->embed(trimmed, script);
 }
 
-Task<std::optional<QString>> TemplateEmbeddingService::dominantLanguage(QString text) {
-    // Named, not a temporary: g++ 12 destroys temporaries of an awaited expression twice.
-    auto check = [provider = m_provider, text = std::move(text)] {
-        return provider->detectDominantLanguage(text);
-    };
-    co_return co_await m_worker.run(std::move(check));
+Task<NLContextualEmbeddingProvider::ScriptedVector>
+TemplateEmbeddingService::embedInDominantScript(QString text, QString fallbackLanguage) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        throw TemplateEmbeddingServiceError::makeEmptyText();
+    }
+    co_return co_await m_provider->embedInDominantScript(trimmed, std::move(fallbackLanguage));
 }
 
 namespace {
@@ -150,7 +151,7 @@ Task<ReplyCandidates> TemplateEmbeddingService::replyCandidates(QString text, Mo
     auto scan = [index, query = std::move(query), limit, floor] {
         return index->topK(query, limit, floor);
     };
-    const std::vector<RetrievalIndex::Hit> hits = co_await m_worker.run(std::move(scan));
+    const std::vector<RetrievalIndex::Hit> hits = co_await m_scoring.run(std::move(scan));
     if (hits.empty()) {
         co_return ReplyCandidates::empty();
     }

@@ -32,8 +32,7 @@ private:
 
 // The template side of on-device semantic search: computes the vectors the template indexer
 // stores, and finds the templates of a workspace most like a message to answer. Lives on the main
-// thread, where it reads the store; language checks and the similarity scan run on a worker of
-// its own.
+// thread, where it reads the store; the similarity scan runs on a worker of its own.
 class TemplateEmbeddingService {
 public:
     TemplateEmbeddingService(std::shared_ptr<NLContextualEmbeddingProvider> provider,
@@ -45,9 +44,11 @@ public:
     // TemplateEmbeddingServiceError::emptyText for a blank text; provider errors pass through.
     Task<std::vector<float>> embed(QString text, TemplateEmbeddingScript script);
 
-    // The provider's dominant language of the text, told on the service's worker: the language
-    // check of a long text takes longer than a turn of the event loop may.
-    Task<std::optional<QString>> dominantLanguage(QString text);
+    // The trimmed text's dominant language (`fallbackLanguage` when none can be told), its script
+    // and its vector under that script's model, off the main thread as the provider can. Throws
+    // as embed() does.
+    Task<NLContextualEmbeddingProvider::ScriptedVector>
+    embedInDominantScript(QString text, QString fallbackLanguage);
 
     // The templates of the workspace (`orgId` none: the personal one) whose stored vectors have
     // a cosine similarity of at least `floor` with the message, best first, at most `topK`.
@@ -64,7 +65,7 @@ public:
 
 private:
     std::shared_ptr<NLContextualEmbeddingProvider> m_provider;
-    SerialWorker m_worker;
+    SerialWorker m_scoring;
 };
 
 } // namespace penwick
