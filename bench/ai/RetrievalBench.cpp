@@ -147,6 +147,18 @@ BENCHMARK(BM_PlainDotProductLoop)
     ->Repetitions(kRepetitions)
     ->DisplayAggregatesOnly(true);
 
+// The 10,000 templates of the texts, saved.
+void addTemplates(ModelContext& context) {
+    const auto& texts = templateTexts();
+    for (int i = 0; i < kTemplates; ++i) {
+        TemplateContent content;
+        content.body = texts[std::size_t(i)];
+        context.insert(Template::create(QStringLiteral("Template %1").arg(i), content, 0, 0, i,
+                                        nullptr, std::nullopt));
+    }
+    context.save();
+}
+
 // A store of 10,000 templates on the virtual scheduler (workers run inline, one thread).
 struct IndexedStore {
     VirtualScheduler clock;
@@ -160,17 +172,7 @@ struct IndexedStore {
     std::shared_ptr<TemplateEmbeddingService> service = std::make_shared<TemplateEmbeddingService>(
         std::make_shared<HashedNgramEmbeddingProvider>(clock, recognizer), clock);
 
-    IndexedStore() {
-        ModelContext& context = container.mainContext();
-        const auto& texts = templateTexts();
-        for (int i = 0; i < kTemplates; ++i) {
-            TemplateContent content;
-            content.body = texts[std::size_t(i)];
-            context.insert(Template::create(QStringLiteral("Template %1").arg(i), content, 0, 0, i,
-                                            nullptr, std::nullopt));
-        }
-        context.save();
-    }
+    IndexedStore() { addTemplates(container.mainContext()); }
 
     // Indexes every template from scratch; true when the indexer went idle.
     bool reindex() {
@@ -271,18 +273,23 @@ public:
     void reset() {
         m_longest = Duration::zero();
         m_turns = 0;
+        m_overGoal = 0;
     }
     double longestMs() const {
         return std::chrono::duration<double, std::milli>(m_longest).count();
     }
     int turns() const { return m_turns; }
+    // Turns longer than the few ms a turn may take while the user types or opens the panel.
+    int turnsOverGoal() const { return m_overGoal; }
 
 private:
     std::function<void()> timed(std::function<void()> callback) {
         return [this, callback = std::move(callback)] {
             const auto start = std::chrono::steady_clock::now();
             callback();
-            m_longest = std::max<Duration>(m_longest, std::chrono::steady_clock::now() - start);
+            const Duration took = std::chrono::steady_clock::now() - start;
+            m_longest = std::max(m_longest, took);
+            m_overGoal += took > std::chrono::milliseconds(5) ? 1 : 0;
             ++m_turns;
         };
     }
@@ -290,6 +297,7 @@ private:
     VirtualScheduler& m_inner;
     Duration m_longest = Duration::zero();
     int m_turns = 0;
+    int m_overGoal = 0;
 };
 
 // A library of 10,000 templates in a store file, its embedding rows made (or not) by an earlier
@@ -309,15 +317,7 @@ struct SweptLibrary {
         container = std::make_unique<ModelContainer>(
             WorkspaceManager::modelSchema(),
             ModelConfiguration::file(folder.filePath(QStringLiteral("library.store"))));
-        ModelContext& context = container->mainContext();
-        const auto& texts = templateTexts();
-        for (int i = 0; i < kTemplates; ++i) {
-            TemplateContent content;
-            content.body = texts[std::size_t(i)];
-            context.insert(Template::create(QStringLiteral("Template %1").arg(i), content, 0, 0, i,
-                                            nullptr, std::nullopt));
-        }
-        context.save();
+        addTemplates(container->mainContext());
     }
 
     // One sweep from a start over `context` until the indexer pauses; false when it did not.
@@ -360,6 +360,7 @@ void sweepTurns(benchmark::State& state, SweptLibrary& library,
                 const std::function<void()>& prepare) {
     double longest = 0;
     int turns = 0;
+    int overGoal = 0;
     for (auto _ : state) {
         state.PauseTiming();
         prepare();
@@ -373,11 +374,13 @@ void sweepTurns(benchmark::State& state, SweptLibrary& library,
         state.PauseTiming();
         longest = std::max(longest, library.mainThread.longestMs());
         turns = library.mainThread.turns();
+        overGoal = library.mainThread.turnsOverGoal();
         context.reset();
         state.ResumeTiming();
     }
     state.counters["longest_turn_ms"] = longest;
     state.counters["turns"] = turns;
+    state.counters["turns_over_5ms"] = overGoal;
 }
 
 SweptLibrary& sweptLibrary() {

@@ -1,7 +1,9 @@
 #include "ai/TemplateEmbeddingIndexer.h"
-#include "ai/HashedNgramEmbeddingProvider.h"
+#include "ai/RetrievalAssembly.h"
 #include "ai/RetrievalTestSupport.h"
+#include "ai/StyleEmbeddingIndexer.h"
 #include "ai/TemplateEmbeddingService.h"
+#include "foundation/UserDefaults.h"
 #include "support/TaskTestUtil.h"
 
 #include <QCryptographicHash>
@@ -372,6 +374,16 @@ public:
         m_clock.runUntilIdle();
     }
 
+    // An indexer started on `turns` in pages of two, so a test sees what each turn did.
+    std::unique_ptr<TemplateEmbeddingIndexer> steppedIndexer(OneTurnScheduler& turns) {
+        auto stepped = std::make_unique<TemplateEmbeddingIndexer>(turns, m_clock);
+        stepped->setModelContext(&context());
+        stepped->setEmbeddingService(std::make_shared<TemplateEmbeddingService>(provider, turns));
+        stepped->setPageSize(2);
+        stepped->start();
+        return stepped;
+    }
+
     QStringList describeRows() {
         QHash<QUuid, QString> titles;
         for (const auto& t : saved<Template>()) {
@@ -434,11 +446,7 @@ TEST_F(PagedSweepTest, ASweepStoppedAtAnyTurnLeavesAConsistentStoreThatTheNextSt
             before.insert(t->stableId(), rowsOf(t->stableId()));
         }
         OneTurnScheduler turns;
-        TemplateEmbeddingIndexer stepped(turns, m_clock);
-        stepped.setModelContext(&context());
-        stepped.setEmbeddingService(std::make_shared<TemplateEmbeddingService>(provider, turns));
-        stepped.setPageSize(2);
-        stepped.start();
+        const auto stepped = steppedIndexer(turns);
         bool finished = false;
         for (int turn = 0; turn <= stopAfter; ++turn) {
             if (!turns.runOneTurn()) {
@@ -446,7 +454,7 @@ TEST_F(PagedSweepTest, ASweepStoppedAtAnyTurnLeavesAConsistentStoreThatTheNextSt
                 break;
             }
         }
-        stepped.stop();
+        stepped->stop();
         while (turns.runOneTurn()) {
         }
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -479,11 +487,7 @@ TEST_F(PagedSweepTest, ChangesMadeBetweenPagesAreSeenAndNoRowIsLost) {
     const QUuid rowOfT2 = savedRow(templates[2])->id();
 
     OneTurnScheduler turns;
-    TemplateEmbeddingIndexer stepped(turns, m_clock);
-    stepped.setModelContext(&context());
-    stepped.setEmbeddingService(std::make_shared<TemplateEmbeddingService>(provider, turns));
-    stepped.setPageSize(2);
-    stepped.start();
+    const auto stepped = steppedIndexer(turns);
     // The loop begins, the rows are read (three pages and the end), then the first page of
     // templates, T0 and T1.
     for (int turn = 0; turn < 6; ++turn) {
@@ -507,12 +511,13 @@ TEST_F(PagedSweepTest, ChangesMadeBetweenPagesAreSeenAndNoRowIsLost) {
         EXPECT_EQ(decodeFloatVector(savedRow(templates[std::size_t(i)])->vectorNative()),
                   HashedNgramEmbedder::embed(textOf(templates[std::size_t(i)]), S::latin));
     }
-    stepped.stop();
+    stepped->stop();
     while (turns.runOneTurn()) {
     }
 }
 
-// The language check and the vector of each template run on workers, never on the main thread.
+// Wired as the app wires it (the retrieval assembly over the program's recogniser, restarted at
+// sign-in), the language check and the vector of each template are made off the main thread.
 TEST_F(TemplateIndexerTest, TheLanguageCheckAndTheVectorAreMadeOffTheMainThread) {
     m_clock.setRunsWorkersInline(false);
     class ThreadRecordingRecognizer final : public LanguageRecognizer {
@@ -526,23 +531,23 @@ TEST_F(TemplateIndexerTest, TheLanguageCheckAndTheVectorAreMadeOffTheMainThread)
         mutable std::vector<std::thread::id> threads;
     };
     auto recognizer = std::make_shared<ThreadRecordingRecognizer>();
-    auto onDevice = std::make_shared<TemplateEmbeddingService>(
-        std::make_shared<HashedNgramEmbeddingProvider>(m_clock, recognizer), m_clock);
+    UserDefaults defaults;
+    RetrievalAssembly retrieval(
+        RetrievalAssembly::Collaborators{m_clock, m_clock, defaults, recognizer, &translator});
     for (int i = 0; i < 5; ++i) {
         addTemplate(QStringLiteral("T%1").arg(i), QStringLiteral("Body %1").arg(i));
     }
-    TemplateEmbeddingIndexer threaded(m_clock, m_clock);
-    threaded.setModelContext(&context());
-    threaded.setEmbeddingService(onDevice);
-    threaded.start();
-    ASSERT_TRUE(m_clock.runPendingUntil([&] { return threaded.isSleeping(); }));
+    retrieval.configureEmbeddingIndexers(context(), std::nullopt);
+    ASSERT_TRUE(m_clock.runPendingUntil([&] { return retrieval.templateIndexer->isSleeping(); }));
     EXPECT_EQ(savedVectors(), 5);
-    std::lock_guard lock(recognizer->mutex);
-    ASSERT_EQ(recognizer->threads.size(), 5u);
-    for (const auto& thread : recognizer->threads) {
-        EXPECT_NE(thread, std::this_thread::get_id());
+    {
+        std::lock_guard lock(recognizer->mutex);
+        ASSERT_EQ(recognizer->threads.size(), 5u);
+        for (const auto& thread : recognizer->threads) {
+            EXPECT_NE(thread, std::this_thread::get_id());
+        }
     }
-    threaded.stop();
+    retrieval.stopEmbeddingIndexers();
     m_clock.runPending();
 }
 
