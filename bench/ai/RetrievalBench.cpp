@@ -1,7 +1,8 @@
 // On-device retrieval at the size of a large library: embedding 10,000 template texts with the
 // hashed embedder, a top-5 scan over 10,000 stored vectors next to a plain dot-product loop over
-// the same floats (printed as a ratio), a whole reply-candidate lookup against the store, and a
-// full re-index of 10,000 templates by the indexer.
+// the same floats (printed as a ratio), a whole reply-candidate lookup against the store, a full
+// re-index of 10,000 templates by the indexer, and the turns of the main thread's event loop
+// while the indexer sweeps on a store file with its workers on threads of their own.
 
 #include "ai/HashedNgramEmbedder.h"
 #include "ai/HashedNgramEmbeddingProvider.h"
@@ -13,6 +14,7 @@
 #include "model/TemplateEmbedding.h"
 #include "model/WorkspaceManager.h"
 #include "platform/language/FakeLanguageRecognizer.h"
+#include "platform/language/LanguageIdentification.h"
 #include "platform/log/SystemLog.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
@@ -22,8 +24,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
+
 #include <malloc.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdio>
 #include <map>
@@ -140,6 +147,18 @@ BENCHMARK(BM_PlainDotProductLoop)
     ->Repetitions(kRepetitions)
     ->DisplayAggregatesOnly(true);
 
+// The 10,000 templates of the texts, saved.
+void addTemplates(ModelContext& context) {
+    const auto& texts = templateTexts();
+    for (int i = 0; i < kTemplates; ++i) {
+        TemplateContent content;
+        content.body = texts[std::size_t(i)];
+        context.insert(Template::create(QStringLiteral("Template %1").arg(i), content, 0, 0, i,
+                                        nullptr, std::nullopt));
+    }
+    context.save();
+}
+
 // A store of 10,000 templates on the virtual scheduler (workers run inline, one thread).
 struct IndexedStore {
     VirtualScheduler clock;
@@ -153,17 +172,7 @@ struct IndexedStore {
     std::shared_ptr<TemplateEmbeddingService> service = std::make_shared<TemplateEmbeddingService>(
         std::make_shared<HashedNgramEmbeddingProvider>(clock, recognizer), clock);
 
-    IndexedStore() {
-        ModelContext& context = container.mainContext();
-        const auto& texts = templateTexts();
-        for (int i = 0; i < kTemplates; ++i) {
-            TemplateContent content;
-            content.body = texts[std::size_t(i)];
-            context.insert(Template::create(QStringLiteral("Template %1").arg(i), content, 0, 0, i,
-                                            nullptr, std::nullopt));
-        }
-        context.save();
-    }
+    IndexedStore() { addTemplates(container.mainContext()); }
 
     // Indexes every template from scratch; true when the indexer went idle.
     bool reindex() {
@@ -243,6 +252,187 @@ BENCHMARK(BM_SweepOfAnIndexedLibraryAfterAStart)
     ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
 
+// The main thread as the app runs it: every callback the scheduler runs is one turn of the event
+// loop, timed here. Workers run on threads of their own and hand their results back as callbacks.
+class TurnTimingScheduler final : public Scheduler {
+public:
+    explicit TurnTimingScheduler(VirtualScheduler& inner) : m_inner(inner) {
+        m_inner.setRunsWorkersInline(false);
+    }
+
+    MonoTime now() const override { return m_inner.now(); }
+    TimerId post(std::function<void()> callback) override {
+        return m_inner.post(timed(std::move(callback)));
+    }
+    TimerId postAfter(Duration delay, std::function<void()> callback) override {
+        return m_inner.postAfter(delay, timed(std::move(callback)));
+    }
+    void cancel(TimerId id) override { m_inner.cancel(id); }
+    bool runsWorkersInline() const override { return false; }
+
+    void reset() {
+        m_longest = Duration::zero();
+        m_turns = 0;
+        m_overGoal = 0;
+    }
+    double longestMs() const {
+        return std::chrono::duration<double, std::milli>(m_longest).count();
+    }
+    int turns() const { return m_turns; }
+    // Turns longer than the few ms a turn may take while the user types or opens the panel.
+    int turnsOverGoal() const { return m_overGoal; }
+
+private:
+    std::function<void()> timed(std::function<void()> callback) {
+        return [this, callback = std::move(callback)] {
+            const auto start = std::chrono::steady_clock::now();
+            callback();
+            const Duration took = std::chrono::steady_clock::now() - start;
+            m_longest = std::max(m_longest, took);
+            m_overGoal += took > std::chrono::milliseconds(5) ? 1 : 0;
+            ++m_turns;
+        };
+    }
+
+    VirtualScheduler& m_inner;
+    Duration m_longest = Duration::zero();
+    int m_turns = 0;
+    int m_overGoal = 0;
+};
+
+// A library of 10,000 templates in a store file, its embedding rows made (or not) by an earlier
+// sweep; languages told by the program's own engine.
+struct SweptLibrary {
+    QTemporaryDir folder;
+    VirtualScheduler clock;
+    ModelClock::Override clockOverride{clock};
+    TurnTimingScheduler mainThread{clock};
+    std::unique_ptr<ModelContainer> container;
+    std::shared_ptr<TemplateEmbeddingService> service = std::make_shared<TemplateEmbeddingService>(
+        std::make_shared<HashedNgramEmbeddingProvider>(
+            mainThread, std::make_shared<ModuleLanguageRecognizer>()),
+        mainThread);
+
+    SweptLibrary() {
+        container = std::make_unique<ModelContainer>(
+            WorkspaceManager::modelSchema(),
+            ModelConfiguration::file(folder.filePath(QStringLiteral("library.store"))));
+        addTemplates(container->mainContext());
+    }
+
+    // One sweep from a start over `context` until the indexer pauses; false when it did not.
+    bool sweep(ModelContext& context) {
+        TemplateEmbeddingIndexer indexer(mainThread, clock);
+        indexer.setModelContext(&context);
+        indexer.setEmbeddingService(service);
+        indexer.start();
+        const bool idle = clock.runPendingUntil([&] { return indexer.isSleeping(); });
+        indexer.stop();
+        clock.runPending();
+        return idle;
+    }
+
+    void dropEmbeddings() {
+        ModelContext context(*container);
+        for (const auto& row : context.fetch<TemplateEmbedding>()) {
+            context.remove(row);
+        }
+        context.save();
+    }
+
+    // Edits `count` templates, as the user does between two starts.
+    void editSome(int count) {
+        clock.advanceSeconds(60);
+        ModelContext context(*container);
+        auto templates = context.fetch<Template>();
+        for (int i = 0; i < count; ++i) {
+            const auto& t = templates[std::size_t(i * 997 % kTemplates)];
+            t->setBody(t->body() + QStringLiteral(" Edited."));
+            t->setUpdatedAt(clock.currentDateTime());
+        }
+        context.save();
+    }
+};
+
+// Runs sweeps of the library as a start after `prepare` leaves it, each over a new context holding
+// the templates as the library loads them, and reports the longest turn of the main thread.
+void sweepTurns(benchmark::State& state, SweptLibrary& library,
+                const std::function<void()>& prepare) {
+    double longest = 0;
+    int turns = 0;
+    int overGoal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        auto context = std::make_unique<ModelContext>(*library.container);
+        benchmark::DoNotOptimize(context->fetch<Template>());
+        library.mainThread.reset();
+        state.ResumeTiming();
+        if (!library.sweep(*context)) {
+            state.SkipWithError("the indexer did not go idle");
+        }
+        state.PauseTiming();
+        longest = std::max(longest, library.mainThread.longestMs());
+        turns = library.mainThread.turns();
+        overGoal = library.mainThread.turnsOverGoal();
+        context.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["turns"] = turns;
+    state.counters["turns_over_5ms"] = overGoal;
+}
+
+SweptLibrary& sweptLibrary() {
+    static SweptLibrary* library = new SweptLibrary();
+    return *library;
+}
+
+// First sign-in: every template is new.
+void BM_SweepTurnsOfTenThousandNewTemplates(benchmark::State& state) {
+    SweptLibrary& library = sweptLibrary();
+    sweepTurns(state, library, [&] { library.dropEmbeddings(); });
+}
+BENCHMARK(BM_SweepTurnsOfTenThousandNewTemplates)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
+// A later start: every template embedded before, ten edited since.
+void BM_SweepTurnsOfTenThousandWithTenEdited(benchmark::State& state) {
+    SweptLibrary& library = sweptLibrary();
+    static const bool indexed = [&] {
+        ModelContext context(*library.container);
+        return library.sweep(context);
+    }();
+    benchmark::DoNotOptimize(indexed);
+    sweepTurns(state, library, [&] { library.editSome(10); });
+}
+BENCHMARK(BM_SweepTurnsOfTenThousandWithTenEdited)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// The floor of a first sweep: its pure compute on one thread, the language check and the vector
+// of each of the 10,000 texts.
+void BM_LanguageAndEmbeddingOfTenThousandTexts(benchmark::State& state) {
+    const auto& texts = templateTexts();
+    ModuleLanguageRecognizer recognizer;
+    for (auto _ : state) {
+        for (const QString& text : texts) {
+            benchmark::DoNotOptimize(recognizer.dominantLanguage(text));
+            auto vector = HashedNgramEmbedder::embed(text, TemplateEmbeddingScript::latin);
+            benchmark::DoNotOptimize(vector.data());
+        }
+    }
+}
+BENCHMARK(BM_LanguageAndEmbeddingOfTenThousandTexts)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
 // The whole lookup as reply drafting makes it: the query embedded, the workspace's 10,000 rows
 // read from the store and packed, the scan, and the five templates read back.
 void BM_ReplyCandidatesOverTenThousandRows(benchmark::State& state) {
@@ -278,5 +468,10 @@ int main(int argc, char** argv) {
             penwick::bench::printBesideFloor(
                 out, "top-5 of 10,000", medians.of("BM_TopFiveOfTenThousand"),
                 "vectorised dot-product loop", medians.of("BM_PlainDotProductLoop"), "us");
+            penwick::bench::printBesideFloor(
+                out, "sweep of 10,000 new templates",
+                medians.of("BM_SweepTurnsOfTenThousandNewTemplates"),
+                "its language checks and vectors on one thread",
+                medians.of("BM_LanguageAndEmbeddingOfTenThousandTexts"), "ms");
         });
 }

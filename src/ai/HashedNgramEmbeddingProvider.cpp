@@ -11,22 +11,46 @@ HashedNgramEmbeddingProvider::HashedNgramEmbeddingProvider(
     : m_recognizer(std::move(recognizer)),
       m_worker(QStringLiteral("com.vantu.penwick.embeddings"), home) {}
 
+namespace {
+
+// What embedding a text without a token says.
+void checkTokens(const std::vector<float>& vector, TemplateEmbeddingScript script) {
+    if (vector.empty()) {
+        Log::error(Log::Category::ai, QStringLiteral("HashedNgramEmbedding produced no tokens"),
+                   {{QStringLiteral("script"), TemplateEmbeddingScripts::rawValue(script)}});
+        throw NLContextualEmbeddingProviderError::makeEmptyResult();
+    }
+}
+
+} // namespace
+
 Task<std::vector<float>> HashedNgramEmbeddingProvider::embed(QString text,
                                                              TemplateEmbeddingScript script) {
-    const QString scriptCode = TemplateEmbeddingScripts::rawValue(script);
     Log::debug(Log::Category::ai, QStringLiteral("HashedNgramEmbeddingProvider.embed"),
-               {{QStringLiteral("script"), scriptCode}});
+               {{QStringLiteral("script"), TemplateEmbeddingScripts::rawValue(script)}});
     // Named, not a temporary: g++ 12 destroys temporaries of an awaited expression twice.
     auto work = [text = std::move(text), script] {
         return HashedNgramEmbedder::embed(text, script);
     };
     std::vector<float> vector = co_await m_worker.run(std::move(work));
-    if (vector.empty()) {
-        Log::error(Log::Category::ai, QStringLiteral("HashedNgramEmbedding produced no tokens"),
-                   {{QStringLiteral("script"), scriptCode}});
-        throw NLContextualEmbeddingProviderError::makeEmptyResult();
-    }
+    checkTokens(vector, script);
     co_return vector;
+}
+
+Task<NLContextualEmbeddingProvider::ScriptedVector>
+HashedNgramEmbeddingProvider::embedInDominantScript(QString text, QString fallbackLanguage) {
+    auto work = [this, text = std::move(text), fallback = std::move(fallbackLanguage)] {
+        ScriptedVector out;
+        out.language = detectDominantLanguage(text).value_or(fallback);
+        out.script = TemplateEmbeddingScripts::forLanguageOrLatin(out.language);
+        out.vector = HashedNgramEmbedder::embed(text, out.script);
+        return out;
+    };
+    ScriptedVector embedded = co_await m_worker.run(std::move(work));
+    Log::debug(Log::Category::ai, QStringLiteral("HashedNgramEmbeddingProvider.embed"),
+               {{QStringLiteral("script"), TemplateEmbeddingScripts::rawValue(embedded.script)}});
+    checkTokens(embedded.vector, embedded.script);
+    co_return embedded;
 }
 
 QString HashedNgramEmbeddingProvider::modelIdentifier(TemplateEmbeddingScript script) const {

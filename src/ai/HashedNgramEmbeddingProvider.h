@@ -20,6 +20,8 @@ public:
                                  std::shared_ptr<const LanguageRecognizer> recognizer);
 
     Task<std::vector<float>> embed(QString text, TemplateEmbeddingScript script) override;
+    // One job on the worker: the language check and the vector.
+    Task<ScriptedVector> embedInDominantScript(QString text, QString fallbackLanguage) override;
     QString modelIdentifier(TemplateEmbeddingScript script) const override;
     std::optional<QString> detectDominantLanguage(const QString& text) const override;
     int dimension(TemplateEmbeddingScript script) const override;

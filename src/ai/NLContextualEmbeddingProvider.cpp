@@ -49,4 +49,13 @@ QString embeddingErrorDescription(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
+Task<NLContextualEmbeddingProvider::ScriptedVector>
+NLContextualEmbeddingProvider::embedInDominantScript(QString text, QString fallbackLanguage) {
+    ScriptedVector out;
+    out.language = detectDominantLanguage(text).value_or(std::move(fallbackLanguage));
+    out.script = TemplateEmbeddingScripts::forLanguageOrLatin(out.language);
+    out.vector = co_await embed(std::move(text), out.script);
+    co_return out;
+}
+
 } // namespace penwick

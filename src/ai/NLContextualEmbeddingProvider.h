@@ -73,6 +73,17 @@ public:
     // when no language can be told.
     virtual std::optional<QString> detectDominantLanguage(const QString& text) const = 0;
 
+    // A text's dominant language (`fallbackLanguage` when none can be told), the script it is
+    // written in, and the text's vector under that script's model, as detectDominantLanguage()
+    // and embed() give them. A provider with a worker tells the language there too: the check of
+    // a long text takes longer than a turn of the event loop may.
+    struct ScriptedVector {
+        QString language;
+        TemplateEmbeddingScript script = TemplateEmbeddingScript::latin;
+        std::vector<float> vector;
+    };
+    virtual Task<ScriptedVector> embedInDominantScript(QString text, QString fallbackLanguage);
+
     // The length of the vectors embed() returns for `script`, or 0 when the provider does not
     // know it before embedding.
     virtual int dimension(TemplateEmbeddingScript script) const = 0;

@@ -33,6 +33,11 @@ QUuid templateOf(const TemplateEmbedding& row) {
     return row.templateId();
 }
 
+const QString& sweepFailure() {
+    static const QString line = QStringLiteral("TemplateEmbeddingIndexer sweep failed");
+    return line;
+}
+
 } // namespace
 
 TemplateEmbeddingIndexer::TemplateEmbeddingIndexer(Scheduler& scheduler, const Clock& clock)
@@ -69,57 +74,81 @@ void TemplateEmbeddingIndexer::stop() {
     m_activeBridges = 0;
 }
 
+// What one sweep has read of the workspace so far. Rows are kept as plain facts and read again
+// by their store row when they are to be changed: kept whole, the workspace's vectors would take
+// megabytes and tens of ms to let go in one turn.
+struct TemplateEmbeddingIndexer::Pass {
+    struct Row {
+        qint64 storeRow = 0;
+        QUuid templateId;
+        QDateTime updatedAt;
+        bool needsReindex = false;
+    };
+    // Every row read, in store order, then the rows the sweep made.
+    std::vector<Row> rows;
+    // The later row of each template, as an index into `rows`.
+    QHash<QUuid, std::size_t> byTemplate;
+    // The workspace's templates by stable id, as the library's context holds them.
+    QHash<QUuid, std::shared_ptr<Template>> templates;
+    Flagged flagged;
+    Differences differences;
+
+    void add(const TemplateEmbedding& row) {
+        byTemplate.insert(row.templateId(), rows.size());
+        rows.push_back(
+            {row.persistentModelID().rowId, row.templateId(), row.updatedAt(), row.needsReindex()});
+    }
+};
+
+namespace {
+
+PersistentIdentifier storeRowOf(qint64 row) {
+    return {&TemplateEmbedding::entityDescription(), row};
+}
+
+} // namespace
+
 Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
     ModelContext* context = m_modelContext;
     std::shared_ptr<TemplateEmbeddingService> service = m_embeddingService;
     if (!context || !service) {
         co_return false;
     }
-    // The rows, a vector each, are read into a context of this sweep's own, so they are let go
-    // when it ends instead of staying in the library's context all day. Templates are read in the
-    // library's, whose live objects show an edit made meanwhile.
-    auto rows = std::make_unique<ModelContext>(context->container());
-    // English bridges that end while the sweep runs write through its rows: their row's new
-    // vector may not be saved yet.
-    struct Current {
-        TemplateEmbeddingIndexer* indexer;
-        std::weak_ptr<bool> alive;
-        ModelContext* rows;
-        ~Current() {
-            // A sweep of an earlier loop may end after a later one began.
-            if (!alive.expired() && indexer->m_sweepRows == rows) {
-                indexer->m_sweepRows = nullptr;
-            }
-        }
-    } current{this, aliveToken(), rows.get()};
-    m_sweepRows = rows.get();
-    // Each step reads the whole workspace (tens of ms at 10,000 templates): one step a turn of the
-    // event loop, so input and painting get their turn in between.
-    const std::function<void()> steps[] = {
-        [&] { flagModelVersionBackfill(*rows, *service); },
-        [&] { deleteOrphanEmbeddings(*context, *rows); },
-        [&] { diffSweep(*context, *rows); },
-    };
+    // The workspace is read a page a turn of the event loop, so input and painting get their turn
+    // in between: a read of the whole of it takes tens of ms at 10,000 templates.
     const std::weak_ptr<bool> alive = aliveToken();
-    for (const auto& step : steps) {
-        if (!co_await nextTurn(token) || alive.expired() || m_modelContext != context) {
-            co_return false;
-        }
-        if (!runSteps(QStringLiteral("TemplateEmbeddingIndexer sweep failed"), step)) {
-            co_return false;
-        }
+    const std::function<Task<bool>()> turn = [this, token, alive, context]() -> Task<bool> {
+        const bool wanted = co_await nextTurn(token);
+        co_return wanted && !alive.expired() && m_modelContext == context;
+    };
+    Pass pass;
+    // One await a statement: g++ 12 starts the awaits of a || chain all at once.
+    if (!co_await readRows(context->container(), *service, turn, pass)) {
+        co_return false;
     }
-    co_return co_await drain(token, *context, *rows, std::move(service));
+    if (!co_await readTemplates(*context, turn, pass)) {
+        co_return false;
+    }
+    if (!co_await deleteOrphans(context->container(), turn, pass)) {
+        co_return false;
+    }
+    const bool drained = co_await drain(token, *context, std::move(service), pass);
+    co_return drained;
 }
 
-void TemplateEmbeddingIndexer::flagModelVersionBackfill(ModelContext& context,
-                                                        TemplateEmbeddingService& service) {
+Task<bool> TemplateEmbeddingIndexer::readRows(ModelContainer& store,
+                                              TemplateEmbeddingService& service,
+                                              const std::function<Task<bool>()>& turn, Pass& pass) {
     const NLContextualEmbeddingProvider& provider = service.provider();
     const QString latinModel = provider.modelIdentifier(TemplateEmbeddingScript::latin);
     // A vector of a model the script no longer uses would be compared as if it were alike, even
     // when both models give vectors of the same length.
-    const Flagged flagged = flagOutdated<TemplateEmbedding>(
-        context, m_orgId, m_backoff, scheduler().now(), now(), kCurrentModelVersion, templateOf,
+    const OutdatedRows<TemplateEmbedding> outdated{
+        m_backoff,
+        scheduler().now(),
+        now(),
+        kCurrentModelVersion,
+        templateOf,
         [&](const TemplateEmbedding& row) {
             const bool nativeStale =
                 !row.vectorNative().isEmpty() &&
@@ -127,29 +156,45 @@ void TemplateEmbeddingIndexer::flagModelVersionBackfill(ModelContext& context,
             const bool englishStale =
                 !row.vectorEnglish().isEmpty() && row.englishModelIdentifier() != latinModel;
             return nativeStale || englishStale;
-        });
-    if (flagged.olderVersion > 0) {
+        }};
+    // Each page in a context of its own, let go with the next.
+    std::unique_ptr<ModelContext> page;
+    const std::function<std::vector<std::shared_ptr<TemplateEmbedding>>(const FetchDescriptor&)>
+        fetchPage = [&](const FetchDescriptor& descriptor) {
+            page = std::make_unique<ModelContext>(store);
+            return page->fetch<TemplateEmbedding>(descriptor);
+        };
+    const std::function<bool(const std::vector<std::shared_ptr<TemplateEmbedding>>&)> visit =
+        [&](const std::vector<std::shared_ptr<TemplateEmbedding>>& rows) {
+            bool flagged = false;
+            for (const auto& row : rows) {
+                flagged = outdated.flag(*row, pass.flagged) || flagged;
+                pass.add(*row);
+            }
+            if (flagged) {
+                page->save();
+            }
+            return true;
+        };
+    const FetchDescriptor workspace = FetchDescriptor().where(embeddingWorkspaceScope(m_orgId));
+    const bool read = co_await readPaged<TemplateEmbedding>(fetchPage, workspace, m_pageSize,
+                                                            sweepFailure(), turn, visit);
+    if (pass.flagged.olderVersion > 0) {
         Log::info(kAi, QStringLiteral("Flagged embeddings for model-version backfill"),
-                  {{QStringLiteral("count"), QString::number(flagged.olderVersion)}});
+                  {{QStringLiteral("count"), QString::number(pass.flagged.olderVersion)}});
     }
-    if (flagged.otherModel > 0) {
+    if (pass.flagged.otherModel > 0) {
         Log::info(kAi, QStringLiteral("Flagged embeddings for model change"),
-                  {{QStringLiteral("count"), QString::number(flagged.otherModel)}});
+                  {{QStringLiteral("count"), QString::number(pass.flagged.otherModel)}});
     }
+    co_return read;
 }
 
-void TemplateEmbeddingIndexer::deleteOrphanEmbeddings(ModelContext& templates, ModelContext& rows) {
-    const Orphans orphans =
-        deleteOrphans<Template, TemplateEmbedding>(templates, rows, m_orgId, m_backoff, templateOf);
-    if (orphans.deleted > 0) {
-        Log::debug(kAi, QStringLiteral("Deleted orphan embeddings"),
-                   {{QStringLiteral("count"), QString::number(orphans.deleted)}});
-    }
-}
-
-void TemplateEmbeddingIndexer::diffSweep(ModelContext& templates, ModelContext& rows) {
-    diffItems<Template, TemplateEmbedding>(
-        templates, rows, m_orgId, m_backoff, now(), templateOf,
+Task<bool> TemplateEmbeddingIndexer::readTemplates(ModelContext& templates,
+                                                   const std::function<Task<bool>()>& turn,
+                                                   Pass& pass) {
+    const ItemDiff<Template, TemplateEmbedding> diff{
+        m_backoff, now(),
         [](const Template& t) {
             return !t.title().trimmed().isEmpty() || !t.body().trimmed().isEmpty();
         },
@@ -162,40 +207,148 @@ void TemplateEmbeddingIndexer::diffSweep(ModelContext& templates, ModelContext& 
             row->setEnglishModelIdentifier(QString());
             return row;
         },
-        [](const Template&, const QDateTime&, const QDateTime&) {});
+        [](const Template&, const QDateTime&, const QDateTime&) {}};
+    const std::function<std::vector<std::shared_ptr<Template>>(const FetchDescriptor&)> fetchPage =
+        [&templates](const FetchDescriptor& descriptor) {
+            return templates.fetch<Template>(descriptor);
+        };
+    const std::function<bool(const std::vector<std::shared_ptr<Template>>&)> visit =
+        [&](const std::vector<std::shared_ptr<Template>>& page) {
+            ModelContext rows(templates.container());
+            for (const auto& t : page) {
+                if (pass.templates.contains(t->stableId())) {
+                    continue; // a copy of a template already seen: its row is that one's
+                }
+                pass.templates.insert(t->stableId(), t);
+                ++pass.differences.items;
+                if (!diff.embeddable(*t)) {
+                    continue;
+                }
+                const auto known = pass.byTemplate.constFind(t->stableId());
+                if (known == pass.byTemplate.cend()) {
+                    pass.add(*diff.create(rows, *t, pass.differences));
+                    continue;
+                }
+                Pass::Row& info = pass.rows[*known];
+                if (diff.edited(*t, info.updatedAt, info.needsReindex)) {
+                    const auto row = std::static_pointer_cast<TemplateEmbedding>(
+                        rows.record(storeRowOf(info.storeRow)));
+                    if (row) {
+                        diff.reflag(*t, *row, pass.differences);
+                        info.updatedAt = row->updatedAt();
+                        info.needsReindex = true;
+                    }
+                }
+            }
+            if (rows.hasChanges()) {
+                rows.save();
+            }
+            return true;
+        };
+    const FetchDescriptor workspace = FetchDescriptor().where(embeddingWorkspaceScope(m_orgId));
+    const bool read =
+        co_await readPaged<Template>(fetchPage, workspace, m_pageSize, sweepFailure(), turn, visit);
+    co_return read;
+}
+
+Task<bool> TemplateEmbeddingIndexer::deleteOrphans(ModelContainer& store,
+                                                   const std::function<Task<bool>()>& turn,
+                                                   Pass& pass) {
+    std::vector<std::size_t> orphans;
+    for (std::size_t i = 0; i < pass.rows.size(); ++i) {
+        if (!pass.templates.contains(pass.rows[i].templateId)) {
+            orphans.push_back(i);
+        }
+    }
+    for (std::size_t done = 0; done < orphans.size();) {
+        if (!co_await turn()) {
+            co_return false;
+        }
+        const std::size_t end = std::min(orphans.size(), done + std::size_t(m_pageSize));
+        const bool deleted = runSteps(sweepFailure(), [&] {
+            ModelContext rows(store);
+            for (std::size_t i = done; i < end; ++i) {
+                Pass::Row& info = pass.rows[orphans[i]];
+                m_backoff.forget(info.templateId);
+                if (auto row = rows.record(storeRowOf(info.storeRow))) {
+                    rows.remove(row);
+                }
+                info.needsReindex = false;
+            }
+            rows.save();
+        });
+        if (!deleted) {
+            co_return false;
+        }
+        done = end;
+    }
+    if (!orphans.empty()) {
+        Log::debug(kAi, QStringLiteral("Deleted orphan embeddings"),
+                   {{QStringLiteral("count"), QString::number(orphans.size())}});
+    }
+    co_return true;
 }
 
 Task<bool> TemplateEmbeddingIndexer::drain(CancellationToken token, ModelContext& context,
-                                           ModelContext& rows,
-                                           std::shared_ptr<TemplateEmbeddingService> service) {
-    // The callables are named locals: built as temporaries inside the co_await below, g++ 12
-    // left the drain calling a destroyed one.
-    // The templates, by stable id, read once for each read of the queue: looking each one up on
-    // its own would read the table once per row. The context hands out its live objects, so an
-    // edit made while the queue is worked through is still what a row reads.
-    QHash<QUuid, std::shared_ptr<Template>> templates;
-    const auto readTemplates =
-        [&context, &templates](const std::vector<std::shared_ptr<TemplateEmbedding>>&) {
-            templates.clear();
-            try {
-                for (auto& t : context.fetch<Template>()) {
-                    if (!templates.contains(t->stableId())) {
-                        templates.insert(t->stableId(), std::move(t));
-                    }
-                }
-            } catch (const std::exception&) {
-                templates.clear(); // each row then reads its own template, and reports the failure
+                                           std::shared_ptr<TemplateEmbeddingService> service,
+                                           Pass& pass) {
+    if (token.isCancelled()) {
+        co_return false;
+    }
+    // The flagged rows' store rows, oldest first, as the store would sort them.
+    std::vector<std::pair<qint64, qint64>> queue;
+    for (const Pass::Row& row : pass.rows) {
+        if (row.needsReindex) {
+            queue.emplace_back(row.updatedAt.toMSecsSinceEpoch(), row.storeRow);
+        }
+    }
+    std::stable_sort(queue.begin(), queue.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Each batch is read and saved in a context of its own, let go with the next. English bridges
+    // that end while a batch runs write through it: their row's new vector may not be saved yet.
+    std::unique_ptr<ModelContext> batch;
+    struct Current {
+        TemplateEmbeddingIndexer* indexer;
+        std::weak_ptr<bool> alive;
+        std::unique_ptr<ModelContext>& batch;
+        ~Current() {
+            // A sweep of an earlier loop may end after a later one began.
+            if (!alive.expired() && indexer->m_sweepRows == batch.get()) {
+                indexer->m_sweepRows = nullptr;
             }
-        };
-    const auto embed = [this, &context, &rows, service,
-                        &templates](const std::shared_ptr<TemplateEmbedding>& row) {
-        return embedRow(row, templates.value(row->templateId()), context, rows, service);
+        }
+    } current{this, aliveToken(), batch};
+    auto next = queue.begin();
+    const std::function<std::vector<std::shared_ptr<TemplateEmbedding>>()> nextBatch = [&] {
+        if (m_sweepRows == batch.get()) {
+            m_sweepRows = nullptr;
+        }
+        batch = std::make_unique<ModelContext>(context.container());
+        std::vector<std::shared_ptr<TemplateEmbedding>> rows;
+        for (; next != queue.end() && int(rows.size()) < kBatchSize; ++next) {
+            // A row deleted or embedded meanwhile is left out.
+            const auto row = std::static_pointer_cast<TemplateEmbedding>(
+                batch->record(storeRowOf(next->second)));
+            if (row && row->needsReindex()) {
+                rows.push_back(row);
+            }
+        }
+        m_sweepRows = batch.get();
+        return rows;
     };
-    const DrainFailures failures{QStringLiteral("drain: pending fetch failed"),
-                                 QStringLiteral("drain: batch save failed")};
-    const bool processed = co_await drainFlagged<TemplateEmbedding>(
-        token, rows, m_orgId, aliveToken(), kBatchSize, failures, readTemplates, embed);
-    co_return processed;
+    const std::function<void()> saveBatch = [&batch] { batch->save(); };
+    // The context hands out its live objects, so an edit made while the queue is worked through
+    // is still what a row reads.
+    const std::function<Task<>(const std::shared_ptr<TemplateEmbedding>&)> embed =
+        [this, &context, &batch, service, &pass](const std::shared_ptr<TemplateEmbedding>& row) {
+            return embedRow(row, pass.templates.value(row->templateId()), context, *batch, service);
+        };
+    bool processed = false;
+    const QString saveFailure = QStringLiteral("drain: batch save failed");
+    const std::weak_ptr<bool> alive = aliveToken();
+    const std::optional<bool> ended = co_await drainBatches<TemplateEmbedding>(
+        token, alive, saveFailure, nextBatch, saveBatch, embed, processed);
+    co_return ended.value_or(processed);
 }
 
 Task<> TemplateEmbeddingIndexer::embedRow(std::shared_ptr<TemplateEmbedding> row,
@@ -230,14 +383,16 @@ Task<> TemplateEmbeddingIndexer::embedRow(std::shared_ptr<TemplateEmbedding> row
             row->setUpdatedAt(rowStamp);
             co_return;
         }
-        const QString language = service->provider().detectDominantLanguage(text).value_or(
-            t->sourceLanguage().value_or(QStringLiteral("en")));
-        const TemplateEmbeddingScript script =
-            TemplateEmbeddingScripts::forLanguageOrLatin(language);
-        const std::vector<float> vector = co_await service->embed(text, script);
+        // Named, not a temporary: g++ 12 destroys temporaries of an awaited expression twice.
+        const QString fallback = t->sourceLanguage().value_or(QStringLiteral("en"));
+        NLContextualEmbeddingProvider::ScriptedVector embedded =
+            co_await service->embedInDominantScript(text, fallback);
         if (alive.expired() || row->isDeleted()) {
             co_return;
         }
+        const QString& language = embedded.language;
+        const TemplateEmbeddingScript script = embedded.script;
+        const std::vector<float> vector = std::move(embedded.vector);
         row->setVectorNative(encodeFloatVector(vector));
         row->setVectorEnglish(QByteArray());
         row->setEnglishModelIdentifier(QString());

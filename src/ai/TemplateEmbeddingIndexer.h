@@ -4,11 +4,14 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace penwick {
 
+class ModelContainer;
 class ModelContext;
 class Template;
 class TemplateBodyTranslator;
@@ -16,12 +19,13 @@ class TemplateEmbedding;
 class TemplateEmbeddingService;
 
 // Keeps one embedding row per template of the workspace up to date while the user is signed in.
-// Each sweep, on the main thread: flags rows of an older model version or of a model that is no
-// longer the one their script uses, deletes rows whose template is gone, creates rows for new
-// templates and flags rows of templates edited since they were embedded; then embeds the flagged
-// rows, oldest first, four at a time with one save per batch. A template in another script than
-// Latin also gets an English vector of its translation (the English bridge), so that a
-// Latin-script query can find it.
+// Each sweep, on the main thread, a page of the workspace a turn of the event loop: reads the rows
+// and flags those of an older model version or of a model that is no longer the one their script
+// uses, reads the templates, creating rows for new ones and flagging rows of those edited since
+// they were embedded, and deletes rows whose template is gone; then embeds the flagged rows,
+// oldest first, four at a time with one save per batch, the language check and the vector off the
+// main thread. A template in another script than Latin also gets an English vector of its
+// translation (the English bridge), so that a Latin-script query can find it.
 //
 // A row is stamped with the time its text was read, not the time its vector arrived, so an edit
 // made while the vector was being computed flags the row again. A template whose embedding keeps
@@ -33,6 +37,8 @@ class TemplateEmbeddingIndexer final : public EmbeddingIndexerLoop {
 public:
     static constexpr qint64 kCurrentModelVersion = 1;
     static constexpr int kBatchSize = 4;
+    // Records read, or rows deleted, in one turn of the event loop.
+    static constexpr int kPageSize = 100;
 
     TemplateEmbeddingIndexer(Scheduler& scheduler, const Clock& clock);
     ~TemplateEmbeddingIndexer() override;
@@ -59,17 +65,23 @@ public:
     // English bridges launched since the last stop() that have not ended.
     int activeBridgeCount() const { return m_activeBridges; }
     const EmbeddingRetryBackoff& retryBackoff() const { return m_backoff; }
+    void setPageSize(int records) { m_pageSize = std::max(1, records); }
 
 protected:
     Task<bool> sweep(CancellationToken token) override;
 
 private:
-    void flagModelVersionBackfill(ModelContext& context, TemplateEmbeddingService& service);
-    // `templates` is the library's context, `rows` the sweep's own (see sweep()).
-    void deleteOrphanEmbeddings(ModelContext& templates, ModelContext& rows);
-    void diffSweep(ModelContext& templates, ModelContext& rows);
-    Task<bool> drain(CancellationToken token, ModelContext& context, ModelContext& rows,
-                     std::shared_ptr<TemplateEmbeddingService> service);
+    struct Pass;
+    // The steps of a sweep, each a page of the workspace a turn of the event loop (`turn`: false
+    // when the sweep must end); false when the sweep ends there.
+    Task<bool> readRows(ModelContainer& store, TemplateEmbeddingService& service,
+                        const std::function<Task<bool>()>& turn, Pass& pass);
+    Task<bool> readTemplates(ModelContext& templates, const std::function<Task<bool>()>& turn,
+                             Pass& pass);
+    Task<bool> deleteOrphans(ModelContainer& store, const std::function<Task<bool>()>& turn,
+                             Pass& pass);
+    Task<bool> drain(CancellationToken token, ModelContext& context,
+                     std::shared_ptr<TemplateEmbeddingService> service, Pass& pass);
     // `known` is the row's template when the caller has it at hand; otherwise it is looked up.
     Task<> embedRow(std::shared_ptr<TemplateEmbedding> row, std::shared_ptr<Template> known,
                     ModelContext& context, ModelContext& rows,
@@ -84,7 +96,7 @@ private:
                            CancellationToken token);
 
     ModelContext* m_modelContext = nullptr;
-    // The rows' context of the sweep under way, if any.
+    // The rows' context of the batch under way, if any.
     ModelContext* m_sweepRows = nullptr;
     std::optional<QString> m_orgId;
     std::shared_ptr<TemplateEmbeddingService> m_embeddingService;
@@ -93,6 +105,7 @@ private:
     int m_activeBridges = 0;
     std::uint64_t m_bridgeGeneration = 0;
     EmbeddingRetryBackoff m_backoff;
+    int m_pageSize = kPageSize;
 };
 
 } // namespace penwick

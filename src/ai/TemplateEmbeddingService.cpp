@@ -36,6 +36,15 @@ Task<std::vector<float>> TemplateEmbeddingService::embed(QString text,
     co_return co_await m_provider->embed(trimmed, script);
 }
 
+Task<NLContextualEmbeddingProvider::ScriptedVector>
+TemplateEmbeddingService::embedInDominantScript(QString text, QString fallbackLanguage) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        throw TemplateEmbeddingServiceError::makeEmptyText();
+    }
+    co_return co_await m_provider->embedInDominantScript(trimmed, std::move(fallbackLanguage));
+}
+
 namespace {
 
 void logFailure(const std::exception& error) {

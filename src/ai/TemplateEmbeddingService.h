@@ -44,6 +44,12 @@ public:
     // TemplateEmbeddingServiceError::emptyText for a blank text; provider errors pass through.
     Task<std::vector<float>> embed(QString text, TemplateEmbeddingScript script);
 
+    // The trimmed text's dominant language (`fallbackLanguage` when none can be told), its script
+    // and its vector under that script's model, off the main thread as the provider can. Throws
+    // as embed() does.
+    Task<NLContextualEmbeddingProvider::ScriptedVector>
+    embedInDominantScript(QString text, QString fallbackLanguage);
+
     // The templates of the workspace (`orgId` none: the personal one) whose stored vectors have
     // a cosine similarity of at least `floor` with the message, best first, at most `topK`.
     // Only vectors of the model that embedded the query take part: the row's native vector when

@@ -1,10 +1,17 @@
 #include "ai/TemplateEmbeddingIndexer.h"
+#include "ai/RetrievalAssembly.h"
 #include "ai/RetrievalTestSupport.h"
+#include "ai/StyleEmbeddingIndexer.h"
 #include "ai/TemplateEmbeddingService.h"
+#include "foundation/UserDefaults.h"
 #include "support/TaskTestUtil.h"
+
+#include <QCryptographicHash>
 
 #include <chrono>
 #include <deque>
+#include <mutex>
+#include <thread>
 
 namespace penwick {
 namespace {
@@ -296,13 +303,17 @@ TEST_F(TemplateIndexerTest, TheSweepReadsTheLibraryOneStepATurnOfTheEventLoop) {
     stepped.setModelContext(&context());
     stepped.setEmbeddingService(std::make_shared<TemplateEmbeddingService>(provider, turns));
     stepped.start();
-    // The turn that deletes the orphan row leaves the new template for a later one.
+    // The turn that gives the new template its row leaves the orphan row for a later one.
     int turnsRun = 0;
-    while (saved<TemplateEmbedding>().size() == 1u && !savedRow(added) && turns.runOneTurn()) {
+    while (saved<TemplateEmbedding>().size() == 1u && turns.runOneTurn()) {
         ++turnsRun;
     }
-    EXPECT_TRUE(saved<TemplateEmbedding>().empty()) << "turns run: " << turnsRun;
-    EXPECT_FALSE(savedRow(added));
+    EXPECT_EQ(saved<TemplateEmbedding>().size(), 2u) << "turns run: " << turnsRun;
+    ASSERT_TRUE(savedRow(added));
+    EXPECT_TRUE(savedRow(added)->vectorNative().isEmpty());
+    while (saved<TemplateEmbedding>().size() == 2u && turns.runOneTurn()) {
+    }
+    EXPECT_EQ(saved<TemplateEmbedding>().size(), 1u);
     while (turns.runOneTurn()) {
     }
     ASSERT_TRUE(savedRow(added));
@@ -310,6 +321,234 @@ TEST_F(TemplateIndexerTest, TheSweepReadsTheLibraryOneStepATurnOfTheEventLoop) {
     stepped.stop();
     while (turns.runOneTurn()) {
     }
+}
+
+// A library with every kind of row a sweep meets: new, edited, blank and other-workspace
+// templates, rows of another model or an older version, an orphan and a template with two rows.
+// Its embedding rows described by template title, their stamps as seconds since the library was
+// made, so libraries made apart compare.
+class PagedSweepTest : public TemplateIndexerTest {
+public:
+    void makeLibrary() {
+        m_views.clear();
+        m_container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                       ModelConfiguration::inMemory());
+        m_made = m_clock.currentDateTime();
+        for (int i = 0; i < 9; ++i) {
+            templates.push_back(
+                addTemplate(QStringLiteral("Kept %1").arg(i), QStringLiteral("Body %1").arg(i)));
+        }
+        addTemplate(QStringLiteral("Team"), QStringLiteral("x"), QStringLiteral("org-1"));
+        runSweep(1000);
+        m_clock.advanceSeconds(10);
+        auto rows = context().fetch<TemplateEmbedding>();
+        rows[1]->setModelIdentifier(QStringLiteral("Fake.latin.v0"));
+        rows[2]->setModelVersion(0);
+        auto twin = std::make_shared<TemplateEmbedding>();
+        twin->setTemplateId(rows[3]->templateId());
+        twin->setVectorNative(rows[3]->vectorNative());
+        twin->setModelIdentifier(rows[3]->modelIdentifier());
+        twin->setModelVersion(1);
+        twin->setUpdatedAt(m_clock.currentDateTime());
+        context().insert(twin);
+        context().remove(templates[4]);
+        context().save();
+        editTemplate(templates[5], QStringLiteral("Edited"));
+        for (int i = 0; i < 4; ++i) {
+            addTemplate(QStringLiteral("New %1").arg(i), QStringLiteral("Fresh %1").arg(i));
+        }
+        addTemplate(QStringLiteral(" "), QStringLiteral("\n"));
+        m_clock.advanceSeconds(10);
+    }
+
+    // One sweep to its pause in `pageSize` pages, by an indexer of its own as after a start.
+    void runSweep(int pageSize) {
+        TemplateEmbeddingIndexer swept(m_clock, m_clock);
+        swept.setModelContext(&context());
+        swept.setEmbeddingService(service);
+        swept.setPageSize(pageSize);
+        swept.start();
+        m_clock.runPending();
+        EXPECT_TRUE(swept.isSleeping());
+        swept.stop();
+        m_clock.runUntilIdle();
+    }
+
+    // An indexer started on `turns` in pages of two, so a test sees what each turn did.
+    std::unique_ptr<TemplateEmbeddingIndexer> steppedIndexer(OneTurnScheduler& turns) {
+        auto stepped = std::make_unique<TemplateEmbeddingIndexer>(turns, m_clock);
+        stepped->setModelContext(&context());
+        stepped->setEmbeddingService(std::make_shared<TemplateEmbeddingService>(provider, turns));
+        stepped->setPageSize(2);
+        stepped->start();
+        return stepped;
+    }
+
+    QStringList describeRows() {
+        QHash<QUuid, QString> titles;
+        for (const auto& t : saved<Template>()) {
+            titles.insert(t->stableId(), t->title());
+        }
+        QStringList out;
+        for (const auto& row : saved<TemplateEmbedding>()) {
+            out << QStringLiteral("%1 %2 %3 v%4 %5 reindex=%6 at %7s")
+                       .arg(titles.value(row->templateId(), QStringLiteral("(orphan)")),
+                            QString::fromLatin1(QCryptographicHash::hash(row->vectorNative(),
+                                                                         QCryptographicHash::Md5)
+                                                    .toHex()
+                                                    .left(12)),
+                            row->modelIdentifier())
+                       .arg(row->modelVersion())
+                       .arg(row->nativeScriptCode())
+                       .arg(row->needsReindex())
+                       .arg(m_made.secsTo(row->updatedAt()));
+        }
+        out.sort();
+        return out;
+    }
+
+    std::vector<std::shared_ptr<Template>> templates;
+    QDateTime m_made;
+};
+
+TEST_F(PagedSweepTest, APagedSweepLeavesTheRowsOfASweepInOneRead) {
+    makeLibrary();
+    runSweep(1000);
+    const QStringList oneRead = describeRows();
+    ASSERT_EQ(oneRead.size(), 13) << oneRead.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(oneRead.join(QLatin1Char('\n')).contains(QStringLiteral("orphan")));
+    for (const int pageSize : {1, 2, 3, 7}) {
+        templates.clear();
+        makeLibrary();
+        runSweep(pageSize);
+        EXPECT_EQ(describeRows(), oneRead) << "pages of " << pageSize;
+    }
+}
+
+// Stopped after any turn, the sweep leaves every row it saved whole (a live template never loses
+// its row, none gains a second), and the next start ends where an uninterrupted sweep does.
+TEST_F(PagedSweepTest, ASweepStoppedAtAnyTurnLeavesAConsistentStoreThatTheNextStartCompletes) {
+    makeLibrary();
+    runSweep(1000);
+    const QStringList reference = describeRows();
+    for (int stopAfter = 0;; ++stopAfter) {
+        templates.clear();
+        makeLibrary();
+        const auto rowsOf = [&](const QUuid& id) {
+            int count = 0;
+            for (const auto& row : saved<TemplateEmbedding>()) {
+                count += row->templateId() == id ? 1 : 0;
+            }
+            return count;
+        };
+        QHash<QUuid, int> before;
+        for (const auto& t : saved<Template>()) {
+            before.insert(t->stableId(), rowsOf(t->stableId()));
+        }
+        OneTurnScheduler turns;
+        const auto stepped = steppedIndexer(turns);
+        bool finished = false;
+        for (int turn = 0; turn <= stopAfter; ++turn) {
+            if (!turns.runOneTurn()) {
+                finished = true;
+                break;
+            }
+        }
+        stepped->stop();
+        while (turns.runOneTurn()) {
+        }
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const int now = rowsOf(it.key());
+            EXPECT_TRUE(now == it.value() || (it.value() == 0 && now == 1))
+                << "after " << stopAfter << " turns: " << it.value() << " rows, now " << now;
+        }
+        runSweep(2);
+        ASSERT_EQ(describeRows(), reference) << "stopped after " << stopAfter << " turns";
+        if (finished) {
+            break;
+        }
+        ASSERT_LT(stopAfter, 500);
+    }
+}
+
+// Edits and deletions made between two pages of a sweep: the pages after a deletion miss no
+// template (whose row would go as an orphan and be made again), the row of a template deleted
+// before its page goes, and an edit made after its template's page is embedded by the next sweep,
+// which follows at once.
+TEST_F(PagedSweepTest, ChangesMadeBetweenPagesAreSeenAndNoRowIsLost) {
+    for (int i = 0; i < 6; ++i) {
+        templates.push_back(
+            addTemplate(QStringLiteral("T%1").arg(i), QStringLiteral("Body %1").arg(i)));
+    }
+    start();
+    indexer.stop();
+    m_clock.runUntilIdle();
+    m_clock.advanceSeconds(5);
+    const QUuid rowOfT2 = savedRow(templates[2])->id();
+
+    OneTurnScheduler turns;
+    const auto stepped = steppedIndexer(turns);
+    // The loop begins, the rows are read (three pages and the end), then the first page of
+    // templates, T0 and T1.
+    for (int turn = 0; turn < 6; ++turn) {
+        ASSERT_TRUE(turns.runOneTurn());
+    }
+    editTemplate(templates[0], QStringLiteral("Edited after its page"));
+    editTemplate(templates[5], QStringLiteral("Edited before its page"));
+    context().remove(templates[1]);
+    context().remove(templates[3]);
+    context().save();
+    provider->embedded.clear();
+    while (turns.runOneTurn()) {
+    }
+    EXPECT_EQ(provider->embedded, (QStringList{QStringLiteral("T5\nEdited before its page"),
+                                               QStringLiteral("T0\nEdited after its page")}));
+    EXPECT_EQ(saved<TemplateEmbedding>().size(), 4u);
+    EXPECT_FALSE(savedRow(templates[1]));
+    EXPECT_FALSE(savedRow(templates[3]));
+    EXPECT_EQ(savedRow(templates[2])->id(), rowOfT2);
+    for (int i : {0, 5}) {
+        EXPECT_EQ(decodeFloatVector(savedRow(templates[std::size_t(i)])->vectorNative()),
+                  HashedNgramEmbedder::embed(textOf(templates[std::size_t(i)]), S::latin));
+    }
+    stepped->stop();
+    while (turns.runOneTurn()) {
+    }
+}
+
+// Wired as the app wires it (the retrieval assembly over the program's recogniser, restarted at
+// sign-in), the language check and the vector of each template are made off the main thread.
+TEST_F(TemplateIndexerTest, TheLanguageCheckAndTheVectorAreMadeOffTheMainThread) {
+    m_clock.setRunsWorkersInline(false);
+    class ThreadRecordingRecognizer final : public LanguageRecognizer {
+    public:
+        std::optional<QString> dominantLanguage(const QString&) const override {
+            std::lock_guard lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+            return QStringLiteral("en");
+        }
+        mutable std::mutex mutex;
+        mutable std::vector<std::thread::id> threads;
+    };
+    auto recognizer = std::make_shared<ThreadRecordingRecognizer>();
+    UserDefaults defaults;
+    RetrievalAssembly retrieval(
+        RetrievalAssembly::Collaborators{m_clock, m_clock, defaults, recognizer, &translator});
+    for (int i = 0; i < 5; ++i) {
+        addTemplate(QStringLiteral("T%1").arg(i), QStringLiteral("Body %1").arg(i));
+    }
+    retrieval.configureEmbeddingIndexers(context(), std::nullopt);
+    ASSERT_TRUE(m_clock.runPendingUntil([&] { return retrieval.templateIndexer->isSleeping(); }));
+    EXPECT_EQ(savedVectors(), 5);
+    {
+        std::lock_guard lock(recognizer->mutex);
+        ASSERT_EQ(recognizer->threads.size(), 5u);
+        for (const auto& thread : recognizer->threads) {
+            EXPECT_NE(thread, std::this_thread::get_id());
+        }
+    }
+    retrieval.stopEmbeddingIndexers();
+    m_clock.runPending();
 }
 
 // The indexer writes rows outside the library's context: a look-up through that context must

@@ -41,6 +41,10 @@ struct FetchDescriptor {
     std::vector<Predicate> predicates;
     std::vector<SortDescriptor> sortBy;
     std::optional<qint64> fetchLimit;
+    // Only the records stored after the one of this row (its persistentModelID()), so that a long
+    // list is read a page at a time in store order (no sort) and a record deleted meanwhile moves
+    // no other one between pages.
+    std::optional<qint64> afterRow;
 
     FetchDescriptor& where(Predicate predicate) {
         predicates.push_back(std::move(predicate));

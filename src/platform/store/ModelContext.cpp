@@ -63,6 +63,7 @@ int attributeIndex(const EntityDescription& entity, const QString& name) {
 struct Filter {
     QString where;
     std::vector<std::pair<int, const Predicate*>> bound;
+    std::optional<qint64> afterRow;
 };
 
 Filter filterFor(const EntityDescription& entity, const FetchDescriptor& descriptor) {
@@ -88,6 +89,10 @@ Filter filterFor(const EntityDescription& entity, const FetchDescriptor& descrip
             break;
         }
     }
+    if (descriptor.afterRow) {
+        conditions << ModelContainer::rowColumn() + QStringLiteral(" > ?");
+        filter.afterRow = descriptor.afterRow;
+    }
     if (!conditions.isEmpty()) {
         filter.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
@@ -100,6 +105,9 @@ int bindFilter(SqliteStatement& stmt, const EntityDescription& entity, const Fil
     for (const auto& [index, predicate] : filter.bound) {
         const AttributeType type = entity.property(index).type;
         StoreValue::bind(stmt, parameter++, type, StoreValue::canonical(type, predicate->value));
+    }
+    if (filter.afterRow) {
+        stmt.bindInt(parameter++, *filter.afterRow);
     }
     return parameter;
 }
@@ -336,6 +344,9 @@ ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescripto
 
     // Unsaved changes: judge every candidate by its in-memory values, as the save will store them.
     const auto matches = [&](const PersistentModel& record) {
+        if (descriptor.afterRow && record.m_rowId <= *descriptor.afterRow) {
+            return false;
+        }
         for (const Predicate& predicate : descriptor.predicates) {
             const int index = entity.indexOf(predicate.property);
             const AttributeType type = entity.property(index).type;

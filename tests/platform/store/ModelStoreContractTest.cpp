@@ -367,6 +367,31 @@ TEST_P(ModelStoreContract, SortIsStableAndAgreesBetweenPendingAndStoredRecords) 
               (std::vector<QString>{QStringLiteral("a"), QStringLiteral("e")}));
 }
 
+// Pages read after the last record of the one before: a deletion meanwhile moves nothing, and a
+// record stored meanwhile, or still unsaved, comes in a later page.
+TEST_P(ModelStoreContract, PagesAfterARecordNeitherMissNorRepeatRecordsAsOthersChange) {
+    for (const char* title : {"a", "b", "c", "d", "e"}) {
+        context().insert(Item::make(QString::fromLatin1(title)));
+    }
+    context().save();
+    FetchDescriptor page;
+    page.fetchLimit = 2;
+    auto first = context().fetch<Item>(page);
+    EXPECT_EQ(titles(first), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    context().remove(first[1]);
+    context().remove(context().fetch<Item>(FetchDescriptor().where(
+        Predicate::equal(QStringLiteral("title"), QStringLiteral("d"))))[0]);
+    context().save();
+    context().insert(Item::make(QStringLiteral("f")));
+    page.afterRow = first.back()->persistentModelID().rowId;
+    EXPECT_EQ(titles(context().fetch<Item>(page)),
+              (std::vector<QString>{QStringLiteral("c"), QStringLiteral("e")}));
+    context().save();
+    page.afterRow = context().fetch<Item>(page).back()->persistentModelID().rowId;
+    EXPECT_EQ(titles(context().fetch<Item>(page)), std::vector<QString>{QStringLiteral("f")});
+    EXPECT_EQ(context().fetchCount(Item::entityDescription(), page), 1);
+}
+
 TEST_P(ModelStoreContract, FailingSaveWritesNothingAndKeepsTheChanges) {
     auto first = context().insert(Account::make(QStringLiteral("u1"), QStringLiteral("One")));
     auto second = context().insert(Account::make(QStringLiteral("u2"), QStringLiteral("Two")));
