@@ -329,7 +329,12 @@ QWidget* ToolsTabPage::buildAIProvider() {
         QStringLiteral("Save"), PWButtonStyle::primary, false,
         [target, key] {
             spawn([target, key = QPointer<QLineEdit>(key)]() -> Task<void> {
-                if (target && co_await target->save() && key) {
+                // One await a statement: g++ 12 can run an await inside && out of order.
+                if (!target) {
+                    co_return;
+                }
+                const bool saved = co_await target->save();
+                if (saved && key) {
                     key->clear();
                 }
             });
