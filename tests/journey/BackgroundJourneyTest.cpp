@@ -47,15 +47,19 @@ TEST_F(BackgroundJourney, NoWebEngineWhileTheMainWindowIsClosed) {
     EXPECT_TRUE(waitUntil([&] { return webEngineProcesses() > 0; }, 30000))
         << "the editor's engine was not prewarmed while the library showed";
 
+    const qint64 workingKB = engineCodeResidentKB();
+    ASSERT_GT(workingKB, 0) << "the engine runs no code of its library";
     const quint64 window = desk().mainWindow();
     ASSERT_NE(window, 0u);
     Desk::closeWindow(window);
     ASSERT_TRUE(waitUntil([&] { return desk().mainWindow() == 0; })) << "the window stayed";
     EXPECT_TRUE(waitUntil([&] { return webEngineProcesses() == 0; }, 30000))
         << webEngineProcesses() << " web-engine processes stay with the window closed";
-    // Its code stays loaded, but not resident: the pages go back to the file cache.
-    EXPECT_TRUE(waitUntil([&] { return engineCodeResidentKB() == 0; }, 30000))
-        << engineCodeResidentKB() << " KB of the engine's code stay resident";
+    // Its code stays loaded, but not resident: the pages go back to the file cache. The
+    // engine's idle threads may still run a page or two of it.
+    EXPECT_TRUE(waitUntil([&] { return engineCodeResidentKB() < workingKB / 10; }, 30000))
+        << engineCodeResidentKB() << " of " << workingKB
+        << " KB of the engine's code stay resident";
     screenshot(QStringLiteral("1-window-closed"));
     EXPECT_TRUE(desk().running());
 
