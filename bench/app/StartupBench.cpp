@@ -6,9 +6,9 @@
 //   painted    to the first drawing into it
 //   settled    to the last large drawing before the window stays still (the library painted)
 //   --version  `penwick --version` to its exit
-//   idle PSS   the whole process tree once the main window was closed (Penwick keeps running),
-//              beside the bare window's process showing its window. The web editor's engine,
-//              which outlives the window by a few minutes, is let go after 2 s here
+//   idle PSS   the whole process tree 35 s after the main window was closed (Penwick keeps
+//              running), beside the bare window's process showing its window. The web editor's
+//              engine, which outlives the window by a few minutes, is let go after 2 s here
 //              (PENWICK_WEB_ENGINE_RELEASE_SECONDS), so the figure is the everyday background
 //              state without waiting for it. Its anonymous part is given beside it: the shared
 //              libraries' part moves with what else on the machine maps them
@@ -56,8 +56,9 @@ namespace {
 using penwick::bench::median;
 
 constexpr int kRounds = 7;
-// Rounds that also measure the idle memory, which waits a few seconds each.
+// Rounds that also measure the idle memory, which waits kIdleMs each.
 constexpr int kIdleRounds = 3;
+constexpr int kIdleMs = 35000;
 constexpr int kVersionRuns = 21;
 // A drawing at least this large (in pixels) is part of the screen being built, not a caret blink.
 constexpr int kLargeDrawing = 64 * 64;
@@ -224,7 +225,7 @@ struct Run {
 // Starts `program`, watches its window to settled, then (with `closeForIdle`) closes the window
 // and measures the tree once it has been idle for a while; ends the program with SIGTERM.
 Run runOnce(ScreenWatcher& screen, const QString& program, const QProcessEnvironment& environment,
-            bool closeForIdle, bool measureIdle) {
+            bool closeForIdle, bool measureIdle, int idleMs = kIdleMs) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -240,10 +241,11 @@ Run runOnce(ScreenWatcher& screen, const QString& program, const QProcessEnviron
     if (measureIdle && window != XCB_NONE) {
         if (closeForIdle)
             screen.close(window);
-        // What runs a moment after start (and after the window closed) has run by then.
+        // What runs a moment after start (and after the window closed) has run by then, and so
+        // has a sweep of the background indexers, which read the whole library every 30 s.
         QElapsedTimer idle;
         idle.start();
-        while (idle.elapsed() < 5000)
+        while (idle.elapsed() < idleMs)
             process.waitForFinished(100);
         run.idle = treeMemory(process.processId());
     }
@@ -364,7 +366,7 @@ int main(int argc, char** argv) {
     // Warm-up: the profile is made, signed in where it says, grown, and the once-only notices
     // have been said.
     const auto warmUp = [&](const Profile& profile) {
-        return runOnce(screen, penwick, profile.environment, true, true).times.painted >= 0;
+        return runOnce(screen, penwick, profile.environment, true, true, 5000).times.painted >= 0;
     };
     bool ready = warmUp(profiles[0]) &&
                  runOnce(screen, floor, profiles[0].environment, false, false).times.painted >= 0;
@@ -412,9 +414,9 @@ int main(int argc, char** argv) {
     rows("settled (library)", "within 2", &Series::settled);
     std::printf("penwick --version, median of %d: %.1f ms (goal: 10 ms)\n", kVersionRuns,
                 median(version));
-    std::printf("idle PSS of the process tree (MB, median of %d; Penwick with its window closed "
-                "and the web engine let go)\n",
-                kIdleRounds);
+    std::printf("idle PSS of the process tree (MB, median of %d; Penwick %d s after its window "
+                "closed, the web engine let go)\n",
+                kIdleRounds, kIdleMs / 1000);
     for (const Profile& profile : profiles) {
         if (!profile.measureIdle)
             continue;

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,6 +75,7 @@ void BM_MemoryPerTemplate(benchmark::State& state) {
         state.counters["heap_per_template"] = perTemplate[count].heap;
         state.counters["resident_per_template"] = perTemplate[count].resident;
         state.counters["text_per_template"] = text / count;
+        state.counters["sqlite_heap"] = double(sqlite3_memory_used());
     }
 }
 BENCHMARK(BM_MemoryPerTemplate)

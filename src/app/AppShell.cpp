@@ -16,6 +16,7 @@
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
 #include "fetch/WebsiteFaviconService.h"
+#include "foundation/ResidentMemory.h"
 #include "helper/ResultCopyCoordinator.h"
 #include "logging/Log.h"
 #include "logging/LogExporter.h"
@@ -114,8 +115,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.environment.underTestHarness})),
       m_notices(std::make_unique<ShellNotices>()),
       m_webEditor(std::make_unique<WebEditorLifecycle>(
-          [&mainThread = services.environment.mainThread] {
-              return WebEditorAssembly::makeHost(mainThread, WebEngineLoader::module());
+          [this] {
+              // What the engine maps from here on is let go of when it is released.
+              if (!m_engineFiles)
+                  m_engineFiles.emplace();
+              return WebEditorAssembly::makeHost(m_services.environment.mainThread,
+                                                 WebEngineLoader::module());
           },
           services.environment.mainThread, WebEditorLifecycle::DefaultPrewarmDelay,
           webEngineReleaseDelay(services.environment.processEnvironment))),
@@ -324,6 +329,19 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     // The web editor's engine lives while the window shows, and a few minutes after.
     connect(m_window.get(), &MainWindow::visibilityChanged, m_webEditor.get(),
             &WebEditorLifecycle::setWindowVisible);
+    // A released engine's code stays loaded, resident for nothing: its pages go back to the
+    // file cache, and come back from there when the engine is made again.
+    connect(m_webEditor.get(), &WebEditorLifecycle::hostChanged, this, [this] {
+        if (m_webEditor->currentHost() || !m_engineFiles)
+            return;
+        m_services.environment.mainThread.postAfter(HeapTrimDelay, [self = QPointer(this)] {
+            if (!self || self->m_webEditor->currentHost())
+                return;
+            const qint64 released = self->m_engineFiles->release();
+            Log::info(Cat::editor, QStringLiteral("Web engine's pages let go"),
+                      {{QStringLiteral("megabytes"), QString::number(released >> 20)}});
+        });
+    });
     connect(m_app.get(), &PenwickApp::signedInChanged, this, &AppShell::signedInChanged);
     connectMenus();
     createTrayItem();

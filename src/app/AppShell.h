@@ -2,6 +2,7 @@
 
 #include "app/LaunchRequest.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/ResidentMemory.h"
 #include "foundation/Scheduler.h"
 #include "foundation/Task.h"
 #include "settings/SettingsTab.h"
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -150,6 +152,8 @@ private:
     std::unique_ptr<HelperPanelPort> m_helperPanel;
     std::unique_ptr<PenwickApp> m_app;
     std::unique_ptr<ShellNotices> m_notices;
+    // The files mapped before the web engine was first made.
+    std::optional<ResidentMemory::MappedSince> m_engineFiles;
     // Before the window: its editors hand the page back as they go.
     std::unique_ptr<WebEditorLifecycle> m_webEditor;
     std::unique_ptr<MainWindow> m_window;

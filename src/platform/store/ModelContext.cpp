@@ -1,5 +1,6 @@
 #include "platform/store/ModelContext.h"
 
+#include "foundation/ResidentMemory.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/SqliteDatabase.h"
 #include "platform/store/StoreError.h"
@@ -128,7 +129,16 @@ const ModelContext::EntitySql& ModelContext::sqlFor(const EntityDescription& ent
 }
 
 ModelContext::~ModelContext() {
+    std::size_t records = 0;
+    for (const auto& [entity, registry] : m_registry) {
+        records += registry.size();
+    }
     detachAll();
+    // A context read for one job (a sweep over every row) leaves its records' memory in malloc's
+    // free lists, between blocks still in use, where the heap cannot shrink over it.
+    if (records >= kTrimAfterRecords) {
+        ResidentMemory::trimHeap();
+    }
 }
 
 void ModelContext::detachAll() {

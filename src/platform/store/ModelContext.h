@@ -65,6 +65,9 @@ public:
 private:
     friend class PersistentModel;
 
+    // A context let go with at least this many records hands the freed memory back.
+    static constexpr std::size_t kTrimAfterRecords = 1000;
+
     using Registry = std::map<qint64, std::shared_ptr<PersistentModel>>;
     struct EntitySql {
         QString select;

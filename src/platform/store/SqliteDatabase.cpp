@@ -210,6 +210,12 @@ SqliteDatabase::SqliteDatabase(const QString& path) {
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
+    if (!path.isEmpty()) {
+        // The program reads a file's rows once into its records and keeps those: SQLite's default
+        // page cache (2 MB a connection) would hold a second copy of them all day. An in-memory
+        // database lives in its cache and keeps the default.
+        exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kFileCacheKB));
+    }
 }
 
 SqliteDatabase::~SqliteDatabase() {

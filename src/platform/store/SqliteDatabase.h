@@ -87,6 +87,9 @@ private:
 // thread at a time.
 class SqliteDatabase {
 public:
+    // The page cache of a connection to a file, in KB.
+    static constexpr int kFileCacheKB = 256;
+
     // `path` empty opens a private in-memory database.
     explicit SqliteDatabase(const QString& path);
     ~SqliteDatabase();
