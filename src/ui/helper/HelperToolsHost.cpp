@@ -196,9 +196,14 @@ void HelperToolsHost::queueUpdate() {
         return;
     m_updateQueued = true;
     QTimer::singleShot(0, this, [this] {
-        m_updateQueued = false;
-        updateScreen();
+        if (std::exchange(m_updateQueued, false))
+            updateScreen();
     });
+}
+
+void HelperToolsHost::settle() {
+    if (std::exchange(m_updateQueued, false))
+        updateScreen();
 }
 
 void HelperToolsHost::updateScreen() {

@@ -96,7 +96,7 @@ void PWFloatingPanelBase::present() {
         return;
     // Qt's own request carries the time of the last event it saw, which a window manager that
     // prevents focus stealing can find too old (the hotkey went to another program's grab).
-    if (!m_windows || !m_windows->activateOwnWindow(quint32(winId())))
+    if (!m_windows || !m_windows->activateOwnWindow(quint32(winId()), m_controller->inputTime()))
         activateWindow();
 }
 
