@@ -196,14 +196,9 @@ void HelperToolsHost::queueUpdate() {
         return;
     m_updateQueued = true;
     QTimer::singleShot(0, this, [this] {
-        if (std::exchange(m_updateQueued, false))
-            updateScreen();
-    });
-}
-
-void HelperToolsHost::settle() {
-    if (std::exchange(m_updateQueued, false))
+        m_updateQueued = false;
         updateScreen();
+    });
 }
 
 void HelperToolsHost::updateScreen() {

@@ -53,8 +53,6 @@ public:
     // Maps a key press to the controller's six keys; none for any other key or with Ctrl, Alt
     // or Meta held.
     static std::optional<HelperWickSearchController::Key> navigationKey(const QKeyEvent& event);
-    // Runs at once an update queued for the next turn of the event loop.
-    void settle();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,7 +60,6 @@ protected:
 
 private:
     void queueUpdate();
-
     void updateScreen();
     // Sends the field's navigation keys to the controller.
     void routeKeys(QWidget* field);

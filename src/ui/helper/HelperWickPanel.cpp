@@ -87,16 +87,6 @@ HelperWickPanel::HelperWickPanel(HelperWickViewModel& model,
     refit();
 }
 
-void HelperWickPanel::present() {
-    // The opening's reset queued its changes; shown first, the panel would paint the last
-    // opening's content, lay out and paint again.
-    m_tools->settle();
-    m_view->settle();
-    // And the layouts that asks for, so the first paint is of the panel's final size.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    PWFloatingPanelBase::present();
-}
-
 HelperWickPanel::~HelperWickPanel() {
     // The view hands the tools host back when it goes; the host watches the view model, which
     // outlives the panel, so it goes too, before the search controller it calls.

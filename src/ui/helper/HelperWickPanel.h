@@ -37,8 +37,6 @@ public:
     HelperWickSearchController& searchController() const { return *m_searchController; }
     HelperToolsHost* toolsHost() const { return m_tools; }
 
-    void present() override;
-
 private:
     // The Reply to This screen for the view model's current draft-reply state.
     QWidget* makeDraftReplyScreen(QWidget* parent);

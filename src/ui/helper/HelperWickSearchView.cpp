@@ -1099,8 +1099,8 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
             return;
         m_rebuildQueued = true;
         QTimer::singleShot(0, this, [this] {
-            if (std::exchange(m_rebuildQueued, false))
-                rebuild();
+            m_rebuildQueued = false;
+            rebuild();
         });
     };
     m_notifiers.push_back(m_model.bindableSearchText().addNotifier([this, queueRebuild] {
@@ -1400,11 +1400,6 @@ void HelperWickSearchView::announceSelection() {
 void HelperWickSearchView::refreshFooter() {
     static_cast<FooterBar*>(m_footer)->setItems(
         HelperWickSearchController::footerItems(m_controller.footerSet()));
-}
-
-void HelperWickSearchView::settle() {
-    if (std::exchange(m_rebuildQueued, false))
-        rebuild();
 }
 
 bool HelperWickSearchView::eventFilter(QObject* watched, QEvent* event) {

@@ -105,9 +105,6 @@ public:
     // keeps one screen per draft-reply state, so the screen's own look survives rebuilds.
     void setDraftReplyScreenFactory(std::function<QWidget*(QWidget* parent)> factory);
     QWidget* draftReplyScreen() const { return m_draftReplyScreen; }
-    // Runs at once a rebuild queued for the next turn of the event loop: the first paint of a
-    // panel being shown is then of what it shows now, not of the last opening.
-    void settle();
 
 signals:
     // The content changed size; the panel re-fits to the size hint.
@@ -119,7 +116,6 @@ protected:
 
 private:
     void rebuild();
-
     // The shown strips tell assistive technologies where the selection is, unless a rebuild is
     // still to come (its strips tell it then).
     void announceSelection();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPainterPath>
@@ -14,6 +15,8 @@
 #include <QTimer>
 
 #include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace penwick {
 
@@ -86,12 +89,19 @@ void PWFloatingPanelBase::animateOpacity(double opacity, Duration duration) {
 void PWFloatingPanelBase::present() {
     show();
     raise();
-    // The map goes out now: the activation below travels on another connection, and the window
-    // manager acts on it only once the window is mapped.
+    // The map goes out now. The activation below travels on another connection, and the window
+    // manager acts on it only if the map reached it first: with the focus to be asked for, the
+    // server has handled the map (and told the window manager) before this returns.
     // (Off screen the interface may be there without a connection.)
     if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        x11 && x11->connection())
-        xcb_flush(x11->connection());
+        x11 && x11->connection()) {
+        xcb_connection_t* connection = x11->connection();
+        if (m_focus == Focus::neverTakesFocus)
+            xcb_flush(connection);
+        else
+            std::free(
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
     if (m_focus == Focus::neverTakesFocus)
         return;
     // Qt's own request carries the time of the last event it saw, which a window manager that
@@ -111,6 +121,11 @@ void PWFloatingPanelBase::prepare() {
     adjustSize();
     // The native window too: made on the first opening it costs that opening most of its time.
     create();
+    // And one paint where nobody sees it: the glyphs and the painted looks the first opening
+    // would draw for the first time are cached by then.
+    QImage scratch(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    render(&scratch);
 }
 
 bool PWFloatingPanelBase::isShown() const {
