@@ -16,8 +16,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
 namespace penwick {
 
 PWFloatingPanelBase::PWFloatingPanelBase(const Options& options, QWidget* parent)
@@ -89,19 +87,12 @@ void PWFloatingPanelBase::animateOpacity(double opacity, Duration duration) {
 void PWFloatingPanelBase::present() {
     show();
     raise();
-    // The map goes out now. The activation below travels on another connection, and the window
-    // manager acts on it only if the map reached it first: with the focus to be asked for, the
-    // server has handled the map (and told the window manager) before this returns.
+    // The map goes out now: the activation below travels on another connection, and the window
+    // manager acts on it only once the window is mapped.
     // (Off screen the interface may be there without a connection.)
     if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        x11 && x11->connection()) {
-        xcb_connection_t* connection = x11->connection();
-        if (m_focus == Focus::neverTakesFocus)
-            xcb_flush(connection);
-        else
-            std::free(
-                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
+        x11 && x11->connection())
+        xcb_flush(x11->connection());
     if (m_focus == Focus::neverTakesFocus)
         return;
     // Qt's own request carries the time of the last event it saw, which a window manager that
