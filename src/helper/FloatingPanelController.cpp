@@ -40,7 +40,7 @@ FloatingPanelController::placement(const QPoint& cursor,
     return QPoint(x, y);
 }
 
-void FloatingPanelController::showCentered(double topFraction) {
+void FloatingPanelController::showCentered(double topFraction, std::optional<quint32> inputTime) {
     const auto origin = placement(m_surface.cursorPosition(), m_surface.screens(),
                                   m_surface.primaryScreen(), m_surface.panelSize(), topFraction);
     if (!origin) {
@@ -55,7 +55,9 @@ void FloatingPanelController::showCentered(double topFraction) {
         m_fadeTimer.reset();
     }
     m_surface.setOpacity(0);
+    m_inputTime = inputTime;
     m_surface.present();
+    m_inputTime.reset();
     m_surface.animateOpacity(1.0, FadeDuration);
     const QSize size = m_surface.panelSize();
     Log::debug(m_logCategory, QStringLiteral("Panel shown"),

@@ -81,8 +81,11 @@ public:
                                            int primaryScreen, const QSize& size,
                                            double topFraction);
 
-    // Places the panel under the pointer and fades it in; it takes the focus.
-    void showCentered(double topFraction);
+    // Places the panel under the pointer and fades it in; it takes the focus. `inputTime` is the
+    // display server's stamp on the input that asked for the panel, where there is one.
+    void showCentered(double topFraction, std::optional<quint32> inputTime = std::nullopt);
+    // While the surface presents: the stamp of the input that asked for it.
+    std::optional<quint32> inputTime() const { return m_inputTime; }
     // Readies the hidden panel for a quick first show.
     void prepare() { m_surface.prepare(); }
     // Fades the panel out and reports the dismissal; does nothing while a dismissal runs or
@@ -103,6 +106,7 @@ private:
     Scheduler& m_scheduler;
     const Log::Category m_logCategory;
     bool m_isDismissing = false;
+    std::optional<quint32> m_inputTime;
     bool m_preventDismiss = false;
     bool m_focusWentElsewhere = false;
     std::optional<TimerId> m_fadeTimer;

@@ -111,7 +111,7 @@ Task<void> HelperWickCoordinator::hotkeyPressed(std::optional<quint32> pressTime
     // A third quick press starts a new pair rather than a second double press.
     m_lastHotkeyPress = doubleTap ? std::nullopt : std::optional<HotkeyPress>(press);
     if (!doubleTap) {
-        co_await toggle();
+        co_await toggle(pressTime);
         co_return;
     }
     Log::info(Cat::hotkey, QStringLiteral("Hotkey pressed twice — starting voice mode"));
@@ -143,7 +143,7 @@ void HelperWickCoordinator::statusItemTapped() {
     });
 }
 
-Task<void> HelperWickCoordinator::toggle() {
+Task<void> HelperWickCoordinator::toggle(std::optional<quint32> inputTime) {
     if (m_panel && m_panel->isVisible()) {
         dismiss(QStringLiteral("hotkey_toggle"));
         co_return;
@@ -160,10 +160,10 @@ Task<void> HelperWickCoordinator::toggle() {
             m_c.showMainWindow();
         co_return;
     }
-    co_await show();
+    co_await show(inputTime);
 }
 
-Task<void> HelperWickCoordinator::show() {
+Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
     if (m_showing) {
         Log::info(Cat::hotkey, QStringLiteral("HelperWick is already opening — toggle dropped"));
         co_return;
@@ -234,7 +234,7 @@ Task<void> HelperWickCoordinator::show() {
         m_c.dimming->showAll();
     if (m_panel) {
         m_panel->setPreventDismiss(false);
-        m_panel->showCentered(PanelTopFraction);
+        m_panel->showCentered(PanelTopFraction, inputTime);
     }
     m_c.notifications.post(DidShowNotification);
     m_sessionOpenedAt = m_c.scheduler.now();

@@ -167,8 +167,11 @@ public:
     // `pressTime` is the display server's stamp on the press, where there is one.
     Task<void> hotkeyPressed(std::optional<quint32> pressTime = std::nullopt);
     void statusItemTapped();
-    Task<void> toggle();
-    Task<void> show();
+    Task<void> toggle() { return toggle(std::nullopt); }
+    Task<void> show() { return show(std::nullopt); }
+    // `inputTime`: the display server's stamp on the input that asked (a hotkey's press).
+    Task<void> toggle(std::optional<quint32> inputTime);
+    Task<void> show(std::optional<quint32> inputTime);
     // Builds, unseen, the view model and the panel the next opening shows, so that the first
     // opening is as quick as any other. Nothing while the panel shows or opens.
     void prepare();

@@ -42,6 +42,9 @@ public:
     bool shown = false;
     bool key = false;
     int presents = 0;
+    // The stamp of the input that asked for each presentation.
+    QList<std::optional<quint32>> inputTimes;
+    const FloatingPanelController* controller = nullptr;
 
     QPoint cursorPosition() const override { return cursor; }
     QList<Screen> screens() const override { return screenList; }
@@ -54,6 +57,7 @@ public:
         shown = true;
         key = true;
         ++presents;
+        inputTimes.append(controller ? controller->inputTime() : std::nullopt);
         if (m_windows)
             m_windows->setFrontmost(ApplicationIdentity{
                 "penwick", "Penwick", {}, QCoreApplication::applicationPid(), 900});
@@ -72,7 +76,9 @@ private:
 class FakePanel final : public QObject {
 public:
     FakePanel(InMemoryFrontmostApplication* windows, Scheduler& scheduler)
-        : surface(windows), controller(surface, scheduler, Log::Category::helperWick, this) {}
+        : surface(windows), controller(surface, scheduler, Log::Category::helperWick, this) {
+        surface.controller = &controller;
+    }
     FakeSurface surface;
     FloatingPanelController controller;
 };
@@ -387,6 +393,22 @@ TEST_F(CoordinatorTest, ADoublePressDuringTheFirstOpeningShowsNoPanelAtAll) {
     auto later = test::start(coordinator->hotkeyPressed());
     ASSERT_TRUE(later->finished);
     EXPECT_TRUE(panel && panel->surface.shown);
+}
+
+// The window manager is asked for the focus with the press's own stamp (no round trip for a fresh
+// one); an opening no key asked for carries none.
+TEST_F(CoordinatorTest, ThePanelAsksForTheFocusWithThePressStamp) {
+    auto pressed = test::start(coordinator->hotkeyPressed(4321));
+    ASSERT_TRUE(pressed->finished);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->surface.inputTimes, (QList<std::optional<quint32>>{4321}));
+    EXPECT_EQ(panel->controller.inputTime(), std::nullopt);
+    panel->controller.dismissPanel();
+    scheduler.advance(1s);
+    coordinator->statusItemTapped();
+    scheduler.advance(10ms);
+    ASSERT_EQ(panel->surface.inputTimes.size(), 2);
+    EXPECT_EQ(panel->surface.inputTimes.at(1), std::nullopt);
 }
 
 TEST_F(CoordinatorTest, WithoutADoublePressActionEveryPressToggles) {

@@ -22,9 +22,14 @@ public:
     // window manager has acted: callers that depend on it confirm it there.
     virtual bool activate(quint32 windowId) = 0;
     // Gives one of this program's own windows the focus, as the program asking for itself: the
-    // request carries a fresh server time, so a window manager that refuses stale requests (focus
-    // stealing prevention) honours it. False when that could not be asked for.
-    virtual bool activateOwnWindow(quint32 windowId) { return activate(windowId); }
+    // request carries `inputTime`, the display server's stamp on the user's input that asked for
+    // the window (a hotkey's press), or else a fresh server time, so a window manager that
+    // refuses stale requests (focus stealing prevention) honours it. False when that could not be
+    // asked for.
+    virtual bool activateOwnWindow(quint32 windowId, std::optional<quint32> inputTime = {}) {
+        Q_UNUSED(inputTime);
+        return activate(windowId);
+    }
 
 signals:
     // The frontmost application changed (another application or window came to the front).
@@ -47,8 +52,9 @@ public:
             setFrontmost(m_windows.value(windowId));
         return m_canActivate;
     }
-    bool activateOwnWindow(quint32 windowId) override {
+    bool activateOwnWindow(quint32 windowId, std::optional<quint32> inputTime = {}) override {
         m_activatedOwn.append(windowId);
+        m_ownInputTimes.append(inputTime);
         return activate(windowId);
     }
 
@@ -57,6 +63,8 @@ public:
     }
     void setActivationFollows(bool follows) { m_followActivation = follows; }
     const QList<quint32>& activatedOwn() const { return m_activatedOwn; }
+    // The input time each activateOwnWindow() carried.
+    const QList<std::optional<quint32>>& ownInputTimes() const { return m_ownInputTimes; }
 
     void setFrontmost(std::optional<ApplicationIdentity> identity) {
         if (identity == m_frontmost)
@@ -71,6 +79,7 @@ private:
     std::optional<ApplicationIdentity> m_frontmost;
     QList<quint32> m_activated;
     QList<quint32> m_activatedOwn;
+    QList<std::optional<quint32>> m_ownInputTimes;
     QHash<quint32, ApplicationIdentity> m_windows;
     bool m_canActivate = true;
     bool m_followActivation = true;

@@ -15,6 +15,12 @@ namespace {
 // Windows above the focus that are searched for WM_CLASS: a reparenting window manager puts the
 // client a few levels below the frame, toolkits put focus proxies below the client.
 constexpr int kMaxAncestors = 16;
+
+const xcb_property_notify_event_t* asPropertyNotify(const xcb_generic_event_t* event) {
+    return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+               ? reinterpret_cast<const xcb_property_notify_event_t*>(event)
+               : nullptr;
+}
 } // namespace
 
 X11FrontmostApplication::X11FrontmostApplication(QByteArray display, QObject* parent)
@@ -23,6 +29,9 @@ X11FrontmostApplication::X11FrontmostApplication(QByteArray display, QObject* pa
     if (xcb_connection_has_error(m_connection))
         return;
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    internAtoms({"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID", "InterpRegistry",
+                 "UTF8_STRING", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE",
+                 "_PENWICK_TIMESTAMP"});
     const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(m_connection);
@@ -52,13 +61,34 @@ quint32 X11FrontmostApplication::atom(const char* name) {
     return value;
 }
 
-QByteArray X11FrontmostApplication::property(quint32 window, quint32 property, quint32 type,
-                                             quint32 maxBytes) {
+void X11FrontmostApplication::internAtoms(std::initializer_list<const char*> names) {
+    // Every request goes out before the first reply is awaited: one round trip for all.
+    QList<std::pair<QByteArray, xcb_intern_atom_cookie_t>> pending;
+    for (const char* name : names) {
+        const QByteArray key(name);
+        if (!m_atoms.contains(key))
+            pending.append({key, xcb_intern_atom(m_connection, 0, quint16(key.size()), name)});
+    }
+    for (const auto& [key, cookie] : pending) {
+        auto* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
+        if (reply && reply->atom != XCB_ATOM_NONE)
+            m_atoms.insert(key, reply->atom);
+        std::free(reply);
+    }
+}
+
+quint32 X11FrontmostApplication::requestProperty(quint32 window, quint32 property, quint32 type,
+                                                 quint32 maxBytes) {
     if (property == XCB_ATOM_NONE)
+        return 0;
+    return xcb_get_property(m_connection, 0, window, property, type, 0, (maxBytes + 3) / 4)
+        .sequence;
+}
+
+QByteArray X11FrontmostApplication::propertyReply(quint32 cookie) {
+    if (!cookie)
         return {};
-    auto* reply = xcb_get_property_reply(
-        m_connection,
-        xcb_get_property(m_connection, 0, window, property, type, 0, (maxBytes + 3) / 4), nullptr);
+    auto* reply = xcb_get_property_reply(m_connection, xcb_get_property_cookie_t{cookie}, nullptr);
     if (!reply)
         return {};
     QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -67,27 +97,36 @@ QByteArray X11FrontmostApplication::property(quint32 window, quint32 property, q
     return value;
 }
 
-std::optional<quint32> X11FrontmostApplication::activeWindow() {
-    const QByteArray value = property(m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 4);
-    if (value.size() == 4) {
-        quint32 window = 0;
-        std::memcpy(&window, value.constData(), 4);
-        return window ? std::optional<quint32>(window) : std::nullopt;
-    }
-    // No window manager keeps _NET_ACTIVE_WINDOW: the input focus decides.
-    auto* focus =
-        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
-    const quint32 window = focus ? focus->focus : XCB_NONE;
-    std::free(focus);
-    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == m_root)
-        return std::nullopt;
-    return window;
+QByteArray X11FrontmostApplication::property(quint32 window, quint32 property, quint32 type,
+                                             quint32 maxBytes) {
+    return propertyReply(requestProperty(window, property, type, maxBytes));
 }
 
-bool X11FrontmostApplication::isTkClient(quint32 window) {
+std::optional<quint32> X11FrontmostApplication::activeWindow() {
+    // Both questions at once: without a window manager the second answer is the one.
+    const quint32 active = requestProperty(m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 4);
+    const xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(m_connection);
+    const QByteArray value = propertyReply(active);
+    if (value.size() == 4) {
+        xcb_discard_reply(m_connection, focusCookie.sequence);
+        quint32 window = 0;
+        std::memcpy(&window, value.constData(), 4);
+        m_activeWindow = window;
+        return window ? std::optional<quint32>(window) : std::nullopt;
+    }
+    auto* focus = xcb_get_input_focus_reply(m_connection, focusCookie, nullptr);
+    quint32 window = focus ? focus->focus : XCB_NONE;
+    std::free(focus);
+    if (window == XCB_INPUT_FOCUS_POINTER_ROOT || window == m_root)
+        window = XCB_NONE;
+    // The focus changes without a property change to tell of it: never remembered.
+    m_activeWindow.reset();
+    return window ? std::optional<quint32>(window) : std::nullopt;
+}
+
+bool X11FrontmostApplication::isTkClient(quint32 window, const QByteArray& registry) const {
     // Each Tk interpreter lists its communication window ("<hex id> <name>" a line) on the root;
     // windows of one X client share the id bits outside the resource mask.
-    const QByteArray registry = property(m_root, atom("InterpRegistry"), XCB_ATOM_STRING, 65536);
     const quint32 client = ~xcb_get_setup(m_connection)->resource_id_mask;
     for (const QByteArray& line : registry.split('\n')) {
         bool ok = false;
@@ -101,37 +140,54 @@ bool X11FrontmostApplication::isTkClient(quint32 window) {
 std::optional<ApplicationIdentity> X11FrontmostApplication::identityOf(quint32 windowId) {
     if (!isConnected())
         return std::nullopt;
+    const quint32 utf8 = atom("UTF8_STRING");
+    // Asked once, with the first window's properties: the registry is the root's.
+    const quint32 registry =
+        requestProperty(m_root, atom("InterpRegistry"), XCB_ATOM_STRING, 65536);
     quint32 window = windowId;
     for (int level = 0; level < kMaxAncestors && window && window != m_root; ++level) {
-        const QByteArray wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        if (!wmClass.isEmpty()) {
-            ApplicationIdentity identity;
-            const QList<QByteArray> parts = wmClass.split('\0');
-            identity.wmInstance = QString::fromLocal8Bit(parts.value(0));
-            identity.wmClass = QString::fromLocal8Bit(parts.value(1));
-            identity.windowId = window;
-            const QByteArray pid = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
-            if (pid.size() == 4) {
-                quint32 value = 0;
-                std::memcpy(&value, pid.constData(), 4);
-                identity.processId = value;
-            }
-            const quint32 utf8 = atom("UTF8_STRING");
-            identity.isTk = isTkClient(window);
-            for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
-                const QByteArray id = property(window, atom(name), utf8, 1024);
-                if (!id.isEmpty()) {
-                    identity.desktopFileId = QString::fromUtf8(id).trimmed();
-                    break;
-                }
-            }
-            return identity;
+        // All a window could say goes out at once, its parent too in case it says nothing:
+        // one round trip a level, where asking in turn took one a property.
+        const quint32 wmClassCookie = requestProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        const quint32 pidCookie =
+            requestProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
+        const quint32 idCookies[] = {
+            requestProperty(window, atom("_GTK_APPLICATION_ID"), utf8, 1024),
+            requestProperty(window, atom("_KDE_NET_WM_DESKTOP_FILE"), utf8, 1024)};
+        const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(m_connection, window);
+
+        const QByteArray wmClass = propertyReply(wmClassCookie);
+        if (wmClass.isEmpty()) {
+            for (const quint32 cookie : {pidCookie, idCookies[0], idCookies[1]})
+                if (cookie)
+                    xcb_discard_reply(m_connection, cookie);
+            auto* tree = xcb_query_tree_reply(m_connection, treeCookie, nullptr);
+            window = tree ? tree->parent : 0;
+            std::free(tree);
+            continue;
         }
-        auto* tree =
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
-        window = tree ? tree->parent : 0;
-        std::free(tree);
+        xcb_discard_reply(m_connection, treeCookie.sequence);
+        ApplicationIdentity identity;
+        const QList<QByteArray> parts = wmClass.split('\0');
+        identity.wmInstance = QString::fromLocal8Bit(parts.value(0));
+        identity.wmClass = QString::fromLocal8Bit(parts.value(1));
+        identity.windowId = window;
+        const QByteArray pid = propertyReply(pidCookie);
+        if (pid.size() == 4) {
+            quint32 value = 0;
+            std::memcpy(&value, pid.constData(), 4);
+            identity.processId = value;
+        }
+        for (const quint32 cookie : idCookies) {
+            const QByteArray id = propertyReply(cookie);
+            if (identity.desktopFileId.isEmpty() && !id.isEmpty())
+                identity.desktopFileId = QString::fromUtf8(id).trimmed();
+        }
+        identity.isTk = isTkClient(window, propertyReply(registry));
+        return identity;
     }
+    if (registry)
+        xcb_discard_reply(m_connection, registry);
     return std::nullopt;
 }
 
@@ -148,8 +204,16 @@ std::optional<ApplicationIdentity> X11FrontmostApplication::frontmost() {
 bool X11FrontmostApplication::hasWindowManager() {
     if (!isConnected())
         return false;
-    return !property(m_root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 4).isEmpty() ||
-           !property(m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 4).isEmpty();
+    takeEvents();
+    if (!m_windowManager) {
+        const quint32 check =
+            requestProperty(m_root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 4);
+        const quint32 active =
+            requestProperty(m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 4);
+        const bool checked = !propertyReply(check).isEmpty();
+        m_windowManager = !propertyReply(active).isEmpty() || checked;
+    }
+    return *m_windowManager;
 }
 
 void X11FrontmostApplication::sync() {
@@ -165,7 +229,8 @@ void X11FrontmostApplication::sendActiveWindowMessage(quint32 windowId, quint32 
     message.type = atom("_NET_ACTIVE_WINDOW");
     message.data.data32[0] = source;
     message.data.data32[1] = time;
-    message.data.data32[2] = activeWindow().value_or(XCB_NONE);
+    takeEvents();
+    message.data.data32[2] = m_activeWindow ? *m_activeWindow : activeWindow().value_or(XCB_NONE);
     xcb_send_event(m_connection, 0, m_root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
@@ -205,12 +270,10 @@ quint32 X11FrontmostApplication::serverTime() {
     QMetaObject::invokeMethod(this, &X11FrontmostApplication::readEvents, Qt::QueuedConnection);
     while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
         quint32 time = 0;
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (const auto* notify = asPropertyNotify(event)) {
             if (notify->window == m_timeWindow && notify->atom == stamp)
                 time = notify->time;
-            m_activeMayHaveChanged |=
-                notify->window == m_root && notify->atom == atom("_NET_ACTIVE_WINDOW");
+            notePropertyChange(notify->window, notify->atom);
         }
         std::free(event);
         if (time)
@@ -219,10 +282,13 @@ quint32 X11FrontmostApplication::serverTime() {
     return XCB_CURRENT_TIME;
 }
 
-bool X11FrontmostApplication::activateOwnWindow(quint32 windowId) {
+bool X11FrontmostApplication::activateOwnWindow(quint32 windowId,
+                                                std::optional<quint32> inputTime) {
     if (!isConnected() || !windowId)
         return false;
-    const quint32 time = serverTime();
+    // The input that asked for the window is the user's latest: its own time serves, with no
+    // round trip to learn the server's.
+    const quint32 time = inputTime ? *inputTime : serverTime();
     if (hasWindowManager()) {
         // The program asking for its own window (source 1) with a time no older than the user's
         // last input: a window manager that prevents focus stealing lets it through.
@@ -232,7 +298,11 @@ bool X11FrontmostApplication::activateOwnWindow(quint32 windowId) {
         xcb_configure_window(m_connection, windowId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, windowId, time);
     }
-    sync();
+    // Nobody waits on the answer: a refusal shows as the focus staying where it was, and an
+    // error (the window gone meanwhile) comes back as an event that changes nothing.
+    xcb_flush(m_connection);
+    if (m_activeMayHaveChanged)
+        QMetaObject::invokeMethod(this, &X11FrontmostApplication::readEvents, Qt::QueuedConnection);
     return isConnected();
 }
 
@@ -247,22 +317,34 @@ bool X11FrontmostApplication::compositingManagerRunning() {
     return owned;
 }
 
+void X11FrontmostApplication::notePropertyChange(quint32 window, quint32 property) {
+    if (window != m_root)
+        return;
+    if (property == atom("_NET_ACTIVE_WINDOW")) {
+        m_activeMayHaveChanged = true;
+        m_activeWindow.reset();
+    }
+    // A window manager that starts or stops sets or clears it.
+    if (property == atom("_NET_SUPPORTING_WM_CHECK"))
+        m_windowManager.reset();
+}
+
+void X11FrontmostApplication::takeEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        if (const auto* notify = asPropertyNotify(event))
+            notePropertyChange(notify->window, notify->atom);
+        std::free(event);
+    }
+}
+
 void X11FrontmostApplication::readEvents() {
     if (!isConnected()) {
         if (m_notifier)
             m_notifier->setEnabled(false);
         return;
     }
-    bool activeChanged = std::exchange(m_activeMayHaveChanged, false);
-    const quint32 netActive = atom("_NET_ACTIVE_WINDOW");
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            activeChanged |= notify->window == m_root && notify->atom == netActive;
-        }
-        std::free(event);
-    }
-    if (!activeChanged)
+    takeEvents();
+    if (!std::exchange(m_activeMayHaveChanged, false))
         return;
     const auto now = frontmost();
     if (now == m_lastReported)

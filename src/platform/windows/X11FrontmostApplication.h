@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <initializer_list>
+
 class QSocketNotifier;
 struct xcb_connection_t;
 
@@ -25,7 +27,7 @@ public:
 
     std::optional<ApplicationIdentity> frontmost() override;
     bool activate(quint32 windowId) override;
-    bool activateOwnWindow(quint32 windowId) override;
+    bool activateOwnWindow(quint32 windowId, std::optional<quint32> inputTime = {}) override;
 
     // Whether an EWMH window manager runs (and so decides which window is active).
     bool hasWindowManager();
@@ -38,8 +40,15 @@ public:
 
 private:
     quint32 atom(const char* name);
+    void internAtoms(std::initializer_list<const char*> names);
+    // A property read in two halves, so that several go out before the first answer is awaited:
+    // the request's sequence number (0 for no property), then its value. Every request's reply
+    // must be taken or discarded.
+    quint32 requestProperty(quint32 window, quint32 property, quint32 type,
+                            quint32 maxBytes = 4096);
+    QByteArray propertyReply(quint32 cookie);
     QByteArray property(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 4096);
-    bool isTkClient(quint32 window);
+    bool isTkClient(quint32 window, const QByteArray& registry) const;
     std::optional<quint32> activeWindow();
     // The server's time now, read from a property change on a window of this connection: a
     // request stamped with it is newer than any input the user has given so far.
@@ -47,6 +56,10 @@ private:
     void sendActiveWindowMessage(quint32 windowId, quint32 source, quint32 time);
     // A round trip: every request sent before has been processed (or has failed) by the server.
     void sync();
+    // Notes what a property change means: the active window, whether a window manager runs.
+    void notePropertyChange(quint32 window, quint32 property);
+    // Takes every event that has arrived, without waiting.
+    void takeEvents();
     void readEvents();
 
     xcb_connection_t* m_connection = nullptr;
@@ -54,6 +67,9 @@ private:
     // An unmapped window of this connection whose property changes carry the server time.
     quint32 m_timeWindow = 0;
     bool m_activeMayHaveChanged = false;
+    // Last read, until a property change on the root says otherwise.
+    std::optional<quint32> m_activeWindow;
+    std::optional<bool> m_windowManager;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QByteArray, quint32> m_atoms;
     std::optional<ApplicationIdentity> m_lastReported;

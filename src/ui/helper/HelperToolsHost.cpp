@@ -111,7 +111,9 @@ HelperToolsHost::HelperToolsHost(HelperWickSearchController& controller, Schedul
     layout->addWidget(m_polish);
 
     auto queue = [this] { queueUpdate(); };
-    m_notifiers.push_back(m_model.bindableActiveTool().addNotifier(queue));
+    // The screen follows the tool at once: keys that came in the same batch as the Return that
+    // chose it are handled before anything queued, and must find the tool's field.
+    m_notifiers.push_back(m_model.bindableActiveTool().addNotifier([this] { updateScreen(); }));
     m_notifiers.push_back(m_model.bindableCapturedText().addNotifier(queue));
     connect(&m_model, &HelperWickViewModel::fixGrammarStateChanged, this, [this] {
         m_fixGrammar->refresh();

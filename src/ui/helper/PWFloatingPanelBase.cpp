@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPainterPath>
@@ -96,7 +97,7 @@ void PWFloatingPanelBase::present() {
         return;
     // Qt's own request carries the time of the last event it saw, which a window manager that
     // prevents focus stealing can find too old (the hotkey went to another program's grab).
-    if (!m_windows || !m_windows->activateOwnWindow(quint32(winId())))
+    if (!m_windows || !m_windows->activateOwnWindow(quint32(winId()), m_controller->inputTime()))
         activateWindow();
 }
 
@@ -111,6 +112,11 @@ void PWFloatingPanelBase::prepare() {
     adjustSize();
     // The native window too: made on the first opening it costs that opening most of its time.
     create();
+    // And one paint where nobody sees it: the glyphs and the painted looks the first opening
+    // would draw for the first time are cached by then.
+    QImage scratch(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(devicePixelRatioF());
+    render(&scratch);
 }
 
 bool PWFloatingPanelBase::isShown() const {

@@ -427,7 +427,12 @@ void SaveAsTemplateForm::refresh() {
         return;
     }
     const bool saved = state->step() == SaveAsTemplateState::kSavedStep;
+    // The form may come after the screen (its state follows the tool): it takes the keys from
+    // then on too.
+    const bool formAppears = !saved && m_form->isHidden() && isVisible();
     m_form->setVisible(!saved);
+    if (formAppears)
+        m_name->setFocus(Qt::OtherFocusReason);
     m_success->setVisible(saved);
     if (saved) {
         m_sentence->setText(Rules::successSentence(state->name(), state->savedCategoryName()));

@@ -9,6 +9,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using namespace penwick;
@@ -40,6 +44,98 @@ TEST(X11FrontmostApplication, NamesTheProgramOfTheFocusedWindow) {
     EXPECT_EQ(front->wmClass, "XTerm");
     EXPECT_EQ(front->windowId, xterm);
     EXPECT_TRUE(KnownApplications::isTerminal(*front));
+}
+
+// Windows of a client of the test's own: a top-level that names its program and a child (as a
+// focus proxy is) that names nothing.
+class OwnWindows {
+public:
+    OwnWindows() : m_connection(xcb_connect(nullptr, nullptr)) {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~OwnWindows() { xcb_disconnect(m_connection); }
+    quint32 create(quint32 parent = 0) {
+        const quint32 window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, parent ? parent : m_root, 0,
+                          0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0,
+                          nullptr);
+        return window;
+    }
+    quint32 atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, quint16(qstrlen(name)), name), nullptr);
+        const quint32 value = reply->atom;
+        std::free(reply);
+        return value;
+    }
+    void set(quint32 window, quint32 property, quint32 type, const QByteArray& value) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, property, type, 8,
+                            quint32(value.size()), value.constData());
+    }
+    void setCardinal(quint32 window, quint32 property, quint32 value) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, property,
+                            XCB_ATOM_CARDINAL, 32, 1, &value);
+    }
+    void unset(quint32 window, quint32 property) {
+        xcb_delete_property(m_connection, window, property);
+    }
+    // Every request sent has been handled.
+    void sync() {
+        std::free(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    quint32 root() const { return m_root; }
+
+private:
+    xcb_connection_t* m_connection;
+    quint32 m_root = 0;
+};
+
+TEST(X11FrontmostApplication, ReadsWhatTheWindowOrItsNearestNamedAncestorSays) {
+    X11FrontmostApplication windows;
+    ASSERT_TRUE(windows.isConnected());
+    OwnWindows own;
+    const quint32 top = own.create();
+    const quint32 proxy = own.create(top);
+    own.set(top, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, QByteArray("pwedit\0PwEdit\0", 14));
+    own.setCardinal(top, own.atom("_NET_WM_PID"), 4242);
+    const quint32 utf8 = own.atom("UTF8_STRING");
+    own.set(top, own.atom("_KDE_NET_WM_DESKTOP_FILE"), utf8, "org.example.Edit");
+    // This client is a Tk interpreter.
+    const quint32 registry = own.atom("InterpRegistry");
+    own.set(own.root(), registry, XCB_ATOM_STRING, QByteArray::number(top, 16) + " pwedit\n");
+    own.sync();
+
+    auto identity = windows.identityOf(proxy);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->windowId, top);
+    EXPECT_EQ(identity->wmInstance, "pwedit");
+    EXPECT_EQ(identity->wmClass, "PwEdit");
+    EXPECT_EQ(identity->processId, 4242);
+    EXPECT_EQ(identity->desktopFileId, "org.example.Edit");
+    EXPECT_TRUE(identity->isTk);
+
+    // The GTK id comes first where both are set; another client is no Tk interpreter.
+    own.set(top, own.atom("_GTK_APPLICATION_ID"), utf8, "org.example.GtkEdit");
+    OwnWindows other;
+    const quint32 elsewhere = other.create();
+    other.set(elsewhere, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, QByteArray("b\0B\0", 4));
+    own.sync();
+    other.sync();
+    EXPECT_EQ(windows.identityOf(top)->desktopFileId, "org.example.GtkEdit");
+    identity = windows.identityOf(elsewhere);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->wmClass, "B");
+    EXPECT_EQ(identity->processId, 0);
+    EXPECT_FALSE(identity->isTk);
+
+    // Nothing on the way up names a program.
+    own.unset(top, XCB_ATOM_WM_CLASS);
+    own.unset(own.root(), registry);
+    own.sync();
+    EXPECT_EQ(windows.identityOf(proxy), std::nullopt);
+    // And the connection is as good as ever: no reply was left behind.
+    EXPECT_TRUE(windows.identityOf(elsewhere));
 }
 
 // Activating a window that has gone (or never was) is an error the server reports on this

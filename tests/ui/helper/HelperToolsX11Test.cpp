@@ -37,6 +37,11 @@
 #include <QJsonArray>
 #include <QLineEdit>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
 
 using namespace penwick;
@@ -47,6 +52,25 @@ using test::waitUntil;
 using test::xdotool;
 
 namespace {
+
+// Presses and releases `keys` through XTEST in one request batch and returns once they sit in
+// this program's queue unread: the panel takes them in one batch of X events, as it does a quick
+// typist's on a busy machine.
+void typeInOneBatch(std::initializer_list<KeySym> keys) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    for (const KeySym key : keys) {
+        const KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    // The server sent the keys before it answers this, on the program's own connection.
+    xcb_connection_t* own =
+        qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+}
 
 QString lastUserMessage(const QJsonObject& body) {
     QString text;
@@ -160,7 +184,7 @@ protected:
     HelperToolsHost* host() const { return panel ? panel->toolsHost() : nullptr; }
 
     // Opens the panel over a selection, moves to `tool`'s card with the arrows, and presses Return
-    // and types "spa" in one go, as a quick typist does.
+    // and types "spa" in one batch, as a quick typist does.
     void typeAsToolOpens(HelperWickToolType tool) {
         helper =
             std::make_unique<OtherApplication>(PENWICK_TEXT_FIELD_HELPER, QStringList{"--line"});
@@ -175,7 +199,7 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return model->selectedToolFlatIndex() != before; }));
         }
         ASSERT_EQ(model->selectedTool(), std::optional(tool));
-        ASSERT_EQ(xdotool({"key", "Return", "type", "--delay", "0", "spa"}), 0);
+        ASSERT_NO_FATAL_FAILURE(typeInOneBatch({XK_Return, XK_s, XK_p, XK_a}));
     }
 
     // Clicks the middle of `widget` with the pointer once its window is at rest.
