@@ -245,7 +245,9 @@ TEST_F(LearnX11Test, AClickOnTheTimelineJumpsThereAndTheLessonPlaysOut) {
     ASSERT_NE(timeline, nullptr);
     ASSERT_TRUE(waitUntil([&] { return timeline->isVisible() && timeline->maximum() > 0; }));
     click(timeline, QPoint(timeline->width() * 24 / 25, timeline->height() / 2));
-    EXPECT_GT(timeline->value(), timeline->maximum() * 9 / 10);
+    // xdotool returns once the server has the click; the program may not have read it yet.
+    EXPECT_TRUE(waitUntil([&] { return timeline->value() > timeline->maximum() * 9 / 10; }))
+        << "the timeline is at " << timeline->value() << " of " << timeline->maximum();
     EXPECT_TRUE(waitUntil([&] { return player->model()->didFinish(); }, 8000));
 }
 
