@@ -31,6 +31,7 @@
 #include "settings/WhatsNewService.h"
 #include "styles/StyleCollectorServices.h"
 #include "templates/ImportDropZoneState.h"
+#include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationService.h"
 #include "ui/account/AuthGate.h"
@@ -314,6 +315,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
             Qt::QueuedConnection);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::scheduleStartupWork);
+    connect(m_window.get(), &MainWindow::firstFramePainted, this, &AppShell::firstFramePainted);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
             [app = m_app.get()](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
@@ -403,6 +405,22 @@ void AppShell::scheduleStartupWork() {
     mainThread.postAfter(StartupWorkDelay, [self] {
         if (self)
             self->m_services.warmUp();
+    });
+}
+
+void AppShell::firstFramePainted() {
+    computeLibraryLists();
+    connect(m_services.workspace.manager.get(), &WorkspaceManager::currentStoreChanged, this,
+            &AppShell::computeLibraryLists);
+}
+
+void AppShell::computeLibraryLists() {
+    const QPointer<AppShell> self(this);
+    m_services.environment.mainThread.post([self] {
+        if (!self)
+            return;
+        if (const auto store = TemplatesAssembly::currentStore(*self->m_services.workspace.manager))
+            store->computeLists();
     });
 }
 

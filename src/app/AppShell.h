@@ -131,6 +131,10 @@ private:
     void tellAboutWaylandOnce();
     // Posts what the start deferred past the first frame (StartupWorkDelay).
     void scheduleStartupWork();
+    // Once the first frame is on screen the library's lists are worked out, on the next turn of
+    // the scheduler, for the current store and every store built after it.
+    void firstFramePainted();
+    void computeLibraryLists();
     void createTrayItem();
     void connectMenus();
     void runAction(LaunchRequest::Action action);
