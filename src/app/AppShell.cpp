@@ -67,6 +67,7 @@
 
 #include <malloc.h>
 #include <unistd.h>
+#include <utility>
 
 #ifndef PENWICK_WEBSITE_URL
 #define PENWICK_WEBSITE_URL "https://penwick.app"
@@ -406,10 +407,23 @@ void AppShell::scheduleStartupWork() {
         if (self)
             self->m_services.warmUp();
     });
+    // A window that is never drawn (a display that never exposes it) still gets its library.
+    mainThread.postAfter(StartupWorkDelay, [self] {
+        if (self)
+            self->firstFramePainted();
+    });
 }
 
 void AppShell::firstFramePainted() {
+    if (std::exchange(m_firstFrameDrawn, true))
+        return;
     computeLibraryLists();
+    // After the library's rows are on screen: the keyword cache reads the library too.
+    const QPointer<AppShell> self(this);
+    m_services.environment.mainThread.postAfter(SnippetCacheDelay, [self] {
+        if (self)
+            self->m_adapters->snippets().firstFrameDrawn();
+    });
     connect(m_services.workspace.manager.get(), &WorkspaceManager::currentStoreChanged, this,
             &AppShell::computeLibraryLists);
 }

@@ -40,6 +40,9 @@ class TranslateToolCoordinator;
 // an earlier run's leftovers, then the warm-up of what is built on first use): once its first
 // frames are drawn.
 inline constexpr Duration StartupWorkDelay = std::chrono::milliseconds(1000);
+// How long after the main window's first frame snippet expansion reads the library into its
+// keyword cache (and starts, when asked to before): the library's rows are painted by then.
+inline constexpr Duration SnippetCacheDelay = std::chrono::milliseconds(300);
 // How long after the main window closes the heap is trimmed: its teardown has run by then.
 inline constexpr Duration HeapTrimDelay = std::chrono::milliseconds(2000);
 
@@ -131,8 +134,9 @@ private:
     void tellAboutWaylandOnce();
     // Posts what the start deferred past the first frame (StartupWorkDelay).
     void scheduleStartupWork();
-    // Once the first frame is on screen the library's lists are worked out, on the next turn of
-    // the scheduler, for the current store and every store built after it.
+    // Once the first frame is on screen (or StartupWorkDelay after the first showing, whichever
+    // comes first) the library's lists are worked out on the scheduler's next turn, for the
+    // current store and every later one, and SnippetCacheDelay later the keyword cache's.
     void firstFramePainted();
     void computeLibraryLists();
     void createTrayItem();
@@ -181,6 +185,7 @@ private:
     ObserverHandle m_helperDismissed;
     SaveLocationChooser m_chooseSaveLocation;
     bool m_quitting = false;
+    bool m_firstFrameDrawn = false;
 };
 
 } // namespace penwick

@@ -123,6 +123,10 @@ public:
     // The trigger character and the suggestion panel, as the settings change them.
     virtual void updateTriggerPrefix(const QString& prefix) { (void)prefix; }
     virtual void hideSuggestions() {}
+    // The main window's first frame is on screen. Reading the library into the keyword cache
+    // (a set-up's, a start's) waits for it; a start asked for before it counts as running and
+    // starts then, with the whole library.
+    virtual void firstFrameDrawn() {}
 };
 
 // An embedding indexer, pointed at one workspace at a time.
