@@ -418,9 +418,10 @@ void AppShell::firstFramePainted() {
     if (std::exchange(m_firstFrameDrawn, true))
         return;
     computeLibraryLists();
-    // After the library's rows are on screen: the keyword cache reads the library too.
+    // In the same turn as the lists, before the library's rows show: a snippet typed as soon
+    // as the library is on screen expands.
     const QPointer<AppShell> self(this);
-    m_services.environment.mainThread.postAfter(SnippetCacheDelay, [self] {
+    m_services.environment.mainThread.post([self] {
         if (self)
             self->m_adapters->snippets().firstFrameDrawn();
     });

@@ -40,9 +40,6 @@ class TranslateToolCoordinator;
 // an earlier run's leftovers, then the warm-up of what is built on first use): once its first
 // frames are drawn.
 inline constexpr Duration StartupWorkDelay = std::chrono::milliseconds(1000);
-// How long after the main window's first frame snippet expansion reads the library into its
-// keyword cache (and starts, when asked to before): the library's rows are painted by then.
-inline constexpr Duration SnippetCacheDelay = std::chrono::milliseconds(300);
 // How long after the main window closes the heap is trimmed: its teardown has run by then.
 inline constexpr Duration HeapTrimDelay = std::chrono::milliseconds(2000);
 
@@ -136,7 +133,7 @@ private:
     void scheduleStartupWork();
     // Once the first frame is on screen (or StartupWorkDelay after the first showing, whichever
     // comes first) the library's lists are worked out on the scheduler's next turn, for the
-    // current store and every later one, and SnippetCacheDelay later the keyword cache's.
+    // current store and every later one, then snippet expansion reads its keyword cache.
     void firstFramePainted();
     void computeLibraryLists();
     void createTrayItem();
