@@ -163,7 +163,9 @@ AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
       notifications(env.notifications ? *env.notifications : NotificationCenter::defaultCenter()),
       analytics(environment), platform(environment, backends, *codec, notifications),
       auth(environment, backends), ai(environment, backends),
-      templates(environment.mainThread, environment.defaults, notifications),
+      // The library's lists wait for the main window's first frame (AppShell).
+      templates(environment.mainThread, environment.defaults, notifications,
+                TemplatesAssembly::Lists::onFirstRead),
       styles(environment.mainThread, environment.defaults, notifications, ai.ai.service.get()),
       workspace(
           std::move(backends.library),

@@ -32,6 +32,7 @@
 #include "settings/WhatsNewService.h"
 #include "styles/StyleCollectorServices.h"
 #include "templates/ImportDropZoneState.h"
+#include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationService.h"
 #include "ui/account/AuthGate.h"
@@ -67,6 +68,7 @@
 
 #include <malloc.h>
 #include <unistd.h>
+#include <utility>
 
 #ifndef PENWICK_WEBSITE_URL
 #define PENWICK_WEBSITE_URL "https://penwick.app"
@@ -319,6 +321,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
             Qt::QueuedConnection);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::scheduleStartupWork);
+    connect(m_window.get(), &MainWindow::firstFramePainted, this, &AppShell::firstFramePainted);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
             [app = m_app.get()](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
@@ -421,6 +424,36 @@ void AppShell::scheduleStartupWork() {
     mainThread.postAfter(StartupWorkDelay, [self] {
         if (self)
             self->m_services.warmUp();
+    });
+    // A window that is never drawn (a display that never exposes it) still gets its library.
+    mainThread.postAfter(StartupWorkDelay, [self] {
+        if (self)
+            self->firstFramePainted();
+    });
+}
+
+void AppShell::firstFramePainted() {
+    if (std::exchange(m_firstFrameDrawn, true))
+        return;
+    computeLibraryLists();
+    // In the same turn as the lists, before the library's rows show: a snippet typed as soon
+    // as the library is on screen expands.
+    const QPointer<AppShell> self(this);
+    m_services.environment.mainThread.post([self] {
+        if (self)
+            self->m_adapters->snippets().firstFrameDrawn();
+    });
+    connect(m_services.workspace.manager.get(), &WorkspaceManager::currentStoreChanged, this,
+            &AppShell::computeLibraryLists);
+}
+
+void AppShell::computeLibraryLists() {
+    const QPointer<AppShell> self(this);
+    m_services.environment.mainThread.post([self] {
+        if (!self)
+            return;
+        if (const auto store = TemplatesAssembly::currentStore(*self->m_services.workspace.manager))
+            store->computeLists();
     });
 }
 

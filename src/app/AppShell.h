@@ -133,6 +133,11 @@ private:
     void tellAboutWaylandOnce();
     // Posts what the start deferred past the first frame (StartupWorkDelay).
     void scheduleStartupWork();
+    // Once the first frame is on screen (or StartupWorkDelay after the first showing, whichever
+    // comes first) the library's lists are worked out on the scheduler's next turn, for the
+    // current store and every later one, then snippet expansion reads its keyword cache.
+    void firstFramePainted();
+    void computeLibraryLists();
     void createTrayItem();
     void connectMenus();
     void runAction(LaunchRequest::Action action);
@@ -181,6 +186,7 @@ private:
     ObserverHandle m_helperDismissed;
     SaveLocationChooser m_chooseSaveLocation;
     bool m_quitting = false;
+    bool m_firstFrameDrawn = false;
 };
 
 } // namespace penwick

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace penwick {
 
@@ -66,9 +67,23 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // The first exposure draws the first frame as it is handled: watched from here on.
+        if (QWindow* window = windowHandle())
+            window->installEventFilter(this);
         Q_EMIT firstShown();
     }
     Q_EMIT visibilityChanged(true);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* window = windowHandle();
+    if (!m_painted && watched == window && event->type() == QEvent::Expose && window->isExposed()) {
+        m_painted = true;
+        window->removeEventFilter(this);
+        // Queued: it goes out once the exposure has been drawn and flushed.
+        QMetaObject::invokeMethod(this, &MainWindow::firstFramePainted, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {

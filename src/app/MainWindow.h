@@ -40,8 +40,10 @@ public:
     QAction* rewriteToolAction() const { return m_rewriteTool; }
 
 Q_SIGNALS:
-    // The window was shown for the first time.
+    // The window was shown for the first time (before it is mapped or drawn).
     void firstShown();
+    // The window's first frame is drawn and on screen; sent from the next turn of the loop.
+    void firstFramePainted();
     // The user closed the window.
     void closed();
     // Shown (true) or hidden (false), each time.
@@ -51,6 +53,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QMenu* m_application = nullptr;
@@ -65,6 +68,7 @@ private:
     QAction* m_translateTool = nullptr;
     QAction* m_rewriteTool = nullptr;
     bool m_shown = false;
+    bool m_painted = false;
 };
 
 } // namespace penwick

@@ -176,17 +176,25 @@ void PenwickApp::signIn() {
         {{QStringLiteral("signup_date"), signup.toString(Qt::ISODate)},
          {QStringLiteral("distribution_channel"), kDistributionChannel},
          {QStringLiteral("auth_provider"), user->provider}});
-    m_deps.telemetry.setUserProperties(
-        {{QStringLiteral("email"), user->email},
-         {QStringLiteral("display_name"), user->displayName},
-         {QStringLiteral("device_type"), kDeviceType},
-         {QStringLiteral("app_version"), orGone(AppVersion::current().shortVersion)},
-         {QStringLiteral("macos_version"), CrashReportingService::currentSystemVersion()},
-         {QStringLiteral("template_count"), m_deps.workspace.templateCount()},
-         {QStringLiteral("category_count"), m_deps.workspace.categoryCount()},
-         {QStringLiteral("helperwick_enabled"), shellprefs::helperWickEnabled(m_deps.defaults)},
-         {QStringLiteral("dictation_activation_key"),
-          shellprefs::dictationActivationKey(m_deps.defaults)}});
+    // The template count reads the whole library: the properties go out once the store has
+    // listed it, which a start leaves until after the first frame.
+    m_deps.workspace.whenLibraryListed([self = QPointer<PenwickApp>(this), session = m_session,
+                                        email = user->email, name = user->displayName] {
+        if (!self || self->m_session != session || !self->isSignedIn())
+            return;
+        self->m_deps.telemetry.setUserProperties(
+            {{QStringLiteral("email"), email},
+             {QStringLiteral("display_name"), name},
+             {QStringLiteral("device_type"), kDeviceType},
+             {QStringLiteral("app_version"), orGone(AppVersion::current().shortVersion)},
+             {QStringLiteral("macos_version"), CrashReportingService::currentSystemVersion()},
+             {QStringLiteral("template_count"), self->m_deps.workspace.templateCount()},
+             {QStringLiteral("category_count"), self->m_deps.workspace.categoryCount()},
+             {QStringLiteral("helperwick_enabled"),
+              shellprefs::helperWickEnabled(self->m_deps.defaults)},
+             {QStringLiteral("dictation_activation_key"),
+              shellprefs::dictationActivationKey(self->m_deps.defaults)}});
+    });
 
     m_deps.workspace.giveSyncTheUser(user->uid);
     postForThisSignIn([this] { m_deps.workspace.showPersonalAndRestoreLast(); });

@@ -150,6 +150,20 @@ public:
         const auto current = store();
         return current ? current->totalTemplateCount() : 0;
     }
+    void whenLibraryListed(std::function<void()> then) override {
+        const auto current = store();
+        if (!current || current->listsComputed()) {
+            then();
+            return;
+        }
+        // Once; a store replaced before it listed takes the wait with it.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(current.get(), &TemplateStore::listsComputedChanged, current.get(),
+                                 [once, then = std::move(then)] {
+                                     QObject::disconnect(*once);
+                                     then();
+                                 });
+    }
     qint64 categoryCount() const override {
         const auto current = manager().currentStore();
         return current ? qint64(current->categories().size()) : 0;

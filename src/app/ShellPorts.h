@@ -79,8 +79,12 @@ public:
     // The sign-out clean-up of the workspace manager; never fails.
     virtual Task<void> cleanUpAfterSignOut(std::optional<QString> outgoingUserId) = 0;
     virtual std::optional<QString> currentOrgId() const = 0;
+    // Reads every template of the current store: ask once whenLibraryListed() has answered.
     virtual qint64 templateCount() const = 0;
     virtual qint64 categoryCount() const = 0;
+    // Runs `then` once the current store has worked out its lists: at once when it has (or has
+    // no store), else when it does, which a start leaves until the main window's first frame.
+    virtual void whenLibraryListed(std::function<void()> then) = 0;
     virtual bool offersOrganization() const = 0;
     // `observer` gets each later change of the current store's organization id.
     virtual void setOrgIdObserver(std::function<void()> observer) = 0;
@@ -119,6 +123,10 @@ public:
     // The trigger character and the suggestion panel, as the settings change them.
     virtual void updateTriggerPrefix(const QString& prefix) { (void)prefix; }
     virtual void hideSuggestions() {}
+    // The main window's first frame is on screen. Reading the library into the keyword cache
+    // (a set-up's, a start's) waits for it; a start asked for before it counts as running and
+    // starts then, with the whole library.
+    virtual void firstFrameDrawn() {}
 };
 
 // An embedding indexer, pointed at one workspace at a time.

@@ -52,15 +52,17 @@ std::vector<Item> stableSortedBy(std::vector<Item> items, const std::vector<Key>
 
 TemplateStore::TemplateStore(ModelContext& context, std::optional<QString> orgId,
                              UserDefaults& defaults, NotificationCenter& notifications,
-                             QObject* parent)
+                             ListTiming lists, QObject* parent)
     : QObject(parent), m_context(context), m_orgId(std::move(orgId)), m_defaults(defaults),
       m_notifications(notifications), m_titleCollator(m_locale) {
     // Nobody observes the store yet.
     m_sortMode.setValueBypassingBindings(TemplatePreferences::sortMode(defaults));
     fetchCategories();
+    // Without a search this reads the collections only; the other two read every template.
     m_filteredCategories.setBinding([this] { return computeFilteredCategories(); });
-    m_pinnedTemplates.setBinding([this] { return computePinnedTemplates(); });
-    m_totalTemplateCount.setBinding([this] { return computeTotalTemplateCount(); });
+    if (lists == ListTiming::atOnce) {
+        computeLists();
+    }
     // Others save templates on their own too (the helper panel saves a selection as a template)
     // and announce it; the lists must follow.
     QPointer<TemplateStore> self(this);
@@ -85,6 +87,16 @@ TemplateStore::TemplateStore(ModelContext& context, std::optional<QString> orgId
 }
 
 TemplateStore::~TemplateStore() = default;
+
+void TemplateStore::computeLists() {
+    if (m_listsBound) {
+        return;
+    }
+    m_listsBound = true;
+    m_pinnedTemplates.setBinding([this] { return computePinnedTemplates(); });
+    m_totalTemplateCount.setBinding([this] { return computeTotalTemplateCount(); });
+    Q_EMIT listsComputedChanged();
+}
 
 // ---- Core ------------------------------------------------------------------------------------
 

@@ -101,10 +101,16 @@ public:
     // the change touched no keyword, or the store handed each changed template to the cache.
     static constexpr const char* kKeywordCacheCurrent = "keywordCacheCurrent";
 
+    // When the lists that read every template (pinnedTemplates, totalTemplateCount) are first
+    // worked out: at construction, or by computeLists() or their first read, whichever comes
+    // first, so a start can draw its first frame before it reads the whole library.
+    enum class ListTiming { atOnce, onFirstRead };
+
     // Reads the sort preference and fetches the workspace's collections (`orgId` none: the
     // personal workspace). `notifications` carries the change notification both ways.
     TemplateStore(ModelContext& context, std::optional<QString> orgId, UserDefaults& defaults,
-                  NotificationCenter& notifications, QObject* parent = nullptr);
+                  NotificationCenter& notifications, ListTiming lists = ListTiming::atOnce,
+                  QObject* parent = nullptr);
     ~TemplateStore() override;
 
     ModelContext& modelContext() const { return m_context; }
@@ -168,8 +174,19 @@ public:
     // line, saveError set, and false. Nothing is rolled back.
     bool save() override;
     // The templates of the published collections.
-    qint64 totalTemplateCount() const { return m_totalTemplateCount; }
-    QBindable<qint64> bindableTotalTemplateCount() const { return &m_totalTemplateCount; }
+    qint64 totalTemplateCount() const {
+        ensureLists();
+        return m_totalTemplateCount;
+    }
+    QBindable<qint64> bindableTotalTemplateCount() const {
+        ensureLists();
+        return &m_totalTemplateCount;
+    }
+    // Whether the lists that read every template are worked out (and followed from then on);
+    // listsComputedChanged says when they become so.
+    bool listsComputed() const { return m_listsBound; }
+    // Works the lists out now, unless they are already.
+    void computeLists();
     // Remembers (and restores) the open collection, by name, and the favourites view for the
     // workspace with id `workspaceKey`.
     void saveSelection(const QString& workspaceKey);
@@ -198,8 +215,14 @@ public:
     TemplateList filteredTemplates(const TemplateCategory& category) const;
     // The pinned templates, collection by collection in published order and by sortOrder inside
     // each; under a search, those that match. The sort mode is not applied.
-    TemplateList pinnedTemplates() const { return m_pinnedTemplates; }
-    QBindable<TemplateList> bindablePinnedTemplates() const { return &m_pinnedTemplates; }
+    TemplateList pinnedTemplates() const {
+        ensureLists();
+        return m_pinnedTemplates;
+    }
+    QBindable<TemplateList> bindablePinnedTemplates() const {
+        ensureLists();
+        return &m_pinnedTemplates;
+    }
     // `items` in the sort mode's order, ties in input order; manual returns them unchanged.
     TemplateList sorted(TemplateList items) const;
     // What the library list shows now: the favourites of every listed collection in the
@@ -294,8 +317,16 @@ Q_SIGNALS:
     void totalTemplateCountChanged();
     void contentRevisionChanged();
     void saveErrorChanged();
+    void listsComputedChanged();
 
 private:
+    // A read of a list that is not worked out yet works it out first: never a stale answer.
+    void ensureLists() const {
+        if (!m_listsBound) {
+            const_cast<TemplateStore*>(this)->computeLists();
+        }
+    }
+
     // Reads of relations that cannot fail the caller: a store that cannot be read gives none.
     TemplateList templatesOf(const TemplateCategory& category) const;
     TemplateList sortedTemplatesOf(const TemplateCategory& category) const;
@@ -377,6 +408,7 @@ private:
     SelectionManager m_categorySelection;
     ObserverHandle m_changeObserver;
     bool m_posting = false;
+    bool m_listsBound = false;
 
     Q_OBJECT_BINDABLE_PROPERTY(TemplateStore, TemplateCategoryList, m_categories,
                                &TemplateStore::categoriesChanged)

@@ -9,12 +9,15 @@ namespace penwick {
 
 class TemplatesAssembly::Factory final : public WorkspaceStoreFactory {
 public:
-    Factory(UserDefaults& defaults, NotificationCenter& notifications)
-        : m_defaults(defaults), m_notifications(notifications) {}
+    Factory(UserDefaults& defaults, NotificationCenter& notifications, Lists lists)
+        : m_defaults(defaults), m_notifications(notifications),
+          m_lists(lists == Lists::atOnce ? TemplateStore::ListTiming::atOnce
+                                         : TemplateStore::ListTiming::onFirstRead) {}
 
     std::shared_ptr<WorkspaceTemplateStore>
     makeTemplateStore(ModelContext& context, const std::optional<QString>& orgId) override {
-        auto store = std::make_shared<TemplateStore>(context, orgId, m_defaults, m_notifications);
+        auto store =
+            std::make_shared<TemplateStore>(context, orgId, m_defaults, m_notifications, m_lists);
         store->setKeywordCache(m_keywordCache);
         return store;
     }
@@ -28,11 +31,12 @@ public:
 private:
     UserDefaults& m_defaults;
     NotificationCenter& m_notifications;
+    const TemplateStore::ListTiming m_lists;
 };
 
 TemplatesAssembly::TemplatesAssembly(Scheduler& mainThread, UserDefaults& defaults,
-                                     NotificationCenter& notifications)
-    : m_factory(std::make_shared<Factory>(defaults, notifications)),
+                                     NotificationCenter& notifications, Lists lists)
+    : m_factory(std::make_shared<Factory>(defaults, notifications, lists)),
       m_importWorker(std::make_unique<SerialWorker>(QStringLiteral("templates.import"), mainThread,
                                                     SerialWorker::Options{16, {}})) {}
 

@@ -19,9 +19,18 @@ class WorkspaceManager;
 // TemplateStore with, and the importer of snippet exports with the worker it reads files on.
 class TemplatesAssembly {
 public:
+    // When the stores it builds work out the lists that read every template.
+    enum class Lists {
+        // At once, as they are built.
+        atOnce,
+        // On their first read or TemplateStore::computeLists(): the program's start asks for
+        // them once its first frame is drawn.
+        onFirstRead,
+    };
+
     // `mainThread` is where the importer's results come back.
     TemplatesAssembly(Scheduler& mainThread, UserDefaults& defaults,
-                      NotificationCenter& notifications);
+                      NotificationCenter& notifications, Lists lists = Lists::atOnce);
     ~TemplatesAssembly();
     TemplatesAssembly(const TemplatesAssembly&) = delete;
     TemplatesAssembly& operator=(const TemplatesAssembly&) = delete;

@@ -13,6 +13,7 @@
 
 #include "accounts/AuthService.h"
 #include "accounts/NetworkMonitor.h"
+#include "expansion/SnippetService.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "model/WorkspaceManager.h"
@@ -127,21 +128,42 @@ TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersR
     EXPECT_FALSE(services.ai.retrieval->templateIndexer->isRunning());
 }
 
-// The shell's set-up of snippet expansion reads the library into the keyword cache once; a later
-// set-up (after a change of workspace) reads it again.
-TEST(AppServices, SnippetSetUpBuildsTheKeywordCacheOnce) {
+// The shell's set-up of snippet expansion reads the library into the keyword cache once, after
+// the main window's first frame; a later set-up (after a change of workspace) reads it again. A
+// start asked for before the frame counts as running and starts then, on the whole library.
+TEST(AppServices, SnippetSetUpBuildsTheKeywordCacheOnceAfterTheFirstFrame) {
     UserDefaults defaults;
     VirtualScheduler scheduler;
     const AppEnvironment environment{defaults, scheduler, scheduler};
     AppServices services(environment, AppBackends::inMemory(environment));
     ASSERT_NE(services.platform.expansion.snippetService, nullptr);
+    SnippetService& service = *services.platform.expansion.snippetService;
     ShellAdapters adapters(services);
     const test::LogCapture log;
     const auto rebuilds = [&log] {
         return log.lines().filter(QStringLiteral("Snippet cache rebuilt")).size();
     };
-    adapters.snippets().configure();
+    SnippetServicePort& snippets = adapters.snippets();
+    snippets.configure();
+    snippets.start();
+    EXPECT_EQ(rebuilds(), 0) << "nothing reads the library before the first frame";
+    EXPECT_TRUE(snippets.isRunning());
+    EXPECT_FALSE(service.isRunning());
+
+    snippets.firstFrameDrawn();
     EXPECT_EQ(rebuilds(), 1);
-    adapters.snippets().configure();
+    EXPECT_TRUE(service.isRunning());
+    snippets.firstFrameDrawn();
+    EXPECT_EQ(rebuilds(), 1);
+    snippets.configure();
     EXPECT_EQ(rebuilds(), 2);
+    snippets.stop();
+    EXPECT_FALSE(snippets.isRunning());
+
+    // Stopped before the frame, a start asked for earlier never happens.
+    ShellAdapters later(services);
+    later.snippets().start();
+    later.snippets().stop();
+    later.snippets().firstFrameDrawn();
+    EXPECT_FALSE(service.isRunning());
 }

@@ -120,6 +120,7 @@ public:
     std::optional<QString> currentOrgId() const override { return orgId; }
     qint64 templateCount() const override { return 7; }
     qint64 categoryCount() const override { return 3; }
+    void whenLibraryListed(std::function<void()> then) override { then(); }
     bool offersOrganization() const override { return false; }
     void setOrgIdObserver(std::function<void()> o) override { observer = std::move(o); }
     bool saveLibrary() override {

@@ -1,17 +1,23 @@
 #include "app/AppServices.h"
 #include "app/AppShell.h"
+#include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "support/LogCapture.h"
 
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
+#include "model/WorkspaceManager.h"
 #include "platform/translation/FakeTranslationEngine.h"
 #include "settings/Preferences.h"
+#include "templates/TemplateStore.h"
+#include "templates/TemplatesAssembly.h"
 #include "voice/dictation/DictationAssembly.h"
 #include "voice/dictation/KeyDictationService.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,6 +41,36 @@ protected:
     AppServices services{environment, AppBackends::inMemory(environment)};
     AppShell shell{services};
 };
+
+// The library's lists read every template: the main window's first frame is drawn before them,
+// and they are worked out on the scheduler's next turn after it.
+TEST_F(StartupWork, TheFirstFrameIsDrawnBeforeTheLibrarysListsAreWorkedOut) {
+    const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->listsComputed()) << "not as the services are built";
+    QSignalSpy painted(shell.mainWindow(), &MainWindow::firstFramePainted);
+    shell.show();
+    scheduler.runPending();
+    EXPECT_FALSE(store->listsComputed()) << "not while the window is being shown";
+    for (int i = 0; i < 20 && painted.isEmpty(); ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(painted.count(), 1);
+    EXPECT_FALSE(store->listsComputed()) << "not in the turn that drew the first frame";
+    scheduler.runPending();
+    EXPECT_TRUE(store->listsComputed());
+    // The seeded library: four collections of one template each.
+    EXPECT_EQ(store->totalTemplateCount(), 4);
+}
+
+// Whatever reads the lists before the first frame gets them whole at once, not an empty start.
+TEST_F(StartupWork, AReadBeforeTheFirstFrameWorksTheListsOutAtOnce) {
+    const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_TRUE(store);
+    ASSERT_FALSE(store->listsComputed());
+    EXPECT_EQ(store->totalTemplateCount(), 4);
+    EXPECT_TRUE(store->listsComputed());
+    EXPECT_TRUE(store->pinnedTemplates().empty());
+}
 
 TEST_F(StartupWork, DictationAndItsRecorderAreBuiltByTheWarmUpAfterTheFirstFrame) {
     EXPECT_FALSE(dictationBuilt());

@@ -203,6 +203,63 @@ TEST_F(LibraryListsTest, PinnedTemplatesGoCollectionByCollectionWhateverTheSort)
     EXPECT_EQ(titles(store->pinnedTemplates()), QStringList{QStringLiteral("a pinned")});
 }
 
+// A store left to work its lists out later (the program's start) reads no template for them
+// until asked; whichever read comes first gets the whole library at once, and from then on the
+// lists follow the library as an eager store's do.
+TEST_F(LibraryListsTest, ListsLeftForTheirFirstReadAreWholeOnThatReadAndFollowTheLibrary) {
+    auto first = collection(QStringLiteral("First"), 0,
+                            {QStringLiteral("a pinned"), QStringLiteral("loose")});
+    auto second = collection(QStringLiteral("Second"), 1, {QStringLiteral("b pinned")});
+    titled(*first, QStringLiteral("a pinned"))->setIsPinned(true);
+    titled(*second, QStringLiteral("b pinned"))->setIsPinned(true);
+    context().save();
+    const QStringList pinned{QStringLiteral("a pinned"), QStringLiteral("b pinned")};
+
+    using Read = std::function<void(TemplateStore&)>;
+    const std::vector<std::pair<const char*, Read>> reads{
+        {"pinnedTemplates",
+         [&](TemplateStore& store) { EXPECT_EQ(titles(store.pinnedTemplates()), pinned); }},
+        {"bindablePinnedTemplates",
+         [&](TemplateStore& store) {
+             EXPECT_EQ(titles(store.bindablePinnedTemplates().value()), pinned);
+         }},
+        {"totalTemplateCount",
+         [](TemplateStore& store) { EXPECT_EQ(store.totalTemplateCount(), 3); }},
+        {"bindableTotalTemplateCount",
+         [](TemplateStore& store) { EXPECT_EQ(store.bindableTotalTemplateCount().value(), 3); }},
+        {"computeLists",
+         [&](TemplateStore& store) {
+             store.computeLists();
+             EXPECT_EQ(titles(store.pinnedTemplates()), pinned);
+         }},
+    };
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        auto store = makeStore(std::nullopt, TemplateStore::ListTiming::onFirstRead);
+        QSignalSpy computed(store.get(), &TemplateStore::listsComputedChanged);
+        QSignalSpy pinnedChanged(store.get(), &TemplateStore::pinnedTemplatesChanged);
+        EXPECT_FALSE(store->listsComputed());
+        // What needs no template stays at hand without working the lists out.
+        EXPECT_EQ(names(store->filteredCategories()),
+                  (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+        EXPECT_FALSE(store->listsComputed());
+        read(*store);
+        EXPECT_TRUE(store->listsComputed());
+        EXPECT_EQ(computed.count(), 1);
+        EXPECT_GE(pinnedChanged.count(), 1) << "a screen waiting on the lists hears of them";
+
+        // Bound from then on, not a snapshot.
+        store->bulkUnpinTemplates(
+            {titled(*second, QStringLiteral("b pinned"))->persistentModelID()});
+        EXPECT_EQ(titles(store->pinnedTemplates()), QStringList{QStringLiteral("a pinned")});
+        store->computeLists();
+        EXPECT_EQ(computed.count(), 1);
+        titled(*second, QStringLiteral("b pinned"))->setIsPinned(true);
+        context().save();
+        store->save();
+    }
+}
+
 TEST_F(LibraryListsTest, SelectAllTakesOnlyWhatTheListShows) {
     auto work = collection(QStringLiteral("Work"), 0,
                            {QStringLiteral("Refund policy"), QStringLiteral("Shipping")});

@@ -36,9 +36,11 @@ protected:
 
     ModelContext& context() { return m_container->mainContext(); }
 
-    std::shared_ptr<TemplateStore> makeStore(std::optional<QString> orgId = std::nullopt) {
+    std::shared_ptr<TemplateStore>
+    makeStore(std::optional<QString> orgId = std::nullopt,
+              TemplateStore::ListTiming lists = TemplateStore::ListTiming::atOnce) {
         auto store = std::make_shared<TemplateStore>(context(), std::move(orgId), m_defaults,
-                                                     m_notifications);
+                                                     m_notifications, lists);
         store->setAnalyticsService(
             std::shared_ptr<AnalyticsService>(std::shared_ptr<void>(), &m_analytics.service));
         return store;

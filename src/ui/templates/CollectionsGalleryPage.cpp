@@ -157,6 +157,8 @@ CollectionsGalleryPage::CollectionsGalleryPage(TemplatesScreenModel& screen, Sch
         },
         m_grid));
     column->addWidget(m_grid, 1);
+    m_loading = new LibraryLoadingView(this);
+    column->addWidget(m_loading, 1);
 
     m_editor = new CollectionEditorWidget(m_grid->viewport());
     m_editor->hide();
@@ -243,6 +245,7 @@ CollectionsGalleryPage::CollectionsGalleryPage(TemplatesScreenModel& screen, Sch
     connect(&m_store, &TemplateStore::pinnedTemplatesChanged, this, scheduleRebuild);
     connect(&m_store, &TemplateStore::sortModeChanged, this, scheduleRebuild);
     connect(&m_store, &TemplateStore::contentRevisionChanged, this, scheduleRebuild);
+    connect(&m_store, &TemplateStore::listsComputedChanged, this, scheduleRebuild);
     connect(&m_screen, &TemplatesScreenModel::selectionChanged, this, scheduleRebuild);
     connect(&m_rename, &CollectionDraft::changed, this, &CollectionsGalleryPage::placeEditor);
     connect(&m_new, &CollectionDraft::changed, this, &CollectionsGalleryPage::placeEditor);
@@ -288,7 +291,19 @@ int CollectionsGalleryPage::rowOf(const TemplateCategory& category) const {
 }
 
 void CollectionsGalleryPage::rebuild() {
-    m_categories = m_store.filteredCategories();
+    // The tiles' counts read every template: until the store has, the chrome and a loading
+    // state, without reading them here.
+    const bool loading = !m_store.listsComputed();
+    m_loading->setVisible(loading);
+    m_grid->setVisible(!loading);
+    m_categories = loading ? TemplateCategoryList() : m_store.filteredCategories();
+    if (loading) {
+        m_listModel->reset(0, [](int) { return LibraryListModel::Row(); });
+        m_sort->setLabel(m_screen.sortLabel());
+        refreshSelectionBar();
+        placeEditor();
+        return;
+    }
     const bool selecting = m_screen.isSelectingCollections();
     m_listModel->reset(int(m_categories.size()) + 2, [this, selecting](int row) {
         LibraryListModel::Row out;

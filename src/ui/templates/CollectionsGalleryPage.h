@@ -12,6 +12,7 @@
 namespace penwick {
 
 class CollectionEditorWidget;
+class LibraryLoadingView;
 class PWSortButton;
 class SelectionBar;
 
@@ -28,6 +29,8 @@ public:
     ~CollectionsGalleryPage() override;
 
     LibraryGridView* grid() const { return m_grid; }
+    // Shown instead of the grid until the store's lists are worked out.
+    LibraryLoadingView* loadingView() const { return m_loading; }
     // The collections in the order the grid shows them (after the favourites tile).
     const TemplateCategoryList& shown() const { return m_categories; }
     CollectionRenameModel& rename() { return m_rename; }
@@ -59,6 +62,7 @@ private:
     SelectionBar* m_selectionBar = nullptr;
     LibraryGridView* m_grid = nullptr;
     LibraryListModel* m_listModel = nullptr;
+    LibraryLoadingView* m_loading = nullptr;
     CollectionEditorWidget* m_editor = nullptr;
     QPointer<QWidget> m_dialog;
     bool m_rebuildPending = false;

@@ -3,9 +3,11 @@
 #include "kit/DesignTokens.h"
 #include "kit/KitIcons.h"
 #include "kit/KitPainter.h"
+#include "kit/PWSpinnerView.h"
 #include "ui/templates/TemplateGridModel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -193,6 +195,30 @@ void EmptyStateSlot::setContent(PWEmptyStateContent content) {
         layout()->addWidget(next);
     }
     m_view = next;
+}
+
+// ---- LibraryLoadingView
+// ---------------------------------------------------------------------------
+
+QString LibraryLoadingView::text() {
+    return QStringLiteral("Loading your templates\u2026");
+}
+
+LibraryLoadingView::LibraryLoadingView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("templates_loading"));
+    setAccessibleName(text());
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(12);
+    column->addStretch(1);
+    auto* spinner = new PWSpinnerView(Tokens::textSecondary(), 20, 2.5, SpinnerStyle(), this);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* label = new QLabel(text(), this);
+    label->setFont(Tokens::font(13));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Tokens::textSecondary());
+    label->setPalette(palette);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    column->addStretch(2);
 }
 
 } // namespace penwick

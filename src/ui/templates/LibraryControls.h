@@ -87,6 +87,15 @@ private:
     PWEmptyStateView* m_view = nullptr;
 };
 
+// What the library shows while its templates are being read: a turning spinner and "Loading
+// your templates…", centred. Never an empty library's message while the rows are not known.
+class LibraryLoadingView final : public QWidget {
+    Q_OBJECT
+public:
+    static QString text();
+    explicit LibraryLoadingView(QWidget* parent = nullptr);
+};
+
 // Asks before a delete, in a window-modal box over `parent`: `ask`'s title, message and delete
 // button, and Cancel, which is the default and has the focus, so Return and Escape keep what is
 // asked about. `onDelete` runs when the delete button is pressed, `onCancel` (when given) when the

@@ -73,6 +73,7 @@ TemplateGridModel::TemplateGridModel(Dependencies dependencies, Mode mode,
                   << connect(&store, &TemplateStore::sortModeChanged, this, listChanged)
                   << connect(&store, &TemplateStore::contentRevisionChanged, this, listChanged)
                   << connect(&store, &TemplateStore::pinnedTemplatesChanged, this, listChanged)
+                  << connect(&store, &TemplateStore::listsComputedChanged, this, listChanged)
                   << connect(&store.selection(), &SelectionManager::selectedIDsChanged, this,
                              listChanged);
     m_lastSelectionMode = store.selection().isActive();

@@ -89,6 +89,9 @@ public:
 
     // ---- Lists ---------------------------------------------------------------------------------
 
+    // While the store has not read its templates yet: the grid shows that it is loading, and
+    // reads no list.
+    bool isLoading() const { return !m_d.store.listsComputed(); }
     // What the store lists for this grid (the empty state is shown when it is empty).
     TemplateList storeList() const;
     // What the grid shows.

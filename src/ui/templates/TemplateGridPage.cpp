@@ -169,8 +169,10 @@ TemplateGridPage::TemplateGridPage(TemplateGridModel::Dependencies dependencies,
             LibraryPainters::paintTemplateCard(painter, card, lookOf(*item, row));
         },
         m_grid));
+    m_loading = new LibraryLoadingView(m_content);
     m_content->addWidget(m_empty);
     m_content->addWidget(m_grid);
+    m_content->addWidget(m_loading);
     column->addWidget(m_content, 1);
 
     // The pointer on the grid.
@@ -312,6 +314,15 @@ TemplateCardLook TemplateGridPage::lookOf(const Template& item, int row) const {
 }
 
 void TemplateGridPage::rebuild() {
+    if (m_model->isLoading()) {
+        // Not "Create your first template" while the templates are still being read.
+        m_items.clear();
+        m_listModel->reset(0, [](int) { return LibraryListModel::Row(); });
+        refreshHeader();
+        refreshSelectionBar();
+        m_content->setCurrentWidget(m_loading);
+        return;
+    }
     m_items = m_model->visibleTemplates();
     const bool selectionMode = m_model->isSelectionMode();
     const QString categoryName =
@@ -365,7 +376,7 @@ void TemplateGridPage::refreshCards() {
 
 void TemplateGridPage::refreshHeader() {
     m_title->setText(m_model->title());
-    m_count->setText(QString::number(m_model->headerCount()));
+    m_count->setText(m_model->isLoading() ? QString() : QString::number(m_model->headerCount()));
     QPalette palette = m_swatch->palette();
     palette.setColor(QPalette::Window, CollectionPalette::colorFromHex(m_model->headerColorHex()));
     m_swatch->setPalette(palette);

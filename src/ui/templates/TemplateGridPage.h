@@ -13,6 +13,7 @@ class QStackedWidget;
 namespace penwick {
 
 class EmptyStateSlot;
+class LibraryLoadingView;
 class PWSortButton;
 class SelectionBar;
 
@@ -62,6 +63,7 @@ private:
     SelectionBar* m_selectionBar = nullptr;
     QStackedWidget* m_content = nullptr;
     EmptyStateSlot* m_empty = nullptr;
+    LibraryLoadingView* m_loading = nullptr;
     QString m_emptyKey;
     LibraryGridView* m_grid = nullptr;
     LibraryListModel* m_listModel = nullptr;

@@ -4,10 +4,12 @@
 
 #include "LibraryTestSupport.h"
 
+#include "kit/PWEmptyStateView.h"
 #include "kit/PWSearchField.h"
 #include "kit/PWUtilityBar.h"
 #include "templates/TemplatesAssembly.h"
 #include "ui/templates/CollectionsGalleryPage.h"
+#include "ui/templates/LibraryControls.h"
 #include "ui/templates/TemplateGridPage.h"
 #include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
@@ -156,6 +158,57 @@ TEST_F(LibraryWidgetTest, PlaceholderAndCardOverlayFollowTheContent) {
     settle();
     EXPECT_FALSE(page->model().overlayId());
     EXPECT_TRUE(search->hasFocus() || !QApplication::activeWindow());
+}
+
+// Over a store that has not read its templates yet (the program's start), the gallery and an
+// open collection show the screen's chrome and that they are loading, never an empty library,
+// until the lists come.
+TEST_F(LibraryWidgetTest, WhileTheListsLoadTheScreenSaysSoAndNeverThatTheLibraryIsEmpty) {
+    auto work = collection(QStringLiteral("Work"), {QStringLiteral("Hello")});
+    m_shared = std::make_shared<TemplateStore>(context(), std::nullopt, m_defaults, m_notifications,
+                                               TemplateStore::ListTiming::onFirstRead);
+    const auto loadingShown = [this] {
+        for (const auto* loading : m_screen->findChildren<LibraryLoadingView*>()) {
+            if (loading->isVisible())
+                return true;
+        }
+        return false;
+    };
+    const auto emptyStateShown = [this] {
+        for (const auto* empty : m_screen->findChildren<PWEmptyStateView*>()) {
+            if (empty->isVisible())
+                return true;
+        }
+        return false;
+    };
+    TemplatesScreen& screen = show();
+    ASSERT_TRUE(screen.gallery());
+    EXPECT_TRUE(screen.utilityBar()->isVisible());
+    EXPECT_TRUE(loadingShown());
+    EXPECT_FALSE(screen.gallery()->grid()->isVisible());
+    EXPECT_FALSE(m_shared->listsComputed()) << "the screen itself reads no list while loading";
+
+    // A collection left open last time opens on its loading state too.
+    m_shared->setSelectedCategory(m_shared->categories().front());
+    settle();
+    ASSERT_TRUE(screen.templateGrid());
+    EXPECT_TRUE(loadingShown());
+    EXPECT_FALSE(emptyStateShown()) << "not \"Create your first template\" while loading";
+    EXPECT_FALSE(m_shared->listsComputed());
+
+    m_shared->computeLists();
+    settle();
+    EXPECT_FALSE(loadingShown());
+    EXPECT_FALSE(emptyStateShown());
+    EXPECT_EQ(titles(screen.templateGrid()->shown()), QStringList{QStringLiteral("Hello")});
+
+    m_shared->setSelectedCategory(nullptr);
+    settle();
+    ASSERT_TRUE(screen.gallery());
+    EXPECT_FALSE(loadingShown());
+    EXPECT_TRUE(screen.gallery()->grid()->isVisible());
+    EXPECT_EQ(names(screen.gallery()->shown()), QStringList{QStringLiteral("Work")});
+    (void)work;
 }
 
 // The destination the main window shows: the screen over the workspace manager's store, which
