@@ -148,7 +148,8 @@ TEST_F(X11SelectionOwnerTest, PrimaryIsServedAndItsHolderKnown) {
         return target.ask("copyprimary selected") == "ok" &&
                waitUntil([&] { return pasteboard.primaryIsHeldBy(targetOf(target)); }, 200);
     }));
-    EXPECT_FALSE(pasteboard.ownsPrimary());
+    // The owner's thread hears of the loss on its own connection, a moment after the server says.
+    EXPECT_TRUE(waitUntil([&] { return !pasteboard.ownsPrimary(); }));
     EXPECT_FALSE(pasteboard.primaryIsHeldBy(targetOf(manager)));
     // Read as Qt reads it, with this program's last event time, which the helper refuses while it
     // is older than its selection; asked again once time has moved on.
