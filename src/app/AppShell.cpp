@@ -66,7 +66,6 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
-#include <malloc.h>
 #include <unistd.h>
 #include <utility>
 
@@ -601,7 +600,7 @@ void AppShell::windowClosed() {
     Log::info(Cat::app, QStringLiteral("Main window closed — Penwick keeps running"));
     // What the window's screens and the last sweeps freed sits in the heap's free lists, spread
     // over pages malloc keeps; the background runs all day, so hand those pages back.
-    m_services.environment.mainThread.postAfter(HeapTrimDelay, [] { ::malloc_trim(0); });
+    m_services.environment.mainThread.postAfter(HeapTrimDelay, [] { ResidentMemory::trimHeap(); });
     UserDefaults& defaults = m_services.environment.defaults;
     if (defaults.boolValue(kKeepRunningToldKey).value_or(false)) {
         return;
