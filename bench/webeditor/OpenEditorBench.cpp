@@ -20,6 +20,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -28,8 +31,11 @@
 #include "FloorReport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace penwick {
 
@@ -42,11 +48,55 @@ namespace {
 // The module the program opens on first use, linked in here.
 WebEnginePlugin engine;
 
+// Wall-clock milliseconds, the clock the page's performance.timeOrigin counts from.
+double epochMs() {
+    using namespace std::chrono;
+    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) /
+           1e3;
+}
+
+// Where an opening's time goes: each step's end, in milliseconds from the editor's creation.
+struct Phases {
+    double start = 0;
+    std::vector<std::pair<std::string, double>> marks;
+    void mark(std::string name, double atEpochMs) {
+        marks.emplace_back(std::move(name), atEpochMs - start);
+    }
+    void mark(std::string name) { mark(std::move(name), epochMs()); }
+};
+
+// The engine's module with its page's making timed: the first page also starts the engine.
+class TimedModule final : public WebEngineModule {
+public:
+    std::unique_ptr<EditorPage> makePage(Opener openExternally) override {
+        auto page = engine.makePage(std::move(openExternally));
+        if (phases) {
+            phases->mark("engine started, page made");
+            watch(page.get());
+        }
+        return page;
+    }
+    Phases* phases = nullptr;
+
+private:
+    void watch(EditorPage* page) {
+        auto* web = qobject_cast<WebEngineEditorPage*>(page)->webView()->page();
+        Phases* into = phases;
+        QObject::connect(web, &QWebEnginePage::loadFinished, web,
+                         [into] { into->mark("page load finished (program hears)"); });
+    }
+};
+TimedModule timedEngine;
+
+// Waits as the program's event loop does, asleep between events, rather than spinning a core
+// beside the page's processes.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(std::max(1, timeoutMs)); // ends the last wait at the time-out
     while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return done();
 }
@@ -76,9 +126,42 @@ TemplateContent sampleTemplate() {
     return content;
 }
 
+// The page's own steps, from its navigation timing and the marks its bundle sets.
+void readPageMarks(WebEngineEditorPage& page, Phases& phases) {
+    QString json;
+    page.webView()->page()->runJavaScript(
+        QStringLiteral(
+            "(function(){var o=performance.timeOrigin,r={};"
+            "var n=performance.getEntriesByType('navigation')[0];"
+            "if(n){r['page requested']=o+n.requestStart;r['page received']=o+n.responseEnd;"
+            "r['page parsed, bundle run (domInteractive)']=o+n.domInteractive;}"
+            // The render process has started and taken the page when its parser starts.
+            "r['render process up, page committed (domLoading)']=performance.timing.domLoading;"
+            "performance.getEntriesByType('mark').forEach(function(e){"
+            "r[e.name]=o+e.startTime;});return JSON.stringify(r);})()"),
+        [&](const QVariant& value) { json = value.toString(); });
+    if (!waitUntil([&] { return !json.isEmpty(); }, 10000))
+        return;
+    const QJsonObject marks = QJsonDocument::fromJson(json.toUtf8()).object();
+    for (auto it = marks.begin(); it != marks.end(); ++it)
+        phases.mark(it.key().toStdString(), it.value().toDouble());
+}
+
+void printPhases(std::FILE* out, Phases& phases) {
+    std::stable_sort(phases.marks.begin(), phases.marks.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    double previous = 0;
+    std::fprintf(out, "first opening after start, step by step (ms from the editor's creation):\n");
+    for (const auto& [name, at] : phases.marks) {
+        std::fprintf(out, "  %8.1f  (+%6.1f)  %s\n", at, at - previous, name.c_str());
+        previous = at;
+    }
+}
+
 // One opening of `content` on `shared`, from the editor's creation to a page that accepts typing
 // and holds the template, in milliseconds; none when the page did not get there.
-std::optional<double> openOnce(WebEditorHost& shared, const TemplateContent& content) {
+std::optional<double> openOnce(WebEditorHost& shared, const TemplateContent& content,
+                               Phases* phases = nullptr) {
     PlatformRichTextCodec codec;
     QWidget window;
     window.resize(900, 700);
@@ -88,6 +171,16 @@ std::optional<double> openOnce(WebEditorHost& shared, const TemplateContent& con
     WebEditorCoordinatorRef ref;
     QElapsedTimer timer;
     timer.start();
+    if (phases) {
+        phases->start = epochMs();
+        QObject::connect(&shared, &WebEditorHost::bundleBecameReady, &window,
+                         [phases] { phases->mark("\"editorReady\" heard, mount sent"); });
+        QObject::connect(&state, &WebEditorState::isLoadingContentChanged, &window,
+                         [phases, &state] {
+                             if (!state.isLoadingContent())
+                                 phases->mark("\"mounted\" heard");
+                         });
+    }
     auto editor = std::make_unique<WebRichTextEditor>(
         shared, state, &editorState, &ref,
         WebEditorAssembly::makeCollaborators(QtScheduler::main(), codec, nullptr), &window);
@@ -110,6 +203,10 @@ std::optional<double> openOnce(WebEditorHost& shared, const TemplateContent& con
         return std::nullopt;
     }
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    if (phases) {
+        phases->mark("editable with the template (checked)");
+        readPageMarks(*page, *phases);
+    }
     editor.reset();
     QCoreApplication::processEvents();
     return elapsed;
@@ -184,10 +281,13 @@ int main(int argc, char** argv) {
     // The first opening of the process also starts the engine itself, as the first editor
     // after start-up does.
     std::optional<double> first;
+    penwick::Phases phases;
     {
-        auto cold =
-            penwick::WebEditorAssembly::makeHost(penwick::QtScheduler::main(), &penwick::engine);
-        first = penwick::openOnce(*cold, penwick::sampleTemplate());
+        penwick::timedEngine.phases = &phases;
+        auto cold = penwick::WebEditorAssembly::makeHost(penwick::QtScheduler::main(),
+                                                         &penwick::timedEngine);
+        first = penwick::openOnce(*cold, penwick::sampleTemplate(), &phases);
+        penwick::timedEngine.phases = nullptr;
     }
     QCoreApplication::processEvents();
     const int status = penwick::bench::runBesideFloors(
@@ -204,6 +304,7 @@ int main(int argc, char** argv) {
                              "open a template in the web editor, first after start: %.2f ms, goal "
                              "400.00 ms (one opening), ratio %.2fx\n",
                              *first, *first / 400.0);
+                penwick::printPhases(out, phases);
             }
         });
     penwick::sharedHost.reset();

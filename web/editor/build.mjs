@@ -16,6 +16,7 @@ await build({
   target: ["chrome100"],
   minify: true,
   legalComments: "none",
+  banner: { js: 'performance.mark("bundle: compiled, run starts");' },
   outfile: join(out, "editor.bundle.js"),
   logLevel: "warning",
 });

@@ -3,6 +3,9 @@
 // program mounts only after the ready message anyway.
 import { createPage } from "./page.js";
 
+// Marks for the program's load timing (bench/webeditor reads them).
+performance.mark("bundle: modules evaluated");
+
 let bridge = null;
 function send(name, body) {
   if (bridge) bridge.post(name, body === undefined ? null : body);
@@ -14,10 +17,12 @@ const { api } = createPage({
   origin: window.location.origin,
 });
 window.PWEditor = api;
+performance.mark("bundle: editor built");
 
 if (typeof window.QWebChannel === "function" && window.qt && window.qt.webChannelTransport) {
   new window.QWebChannel(window.qt.webChannelTransport, (channel) => {
     bridge = channel.objects.bridge || null;
+    performance.mark("bundle: channel open");
     send("editorReady", {});
   });
 }

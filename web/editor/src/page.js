@@ -1,7 +1,7 @@
 // The editing page: one Tiptap editor behind `window.PWEditor`, talking to the program through
 // one `send(name, body)` function. createPage() builds everything but the transport, so the node
 // tests drive the same code the program does.
-import { Editor, Extension } from "@tiptap/core";
+import { Editor, Extension, createDocument } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
 import Highlight from "@tiptap/extension-highlight";
 import TextAlign from "@tiptap/extension-text-align";
@@ -11,6 +11,7 @@ import { EditorState, Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import { DOMSerializer } from "@tiptap/pm/model";
 import DOMPurify from "dompurify";
+import { tokenize } from "linkifyjs";
 import {
   COMMANDS,
   applyLink,
@@ -99,6 +100,7 @@ const SANITIZE = {
 
 export function createPage({ element, send, origin, document: doc = globalThis.document }) {
   let nextNodeId = 1;
+  let linksWarm = false;
   let lastFlags = "";
   let mounting = false;
   const quiet = (tr) => tr.setMeta("preventUpdate", true).setMeta("addToHistory", false);
@@ -241,11 +243,10 @@ export function createPage({ element, send, origin, document: doc = globalThis.d
       const tag = payload && payload.warmUp === true ? { warmUp: true } : {};
       mounting = true;
       try {
-        editor.view.dispatch(quiet(editor.state.tr.setMeta(failuresKey, { clear: true })));
-        editor.commands.setContent(mountContent(payload), { emitUpdate: false });
-        // A fresh document has no history to undo into.
-        const { doc, plugins } = editor.state;
-        editor.view.updateState(EditorState.create({ doc, plugins }));
+        // Parsed straight into a fresh state: no history to undo into, no failure marks, and no
+        // transaction for the plugins to scan and the view to draw before the state replaces it.
+        const doc = createDocument(mountContent(payload), editor.schema);
+        editor.view.updateState(EditorState.create({ doc, plugins: editor.state.plugins }));
         requestImageChecks();
       } catch (error) {
         send("mountError", { message: String((error && error.message) || error), ...tag });
@@ -255,6 +256,12 @@ export function createPage({ element, send, origin, document: doc = globalThis.d
       reportState();
       // A large body takes seconds: the program shows it loading, and takes no typing, until now.
       send("mounted", { ...tag });
+      if (!linksWarm) {
+        linksWarm = true;
+        // The address matcher builds its tables on first use, the first word the user ends:
+        // built now, after the mount, that keystroke does not wait for it.
+        setTimeout(() => tokenize("example.com"), 0);
+      }
     },
     unmount() {
       mounting = true;

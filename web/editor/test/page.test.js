@@ -34,6 +34,17 @@ test("a mount replaces the document and posts no content change", () => {
   assert.equal(editor.getText(), "kept");
 });
 
+test("a mount shows the document as stored: plain addresses stay text until the user types", () => {
+  const { api, editor, named } = makePage();
+  api.mount({ html: "<p>see example.com</p><p>or www.example.org today</p><p>end</p>" });
+  assert.doesNotMatch(editor.getHTML(), /<a /);
+  // Typing after an address links it, as before.
+  editor.commands.setTextSelection(editor.state.doc.content.size - 1);
+  editor.commands.insertContent(" https://example.net ");
+  assert.match(editor.getHTML(), /<a [^>]*href="https:\/\/example.net"/);
+  assert.equal(named("contentChanged").length, 1);
+});
+
 test("a warm-up mount tags its answers, and only its own", () => {
   const { api, sent } = makePage();
   api.mount({ html: "<p>sample</p>", warmUp: true });
