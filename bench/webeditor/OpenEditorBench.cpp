@@ -187,6 +187,8 @@ std::optional<double> openOnce(WebEditorHost& shared, const TemplateContent& con
     editor->update(content, true);
     editor->resize(window.size());
     editor->show();
+    if (phases)
+        phases->mark("editor widget made and shown (main thread free again)");
     bool editable = false;
     waitUntil([&] { return state.isReady(); }, 30000);
     auto* page = qobject_cast<WebEngineEditorPage*>(shared.page());

@@ -153,6 +153,18 @@ test("remote images are vetted by the program and swapped for its data URL", () 
   assert.match(editor.getHTML(), /data:image\/png/);
 });
 
+test("a refused image is marked with the program's sentence until the next mount", () => {
+  const { api, editor, named } = makePage();
+  const html = '<p>a</p><img src="https://example.com/cat.png">';
+  api.mount({ html });
+  api.imageTrustFailed({ nodeId: named("imageTrust")[0].body.nodeId, error: "Too large." });
+  const marked = () => editor.view.dom.querySelector(".pw-image-failed");
+  assert.equal(marked()?.getAttribute("title"), "Too large.");
+  api.mount({ html });
+  assert.equal(marked(), null);
+  assert.equal(named("imageTrust").length, 2, "the new document's image is vetted afresh");
+});
+
 test("link and image source rules", () => {
   for (const [href, ok] of [
     ["https://a.example", true],
