@@ -3,7 +3,8 @@
 // widget borrows the view and mounts the template), cold with no page yet (as after the release
 // a few minutes after the window hid: the page is made, its render process started and the editor
 // loaded), and the first opening of the process, which starts the engine too. Each is printed
-// beside its goal.
+// beside its goal, and the first opening step by step: the engine's start, the render process's,
+// the page's bundle compiled and run, the channel's ready message and the template's mount.
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/EditorState.h"
 #include "foundation/QtScheduler.h"
