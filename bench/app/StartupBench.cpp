@@ -19,7 +19,9 @@
 // (which creates and seeds it). Needs a display and a session bus, as a desktop session has;
 // without them it runs itself again under xvfb-run and dbus-run-session.
 //
-//   bench_app_startup [penwick] [floor]   (defaults: the binaries of this build)
+//   bench_app_startup [--no-idle] [penwick] [floor]   (defaults: the binaries of this build)
+//
+// --no-idle leaves out the idle memory (and its minutes of waiting): the start-up rows only.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -347,9 +349,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     QCoreApplication app(argc, argv);
-    const QString penwick =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(PENWICK_BIN);
-    const QString floor = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(FLOOR_BIN);
+    QStringList paths = app.arguments().mid(1);
+    const bool measureIdle = !paths.removeAll(QStringLiteral("--no-idle"));
+    const QString penwick = paths.size() > 0 ? paths[0] : QStringLiteral(PENWICK_BIN);
+    const QString floor = paths.size() > 1 ? paths[1] : QStringLiteral(FLOOR_BIN);
     ScreenWatcher screen;
     if (!screen.ok()) {
         std::fprintf(stderr, "bench_app_startup: no X display with the DAMAGE extension\n");
@@ -361,7 +364,7 @@ int main(int argc, char** argv) {
     std::vector<Profile> profiles;
     for (const char* name : {"signed out", "signed in", "10,005 templates"})
         profiles.push_back({name, profileEnvironment(homes.filePath(QString::fromLatin1(name)))});
-    profiles[2].measureIdle = profiles[0].measureIdle = true;
+    profiles[2].measureIdle = profiles[0].measureIdle = measureIdle;
 
     // Warm-up: the profile is made, signed in where it says, grown, and the once-only notices
     // have been said.
@@ -414,6 +417,8 @@ int main(int argc, char** argv) {
     rows("settled (library)", "within 2", &Series::settled);
     std::printf("penwick --version, median of %d: %.1f ms (goal: 10 ms)\n", kVersionRuns,
                 median(version));
+    if (!measureIdle)
+        return 0;
     std::printf("idle PSS of the process tree (MB, median of %d; Penwick %d s after its window "
                 "closed, the web engine let go)\n",
                 kIdleRounds, kIdleMs / 1000);

@@ -442,6 +442,11 @@ void AppShell::firstFramePainted() {
         if (self)
             self->m_adapters->snippets().firstFrameDrawn();
     });
+    // After the library's lists: what the first appearance left for after the first frame.
+    m_services.environment.mainThread.post([self] {
+        if (self)
+            self->m_app->handleFirstFrame();
+    });
     connect(m_services.workspace.manager.get(), &WorkspaceManager::currentStoreChanged, this,
             &AppShell::computeLibraryLists);
 }

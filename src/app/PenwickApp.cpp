@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace penwick {
 
 namespace {
@@ -81,7 +83,6 @@ void PenwickApp::handleFirstAppearance() {
     m_deps.infrastructure.configureAIRemoteConfiguration();
     m_deps.workspace.connectCollaborators();
     m_deps.account.startListening();
-    m_deps.infrastructure.startNetworkMonitor();
     QPointer<PenwickApp> self(this);
     spawn([self]() -> Task<void> {
         if (self) {
@@ -93,6 +94,14 @@ void PenwickApp::handleFirstAppearance() {
             self->m_deps.account.verifyStoredAppleCredential();
         }
     });
+}
+
+void PenwickApp::handleFirstFrame() {
+    if (!m_hasAppeared || std::exchange(m_firstFrameHandled, true)) {
+        return;
+    }
+    // Until it starts, the monitor holds "connected", as it does without a backend.
+    m_deps.infrastructure.startNetworkMonitor();
 }
 
 void PenwickApp::applicationBecameActive() {

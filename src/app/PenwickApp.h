@@ -62,6 +62,10 @@ public:
     // Once per process, and never under the test harness.
     void handleFirstAppearance();
     bool hasAppeared() const { return m_hasAppeared; }
+    // The main window's first frame is on screen: what the first appearance leaves for later
+    // (the network monitor, whose backend a plugin and a bus question bring up). Once, after
+    // the first appearance.
+    void handleFirstFrame();
 
     // The desktop made the program the active application: once the first appearance has run,
     // a stored Apple sign-in is verified again (and, once the permission manager lands, the
@@ -126,6 +130,7 @@ private:
     Dependencies m_deps;
     PerUserServices m_perUser;
     bool m_hasAppeared = false;
+    bool m_firstFrameHandled = false;
     // Counts sign-ins and sign-outs; deferred sign-in work runs only while it is unchanged.
     quint64 m_session = 0;
     std::optional<QString> m_signedInUserId;

@@ -8,9 +8,8 @@ using namespace penwick::test;
 namespace {
 
 const QStringList kFirstAppearance = {
-    "telemetry.start",    "telemetry.connect", "track:App Launched",
-    "snippets.configure", "ai.remoteConfig",   "workspace.connect",
-    "account.listen",     "network.start",     "audit.load"};
+    "telemetry.start", "telemetry.connect", "track:App Launched", "snippets.configure",
+    "ai.remoteConfig", "workspace.connect", "account.listen",     "audit.load"};
 
 const QStringList kSignInGoogleNewNow = {
     "crashUser:u1",
@@ -50,6 +49,12 @@ TEST_F(PenwickAppTest, EventSequencesCallTheServicesInOrder) {
         {"first appearance, the Apple check two seconds later",
          {Appear{}, Advance{1.9}, Appear{}, Advance{0.2}},
          kFirstAppearance + QStringList{"account.apple"}},
+        {"the network monitor starts with the first frame after the first appearance, once",
+         {FirstFrame{}, Appear{}, FirstFrame{}, Appear{}, FirstFrame{}},
+         kFirstAppearance + QStringList{"network.start"}},
+        {"a sign-in settled before the first frame keeps its order; the frame adds the monitor",
+         {Appear{}, ChangeState{AuthState::authenticated}, FirstFrame{}, Advance{0}},
+         kFirstAppearance + kSignInGoogleNewNow + QStringList{"network.start"} + kSignInLater},
         {"each activation after the first appearance verifies a stored Apple sign-in again",
          {BecomeActive{}, Advance{0}, Appear{}, BecomeActive{}, Advance{0}, BecomeActive{},
           Advance{0}},
@@ -147,8 +152,8 @@ TEST_F(PenwickAppTest, EventSequencesCallTheServicesInOrder) {
 
 TEST_F(PenwickAppTest, UnderTheTestHarnessNothingStartsAndObserversStayQuiet) {
     makeApp(/*underHarness=*/true);
-    run({Appear{}, ChangeState{AuthState::authenticated}, ChangeOrg{QStringLiteral("o")},
-         Advance{5}});
+    run({Appear{}, FirstFrame{}, ChangeState{AuthState::authenticated},
+         ChangeOrg{QStringLiteral("o")}, Advance{5}});
     EXPECT_TRUE(journal.calls.isEmpty()) << journal.calls.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(app->hasAppeared());
     EXPECT_FALSE(log.contains(QStringLiteral("App launched")));

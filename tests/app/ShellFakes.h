@@ -241,6 +241,7 @@ inline SignedInUser emailUser() {
 
 // The steps a table case runs, in order.
 struct Appear {};
+struct FirstFrame {};
 struct ChangeState {
     AuthState state;
 };
@@ -259,8 +260,8 @@ struct SetPreference {
     const char* key;
     bool value;
 };
-using Step = std::variant<Appear, ChangeState, Advance, ChangeOrg, GrantAccessibility, Quit,
-                          SetPreference, BecomeActive>;
+using Step = std::variant<Appear, FirstFrame, ChangeState, Advance, ChangeOrg, GrantAccessibility,
+                          Quit, SetPreference, BecomeActive>;
 
 class PenwickAppTest : public ::testing::Test {
 public:
@@ -292,6 +293,8 @@ public:
         for (const Step& step : steps) {
             if (std::holds_alternative<Appear>(step)) {
                 app->handleFirstAppearance();
+            } else if (std::holds_alternative<FirstFrame>(step)) {
+                app->handleFirstFrame();
             } else if (const auto* change = std::get_if<ChangeState>(&step)) {
                 account.change(change->state);
             } else if (const auto* advance = std::get_if<Advance>(&step)) {

@@ -4,8 +4,11 @@
 #include "app/PenwickApp.h"
 #include "support/LogCapture.h"
 
+#include "accounts/NetworkMonitor.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
+#include "logging/BreadcrumbService.h"
+#include "logging/Log.h"
 #include "model/WorkspaceManager.h"
 #include "platform/translation/FakeTranslationEngine.h"
 #include "settings/Preferences.h"
@@ -130,6 +133,57 @@ TEST_F(StartupWork, TheTranslationEngineIsLookedUpByTheWarmUpOrByItsFirstQuestio
               QStringLiteral("apertium-en-de"));
     EXPECT_EQ(asked.translate(QStringLiteral("Hello"), spanish), QStringLiteral("Hola"));
     EXPECT_EQ(made, 1);
+}
+
+// The program as a user starts it (not under the harness), so that its first appearance runs.
+class StartupOutsideTheHarness : public ::testing::Test {
+protected:
+    // The telemetry's log hooks post to the main thread's scheduler, which the program keeps
+    // for the whole process and this fixture does not.
+    ~StartupOutsideTheHarness() override {
+        Log::setErrorHook({});
+        Log::setCrashLogHook({});
+        Log::setAnalyticsErrorHook({});
+        BreadcrumbService::setCrashKeysHook({});
+    }
+
+    bool monitorStarted() const { return services.platform.networkMonitor->isStarted(); }
+
+    test::LogCapture log;
+    UserDefaults defaults;
+    VirtualScheduler scheduler;
+    AppEnvironment environment{defaults, scheduler, scheduler};
+    AppServices services{environment, AppBackends::inMemory(environment)};
+    AppShell shell{services};
+};
+
+// Its backend is a plugin and a question on the bus: the monitor starts after the library's
+// first frame, and once.
+TEST_F(StartupOutsideTheHarness, TheNetworkMonitorStartsAfterTheFirstFrameOnce) {
+    QSignalSpy painted(shell.mainWindow(), &MainWindow::firstFramePainted);
+    shell.show();
+    scheduler.runPending();
+    ASSERT_TRUE(shell.app().hasAppeared());
+    EXPECT_TRUE(log.contains(QStringLiteral("App launched")));
+    EXPECT_FALSE(monitorStarted()) << "not while the window is being shown";
+    for (int i = 0; i < 20 && painted.isEmpty(); ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(painted.count(), 1);
+    EXPECT_FALSE(monitorStarted()) << "not in the turn that drew the first frame";
+    scheduler.runPending();
+    EXPECT_TRUE(monitorStarted());
+    // The window's fallback for a frame never drawn comes later, and starts nothing again.
+    scheduler.advance(StartupWorkDelay);
+    EXPECT_FALSE(log.contains(QStringLiteral("NetworkMonitor already started")));
+}
+
+// A window the display never draws still gets its monitor, by the fallback.
+TEST_F(StartupOutsideTheHarness, AWindowNeverDrawnStartsTheMonitorAtTheWarmUp) {
+    shell.show();
+    scheduler.advance(StartupWorkDelay - std::chrono::milliseconds(1));
+    EXPECT_FALSE(monitorStarted());
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(monitorStarted());
 }
 
 // What a killed Penwick left in the temporary folder is removed only once the window has shown.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace penwick {
 
@@ -764,14 +765,17 @@ Task<IdTokenResult> LocalAuthUser::getIdTokenResult(bool forceRefresh) {
     auto state = stateAfterWait(weak);
     const QDateTime now = state->now().toUTC();
     if (forceRefresh || !m_token || m_token->expirationDate <= now) {
+        // The token's bytes come from the worker too: OpenSSL's first use loads its
+        // configuration and seeds its generator, which the main thread need not wait for.
         auto read = [accounts = state->accounts, uid = m_row.uid] {
-            return accounts->activeRow(uid);
+            return std::make_pair(accounts->activeRow(uid), randomBytes(32));
         };
         auto pending = state->worker.run(read);
         state.reset();
-        m_row = co_await pending;
+        auto [row, bytes] = co_await pending;
+        m_row = std::move(row);
         IdTokenResult token;
-        token.token = QString::fromLatin1(randomBytes(32).toHex());
+        token.token = QString::fromLatin1(bytes.toHex());
         token.expirationDate = now.addSecs(kIdTokenLifetimeSecs);
         token.claims = {{QStringLiteral("sub"), m_row.uid},
                         {QStringLiteral("email"), m_row.email.value_or(QString())},

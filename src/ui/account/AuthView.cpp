@@ -40,12 +40,10 @@ AuthView::AuthView(AuthViewModel& model, AuthViewModel::InitialMode initialMode,
     layout->addWidget(backdrop);
     // Both cards sit in the middle; one of them shows.
     auto* cards = new QWidget(backdrop);
-    auto* cardsLayout = new QVBoxLayout(cards);
-    cardsLayout->setContentsMargins(24, 24, 24, 24);
+    m_cardsLayout = new QVBoxLayout(cards);
+    m_cardsLayout->setContentsMargins(24, 24, 24, 24);
     m_signInCard = buildSignInCard();
-    m_resetCard = buildResetCard();
-    cardsLayout->addWidget(m_signInCard, 0, Qt::AlignHCenter);
-    cardsLayout->addWidget(m_resetCard, 0, Qt::AlignHCenter);
+    m_cardsLayout->addWidget(m_signInCard, 0, Qt::AlignHCenter);
     backdrop->setCard(cards);
 
     for (auto signal : {&AuthViewModel::isSignUpChanged, &AuthViewModel::showForgotPasswordChanged,
@@ -277,6 +275,14 @@ void AuthView::refresh() {
     m_signInError->setMessage(m_model.errorMessage(), QStringLiteral("Error: "));
 
     m_signInCard->setVisible(!m_model.showForgotPassword());
+    // The reset card is built the first time it shows: the sign-in screen is on the way to
+    // the main window's first frame.
+    if (!m_resetCard) {
+        if (!m_model.showForgotPassword())
+            return;
+        m_resetCard = buildResetCard();
+        m_cardsLayout->addWidget(m_resetCard, 0, Qt::AlignHCenter);
+    }
     m_resetCard->setVisible(m_model.showForgotPassword());
     m_resetPages->setCurrentIndex(m_model.resetSent() ? 1 : 0);
     if (m_email->text() != m_model.email()) {

@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace penwick {
 
@@ -39,6 +40,7 @@ private:
     AuthViewModel& m_model;
     AuthViewModel::InitialMode m_initialMode;
     QWidget* m_signInCard = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
     QWidget* m_resetCard = nullptr;
     // Sign-in card.
     QLabel* m_title = nullptr;

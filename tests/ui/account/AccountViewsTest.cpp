@@ -117,6 +117,25 @@ TEST_F(AccountViewsTest, TheResetModeShowsTheFormAndItsRefusal) {
     EXPECT_FALSE(showsText(view, QStringLiteral("Please enter your email address")));
 }
 
+// The reset card is made only when first asked for, here after the sign-in card has shown.
+TEST_F(AccountViewsTest, ASignInScreenAskedForTheResetFormShowsItThenGoesBack) {
+    AuthViewModel model(auth(), ann.defaults, scheduler);
+    AuthView view(model, AuthViewModel::InitialMode::signIn);
+    view.show();
+    EXPECT_TRUE(child(view, QStringLiteral("auth_button_continueWithGoogle"))->isVisible());
+    model.setEmail(QStringLiteral("ann@example.com"));
+    model.setShowForgotPassword(true);
+    QPushButton* send = child<QPushButton>(view, QStringLiteral("auth_button_sendResetLink"));
+    ASSERT_TRUE(send);
+    EXPECT_TRUE(send->isVisible());
+    EXPECT_EQ(child<QLineEdit>(view, QStringLiteral("auth_field_Email"))->text(),
+              QStringLiteral("ann@example.com"));
+    EXPECT_FALSE(child(view, QStringLiteral("auth_button_continueWithGoogle"))->isVisible());
+    button(view, QStringLiteral("\u2190  Back to Sign In"))->click();
+    EXPECT_TRUE(child(view, QStringLiteral("auth_button_continueWithGoogle"))->isVisible());
+    EXPECT_FALSE(send->isVisible());
+}
+
 TEST_F(AccountViewsTest, TheVerificationScreenMutesResendAtTheCap) {
     signInUnverified();
     VerificationMailLedger ledger;
