@@ -19,12 +19,16 @@
 // (which creates and seeds it). Needs a display and a session bus, as a desktop session has;
 // without them it runs itself again under xvfb-run and dbus-run-session.
 //
-//   bench_app_startup [penwick] [floor]   (defaults: the binaries of this build)
+//   bench_app_startup [--idle] [penwick] [floor]   (defaults: the binaries of this build)
+//
+// --idle measures only the idle memory at 10,005 templates, and prints where it goes: the tree's
+// PSS by mapping and the main process's threads.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -217,9 +221,58 @@ TreeMemory treeMemory(qint64 root) {
     return memory;
 }
 
+// The tree's PSS by what is mapped (a file, or the kind of anonymous memory), largest first: where
+// the idle figure goes.
+struct Mapping {
+    QString name;
+    double pssMB = 0;
+    double anonMB = 0;
+};
+
+std::vector<Mapping> treeMappings(qint64 root) {
+    QHash<QString, Mapping> byName;
+    for (const qint64 pid : penwick::test::processTree(root)) {
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        if (!smaps.open(QIODevice::ReadOnly))
+            continue;
+        Mapping* current = nullptr;
+        for (const QByteArray& line : smaps.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // A mapping's header starts with its address range; its fields end in a colon.
+            if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+                QString name = fields.size() > 5 ? QString::fromLocal8Bit(fields.mid(5).join(' '))
+                                                 : QStringLiteral("[anonymous]");
+                if (name.startsWith(QLatin1String("[stack:")))
+                    name = QStringLiteral("[stack]");
+                current = &byName[name];
+                current->name = name;
+            } else if (current && fields.size() >= 2) {
+                const double mb = fields[1].toDouble() / 1024;
+                if (fields[0] == "Pss:")
+                    current->pssMB += mb;
+                else if (fields[0] == "Anonymous:")
+                    current->anonMB += mb;
+            }
+        }
+    }
+    std::vector<Mapping> mappings(byName.begin(), byName.end());
+    std::sort(mappings.begin(), mappings.end(),
+              [](const Mapping& a, const Mapping& b) { return a.pssMB > b.pssMB; });
+    return mappings;
+}
+
+// Threads of the process itself (their stacks are anonymous memory each).
+int threadCount(qint64 pid) {
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
 struct Run {
     Times times;
     std::optional<TreeMemory> idle;
+    std::vector<Mapping> mappings;
+    int threads = 0;
 };
 
 // Starts `program`, watches its window to settled, then (with `closeForIdle`) closes the window
@@ -248,6 +301,8 @@ Run runOnce(ScreenWatcher& screen, const QString& program, const QProcessEnviron
         while (idle.elapsed() < idleMs)
             process.waitForFinished(100);
         run.idle = treeMemory(process.processId());
+        run.mappings = treeMappings(process.processId());
+        run.threads = threadCount(process.processId());
     }
     ::kill(pid_t(process.processId()), SIGTERM);
     if (!process.waitForFinished(15000)) {
@@ -284,6 +339,8 @@ void row(const QString& what, double penwick, double floor, const char* goal) {
 struct Series {
     std::vector<double> mapped, painted, settled, pss, anon;
     TreeMemory idle;
+    std::vector<Mapping> mappings;
+    int threads = 0;
     void add(const Run& run) {
         mapped.push_back(run.times.mapped);
         painted.push_back(run.times.painted);
@@ -292,6 +349,8 @@ struct Series {
             pss.push_back(run.idle->pssMB);
             anon.push_back(run.idle->anonMB);
             idle = *run.idle;
+            mappings = run.mappings;
+            threads = run.threads;
         }
     }
 };
@@ -303,6 +362,26 @@ struct Profile {
     Series penwick;
     Series floor;
 };
+
+void printIdle(const Profile& profile, bool withGoal) {
+    row(QStringLiteral("PSS, %1").arg(QLatin1String(profile.name)), median(profile.penwick.pss),
+        median(profile.floor.pss), withGoal ? "80 MB" : "");
+    std::printf("    penwick: %d processes, %d of the web engine, %d threads; anonymous PSS %.1f "
+                "MB (bare Qt %.1f MB)\n",
+                profile.penwick.idle.processes, profile.penwick.idle.webEngine,
+                profile.penwick.threads, median(profile.penwick.anon), median(profile.floor.anon));
+}
+
+// The last idle round's largest mappings.
+void printMappings(const Series& series) {
+    constexpr std::size_t kShown = 25;
+    std::printf("largest mappings of the last idle round (MB)\n  %8s %8s  %s\n", "PSS", "anon",
+                "mapping");
+    for (std::size_t i = 0; i < std::min(kShown, series.mappings.size()); ++i) {
+        const Mapping& mapping = series.mappings[i];
+        std::printf("  %8.2f %8.2f  %s\n", mapping.pssMB, mapping.anonMB, qPrintable(mapping.name));
+    }
+}
 
 // The environment of a user whose folders lie under `home`; the web engine let go soon after
 // the window closes, so the idle figure is the background's.
@@ -347,9 +426,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     QCoreApplication app(argc, argv);
-    const QString penwick =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(PENWICK_BIN);
-    const QString floor = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(FLOOR_BIN);
+    QStringList arguments = app.arguments().mid(1);
+    const bool idleOnly = arguments.removeAll(QStringLiteral("--idle")) > 0;
+    const QString penwick = arguments.value(0, QStringLiteral(PENWICK_BIN));
+    const QString floor = arguments.value(1, QStringLiteral(FLOOR_BIN));
     ScreenWatcher screen;
     if (!screen.ok()) {
         std::fprintf(stderr, "bench_app_startup: no X display with the DAMAGE extension\n");
@@ -370,7 +450,7 @@ int main(int argc, char** argv) {
     };
     bool ready = warmUp(profiles[0]) &&
                  runOnce(screen, floor, profiles[0].environment, false, false).times.painted >= 0;
-    for (int which = 1; ready && which < 3; ++which) {
+    for (int which = idleOnly ? 2 : 1; ready && which < 3; ++which) {
         ready = runTool(QStringLiteral(SIGNIN_BIN), {}, profiles[which].environment) &&
                 warmUp(profiles[which]);
     }
@@ -385,6 +465,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_app_startup: a profile could not be made, or a window was "
                              "never painted\n");
         return 1;
+    }
+    if (idleOnly) {
+        Profile& profile = profiles[2];
+        for (int round = 0; round < kIdleRounds; ++round) {
+            profile.penwick.add(runOnce(screen, penwick, profile.environment, true, true));
+            profile.floor.add(runOnce(screen, floor, profile.environment, false, true));
+        }
+        printIdle(profile, true);
+        printMappings(profile.penwick);
+        return 0;
     }
     for (int round = 0; round < kRounds; ++round) {
         const bool idleRound = round < kIdleRounds;
@@ -418,14 +508,8 @@ int main(int argc, char** argv) {
                 "closed, the web engine let go)\n",
                 kIdleRounds, kIdleMs / 1000);
     for (const Profile& profile : profiles) {
-        if (!profile.measureIdle)
-            continue;
-        row(QStringLiteral("PSS, %1").arg(QLatin1String(profile.name)), median(profile.penwick.pss),
-            median(profile.floor.pss), profile.name == profiles[2].name ? "80 MB" : "");
-        std::printf("    penwick: %d processes, %d of the web engine; anonymous PSS %.1f MB "
-                    "(bare Qt %.1f MB)\n",
-                    profile.penwick.idle.processes, profile.penwick.idle.webEngine,
-                    median(profile.penwick.anon), median(profile.floor.anon));
+        if (profile.measureIdle)
+            printIdle(profile, &profile == &profiles[2]);
     }
     return 0;
 }

@@ -13,8 +13,13 @@ namespace WebEngineLoader {
 inline const QString ModuleName = QStringLiteral("penwick-webengine");
 
 // The module, opened at the first call; null when it cannot be opened here, which is logged once.
-// The application's GL contexts are made shareable just before, as the engine needs.
+// prepareEngine() runs just before.
 WebEngineModule* module();
+
+// What module() does before the engine's first object, once: keeps the engine off the GPU where
+// there is none, and otherwise makes the application's GL contexts shareable. For a program that
+// links the engine in rather than opening its module.
+void prepareEngine();
 
 } // namespace WebEngineLoader
 
