@@ -22,7 +22,8 @@
 //   bench_app_startup [--idle] [penwick] [floor]   (defaults: the binaries of this build)
 //
 // --idle measures only the idle memory at 10,005 templates, and prints where it goes: the tree's
-// PSS by mapping and the main process's threads.
+// PSS by mapping and the main process's threads. Beside each idle PSS stands the tree's RSS, the
+// most a machine where no other program maps the same libraries would show.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -198,6 +199,8 @@ struct TreeMemory {
     double pssMB = 0;
     // Its private part: what other programs mapping the same libraries do not change.
     double anonMB = 0;
+    // Every resident page in full: the PSS of a machine where nothing else maps its libraries.
+    double rssMB = 0;
     int processes = 0;
     int webEngine = 0;
 };
@@ -212,6 +215,8 @@ TreeMemory treeMemory(qint64 root) {
         for (const QByteArray& line : rollup.readAll().split('\n')) {
             if (line.startsWith("Pss:"))
                 memory.pssMB += line.mid(4).trimmed().split(' ').first().toDouble() / 1024;
+            else if (line.startsWith("Rss:"))
+                memory.rssMB += line.mid(4).trimmed().split(' ').first().toDouble() / 1024;
             else if (line.startsWith("Pss_Anon:"))
                 memory.anonMB += line.mid(9).trimmed().split(' ').first().toDouble() / 1024;
         }
@@ -337,7 +342,7 @@ void row(const QString& what, double penwick, double floor, const char* goal) {
 
 // One program's figures over the rounds of one profile.
 struct Series {
-    std::vector<double> mapped, painted, settled, pss, anon;
+    std::vector<double> mapped, painted, settled, pss, anon, rss;
     TreeMemory idle;
     std::vector<Mapping> mappings;
     int threads = 0;
@@ -348,6 +353,7 @@ struct Series {
         if (run.idle) {
             pss.push_back(run.idle->pssMB);
             anon.push_back(run.idle->anonMB);
+            rss.push_back(run.idle->rssMB);
             idle = *run.idle;
             mappings = run.mappings;
             threads = run.threads;
@@ -367,9 +373,10 @@ void printIdle(const Profile& profile, bool withGoal) {
     row(QStringLiteral("PSS, %1").arg(QLatin1String(profile.name)), median(profile.penwick.pss),
         median(profile.floor.pss), withGoal ? "80 MB" : "");
     std::printf("    penwick: %d processes, %d of the web engine, %d threads; anonymous PSS %.1f "
-                "MB (bare Qt %.1f MB)\n",
+                "MB (bare Qt %.1f MB); RSS %.1f MB (bare Qt %.1f MB)\n",
                 profile.penwick.idle.processes, profile.penwick.idle.webEngine,
-                profile.penwick.threads, median(profile.penwick.anon), median(profile.floor.anon));
+                profile.penwick.threads, median(profile.penwick.anon), median(profile.floor.anon),
+                median(profile.penwick.rss), median(profile.floor.rss));
 }
 
 // The last idle round's largest mappings.

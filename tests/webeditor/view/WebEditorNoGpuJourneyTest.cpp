@@ -38,12 +38,7 @@ protected:
         return found;
     }
 
-    int webEngineProcesses() {
-        int found = 0;
-        for (const qint64 pid : processTree(desk().program().processId()))
-            found += isWebEngineProcess(pid) ? 1 : 0;
-        return found;
-    }
+    int webEngineProcesses() { return test::webEngineProcesses(desk().program().processId()); }
 };
 
 TEST_F(WebEditorNoGpuJourney, TheEditorTakesTypingWithNoGlDriverLoaded) {
