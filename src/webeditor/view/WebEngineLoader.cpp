@@ -96,9 +96,13 @@ void prepareEngine() {
         disableEngineGpu();
         // The engine still asks the platform whether GL may run on its threads, which on X loads
         // the GL driver to read its vendor; with no GL integration the answer is a plain no. Qt
-        // reads this when its GL is first wanted, which nothing has done yet here.
-        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        // reads the setting once, as GL is first wanted: that is asked for here, and the setting
+        // taken back, so that programs started from here later inherit nothing of it.
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
             qputenv("QT_XCB_GL_INTEGRATION", "none");
+            QOpenGLContext::supportsThreadedOpenGL();
+            qunsetenv("QT_XCB_GL_INTEGRATION");
+        }
     }
     shareGLContexts(!none);
 }
