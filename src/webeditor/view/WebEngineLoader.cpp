@@ -74,15 +74,9 @@ std::optional<bool> serverOffersGpu() {
     return offered;
 }
 
-} // namespace
-
 // With no GPU the engine is told so before it starts, and no GL context is made: either would
 // load the GL driver and its compiler for a software rasteriser nothing needs.
 void prepareEngine() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     WebEngineRendering::GpuFacts facts;
     facts.gpuDevice = WebEngineRendering::hasGpuDevice(QStringLiteral("/dev"));
@@ -106,8 +100,6 @@ void prepareEngine() {
     }
     shareGLContexts(!none);
 }
-
-namespace {
 
 WebEngineModule* open() {
     const QString path = ProgramModules::find(ModuleName);

@@ -13,13 +13,9 @@ namespace WebEngineLoader {
 inline const QString ModuleName = QStringLiteral("penwick-webengine");
 
 // The module, opened at the first call; null when it cannot be opened here, which is logged once.
-// prepareEngine() runs just before.
+// Just before, the engine is kept off the GPU where there is none, and otherwise the
+// application's GL contexts are made shareable, as the engine needs.
 WebEngineModule* module();
-
-// What module() does before the engine's first object, once: keeps the engine off the GPU where
-// there is none, and otherwise makes the application's GL contexts shareable. For a program that
-// links the engine in rather than opening its module.
-void prepareEngine();
 
 } // namespace WebEngineLoader
 
