@@ -19,14 +19,18 @@
 // (which creates and seeds it). Needs a display and a session bus, as a desktop session has;
 // without them it runs itself again under xvfb-run and dbus-run-session.
 //
-//   bench_app_startup [--no-idle] [penwick] [floor]   (defaults: the binaries of this build)
+//   bench_app_startup [--no-idle | --idle] [penwick] [floor]   (defaults: this build's binaries)
 //
 // --no-idle leaves out the idle memory (and its minutes of waiting): the start-up rows only.
+// --idle measures only the idle memory at 10,005 templates, and prints where it goes: the tree's
+// PSS by mapping and the main process's threads. Beside each idle PSS stands the tree's RSS, the
+// most a machine where no other program maps the same libraries would show.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -196,6 +200,8 @@ struct TreeMemory {
     double pssMB = 0;
     // Its private part: what other programs mapping the same libraries do not change.
     double anonMB = 0;
+    // Every resident page in full: the PSS of a machine where nothing else maps its libraries.
+    double rssMB = 0;
     int processes = 0;
     int webEngine = 0;
 };
@@ -210,6 +216,8 @@ TreeMemory treeMemory(qint64 root) {
         for (const QByteArray& line : rollup.readAll().split('\n')) {
             if (line.startsWith("Pss:"))
                 memory.pssMB += line.mid(4).trimmed().split(' ').first().toDouble() / 1024;
+            else if (line.startsWith("Rss:"))
+                memory.rssMB += line.mid(4).trimmed().split(' ').first().toDouble() / 1024;
             else if (line.startsWith("Pss_Anon:"))
                 memory.anonMB += line.mid(9).trimmed().split(' ').first().toDouble() / 1024;
         }
@@ -219,9 +227,58 @@ TreeMemory treeMemory(qint64 root) {
     return memory;
 }
 
+// The tree's PSS by what is mapped (a file, or the kind of anonymous memory), largest first: where
+// the idle figure goes.
+struct Mapping {
+    QString name;
+    double pssMB = 0;
+    double anonMB = 0;
+};
+
+std::vector<Mapping> treeMappings(qint64 root) {
+    QHash<QString, Mapping> byName;
+    for (const qint64 pid : penwick::test::processTree(root)) {
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+        if (!smaps.open(QIODevice::ReadOnly))
+            continue;
+        Mapping* current = nullptr;
+        for (const QByteArray& line : smaps.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // A mapping's header starts with its address range; its fields end in a colon.
+            if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+                QString name = fields.size() > 5 ? QString::fromLocal8Bit(fields.mid(5).join(' '))
+                                                 : QStringLiteral("[anonymous]");
+                if (name.startsWith(QLatin1String("[stack:")))
+                    name = QStringLiteral("[stack]");
+                current = &byName[name];
+                current->name = name;
+            } else if (current && fields.size() >= 2) {
+                const double mb = fields[1].toDouble() / 1024;
+                if (fields[0] == "Pss:")
+                    current->pssMB += mb;
+                else if (fields[0] == "Anonymous:")
+                    current->anonMB += mb;
+            }
+        }
+    }
+    std::vector<Mapping> mappings(byName.begin(), byName.end());
+    std::sort(mappings.begin(), mappings.end(),
+              [](const Mapping& a, const Mapping& b) { return a.pssMB > b.pssMB; });
+    return mappings;
+}
+
+// Threads of the process itself (their stacks are anonymous memory each).
+int threadCount(qint64 pid) {
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
 struct Run {
     Times times;
     std::optional<TreeMemory> idle;
+    std::vector<Mapping> mappings;
+    int threads = 0;
 };
 
 // Starts `program`, watches its window to settled, then (with `closeForIdle`) closes the window
@@ -250,6 +307,8 @@ Run runOnce(ScreenWatcher& screen, const QString& program, const QProcessEnviron
         while (idle.elapsed() < idleMs)
             process.waitForFinished(100);
         run.idle = treeMemory(process.processId());
+        run.mappings = treeMappings(process.processId());
+        run.threads = threadCount(process.processId());
     }
     ::kill(pid_t(process.processId()), SIGTERM);
     if (!process.waitForFinished(15000)) {
@@ -284,8 +343,10 @@ void row(const QString& what, double penwick, double floor, const char* goal) {
 
 // One program's figures over the rounds of one profile.
 struct Series {
-    std::vector<double> mapped, painted, settled, pss, anon;
+    std::vector<double> mapped, painted, settled, pss, anon, rss;
     TreeMemory idle;
+    std::vector<Mapping> mappings;
+    int threads = 0;
     void add(const Run& run) {
         mapped.push_back(run.times.mapped);
         painted.push_back(run.times.painted);
@@ -293,7 +354,10 @@ struct Series {
         if (run.idle) {
             pss.push_back(run.idle->pssMB);
             anon.push_back(run.idle->anonMB);
+            rss.push_back(run.idle->rssMB);
             idle = *run.idle;
+            mappings = run.mappings;
+            threads = run.threads;
         }
     }
 };
@@ -305,6 +369,27 @@ struct Profile {
     Series penwick;
     Series floor;
 };
+
+void printIdle(const Profile& profile, bool withGoal) {
+    row(QStringLiteral("PSS, %1").arg(QLatin1String(profile.name)), median(profile.penwick.pss),
+        median(profile.floor.pss), withGoal ? "80 MB" : "");
+    std::printf("    penwick: %d processes, %d of the web engine, %d threads; anonymous PSS %.1f "
+                "MB (bare Qt %.1f MB); RSS %.1f MB (bare Qt %.1f MB)\n",
+                profile.penwick.idle.processes, profile.penwick.idle.webEngine,
+                profile.penwick.threads, median(profile.penwick.anon), median(profile.floor.anon),
+                median(profile.penwick.rss), median(profile.floor.rss));
+}
+
+// The last idle round's largest mappings.
+void printMappings(const Series& series) {
+    constexpr std::size_t kShown = 25;
+    std::printf("largest mappings of the last idle round (MB)\n  %8s %8s  %s\n", "PSS", "anon",
+                "mapping");
+    for (std::size_t i = 0; i < std::min(kShown, series.mappings.size()); ++i) {
+        const Mapping& mapping = series.mappings[i];
+        std::printf("  %8.2f %8.2f  %s\n", mapping.pssMB, mapping.anonMB, qPrintable(mapping.name));
+    }
+}
 
 // The environment of a user whose folders lie under `home`; the web engine let go soon after
 // the window closes, so the idle figure is the background's.
@@ -349,10 +434,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     QCoreApplication app(argc, argv);
-    QStringList paths = app.arguments().mid(1);
-    const bool measureIdle = !paths.removeAll(QStringLiteral("--no-idle"));
-    const QString penwick = paths.size() > 0 ? paths[0] : QStringLiteral(PENWICK_BIN);
-    const QString floor = paths.size() > 1 ? paths[1] : QStringLiteral(FLOOR_BIN);
+    QStringList arguments = app.arguments().mid(1);
+    const bool measureIdle = !arguments.removeAll(QStringLiteral("--no-idle"));
+    const bool idleOnly = arguments.removeAll(QStringLiteral("--idle")) > 0;
+    const QString penwick = arguments.value(0, QStringLiteral(PENWICK_BIN));
+    const QString floor = arguments.value(1, QStringLiteral(FLOOR_BIN));
     ScreenWatcher screen;
     if (!screen.ok()) {
         std::fprintf(stderr, "bench_app_startup: no X display with the DAMAGE extension\n");
@@ -373,7 +459,7 @@ int main(int argc, char** argv) {
     };
     bool ready = warmUp(profiles[0]) &&
                  runOnce(screen, floor, profiles[0].environment, false, false).times.painted >= 0;
-    for (int which = 1; ready && which < 3; ++which) {
+    for (int which = idleOnly ? 2 : 1; ready && which < 3; ++which) {
         ready = runTool(QStringLiteral(SIGNIN_BIN), {}, profiles[which].environment) &&
                 warmUp(profiles[which]);
     }
@@ -388,6 +474,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_app_startup: a profile could not be made, or a window was "
                              "never painted\n");
         return 1;
+    }
+    if (idleOnly) {
+        Profile& profile = profiles[2];
+        for (int round = 0; round < kIdleRounds; ++round) {
+            profile.penwick.add(runOnce(screen, penwick, profile.environment, true, true));
+            profile.floor.add(runOnce(screen, floor, profile.environment, false, true));
+        }
+        printIdle(profile, true);
+        printMappings(profile.penwick);
+        return 0;
     }
     for (int round = 0; round < kRounds; ++round) {
         const bool idleRound = round < kIdleRounds;
@@ -423,14 +519,8 @@ int main(int argc, char** argv) {
                 "closed, the web engine let go)\n",
                 kIdleRounds, kIdleMs / 1000);
     for (const Profile& profile : profiles) {
-        if (!profile.measureIdle)
-            continue;
-        row(QStringLiteral("PSS, %1").arg(QLatin1String(profile.name)), median(profile.penwick.pss),
-            median(profile.floor.pss), profile.name == profiles[2].name ? "80 MB" : "");
-        std::printf("    penwick: %d processes, %d of the web engine; anonymous PSS %.1f MB "
-                    "(bare Qt %.1f MB)\n",
-                    profile.penwick.idle.processes, profile.penwick.idle.webEngine,
-                    median(profile.penwick.anon), median(profile.floor.anon));
+        if (profile.measureIdle)
+            printIdle(profile, &profile == &profiles[2]);
     }
     return 0;
 }

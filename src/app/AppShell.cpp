@@ -604,8 +604,10 @@ void AppShell::openShortcutSettings() {
 void AppShell::windowClosed() {
     Log::info(Cat::app, QStringLiteral("Main window closed — Penwick keeps running"));
     // What the window's screens and the last sweeps freed sits in the heap's free lists, spread
-    // over pages malloc keeps; the background runs all day, so hand those pages back.
-    m_services.environment.mainThread.postAfter(HeapTrimDelay, [] { ResidentMemory::trimHeap(); });
+    // over pages malloc keeps, and the code the window ran stays resident; the background runs
+    // all day, so hand those pages back (code comes back from the file cache when next run).
+    m_services.environment.mainThread.postAfter(HeapTrimDelay,
+                                                [] { ResidentMemory::releaseIdlePages(); });
     UserDefaults& defaults = m_services.environment.defaults;
     if (defaults.boolValue(kKeepRunningToldKey).value_or(false)) {
         return;

@@ -117,6 +117,12 @@ qint64 dropUnwrittenPages(const QSet<QString>& files) {
     return dropped;
 }
 
+qint64 releaseIdlePages() {
+    const qint64 dropped = dropUnwrittenPages(mappedFiles());
+    trimHeap();
+    return dropped;
+}
+
 MappedSince::MappedSince() : m_before(mappedFiles()) {}
 
 qint64 MappedSince::release() const {

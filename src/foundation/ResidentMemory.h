@@ -21,6 +21,11 @@ void trimHeap();
 // exists nowhere else. Returns the bytes that were resident in the mappings it let go.
 qint64 dropUnwrittenPages(const QSet<QString>& files);
 
+// For the background after the program's windows closed: lets go of the unwritten pages of every
+// file mapped (the program's and its libraries' code among them; what the background runs comes
+// back from the file cache at its next touch) and trims the heap. Returns the bytes let go.
+qint64 releaseIdlePages();
+
 // The files a part of the program brought in: those mapped when release() runs that were not
 // mapped when this was made. release() lets go of their unwritten pages and trims the heap, for a
 // part (the web engine) whose code stays loaded when it stops.

@@ -119,4 +119,21 @@ TEST(ResidentMemory, MappedSinceLetsGoOnlyOfWhatWasMappedAfterIt) {
     EXPECT_GT(before.residentKB(), 0);
 }
 
+// In the background every file's unwritten pages go, and what the process wrote stays.
+TEST(ResidentMemory, ReleasingIdlePagesKeepsOnlyWhatThePageCacheCannotGiveBack) {
+    QTemporaryDir dir;
+    const MappedFile code(dir.filePath(QStringLiteral("code.so")), PROT_READ);
+    const MappedFile relocated(dir.filePath(QStringLiteral("relocated.so")),
+                               PROT_READ | PROT_WRITE);
+    const int sum = code.touch();
+    relocated.touch();
+    std::memcpy(relocated.data() + 10, "written", 7);
+
+    EXPECT_GE(ResidentMemory::releaseIdlePages(), qint64(code.size()));
+
+    EXPECT_EQ(code.residentKB(), 0);
+    EXPECT_EQ(code.touch(), sum);
+    EXPECT_EQ(std::memcmp(relocated.data() + 10, "written", 7), 0);
+}
+
 } // namespace

@@ -15,13 +15,7 @@ class BackgroundJourney : public Journey {
 protected:
     BackgroundJourney() : Journey(QStringLiteral(JOURNEY_OUTPUT)) {}
 
-    // The web engine's processes among the program's descendants.
-    int webEngineProcesses() {
-        int found = 0;
-        for (const qint64 pid : processTree(desk().program().processId()))
-            found += isWebEngineProcess(pid) ? 1 : 0;
-        return found;
-    }
+    int webEngineProcesses() { return test::webEngineProcesses(desk().program().processId()); }
 
     // The kilobytes of the web engine's code resident in the program: its read-only, executable
     // mappings of the engine's library.

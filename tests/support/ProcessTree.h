@@ -38,4 +38,12 @@ inline bool isWebEngineProcess(qint64 pid) {
     return command.open(QIODevice::ReadOnly) && command.readAll().contains("QtWebEngineProcess");
 }
 
+// How many of `root` and its descendants run the web engine's helper program.
+inline int webEngineProcesses(qint64 root) {
+    int found = 0;
+    for (const qint64 pid : processTree(root))
+        found += isWebEngineProcess(pid) ? 1 : 0;
+    return found;
+}
+
 } // namespace penwick::test

@@ -1,12 +1,24 @@
 #include "webeditor/core/WebEngineRendering.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 
 namespace penwick::WebEngineRendering {
 
+namespace {
+constexpr char DisableGpu[] = "--disable-gpu";
+}
+
 bool gpuDisabled(const QByteArray& engineFlags) {
     const QList<QByteArray> flags = engineFlags.simplified().split(' ');
-    return flags.contains("--disable-gpu");
+    return flags.contains(DisableGpu);
+}
+
+QByteArray withGpuDisabled(const QByteArray& engineFlags) {
+    if (gpuDisabled(engineFlags))
+        return engineFlags;
+    return (engineFlags.trimmed() + ' ' + DisableGpu).trimmed();
 }
 
 bool isSoftwareRenderer(const QString& glRenderer) {
@@ -21,6 +33,22 @@ bool isSoftwareRenderer(const QString& glRenderer) {
 
 bool composeInSoftware(const QByteArray& engineFlags, const std::optional<QString>& glRenderer) {
     return gpuDisabled(engineFlags) || !glRenderer || isSoftwareRenderer(*glRenderer);
+}
+
+bool noGpu(const QByteArray& engineFlags, const GpuFacts& facts) {
+    return gpuDisabled(engineFlags) || facts.softwareForced || !facts.gpuDevice ||
+           !facts.serverOffersGpu.value_or(true);
+}
+
+bool hasGpuDevice(const QString& devRoot) {
+    const QDir dri(devRoot + QStringLiteral("/dri"));
+    return !dri.entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files).isEmpty() ||
+           QFileInfo::exists(devRoot + QStringLiteral("/nvidiactl"));
+}
+
+bool softwareForcedBy(const QByteArray& value) {
+    const QByteArray v = value.trimmed().toLower();
+    return v == "1" || v == "true" || v == "yes" || v == "y";
 }
 
 } // namespace penwick::WebEngineRendering

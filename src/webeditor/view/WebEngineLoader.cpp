@@ -3,10 +3,18 @@
 #include "foundation/ProgramModules.h"
 #include "logging/Log.h"
 #include "webeditor/core/WebEngineModule.h"
+#include "webeditor/core/WebEngineRendering.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QPluginLoader>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
 
 // Qt's own hooks for the context every shareable context shares with; QGuiApplication makes it
 // at start when Qt::AA_ShareOpenGLContexts is set, which would put the GL driver on every start.
@@ -17,22 +25,80 @@ namespace penwick::WebEngineLoader {
 
 namespace {
 
+void disableEngineGpu() {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            WebEngineRendering::withGpuDisabled(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+}
+
 // What QGuiApplication does at start for Qt::AA_ShareOpenGLContexts, done before the engine's
 // first use instead: the windows made since draw without GL, and the engine's views share with
-// this context.
-void shareGLContexts() {
+// this context. The engine reads the context's format as it starts, with or without the GPU, so
+// there is always one; it is made, which loads the GL driver, only for a GPU.
+void shareGLContexts(bool gpu) {
     if (qt_gl_global_share_context())
         return;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    auto* context = new QOpenGLContext();
-    context->setFormat(QSurfaceFormat::defaultFormat());
-    if (context->create()) {
-        qt_gl_set_global_share_context(context);
-    } else {
-        // The engine then draws without the GPU.
-        Log::warning(Log::Category::editor, QStringLiteral("No shared GL context for the editor"));
+    const auto unmade = [] {
+        auto* context = new QOpenGLContext();
+        context->setFormat(QSurfaceFormat::defaultFormat());
+        return context;
+    };
+    QOpenGLContext* context = unmade();
+    if (gpu && !context->create()) {
+        Log::warning(Log::Category::editor,
+                     QStringLiteral("No shared GL context: the editor draws without the GPU"));
         delete context;
+        context = unmade();
+        disableEngineGpu();
     }
+    qt_gl_set_global_share_context(context);
+}
+
+// Asked of the X server over the program's own connection: a cheap round trip, where making a GL
+// context to read its renderer would load the driver.
+std::optional<bool> serverOffersGpu() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    static constexpr std::array<const char*, 3> extensions = {"DRI3", "DRI2", "NV-GLX"};
+    std::array<xcb_query_extension_cookie_t, extensions.size()> cookies;
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        cookies[i] = xcb_query_extension(connection, std::strlen(extensions[i]), extensions[i]);
+    bool offered = false;
+    for (const xcb_query_extension_cookie_t cookie : cookies) {
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
+        offered = offered || (reply && reply->present);
+        std::free(reply);
+    }
+    return offered;
+}
+
+// With no GPU the engine is told so before it starts, and no GL context is made: either would
+// load the GL driver and its compiler for a software rasteriser nothing needs.
+void prepareEngine() {
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    WebEngineRendering::GpuFacts facts;
+    facts.gpuDevice = WebEngineRendering::hasGpuDevice(QStringLiteral("/dev"));
+    facts.serverOffersGpu = serverOffersGpu();
+    facts.softwareForced = WebEngineRendering::softwareForcedBy(qgetenv("LIBGL_ALWAYS_SOFTWARE"));
+    const bool none = WebEngineRendering::noGpu(flags, facts);
+    Log::info(
+        Log::Category::editor, QStringLiteral("Web editor GPU chosen"),
+        {{QStringLiteral("gpu"), none ? QStringLiteral("none") : QStringLiteral("available")}});
+    if (none) {
+        disableEngineGpu();
+        // The engine still asks the platform whether GL may run on its threads, which on X loads
+        // the GL driver to read its vendor; with no GL integration the answer is a plain no. Qt
+        // reads the setting once, as GL is first wanted: that is asked for here, and the setting
+        // taken back, so that programs started from here later inherit nothing of it.
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+            QOpenGLContext::supportsThreadedOpenGL();
+            qunsetenv("QT_XCB_GL_INTEGRATION");
+        }
+    }
+    shareGLContexts(!none);
 }
 
 WebEngineModule* open() {
@@ -42,7 +108,7 @@ WebEngineModule* open() {
                    {{QStringLiteral("folders"), ProgramModules::folders().join(QLatin1Char(':'))}});
         return nullptr;
     }
-    shareGLContexts();
+    prepareEngine();
     // Kept for the life of the process: its objects' code lives in it.
     auto* loader = new QPluginLoader(path);
     loader->setLoadHints(QLibrary::ResolveAllSymbolsHint);

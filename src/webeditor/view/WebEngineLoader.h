@@ -13,7 +13,8 @@ namespace WebEngineLoader {
 inline const QString ModuleName = QStringLiteral("penwick-webengine");
 
 // The module, opened at the first call; null when it cannot be opened here, which is logged once.
-// The application's GL contexts are made shareable just before, as the engine needs.
+// Just before, the engine is kept off the GPU where there is none, and otherwise the
+// application's GL contexts are made shareable, as the engine needs.
 WebEngineModule* module();
 
 } // namespace WebEngineLoader
