@@ -127,6 +127,9 @@ void ModelContainer::open(const std::vector<SchemaMigration>& migrations) {
     if (!m_configuration.isStoredInMemoryOnly) {
         // Only the checkpointer shares the file, and a passive checkpoint keeps nobody waiting.
         db.exec(QStringLiteral("PRAGMA busy_timeout=500"));
+        // A burst of writes can outrun the checkpointer and grow the log; once it starts over,
+        // the file goes back to this size.
+        db.exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(16 * 1024 * 1024));
     }
     // Nothing may be written before the file is known to be ours and not from a newer release.
     const int stored = int(db.scalarInt(QStringLiteral("PRAGMA user_version")));

@@ -88,10 +88,10 @@ void WalCheckpointer::run() {
         m_requested = false;
         m_busy = true;
         lock.unlock();
-        // Passive: copies what no reader still needs and waits for nobody. A failure (the owner
-        // restarting the log, say) leaves the log as it is; the next commit asks again.
         // A connection finds the log on its first read: until then it checkpoints nothing.
         sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        // Passive: copies what no reader still needs and waits for nobody. A failure leaves
+        // the log as it is; the next commit asks again.
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
         m_busy = false;

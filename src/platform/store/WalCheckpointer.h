@@ -23,8 +23,9 @@ class WalCheckpointer {
 public:
     // SQLite's own threshold.
     static constexpr int kCheckpointPages = 1000;
-    // A log that has grown this far is copied back by the owner's commit, as SQLite would.
-    static constexpr int kOwnerCheckpointPages = 20 * kCheckpointPages;
+    // A log that has grown this far (about 400 MB: writes that never paused for the thread to
+    // catch up) is copied back by the owner's commit, as SQLite would, so it stops growing.
+    static constexpr int kOwnerCheckpointPages = 100 * kCheckpointPages;
 
     // Takes over the checkpoints of `owner`, an open connection to `path` in write-ahead-log mode.
     WalCheckpointer(sqlite3* owner, QString path);
