@@ -52,6 +52,8 @@ public:
     qint64 sortOrder() const { return integer(SortOrder); }
     void setSortOrder(qint64 value) { setValue(SortOrder, value); }
     std::vector<std::shared_ptr<Template>> templates() const;
+    // templates().size(), counted by the store without reading the templates where it can.
+    qint64 templateCount() const { return relatedCount(Templates); }
     QDateTime createdAt() const { return date(CreatedAt); }
     void setCreatedAt(const QDateTime& value) { setValue(CreatedAt, value); }
     std::optional<QString> teamId() const { return optionalText(TeamId); }

@@ -418,6 +418,9 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
 TemplateList TemplateStore::computePinnedTemplates() const {
     (void)m_contentRevision.value();
     const SearchPattern pattern = searchPattern();
+    if (pattern.isEmpty()) {
+        return fetchPinnedTemplates();
+    }
     TemplateList pinned;
     for (const auto& category : m_categories.value()) {
         for (const ListedTemplate& row : listed(*category).rows) {
@@ -430,11 +433,54 @@ TemplateList TemplateStore::computePinnedTemplates() const {
     return pinned;
 }
 
+TemplateList TemplateStore::fetchPinnedTemplates() const {
+    std::vector<std::shared_ptr<Template>> fetched;
+    try {
+        fetched =
+            m_context.fetch<Template>(FetchDescriptor()
+                                          .where(Predicate::equal(QStringLiteral("isPinned"), true))
+                                          .sortedBy(QStringLiteral("sortOrder")));
+    } catch (const StoreError& error) {
+        Log::error(Log::Category::app,
+                   QStringLiteral("Reading the pinned templates failed — none are shown"), error,
+                   {{QStringLiteral("error"), error.detail()}});
+        return {};
+    }
+    // Fetched by sortOrder, ties in row order: the order of a collection's listed rows.
+    std::unordered_map<const TemplateCategory*, TemplateList> byCategory;
+    for (auto& item : fetched) {
+        if (const auto category = categoryOf(*item)) {
+            byCategory[category.get()].push_back(std::move(item));
+        }
+    }
+    TemplateList pinned;
+    for (const auto& category : m_categories.value()) {
+        const auto found = byCategory.find(category.get());
+        if (found != byCategory.end()) {
+            pinned.insert(pinned.end(), found->second.begin(), found->second.end());
+        }
+    }
+    return pinned;
+}
+
+qint64 TemplateStore::templateCount(const TemplateCategory& category) const {
+    try {
+        return category.templateCount();
+    } catch (const StoreError& error) {
+        Log::error(Log::Category::app,
+                   QStringLiteral("Counting a collection's templates failed — it shows none"),
+                   error,
+                   {{QStringLiteral("category"), analyticsId(category)},
+                    {QStringLiteral("error"), error.detail()}});
+        return 0;
+    }
+}
+
 qint64 TemplateStore::computeTotalTemplateCount() const {
     (void)m_contentRevision.value();
     qint64 total = 0;
     for (const auto& category : m_categories.value()) {
-        total += qint64(listed(*category).rows.size());
+        total += templateCount(*category);
     }
     return total;
 }

@@ -182,6 +182,8 @@ public:
         ensureLists();
         return &m_totalTemplateCount;
     }
+    // How many templates `category` holds, counted without reading them where the store can.
+    qint64 templateCount(const TemplateCategory& category) const;
     // Whether the lists that read every template are worked out (and followed from then on);
     // listsComputedChanged says when they become so.
     bool listsComputed() const { return m_listsBound; }
@@ -334,6 +336,9 @@ private:
 
     TemplateCategoryList computeFilteredCategories() const;
     TemplateList computePinnedTemplates() const;
+    // The pinned templates of the published collections, read by a fetch of the pinned rows
+    // alone: without a search nothing else need be read.
+    TemplateList fetchPinnedTemplates() const;
     qint64 computeTotalTemplateCount() const;
     bool categoryMatches(const TemplateCategory& category, const SearchPattern& pattern) const;
     SearchPattern searchPattern() const;

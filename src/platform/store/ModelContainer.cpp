@@ -3,8 +3,17 @@
 #include "platform/store/ModelContext.h"
 #include "platform/store/SqliteDatabase.h"
 #include "platform/store/StoreError.h"
+#include "platform/store/WalCheckpointer.h"
 
+#include <QFile>
 #include <QSet>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace penwick {
 
@@ -52,25 +61,75 @@ ModelContainer::ModelContainer(Schema schema, ModelConfiguration configuration,
     if (!m_configuration.isStoredInMemoryOnly && m_configuration.path.isEmpty()) {
         throw StoreError(StoreError::OpenFailed, QStringLiteral("no store file given"));
     }
-    m_database = std::make_unique<SqliteDatabase>(
-        m_configuration.isStoredInMemoryOnly ? QString() : m_configuration.path);
-    open(migrations);
+    try {
+        if (!m_configuration.isStoredInMemoryOnly) {
+            lockFile();
+        }
+        m_database = std::make_unique<SqliteDatabase>(
+            m_configuration.isStoredInMemoryOnly ? QString() : m_configuration.path);
+        open(migrations);
+    } catch (...) {
+        m_database.reset();
+        if (m_lockFd >= 0) {
+            // A file that is no store of ours is left as we found it, without a companion; the
+            // lock goes while it is still held, so nobody takes the name meanwhile.
+            if (m_createdLock && m_lockHeld) {
+                ::unlink(QFile::encodeName(lockPath()).constData());
+            }
+            ::close(m_lockFd);
+        }
+        throw;
+    }
+    if (!m_configuration.isStoredInMemoryOnly) {
+        m_checkpointer =
+            std::make_unique<WalCheckpointer>(m_database->handle(), m_configuration.path);
+    }
     m_mainContext = std::make_unique<ModelContext>(*this);
 }
 
 ModelContainer::~ModelContainer() {
     m_mainContext.reset();
+    m_checkpointer.reset();
     m_database.reset();
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+    }
+}
+
+// The file belongs to this container until it closes. A second container over it, in this
+// process or another, would number new rows from its own counters and overwrite or collide with
+// ours; it fails to open instead, and the owner never waits on anyone. The lock is a flock() of a
+// companion file rather than SQLite's exclusive locking mode, which would keep out the
+// checkpointer's connection too; and not of the store file itself, as closing any descriptor of
+// that file drops every lock SQLite holds on it in this process.
+QString ModelContainer::lockPath() const {
+    return m_configuration.path + QStringLiteral("-lock");
+}
+
+void ModelContainer::lockFile() {
+    const QByteArray native = QFile::encodeName(lockPath());
+    m_lockFd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    m_createdLock = m_lockFd >= 0;
+    if (!m_createdLock && errno == EEXIST) {
+        m_lockFd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    }
+    if (m_lockFd < 0) {
+        throw StoreError(StoreError::OpenFailed, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    m_lockHeld = ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
+    if (!m_lockHeld) {
+        throw StoreError(StoreError::Busy, QStringLiteral("the store is open elsewhere"));
+    }
 }
 
 void ModelContainer::open(const std::vector<SchemaMigration>& migrations) {
     SqliteDatabase& db = *m_database;
     if (!m_configuration.isStoredInMemoryOnly) {
-        // The file belongs to this container until it closes. A second container over it, in
-        // this process or another, would number new rows from its own counters and overwrite or
-        // collide with ours; it fails to open instead, and the owner never waits on anyone.
-        db.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        // Only the checkpointer shares the file, and a passive checkpoint keeps nobody waiting.
         db.exec(QStringLiteral("PRAGMA busy_timeout=500"));
+        // A burst of writes can outrun the checkpointer and grow the log; once it starts over,
+        // the file goes back to this size.
+        db.exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(16 * 1024 * 1024));
     }
     // Nothing may be written before the file is known to be ours and not from a newer release.
     const int stored = int(db.scalarInt(QStringLiteral("PRAGMA user_version")));

@@ -13,6 +13,7 @@ namespace penwick {
 
 class ModelContext;
 class SqliteDatabase;
+class WalCheckpointer;
 
 // Where a container keeps its records: a file, or memory only (gone when the process ends).
 struct ModelConfiguration {
@@ -53,6 +54,8 @@ public:
     ModelContext& mainContext() { return *m_mainContext; }
 
     SqliteDatabase& database() { return *m_database; }
+    // The thread that checkpoints the write-ahead log of a file; none in memory.
+    WalCheckpointer* checkpointer() { return m_checkpointer.get(); }
     // A fresh row for a new record; rows are never reused within a run.
     qint64 allocateRowId(const EntityDescription& entity);
 
@@ -63,10 +66,17 @@ public:
 private:
     void open(const std::vector<SchemaMigration>& migrations);
     void createLayout();
+    QString lockPath() const;
+    void lockFile();
 
     Schema m_schema;
     ModelConfiguration m_configuration;
+    // Held on the file for the container's life; -1 in memory.
+    int m_lockFd = -1;
+    bool m_createdLock = false;
+    bool m_lockHeld = false;
     std::unique_ptr<SqliteDatabase> m_database;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
     std::unique_ptr<ModelContext> m_mainContext;
     std::unordered_map<const EntityDescription*, qint64> m_lastRowIds;
 };

@@ -262,6 +262,28 @@ std::shared_ptr<PersistentModel> ModelContext::record(const PersistentIdentifier
     return found && !found->isDeleted() ? found : nullptr;
 }
 
+std::optional<qint64> ModelContext::storedMemberCount(const PersistentModel& owner, int index) {
+    const EntityDescription& memberEntity = owner.entity().property(index).target();
+    if (hasPendingChanges(memberEntity)) {
+        return std::nullopt;
+    }
+    if (owner.m_rowId <= 0) {
+        return 0;
+    }
+    const int inverse = owner.entity().inverseIndex(index);
+    try {
+        // The relation's column is indexed: the count reads the index, not the members' rows.
+        SqliteStatement stmt = m_container.database().prepare(
+            QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
+                .arg(ModelContainer::tableName(memberEntity),
+                     ModelContainer::columnName(memberEntity.property(inverse))));
+        stmt.bindInt(1, owner.m_rowId);
+        return stmt.step() ? stmt.columnInt(0) : 0;
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::FetchFailed, error.detail());
+    }
+}
+
 std::vector<std::shared_ptr<PersistentModel>>
 ModelContext::loadMembers(const PersistentModel& owner, int index) {
     const PropertyDescription& p = owner.entity().property(index);

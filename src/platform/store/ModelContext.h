@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -81,6 +82,9 @@ private:
     std::shared_ptr<PersistentModel> recordForRow(const EntityDescription& entity, qint64 rowId);
     std::vector<std::shared_ptr<PersistentModel>> loadMembers(const PersistentModel& owner,
                                                               int index);
+    // What loadMembers() would find, counted in the store; none while records of the members'
+    // type hold unsaved changes, which the stored rows do not show yet.
+    std::optional<qint64> storedMemberCount(const PersistentModel& owner, int index);
     std::shared_ptr<PersistentModel> materialize(const EntityDescription& entity,
                                                  class SqliteStatement& row,
                                                  StoreValue::RepeatedText* texts = nullptr);

@@ -301,4 +301,18 @@ std::vector<std::shared_ptr<PersistentModel>> PersistentModel::relatedMany(int i
     return slot.items;
 }
 
+qint64 PersistentModel::relatedCount(int index) const {
+    if (m_entity->property(index).kind != PropertyDescription::Kind::ToMany) {
+        throw std::invalid_argument("not a to-many relation");
+    }
+    registerAccess(index);
+    const ToMany& slot = toManySlot(index);
+    if (!slot.loaded && m_context) {
+        if (const auto stored = m_context->storedMemberCount(*this, index)) {
+            return *stored;
+        }
+    }
+    return qint64(relatedMany(index).size());
+}
+
 } // namespace penwick

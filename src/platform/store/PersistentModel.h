@@ -52,6 +52,9 @@ public:
     // The members of a to-many relation. The relation keeps no order of its own: members come in
     // the order they were inserted into the store.
     std::vector<std::shared_ptr<PersistentModel>> relatedMany(int index) const;
+    // How many members relatedMany() would give. Members not read yet are counted by the store
+    // without reading them, unless the context holds unsaved changes of their type.
+    qint64 relatedCount(int index) const;
 
     // Calls `callback` after each change of property `index`.
     ObservationHandle observe(int index, std::function<void()> callback) const;

@@ -12,7 +12,7 @@ namespace CollectionTileText {
 
 QString accessibleLabel(const TemplateCategory& category, bool selectionMode, bool selected) {
     QString label = category.name() + QStringLiteral(", ") +
-                    LibraryStrings::templateCount(qint64(category.templates().size()));
+                    LibraryStrings::templateCount(category.templateCount());
     if (selectionMode) {
         label += selected ? QStringLiteral(", selected") : QStringLiteral(", not selected");
     }
@@ -29,7 +29,7 @@ QString identifier(const TemplateCategory& category) {
 }
 
 QString deleteMessage(const TemplateCategory& category) {
-    const qint64 count = qint64(category.templates().size());
+    const qint64 count = category.templateCount();
     return QStringLiteral("This will delete \"%1\" and all %2 %3 inside it.")
         .arg(category.name())
         .arg(count)

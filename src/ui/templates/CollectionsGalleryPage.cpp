@@ -150,8 +150,7 @@ CollectionsGalleryPage::CollectionsGalleryPage(TemplatesScreenModel& screen, Sch
             const bool selecting = m_screen.isSelectingCollections();
             LibraryPainters::paintCollectionTile(
                 painter, card,
-                {category->name(),
-                 LibraryStrings::templateCount(qint64(category->templates().size())),
+                {category->name(), LibraryStrings::templateCount(category->templateCount()),
                  CollectionPalette::colorFromHex(category->headerColorHex()), hovered, selecting,
                  m_store.categorySelection().isSelected(category->persistentModelID())});
         },

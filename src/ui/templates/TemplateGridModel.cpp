@@ -159,7 +159,7 @@ qint64 TemplateGridModel::headerCount() const {
     if (m_mode == Mode::favorites) {
         return qint64(storeList().size());
     }
-    return m_category ? qint64(m_category->templates().size()) : 0;
+    return m_category ? m_category->templateCount() : 0;
 }
 
 QString TemplateGridModel::titleAccessibleLabel() const {

@@ -148,7 +148,7 @@ DeleteConfirmation TemplatesScreenModel::deleteConfirmation() const {
     qint64 m = 0;
     for (const auto& category : m_store.categories()) {
         if (ids.contains(category->persistentModelID())) {
-            m += qint64(category->templates().size());
+            m += category->templateCount();
         }
     }
     return {QStringLiteral("Delete Collections"),

@@ -6,6 +6,7 @@
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ char fillOf(qint64 rank, int index) {
 // Save n adds a few items of rank n, each titled with how many the save added, and moves the one
 // counter folder to n; once the save has returned, n is reported on the pipe. The sizes come
 // from `seed`, so every run writes differently.
-[[noreturn]] void writeUntilKilled(const QString& path, int reportFd, quint32 seed) {
+[[noreturn]] void writeUntilKilled(const QString& path, int reportFd, quint32 seed, int maxData) {
     try {
         std::mt19937 random(seed);
         ModelContainer container(testSchema(), ModelConfiguration::file(path));
@@ -52,7 +53,7 @@ char fillOf(qint64 rank, int index) {
             const int count = 1 + int(random() % 6);
             for (int i = 0; i < count; ++i) {
                 auto item = Item::make(QString::number(count), rank);
-                item->setData(QByteArray(16 + int(random() % 4096), fillOf(rank, i)));
+                item->setData(QByteArray(16 + int(random() % maxData), fillOf(rank, i)));
                 context.insert(item);
             }
             counter->setSortOrder(rank);
@@ -73,6 +74,7 @@ bool readReport(int fd, qint64& rank) {
 struct KillPoint {
     int reportsBeforeKill;               // reports to wait for
     std::chrono::microseconds killDelay; // then how long more the child may go on
+    int maxData = 4096;                  // the largest item a save adds, in bytes
 };
 
 // Starts a writer on `path`, kills it as `run` says and returns the last rank it reported, or
@@ -86,7 +88,7 @@ qint64 writeAndKill(const QString& path, const KillPoint& run, quint32 seed, qin
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        writeUntilKilled(path, fds[1], seed);
+        writeUntilKilled(path, fds[1], seed, run.maxData);
     }
     close(fds[1]);
     if (child < 0) {
@@ -178,6 +180,35 @@ TEST(CrashSafety, KillingTheWriterAtRandomPointsLosesNoSaveThatHadReturned) {
     ModelContainer reopened(testSchema(), ModelConfiguration::file(path));
     reopened.mainContext().insert(Item::make(QStringLiteral("after")));
     reopened.mainContext().save();
+}
+
+// Saves of up to 64 KB fill the write-ahead log every few dozen saves, so the kills land while the
+// checkpointer's thread copies it back too; the file it was writing stays whole.
+TEST(CrashSafety, KillingTheWriterWhileItsLogIsCopiedBackLosesNoSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("penwick.store"));
+    std::mt19937 random(20261219);
+    std::uniform_int_distribution<int> reports(20, 120);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
+    qint64 lastReported = -1;
+    int copiedWhileRunning = 0;
+    for (int round = 0; round < 12; ++round) {
+        const KillPoint run{reports(random), std::chrono::microseconds(delayMicroseconds(random)),
+                            64 * 1024};
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ": kill after " << run.reportsBeforeKill
+                     << " reports and " << run.killDelay.count() << " us");
+        const qint64 before = QFileInfo(path).size();
+        lastReported = writeAndKill(path, run, quint32(random()), lastReported);
+        // Only a checkpoint grows the file while its writer runs: nobody closed it cleanly.
+        copiedWhileRunning += QFileInfo(path).size() > before ? 1 : 0;
+        ModelContainer reopened(testSchema(), ModelConfiguration::file(path));
+        expectWholeSavesThrough(reopened.mainContext(), lastReported);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    EXPECT_GT(copiedWhileRunning, 0) << "no kill came after a checkpoint had begun";
 }
 
 } // namespace

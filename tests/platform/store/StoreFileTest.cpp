@@ -7,9 +7,11 @@
 #include "platform/store/ModelContext.h"
 #include "platform/store/SqliteDatabase.h"
 #include "platform/store/StoreError.h"
+#include "platform/store/WalCheckpointer.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,38 @@ TEST_F(StoreFile, AFileIsOpenedByOneContainerAtATime) {
     second.mainContext().insert(Item::make(QStringLiteral("second")));
     second.mainContext().save();
     EXPECT_EQ(second.mainContext().fetchCount(Item::entityDescription()), 2);
+}
+
+// A commit never copies the write-ahead log back itself: the checkpointer's own thread does,
+// while the container is open, and the file then holds every save.
+TEST_F(StoreFile, TheLogIsCopiedBackByTheCheckpointerWhileTheOwnerGoesOnWriting) {
+    constexpr int kSaves = 60;
+    const QByteArray data(100 * 1024, 'x'); // 60 saves of 100 KB: past the log's threshold
+    {
+        ModelContainer container(testSchema(), ModelConfiguration::file(path()));
+        ASSERT_NE(container.checkpointer(), nullptr);
+        ASSERT_TRUE(container.checkpointer()->isRunning());
+        for (int i = 0; i < kSaves; ++i) {
+            auto item = Item::make(QString::number(i), i);
+            item->setData(data);
+            container.mainContext().insert(item);
+            container.mainContext().save();
+        }
+        container.checkpointer()->waitUntilIdle();
+        EXPECT_GE(container.checkpointer()->checkpointsRun(), 1);
+        EXPECT_GE(QFileInfo(path()).size(), qint64(WalCheckpointer::kCheckpointPages) * 4096)
+            << "the store file holds what the checkpointer copied";
+        // Saves go on over a log the checkpointer has copied, and read back whole.
+        container.mainContext().insert(Item::make(QStringLiteral("after")));
+        container.mainContext().save();
+        EXPECT_EQ(container.mainContext().fetchCount(Item::entityDescription()), kSaves + 1);
+    }
+    ModelContainer reopened(testSchema(), ModelConfiguration::file(path()));
+    const auto items = reopened.mainContext().fetch<Item>(
+        FetchDescriptor().where(Predicate::equal(QStringLiteral("rank"), kSaves - 1)));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front()->data(), data);
+    EXPECT_EQ(reopened.mainContext().fetchCount(Item::entityDescription()), kSaves + 1);
 }
 
 TEST_F(StoreFile, FilesThatAreNotOursAreLeftUntouched) {
