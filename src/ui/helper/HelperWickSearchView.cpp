@@ -1098,10 +1098,7 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
         if (m_rebuildQueued)
             return;
         m_rebuildQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rebuildQueued = false;
-            rebuild();
-        });
+        QTimer::singleShot(0, this, [this] { settle(); });
     };
     m_notifiers.push_back(m_model.bindableSearchText().addNotifier([this, queueRebuild] {
         if (m_search->text() != m_model.searchText())
@@ -1167,6 +1164,12 @@ void HelperWickSearchView::setDraftReplyScreenFactory(
 
 QStringList HelperWickSearchView::footerTexts() const {
     return static_cast<FooterBar*>(m_footer)->texts();
+}
+
+void HelperWickSearchView::settle() {
+    if (!std::exchange(m_rebuildQueued, false))
+        return;
+    rebuild();
 }
 
 void HelperWickSearchView::rebuild() {
