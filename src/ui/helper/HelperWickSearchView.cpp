@@ -1230,12 +1230,12 @@ void HelperWickSearchView::rebuild() {
     m_shownLayout = layoutKey;
     m_shownStrips.clear();
 
-    // Take the content apart; the tools host and the tool screen are kept, not deleted.
+    // Take the content apart; the tools host and the tool screen are kept, not deleted. What
+    // goes is hidden at once: until its deletion it would be drawn over the new content.
     while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
-            if (widget == m_toolsHost || widget == m_toolScreen || widget == m_draftReplyScreen)
-                widget->hide();
-            else
+            widget->hide();
+            if (widget != m_toolsHost && widget != m_toolScreen && widget != m_draftReplyScreen)
                 widget->deleteLater();
         }
         delete item;

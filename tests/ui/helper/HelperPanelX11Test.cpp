@@ -259,8 +259,13 @@ TEST_F(HelperPanelX11Test, EachOpeningIsMappedWithItsContentAndSizeFinal) {
     ASSERT_TRUE(panel);
     HelperWickContent contentAtShow = HelperWickContent::templates;
     QStringList pinnedAtShow;
+    // Strips that would be drawn in the first frame, those the rebuild took away included.
+    int stripsAtShow = 0;
     ShowWatch watch(*panel, [&] {
         contentAtShow = panel->searchView()->shownContent();
+        stripsAtShow = 0;
+        for (HelperWickCardStrip* strip : panel->searchView()->strips())
+            stripsAtShow += strip->isVisibleTo(panel) ? 1 : 0;
         pinnedAtShow.clear();
         if (HelperWickCardStrip* pinned = panel->searchView()->strip(HelperWickSection::pinned))
             for (int row = 0; row < pinned->count(); ++row)
@@ -270,6 +275,7 @@ TEST_F(HelperPanelX11Test, EachOpeningIsMappedWithItsContentAndSizeFinal) {
     ASSERT_NO_FATAL_FAILURE(openWithHotkey());
     EXPECT_EQ(model->capturedText(), std::optional<QString>("Invoice 42"));
     EXPECT_EQ(contentAtShow, HelperWickContent::toolsGrid);
+    EXPECT_EQ(stripsAtShow, 0);
     EXPECT_EQ(watch.resizesAfterShow, 0);
     EXPECT_EQ(panel->size(), watch.sizeAtShow);
 
@@ -285,6 +291,7 @@ TEST_F(HelperPanelX11Test, EachOpeningIsMappedWithItsContentAndSizeFinal) {
     EXPECT_EQ(model->capturedText(), std::nullopt);
     EXPECT_EQ(contentAtShow, HelperWickContent::templates);
     EXPECT_EQ(pinnedAtShow, QStringList{"Refund issued"});
+    EXPECT_EQ(stripsAtShow, 2);
     EXPECT_EQ(watch.resizesAfterShow, 0);
     EXPECT_EQ(panel->size(), watch.sizeAtShow);
 }
