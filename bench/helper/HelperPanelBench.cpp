@@ -36,9 +36,13 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace penwick;
@@ -48,7 +52,9 @@ namespace {
 constexpr int kTemplates = 10000;
 constexpr int kRounds = 9;
 
-// Map notifications of top-level windows, as the X server sends them to whoever watches the root.
+// Map notifications of top-level windows, as the X server sends them to whoever watches the
+// root, each stamped on arrival by a thread of its own: the panel lives in this process, and a
+// check made between turns of its event loop would count the panel's own work after the map.
 class MapWatch {
 public:
     MapWatch() : m_connection(xcb_connect(nullptr, nullptr)) {
@@ -56,21 +62,39 @@ public:
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
+        m_reader = std::thread([this] {
+            // Ends when the connection is shut down.
+            while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
+                if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+                    const std::lock_guard lock(m_mutex);
+                    if (!m_mappedAt)
+                        m_mappedAt = std::chrono::steady_clock::now();
+                }
+                free(event);
+            }
+        });
     }
-    ~MapWatch() { xcb_disconnect(m_connection); }
-    void clear() { mapped(); }
-    // Whether a top-level window was mapped since the last call.
-    bool mapped() {
-        bool seen = false;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            seen = seen || (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
-            free(event);
-        }
-        return seen;
+    ~MapWatch() {
+        // Wakes the reader: a shut-down connection ends its wait.
+        ::shutdown(xcb_get_file_descriptor(m_connection), SHUT_RDWR);
+        m_reader.join();
+        xcb_disconnect(m_connection);
+    }
+    void clear() {
+        const std::lock_guard lock(m_mutex);
+        m_mappedAt.reset();
+    }
+    // When a top-level window was first mapped since the last clear().
+    std::optional<std::chrono::steady_clock::time_point> mappedAt() {
+        const std::lock_guard lock(m_mutex);
+        return m_mappedAt;
     }
 
 private:
     xcb_connection_t* m_connection;
+    std::mutex m_mutex;
+    std::optional<std::chrono::steady_clock::time_point> m_mappedAt;
+    std::thread m_reader;
 };
 
 // This process's proportional set size, in MB.
@@ -101,11 +125,12 @@ std::optional<Opening> open(KeyInjector& injector, MapWatch& watch,
     watch.clear();
     QElapsedTimer timer;
     timer.start();
+    const auto tapped = std::chrono::steady_clock::now();
     injector.tap({VirtualKey::Space, InputModifier::Option});
     Opening opening;
-    if (!test::waitUntil([&] { return watch.mapped(); }, 5000))
+    if (!test::waitUntil([&] { return watch.mappedAt().has_value(); }, 5000))
         return std::nullopt;
-    opening.mapped = double(timer.nsecsElapsed()) / 1e6;
+    opening.mapped = std::chrono::duration<double, std::milli>(*watch.mappedAt() - tapped).count();
     if (!test::waitUntil(focused, 5000))
         return std::nullopt;
     opening.focused = double(timer.nsecsElapsed()) / 1e6;

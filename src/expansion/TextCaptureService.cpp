@@ -307,7 +307,11 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
     if (front && front->processId > 0)
         processHint = front->processId;
 
-    const SelectionCheck check = co_await checkSelection(processHint);
+    // The accessibility answer comes from another thread: the clipboard a copy would have to
+    // put back is read meanwhile, not after it.
+    Task<SelectionCheck> checking = checkSelection(processHint);
+    std::optional<SavedClipboard> saved = saveClipboard();
+    const SelectionCheck check = co_await checking;
     if (check.answer == SelectionAnswer::nothingSelected) {
         Log::info(
             textCapture,
@@ -322,7 +326,7 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
         Log::info(textCapture,
                   QStringLiteral("Frontmost application is a terminal — no copy simulated"));
         result = terminalSelection(front);
-    } else if (auto copy = co_await copySelection()) {
+    } else if (auto copy = co_await copySelection(std::move(saved))) {
         result = readCopy(*copy, m_c.codec);
         if (result && result->htmlString) {
             // With the page's images embedded the copy is read again, so the rich text and
@@ -432,14 +436,25 @@ TextCaptureService::checkSelection(std::optional<qint64> processHint) {
     co_return check;
 }
 
-Task<std::optional<PasteboardItem>> TextCaptureService::copySelection() {
+std::optional<TextCaptureService::SavedClipboard> TextCaptureService::saveClipboard() const {
+    if (!m_c.pasteboard)
+        return std::nullopt;
+    const qint64 count = m_c.pasteboard->changeCount();
+    // Every flavour: the user finds images and rich text back, not only plain text.
+    return SavedClipboard{m_c.pasteboard->contents(), count};
+}
+
+Task<std::optional<PasteboardItem>>
+TextCaptureService::copySelection(std::optional<SavedClipboard> early) {
     if (!m_c.pasteboard || !m_c.scheduler)
         co_return std::nullopt;
     co_await waitForHotkeyRelease();
     Pasteboard& board = *m_c.pasteboard;
-    const qint64 savedAt = board.changeCount();
-    // Every flavour: the user finds images and rich text back, not only plain text.
-    const PasteboardItem saved = board.contents();
+    // Saved again when the clipboard changed meanwhile: the copy is told from what it is now.
+    if (!early || early->changeCount != board.changeCount())
+        early = saveClipboard();
+    const qint64 savedAt = early->changeCount;
+    const PasteboardItem saved = std::move(early->contents);
 
     if (!m_c.injector || !m_c.injector->isAvailable()) {
         Log::error(textCapture,

@@ -187,9 +187,16 @@ private:
     // Asks once more after AccessibilityRetryWait when the first answer is inconclusive and the
     // interface is reachable.
     Task<SelectionCheck> checkSelection(std::optional<qint64> processHint);
+    // The clipboard as it is, every flavour, with its change count then.
+    struct SavedClipboard {
+        PasteboardItem contents;
+        qint64 changeCount = 0;
+    };
+    std::optional<SavedClipboard> saveClipboard() const;
     // What the frontmost application's Ctrl+C put on the clipboard, taken once it landed, with
-    // the saved clipboard put back; absent when nothing landed.
-    Task<std::optional<PasteboardItem>> copySelection();
+    // the saved clipboard put back; absent when nothing landed. `early`: the clipboard saved
+    // ahead, used when it has not changed since.
+    Task<std::optional<PasteboardItem>> copySelection(std::optional<SavedClipboard> early);
     Task<void> waitForHotkeyRelease();
     void restore(const PasteboardItem& saved, qint64 savedAt);
     // `html` with its https images as data: URLs; absent when none was embedded.

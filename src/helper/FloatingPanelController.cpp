@@ -41,6 +41,8 @@ FloatingPanelController::placement(const QPoint& cursor,
 }
 
 void FloatingPanelController::showCentered(double topFraction, std::optional<quint32> inputTime) {
+    // Placed by its final size, and mapped with nothing left to lay out.
+    m_surface.settle();
     const auto origin = placement(m_surface.cursorPosition(), m_surface.screens(),
                                   m_surface.primaryScreen(), m_surface.panelSize(), topFraction);
     if (!origin) {

@@ -42,6 +42,9 @@ public:
     // Does ahead, unseen, what the first presentation would (the native window, the style, the
     // first layout and paint), so that it is quick.
     virtual void prepare() {}
+    // Brings the hidden window's content and size up to date with what it shows, before it is
+    // placed and presented.
+    virtual void settle() {}
     virtual bool isShown() const = 0;
     // Whether the window has the keyboard focus.
     virtual bool isKey() const = 0;

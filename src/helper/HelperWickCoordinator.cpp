@@ -71,6 +71,9 @@ HelperWickCoordinator::HelperWickCoordinator(Collaborators collaborators,
 HelperWickCoordinator::~HelperWickCoordinator() {
     if (m_panel)
         m_panel->onDismiss = nullptr;
+    // A panel stop() left for later goes now, before the view model it draws: a rebuild it had
+    // queued would otherwise read a view model already gone.
+    delete m_stoppedPanel.data();
 }
 
 void HelperWickCoordinator::setViewModel(HelperWickViewModel* model) {
@@ -433,8 +436,10 @@ void HelperWickCoordinator::stop() {
         // The fade's end finds the panel gone: hide it now, since nobody will later.
         m_panel->orderOut();
         m_panel = nullptr;
-        if (QObject* owner = m_panelOwner.release())
+        if (QObject* owner = m_panelOwner.release()) {
+            m_stoppedPanel = owner;
             owner->deleteLater();
+        }
     }
     cancelTool();
     cancelDraftReply();

@@ -265,6 +265,8 @@ private:
     QPointer<HelperWickViewModel> m_viewModel;
     std::unique_ptr<HelperWickViewModel> m_ownedViewModel;
     std::unique_ptr<QObject> m_panelOwner;
+    // The panel stop() handed to the event loop to delete, until it is deleted.
+    QPointer<QObject> m_stoppedPanel;
     QPointer<FloatingPanelController> m_panel;
     // The view model the panel was built for.
     QPointer<HelperWickViewModel> m_panelViewModel;

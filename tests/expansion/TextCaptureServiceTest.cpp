@@ -158,6 +158,41 @@ TEST_F(TextCaptureTest, ASlowCopyIsWaitedForAndTheUsersClipboardComesBackWhole) 
         EXPECT_FALSE(line.contains("Selected") || line.contains("own words")) << line.toStdString();
 }
 
+// An accessibility bus that answers after a while, as a real one does from its own thread.
+class SlowAccessibilityReader final : public AccessibilityReader {
+public:
+    SlowAccessibilityReader(Scheduler& scheduler, FocusedElement element)
+        : m_scheduler(scheduler), m_element(std::move(element)) {}
+    bool isAvailable() const override { return true; }
+    Task<std::optional<FocusedElement>> focusedElement(std::optional<qint64>) override {
+        co_await m_scheduler.sleep(20ms);
+        co_return m_element;
+    }
+
+private:
+    Scheduler& m_scheduler;
+    FocusedElement m_element;
+};
+
+// The clipboard is read while the accessibility answer is awaited; one that changes meanwhile
+// (another program copied) is read again, so the copy is told apart from that change and the
+// newer clipboard is the one put back.
+TEST_F(TextCaptureTest, AClipboardChangedWhileTheAccessibilityAnswerIsAwaitedIsSavedAgain) {
+    SlowAccessibilityReader slow(scheduler, fieldWithSelection("Selected words"));
+    TextCaptureService service(
+        {&pasteboard(), &injector(), &frontmost(), &slow, nullptr, &codec, &scheduler, true, {}});
+    const auto outcome = test::start(service.captureSelectedText());
+    EXPECT_EQ(copies(), 0) << "no copy before the accessibility answer";
+    pasteboard().putFromElsewhere(copyOf("copied meanwhile"));
+
+    scheduler.advance(20ms + *copyDelay);
+    ASSERT_TRUE(outcome->finished);
+    ASSERT_TRUE(outcome->value && *outcome->value);
+    EXPECT_EQ((*outcome->value)->plainText, "Selected words");
+    EXPECT_EQ(copies(), 1);
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("copied meanwhile"));
+}
+
 TEST_F(TextCaptureTest, ACopyThatNeverLandsGivesNothingAndLeavesTheClipboardAlone) {
     copyDelay.reset();
     const auto outcome = test::start(capture().captureSelectedText());

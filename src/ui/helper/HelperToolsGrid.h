@@ -29,6 +29,9 @@ public:
     HelperToolCard* card(HelperWickToolType tool) const;
 
     QSize sizeHint() const override;
+    // Takes the height of every card's row; done on each show, and by a hidden panel that lays
+    // itself out before it is shown.
+    void fitContent();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -37,7 +40,6 @@ private:
     void rebuildCards();
     void refreshLooks();
     void followSelection();
-    void fitContent();
 
     HelperToolsGridModel m_model;
     QWidget* m_body;

@@ -195,10 +195,12 @@ void HelperToolsHost::queueUpdate() {
     if (m_updateQueued)
         return;
     m_updateQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_updateQueued = false;
+    QTimer::singleShot(0, this, [this] { settle(); });
+}
+
+void HelperToolsHost::settle() {
+    if (std::exchange(m_updateQueued, false))
         updateScreen();
-    });
 }
 
 void HelperToolsHost::updateScreen() {

@@ -49,6 +49,8 @@ public:
     QWidget* draftReplyScreen() const { return m_draftReply; }
     // The child on show; none while the content is not the host's.
     QWidget* shownScreen() const;
+    // Runs now the update the model's changes have queued (a panel about to be shown).
+    void settle();
 
     // Maps a key press to the controller's six keys; none for any other key or with Ctrl, Alt
     // or Meta held.

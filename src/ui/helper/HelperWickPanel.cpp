@@ -6,6 +6,7 @@
 #include "logging/Log.h"
 #include "model/Template.h"
 #include "ui/helper/DraftReplyScreen.h"
+#include "ui/helper/HelperToolsGrid.h"
 #include "ui/helper/HelperToolsHost.h"
 #include "ui/helper/HelperWickSearchView.h"
 
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace penwick {
 
@@ -137,6 +140,41 @@ QWidget* HelperWickPanel::makeDraftReplyScreen(QWidget* parent) {
         refit();
     });
     return screen;
+}
+
+void HelperWickPanel::settle() {
+    // The tools first: the view's rebuild takes the host as it is. A rebuild re-fits the panel
+    // through contentResized.
+    m_tools->settle();
+    m_view->settle();
+    if (isVisible())
+        return;
+    // What a rebuild added while the panel was hidden counts for no layout until the show shows
+    // it; shown now, as the show would, it is measured with the rest.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->isHidden() && !child->isWindow() &&
+            !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    }
+    // Style sheets set the fonts and margins the sizes come from.
+    ensurePolished();
+    m_tools->grid()->fitContent();
+    // A hidden widget's layout waits for the show to activate, and the show activates each
+    // widget's only once its parent has taken a size: a section that grows then asks for a
+    // second layout, and a second paint, after the map. Activated now, innermost first, every
+    // size is final before the panel is placed and mapped.
+    QList<QLayout*> layouts = findChildren<QLayout*>();
+    const auto depth = [](const QLayout* layout) {
+        int levels = 0;
+        for (const QWidget* widget = layout->parentWidget(); widget;
+             widget = widget->parentWidget())
+            ++levels;
+        return levels;
+    };
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [&](const QLayout* a, const QLayout* b) { return depth(a) > depth(b); });
+    for (QLayout* layout : std::as_const(layouts))
+        layout->activate();
 }
 
 void HelperWickPanel::refit() {

@@ -37,6 +37,8 @@ public:
     HelperWickSearchController& searchController() const { return *m_searchController; }
     HelperToolsHost* toolsHost() const { return m_tools; }
 
+    void settle() override;
+
 private:
     // The Reply to This screen for the view model's current draft-reply state.
     QWidget* makeDraftReplyScreen(QWidget* parent);

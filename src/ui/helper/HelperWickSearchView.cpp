@@ -1098,10 +1098,7 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
         if (m_rebuildQueued)
             return;
         m_rebuildQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rebuildQueued = false;
-            rebuild();
-        });
+        QTimer::singleShot(0, this, [this] { settle(); });
     };
     m_notifiers.push_back(m_model.bindableSearchText().addNotifier([this, queueRebuild] {
         if (m_search->text() != m_model.searchText())
@@ -1169,6 +1166,12 @@ QStringList HelperWickSearchView::footerTexts() const {
     return static_cast<FooterBar*>(m_footer)->texts();
 }
 
+void HelperWickSearchView::settle() {
+    if (!std::exchange(m_rebuildQueued, false))
+        return;
+    rebuild();
+}
+
 void HelperWickSearchView::rebuild() {
     m_header->setVisible(m_controller.showsHeaderRow());
     const std::optional<QString> captured = m_model.capturedText();
@@ -1227,12 +1230,12 @@ void HelperWickSearchView::rebuild() {
     m_shownLayout = layoutKey;
     m_shownStrips.clear();
 
-    // Take the content apart; the tools host and the tool screen are kept, not deleted.
+    // Take the content apart; the tools host and the tool screen are kept, not deleted. What
+    // goes is hidden at once: until its deletion it would be drawn over the new content.
     while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
-            if (widget == m_toolsHost || widget == m_toolScreen || widget == m_draftReplyScreen)
-                widget->hide();
-            else
+            widget->hide();
+            if (widget != m_toolsHost && widget != m_toolScreen && widget != m_draftReplyScreen)
                 widget->deleteLater();
         }
         delete item;

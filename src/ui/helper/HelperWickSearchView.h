@@ -105,6 +105,9 @@ public:
     // keeps one screen per draft-reply state, so the screen's own look survives rebuilds.
     void setDraftReplyScreenFactory(std::function<QWidget*(QWidget* parent)> factory);
     QWidget* draftReplyScreen() const { return m_draftReplyScreen; }
+    // Runs now the rebuild the model's changes have queued: a panel about to be shown is laid
+    // out and painted once, with its current content, instead of again after it is mapped.
+    void settle();
 
 signals:
     // The content changed size; the panel re-fits to the size hint.

@@ -108,6 +108,7 @@ void PWFloatingPanelBase::orderOut() {
 }
 
 void PWFloatingPanelBase::prepare() {
+    settle();
     ensurePolished();
     adjustSize();
     // The native window too: made on the first opening it costs that opening most of its time.

@@ -218,6 +218,84 @@ TEST_F(HelperPanelX11Test, OpenedAgainRightAfterClosingThePanelTakesTheKeys) {
     EXPECT_TRUE(waitUntil([&] { return !panel->isVisible(); }, 3000));
 }
 
+// What a window looked like as it was shown, and whether it changed size after that.
+class ShowWatch final : public QObject {
+public:
+    ShowWatch(QWidget& window, std::function<void()> atShow)
+        : m_window(window), m_atShow(std::move(atShow)) {
+        m_window.installEventFilter(this);
+    }
+    ~ShowWatch() override { m_window.removeEventFilter(this); }
+    QSize sizeAtShow;
+    // Resizes while shown.
+    int resizesAfterShow = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_window && event->type() == QEvent::Show) {
+            sizeAtShow = m_window.size();
+            resizesAfterShow = 0;
+            m_atShow();
+        } else if (watched == &m_window && event->type() == QEvent::Resize &&
+                   m_window.isVisible()) {
+            ++resizesAfterShow;
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    std::function<void()> m_atShow;
+};
+
+// Each opening is laid out before the panel is mapped, so it is painted once, at the size it
+// keeps: over a selection its first frame has the tools; after a library change made while it
+// was hidden, the changed lists.
+TEST_F(HelperPanelX11Test, EachOpeningIsMappedWithItsContentAndSizeFinal) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "Invoice 42 is overdue", 0, 10));
+    // The panel is built ahead, as the program builds it once signed in.
+    coordinator->prepare();
+    ASSERT_TRUE(panel);
+    HelperWickContent contentAtShow = HelperWickContent::templates;
+    QStringList pinnedAtShow;
+    // Strips that would be drawn in the first frame, those the rebuild took away included.
+    int stripsAtShow = 0;
+    ShowWatch watch(*panel, [&] {
+        contentAtShow = panel->searchView()->shownContent();
+        stripsAtShow = 0;
+        for (HelperWickCardStrip* strip : panel->searchView()->strips())
+            stripsAtShow += strip->isVisibleTo(panel) ? 1 : 0;
+        pinnedAtShow.clear();
+        if (HelperWickCardStrip* pinned = panel->searchView()->strip(HelperWickSection::pinned))
+            for (int row = 0; row < pinned->count(); ++row)
+                pinnedAtShow.append(pinned->cardTitle(row));
+    });
+
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    EXPECT_EQ(model->capturedText(), std::optional<QString>("Invoice 42"));
+    EXPECT_EQ(contentAtShow, HelperWickContent::toolsGrid);
+    EXPECT_EQ(stripsAtShow, 0);
+    EXPECT_EQ(watch.resizesAfterShow, 0);
+    EXPECT_EQ(panel->size(), watch.sizeAtShow);
+
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    const quint32 target = quint32(helper.windowId());
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible() && inputFocus() == target; }, 3000));
+    // While the panel is hidden a pinned template is saved, as the editor announces it.
+    add(collection("Billing", 1), "Refund issued", {.pinned = true});
+    notifications.post(QString::fromLatin1(TemplateStore::kTemplateDidChange));
+    ASSERT_EQ(helper.ask("select 0 0"), "ok");
+
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    EXPECT_EQ(model->capturedText(), std::nullopt);
+    EXPECT_EQ(contentAtShow, HelperWickContent::templates);
+    EXPECT_EQ(pinnedAtShow, QStringList{"Refund issued"});
+    EXPECT_EQ(stripsAtShow, 2);
+    EXPECT_EQ(watch.resizesAfterShow, 0);
+    EXPECT_EQ(panel->size(), watch.sizeAtShow);
+}
+
 // A window manager that puts every new window at the screen's corner, whatever position the
 // window asks for (as openbox's Smart placement does to a window mapped without one).
 class PanelPlacementX11Test : public test::WindowManagedSuite<> {
