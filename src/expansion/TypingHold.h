@@ -34,8 +34,10 @@ class TypingHold {
 public:
     // Longest wait for the observed stream to reach a marker of the injector.
     static constexpr Duration MarkerWait = std::chrono::milliseconds(250);
-    // Longest wait for the application to describe the text before its caret.
-    static constexpr double TextReadLimitSeconds = 0.15;
+    // Longest wait for the application to describe the text before its caret. Asked only after
+    // a remapped trigger; on a busy desktop the answer took over 150 ms, and without it the lost
+    // trigger's place was erased from the user's own text.
+    static constexpr double TextReadLimitSeconds = 0.5;
     // How many of the last keys typed outside an expansion are remembered for the next keyword.
     static constexpr qsizetype RecentKeys = 64;
 
