@@ -83,6 +83,8 @@ private:
     void watch(EditorPage* page) {
         auto* web = qobject_cast<WebEngineEditorPage*>(page)->webView()->page();
         Phases* into = phases;
+        QObject::connect(web, &QWebEnginePage::loadStarted, web,
+                         [into] { into->mark("page load started (program hears)"); });
         QObject::connect(web, &QWebEnginePage::loadFinished, web,
                          [into] { into->mark("page load finished (program hears)"); });
     }
