@@ -4,16 +4,11 @@
 // engine, so the engine's libraries load here as they do in Penwick; like Penwick it exports its
 // own code to the module. bench_webeditor runs it and prints its figures beside the goal.
 // Prints "module <ms>" and "opened <ms>", both from before the module was opened.
-#include "editor/core/RichTextCodec.h"
-#include "editor/features/EditorState.h"
 #include "foundation/QtScheduler.h"
 #include "platform/log/SystemLog.h"
-#include "webeditor/core/WebEditorCoordinatorRef.h"
 #include "webeditor/core/WebEditorHost.h"
-#include "webeditor/core/WebEditorState.h"
 #include "webeditor/view/WebEditorAssembly.h"
 #include "webeditor/view/WebEngineLoader.h"
-#include "webeditor/view/WebRichTextEditor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +17,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "SampleTemplate.h"
+#include "EditorOpening.h"
 
 int main(int argc, char** argv) {
     using namespace penwick;
@@ -40,19 +35,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto host = WebEditorAssembly::makeHost(QtScheduler::main(), module);
-    PlatformRichTextCodec codec;
-    QWidget window;
-    window.resize(900, 700);
-    window.show();
-    WebEditorState state;
-    EditorState editorState(QtScheduler::main());
-    WebEditorCoordinatorRef ref;
-    auto editor = std::make_unique<WebRichTextEditor>(
-        *host, state, &editorState, &ref,
-        WebEditorAssembly::makeCollaborators(QtScheduler::main(), codec, nullptr), &window);
-    editor->update(bench::sampleTemplate(), true);
-    editor->resize(window.size());
-    editor->show();
+    bench::EditorOpening opening;
+    const WebEditorState& state = opening.state;
+    auto editor = opening.open(*host, bench::sampleTemplate());
     // The editor takes typing once the page is ready and has said its mount is done.
     const auto done = [&] { return state.isReady() && !state.isLoadingContent(); };
     QTimer wake; // ends each wait at least this often, so the time-out is seen

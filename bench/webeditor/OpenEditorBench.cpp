@@ -34,7 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include "FloorReport.h"
-#include "SampleTemplate.h"
+#include "EditorOpening.h"
 
 #include <algorithm>
 #include <chrono>
@@ -155,13 +155,9 @@ void printPhases(std::FILE* out, Phases& phases) {
 // and holds the template, in milliseconds; none when the page did not get there.
 std::optional<double> openOnce(WebEditorHost& shared, const TemplateContent& content,
                                Phases* phases = nullptr) {
-    PlatformRichTextCodec codec;
-    QWidget window;
-    window.resize(900, 700);
-    window.show();
-    WebEditorState state;
-    EditorState editorState(QtScheduler::main());
-    WebEditorCoordinatorRef ref;
+    bench::EditorOpening opening;
+    QWidget& window = opening.window;
+    WebEditorState& state = opening.state;
     QElapsedTimer timer;
     timer.start();
     if (phases) {
@@ -174,12 +170,7 @@ std::optional<double> openOnce(WebEditorHost& shared, const TemplateContent& con
                                  phases->mark("\"mounted\" heard");
                          });
     }
-    auto editor = std::make_unique<WebRichTextEditor>(
-        shared, state, &editorState, &ref,
-        WebEditorAssembly::makeCollaborators(QtScheduler::main(), codec, nullptr), &window);
-    editor->update(content, true);
-    editor->resize(window.size());
-    editor->show();
+    auto editor = opening.open(shared, content);
     if (phases)
         phases->mark("editor widget made and shown (main thread free again)");
     bool editable = false;
