@@ -252,6 +252,23 @@ int main(int argc, char** argv) {
                     double(building.nsecsElapsed()) / 1e6, ownPssMB() - pssBefore);
     }
 
+    // With the session's accessibility switch on, the text field describes itself on the bus and
+    // its selection is known before the copy; off (a stock desktop's default), it is not there
+    // to ask. The switch is the user's, kept between sessions: the figures over the field
+    // depend on it.
+    if (auto* atspi = dynamic_cast<AtspiReader*>(platform.accessibility.get())) {
+        std::optional<AccessibilitySwitch> state;
+        spawn([atspi, &state]() -> Task<void> {
+            Task<AccessibilitySwitch> asking = atspi->accessibilitySwitch();
+            state = co_await asking;
+        });
+        test::waitUntil([&] { return state.has_value(); }, 5000);
+        std::printf("  accessibility switch of the session: %s\n",
+                    state == AccessibilitySwitch::on    ? "on"
+                    : state == AccessibilitySwitch::off ? "off"
+                                                        : "no bus");
+    }
+
     MapWatch watch;
     KeyInjector& injector = *platform.injector;
     // The panel's window active with a line edit of it holding the focus: keys typed now are
