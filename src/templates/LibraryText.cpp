@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace penwick {
 
 namespace {
@@ -42,6 +46,20 @@ inline char16_t foldToAscii(char16_t c) {
     default:
         return c;
     }
+}
+
+// The code units that fold to the ASCII character `folded`: itself, its capital and the one
+// character beyond ASCII that folds to it, each repeated where there is none.
+std::array<char16_t, 3> spellingsOf(char16_t folded) {
+    const char16_t upper = folded >= u'a' && folded <= u'z' ? char16_t(folded - 32) : folded;
+    char16_t other = upper;
+    for (const char16_t c :
+         {char16_t(0x017F), char16_t(0x212A), char16_t(0x037E), char16_t(0x1FEF)}) {
+        if (foldToAscii(c) == folded) {
+            other = c;
+        }
+    }
+    return {folded, upper, other};
 }
 
 } // namespace
@@ -81,6 +99,9 @@ SearchPattern::SearchPattern(const QString& searchText, const QLocale& locale)
         for (const QChar c : m_needle) {
             m_asciiNeedle.push_back(foldToAscii(c.unicode()));
         }
+        for (std::size_t i = 0; i < m_spellings.size() && i < m_asciiNeedle.size(); ++i) {
+            m_spellings[i] = spellingsOf(m_asciiNeedle[i]);
+        }
     }
 }
 
@@ -112,20 +133,64 @@ bool SearchPattern::endsAtBoundary(QStringView haystack, qsizetype end) const {
     return graphemes.isAtBoundary();
 }
 
+bool SearchPattern::matchesAsciiAt(const char16_t* units, qsizetype length, qsizetype at) const {
+    const qsizetype size = qsizetype(m_asciiNeedle.size());
+    if (at + size > length) {
+        return false;
+    }
+    for (qsizetype k = 0; k < size; ++k) {
+        if (foldToAscii(units[at + k]) != m_asciiNeedle[std::size_t(k)]) {
+            return false;
+        }
+    }
+    return endsAtBoundary(QStringView(units, length), at + size);
+}
+
 bool SearchPattern::matchesAscii(QStringView text) const {
     const char16_t* units = text.utf16();
-    const char16_t* needle = m_asciiNeedle.data();
     const qsizetype length = text.size();
     const qsizetype size = qsizetype(m_asciiNeedle.size());
-    for (qsizetype at = 0; at + size <= length; ++at) {
-        if (foldToAscii(units[at]) != needle[0]) {
-            continue;
+    qsizetype at = 0;
+#ifdef __SSE2__
+    // Eight code units a step: the places where the needle's first two characters stand, in any
+    // case or as a character that folds to them, are found at once and only those are compared.
+    const Spellings& first = m_spellings[0];
+    const Spellings& second = m_spellings[size > 1 ? 1 : 0];
+    const __m128i first0 = _mm_set1_epi16(short(first[0]));
+    const __m128i first1 = _mm_set1_epi16(short(first[1]));
+    const __m128i first2 = _mm_set1_epi16(short(first[2]));
+    const __m128i second0 = _mm_set1_epi16(short(second[0]));
+    const __m128i second1 = _mm_set1_epi16(short(second[1]));
+    const __m128i second2 = _mm_set1_epi16(short(second[2]));
+    const auto spelt = [](__m128i v, __m128i a, __m128i b, __m128i c) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
+                            _mm_cmpeq_epi16(v, c));
+    };
+    // The second character is read one unit on, so a step needs nine units.
+    const qsizetype span = size > 1 ? 9 : 8;
+    for (; at + span <= length; at += 8) {
+        const auto* block = reinterpret_cast<const __m128i*>(units + at);
+        __m128i hits = spelt(_mm_loadu_si128(block), first0, first1, first2);
+        if (size > 1) {
+            const auto* next = reinterpret_cast<const __m128i*>(units + at + 1);
+            hits = _mm_and_si128(hits, spelt(_mm_loadu_si128(next), second0, second1, second2));
         }
-        qsizetype matched = 1;
-        while (matched < size && foldToAscii(units[at + matched]) == needle[matched]) {
-            ++matched;
+        // Two mask bits a code unit; keep the low one.
+        unsigned mask = unsigned(_mm_movemask_epi8(hits)) & 0x5555u;
+        while (mask != 0) {
+            const qsizetype candidate = at + qsizetype(__builtin_ctz(mask) / 2);
+            if (candidate + size > length) {
+                return false;
+            }
+            if (matchesAsciiAt(units, length, candidate)) {
+                return true;
+            }
+            mask &= mask - 1;
         }
-        if (matched == size && endsAtBoundary(text, at + size)) {
+    }
+#endif
+    for (; at + size <= length; ++at) {
+        if (matchesAsciiAt(units, length, at)) {
             return true;
         }
     }

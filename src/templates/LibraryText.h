@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,7 @@ public:
 private:
     QString prepare(const QString& text) const;
     bool matchesAscii(QStringView text) const;
+    bool matchesAsciiAt(const char16_t* units, qsizetype length, qsizetype at) const;
     bool endsAtBoundary(QStringView haystack, qsizetype end) const;
 
     QString m_needle;
@@ -46,6 +48,9 @@ private:
     // The needle folded, when it is ASCII: then texts are searched as they are stored, which is
     // what searching their composed, folded form gives for such a needle.
     std::u16string m_asciiNeedle;
+    // For the first two characters of an ASCII needle, every code unit that folds to each.
+    using Spellings = std::array<char16_t, 3>;
+    std::array<Spellings, 2> m_spellings{};
 };
 
 // Orders titles as people read them in the locale: case-insensitively and with runs of digits
