@@ -22,6 +22,9 @@ namespace LibraryText {
 qint64 wordCount(QStringView text);
 // The number of user-perceived characters (extended grapheme clusters).
 qint64 characterCount(QStringView text);
+// Whether `text` lower-cased (QString::toLower) holds `query` as a plain substring; `query` is
+// taken as it is, so it should be lower case. Searches ASCII text as it stands, without a copy.
+bool lowerCaseContains(QStringView text, QStringView query);
 
 } // namespace LibraryText
 
@@ -49,8 +52,7 @@ private:
     // what searching their composed, folded form gives for such a needle.
     std::u16string m_asciiNeedle;
     // For the first two characters of an ASCII needle, every code unit that folds to each.
-    using Spellings = std::array<char16_t, 3>;
-    std::array<Spellings, 2> m_spellings{};
+    std::array<std::array<char16_t, 3>, 2> m_spellings{};
 };
 
 // Orders titles as people read them in the locale: case-insensitively and with runs of digits

@@ -128,6 +128,39 @@ TEST(LibraryTextTest, SearchFindsEveryPlaceInALongTextAndNoNearMiss) {
     }
 }
 
+// The library grid's own narrowing: the lower-cased text holds the query as it stands. Checked
+// against that very definition, at every place in a text long enough to be read in steps.
+TEST(LibraryTextTest, LowerCaseContainsIsThePlainSubstringOfTheLowerCasedText) {
+    const QString filler = QStringLiteral("Yyyyyyyyyyyyy yyyyyyyyyyy yyyyyyyyyyy");
+    const QStringList spellings{
+        QStringLiteral("RE"),      QStringLiteral("rE"),        QStringLiteral("re "),
+        QStringLiteral("r\u00C9"), QStringLiteral("\u212Aey"),  QStringLiteral("\u0130s"),
+        QStringLiteral("STRASSE"), QString::fromUtf8("STRAẞE"), QStringLiteral("\u03A3A"),
+        QStringLiteral("r"),
+    };
+    const QStringList queries{QStringLiteral("re"),
+                              QStringLiteral("r"),
+                              QStringLiteral("re "),
+                              QString::fromUtf8("ré"),
+                              QStringLiteral("key"),
+                              QStringLiteral("is"),
+                              QStringLiteral("strasse"),
+                              QString::fromUtf8("straße"),
+                              QString::fromUtf8("σa"),
+                              QStringLiteral("yr"),
+                              QString()};
+    for (const QString& spelling : spellings) {
+        for (qsizetype at = 0; at <= filler.size(); at += 3) {
+            const QString text = filler.left(at) + spelling + filler.mid(at);
+            for (const QString& query : queries) {
+                EXPECT_EQ(LibraryText::lowerCaseContains(text, query),
+                          text.toLower().contains(query))
+                    << query.toStdString() << " in " << text.toStdString();
+            }
+        }
+    }
+}
+
 TEST(LibraryTextTest, SearchFollowsTheLocalesCasing) {
     const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
