@@ -33,8 +33,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "FloorReport.h"
 #include "EditorOpening.h"
+#include "FloorReport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -314,7 +314,8 @@ int main(int argc, char** argv) {
     }
     penwick::SystemLog::shared().setEchoEnabled(false);
     QApplication app(argc, argv);
-    const std::optional<penwick::ProgramFirstOpening> asProgram = penwick::programFirstOpening(startFlags);
+    const std::optional<penwick::ProgramFirstOpening> asProgram =
+        penwick::programFirstOpening(startFlags);
     // The first opening of the process also starts the engine itself, as the first editor
     // after start-up does.
     std::optional<double> first;
