@@ -175,6 +175,9 @@ void HelperWickPanel::settle() {
                      [&](const QLayout* a, const QLayout* b) { return depth(a) > depth(b); });
     for (QLayout* layout : std::as_const(layouts))
         layout->activate();
+    // A layout request a widget posted meanwhile would otherwise run after the map and lay the
+    // shown panel out again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void HelperWickPanel::refit() {
