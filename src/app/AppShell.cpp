@@ -107,14 +107,28 @@ Duration webEngineReleaseDelay(const QProcessEnvironment& environment) {
 
 } // namespace
 
-AppShell::AppShell(AppServices& services, QObject* parent)
+AppShell::Window AppShell::showWindowAhead() {
+    Window shell;
+    shell.notices = std::make_unique<ShellNotices>();
+    shell.window = std::make_unique<MainWindow>(shell.notices.get());
+    shell.window->show();
+    // Sends the window to the display now, not at the event loop's first turn. The user's input
+    // stays queued for the shell; a later start's request meanwhile is kept for it by the single
+    // instance and the bus, which hand it on once the shell listens.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return shell;
+}
+
+AppShell::AppShell(AppServices& services, QObject* parent) : AppShell(services, Window{}, parent) {}
+
+AppShell::AppShell(AppServices& services, Window window, QObject* parent)
     : QObject(parent), m_services(services), m_adapters(std::make_unique<ShellAdapters>(services)),
       m_app(std::make_unique<PenwickApp>(PenwickApp::Dependencies{
           m_adapters->account(), m_adapters->telemetry(), m_adapters->workspace(),
           m_adapters->infrastructure(), services.environment.defaults,
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
-      m_notices(std::make_unique<ShellNotices>()),
+      m_notices(window.notices ? std::move(window.notices) : std::make_unique<ShellNotices>()),
       m_webEditor(std::make_unique<WebEditorLifecycle>(
           [this] {
               // What the engine maps from here on is let go of when it is released.
@@ -125,7 +139,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           },
           services.environment.mainThread, WebEditorLifecycle::DefaultPrewarmDelay,
           webEngineReleaseDelay(services.environment.processEnvironment))),
-      m_window(std::make_unique<MainWindow>(m_notices.get())) {
+      m_window(window.window ? std::move(window.window)
+                             : std::make_unique<MainWindow>(m_notices.get())) {
     m_dictation = std::make_unique<DictationShellWiring>(services.dictation,
                                                          m_app->keyDictationControlForSettings());
     // The helper panel: its hotkey is registered at sign-in, the tray's click toggles it.
@@ -391,6 +406,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     }
     refreshHelperItems();
     tellAboutWaylandOnce();
+    // A window put on screen ahead of the shell (showWindowAhead).
+    m_window->replayAppearance();
 }
 
 AppShell::~AppShell() = default;

@@ -74,7 +74,19 @@ public:
     // "Penwick keeps running: your snippets still expand. Quit from the Penwick menu".
     static QString keepRunningText();
 
+    // The main window with the notices above its content, before the shell takes it.
+    struct Window {
+        std::unique_ptr<ShellNotices> notices;
+        std::unique_ptr<MainWindow> window;
+    };
+    // Shows the main window (its menus over an empty content) on its own, so that it is on
+    // screen while the services are being built; the shell fills it when it takes it over.
+    // What the user types meanwhile waits for the shell.
+    static Window showWindowAhead();
+
     explicit AppShell(AppServices& services, QObject* parent = nullptr);
+    // Takes over `window`; what its showing and first frame start runs now if they happened.
+    AppShell(AppServices& services, Window window, QObject* parent = nullptr);
     ~AppShell() override;
 
     void show();
