@@ -96,6 +96,10 @@ Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedNam
     co_return dialog.selectedFiles().constFirst();
 }
 
+QIcon trayItemIcon() {
+    return QIcon(QStringLiteral(":/icons/wick-icon-menubar.svg"));
+}
+
 // How long the web editor's engine outlives the main window: a few minutes, unless the power-user
 // setting PENWICK_WEB_ENGINE_RELEASE_SECONDS says otherwise.
 Duration webEngineReleaseDelay(const QProcessEnvironment& environment) {
@@ -107,8 +111,21 @@ Duration webEngineReleaseDelay(const QProcessEnvironment& environment) {
 
 } // namespace
 
+AppShell::Window::Window() = default;
+AppShell::Window::~Window() = default;
+AppShell::Window::Window(Window&&) noexcept = default;
+AppShell::Window& AppShell::Window::operator=(Window&&) noexcept = default;
+
 AppShell::Window AppShell::showWindowAhead() {
     Window shell;
+    // The tray's item first: making it asks the desktop's tray host, which may itself be waiting
+    // on this program to answer about its windows once one shows.
+    shell.trayAsked = true;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        shell.trayMenu = std::make_unique<QMenu>();
+        shell.tray = std::make_unique<QSystemTrayIcon>(trayItemIcon());
+        shell.tray->setContextMenu(shell.trayMenu.get());
+    }
     shell.notices = std::make_unique<ShellNotices>();
     shell.window = std::make_unique<MainWindow>(shell.notices.get());
     shell.window->show();
@@ -361,7 +378,7 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
     });
     connect(m_app.get(), &PenwickApp::signedInChanged, this, &AppShell::signedInChanged);
     connectMenus();
-    createTrayItem();
+    createTrayItem(std::move(window));
     m_chooseSaveLocation = [this](QString proposedName) {
         return chooseWithFileDialog(m_window.get(), std::move(proposedName));
     };
@@ -515,22 +532,27 @@ void AppShell::connectMenus() {
     });
 }
 
-void AppShell::createTrayItem() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+void AppShell::createTrayItem(Window ahead) {
+    if (ahead.trayAsked ? !ahead.tray : !QSystemTrayIcon::isSystemTrayAvailable()) {
         Log::info(Cat::app,
                   QStringLiteral("No system tray — the Penwick menu of the main window carries "
                                  "the commands, and starting Penwick again shows the window"));
         return;
     }
-    m_trayMenu = std::make_unique<QMenu>();
+    m_trayMenu = ahead.trayMenu ? std::move(ahead.trayMenu) : std::make_unique<QMenu>();
     m_helperAction = m_trayMenu->addAction(helperItemText(false, std::nullopt), this,
                                            &AppShell::statusItemClicked);
     m_helperAction->setObjectName(QStringLiteral("tray_helperWick"));
     m_trayMenu->addAction(QStringLiteral("Open Penwick"), this, [this] { show(); });
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(QStringLiteral("Quit Penwick"), this, &AppShell::requestQuit);
-    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/wick-icon-menubar.svg")), this);
-    m_tray->setContextMenu(m_trayMenu.get());
+    if (ahead.tray) {
+        m_tray = ahead.tray.release();
+        m_tray->setParent(this);
+    } else {
+        m_tray = new QSystemTrayIcon(trayItemIcon(), this);
+        m_tray->setContextMenu(m_trayMenu.get());
+    }
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](auto reason) {
         if (reason == QSystemTrayIcon::Trigger) {
             statusItemClicked();

@@ -74,10 +74,20 @@ public:
     // "Penwick keeps running: your snippets still expand. Quit from the Penwick menu".
     static QString keepRunningText();
 
-    // The main window with the notices above its content, before the shell takes it.
+    // The main window with the notices above its content, and the tray's item where there is a
+    // tray, before the shell takes them.
     struct Window {
+        Window();
+        ~Window();
+        Window(Window&&) noexcept;
+        Window& operator=(Window&&) noexcept;
+
         std::unique_ptr<ShellNotices> notices;
         std::unique_ptr<MainWindow> window;
+        // Whether the tray was asked for; its item and menu are made empty when it was there.
+        bool trayAsked = false;
+        std::unique_ptr<QMenu> trayMenu;
+        std::unique_ptr<QSystemTrayIcon> tray;
     };
     // Shows the main window (its menus over an empty content) on its own, so that it is on
     // screen while the services are being built; the shell fills it when it takes it over.
@@ -150,7 +160,8 @@ private:
     // current store and every later one, then snippet expansion reads its keyword cache.
     void firstFramePainted();
     void computeLibraryLists();
-    void createTrayItem();
+    // Over the item made ahead with the window, if any.
+    void createTrayItem(Window ahead);
     void connectMenus();
     void runAction(LaunchRequest::Action action);
     void signedInChanged(bool signedIn);

@@ -39,8 +39,7 @@ public:
     QAction* translateToolAction() const { return m_translateTool; }
     QAction* rewriteToolAction() const { return m_rewriteTool; }
 
-    // Whether it has been shown, and its first frame drawn.
-    bool wasShown() const { return m_shown; }
+    // Whether its first frame has been drawn.
     bool firstFrameWasPainted() const { return m_painted; }
     // For what starts listening once the window is already on screen (put there ahead of the
     // shell): sends again, in their order, the signals its showing and its first frame sent.
