@@ -19,9 +19,11 @@ configure: $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Suites and benches keep desktop settings in memory: the accessibility bus stores its switch in the
+# user's dconf database, and one suite turning it on must not change what a later one or a bench sees.
 test: deps
 	@$(MAKE) --no-print-directory build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
+	GSETTINGS_BACKEND=memory ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
 run: deps
 	@$(MAKE) --no-print-directory build
@@ -39,7 +41,8 @@ bench: deps
 	@# and none sees what an earlier one left behind.
 	@status=0; for b in $$(find $(BUILD_DIR)/bench -type f -executable -name 'bench_*' | sort); do \
 		echo "== $$b"; \
-		xvfb-run -a -s "-screen 0 1920x1080x24 +extension RECORD" dbus-run-session -- $$b \
+		GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1920x1080x24 +extension RECORD" \
+			dbus-run-session -- $$b \
 			|| { echo "== $$b failed"; status=1; }; \
 	done; exit $$status
 

@@ -109,9 +109,15 @@ double ownPssMB() {
 }
 
 struct Opening {
+    std::chrono::steady_clock::time_point tapped;
     double mapped = 0;
     double focused = 0;
 };
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -123,17 +129,16 @@ double median(std::vector<double> values) {
 std::optional<Opening> open(KeyInjector& injector, MapWatch& watch,
                             const std::function<bool()>& focused) {
     watch.clear();
-    QElapsedTimer timer;
-    timer.start();
-    const auto tapped = std::chrono::steady_clock::now();
-    injector.tap({VirtualKey::Space, InputModifier::Option});
     Opening opening;
+    opening.tapped = std::chrono::steady_clock::now();
+    injector.tap({VirtualKey::Space, InputModifier::Option});
     if (!test::waitUntil([&] { return watch.mappedAt().has_value(); }, 5000))
         return std::nullopt;
-    opening.mapped = std::chrono::duration<double, std::milli>(*watch.mappedAt() - tapped).count();
+    opening.mapped =
+        std::chrono::duration<double, std::milli>(*watch.mappedAt() - opening.tapped).count();
     if (!test::waitUntil(focused, 5000))
         return std::nullopt;
-    opening.focused = double(timer.nsecsElapsed()) / 1e6;
+    opening.focused = msSince(opening.tapped);
     return opening;
 }
 
@@ -247,6 +252,23 @@ int main(int argc, char** argv) {
                     double(building.nsecsElapsed()) / 1e6, ownPssMB() - pssBefore);
     }
 
+    // With the session's accessibility switch on, the text field describes itself on the bus and
+    // its selection is known before the copy; off (a stock desktop's default), it is not there
+    // to ask. The switch is the user's, kept between sessions: the figures over the field
+    // depend on it.
+    if (auto* atspi = dynamic_cast<AtspiReader*>(platform.accessibility.get())) {
+        std::optional<AccessibilitySwitch> state;
+        spawn([atspi, &state]() -> Task<void> {
+            Task<AccessibilitySwitch> asking = atspi->accessibilitySwitch();
+            state = co_await asking;
+        });
+        test::waitUntil([&] { return state.has_value(); }, 5000);
+        std::printf("  accessibility switch of the session: %s\n",
+                    state == AccessibilitySwitch::on    ? "on"
+                    : state == AccessibilitySwitch::off ? "off"
+                                                        : "no bus");
+    }
+
     MapWatch watch;
     KeyInjector& injector = *platform.injector;
     // The panel's window active with a line edit of it holding the focus: keys typed now are
@@ -266,7 +288,8 @@ int main(int argc, char** argv) {
         }
     };
 
-    std::vector<double> terminalMapped, terminalFocused, fieldMapped, fieldFocused, floorMapped;
+    std::vector<double> terminalMapped, terminalFocused, fieldMapped, fieldCaptured, fieldFocused,
+        floorMapped;
     std::optional<Opening> first;
     int fieldUnfocused = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -293,8 +316,12 @@ int main(int argc, char** argv) {
             return panel && panel->isVisible() &&
                    captured() == std::optional<QString>(u"invoice 4711"_qs);
         });
-        if (overField && !test::waitUntil(panelFocused, 1000))
-            ++fieldUnfocused;
+        if (overField) {
+            if (test::waitUntil(panelFocused, 1000))
+                fieldFocused.push_back(msSince(overField->tapped));
+            else
+                ++fieldUnfocused;
+        }
         if (!overField) {
             const auto* focus = QApplication::focusWidget();
             std::fprintf(stderr,
@@ -305,7 +332,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         fieldMapped.push_back(overField->mapped);
-        fieldFocused.push_back(overField->focused);
+        fieldCaptured.push_back(overField->focused);
         closePanel();
         services.hotkeyManager->stop();
 
@@ -330,9 +357,10 @@ int main(int argc, char** argv) {
                 cold ? "built on the key" : "built ahead", first->mapped, first->focused);
     std::printf("  over a terminal:   mapped %.1f, search focused %.1f\n", terminalMedian,
                 median(terminalFocused));
-    std::printf("  over a text field: mapped %.1f, selection captured %.1f; search field "
-                "without the focus after 1 s in %d of %d openings\n",
-                median(fieldMapped), median(fieldFocused), fieldUnfocused, kRounds);
+    std::printf("  over a text field: mapped %.1f, selection captured %.1f, search focused %.1f; "
+                "search field without the focus after 1 s in %d of %d openings\n",
+                median(fieldMapped), median(fieldCaptured), median(fieldFocused), fieldUnfocused,
+                kRounds);
     std::printf("  floor (Qt window on the same hotkey) over the terminal: mapped %.1f\n",
                 floorMedian);
     std::printf("hotkey over a terminal to panel mapped: %.1f ms, floor %.1f ms, ratio %.2fx "

@@ -355,6 +355,31 @@ void BM_InMemoryCSearchAndSort(benchmark::State& state) {
     state.SetLabel(rawValue(mode).toStdString());
 }
 
+// The floor of the growth: the same C search over libraries of each size, its rows in memory one
+// after another.
+void BM_InMemoryCSearchAndSortBySize(benchmark::State& state) {
+    const auto mode = TemplateSortMode(state.range(0));
+    const int count = int(state.range(1));
+    static std::map<int, std::unique_ptr<CLibrary>> libraries;
+    auto& library = libraries[count];
+    if (!library) {
+        library = std::make_unique<CLibrary>(Library(1, count).path);
+    }
+    std::vector<const CRow*> found;
+    found.reserve(library->rows.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cSearch(*library, "re", mode, found));
+    }
+    state.counters["templates"] = double(count);
+    state.SetLabel(rawValue(mode).toStdString());
+}
+BENCHMARK(BM_InMemoryCSearchAndSortBySize)
+    ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
+                   {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
 void sortModes(benchmark::internal::Benchmark* bench) {
     for (TemplateSortMode mode : allTemplateSortModes()) {
         bench->Arg(int(mode));
@@ -526,12 +551,23 @@ int main(int argc, char** argv) {
                 const auto at = [&](const char* count) {
                     return medians.of("BM_SearchAndSortBySize", arg + "/" + count);
                 };
+                const auto floorAt = [&](const char* count) {
+                    return medians.of("BM_InMemoryCSearchAndSortBySize", arg + "/" + count);
+                };
                 if (at("1000") && at("10000") && at("100000")) {
                     std::fprintf(out,
                                  "search \"re\" + sort %s at 1k / 10k / 100k: %.2f / %.2f / "
                                  "%.2f ms (medians; 100k over 10k %.1fx, goal 10x at most)\n",
                                  rawValue(mode).toUtf8().constData(), *at("1000"), *at("10000"),
                                  *at("100000"), *at("100000") / *at("10000"));
+                }
+                if (floorAt("1000") && floorAt("10000") && floorAt("100000")) {
+                    std::fprintf(out,
+                                 "  in-memory C search at 1k / 10k / 100k: %.2f / %.2f / %.2f ms "
+                                 "(100k over 10k %.1fx); the store at 100k %.2fx the C search\n",
+                                 *floorAt("1000"), *floorAt("10000"), *floorAt("100000"),
+                                 *floorAt("100000") / *floorAt("10000"),
+                                 at("100000") ? *at("100000") / *floorAt("100000") : 0.0);
                 }
             }
         });

@@ -4,7 +4,9 @@
 // a few minutes after the window hid: the page is made, its render process started and the editor
 // loaded), and the first opening of the process, which starts the engine too. Each is printed
 // beside its goal, and the first opening step by step: the engine's start, the render process's,
-// the page's bundle compiled and run, the channel's ready message and the template's mount.
+// the page's bundle compiled and run, the channel's ready message and the template's mount. This
+// program links the engine in; the first opening as the program makes it, the engine's module
+// opened first, is timed in a program of its own that links no engine (FirstOpenProgram).
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/EditorState.h"
 #include "foundation/QtScheduler.h"
@@ -23,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -30,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include "FloorReport.h"
+#include "EditorOpening.h"
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +88,8 @@ private:
     void watch(EditorPage* page) {
         auto* web = qobject_cast<WebEngineEditorPage*>(page)->webView()->page();
         Phases* into = phases;
+        QObject::connect(web, &QWebEnginePage::loadStarted, web,
+                         [into] { into->mark("page load started (program hears)"); });
         QObject::connect(web, &QWebEnginePage::loadFinished, web,
                          [into] { into->mark("page load finished (program hears)"); });
     }
@@ -110,21 +117,6 @@ WebEditorHost& host() {
         waitUntil([] { return sharedHost->bundleReady() && sharedHost->warmedUp(); }, 60000);
     }
     return *sharedHost;
-}
-
-// A template of a few headed sections, lists and marks: a typical body, not a tiny one.
-TemplateContent sampleTemplate() {
-    QString html;
-    for (int i = 0; i < 12; ++i) {
-        html += QStringLiteral("<h2>Section %1</h2><p>Dear <strong>customer</strong>, thank you "
-                               "for <em>writing</em> to us about order %1.</p><ul><li><p>first "
-                               "point</p></li><li><p>second point</p></li></ul>")
-                    .arg(i);
-    }
-    TemplateContent content;
-    content.richBodyHTML = html;
-    content.body = QStringLiteral("plain");
-    return content;
 }
 
 // The page's own steps, from its navigation timing and the marks its bundle sets.
@@ -163,13 +155,9 @@ void printPhases(std::FILE* out, Phases& phases) {
 // and holds the template, in milliseconds; none when the page did not get there.
 std::optional<double> openOnce(WebEditorHost& shared, const TemplateContent& content,
                                Phases* phases = nullptr) {
-    PlatformRichTextCodec codec;
-    QWidget window;
-    window.resize(900, 700);
-    window.show();
-    WebEditorState state;
-    EditorState editorState(QtScheduler::main());
-    WebEditorCoordinatorRef ref;
+    bench::EditorOpening opening;
+    QWidget& window = opening.window;
+    WebEditorState& state = opening.state;
     QElapsedTimer timer;
     timer.start();
     if (phases) {
@@ -182,12 +170,7 @@ std::optional<double> openOnce(WebEditorHost& shared, const TemplateContent& con
                                  phases->mark("\"mounted\" heard");
                          });
     }
-    auto editor = std::make_unique<WebRichTextEditor>(
-        shared, state, &editorState, &ref,
-        WebEditorAssembly::makeCollaborators(QtScheduler::main(), codec, nullptr), &window);
-    editor->update(content, true);
-    editor->resize(window.size());
-    editor->show();
+    auto editor = opening.open(shared, content);
     if (phases)
         phases->mark("editor widget made and shown (main thread free again)");
     bool editable = false;
@@ -222,7 +205,7 @@ void BM_OpenTemplateToEditablePage(benchmark::State& benchState) {
         benchState.SkipWithError("the editor page did not become ready");
         return;
     }
-    const TemplateContent content = sampleTemplate();
+    const TemplateContent content = bench::sampleTemplate();
     for (auto _ : benchState) {
         const auto elapsed = openOnce(shared, content);
         if (!elapsed) {
@@ -236,7 +219,7 @@ void BM_OpenTemplateToEditablePage(benchmark::State& benchState) {
 // No page yet, as after the release a few minutes after the main window hid: the opening makes
 // the page, starts its render process and loads the editor before it mounts the template.
 void BM_OpenTemplateCold(benchmark::State& benchState) {
-    const TemplateContent content = sampleTemplate();
+    const TemplateContent content = bench::sampleTemplate();
     for (auto _ : benchState) {
         auto cold = WebEditorAssembly::makeHost(QtScheduler::main(), &engine);
         const auto elapsed = openOnce(*cold, content);
@@ -269,7 +252,57 @@ BENCHMARK(BM_OpenTemplateCold)
 } // namespace
 } // namespace penwick
 
+namespace penwick {
+namespace {
+
+// The first opening as the program makes it, in a process of its own before this one starts
+// the engine: the module's time, and the opening's from before the module was opened.
+struct ProgramFirstOpening {
+    double module = 0;
+    double opened = 0;
+};
+std::optional<ProgramFirstOpening> programFirstOpening(const std::optional<QByteArray>& flags) {
+    // The engine's flags as this bench found them, before it changed them for itself: the
+    // program chooses its own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (flags)
+        environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString::fromUtf8(*flags));
+    else
+        environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PENWICK_FIRST_OPEN_BIN), {});
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit ||
+        program.exitCode() != 0) {
+        std::fprintf(stderr, "the first-opening program failed: %s\n",
+                     program.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    ProgramFirstOpening figures;
+    bool module = false;
+    bool opened = false;
+    for (const QByteArray& line : program.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 2)
+            continue;
+        if (words[0] == "module")
+            figures.module = words[1].toDouble(&module);
+        else if (words[0] == "opened")
+            figures.opened = words[1].toDouble(&opened);
+    }
+    if (!module || !opened)
+        return std::nullopt;
+    return figures;
+}
+
+} // namespace
+} // namespace penwick
+
 int main(int argc, char** argv) {
+    const std::optional<QByteArray> startFlags =
+        qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")
+            ? std::optional<QByteArray>(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))
+            : std::nullopt;
     penwick::registerWebEditorScheme();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -281,6 +314,7 @@ int main(int argc, char** argv) {
     }
     penwick::SystemLog::shared().setEchoEnabled(false);
     QApplication app(argc, argv);
+    const std::optional<penwick::ProgramFirstOpening> asProgram = penwick::programFirstOpening(startFlags);
     // The first opening of the process also starts the engine itself, as the first editor
     // after start-up does.
     std::optional<double> first;
@@ -289,7 +323,7 @@ int main(int argc, char** argv) {
         penwick::timedEngine.phases = &phases;
         auto cold = penwick::WebEditorAssembly::makeHost(penwick::QtScheduler::main(),
                                                          &penwick::timedEngine);
-        first = penwick::openOnce(*cold, penwick::sampleTemplate(), &phases);
+        first = penwick::openOnce(*cold, penwick::bench::sampleTemplate(), &phases);
         penwick::timedEngine.phases = nullptr;
     }
     QCoreApplication::processEvents();
@@ -307,8 +341,16 @@ int main(int argc, char** argv) {
                              "open a template in the web editor, first after start: %.2f ms, goal "
                              "400.00 ms (one opening), ratio %.2fx\n",
                              *first, *first / 400.0);
-                penwick::printPhases(out, phases);
             }
+            if (asProgram) {
+                std::fprintf(out,
+                             "open a template in the web editor, first after start, its engine's "
+                             "module opened as the program does: %.2f ms (the module %.2f ms), "
+                             "goal 400.00 ms (one opening), ratio %.2fx\n",
+                             asProgram->opened, asProgram->module, asProgram->opened / 400.0);
+            }
+            if (first)
+                penwick::printPhases(out, phases);
         });
     penwick::sharedHost.reset();
     return status;

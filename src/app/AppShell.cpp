@@ -458,31 +458,49 @@ void AppShell::scheduleStartupWork() {
         if (self)
             self->m_services.warmUp();
     });
-    // A window that is never drawn (a display that never exposes it) still gets its library.
+    // A window that is never drawn (a display that never exposes it, a screen that never
+    // settles or is never drawn again) still gets its library and what waits for it.
     mainThread.postAfter(StartupWorkDelay, [self] {
-        if (self)
+        if (self) {
             self->firstFramePainted();
+            self->settledScreenPainted();
+        }
     });
 }
 
 void AppShell::firstFramePainted() {
     if (std::exchange(m_firstFrameDrawn, true))
         return;
-    computeLibraryLists();
-    // In the same turn as the lists, before the library's rows show: a snippet typed as soon
-    // as the library is on screen expands.
+    // The frame is on screen: the lists are worked out now, so that a library screen built
+    // from here on (the sign-in settling after the first frame) shows its tiles at once, never
+    // a loading state first.
+    if (const auto store = TemplatesAssembly::currentStore(*m_services.workspace.manager))
+        store->computeLists();
+    connect(m_services.workspace.manager.get(), &WorkspaceManager::currentStoreChanged, this,
+            &AppShell::computeLibraryLists);
+    // What the first frame leaves for later waits for the screen the account state settles on
+    // (the library, or the sign-in screen) to be drawn: run before that drawing, it would hold
+    // the screen up.
+    m_settledFrame = connect(m_window.get(), &MainWindow::framePainted, this, [this] {
+        if (m_gate->model().screen() != AuthGateViewModel::Screen::loading)
+            settledScreenPainted();
+    });
+}
+
+void AppShell::settledScreenPainted() {
+    if (!m_firstFrameDrawn || std::exchange(m_settledWorkPosted, true))
+        return;
+    disconnect(m_settledFrame);
+    // A snippet typed as soon as the library is on screen expands.
     const QPointer<AppShell> self(this);
     m_services.environment.mainThread.post([self] {
         if (self)
             self->m_adapters->snippets().firstFrameDrawn();
     });
-    // After the library's lists: what the first appearance left for after the first frame.
     m_services.environment.mainThread.post([self] {
         if (self)
             self->m_app->handleFirstFrame();
     });
-    connect(m_services.workspace.manager.get(), &WorkspaceManager::currentStoreChanged, this,
-            &AppShell::computeLibraryLists);
 }
 
 void AppShell::computeLibraryLists() {

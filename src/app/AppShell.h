@@ -156,9 +156,14 @@ private:
     // Posts what the start deferred past the first frame (StartupWorkDelay).
     void scheduleStartupWork();
     // Once the first frame is on screen (or StartupWorkDelay after the first showing, whichever
-    // comes first) the library's lists are worked out on the scheduler's next turn, for the
-    // current store and every later one, then snippet expansion reads its keyword cache.
+    // comes first) the current store's library lists are worked out at once, and every later
+    // store's on the scheduler's next turn after it is built; then snippet expansion reads its
+    // keyword cache.
     void firstFramePainted();
+    // After the first frame, the first frame drawn of a screen other than the gate's loading
+    // one (or StartupWorkDelay after the first showing): snippet expansion reads its keyword
+    // cache and the reactions get the first frame. Once.
+    void settledScreenPainted();
     void computeLibraryLists();
     // Over the item made ahead with the window, if any.
     void createTrayItem(Window ahead);
@@ -210,6 +215,8 @@ private:
     SaveLocationChooser m_chooseSaveLocation;
     bool m_quitting = false;
     bool m_firstFrameDrawn = false;
+    QMetaObject::Connection m_settledFrame;
+    bool m_settledWorkPosted = false;
 };
 
 } // namespace penwick

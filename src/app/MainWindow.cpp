@@ -75,6 +75,15 @@ void MainWindow::showEvent(QShowEvent* event) {
     Q_EMIT visibilityChanged(true);
 }
 
+bool MainWindow::event(QEvent* event) {
+    if (event->type() != QEvent::UpdateRequest)
+        return QMainWindow::event(event);
+    // The widgets' repaint: drawn and handed to the display as the request is handled.
+    const bool handled = QMainWindow::event(event);
+    Q_EMIT framePainted();
+    return handled;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     QWindow* window = windowHandle();
     if (!m_painted && watched == window && event->type() == QEvent::Expose && window->isExposed()) {

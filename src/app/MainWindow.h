@@ -50,6 +50,8 @@ Q_SIGNALS:
     void firstShown();
     // The window's first frame is drawn and on screen; sent from the next turn of the loop.
     void firstFramePainted();
+    // A later frame (a repaint of what changed) is drawn and handed to the display; each time.
+    void framePainted();
     // The user closed the window.
     void closed();
     // Shown (true) or hidden (false), each time.
@@ -59,6 +61,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

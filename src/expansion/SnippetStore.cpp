@@ -81,7 +81,13 @@ void SnippetStore::rebuildCache() {
     }
     std::vector<std::shared_ptr<Template>> templates;
     try {
-        templates = m_context->fetch<Template>();
+        // Only the workspace's templates that have a keyword: most have none, and reading the
+        // whole library here held up the library's first paint.
+        templates = m_context->fetch<Template>(
+            FetchDescriptor()
+                .where(Predicate::isNotNull(QStringLiteral("snippetKeyword")))
+                .where(Predicate::equal(QStringLiteral("orgId"),
+                                        m_orgId ? QVariant(*m_orgId) : QVariant())));
     } catch (const Error& error) {
         Log::error(snippets, QStringLiteral("Failed to fetch templates for snippet cache"),
                    LogError(error), {{QStringLiteral("error"), error.userMessage()}});

@@ -386,11 +386,19 @@ TextCaptureService::terminalSelection(const std::optional<ApplicationIdentity>& 
 Task<TextCaptureService::SelectionCheck>
 TextCaptureService::checkSelectionOnce(std::optional<qint64> processHint) {
     SelectionCheck check;
-    std::optional<FocusedElement> element;
-    if (m_c.accessibility)
-        element = co_await m_c.accessibility->focusedElement(processHint);
+    FocusSearch search;
+    if (m_c.accessibility) {
+        Task<FocusSearch> searching = m_c.accessibility->searchFocus(processHint);
+        search = co_await searching;
+    }
+    const std::optional<FocusedElement>& element = search.element;
     if (!element) {
-        Log::info(textCapture, QStringLiteral("AX selection check: no focused element"));
+        check.worthAskingAgain = !search.hintedProcessAbsent;
+        Log::info(textCapture,
+                  search.hintedProcessAbsent
+                      ? QStringLiteral("AX selection check: the application is not on the "
+                                       "accessibility bus")
+                      : QStringLiteral("AX selection check: no focused element"));
         co_return check;
     }
     check.terminalRole = element->role == QLatin1String("terminal");
@@ -422,8 +430,8 @@ Task<TextCaptureService::SelectionCheck>
 TextCaptureService::checkSelection(std::optional<qint64> processHint) {
     SelectionCheck check = co_await checkSelectionOnce(processHint);
     // Without a reachable accessibility interface the second answer is the first one again.
-    if (check.answer != SelectionAnswer::inconclusive || !m_c.scheduler || !m_c.accessibility ||
-        !m_c.accessibility->isAvailable())
+    if (check.answer != SelectionAnswer::inconclusive || !check.worthAskingAgain ||
+        !m_c.scheduler || !m_c.accessibility || !m_c.accessibility->isAvailable())
         co_return check;
     Log::info(textCapture, QStringLiteral("AX selection check inconclusive (no focused element) "
                                           "— retrying after 50ms"));

@@ -170,6 +170,9 @@ private:
         // The selected text as the element describes it, when it gave the whole of it.
         std::optional<QString> text;
         bool terminalRole = false;
+        // No focused element was found in a program that describes itself: the focus may be
+        // on its way there, and a second question can answer.
+        bool worthAskingAgain = false;
     };
     struct TurnAwaitable {
         TextCaptureService* service;
@@ -184,8 +187,9 @@ private:
     // Records the outcome of a capture (status, log, last result) and hands it back.
     std::optional<CapturedText> finishCapture(std::optional<CapturedText> result);
     Task<SelectionCheck> checkSelectionOnce(std::optional<qint64> processHint);
-    // Asks once more after AccessibilityRetryWait when the first answer is inconclusive and the
-    // interface is reachable.
+    // Asks once more after AccessibilityRetryWait when the first answer is inconclusive for want
+    // of a focused element in a program on a reachable interface: a program that is not on it,
+    // or an element that offers no selection, answers the same the second time.
     Task<SelectionCheck> checkSelection(std::optional<qint64> processHint);
     // The clipboard as it is, every flavour, with its change count then.
     struct SavedClipboard {

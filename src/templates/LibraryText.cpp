@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace penwick {
 
 namespace {
@@ -44,6 +48,86 @@ inline char16_t foldToAscii(char16_t c) {
     }
 }
 
+// The code units that fold to the ASCII character `folded`: itself, its capital and the one
+// character beyond ASCII that folds to it, each repeated where there is none.
+std::array<char16_t, 3> spellingsOf(char16_t folded) {
+    const char16_t upper = folded >= u'a' && folded <= u'z' ? char16_t(folded - 32) : folded;
+    char16_t other = upper;
+    for (const char16_t c :
+         {char16_t(0x017F), char16_t(0x212A), char16_t(0x037E), char16_t(0x1FEF)}) {
+        if (foldToAscii(c) == folded) {
+            other = c;
+        }
+    }
+    return {folded, upper, other};
+}
+
+using Spellings = std::array<char16_t, 3>;
+
+// Whether `matchesAt` accepts a place of `units` where a needle of `size` characters could start:
+// one whose first two characters are among `first` and `second` (the second ignored for a needle
+// of one). Places are tried in order; the first accepted ends the search.
+template <typename MatchesAt>
+bool anyMatch(const char16_t* units, qsizetype length, qsizetype size, const Spellings& first,
+              const Spellings& second, MatchesAt matchesAt) {
+    qsizetype at = 0;
+#ifdef __SSE2__
+    // Eight code units a step: the places where the first two characters stand, in any of their
+    // spellings, are found at once and only those are compared.
+    const __m128i first0 = _mm_set1_epi16(short(first[0]));
+    const __m128i first1 = _mm_set1_epi16(short(first[1]));
+    const __m128i first2 = _mm_set1_epi16(short(first[2]));
+    const __m128i second0 = _mm_set1_epi16(short(second[0]));
+    const __m128i second1 = _mm_set1_epi16(short(second[1]));
+    const __m128i second2 = _mm_set1_epi16(short(second[2]));
+    const auto spelt = [](__m128i v, __m128i a, __m128i b, __m128i c) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
+                            _mm_cmpeq_epi16(v, c));
+    };
+    // The second character is read one unit on, so a step needs nine units.
+    const qsizetype span = size > 1 ? 9 : 8;
+    for (; at + span <= length; at += 8) {
+        const auto* block = reinterpret_cast<const __m128i*>(units + at);
+        __m128i hits = spelt(_mm_loadu_si128(block), first0, first1, first2);
+        if (size > 1) {
+            const auto* next = reinterpret_cast<const __m128i*>(units + at + 1);
+            hits = _mm_and_si128(hits, spelt(_mm_loadu_si128(next), second0, second1, second2));
+        }
+        // Two mask bits a code unit; keep the low one.
+        unsigned mask = unsigned(_mm_movemask_epi8(hits)) & 0x5555u;
+        while (mask != 0) {
+            const qsizetype candidate = at + qsizetype(__builtin_ctz(mask) / 2);
+            if (candidate + size > length) {
+                return false;
+            }
+            if (matchesAt(candidate)) {
+                return true;
+            }
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at + size <= length; ++at) {
+        if (matchesAt(at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline char16_t lowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+bool isAscii(QStringView text) {
+    char16_t all = 0;
+    const char16_t* units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        all |= units[i];
+    }
+    return all < 0x80;
+}
+
 } // namespace
 
 namespace LibraryText {
@@ -70,6 +154,39 @@ qint64 characterCount(QStringView text) {
     return count;
 }
 
+bool lowerCaseContains(QStringView text, QStringView query) {
+    if (query.isEmpty()) {
+        return true;
+    }
+    if (!isAscii(query)) {
+        return text.toString().toLower().contains(query);
+    }
+    // Where the text is ASCII too, its lower case is ASCII's, character for character: a match
+    // among ASCII characters is one in the lower-cased text whatever stands around it.
+    const char16_t* units = text.utf16();
+    const qsizetype size = query.size();
+    const auto spellings = [&](qsizetype i) {
+        const char16_t c = query.utf16()[i];
+        const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        return Spellings{c, upper, upper};
+    };
+    const bool found = anyMatch(units, text.size(), size, spellings(0), spellings(size > 1 ? 1 : 0),
+                                [&](qsizetype at) {
+                                    for (qsizetype k = 0; k < size; ++k) {
+                                        if (lowerAscii(units[at + k]) != query.utf16()[k]) {
+                                            return false;
+                                        }
+                                    }
+                                    return true;
+                                });
+    if (found || isAscii(text)) {
+        return found;
+    }
+    // A character beyond ASCII may lower-case to ASCII (KELVIN SIGN to k) or to more than one
+    // character: only the lower-cased text itself can say.
+    return text.toString().toLower().contains(query);
+}
+
 } // namespace LibraryText
 
 SearchPattern::SearchPattern(const QString& searchText, const QLocale& locale)
@@ -80,6 +197,9 @@ SearchPattern::SearchPattern(const QString& searchText, const QLocale& locale)
         std::all_of(m_needle.begin(), m_needle.end(), [](QChar c) { return c.unicode() < 0x80; })) {
         for (const QChar c : m_needle) {
             m_asciiNeedle.push_back(foldToAscii(c.unicode()));
+        }
+        for (std::size_t i = 0; i < m_spellings.size() && i < m_asciiNeedle.size(); ++i) {
+            m_spellings[i] = spellingsOf(m_asciiNeedle[i]);
         }
     }
 }
@@ -112,24 +232,23 @@ bool SearchPattern::endsAtBoundary(QStringView haystack, qsizetype end) const {
     return graphemes.isAtBoundary();
 }
 
-bool SearchPattern::matchesAscii(QStringView text) const {
-    const char16_t* units = text.utf16();
-    const char16_t* needle = m_asciiNeedle.data();
-    const qsizetype length = text.size();
+bool SearchPattern::matchesAsciiAt(const char16_t* units, qsizetype length, qsizetype at) const {
     const qsizetype size = qsizetype(m_asciiNeedle.size());
-    for (qsizetype at = 0; at + size <= length; ++at) {
-        if (foldToAscii(units[at]) != needle[0]) {
-            continue;
-        }
-        qsizetype matched = 1;
-        while (matched < size && foldToAscii(units[at + matched]) == needle[matched]) {
-            ++matched;
-        }
-        if (matched == size && endsAtBoundary(text, at + size)) {
-            return true;
+    if (at + size > length) {
+        return false;
+    }
+    for (qsizetype k = 0; k < size; ++k) {
+        if (foldToAscii(units[at + k]) != m_asciiNeedle[std::size_t(k)]) {
+            return false;
         }
     }
-    return false;
+    return endsAtBoundary(QStringView(units, length), at + size);
+}
+
+bool SearchPattern::matchesAscii(QStringView text) const {
+    const qsizetype size = qsizetype(m_asciiNeedle.size());
+    return anyMatch(text.utf16(), text.size(), size, m_spellings[0], m_spellings[size > 1 ? 1 : 0],
+                    [&](qsizetype at) { return matchesAsciiAt(text.utf16(), text.size(), at); });
 }
 
 bool SearchPattern::matches(const QString& text) const {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,9 @@ namespace LibraryText {
 qint64 wordCount(QStringView text);
 // The number of user-perceived characters (extended grapheme clusters).
 qint64 characterCount(QStringView text);
+// Whether `text` lower-cased (QString::toLower) holds `query` as a plain substring; `query` is
+// taken as it is, so it should be lower case. Searches ASCII text as it stands, without a copy.
+bool lowerCaseContains(QStringView text, QStringView query);
 
 } // namespace LibraryText
 
@@ -39,6 +43,7 @@ public:
 private:
     QString prepare(const QString& text) const;
     bool matchesAscii(QStringView text) const;
+    bool matchesAsciiAt(const char16_t* units, qsizetype length, qsizetype at) const;
     bool endsAtBoundary(QStringView haystack, qsizetype end) const;
 
     QString m_needle;
@@ -46,6 +51,8 @@ private:
     // The needle folded, when it is ASCII: then texts are searched as they are stored, which is
     // what searching their composed, folded form gives for such a needle.
     std::u16string m_asciiNeedle;
+    // For the first two characters of an ASCII needle, every code unit that folds to each.
+    std::array<std::array<char16_t, 3>, 2> m_spellings{};
 };
 
 // Orders titles as people read them in the locale: case-insensitively and with runs of digits

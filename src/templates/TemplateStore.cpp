@@ -48,6 +48,32 @@ std::vector<Item> stableSortedBy(std::vector<Item> items, const std::vector<Key>
     return out;
 }
 
+// How many rows ahead a search asks for the texts it will read. In a large library the texts lie
+// all over the heap: read one after another, each is a wait on memory.
+constexpr std::size_t kPrefetchAhead = 8;
+
+inline void prefetch(const void* address) {
+#if defined(__x86_64__)
+    // g++ 12 drops __builtin_prefetch from a loop that calls out of line.
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
+template <typename Row> void prefetchTexts(const Row& row) {
+    // The record's use counts, which a list that takes it writes: make_shared puts them just
+    // before the record.
+    prefetch(reinterpret_cast<const char*>(row.item.get()) - 8);
+    prefetch(row.title.constData());
+    // A body's first two cache lines; a search mostly decides there, and the processor follows
+    // a longer read on its own.
+    prefetch(row.body.constData());
+    if (row.body.size() > 32) {
+        prefetch(row.body.constData() + 32);
+    }
+}
+
 } // namespace
 
 TemplateStore::TemplateStore(ModelContext& context, std::optional<QString> orgId,
@@ -391,10 +417,19 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
     };
     TemplateList out;
     out.reserve(order.size());
-    if (pattern.isEmpty() || m_sortMode.value() == TemplateSortMode::manual) {
+    if (pattern.isEmpty()) {
         for (const std::uint32_t index : order) {
-            if (matches(rows[index])) {
-                out.push_back(rows[index].item);
+            out.push_back(rows[index].item);
+        }
+        return out;
+    }
+    if (m_sortMode.value() == TemplateSortMode::manual) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i + kPrefetchAhead < rows.size()) {
+                prefetchTexts(rows[i + kPrefetchAhead]);
+            }
+            if (matches(rows[i])) {
+                out.push_back(rows[i].item);
             }
         }
         return out;
@@ -405,6 +440,9 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
     // Filtering the sorted list gives what a sort of the matches would.
     std::vector<std::uint8_t> matched(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i + kPrefetchAhead < rows.size()) {
+            prefetchTexts(rows[i + kPrefetchAhead]);
+        }
         matched[i] = matches(rows[i]);
     }
     for (const std::uint32_t index : order) {

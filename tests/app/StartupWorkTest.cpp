@@ -5,6 +5,7 @@
 #include "app/ShellNotices.h"
 #include "app/SingleInstance.h"
 #include "support/LogCapture.h"
+#include "ui/account/AuthGate.h"
 
 #include "accounts/NetworkMonitor.h"
 #include "foundation/UserDefaults.h"
@@ -52,7 +53,8 @@ protected:
 };
 
 // The library's lists read every template: the main window's first frame is drawn before them,
-// and they are worked out on the scheduler's next turn after it.
+// and they are worked out as soon as that frame is on screen, so that a library screen built
+// after it (a sign-in settling later) shows its tiles at once.
 TEST_F(StartupWork, TheFirstFrameIsDrawnBeforeTheLibrarysListsAreWorkedOut) {
     const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
     ASSERT_TRUE(store);
@@ -61,12 +63,12 @@ TEST_F(StartupWork, TheFirstFrameIsDrawnBeforeTheLibrarysListsAreWorkedOut) {
     shell.show();
     scheduler.runPending();
     EXPECT_FALSE(store->listsComputed()) << "not while the window is being shown";
-    for (int i = 0; i < 20 && painted.isEmpty(); ++i)
+    for (int i = 0; i < 20 && painted.isEmpty(); ++i) {
+        EXPECT_FALSE(store->listsComputed()) << "not before the first frame is on screen";
         QApplication::processEvents();
+    }
     ASSERT_EQ(painted.count(), 1);
-    EXPECT_FALSE(store->listsComputed()) << "not in the turn that drew the first frame";
-    scheduler.runPending();
-    EXPECT_TRUE(store->listsComputed());
+    EXPECT_TRUE(store->listsComputed()) << "as soon as the first frame is on screen";
     // The seeded library: four collections of one template each.
     EXPECT_EQ(store->totalTemplateCount(), 4);
 }
@@ -163,12 +165,11 @@ protected:
     AppShell shell{services};
 };
 
-// Its backend is a plugin and a question on the bus: the monitor starts after the library's
-// first frame, and once.
-TEST_F(StartupOutsideTheHarness, TheNetworkMonitorStartsAfterTheFirstFrameOnce) {
+// Its backend is a plugin and a question on the bus: the monitor starts once the screen the
+// account state settles on (the sign-in screen here) is drawn after the first frame, and once.
+TEST_F(StartupOutsideTheHarness, TheNetworkMonitorStartsAfterTheSettledScreenIsDrawnOnce) {
     QSignalSpy painted(shell.mainWindow(), &MainWindow::firstFramePainted);
     shell.show();
-    scheduler.runPending();
     ASSERT_TRUE(shell.app().hasAppeared());
     EXPECT_TRUE(log.contains(QStringLiteral("App launched")));
     EXPECT_FALSE(monitorStarted()) << "not while the window is being shown";
@@ -176,8 +177,19 @@ TEST_F(StartupOutsideTheHarness, TheNetworkMonitorStartsAfterTheFirstFrameOnce) 
         QApplication::processEvents();
     ASSERT_EQ(painted.count(), 1);
     EXPECT_FALSE(monitorStarted()) << "not in the turn that drew the first frame";
-    scheduler.runPending();
+    QSignalSpy drawn(shell.mainWindow(), &MainWindow::framePainted);
+    for (int i = 0; i < 50 && !monitorStarted(); ++i) {
+        const bool settled = shell.gate()->model().screen() != AuthGateViewModel::Screen::loading;
+        const int frames = int(drawn.count());
+        scheduler.runPending();
+        if (monitorStarted()) {
+            EXPECT_TRUE(settled) << "not while the gate still shows that it is loading";
+            EXPECT_GE(frames, 1) << "not before the settled screen is drawn";
+        }
+        QApplication::processEvents();
+    }
     EXPECT_TRUE(monitorStarted());
+    EXPECT_EQ(shell.gate()->model().screen(), AuthGateViewModel::Screen::signIn);
     // The window's fallback for a frame never drawn comes later, and starts nothing again.
     scheduler.advance(StartupWorkDelay);
     EXPECT_FALSE(log.contains(QStringLiteral("NetworkMonitor already started")));

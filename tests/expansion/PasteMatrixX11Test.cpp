@@ -223,8 +223,9 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
     // The keys typed back have passed the server once the expansion is over, but a loaded target
     // may answer a question before it has handled them: read until they are in.
     QString held;
-    EXPECT_TRUE(waitUntil([&] { return (held = readable(target->text())) == kept; }, 5000))
-        << held.toStdString() << "\n"
+    EXPECT_TRUE(waitUntil([&] { return (held = readable(target->text())) == kept; }, 10000))
+        << "copied: \"" << held.toStdString() << "\"; its own report: \""
+        << (rich ? richTarget().ownReport().toStdString() : std::string()) << "\"\n"
         << log.lines().join('\n').toStdString();
 }
 

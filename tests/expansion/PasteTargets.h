@@ -201,6 +201,9 @@ public:
                          : QString();
     }
     void clear() override { xdotool({"key", "ctrl+a", "BackSpace"}); }
+    // What the program says it holds by a way of its own, for a failure's message; empty where
+    // it has none.
+    virtual QString ownReport() const { return {}; }
     // Whether the program, in front, takes typed keys yet: a word typed into it comes back whole
     // in its copy. A program just started (Writer after its tip) drops the first keys.
     bool takesKeys() {
@@ -215,10 +218,15 @@ public:
     }
 
 private:
+    // On a loaded machine a copy asked for once has come to nothing (Firefox beside CopyQ, just
+    // after an expansion's failure): it is asked for again when none came.
     bool copyAll() {
         const qint64 before = m_board.changeCount();
-        xdotool({"key", "ctrl+a", "ctrl+c"});
-        const bool copied = waitUntil([&] { return m_board.changeCount() != before; }, 5000);
+        bool copied = false;
+        for (int attempt = 0; attempt < 2 && !copied; ++attempt) {
+            xdotool({"key", "ctrl+a", "ctrl+c"});
+            copied = waitUntil([&] { return m_board.changeCount() != before; }, 3000);
+        }
         xdotool({"key", "ctrl+End"});
         return copied;
     }
@@ -230,7 +238,7 @@ private:
 class Firefox final : public RichTarget {
 public:
     Firefox(const QString& folder, const QStringList& environment, Pasteboard& board)
-        : RichTarget(board) {
+        : RichTarget(board), m_folder(folder) {
         QDir(folder).mkpath("profile");
         QFile prefs(folder + "/profile/user.js");
         prefs.open(QIODevice::WriteOnly);
@@ -252,6 +260,8 @@ public:
                                   QString("http://127.0.0.1:%1/").arg(port)},
                                  env, false);
     }
+    // The page writes its field's HTML to a file at each change.
+    QString ownReport() const override { return readFile(m_folder + "/field.html"); }
     quint32 window() override {
         const quint32 id = windowOfClass("Navigator", 40000);
         // The page has loaded once its field is there to type into: its title says so.
@@ -271,6 +281,7 @@ private:
         waitUntil([&] { return name.state() == QProcess::NotRunning; });
         return QString::fromUtf8(name.readAllStandardOutput()).trimmed();
     }
+    QString m_folder;
     std::unique_ptr<CellProgram> m_page;
     std::unique_ptr<CellProgram> m_program;
 };

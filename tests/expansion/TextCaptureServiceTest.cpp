@@ -387,6 +387,42 @@ TEST_F(TextCaptureTest, NoSecondAccessibilityQuestionWhereItsAnswerCannotMatter)
     EXPECT_EQ((*outcome->value)->plainText, "Selected words");
 }
 
+// A program that is not on the accessibility bus, or a focused element that offers no selection,
+// answers a second question as it answered the first: the copy goes out at once. Only a program
+// on the bus whose focused element was not found yet is asked again.
+TEST_F(TextCaptureTest, TheAccessibilityQuestionIsAskedAgainOnlyWhereTheFocusMayArrive) {
+    FocusedElement noSelection;
+    noSelection.role = "push button";
+    const struct {
+        const char* name;
+        std::optional<FocusedElement> focused;
+        bool programOnBus;
+        int queries;
+        Duration copiedAfter;
+    } cases[] = {
+        {"program not on the bus", std::nullopt, false, 1, 0ms},
+        {"element without a selection", noSelection, true, 1, 0ms},
+        {"focus not found yet", std::nullopt, true, 2, 50ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility().setFocused(c.focused);
+        accessibility().setHintedProcessAbsent(!c.programOnBus);
+        const int queries = accessibility().queryCount();
+        const int copiesBefore = copies();
+        const MonoTime start = scheduler.now();
+        const auto outcome = test::start(capture().captureSelectedText());
+        while (copies() == copiesBefore && scheduler.now() - start < 1s)
+            scheduler.advance(1ms);
+        EXPECT_EQ(copies(), copiesBefore + 1);
+        EXPECT_EQ(scheduler.now() - start, c.copiedAfter);
+        EXPECT_EQ(accessibility().queryCount(), queries + c.queries);
+        scheduler.advance(1s);
+        ASSERT_TRUE(outcome->finished && *outcome->value);
+        EXPECT_EQ((*outcome->value)->plainText, "Selected words");
+    }
+}
+
 TEST_F(TextCaptureTest, TheAccessibleTextStandsInWhenTheCopyBringsNothing) {
     copyDelay.reset();
     accessibility().setFocused(fieldWithSelection("Plain selection"));

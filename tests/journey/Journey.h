@@ -160,8 +160,11 @@ private:
 };
 
 // For the other programs of a journey: on the X display too, whatever the test process uses.
+// The session's assistive technologies are on, as they are for Penwick itself: another program
+// describes its caret on the accessibility bus whatever an earlier session left in the settings.
 inline QStringList otherProgramEnvironment() {
-    return {QStringLiteral("QT_QPA_PLATFORM=xcb")};
+    return {QStringLiteral("QT_QPA_PLATFORM=xcb"),
+            QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")};
 }
 
 // Every secret the session's keyring holds for Penwick: each stored value, and each string of a

@@ -2,7 +2,12 @@
 
 #include "TemplatesTestSupport.h"
 
+#include <QCollator>
 #include <QSignalSpy>
+
+#include <functional>
+#include <limits>
+#include <map>
 
 using namespace penwick;
 using namespace penwick::test;
@@ -179,6 +184,90 @@ TEST_F(LibraryListsTest, SortedAndTheListsOrderAlikeWithTiesAccentsCaseAndEmptyT
             EXPECT_EQ(titles(store->sorted(matching)), titles(store->filteredTemplates(*work)))
                 << rawValue(mode).toStdString() << " \"" << search.toStdString() << '"';
             EXPECT_EQ(store->sorted(matching), store->filteredTemplates(*work));
+        }
+    }
+}
+
+// Every mode's list against a plain search and stable sort of the same templates, on texts long
+// enough to be searched several characters at a time, with ties in every key.
+TEST_F(LibraryListsTest, EveryModeListsWhatAPlainSearchAndStableSortGive) {
+    const QStringList names{
+        QString::fromUtf8("éclair"), QStringLiteral("Eclair"),   QString(),
+        QStringLiteral("Step 10"),   QStringLiteral("step 2"),   QStringLiteral("Refund"),
+        QStringLiteral("REFUND"),    QString::fromUtf8("Ärger"), QString(),
+        QStringLiteral("zebra")};
+    const QStringList bodies{
+        QStringLiteral("Thanks for reaching out about your order."),
+        QString::fromUtf8("Café hours: we open at nine, close at six."),
+        QStringLiteral("Your package is on its way; track it with the link below."),
+        QStringLiteral("PLEASE SEE THE ATTACHED INVOICE FOR MORE"),
+        QString::fromUtf8("Grüße aus Berlin — bis bald, Anna"),
+        QStringLiteral("ok"),
+    };
+    QStringList titlesInOrder;
+    for (int i = 0; i < 40; ++i) {
+        titlesInOrder << names[i % names.size()];
+    }
+    auto work = collection(QStringLiteral("Work"), 0, titlesInOrder);
+    const QDateTime now = m_clock.currentDateTime();
+    TemplateList stored = work->sortedTemplates();
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        Template& item = *stored[i];
+        item.setBody(bodies[qsizetype(i * 7 % std::size_t(bodies.size()))]);
+        item.setSortOrder(qint64(i * 13 % stored.size()));
+        item.setUsageCount(qint64(i % 4));
+        item.setLastUsed(i % 3 == 0 ? std::nullopt
+                                    : std::optional<QDateTime>(now.addDays(-qint64(i % 5))));
+        item.setCreatedAt(now.addSecs(qint64(i % 6)));
+    }
+    context().save();
+    auto store = makeStore();
+    std::stable_sort(stored.begin(), stored.end(),
+                     [](const auto& a, const auto& b) { return a->sortOrder() < b->sortOrder(); });
+
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    const auto used = [](const Template& t) {
+        return t.lastUsed() ? t.lastUsed()->toMSecsSinceEpoch()
+                            : std::numeric_limits<qint64>::min();
+    };
+    using Before = std::function<bool(const Template&, const Template&)>;
+    const std::map<TemplateSortMode, Before> rules{
+        {TemplateSortMode::manual, [](const Template&, const Template&) { return false; }},
+        {TemplateSortMode::alphabeticalAZ,
+         [&](const Template& a, const Template& b) {
+             return collator.compare(a.title(), b.title()) < 0;
+         }},
+        {TemplateSortMode::alphabeticalZA,
+         [&](const Template& a, const Template& b) {
+             return collator.compare(a.title(), b.title()) > 0;
+         }},
+        {TemplateSortMode::mostUsed,
+         [](const Template& a, const Template& b) { return a.usageCount() > b.usageCount(); }},
+        {TemplateSortMode::recentlyUsed,
+         [&](const Template& a, const Template& b) { return used(a) > used(b); }},
+        {TemplateSortMode::recentlyCreated,
+         [](const Template& a, const Template& b) { return a.createdAt() > b.createdAt(); }},
+    };
+    for (const TemplateSortMode mode : allTemplateSortModes()) {
+        store->setSortMode(mode);
+        for (const QString& search :
+             {QString(), QStringLiteral("re"), QStringLiteral("RE"), QStringLiteral("clair"),
+              QStringLiteral("r f"), QStringLiteral("nine, close")}) {
+            store->setSearchText(search);
+            TemplateList expected;
+            for (const auto& item : stored) {
+                if (search.isEmpty() || item->title().contains(search, Qt::CaseInsensitive) ||
+                    item->body().contains(search, Qt::CaseInsensitive)) {
+                    expected.push_back(item);
+                }
+            }
+            const Before& before = rules.at(mode);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const auto& a, const auto& b) { return before(*a, *b); });
+            EXPECT_EQ(store->filteredTemplates(*work), expected)
+                << rawValue(mode).toStdString() << " \"" << search.toStdString() << '"';
         }
     }
 }

@@ -82,6 +82,85 @@ TEST(LibraryTextTest, SearchIgnoresCaseButNotAccents) {
     }
 }
 
+// Long texts are searched several characters at a time: a match must be found wherever it
+// starts, in any spelling that folds to the search text, and a near miss never taken for one.
+TEST(LibraryTextTest, SearchFindsEveryPlaceInALongTextAndNoNearMiss) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QString filler = QStringLiteral("xxxxxxx\u00E9xxxxxxxxxxxxxx\u2014xxxxxxxxxxxxx");
+    struct Case {
+        const char* search;
+        QString spelling; // as it stands in the text
+        bool matches;
+    };
+    const Case cases[] = {
+        {"r", QStringLiteral("R"), true},
+        {"re", QStringLiteral("rE"), true},
+        {"RE", QStringLiteral("re"), true},
+        {"ref", QStringLiteral("REF"), true},
+        {"refund", QStringLiteral("ReFuNd"), true},
+        {"mass", QStringLiteral("MA\u017FS"), true},
+        {"sk", QStringLiteral("\u017F\u212A"), true},
+        {"a;b", QStringLiteral("A\u037EB"), true},
+        // The last character differs, is missing at the end, or takes a mark.
+        {"ref", QStringLiteral("reg"), false},
+        {"re", QStringLiteral("r\u00E9"), false},
+        {"re", QStringLiteral("e\u0301"), false},
+        {"re", QStringLiteral("re\u0301"), false},
+        {"xr", QStringLiteral("r"), false},
+    };
+    for (const Case& c : cases) {
+        const SearchPattern pattern(QString::fromUtf8(c.search), english);
+        for (qsizetype at = 0; at <= filler.size(); ++at) {
+            const QString text = filler.left(at) + c.spelling + filler.mid(at);
+            // "xr" can only be found where an x stands before the r.
+            const bool expected =
+                c.matches || (c.search == std::string("xr") && at > 0 && filler[at - 1] == u'x');
+            EXPECT_EQ(pattern.matches(text), expected)
+                << c.search << " at " << at << " in " << text.toStdString();
+        }
+        // At the very end, and cut short by the end.
+        EXPECT_EQ(pattern.matches(filler + c.spelling), c.matches || c.search == std::string("xr"))
+            << c.search;
+        if (c.matches) {
+            EXPECT_FALSE(pattern.matches(filler + c.spelling.left(c.spelling.size() - 1)))
+                << c.search;
+        }
+    }
+}
+
+// The library grid's own narrowing: the lower-cased text holds the query as it stands. Checked
+// against that very definition, at every place in a text long enough to be read in steps.
+TEST(LibraryTextTest, LowerCaseContainsIsThePlainSubstringOfTheLowerCasedText) {
+    const QString filler = QStringLiteral("Yyyyyyyyyyyyy yyyyyyyyyyy yyyyyyyyyyy");
+    const QStringList spellings{
+        QStringLiteral("RE"),      QStringLiteral("rE"),        QStringLiteral("re "),
+        QStringLiteral("r\u00C9"), QStringLiteral("\u212Aey"),  QStringLiteral("\u0130s"),
+        QStringLiteral("STRASSE"), QString::fromUtf8("STRAẞE"), QStringLiteral("\u03A3A"),
+        QStringLiteral("r"),
+    };
+    const QStringList queries{QStringLiteral("re"),
+                              QStringLiteral("r"),
+                              QStringLiteral("re "),
+                              QString::fromUtf8("ré"),
+                              QStringLiteral("key"),
+                              QStringLiteral("is"),
+                              QStringLiteral("strasse"),
+                              QString::fromUtf8("straße"),
+                              QString::fromUtf8("σa"),
+                              QStringLiteral("yr"),
+                              QString()};
+    for (const QString& spelling : spellings) {
+        for (qsizetype at = 0; at <= filler.size(); at += 3) {
+            const QString text = filler.left(at) + spelling + filler.mid(at);
+            for (const QString& query : queries) {
+                EXPECT_EQ(LibraryText::lowerCaseContains(text, query),
+                          text.toLower().contains(query))
+                    << query.toStdString() << " in " << text.toStdString();
+            }
+        }
+    }
+}
+
 TEST(LibraryTextTest, SearchFollowsTheLocalesCasing) {
     const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
     const QLocale english(QLocale::English, QLocale::UnitedStates);

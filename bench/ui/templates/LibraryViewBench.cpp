@@ -124,6 +124,24 @@ void BM_ScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
+// One key typed into the library's search with the collection open: the store's search and sort,
+// the view's own narrowing, the list rebuilt and the frame painted.
+void BM_SearchKeystroke(benchmark::State& state) {
+    Library& lib = library();
+    auto page = lib.open();
+    bool upper = false;
+    for (auto _ : state) {
+        upper = !upper;
+        lib.store->setSearchText(upper ? QStringLiteral("rE") : QStringLiteral("re"));
+        QApplication::processEvents();
+        page->grid()->viewport()->repaint();
+    }
+    state.counters["shown"] = double(page->shown().size());
+    lib.store->setSearchText(QString());
+    QApplication::processEvents();
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -44,6 +44,15 @@ struct FocusedElement {
     friend bool operator==(const FocusedElement&, const FocusedElement&) = default;
 };
 
+// A search for the focused element, and whether the program it was asked about is there to ask.
+struct FocusSearch {
+    std::optional<FocusedElement> element;
+    // The program named by the search's process hint has no application on the accessibility
+    // interface: it does not describe itself (assistive technologies are off for it), so asking
+    // again a moment later cannot find its element either.
+    bool hintedProcessAbsent = false;
+};
+
 // Reads the focused element of other applications through the desktop's accessibility
 // interface. Queries go to other programs, which may be slow or hung, so they never run on the
 // caller's thread: each is a task that resumes on it.
@@ -60,6 +69,14 @@ public:
     // or the interface cannot be reached.
     virtual Task<std::optional<FocusedElement>>
     focusedElement(std::optional<qint64> processHint = std::nullopt) = 0;
+    // The same, saying too whether the hinted program is on the interface at all. By default
+    // it is taken to be.
+    virtual Task<FocusSearch> searchFocus(std::optional<qint64> processHint) {
+        FocusSearch search;
+        Task<std::optional<FocusedElement>> finding = focusedElement(processHint);
+        search.element = co_await finding;
+        co_return search;
+    }
 };
 
 // Focused elements set by hand, for tests and for sessions without an accessibility bus.
@@ -73,13 +90,23 @@ public:
         ++m_queries;
         co_return m_available ? m_focused : std::nullopt;
     }
+    Task<FocusSearch> searchFocus(std::optional<qint64> processHint) override {
+        FocusSearch search;
+        Task<std::optional<FocusedElement>> finding = focusedElement(processHint);
+        search.element = co_await finding;
+        search.hintedProcessAbsent = processHint && m_hintedAbsent;
+        co_return search;
+    }
 
     void setFocused(std::optional<FocusedElement> element) { m_focused = std::move(element); }
+    // Whether hinted programs are missing from the interface (they describe nothing).
+    void setHintedProcessAbsent(bool absent) { m_hintedAbsent = absent; }
     int queryCount() const { return m_queries; }
     std::optional<qint64> lastProcessHint() const { return m_lastHint; }
 
 private:
     bool m_available;
+    bool m_hintedAbsent = false;
     std::optional<FocusedElement> m_focused;
     std::optional<qint64> m_lastHint;
     int m_queries = 0;

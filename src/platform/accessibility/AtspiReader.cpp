@@ -255,7 +255,10 @@ struct AtspiReader::State {
         return nullptr;
     }
 
-    AtspiAccessible* findFocusedElement(std::optional<qint64> processHint) {
+    // `hintedFound`: whether an application of the hinted process is on the bus.
+    AtspiAccessible* findFocusedElement(std::optional<qint64> processHint, bool& hintedFound) {
+        // Until the list of applications is read, the question stays open.
+        hintedFound = true;
         Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
         if (!desktop)
             return nullptr;
@@ -263,6 +266,7 @@ struct AtspiReader::State {
         const int count = atspi_accessible_get_child_count(desktop.get(), error.out());
         std::vector<Ref<AtspiAccessible>> apps;
         std::vector<Ref<AtspiAccessible>> hinted;
+        bool unknownProcess = false;
         for (int i = 0; error.ok() && i < count; ++i) {
             Ref<AtspiAccessible> app(
                 atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
@@ -272,9 +276,12 @@ struct AtspiReader::State {
             atspi_accessible_clear_cache(app.get());
             ErrorSink pidError;
             const qint64 pid = atspi_accessible_get_process_id(app.get(), pidError.out());
+            unknownProcess = unknownProcess || !pidError.ok();
             (processHint && pidError.ok() && pid == *processHint ? hinted : apps)
                 .push_back(std::move(app));
         }
+        // Absent only from a list read whole, every application's process known.
+        hintedFound = !hinted.empty() || !error.ok() || unknownProcess;
         int budget = MaxVisitedElements;
         for (const Ref<AtspiAccessible>& app : hinted) {
             if (AtspiAccessible* found = searchApplication(app.get(), false, budget))
@@ -585,16 +592,24 @@ Task<bool> AtspiReader::prepare() {
 }
 
 Task<std::optional<FocusedElement>> AtspiReader::focusedElement(std::optional<qint64> processHint) {
-    auto query = [state = m_state,
-                  processHint]() -> std::pair<bool, std::optional<FocusedElement>> {
+    Task<FocusSearch> searching = searchFocus(processHint);
+    const FocusSearch search = co_await searching;
+    co_return search.element;
+}
+
+Task<FocusSearch> AtspiReader::searchFocus(std::optional<qint64> processHint) {
+    auto query = [state = m_state, processHint]() -> std::pair<bool, FocusSearch> {
         LibatspiScope scope(state->context);
         if (!state->ensureConnected())
-            return {false, std::nullopt};
+            return {false, {}};
         state->runPendingMessages();
-        Ref<AtspiAccessible> element(state->findFocusedElement(processHint));
-        if (!element)
-            return {true, std::nullopt};
-        return {true, state->describe(element.get())};
+        bool hintedFound = false;
+        Ref<AtspiAccessible> element(state->findFocusedElement(processHint, hintedFound));
+        FocusSearch search;
+        search.hintedProcessAbsent = processHint && !hintedFound;
+        if (element)
+            search.element = state->describe(element.get());
+        return {true, std::move(search)};
     };
     auto result = co_await m_worker->run(query);
     m_available.store(result.first);

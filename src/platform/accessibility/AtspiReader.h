@@ -42,6 +42,7 @@ public:
     bool isAvailable() const override { return m_available.load(); }
     Task<std::optional<FocusedElement>>
     focusedElement(std::optional<qint64> processHint = std::nullopt) override;
+    Task<FocusSearch> searchFocus(std::optional<qint64> processHint) override;
 
     // Connects to the accessibility bus now; false when there is none.
     Task<bool> prepare();

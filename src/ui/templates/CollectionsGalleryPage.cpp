@@ -15,6 +15,7 @@
 #include "ui/templates/LibraryPainters.h"
 #include "ui/templates/LibraryStrings.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -293,11 +294,10 @@ void CollectionsGalleryPage::rebuild() {
     // The tiles' counts read every template: until the store has, the chrome and a loading
     // state, without reading them here.
     const bool loading = !m_store.listsComputed();
-    m_loading->setVisible(loading);
-    m_grid->setVisible(!loading);
     m_categories = loading ? TemplateCategoryList() : m_store.filteredCategories();
     if (loading) {
         m_listModel->reset(0, [](int) { return LibraryListModel::Row(); });
+        showGrid(false);
         m_sort->setLabel(m_screen.sortLabel());
         refreshSelectionBar();
         placeEditor();
@@ -323,6 +323,8 @@ void CollectionsGalleryPage::rebuild() {
         }
         return out;
     });
+    // After the model: the grid lays its tiles out as it shows, so the library is painted once.
+    showGrid(true);
     m_sort->setLabel(m_screen.sortLabel());
     refreshSelectionBar();
     // A renamed collection that is no longer listed ends its editor.
@@ -331,6 +333,16 @@ void CollectionsGalleryPage::rebuild() {
         m_rename.cancel();
     }
     placeEditor();
+}
+
+void CollectionsGalleryPage::showGrid(bool shown) {
+    if (m_grid->isVisibleTo(this) == shown && m_loading->isVisibleTo(this) != shown)
+        return;
+    m_loading->setVisible(!shown);
+    m_grid->setVisible(shown);
+    // A widget shown asks for its repaint by a posted event, which would otherwise arrive after
+    // the window's next paint and draw the tiles a second time.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void CollectionsGalleryPage::refreshSelectionBar() {

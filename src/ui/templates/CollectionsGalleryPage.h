@@ -44,6 +44,8 @@ public:
 
 private:
     void rebuild();
+    // The tiles, or the loading state in their place.
+    void showGrid(bool shown);
     void refreshSelectionBar();
     void placeEditor();
     void beginRename(const std::shared_ptr<TemplateCategory>& category);

@@ -120,6 +120,13 @@ void LibraryGridView::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+void LibraryGridView::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    // Laid out as it appears, not from inside its first paint, where the layout's own repaint
+    // would draw every cell a second time.
+    executeDelayedItemsLayout();
+}
+
 void LibraryGridView::scrollContentsBy(int dx, int dy) {
     QListView::scrollContentsBy(dx, dy);
     if (onLayoutChanged) {

@@ -5,6 +5,7 @@
 #include "model/RelativeTime.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
+#include "templates/LibraryText.h"
 #include "ui/templates/LibraryStrings.h"
 
 #include <QDateTime>
@@ -130,7 +131,8 @@ TemplateList TemplateGridModel::visibleTemplates() const {
     }
     TemplateList out;
     for (const auto& item : list) {
-        if (item->title().toLower().contains(query) || item->body().toLower().contains(query)) {
+        if (LibraryText::lowerCaseContains(item->title(), query) ||
+            LibraryText::lowerCaseContains(item->body(), query)) {
             out.push_back(item);
         }
     }

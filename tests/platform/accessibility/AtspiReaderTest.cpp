@@ -10,6 +10,7 @@
 #include "support/CrossAppTestUtil.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,21 @@ TEST_F(AtspiReaderTest, ReadsTheSelectionCaretAndFrameOfTheFocusedFieldOfAnother
     ASSERT_TRUE(element->caretBounds);
     EXPECT_TRUE(element->frame->contains(element->caretBounds->topLeft()));
     EXPECT_GT(element->caretBounds->width(), 0);
+
+    // The helper is on the bus; a program that describes nothing is said to be absent, which
+    // spares the capture a second question.
+    const auto onBus = await(reader.searchFocus(helper.processId()));
+    ASSERT_TRUE(onBus);
+    EXPECT_FALSE(onBus->hintedProcessAbsent);
+    EXPECT_TRUE(onBus->element);
+    QProcess silent;
+    silent.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(silent.waitForStarted());
+    const auto absent = await(reader.searchFocus(silent.processId()));
+    silent.kill();
+    silent.waitForFinished();
+    ASSERT_TRUE(absent);
+    EXPECT_TRUE(absent->hintedProcessAbsent);
 
     // Nothing selected: the caret, as a zero-width rectangle at the helper's own caret.
     ASSERT_EQ(helper.ask("caret 5"), "ok");

@@ -211,6 +211,35 @@ TEST_F(LibraryWidgetTest, WhileTheListsLoadTheScreenSaysSoAndNeverThatTheLibrary
     (void)work;
 }
 
+// The lists arriving while the window has a repaint pending (the start's sign-in screen giving
+// way to the library): the tiles are laid out and drawn in that one repaint, not drawn again
+// after it.
+TEST_F(LibraryWidgetTest, TheTilesThatReplaceTheLoadingStateAreDrawnOnce) {
+    auto work = collection(QStringLiteral("Work"), {QStringLiteral("Hello")});
+    m_shared = std::make_shared<TemplateStore>(context(), std::nullopt, m_defaults, m_notifications,
+                                               TemplateStore::ListTiming::onFirstRead);
+    TemplatesScreen& screen = show();
+    ASSERT_TRUE(screen.gallery());
+    QWidget* tiles = screen.gallery()->grid()->viewport();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    tiles->installEventFilter(&counter);
+    screen.update();
+    m_shared->computeLists();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(screen.gallery()->grid()->isVisible());
+    EXPECT_EQ(names(screen.gallery()->shown()), QStringList{QStringLiteral("Work")});
+    EXPECT_EQ(counter.paints, 1);
+    tiles->removeEventFilter(&counter);
+    (void)work;
+}
+
 // The destination the main window shows: the screen over the workspace manager's store, which
 // starts with the seeded library.
 TEST(TemplatesDestinationTest, ShowsTheCurrentWorkspacesLibrary) {
