@@ -225,6 +225,14 @@ protected:
         ASSERT_TRUE(main.firstFrameWasPainted());
     }
     void takeOver() { shell = std::make_unique<AppShell>(services, std::move(window)); }
+    bool monitorStarted() const { return services.platform.networkMonitor->isStarted(); }
+    // Turns of the loop and the scheduler until the monitor starts, at most fifty.
+    void settle() {
+        for (int i = 0; i < 50 && !monitorStarted(); ++i) {
+            scheduler.runPending();
+            QApplication::processEvents();
+        }
+    }
 
     test::LogCapture log;
     AppShell::Window window = AppShell::showWindowAhead();
@@ -245,10 +253,11 @@ TEST_F(StartupWithTheWindowAhead,
     EXPECT_EQ(shell->mainWindow(), shown);
     EXPECT_TRUE(shell->app().hasAppeared());
     EXPECT_TRUE(log.contains(QStringLiteral("App launched")));
-    // Its first frame was drawn before the shell: the monitor starts on the next turn, once.
-    EXPECT_FALSE(services.platform.networkMonitor->isStarted());
-    scheduler.runPending();
-    EXPECT_TRUE(services.platform.networkMonitor->isStarted());
+    // The monitor starts once the gate's settled screen is drawn in the window it took.
+    EXPECT_FALSE(monitorStarted());
+    settle();
+    EXPECT_TRUE(monitorStarted());
+    EXPECT_NE(shell->gate()->model().screen(), AuthGateViewModel::Screen::loading);
     EXPECT_FALSE(services.dictation.isBuilt());
     scheduler.advance(StartupWorkDelay);
     EXPECT_TRUE(services.dictation.isBuilt()) << "the warm-up was scheduled";
@@ -278,11 +287,9 @@ TEST_F(StartupWithTheWindowAhead, TheLibrarysListsFollowAFirstFrameDrawnBeforeTh
 TEST_F(StartupWithTheWindowAhead, AFrameDrawnAfterTheShellTookTheWindowStartsItsWorkOnce) {
     takeOver();
     EXPECT_TRUE(shell->app().hasAppeared());
-    QSignalSpy painted(shown, &MainWindow::firstFramePainted);
-    for (int i = 0; i < 20 && painted.isEmpty(); ++i)
-        QApplication::processEvents();
-    scheduler.runPending();
-    EXPECT_TRUE(services.platform.networkMonitor->isStarted());
+    settle();
+    EXPECT_TRUE(shown->firstFrameWasPainted());
+    EXPECT_TRUE(monitorStarted());
     scheduler.advance(StartupWorkDelay);
     EXPECT_FALSE(log.contains(QStringLiteral("NetworkMonitor already started")));
 }
