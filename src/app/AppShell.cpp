@@ -96,6 +96,10 @@ Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedNam
     co_return dialog.selectedFiles().constFirst();
 }
 
+QIcon trayItemIcon() {
+    return QIcon(QStringLiteral(":/icons/wick-icon-menubar.svg"));
+}
+
 // How long the web editor's engine outlives the main window: a few minutes, unless the power-user
 // setting PENWICK_WEB_ENGINE_RELEASE_SECONDS says otherwise.
 Duration webEngineReleaseDelay(const QProcessEnvironment& environment) {
@@ -107,14 +111,41 @@ Duration webEngineReleaseDelay(const QProcessEnvironment& environment) {
 
 } // namespace
 
-AppShell::AppShell(AppServices& services, QObject* parent)
+AppShell::Window::Window() = default;
+AppShell::Window::~Window() = default;
+AppShell::Window::Window(Window&&) noexcept = default;
+AppShell::Window& AppShell::Window::operator=(Window&&) noexcept = default;
+
+AppShell::Window AppShell::showWindowAhead() {
+    Window shell;
+    // The tray's item first: making it asks the desktop's tray host, which may itself be waiting
+    // on this program to answer about its windows once one shows.
+    shell.trayAsked = true;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        shell.trayMenu = std::make_unique<QMenu>();
+        shell.tray = std::make_unique<QSystemTrayIcon>(trayItemIcon());
+        shell.tray->setContextMenu(shell.trayMenu.get());
+    }
+    shell.notices = std::make_unique<ShellNotices>();
+    shell.window = std::make_unique<MainWindow>(shell.notices.get());
+    shell.window->show();
+    // Sends the window to the display now, not at the event loop's first turn. The user's input
+    // stays queued for the shell; a later start's request meanwhile is kept for it by the single
+    // instance and the bus, which hand it on once the shell listens.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return shell;
+}
+
+AppShell::AppShell(AppServices& services, QObject* parent) : AppShell(services, Window{}, parent) {}
+
+AppShell::AppShell(AppServices& services, Window window, QObject* parent)
     : QObject(parent), m_services(services), m_adapters(std::make_unique<ShellAdapters>(services)),
       m_app(std::make_unique<PenwickApp>(PenwickApp::Dependencies{
           m_adapters->account(), m_adapters->telemetry(), m_adapters->workspace(),
           m_adapters->infrastructure(), services.environment.defaults,
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
-      m_notices(std::make_unique<ShellNotices>()),
+      m_notices(window.notices ? std::move(window.notices) : std::make_unique<ShellNotices>()),
       m_webEditor(std::make_unique<WebEditorLifecycle>(
           [this] {
               // What the engine maps from here on is let go of when it is released.
@@ -125,7 +156,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           },
           services.environment.mainThread, WebEditorLifecycle::DefaultPrewarmDelay,
           webEngineReleaseDelay(services.environment.processEnvironment))),
-      m_window(std::make_unique<MainWindow>(m_notices.get())) {
+      m_window(window.window ? std::move(window.window)
+                             : std::make_unique<MainWindow>(m_notices.get())) {
     m_dictation = std::make_unique<DictationShellWiring>(services.dictation,
                                                          m_app->keyDictationControlForSettings());
     // The helper panel: its hotkey is registered at sign-in, the tray's click toggles it.
@@ -346,7 +378,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     });
     connect(m_app.get(), &PenwickApp::signedInChanged, this, &AppShell::signedInChanged);
     connectMenus();
-    createTrayItem();
+    createTrayItem(std::move(window));
     m_chooseSaveLocation = [this](QString proposedName) {
         return chooseWithFileDialog(m_window.get(), std::move(proposedName));
     };
@@ -391,6 +423,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     }
     refreshHelperItems();
     tellAboutWaylandOnce();
+    // A window put on screen ahead of the shell (showWindowAhead).
+    m_window->replayAppearance();
 }
 
 AppShell::~AppShell() = default;
@@ -516,22 +550,27 @@ void AppShell::connectMenus() {
     });
 }
 
-void AppShell::createTrayItem() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+void AppShell::createTrayItem(Window ahead) {
+    if (ahead.trayAsked ? !ahead.tray : !QSystemTrayIcon::isSystemTrayAvailable()) {
         Log::info(Cat::app,
                   QStringLiteral("No system tray — the Penwick menu of the main window carries "
                                  "the commands, and starting Penwick again shows the window"));
         return;
     }
-    m_trayMenu = std::make_unique<QMenu>();
+    m_trayMenu = ahead.trayMenu ? std::move(ahead.trayMenu) : std::make_unique<QMenu>();
     m_helperAction = m_trayMenu->addAction(helperItemText(false, std::nullopt), this,
                                            &AppShell::statusItemClicked);
     m_helperAction->setObjectName(QStringLiteral("tray_helperWick"));
     m_trayMenu->addAction(QStringLiteral("Open Penwick"), this, [this] { show(); });
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(QStringLiteral("Quit Penwick"), this, &AppShell::requestQuit);
-    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/wick-icon-menubar.svg")), this);
-    m_tray->setContextMenu(m_trayMenu.get());
+    if (ahead.tray) {
+        m_tray = ahead.tray.release();
+        m_tray->setParent(this);
+    } else {
+        m_tray = new QSystemTrayIcon(trayItemIcon(), this);
+        m_tray->setContextMenu(m_trayMenu.get());
+    }
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](auto reason) {
         if (reason == QSystemTrayIcon::Trigger) {
             statusItemClicked();

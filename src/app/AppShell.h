@@ -74,7 +74,29 @@ public:
     // "Penwick keeps running: your snippets still expand. Quit from the Penwick menu".
     static QString keepRunningText();
 
+    // The main window with the notices above its content, and the tray's item where there is a
+    // tray, before the shell takes them.
+    struct Window {
+        Window();
+        ~Window();
+        Window(Window&&) noexcept;
+        Window& operator=(Window&&) noexcept;
+
+        std::unique_ptr<ShellNotices> notices;
+        std::unique_ptr<MainWindow> window;
+        // Whether the tray was asked for; its item and menu are made empty when it was there.
+        bool trayAsked = false;
+        std::unique_ptr<QMenu> trayMenu;
+        std::unique_ptr<QSystemTrayIcon> tray;
+    };
+    // Shows the main window (its menus over an empty content) on its own, so that it is on
+    // screen while the services are being built; the shell fills it when it takes it over.
+    // What the user types meanwhile waits for the shell.
+    static Window showWindowAhead();
+
     explicit AppShell(AppServices& services, QObject* parent = nullptr);
+    // Takes over `window`; what its showing and first frame start runs now if they happened.
+    AppShell(AppServices& services, Window window, QObject* parent = nullptr);
     ~AppShell() override;
 
     void show();
@@ -143,7 +165,8 @@ private:
     // cache and the reactions get the first frame. Once.
     void settledScreenPainted();
     void computeLibraryLists();
-    void createTrayItem();
+    // Over the item made ahead with the window, if any.
+    void createTrayItem(Window ahead);
     void connectMenus();
     void runAction(LaunchRequest::Action action);
     void signedInChanged(bool signedIn);

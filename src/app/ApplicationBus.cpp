@@ -6,6 +6,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QMetaMethod>
+
+#include <utility>
 
 namespace penwick {
 
@@ -86,7 +89,23 @@ QString ApplicationBus::uniqueName() const {
 }
 
 void ApplicationBus::receive(const LaunchRequest& request) {
-    emit requested(request);
+    if (isSignalConnected(QMetaMethod::fromSignal(&ApplicationBus::requested)))
+        emit requested(request);
+    else
+        m_unheard.append(request);
+}
+
+void ApplicationBus::connectNotify(const QMetaMethod& signal) {
+    if (signal != QMetaMethod::fromSignal(&ApplicationBus::requested) || m_unheard.isEmpty())
+        return;
+    // Queued: the listener is being connected right now, and may not be whole yet.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (const LaunchRequest& request : std::exchange(m_unheard, {}))
+                emit requested(request);
+        },
+        Qt::QueuedConnection);
 }
 
 ApplicationBus::HandOver ApplicationBus::handOver(QDBusConnection connection,

@@ -45,12 +45,17 @@ public:
     void receive(const LaunchRequest& request);
 
 Q_SIGNALS:
-    // A request that arrived over the bus.
+    // A request that arrived over the bus. Those that came before anything listened go to the
+    // first listener, in their order, from the next turn of the loop.
     void requested(const penwick::LaunchRequest& request);
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     QDBusConnection m_connection;
     bool m_published = false;
+    QList<LaunchRequest> m_unheard;
 };
 
 } // namespace penwick

@@ -95,6 +95,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void MainWindow::replayAppearance() {
+    if (!m_shown)
+        return;
+    Q_EMIT firstShown();
+    Q_EMIT visibilityChanged(isVisible());
+    if (m_painted)
+        Q_EMIT firstFramePainted();
+}
+
 void MainWindow::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
     // A minimised window is still there to come back to; only a window that went counts.

@@ -39,6 +39,12 @@ public:
     QAction* translateToolAction() const { return m_translateTool; }
     QAction* rewriteToolAction() const { return m_rewriteTool; }
 
+    // Whether its first frame has been drawn.
+    bool firstFrameWasPainted() const { return m_painted; }
+    // For what starts listening once the window is already on screen (put there ahead of the
+    // shell): sends again, in their order, the signals its showing and its first frame sent.
+    void replayAppearance();
+
 Q_SIGNALS:
     // The window was shown for the first time (before it is mapped or drawn).
     void firstShown();

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QThread>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace penwick {
 
@@ -229,9 +231,26 @@ void SingleInstance::readConnection() {
             socket->write("ok\n");
             socket->flush();
             socket->disconnectFromServer();
-            Q_EMIT argumentsReceived(arguments);
+            if (isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::argumentsReceived)))
+                Q_EMIT argumentsReceived(arguments);
+            else
+                m_unheard.append(arguments);
         });
     }
+}
+
+void SingleInstance::connectNotify(const QMetaMethod& signal) {
+    if (signal != QMetaMethod::fromSignal(&SingleInstance::argumentsReceived) ||
+        m_unheard.isEmpty())
+        return;
+    // Queued: the listener is being connected right now, and may not be whole yet.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (const QStringList& arguments : std::exchange(m_unheard, {}))
+                Q_EMIT argumentsReceived(arguments);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace penwick

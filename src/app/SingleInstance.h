@@ -70,8 +70,13 @@ public:
     void setBusName(const QString& busName);
 
 Q_SIGNALS:
-    // A later start's arguments, in the order given on its command line.
+    // A later start's arguments, in the order given on its command line. Those that came before
+    // anything listened (the program still starting) go to the first listener, in their order,
+    // from the next turn of the loop.
     void argumentsReceived(const QStringList& arguments);
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     struct Holder {
@@ -96,6 +101,8 @@ private:
     QLocalServer* m_server = nullptr;
     BusHandOver m_busHandOver;
     std::optional<qint64> m_holder;
+    // Arguments received before anything listened.
+    QList<QStringList> m_unheard;
 };
 
 } // namespace penwick

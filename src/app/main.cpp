@@ -3,6 +3,8 @@
 #include "app/AppShell.h"
 #include "app/ApplicationBus.h"
 #include "app/CommandLineAnswer.h"
+#include "app/MainWindow.h"
+#include "app/ShellNotices.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalQuit.h"
 #include "editor/view/WickTextView.h"
@@ -67,10 +69,6 @@ int main(int argc, char** argv) {
     case penwick::SingleInstance::Outcome::running:
         break;
     }
-    penwick::ApplicationBus bus(QDBusConnection::sessionBus());
-    if (bus.publish())
-        instance.setBusName(bus.uniqueName());
-
     // Every text view of the process draws its selection in the program's selection colour.
     penwick::WickTextView::installSelectionColorOverride();
     penwick::installToolTipDelay();
@@ -79,13 +77,19 @@ int main(int argc, char** argv) {
     penwick::SystemLog::shared().keepArchive(
         std::make_unique<penwick::LogArchive>(penwick::LogArchive::defaultFolder()));
 
+    // The window is on screen while the rest starts.
+    penwick::AppShell::Window window = penwick::AppShell::showWindowAhead();
+    penwick::ApplicationBus bus(QDBusConnection::sessionBus());
+    if (bus.publish())
+        instance.setBusName(bus.uniqueName());
+
     const penwick::AppEnvironment environment = penwick::AppEnvironment::process();
     penwick::AppBackends backends = penwick::AppBackends::process(environment);
     if (backends.quitAtStart) {
         return 0;
     }
     penwick::AppServices services(environment, std::move(backends));
-    penwick::AppShell shell(services);
+    penwick::AppShell shell(services, std::move(window));
     penwick::UnixSignalQuit signalQuit([&shell] { shell.requestQuit(); });
     QObject::connect(&instance, &penwick::SingleInstance::argumentsReceived, &shell,
                      &penwick::AppShell::handleArguments);

@@ -72,6 +72,28 @@ TEST_F(ApplicationBusTest, ALaterStartsCommandsAndLinksArriveAsItsRequest) {
     }
 }
 
+// The program publishes the interface before its shell is built: a request meanwhile goes to
+// the first listener from the next turn, once.
+TEST_F(ApplicationBusTest, ARequestBeforeAnythingListensGoesToTheFirstListener) {
+    QDBusConnection own =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("starting"));
+    {
+        ApplicationBus starting{own};
+        ASSERT_TRUE(starting.publish());
+        ASSERT_TRUE(handOverFromElsewhere(starting.uniqueName(), QCoreApplication::applicationPid(),
+                                          LaunchRequest::parse({"--open-helper"})));
+        // Answered: it arrived, with nothing listening yet.
+        QSignalSpy heard{&starting, &ApplicationBus::requested};
+        EXPECT_TRUE(heard.isEmpty());
+        ASSERT_TRUE(test::waitUntil([&] { return !heard.isEmpty(); }));
+        EXPECT_EQ(heard.front().front().value<LaunchRequest>().actions,
+                  QList<LaunchRequest::Action>{LaunchRequest::Action::openHelper});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(heard.size(), 1);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("starting"));
+}
+
 // A name written by a Penwick of another session may be anyone's on this bus now.
 TEST_F(ApplicationBusTest, AHandOverReachesOnlyTheProcessTheLockNames) {
     EXPECT_FALSE(handOverFromElsewhere(bus.uniqueName(), QCoreApplication::applicationPid() + 1,

@@ -85,6 +85,34 @@ TEST(MainWindowOnX11, IsExposedOnARealDisplay) {
     EXPECT_EQ(window.size(), QSize(1120, 720));
 }
 
+// The program's start: the tray's item is made before the window goes on screen (making it asks
+// the tray host, which may be busy asking about the window once it shows), then the shell
+// takes both over and gives the item its rows.
+TEST(AppShellOnX11, TheWindowShownAheadComesWithTheTrayItemTheShellFills) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    FakeTrayHost trayHost;
+    AppShell::Window ahead = AppShell::showWindowAhead();
+    ASSERT_TRUE(ahead.window->isVisible());
+    ASSERT_NE(ahead.tray, nullptr) << "the fake tray host owns the selection";
+    EXPECT_EQ(ahead.tray->contextMenu(), ahead.trayMenu.get());
+    EXPECT_TRUE(ahead.trayMenu->actions().isEmpty()) << "its rows are the shell's";
+    QSystemTrayIcon* const tray = ahead.tray.get();
+    UserDefaults defaults;
+    const AppEnvironment environment{
+        defaults, SystemClock::instance(), QtScheduler::main(), {}, true};
+    AppServices services(environment, AppBackends::inMemory(environment));
+    AppShell shell(services, std::move(ahead));
+    EXPECT_EQ(shell.trayIcon(), tray);
+    EXPECT_EQ(tray->parent(), &shell);
+    EXPECT_TRUE(tray->isVisible());
+    ASSERT_EQ(tray->contextMenu(), shell.trayMenu());
+    const QList<QAction*> rows = shell.trayMenu()->actions();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.first(), shell.helperAction());
+    EXPECT_EQ(rows.at(1)->text(), QStringLiteral("Open Penwick"));
+    EXPECT_EQ(rows.at(3)->text(), QStringLiteral("Quit Penwick"));
+}
+
 // The whole shell on a display, over in-memory backends: first appearance, a sign-in, the
 // signed-in window, the tray's menu, the log export through its file dialog and Ctrl+Q.
 TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {

@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/X11TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -61,6 +62,26 @@ protected:
     QTemporaryDir dir;
     test::LogCapture log;
 };
+
+// The program starts listening before its shell is built: what later starts hand over
+// meanwhile goes to the first listener, in order, from the next turn, and to no one twice.
+TEST_F(SingleInstanceTest, ArgumentsHandedOverBeforeAnythingListensGoToTheFirstListener) {
+    SingleInstance first(place(QStringLiteral("run-a")));
+    ASSERT_EQ(first.claim({}), SingleInstance::Outcome::running);
+    for (const char* command : {"--toggle-helper", "--show-window"}) {
+        EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QString::fromLatin1(command)}),
+                  SingleInstance::Outcome::handedOver);
+    }
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+    EXPECT_TRUE(received.isEmpty()) << "not while the listener is being connected";
+    ASSERT_TRUE(test::waitUntil([&] { return received.count() == 2; }));
+    EXPECT_EQ(received.at(0).front().toStringList(), QStringList{"--toggle-helper"});
+    EXPECT_EQ(received.at(1).front().toStringList(), QStringList{"--show-window"});
+    QSignalSpy second(&first, &SingleInstance::argumentsReceived);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(second.isEmpty());
+    EXPECT_EQ(received.count(), 2);
+}
 
 // Another runtime folder (another session, another login) on the same data: the later start
 // still finds the running Penwick through the data folder and hands its arguments over.

@@ -2,6 +2,8 @@
 #include "app/AppShell.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
+#include "app/ShellNotices.h"
+#include "app/SingleInstance.h"
 #include "support/LogCapture.h"
 #include "ui/account/AuthGate.h"
 
@@ -15,16 +17,20 @@
 #include "settings/Preferences.h"
 #include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
+#include "ui/account/AuthGate.h"
 #include "voice/dictation/DictationAssembly.h"
 #include "voice/dictation/KeyDictationService.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/time.h>
 
 using namespace penwick;
@@ -196,6 +202,121 @@ TEST_F(StartupOutsideTheHarness, AWindowNeverDrawnStartsTheMonitorAtTheWarmUp) {
     EXPECT_FALSE(monitorStarted());
     scheduler.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(monitorStarted());
+}
+
+// The program puts its main window on screen before it builds the services (showWindowAhead);
+// the shell then takes it over. What the window's showing and its first frame start must run
+// all the same, as the user starts the program (not under the harness).
+class StartupWithTheWindowAhead : public ::testing::Test {
+protected:
+    ~StartupWithTheWindowAhead() override {
+        shell.reset();
+        Log::setErrorHook({});
+        Log::setCrashLogHook({});
+        Log::setAnalyticsErrorHook({});
+        BreadcrumbService::setCrashKeysHook({});
+    }
+
+    // Draws the window's first frame, as the loop does while the services are being built.
+    void drawFirstFrame() {
+        MainWindow& main = *window.window;
+        for (int i = 0; i < 20 && !main.firstFrameWasPainted(); ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(main.firstFrameWasPainted());
+    }
+    void takeOver() { shell = std::make_unique<AppShell>(services, std::move(window)); }
+    bool monitorStarted() const { return services.platform.networkMonitor->isStarted(); }
+    // Turns of the loop and the scheduler until the monitor starts, at most fifty.
+    void settle() {
+        for (int i = 0; i < 50 && !monitorStarted(); ++i) {
+            scheduler.runPending();
+            QApplication::processEvents();
+        }
+    }
+
+    test::LogCapture log;
+    AppShell::Window window = AppShell::showWindowAhead();
+    MainWindow* const shown = window.window.get();
+    UserDefaults defaults;
+    VirtualScheduler scheduler;
+    AppEnvironment environment{defaults, scheduler, scheduler};
+    AppServices services{environment, AppBackends::inMemory(environment)};
+    std::unique_ptr<AppShell> shell;
+};
+
+TEST_F(StartupWithTheWindowAhead,
+       TheShellTakingTheShownWindowRunsItsFirstAppearanceAndStartupWork) {
+    ASSERT_TRUE(shown->isVisible()) << "on screen before the services";
+    drawFirstFrame();
+    EXPECT_FALSE(log.contains(QStringLiteral("App launched")));
+    takeOver();
+    EXPECT_EQ(shell->mainWindow(), shown);
+    EXPECT_TRUE(shell->app().hasAppeared());
+    EXPECT_TRUE(log.contains(QStringLiteral("App launched")));
+    // The monitor starts once the gate's settled screen is drawn in the window it took.
+    EXPECT_FALSE(monitorStarted());
+    settle();
+    EXPECT_TRUE(monitorStarted());
+    EXPECT_NE(shell->gate()->model().screen(), AuthGateViewModel::Screen::loading);
+    EXPECT_FALSE(services.dictation.isBuilt());
+    scheduler.advance(StartupWorkDelay);
+    EXPECT_TRUE(services.dictation.isBuilt()) << "the warm-up was scheduled";
+    EXPECT_TRUE(services.ai.translationEngine->isLoaded());
+    EXPECT_FALSE(log.contains(QStringLiteral("NetworkMonitor already started")));
+    // The shell's content is in the window it took.
+    EXPECT_EQ(shown->content(), static_cast<QWidget*>(shell->gate()));
+}
+
+// The library's lists wait for the first frame even when the shell comes after it, and the
+// store's lists then follow on the scheduler's next turn.
+TEST_F(StartupWithTheWindowAhead, TheLibrarysListsFollowAFirstFrameDrawnBeforeTheShell) {
+    drawFirstFrame();
+    const auto before = TemplatesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(before->listsComputed());
+    takeOver();
+    scheduler.runPending();
+    // The first appearance may have opened the workspace's store anew: the one current now.
+    const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->listsComputed());
+}
+
+// A window not yet drawn when the shell takes it: its first frame, when it comes, starts what
+// it starts, once; the window's fallback later starts nothing again.
+TEST_F(StartupWithTheWindowAhead, AFrameDrawnAfterTheShellTookTheWindowStartsItsWorkOnce) {
+    takeOver();
+    EXPECT_TRUE(shell->app().hasAppeared());
+    settle();
+    EXPECT_TRUE(shown->firstFrameWasPainted());
+    EXPECT_TRUE(monitorStarted());
+    scheduler.advance(StartupWorkDelay);
+    EXPECT_FALSE(log.contains(QStringLiteral("NetworkMonitor already started")));
+}
+
+// A later start's request that arrives while the window goes on screen, before the shell is
+// built and listens, is handed to the shell once it does, as the program connects them.
+TEST(StartupHandOver, ARequestSentWhileTheWindowGoesOnScreenReachesTheShellLater) {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    SingleInstance instance({data, SingleInstance::socketFor(data, dir.path())});
+    ASSERT_EQ(instance.claim({}), SingleInstance::Outcome::running);
+    QLocalSocket later;
+    later.connectToServer(SingleInstance::socketFor(data, dir.path()));
+    ASSERT_TRUE(later.waitForConnected(2000));
+    // Taken in by the instance, so that its request is read as soon as its socket is looked at.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    later.write("[\"--toggle-helper\"]\n");
+    ASSERT_TRUE(later.waitForBytesWritten(2000));
+
+    AppShell::Window window = AppShell::showWindowAhead();
+    ASSERT_TRUE(later.waitForReadyRead(2000)) << "answered while the program starts";
+    EXPECT_TRUE(later.readAll().startsWith("ok"));
+    QSignalSpy received(&instance, &SingleInstance::argumentsReceived);
+    EXPECT_TRUE(received.wait(2000));
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.front().front().toStringList(), QStringList{"--toggle-helper"});
 }
 
 // What a killed Penwick left in the temporary folder is removed only once the window has shown.
