@@ -72,6 +72,33 @@ void TypingHold::arm(const QString& typedText, bool confirmKeyTaken) {
     m_erasedBefore = false;
     m_clicked = false;
     m_triggerMissing = false;
+    m_elementKept = false;
+}
+
+std::optional<qint64> TypingHold::frontProcess() const {
+    if (m_frontmost) {
+        if (const auto front = m_frontmost->frontmost(); front && front->processId > 0)
+            return front->processId;
+    }
+    return std::nullopt;
+}
+
+Task<void> TypingHold::findFocusedElement() {
+    std::weak_ptr<int> life = m_life;
+    if (!m_armed || !m_keywordRemapped || !m_reader || !m_reader->isAvailable())
+        co_return;
+    auto keep = [reader = m_reader, process = frontProcess()]() {
+        return reader->keepFocusedElement(process);
+    };
+    bool kept = false;
+    try {
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto keeping = withTimeout(m_scheduler, TextReadLimitSeconds, keep);
+        kept = co_await keeping;
+    } catch (const TimeoutError&) {
+    }
+    if (life.lock())
+        m_elementKept = kept;
 }
 
 bool TypingHold::hold() {
@@ -172,12 +199,11 @@ Task<bool> TypingHold::waitUntil(std::function<bool()> reached) {
 Task<std::optional<QString>> TypingHold::textBeforeCaret() {
     if (!m_reader || !m_reader->isAvailable())
         co_return std::nullopt;
-    std::optional<qint64> process;
-    if (m_frontmost) {
-        if (const auto front = m_frontmost->frontmost(); front && front->processId > 0)
-            process = front->processId;
-    }
-    auto read = [reader = m_reader, process]() { return reader->focusedElement(process); };
+    const std::optional<qint64> process = frontProcess();
+    // The element found before the hold, where there is one: the hold took its focus.
+    auto read = [reader = m_reader, process, kept = m_elementKept]() {
+        return kept ? reader->describeKeptElement() : reader->focusedElement(process);
+    };
     try {
         // Named: g++ 12 destroys a temporary in a co_await expression twice.
         auto reading = withTimeout(m_scheduler, TextReadLimitSeconds, read);

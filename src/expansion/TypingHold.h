@@ -53,6 +53,11 @@ public:
     // expansion. `confirmKeyTaken`: the Return or Tab that picked a suggestion went to the
     // panel's grab, not to the application.
     void arm(const QString& typedText, bool confirmKeyTaken);
+    // Before hold(): where the application's own description will be asked for (a remapped
+    // trigger), finds its focused element while it still has the focus, as the hold's grab takes
+    // the focus from it and a toolkit may then report none (Qt does 400 ms after). Bounded by
+    // TextReadLimitSeconds.
+    Task<void> findFocusedElement();
     // Takes the keyboard; false when it cannot (the keys then go on reaching the application).
     bool hold();
     bool isArmed() const { return m_armed; }
@@ -80,6 +85,8 @@ private:
     bool isOwnMarker(const InputEvent& event);
     // Outside an expansion: remembers whether a typed key came through a remapped keycode.
     void noteTyped(const InputEvent& event);
+    // The frontmost application's process, when known.
+    std::optional<qint64> frontProcess() const;
     // The text the application holds before its caret, when it says.
     Task<std::optional<QString>> textBeforeCaret();
     void applyMarker();
@@ -111,6 +118,8 @@ private:
     // and whether one of the keyword's did.
     QList<bool> m_recentRemapped;
     bool m_keywordRemapped = false;
+    // Whether findFocusedElement() kept the application's element for this expansion.
+    bool m_elementKept = false;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

@@ -42,6 +42,8 @@ public:
     bool isAvailable() const override { return m_available.load(); }
     Task<std::optional<FocusedElement>>
     focusedElement(std::optional<qint64> processHint = std::nullopt) override;
+    Task<bool> keepFocusedElement(std::optional<qint64> processHint = std::nullopt) override;
+    Task<std::optional<FocusedElement>> describeKeptElement() override;
 
     // Connects to the accessibility bus now; false when there is none.
     Task<bool> prepare();
