@@ -274,7 +274,8 @@ TEST_F(SnippetX11Test, ErasesExactlyTheKeywordAfterAnEmDashADeadKeyOrACompose) {
         }
         const bool landed =
             waitUntil([&] { return helper.ask("text") == "text " + expected; }, 5000);
-        EXPECT_TRUE(landed) << helper.ask("text").toStdString();
+        EXPECT_TRUE(landed) << helper.ask("text").toStdString() << "\n"
+                            << log.lines().join('\n').toStdString();
         return landed && expansionDone();
     };
     ASSERT_TRUE(expands({{"key", "dead_acute", "e"}, {"type", "--delay", "1", ";sig "}},

@@ -88,7 +88,7 @@ public:
     Task<std::optional<FocusedElement>> focusedElement(std::optional<qint64> processHint) override {
         m_lastHint = processHint;
         ++m_queries;
-        co_return m_available && !m_focusLost ? m_focused : std::nullopt;
+        co_return m_available && !m_focusLost ? answer() : std::nullopt;
     }
 
     // The element that has the focus, and its text.
@@ -96,6 +96,9 @@ public:
     // While lost, the focused element is still there (and a kept one still described), yet no
     // element reports the focus: as under another program's keyboard grab.
     void setFocusLost(bool lost) { m_focusLost = lost; }
+    // The next description gives `text` before the caret, as a program that answered before it
+    // handled its latest keys; later ones the element as set.
+    void answerNextWith(QString text) { m_nextText = std::move(text); }
     Task<bool> keepFocusedElement(std::optional<qint64> processHint) override {
         m_lastHint = processHint;
         ++m_queries;
@@ -103,16 +106,25 @@ public:
         co_return m_kept;
     }
     Task<std::optional<FocusedElement>> describeKeptElement() override {
-        co_return m_kept ? m_focused : std::nullopt;
+        co_return m_kept ? answer() : std::nullopt;
     }
     int queryCount() const { return m_queries; }
     std::optional<qint64> lastProcessHint() const { return m_lastHint; }
 
 private:
+    std::optional<FocusedElement> answer() {
+        std::optional<FocusedElement> out = m_focused;
+        if (out && m_nextText)
+            out->textBeforeCaret = *m_nextText;
+        m_nextText.reset();
+        return out;
+    }
+
     bool m_available;
     std::optional<FocusedElement> m_focused;
     bool m_focusLost = false;
     bool m_kept = false;
+    std::optional<QString> m_nextText;
     std::optional<qint64> m_lastHint;
     int m_queries = 0;
 };
