@@ -93,7 +93,8 @@ Task<void> TypingHold::findFocusedElement() {
     bool kept = false;
     try {
         // Named: g++ 12 destroys a temporary in a co_await expression twice.
-        auto keeping = withTimeout(m_scheduler, std::chrono::duration<double>(TextReadLimit).count(), keep);
+        auto keeping =
+            withTimeout(m_scheduler, std::chrono::duration<double>(TextReadLimit).count(), keep);
         kept = co_await keeping;
     } catch (const TimeoutError&) {
     }

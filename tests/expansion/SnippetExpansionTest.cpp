@@ -225,13 +225,11 @@ TEST_F(SnippetExpansionTest, OnlyATriggerTypedThroughARemappedKeycodeAsksTheTarg
         int backspaces;
         bool asked;
     };
-    for (const Case& c : {Case{false, true, false, {}, 5, false},
-                          Case{true, true, false, {}, 5, true},
-                          Case{true, false, false, {}, 4, true},
-                          Case{true, false, true, {}, 4, true},
-                          Case{true, true, true, {}, 5, true},
-                          Case{true, false, false, "Hello sig", 4, true},
-                          Case{true, false, true, "Hello ", 4, true}}) {
+    for (const Case& c :
+         {Case{false, true, false, {}, 5, false}, Case{true, true, false, {}, 5, true},
+          Case{true, false, false, {}, 4, true}, Case{true, false, true, {}, 4, true},
+          Case{true, true, true, {}, 5, true}, Case{true, false, false, "Hello sig", 4, true},
+          Case{true, false, true, "Hello ", 4, true}}) {
         SCOPED_TRACE(testing::Message() << c.remapped << c.targetGotTrigger << c.holdTakesFocus
                                         << c.staleAnswer.toStdString());
         holdTakesFocus = c.holdTakesFocus;
