@@ -268,8 +268,14 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
         const std::optional<QString> before = co_await reading;
         if (!life.lock())
             co_return std::nullopt;
-        if (!before)
+        if (!before) {
+            Log::info(Log::Category::snippets,
+                      QStringLiteral("The application did not describe its text — the keys "
+                                     "alone tell what to erase"),
+                      {{QStringLiteral("elementKept"),
+                        m_elementKept ? QStringLiteral("true") : QStringLiteral("false")}});
             break;
+        }
         const QString text = withPlainLineEnds(*before);
         if (text.endsWith(typed, Qt::CaseInsensitive))
             break;
@@ -283,8 +289,12 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
         }
         // It answered before it handled every key typed so far (a program reads its display
         // and its accessibility bus apart): asked again until it shows them.
-        if (m_scheduler.now() >= deadline)
+        if (m_scheduler.now() >= deadline) {
+            Log::info(Log::Category::snippets,
+                      QStringLiteral("The application's text did not show the keyword in time — "
+                                     "the keys alone tell what to erase"));
             break;
+        }
         auto pause = m_scheduler.sleep(TextReadPause);
         co_await pause;
         if (!life.lock())
