@@ -156,6 +156,12 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         }
     }
 
+    if (m_c.typing) {
+        auto finding = m_c.typing->findFocusedElement();
+        co_await finding;
+        if (!life.lock())
+            co_return;
+    }
     // What the user types from here on waits until the template is in.
     if (m_c.typing && !m_c.typing->hold())
         Log::info(snippets, QStringLiteral("The keyboard is held by another program — keys typed "

@@ -72,6 +72,34 @@ void TypingHold::arm(const QString& typedText, bool confirmKeyTaken) {
     m_erasedBefore = false;
     m_clicked = false;
     m_triggerMissing = false;
+    m_elementKept = false;
+}
+
+std::optional<qint64> TypingHold::frontProcess() const {
+    if (m_frontmost) {
+        if (const auto front = m_frontmost->frontmost(); front && front->processId > 0)
+            return front->processId;
+    }
+    return std::nullopt;
+}
+
+Task<void> TypingHold::findFocusedElement() {
+    std::weak_ptr<int> life = m_life;
+    if (!m_armed || !m_keywordRemapped || !m_reader || !m_reader->isAvailable())
+        co_return;
+    auto keep = [reader = m_reader, process = frontProcess()]() {
+        return reader->keepFocusedElement(process);
+    };
+    bool kept = false;
+    try {
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto keeping =
+            withTimeout(m_scheduler, std::chrono::duration<double>(TextReadLimit).count(), keep);
+        kept = co_await keeping;
+    } catch (const TimeoutError&) {
+    }
+    if (life.lock())
+        m_elementKept = kept;
 }
 
 bool TypingHold::hold() {
@@ -169,18 +197,18 @@ Task<bool> TypingHold::waitUntil(std::function<bool()> reached) {
     co_return true;
 }
 
-Task<std::optional<QString>> TypingHold::textBeforeCaret() {
+Task<std::optional<QString>> TypingHold::textBeforeCaret(Duration limit) {
     if (!m_reader || !m_reader->isAvailable())
         co_return std::nullopt;
-    std::optional<qint64> process;
-    if (m_frontmost) {
-        if (const auto front = m_frontmost->frontmost(); front && front->processId > 0)
-            process = front->processId;
-    }
-    auto read = [reader = m_reader, process]() { return reader->focusedElement(process); };
+    const std::optional<qint64> process = frontProcess();
+    // The element found before the hold, where there is one: the hold took its focus.
+    auto read = [reader = m_reader, process, kept = m_elementKept]() {
+        return kept ? reader->describeKeptElement() : reader->focusedElement(process);
+    };
     try {
         // Named: g++ 12 destroys a temporary in a co_await expression twice.
-        auto reading = withTimeout(m_scheduler, TextReadLimitSeconds, read);
+        auto reading = withTimeout(
+            m_scheduler, std::max(0.001, std::chrono::duration<double>(limit).count()), read);
         const std::optional<FocusedElement> element = co_await reading;
         if (element && (!process || element->processId == *process))
             co_return element->textBeforeCaret;
@@ -229,25 +257,48 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
     // The application's own word, where it gives one: the keyword without its trigger just
     // before the caret means the trigger never reached it (the rest of what was typed being
     // there, the application has taken every key so far).
-    if (!m_keywordRemapped)
+    if (!m_keywordRemapped || m_typedText.isEmpty())
         co_return count;
-    auto reading = textBeforeCaret();
-    const std::optional<QString> before = co_await reading;
-    if (!life.lock())
-        co_return std::nullopt;
-    if (before && !m_typedText.isEmpty()) {
+    const QString typed = withPlainLineEnds(m_typedText) + userCharacters.join(QString());
+    const QString rest = typed.mid(m_typedText.at(0).isHighSurrogate() ? 2 : 1);
+    const MonoTime deadline = deadlineAfter(m_scheduler.now(), TextReadLimit);
+    for (;;) {
+        const Duration left = std::chrono::duration_cast<Duration>(deadline - m_scheduler.now());
+        auto reading = textBeforeCaret(left);
+        const std::optional<QString> before = co_await reading;
+        if (!life.lock())
+            co_return std::nullopt;
+        if (!before) {
+            Log::info(Log::Category::snippets,
+                      QStringLiteral("The application did not describe its text — the keys "
+                                     "alone tell what to erase"),
+                      {{QStringLiteral("elementKept"),
+                        m_elementKept ? QStringLiteral("true") : QStringLiteral("false")}});
+            break;
+        }
         const QString text = withPlainLineEnds(*before);
-        const QString typed = withPlainLineEnds(m_typedText) + userCharacters.join(QString());
-        const qsizetype trigger = m_typedText.at(0).isHighSurrogate() ? 2 : 1;
-        const QString rest = typed.mid(trigger);
-        if (!rest.isEmpty() && !text.endsWith(typed, Qt::CaseInsensitive) &&
-            text.endsWith(rest, Qt::CaseInsensitive)) {
+        if (text.endsWith(typed, Qt::CaseInsensitive))
+            break;
+        if (!rest.isEmpty() && text.endsWith(rest, Qt::CaseInsensitive)) {
             --count;
             m_triggerMissing = true;
             Log::info(Log::Category::snippets,
                       QStringLiteral("The trigger did not reach the application — erasing the "
                                      "keyword without it"));
+            break;
         }
+        // It answered before it handled every key typed so far (a program reads its display
+        // and its accessibility bus apart): asked again until it shows them.
+        if (m_scheduler.now() >= deadline) {
+            Log::info(Log::Category::snippets,
+                      QStringLiteral("The application's text did not show the keyword in time — "
+                                     "the keys alone tell what to erase"));
+            break;
+        }
+        auto pause = m_scheduler.sleep(TextReadPause);
+        co_await pause;
+        if (!life.lock())
+            co_return std::nullopt;
     }
     co_return count;
 }

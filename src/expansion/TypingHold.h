@@ -28,16 +28,20 @@ class FrontmostApplicationSource;
 // application, waited, or been the injector's own. A trigger typed through a keycode that a
 // typing tool mapped for a moment may never have reached the application: only then is its own
 // description of its text (AT-SPI) asked for, and has the last word; the trigger is then not
-// erased. Everywhere else the keys alone tell, as a slow program answers AT-SPI only after it
-// handled what queued before. Main thread only; the keys are kept only until the hold ends.
+// erased. A program reads its display and its accessibility bus apart, so it may answer before
+// it handled the last keys: it is asked again until its text shows them. Everywhere else the keys
+// alone tell. Main thread only; the keys are kept only until the hold ends.
 class TypingHold {
 public:
     // Longest wait for the observed stream to reach a marker of the injector.
     static constexpr Duration MarkerWait = std::chrono::milliseconds(250);
-    // Longest wait for the application to describe the text before its caret. Asked only after
-    // a remapped trigger; on a busy desktop the answer took over 150 ms, and without it the lost
+    // Longest wait for the application to describe the text before its caret with every key
+    // typed in it (and, before the hold, to name its focused element). Asked only after a
+    // remapped trigger; on a busy desktop the answer took over 150 ms, and without it the lost
     // trigger's place was erased from the user's own text.
-    static constexpr double TextReadLimitSeconds = 0.5;
+    static constexpr Duration TextReadLimit = std::chrono::milliseconds(500);
+    // Between readings while the application has not shown every key typed yet.
+    static constexpr Duration TextReadPause = std::chrono::milliseconds(10);
     // How many of the last keys typed outside an expansion are remembered for the next keyword.
     static constexpr qsizetype RecentKeys = 64;
 
@@ -53,6 +57,11 @@ public:
     // expansion. `confirmKeyTaken`: the Return or Tab that picked a suggestion went to the
     // panel's grab, not to the application.
     void arm(const QString& typedText, bool confirmKeyTaken);
+    // Before hold(): where the application's own description will be asked for (a remapped
+    // trigger), finds its focused element while it still has the focus, as the hold's grab takes
+    // the focus from it and a toolkit may then report none (Qt does 400 ms after). Bounded by
+    // TextReadLimit.
+    Task<void> findFocusedElement();
     // Takes the keyboard; false when it cannot (the keys then go on reaching the application).
     bool hold();
     bool isArmed() const { return m_armed; }
@@ -80,8 +89,11 @@ private:
     bool isOwnMarker(const InputEvent& event);
     // Outside an expansion: remembers whether a typed key came through a remapped keycode.
     void noteTyped(const InputEvent& event);
+    // The frontmost application's process, when known.
+    std::optional<qint64> frontProcess() const;
     // The text the application holds before its caret, when it says.
-    Task<std::optional<QString>> textBeforeCaret();
+    // Bounded by `limit`.
+    Task<std::optional<QString>> textBeforeCaret(Duration limit);
     void applyMarker();
     Task<bool> waitUntil(std::function<bool()> reached);
     static QList<TypedKey> typedKeys(const QList<InputEvent>& events);
@@ -111,6 +123,8 @@ private:
     // and whether one of the keyword's did.
     QList<bool> m_recentRemapped;
     bool m_keywordRemapped = false;
+    // Whether findFocusedElement() kept the application's element for this expansion.
+    bool m_elementKept = false;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

@@ -201,19 +201,38 @@ TEST_F(SnippetExpansionTest, KeysTypedDuringTheExpansionFollowTheTemplateInTheOr
 
 // The keys tell what the target holds, and its own description (AT-SPI, slow in a busy program)
 // is asked for only when the trigger came through a keycode mapped for a moment: then a trigger
-// the target never received is not erased.
+// the target never received is not erased. The hold's grab takes the focus from the target's
+// field, and a toolkit may then report no element focused: the field found before the hold still
+// describes its text. A target that answers before it handled the keyword's last keys is asked
+// again.
 TEST_F(SnippetExpansionTest, OnlyATriggerTypedThroughARemappedKeycodeAsksTheTargetWhatItHolds) {
     auto& reader = static_cast<InMemoryAccessibilityReader&>(*platform.accessibility);
     defaults.setValue(PreferenceKeys::snippetShowSuggestionPanel.toString(), false);
+    bool holdTakesFocus = false;
+    injector().setOnMarker([&](const InputEvent& marker) {
+        if (holdTakesFocus && marker.kind == InputEvent::Kind::KeyboardGrabRequest)
+            reader.setFocusLost(true);
+        if (marker.kind == InputEvent::Kind::KeyboardUngrabRequest)
+            reader.setFocusLost(false);
+        observer->deliver(marker);
+    });
     struct Case {
         bool remapped;
         bool targetGotTrigger;
+        bool holdTakesFocus;
+        // The target's first answer, given before it handled the keyword's last keys.
+        QString staleAnswer;
         int backspaces;
         bool asked;
     };
     for (const Case& c :
-         {Case{false, true, 5, false}, Case{true, true, 5, true}, Case{true, false, 4, true}}) {
-        SCOPED_TRACE(testing::Message() << c.remapped << c.targetGotTrigger);
+         {Case{false, true, false, {}, 5, false}, Case{true, true, false, {}, 5, true},
+          Case{true, false, false, {}, 4, true}, Case{true, false, true, {}, 4, true},
+          Case{true, true, true, {}, 5, true}, Case{true, false, false, "Hello sig", 4, true},
+          Case{true, false, true, "Hello ", 4, true}}) {
+        SCOPED_TRACE(testing::Message() << c.remapped << c.targetGotTrigger << c.holdTakesFocus
+                                        << c.staleAnswer.toStdString());
+        holdTakesFocus = c.holdTakesFocus;
         targetText = "Hello ";
         injector().clear();
         InputEvent trigger = test::keyEvent(";");
@@ -226,6 +245,8 @@ TEST_F(SnippetExpansionTest, OnlyATriggerTypedThroughARemappedKeycodeAsksTheTarg
         field.hasText = true;
         field.textBeforeCaret = targetText + "sig ";
         reader.setFocused(field);
+        if (!c.staleAnswer.isEmpty())
+            reader.answerNextWith(c.staleAnswer);
         const int queriesBefore = reader.queryCount();
         type("sig ");
         settle();

@@ -274,7 +274,8 @@ TEST_F(SnippetX11Test, ErasesExactlyTheKeywordAfterAnEmDashADeadKeyOrACompose) {
         }
         const bool landed =
             waitUntil([&] { return helper.ask("text") == "text " + expected; }, 5000);
-        EXPECT_TRUE(landed) << helper.ask("text").toStdString();
+        EXPECT_TRUE(landed) << helper.ask("text").toStdString() << "\n"
+                            << log.lines().join('\n').toStdString();
         return landed && expansionDone();
     };
     ASSERT_TRUE(expands({{"key", "dead_acute", "e"}, {"type", "--delay", "1", ";sig "}},
@@ -290,6 +291,33 @@ TEST_F(SnippetX11Test, ErasesExactlyTheKeywordAfterAnEmDashADeadKeyOrACompose) {
                          {"key", "--delay", "1", "Multi_key", "minus", "minus", "minus"},
                          {"type", "--delay", "1", "sig "}},
                         "xKind regards, Ann"));
+}
+
+// The expansion's hold grabs the keyboard, which takes the focus from the field: Qt drops it a
+// moment later, and the field then reports no element focused. The field found before the hold
+// still describes its text, as the erasing after a remapped trigger needs.
+TEST_F(SnippetX11Test, AFieldFoundBeforeTheHoldIsDescribedOnceTheHoldTookItsFocus) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    bringToFront(quint32(helper.windowId()), helper.processId());
+    ASSERT_EQ(helper.ask("focus"), "ok");
+    ASSERT_EQ(helper.ask("set Hi there"), "ok");
+    auto* reader = platform.accessibility.get();
+    const auto focused = [&] {
+        return await(reader->focusedElement(helper.processId())).value_or(std::nullopt);
+    };
+    ASSERT_TRUE(waitUntil([&] { return focused().has_value(); }));
+    ASSERT_EQ(await(reader->keepFocusedElement(helper.processId())), true);
+
+    ASSERT_TRUE(platform.injector->holdKeyboard());
+    const bool lost = waitUntil([&] { return !focused(); }, 5000);
+    ASSERT_EQ(helper.ask("set Hi there, Bo"), "ok");
+    const auto kept = await(reader->describeKeptElement()).value_or(std::nullopt);
+    platform.injector->releaseKeyboard({}, {});
+    EXPECT_TRUE(lost) << "the grab took the field's focus";
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->processId, helper.processId());
+    EXPECT_EQ(kept->textBeforeCaret, QString("Hi there, Bo"));
+    EXPECT_TRUE(waitUntil([&] { return focused().has_value(); })) << "focused again after";
 }
 
 // A GTK 3 editor offers a direct AT-SPI connection of its own, which the reader takes when it

@@ -77,6 +77,23 @@ public:
         search.element = co_await finding;
         co_return search;
     }
+
+    // Finds the focused element now and keeps it (in place of the one kept before), so that
+    // describeKeptElement() describes it later even once it has lost the focus: a keyboard grab
+    // takes the focus from it for a while, and some toolkits then report no element focused.
+    // False when none is focused. By default the element is found again when described.
+    virtual Task<bool> keepFocusedElement(std::optional<qint64> processHint = std::nullopt) {
+        m_keptHint = processHint;
+        co_return isAvailable();
+    }
+    // The kept element as it is now; absent when none is kept or it is gone.
+    virtual Task<std::optional<FocusedElement>> describeKeptElement() {
+        auto reading = focusedElement(m_keptHint);
+        co_return co_await reading;
+    }
+
+private:
+    std::optional<qint64> m_keptHint;
 };
 
 // Focused elements set by hand, for tests and for sessions without an accessibility bus.
@@ -88,7 +105,7 @@ public:
     Task<std::optional<FocusedElement>> focusedElement(std::optional<qint64> processHint) override {
         m_lastHint = processHint;
         ++m_queries;
-        co_return m_available ? m_focused : std::nullopt;
+        co_return m_available && !m_focusLost ? answer() : std::nullopt;
     }
     Task<FocusSearch> searchFocus(std::optional<qint64> processHint) override {
         FocusSearch search;
@@ -98,16 +115,43 @@ public:
         co_return search;
     }
 
+    // The element that has the focus, and its text.
     void setFocused(std::optional<FocusedElement> element) { m_focused = std::move(element); }
     // Whether hinted programs are missing from the interface (they describe nothing).
     void setHintedProcessAbsent(bool absent) { m_hintedAbsent = absent; }
+    // While lost, the focused element is still there (and a kept one still described), yet no
+    // element reports the focus: as under another program's keyboard grab.
+    void setFocusLost(bool lost) { m_focusLost = lost; }
+    // The next description gives `text` before the caret, as a program that answered before it
+    // handled its latest keys; later ones the element as set.
+    void answerNextWith(QString text) { m_nextText = std::move(text); }
+    Task<bool> keepFocusedElement(std::optional<qint64> processHint) override {
+        m_lastHint = processHint;
+        ++m_queries;
+        m_kept = m_available && !m_focusLost && m_focused;
+        co_return m_kept;
+    }
+    Task<std::optional<FocusedElement>> describeKeptElement() override {
+        co_return m_kept ? answer() : std::nullopt;
+    }
     int queryCount() const { return m_queries; }
     std::optional<qint64> lastProcessHint() const { return m_lastHint; }
 
 private:
+    std::optional<FocusedElement> answer() {
+        std::optional<FocusedElement> out = m_focused;
+        if (out && m_nextText)
+            out->textBeforeCaret = *m_nextText;
+        m_nextText.reset();
+        return out;
+    }
+
     bool m_available;
     bool m_hintedAbsent = false;
     std::optional<FocusedElement> m_focused;
+    bool m_focusLost = false;
+    bool m_kept = false;
+    std::optional<QString> m_nextText;
     std::optional<qint64> m_lastHint;
     int m_queries = 0;
 };

@@ -152,6 +152,8 @@ struct AtspiReader::State {
     bool initialized = false;
     bool connected = false;
     GMainContext* context = g_main_context_new();
+    // The element keepFocusedElement() found; only on the worker thread.
+    Ref<AtspiAccessible> kept;
 
     ~State() { g_main_context_unref(context); }
 
@@ -576,6 +578,11 @@ AtspiReader::AtspiReader(Scheduler& home)
                                               home, SerialWorker::Options{64, {}})) {}
 
 AtspiReader::~AtspiReader() {
+    // The kept element goes on the thread that drives libatspi.
+    m_worker->post([state = m_state] {
+        LibatspiScope scope(state->context);
+        state->kept = {};
+    });
     // The worker finishes what it holds; the state goes with the last task that uses it.
     m_worker.reset();
 }
@@ -614,6 +621,35 @@ Task<FocusSearch> AtspiReader::searchFocus(std::optional<qint64> processHint) {
     auto result = co_await m_worker->run(query);
     m_available.store(result.first);
     co_return std::move(result.second);
+}
+
+Task<bool> AtspiReader::keepFocusedElement(std::optional<qint64> processHint) {
+    auto query = [state = m_state, processHint]() -> std::pair<bool, bool> {
+        LibatspiScope scope(state->context);
+        state->kept = {};
+        if (!state->ensureConnected())
+            return {false, false};
+        state->runPendingMessages();
+        bool hintedFound = false;
+        state->kept = Ref<AtspiAccessible>(state->findFocusedElement(processHint, hintedFound));
+        return {true, bool(state->kept)};
+    };
+    auto result = co_await m_worker->run(query);
+    m_available.store(result.first);
+    co_return result.second;
+}
+
+Task<std::optional<FocusedElement>> AtspiReader::describeKeptElement() {
+    auto query = [state = m_state]() -> std::optional<FocusedElement> {
+        LibatspiScope scope(state->context);
+        if (!state->kept || !state->ensureConnected())
+            return std::nullopt;
+        state->runPendingMessages();
+        // Read fresh: the text changed since it was found.
+        atspi_accessible_clear_cache(state->kept.get());
+        return state->describe(state->kept.get());
+    };
+    co_return co_await m_worker->run(query);
 }
 
 Task<AccessibilitySwitch> AtspiReader::accessibilitySwitch() {

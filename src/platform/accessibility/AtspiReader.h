@@ -43,6 +43,8 @@ public:
     Task<std::optional<FocusedElement>>
     focusedElement(std::optional<qint64> processHint = std::nullopt) override;
     Task<FocusSearch> searchFocus(std::optional<qint64> processHint) override;
+    Task<bool> keepFocusedElement(std::optional<qint64> processHint = std::nullopt) override;
+    Task<std::optional<FocusedElement>> describeKeptElement() override;
 
     // Connects to the accessibility bus now; false when there is none.
     Task<bool> prepare();
