@@ -161,7 +161,11 @@ TEST(LessonMediaPlaybackTest, VideosPlayThroughTheProgramsMediaModuleAndFailWith
         QObject::connect(&playback, &LessonPlayback::frameDecoded,
                          [&](const QImage& frame) { frames += frame.isNull() ? 0 : 1; });
         playback.play();
-        ASSERT_TRUE(waitUntil([&] { return ended == 1; }, 10000));
+        // Two seconds of video. Once, beside the whole suite, it had not ended after ten: the
+        // wait is longer, and a failure says where the playback was.
+        ASSERT_TRUE(waitUntil([&] { return ended == 1; }, 30000))
+            << "playing: " << playback.isPlaying() << ", at " << playback.currentTimeSeconds()
+            << " s, " << frames << " frames";
         EXPECT_GT(frames, 10);
         EXPECT_FALSE(beside.isLinked());
     }
