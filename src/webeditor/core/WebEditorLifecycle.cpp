@@ -9,8 +9,7 @@ WebEditorLifecycle::WebEditorLifecycle(HostFactory factory, Scheduler& scheduler
                                        Duration prewarmDelay, Duration releaseDelay,
                                        EngineLoad load, QObject* parent)
     : QObject(parent), m_factory(std::move(factory)), m_load(std::move(load)),
-      m_scheduler(scheduler),
-      m_prewarmDelay(prewarmDelay), m_releaseDelay(releaseDelay) {}
+      m_scheduler(scheduler), m_prewarmDelay(prewarmDelay), m_releaseDelay(releaseDelay) {}
 
 WebEditorLifecycle::~WebEditorLifecycle() {
     *m_alive = false;

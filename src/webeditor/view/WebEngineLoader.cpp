@@ -8,8 +8,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QOpenGLContext>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QThreadPool>
 

@@ -152,9 +152,7 @@ struct LoadingEngine {
                                          },
                                          scheduler);
                                  },
-                                 scheduler,
-                                 kPrewarm,
-                                 kRelease,
+                                 scheduler, kPrewarm, kRelease,
                                  [this](std::function<void()> done) {
                                      ++loadsStarted;
                                      inFlight.push_back(std::move(done));

@@ -7,8 +7,8 @@
 #include "webeditor/core/WebEditorState.h"
 #include "webeditor/view/EditorFooterBar.h"
 #include "webeditor/view/EditorHeaderView.h"
-#include "webeditor/view/WebEngineLoader.h"
 #include "webeditor/view/WebEditorToolbar.h"
+#include "webeditor/view/WebEngineLoader.h"
 #include "webeditor/view/WebRichTextEditor.h"
 
 #include <QJsonObject>
