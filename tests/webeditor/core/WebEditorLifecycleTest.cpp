@@ -24,6 +24,17 @@ using test::FakeEditorPage;
 constexpr Duration kPrewarm = 500ms;
 constexpr Duration kRelease = 3min;
 
+// A host over fake pages; `page` is the last one made.
+std::unique_ptr<WebEditorHost> fakeHost(Scheduler& scheduler, FakeEditorPage*& page) {
+    return std::make_unique<WebEditorHost>(
+        [&page] {
+            auto made = std::make_unique<FakeEditorPage>();
+            page = made.get();
+            return made;
+        },
+        scheduler);
+}
+
 class WebEditorLifecycleTest : public ::testing::Test {
 protected:
     VirtualScheduler scheduler;
@@ -31,13 +42,7 @@ protected:
     FakeEditorPage* page = nullptr;
     WebEditorLifecycle lifecycle{[this] {
                                      ++hostsMade;
-                                     return std::make_unique<WebEditorHost>(
-                                         [this] {
-                                             auto made = std::make_unique<FakeEditorPage>();
-                                             page = made.get();
-                                             return made;
-                                         },
-                                         scheduler);
+                                     return fakeHost(scheduler, page);
                                  },
                                  scheduler, kPrewarm, kRelease};
 
@@ -144,13 +149,7 @@ struct LoadingEngine {
                                      if (!moduleOpens)
                                          return nullptr;
                                      ++hostsMade;
-                                     return std::make_unique<WebEditorHost>(
-                                         [this] {
-                                             auto made = std::make_unique<FakeEditorPage>();
-                                             page = made.get();
-                                             return made;
-                                         },
-                                         scheduler);
+                                     return fakeHost(scheduler, page);
                                  },
                                  scheduler, kPrewarm, kRelease,
                                  [this](std::function<void()> done) {
