@@ -9,7 +9,8 @@
 // module's libraries mapped on a worker, then the engine and its page made on the main thread,
 // until the page has mounted its warm-up. Prints "module <ms>" (until the module was open),
 // "module-turn <ms>" and "prewarm-turn <ms>": the main thread's longest turn until then, and
-// until the page was warm.
+// until the page was warm. With "--during-load" the first opening comes just after the prewarm
+// began to map the module, and waits for that.
 #include "foundation/QtScheduler.h"
 #include "platform/log/SystemLog.h"
 #include "webeditor/core/WebEditorHost.h"
@@ -68,9 +69,11 @@ private:
     qint64 m_longest = 0;
 };
 
-int firstOpening() {
+int firstOpening(bool duringLoad) {
     QElapsedTimer timer;
     timer.start();
+    if (duringLoad)
+        WebEngineLoader::load(QtScheduler::main(), [] {});
     WebEngineModule* module = WebEngineLoader::module();
     const double moduleMs = double(timer.nsecsElapsed()) / 1e6;
     if (!module) {
@@ -138,6 +141,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     SystemLog::shared().setEchoEnabled(false);
     QApplication app(argc, argv);
-    const bool prewarming = argc > 1 && std::strcmp(argv[1], "--prewarm") == 0;
-    return prewarming ? prewarm() : firstOpening();
+    const auto asked = [&](const char* option) {
+        return argc > 1 && !std::strcmp(argv[1], option);
+    };
+    return asked("--prewarm") ? prewarm() : firstOpening(asked("--during-load"));
 }

@@ -7,8 +7,9 @@
 // the page's bundle compiled and run, the channel's ready message and the template's mount. This
 // program links the engine in; the first opening as the program makes it, the engine's module
 // opened first, is timed in a program of its own that links no engine (FirstOpenProgram), as is
-// the prewarm the program makes once its window shows: the main thread's longest turn while the
-// module opens beside the module's time when a first opening opens it on the main thread.
+// the prewarm the program makes once its window shows (the main thread's longest turn while the
+// module opens, beside the module's time when a first opening opens it on the main thread) and a
+// first opening that comes while the prewarm maps the module.
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/EditorState.h"
 #include "foundation/QtScheduler.h"
@@ -259,7 +260,8 @@ namespace penwick {
 namespace {
 
 // The first opening as the program makes it, in a process of its own before this one starts
-// the engine: the module's time, and the opening's from before the module was opened. With
+// the engine: the module's time, and the opening's from before the module was opened; with
+// "--during-load" the same, the opening coming as the prewarm has begun to map the module. With
 // "--prewarm", the prewarm as the program makes it once its window shows: the module's time, and
 // the main thread's longest turn until the module was open and until the page was warm.
 using ProgramFigures = std::map<std::string, double>;
@@ -297,6 +299,7 @@ std::optional<ProgramFigures> runFirstOpenProgram(const std::optional<QByteArray
 struct ProgramRounds {
     static constexpr int Count = 5;
     std::optional<ProgramFigures> first;
+    std::optional<ProgramFigures> duringLoad;
     std::optional<ProgramFigures> prewarm;
 };
 
@@ -321,16 +324,21 @@ std::optional<ProgramFigures> medians(const std::vector<ProgramFigures>& runs,
 
 ProgramRounds programRounds(const std::optional<QByteArray>& flags) {
     std::vector<ProgramFigures> first;
+    std::vector<ProgramFigures> duringLoad;
     std::vector<ProgramFigures> prewarm;
     for (int round = 0; round < ProgramRounds::Count; ++round) {
         if (auto figures = runFirstOpenProgram(flags, {}))
             first.push_back(std::move(*figures));
+        if (auto figures = runFirstOpenProgram(flags, {QStringLiteral("--during-load")}))
+            duringLoad.push_back(std::move(*figures));
         if (auto figures = runFirstOpenProgram(flags, {QStringLiteral("--prewarm")}))
             prewarm.push_back(std::move(*figures));
     }
     ProgramRounds rounds;
     if (first.size() == ProgramRounds::Count)
         rounds.first = medians(first, {"module", "opened"});
+    if (duringLoad.size() == ProgramRounds::Count)
+        rounds.duringLoad = medians(duringLoad, {"module", "opened"});
     if (prewarm.size() == ProgramRounds::Count)
         rounds.prewarm = medians(prewarm, {"module", "module-turn", "prewarm-turn"});
     return rounds;
@@ -389,6 +397,14 @@ int main(int argc, char** argv) {
                              "module opened as the program does: %.2f ms (the module %.2f ms, on "
                              "the main thread), goal 400.00 ms (median of %d processes), ratio "
                              "%.2fx\n",
+                             program->at("opened"), program->at("module"),
+                             penwick::ProgramRounds::Count, program->at("opened") / 400.0);
+            }
+            if (const auto& program = asProgram.duringLoad) {
+                std::fprintf(out,
+                             "open a template in the web editor, first after start, while the "
+                             "prewarm maps the engine's module: %.2f ms (the module %.2f ms), "
+                             "goal 400.00 ms (median of %d processes), ratio %.2fx\n",
                              program->at("opened"), program->at("module"),
                              penwick::ProgramRounds::Count, program->at("opened") / 400.0);
             }
