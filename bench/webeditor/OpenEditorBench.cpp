@@ -6,7 +6,10 @@
 // beside its goal, and the first opening step by step: the engine's start, the render process's,
 // the page's bundle compiled and run, the channel's ready message and the template's mount. This
 // program links the engine in; the first opening as the program makes it, the engine's module
-// opened first, is timed in a program of its own that links no engine (FirstOpenProgram).
+// opened first, is timed in a program of its own that links no engine (FirstOpenProgram), as is
+// the prewarm the program makes once its window shows (the main thread's longest turn while the
+// module opens, beside the module's time when a first opening opens it on the main thread) and a
+// first opening that comes while the prewarm maps the module.
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/EditorState.h"
 #include "foundation/QtScheduler.h"
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -256,12 +260,13 @@ namespace penwick {
 namespace {
 
 // The first opening as the program makes it, in a process of its own before this one starts
-// the engine: the module's time, and the opening's from before the module was opened.
-struct ProgramFirstOpening {
-    double module = 0;
-    double opened = 0;
-};
-std::optional<ProgramFirstOpening> programFirstOpening(const std::optional<QByteArray>& flags) {
+// the engine: the module's time, and the opening's from before the module was opened; with
+// "--during-load" the same, the opening coming as the prewarm has begun to map the module. With
+// "--prewarm", the prewarm as the program makes it once its window shows: the module's time, and
+// the main thread's longest turn until the module was open and until the page was warm.
+using ProgramFigures = std::map<std::string, double>;
+std::optional<ProgramFigures> runFirstOpenProgram(const std::optional<QByteArray>& flags,
+                                                  const QStringList& arguments) {
     // The engine's flags as this bench found them, before it changed them for itself: the
     // program chooses its own.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -271,28 +276,72 @@ std::optional<ProgramFirstOpening> programFirstOpening(const std::optional<QByte
         environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(PENWICK_FIRST_OPEN_BIN), {});
+    program.start(QStringLiteral(PENWICK_FIRST_OPEN_BIN), arguments);
     if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit ||
         program.exitCode() != 0) {
         std::fprintf(stderr, "the first-opening program failed: %s\n",
                      program.readAllStandardError().constData());
         return std::nullopt;
     }
-    ProgramFirstOpening figures;
-    bool module = false;
-    bool opened = false;
+    ProgramFigures figures;
     for (const QByteArray& line : program.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> words = line.split(' ');
-        if (words.size() != 2)
-            continue;
-        if (words[0] == "module")
-            figures.module = words[1].toDouble(&module);
-        else if (words[0] == "opened")
-            figures.opened = words[1].toDouble(&opened);
+        bool number = false;
+        const double value = words.size() == 2 ? words[1].toDouble(&number) : 0;
+        if (number)
+            figures[words[0].toStdString()] = value;
     }
-    if (!module || !opened)
-        return std::nullopt;
     return figures;
+}
+
+// Each figure's median over processes run in turn, the first openings' and the prewarms'
+// interleaved; none when a run failed or lacked a figure.
+struct ProgramRounds {
+    static constexpr int Count = 5;
+    std::optional<ProgramFigures> first;
+    std::optional<ProgramFigures> duringLoad;
+    std::optional<ProgramFigures> prewarm;
+};
+
+std::optional<ProgramFigures> medians(const std::vector<ProgramFigures>& runs,
+                                      const std::vector<std::string>& names) {
+    if (runs.empty())
+        return std::nullopt;
+    ProgramFigures out;
+    for (const std::string& name : names) {
+        std::vector<double> values;
+        for (const ProgramFigures& run : runs) {
+            const auto found = run.find(name);
+            if (found == run.end())
+                return std::nullopt;
+            values.push_back(found->second);
+        }
+        std::sort(values.begin(), values.end());
+        out[name] = values[values.size() / 2];
+    }
+    return out;
+}
+
+ProgramRounds programRounds(const std::optional<QByteArray>& flags) {
+    std::vector<ProgramFigures> first;
+    std::vector<ProgramFigures> duringLoad;
+    std::vector<ProgramFigures> prewarm;
+    for (int round = 0; round < ProgramRounds::Count; ++round) {
+        if (auto figures = runFirstOpenProgram(flags, {}))
+            first.push_back(std::move(*figures));
+        if (auto figures = runFirstOpenProgram(flags, {QStringLiteral("--during-load")}))
+            duringLoad.push_back(std::move(*figures));
+        if (auto figures = runFirstOpenProgram(flags, {QStringLiteral("--prewarm")}))
+            prewarm.push_back(std::move(*figures));
+    }
+    ProgramRounds rounds;
+    if (first.size() == ProgramRounds::Count)
+        rounds.first = medians(first, {"module", "opened"});
+    if (duringLoad.size() == ProgramRounds::Count)
+        rounds.duringLoad = medians(duringLoad, {"module", "opened"});
+    if (prewarm.size() == ProgramRounds::Count)
+        rounds.prewarm = medians(prewarm, {"module", "module-turn", "prewarm-turn"});
+    return rounds;
 }
 
 } // namespace
@@ -314,8 +363,7 @@ int main(int argc, char** argv) {
     }
     penwick::SystemLog::shared().setEchoEnabled(false);
     QApplication app(argc, argv);
-    const std::optional<penwick::ProgramFirstOpening> asProgram =
-        penwick::programFirstOpening(startFlags);
+    const penwick::ProgramRounds asProgram = penwick::programRounds(startFlags);
     // The first opening of the process also starts the engine itself, as the first editor
     // after start-up does.
     std::optional<double> first;
@@ -343,12 +391,40 @@ int main(int argc, char** argv) {
                              "400.00 ms (one opening), ratio %.2fx\n",
                              *first, *first / 400.0);
             }
-            if (asProgram) {
+            if (const auto& program = asProgram.first) {
                 std::fprintf(out,
                              "open a template in the web editor, first after start, its engine's "
-                             "module opened as the program does: %.2f ms (the module %.2f ms), "
-                             "goal 400.00 ms (one opening), ratio %.2fx\n",
-                             asProgram->opened, asProgram->module, asProgram->opened / 400.0);
+                             "module opened as the program does: %.2f ms (the module %.2f ms, on "
+                             "the main thread), goal 400.00 ms (median of %d processes), ratio "
+                             "%.2fx\n",
+                             program->at("opened"), program->at("module"),
+                             penwick::ProgramRounds::Count, program->at("opened") / 400.0);
+            }
+            if (const auto& program = asProgram.duringLoad) {
+                std::fprintf(out,
+                             "open a template in the web editor, first after start, while the "
+                             "prewarm maps the engine's module: %.2f ms (the module %.2f ms), "
+                             "goal 400.00 ms (median of %d processes), ratio %.2fx\n",
+                             program->at("opened"), program->at("module"),
+                             penwick::ProgramRounds::Count, program->at("opened") / 400.0);
+            }
+            if (const auto& program = asProgram.prewarm) {
+                std::fprintf(out,
+                             "prewarm as the program makes it, the engine's module mapped on a "
+                             "worker (open in %.2f ms): the main thread's longest turn meanwhile "
+                             "%.2f ms",
+                             program->at("module"), program->at("module-turn"));
+                if (const auto& first = asProgram.first) {
+                    std::fprintf(out,
+                                 ", floor the module opened on the main thread %.2f ms, ratio "
+                                 "%.2fx",
+                                 first->at("module"),
+                                 program->at("module-turn") / first->at("module"));
+                }
+                std::fprintf(out,
+                             "; until the page is warm (the engine's start) %.2f ms (medians of "
+                             "%d processes)\n",
+                             program->at("prewarm-turn"), penwick::ProgramRounds::Count);
             }
             if (first)
                 penwick::printPhases(out, phases);

@@ -148,14 +148,16 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
       m_notices(window.notices ? std::move(window.notices) : std::make_unique<ShellNotices>()),
       m_webEditor(std::make_unique<WebEditorLifecycle>(
           [this] {
-              // What the engine maps from here on is let go of when it is released.
-              if (!m_engineFiles)
-                  m_engineFiles.emplace();
+              noteEngineFiles();
               return WebEditorAssembly::makeHost(m_services.environment.mainThread,
                                                  WebEngineLoader::module());
           },
           services.environment.mainThread, WebEditorLifecycle::DefaultPrewarmDelay,
-          webEngineReleaseDelay(services.environment.processEnvironment))),
+          webEngineReleaseDelay(services.environment.processEnvironment),
+          [this](std::function<void()> done) {
+              noteEngineFiles();
+              WebEngineLoader::load(m_services.environment.mainThread, std::move(done));
+          })),
       m_window(window.window ? std::move(window.window)
                              : std::make_unique<MainWindow>(m_notices.get())) {
     m_dictation = std::make_unique<DictationShellWiring>(services.dictation,
@@ -365,8 +367,8 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
             &WebEditorLifecycle::setWindowVisible);
     // A released engine's code stays loaded, resident for nothing: its pages go back to the
     // file cache, and come back from there when the engine is made again.
-    connect(m_webEditor.get(), &WebEditorLifecycle::hostChanged, this, [this] {
-        if (m_webEditor->currentHost() || !m_engineFiles)
+    connect(m_webEditor.get(), &WebEditorLifecycle::engineIdle, this, [this] {
+        if (!m_engineFiles)
             return;
         m_services.environment.mainThread.postAfter(HeapTrimDelay, [self = QPointer(this)] {
             if (!self || self->m_webEditor->currentHost())
@@ -656,6 +658,11 @@ void AppShell::openShortcutSettings() {
     }
     content.nextSettingsTab = SettingsTab::shortcuts;
     content.model->openSettings();
+}
+
+void AppShell::noteEngineFiles() {
+    if (!m_engineFiles)
+        m_engineFiles.emplace();
 }
 
 void AppShell::windowClosed() {

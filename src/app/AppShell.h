@@ -174,6 +174,9 @@ private:
     void refreshHelperItems();
     void showHotkeyRefusal();
     void windowClosed();
+    // Before the web engine's code first loads: what it maps from then on is let go of when it
+    // is released.
+    void noteEngineFiles();
     Task<void> quit();
     Task<void> resetAllData();
 
@@ -185,7 +188,7 @@ private:
     std::unique_ptr<HelperPanelPort> m_helperPanel;
     std::unique_ptr<PenwickApp> m_app;
     std::unique_ptr<ShellNotices> m_notices;
-    // The files mapped before the web engine was first made.
+    // The files mapped before the web engine's code first loaded.
     std::optional<ResidentMemory::MappedSince> m_engineFiles;
     // Before the window: its editors hand the page back as they go.
     std::unique_ptr<WebEditorLifecycle> m_webEditor;

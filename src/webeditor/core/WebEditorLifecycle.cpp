@@ -7,9 +7,9 @@ namespace penwick {
 
 WebEditorLifecycle::WebEditorLifecycle(HostFactory factory, Scheduler& scheduler,
                                        Duration prewarmDelay, Duration releaseDelay,
-                                       QObject* parent)
-    : QObject(parent), m_factory(std::move(factory)), m_scheduler(scheduler),
-      m_prewarmDelay(prewarmDelay), m_releaseDelay(releaseDelay) {}
+                                       EngineLoad load, QObject* parent)
+    : QObject(parent), m_factory(std::move(factory)), m_load(std::move(load)),
+      m_scheduler(scheduler), m_prewarmDelay(prewarmDelay), m_releaseDelay(releaseDelay) {}
 
 WebEditorLifecycle::~WebEditorLifecycle() {
     *m_alive = false;
@@ -42,22 +42,24 @@ void WebEditorLifecycle::setEditorsWanted(bool wanted) {
 void WebEditorLifecycle::shutDown() {
     cancel(m_prewarm);
     cancel(m_release);
+    m_loading = false;
     if (m_host) {
         m_host.reset();
         emit hostChanged();
+        emit engineIdle();
     }
 }
 
 void WebEditorLifecycle::update() {
     if (needed()) {
         cancel(m_release);
-        if (!m_host && !m_prewarm) {
+        if (!m_host && !m_prewarm && !m_loading) {
             m_prewarm = m_scheduler.postAfter(m_prewarmDelay, [this, alive = m_alive] {
                 if (!*alive)
                     return;
                 m_prewarm.reset();
                 if (needed())
-                    host();
+                    prewarm();
             });
         }
         return;
@@ -73,6 +75,30 @@ void WebEditorLifecycle::update() {
     }
 }
 
+void WebEditorLifecycle::prewarm() {
+    if (!m_load || m_host || m_factoryFailed) {
+        host();
+        return;
+    }
+    m_loading = true;
+    m_load([this, alive = m_alive] {
+        if (*alive && m_loading)
+            loaded();
+    });
+}
+
+void WebEditorLifecycle::loaded() {
+    m_loading = false;
+    if (m_host)
+        return; // an editor opened meanwhile, and waited for the load
+    if (needed()) {
+        host();
+        return;
+    }
+    // Hidden, or editors no longer wanted, while the code loaded: nothing runs on it.
+    emit engineIdle();
+}
+
 void WebEditorLifecycle::releaseWhenFree() {
     if (!m_host || needed())
         return;
@@ -84,6 +110,7 @@ void WebEditorLifecycle::releaseWhenFree() {
     Log::info(Log::Category::editor, QStringLiteral("Web editor released while not needed"));
     m_host.reset();
     emit hostChanged();
+    emit engineIdle();
 }
 
 void WebEditorLifecycle::cancel(std::optional<TimerId>& timer) {

@@ -1,20 +1,24 @@
 #include "webeditor/view/WebEngineLoader.h"
 
 #include "foundation/ProgramModules.h"
+#include "foundation/Scheduler.h"
 #include "logging/Log.h"
 #include "webeditor/core/WebEngineModule.h"
 #include "webeditor/core/WebEngineRendering.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibrary>
 #include <QOpenGLContext>
 #include <QPluginLoader>
+#include <QThreadPool>
 
 #include <xcb/xcb.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 // Qt's own hooks for the context every shareable context shares with; QGuiApplication makes it
 // at start when Qt::AA_ShareOpenGLContexts is set, which would put the GL driver on every start.
@@ -101,14 +105,45 @@ void prepareEngine() {
     shareGLContexts(!none);
 }
 
+// The module's path, found at the first call, and the engine prepared for it then: before any
+// of its libraries is mapped, as they read the application's settings as they load. Empty when
+// the module is missing.
+const QString& preparedPath() {
+    static const QString path = [] {
+        QString found = ProgramModules::find(ModuleName);
+        if (!found.isEmpty())
+            prepareEngine();
+        return found;
+    }();
+    return path;
+}
+
+// Maps the module and its libraries, once, on whichever thread asks first; a caller meanwhile
+// waits for it. A failure is left to the plugin loader of open(), which meets it again and says
+// why.
+void map(const QString& path) {
+    static std::once_flag once;
+    std::call_once(once, [&path] {
+        QLibrary library(path);
+        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        (void)library.load();
+    });
+}
+
+bool& opened() {
+    static bool done = false;
+    return done;
+}
+
 WebEngineModule* open() {
-    const QString path = ProgramModules::find(ModuleName);
+    opened() = true;
+    const QString& path = preparedPath();
     if (path.isEmpty()) {
         Log::error(Log::Category::editor, QStringLiteral("Web engine module not found"),
                    {{QStringLiteral("folders"), ProgramModules::folders().join(QLatin1Char(':'))}});
         return nullptr;
     }
-    prepareEngine();
+    map(path);
     // Kept for the life of the process: its objects' code lives in it.
     auto* loader = new QPluginLoader(path);
     loader->setLoadHints(QLibrary::ResolveAllSymbolsHint);
@@ -126,8 +161,20 @@ WebEngineModule* open() {
 } // namespace
 
 WebEngineModule* module() {
-    static WebEngineModule* const opened = open();
-    return opened;
+    static WebEngineModule* const module = open();
+    return module;
+}
+
+void load(Scheduler& main, std::function<void()> ready) {
+    if (opened() || preparedPath().isEmpty() || main.runsWorkersInline()) {
+        main.post(std::move(ready));
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [&main, path = preparedPath(), ready = std::move(ready)]() mutable {
+            map(path);
+            main.post(std::move(ready));
+        });
 }
 
 } // namespace penwick::WebEngineLoader

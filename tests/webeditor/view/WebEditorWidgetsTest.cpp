@@ -8,6 +8,7 @@
 #include "webeditor/view/EditorFooterBar.h"
 #include "webeditor/view/EditorHeaderView.h"
 #include "webeditor/view/WebEditorToolbar.h"
+#include "webeditor/view/WebEngineLoader.h"
 #include "webeditor/view/WebRichTextEditor.h"
 
 #include <QJsonObject>
@@ -276,6 +277,21 @@ TEST(WebRichTextEditor, APageThatDoesNotLoadOffersRetryAndTheStandardEditor) {
     EXPECT_EQ(loading->text(), QStringLiteral("Loading template…"));
     page->post(QStringLiteral("mounted"), QJsonObject());
     EXPECT_FALSE(loading->isVisible());
+}
+
+// No module lies beside this test program: the prewarm's load must still end, on the main
+// thread, or the editor's lifecycle would wait for it for ever; the module is then none.
+TEST(WebEngineLoader, AMissingModuleEndsItsLoadAndOpensNothing) {
+    VirtualScheduler scheduler;
+    scheduler.setRunsWorkersInline(false);
+    int ended = 0;
+    WebEngineLoader::load(scheduler, [&ended] { ++ended; });
+    ASSERT_TRUE(scheduler.runPendingUntil([&ended] { return ended > 0; }));
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(WebEngineLoader::module(), nullptr);
+    WebEngineLoader::load(scheduler, [&ended] { ++ended; });
+    scheduler.runPending();
+    EXPECT_EQ(ended, 2) << "a load after the module was asked for must end too";
 }
 
 } // namespace
