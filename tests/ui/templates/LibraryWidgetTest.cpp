@@ -211,6 +211,15 @@ TEST_F(LibraryWidgetTest, WhileTheListsLoadTheScreenSaysSoAndNeverThatTheLibrary
     (void)work;
 }
 
+// Paint events of one widget, while installed.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // The lists arriving while the window has a repaint pending (the start's sign-in screen giving
 // way to the library): the tiles are laid out and drawn in that one repaint, not drawn again
 // after it.
@@ -221,13 +230,7 @@ TEST_F(LibraryWidgetTest, TheTilesThatReplaceTheLoadingStateAreDrawnOnce) {
     TemplatesScreen& screen = show();
     ASSERT_TRUE(screen.gallery());
     QWidget* tiles = screen.gallery()->grid()->viewport();
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     tiles->installEventFilter(&counter);
     screen.update();
     m_shared->computeLists();
@@ -237,6 +240,41 @@ TEST_F(LibraryWidgetTest, TheTilesThatReplaceTheLoadingStateAreDrawnOnce) {
     EXPECT_EQ(names(screen.gallery()->shown()), QStringList{QStringLiteral("Work")});
     EXPECT_EQ(counter.paints, 1);
     tiles->removeEventFilter(&counter);
+    (void)work;
+}
+
+// A collection left open, its lists arriving while the window has a repaint pending: its cards
+// are laid out and drawn in that one repaint, and the loading state is not drawn again.
+TEST_F(LibraryWidgetTest, TheCardsThatReplaceAnOpenCollectionsLoadingStateAreDrawnOnce) {
+    auto work = collection(QStringLiteral("Work"), {QStringLiteral("Hello"), QStringLiteral("Hi")});
+    m_shared = std::make_shared<TemplateStore>(context(), std::nullopt, m_defaults, m_notifications,
+                                               TemplateStore::ListTiming::onFirstRead);
+    m_shared->setSelectedCategory(m_shared->categories().front());
+    TemplatesScreen& screen = show();
+    ASSERT_TRUE(screen.templateGrid());
+    ASSERT_FALSE(m_shared->listsComputed());
+    LibraryLoadingView* loading = screen.templateGrid()->findChild<LibraryLoadingView*>();
+    ASSERT_TRUE(loading && loading->isVisible());
+    QWidget* cards = screen.templateGrid()->grid()->viewport();
+    PaintCounter windowPaints;
+    PaintCounter cardPaints;
+    PaintCounter loadingPaints;
+    screen.installEventFilter(&windowPaints);
+    cards->installEventFilter(&cardPaints);
+    loading->installEventFilter(&loadingPaints);
+    screen.update();
+    m_shared->computeLists();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(screen.templateGrid()->grid()->isVisible());
+    EXPECT_EQ(titles(screen.templateGrid()->shown()),
+              (QStringList{QStringLiteral("Hello"), QStringLiteral("Hi")}));
+    EXPECT_EQ(windowPaints.paints, 1) << "the header's new count laid out before the paint too";
+    EXPECT_EQ(cardPaints.paints, 1);
+    EXPECT_EQ(loadingPaints.paints, 0);
+    screen.removeEventFilter(&windowPaints);
+    cards->removeEventFilter(&cardPaints);
+    loading->removeEventFilter(&loadingPaints);
     (void)work;
 }
 
