@@ -196,6 +196,19 @@ TEST_F(LibraryWidgetTest, WhileTheListsLoadTheScreenSaysSoAndNeverThatTheLibrary
     EXPECT_FALSE(emptyStateShown()) << "not \"Create your first template\" while loading";
     EXPECT_FALSE(m_shared->listsComputed());
 
+    // So do the favourites.
+    m_shared->setSelectedCategory(nullptr);
+    m_shared->setShowFavoritesOnly(true);
+    settle();
+    ASSERT_TRUE(screen.templateGrid());
+    EXPECT_EQ(screen.templateGrid()->model().mode(), TemplateGridModel::Mode::favorites);
+    EXPECT_TRUE(loadingShown());
+    EXPECT_FALSE(emptyStateShown());
+    EXPECT_FALSE(m_shared->listsComputed());
+    m_shared->setShowFavoritesOnly(false);
+    m_shared->setSelectedCategory(m_shared->categories().front());
+    settle();
+
     m_shared->computeLists();
     settle();
     EXPECT_FALSE(loadingShown());
@@ -276,6 +289,58 @@ TEST_F(LibraryWidgetTest, TheCardsThatReplaceAnOpenCollectionsLoadingStateAreDra
     cards->removeEventFilter(&cardPaints);
     loading->removeEventFilter(&loadingPaints);
     (void)work;
+}
+
+// Each key typed into the library's search with a grid open asks the store for the grid's list
+// once: the cards, the header, the empty state and the selection bar read that one answer.
+TEST_F(LibraryWidgetTest, EachKeyTypedAsksTheStoreForTheGridsListOnce) {
+    auto work =
+        collection(QStringLiteral("Work"),
+                   {QStringLiteral("Alpha"), QStringLiteral("Alpine"), QStringLiteral("Beta")});
+    store().bulkPinTemplates({titled(*work, QStringLiteral("Alpha"))->persistentModelID(),
+                              titled(*work, QStringLiteral("Alpine"))->persistentModelID(),
+                              titled(*work, QStringLiteral("Beta"))->persistentModelID()});
+    struct Case {
+        const char* name;
+        bool favorites;
+        bool selecting;
+    };
+    for (const Case& c :
+         {Case{"collection", false, false}, Case{"collection, selecting", false, true},
+          Case{"favourites", true, false}, Case{"favourites, selecting", true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.favorites) {
+            store().setShowFavoritesOnly(true);
+        } else {
+            store().setSelectedCategory(work);
+        }
+        TemplatesScreen& screen = show();
+        TemplateGridPage* page = screen.templateGrid();
+        ASSERT_TRUE(page);
+        if (c.selecting) {
+            page->model().enterSelectionMode();
+            store().selection().toggle(titled(*work, QStringLiteral("Alpha"))->persistentModelID());
+            settle();
+        }
+        QLineEdit* search = screen.utilityBar()->searchField()->lineEdit();
+        search->setFocus();
+        for (const char* key : {"A", "l", "p"}) {
+            const quint64 before = page->model().storeReads();
+            QTest::keyClicks(search, QString::fromLatin1(key));
+            settle();
+            EXPECT_EQ(page->model().storeReads() - before, 1u) << "key " << key;
+        }
+        EXPECT_EQ(titles(page->shown()),
+                  (QStringList{QStringLiteral("Alpha"), QStringLiteral("Alpine")}));
+        if (c.selecting) {
+            EXPECT_EQ(page->model().selectedCount(), 1);
+            store().selection().exitSelectionMode();
+        }
+        store().setSearchText(QString());
+        store().setShowFavoritesOnly(false);
+        store().setSelectedCategory(nullptr);
+        settle();
+    }
 }
 
 // The destination the main window shows: the screen over the workspace manager's store, which
