@@ -52,9 +52,9 @@ void logFailure(const std::exception& error) {
                {{QStringLiteral("error"), embeddingErrorDescription(error)}});
 }
 
-// Rows read in one context while looking up reply candidates: a page's records stay small enough
-// to be freed into memory the next page reuses.
-constexpr qint64 kRowsPerPage = 500;
+// Rows read in one context while looking up reply candidates: few enough that each page's records
+// are freed into memory the next page reuses (at 500 a page, some lookups took half as long again).
+constexpr qint64 kRowsPerPage = 128;
 
 } // namespace
 
@@ -122,7 +122,7 @@ Task<ReplyCandidates> TemplateEmbeddingService::replyCandidates(QString text, Mo
         // Read a page at a time, each page in a context of its own let go once packed: kept in the
         // library's context, the workspace's vectors would stay in memory all day, and go stale as
         // the indexer writes; read all at once, every lookup made, freed and handed back to the
-        // system some 30 MB of records at 10,000 rows, which took as long as the rest of it.
+        // system some 30 MB of records at 10,000 rows, which took as long as all the rest.
         FetchDescriptor page;
         page.where(embeddingWorkspaceScope(orgId));
         {

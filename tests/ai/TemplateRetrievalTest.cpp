@@ -156,11 +156,11 @@ TEST_F(TemplateRetrievalTest, OnlyTheWorkspacesTemplatesTakePart) {
               (QStringList{"team"}));
 }
 
-// More rows than the lookup reads at once, another workspace's rows between them: the best ties
-// on each side of where one read ends and the next begins still come in stored order.
+// More rows than the lookup reads at once (128), another workspace's rows between them: the best
+// ties on each side of where one read ends and the next begins still come in stored order.
 TEST_F(TemplateRetrievalTest, RowsReadInSeveralGoesRankAsOneList) {
     provider->vectors[QStringLiteral("query")] = {1, 0};
-    const std::set<int> best{0, 499, 500, 501, 999, 1000, 1200};
+    const std::set<int> best{0, 127, 128, 129, 255, 256, 1200};
     for (int i = 0; i <= 1200; ++i) {
         const QString title = QString::number(i);
         indexed(title, best.count(i) ? std::vector<float>{1, 0} : std::vector<float>{1, 0.5f});
@@ -170,7 +170,7 @@ TEST_F(TemplateRetrievalTest, RowsReadInSeveralGoesRankAsOneList) {
         }
     }
     EXPECT_EQ(titles(retrieve(QStringLiteral("query"), 8)),
-              (QStringList{"0", "499", "500", "501", "999", "1000", "1200", "1"}));
+              (QStringList{"0", "127", "128", "129", "255", "256", "1200", "1"}));
 }
 
 TEST_F(TemplateRetrievalTest, AFailedQueryEmbeddingIsThrownAndLogged) {
