@@ -52,6 +52,10 @@ void logFailure(const std::exception& error) {
                {{QStringLiteral("error"), embeddingErrorDescription(error)}});
 }
 
+// Rows read in one context while looking up reply candidates: few enough that each page's records
+// are freed into memory the next page reuses (at 500 a page, some lookups took half as long again).
+constexpr qint64 kRowsPerPage = 128;
+
 } // namespace
 
 std::optional<QString>
@@ -115,31 +119,47 @@ Task<ReplyCandidates> TemplateEmbeddingService::replyCandidates(QString text, Mo
     auto index = std::make_shared<RetrievalIndex>(query.size());
     std::vector<QUuid> rowTemplates;
     try {
-        // Read in a context of their own, let go once packed: kept in the library's context, the
-        // workspace's vectors would stay in memory all day, and go stale as the indexer writes.
-        ModelContext rowContext(context.container());
-        const auto rows = rowContext.fetch<TemplateEmbedding>(
-            FetchDescriptor().where(embeddingWorkspaceScope(orgId)));
-        index->reserve(rows.size());
-        rowTemplates.reserve(rows.size());
-        for (const auto& row : rows) {
-            const QByteArray native = row->vectorNative();
-            if (native.isEmpty()) {
-                continue;
+        // Read a page at a time, each page in a context of its own let go once packed: kept in the
+        // library's context, the workspace's vectors would stay in memory all day, and go stale as
+        // the indexer writes; read all at once, every lookup made, freed and handed back to the
+        // system some 30 MB of records at 10,000 rows, which took as long as all the rest.
+        FetchDescriptor page;
+        page.where(embeddingWorkspaceScope(orgId));
+        {
+            // Counted by the store without reading the rows, so the index is packed in one block.
+            ModelContext countContext(context.container());
+            const auto count =
+                std::size_t(countContext.fetchCount(TemplateEmbedding::entityDescription(), page));
+            index->reserve(count);
+            rowTemplates.reserve(count);
+        }
+        page.fetchLimit = kRowsPerPage;
+        while (true) {
+            ModelContext rowContext(context.container());
+            const auto rows = rowContext.fetch<TemplateEmbedding>(page);
+            for (const auto& row : rows) {
+                const QByteArray native = row->vectorNative();
+                if (native.isEmpty()) {
+                    continue;
+                }
+                const TemplateEmbeddingScript rowScript =
+                    TemplateEmbeddingScripts::fromRawValue(row->nativeScriptCode())
+                        .value_or(TemplateEmbeddingScript::latin);
+                bool added = false;
+                if (rowScript == script) {
+                    added = row->modelIdentifier() == queryModel && index->addPacked(native);
+                } else if (script == TemplateEmbeddingScript::latin &&
+                           row->englishModelIdentifier() == latinModel) {
+                    added = index->addPacked(row->vectorEnglish());
+                }
+                if (added) {
+                    rowTemplates.push_back(row->templateId());
+                }
             }
-            const TemplateEmbeddingScript rowScript =
-                TemplateEmbeddingScripts::fromRawValue(row->nativeScriptCode())
-                    .value_or(TemplateEmbeddingScript::latin);
-            bool added = false;
-            if (rowScript == script) {
-                added = row->modelIdentifier() == queryModel && index->addPacked(native);
-            } else if (script == TemplateEmbeddingScript::latin &&
-                       row->englishModelIdentifier() == latinModel) {
-                added = index->addPacked(row->vectorEnglish());
+            if (qint64(rows.size()) < kRowsPerPage) {
+                break;
             }
-            if (added) {
-                rowTemplates.push_back(row->templateId());
-            }
+            page.afterRow = rows.back()->persistentModelID().rowId;
         }
     } catch (const std::exception& error) {
         logFailure(error);

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <set>
+
 namespace penwick {
 namespace {
 
@@ -152,6 +154,23 @@ TEST_F(TemplateRetrievalTest, OnlyTheWorkspacesTemplatesTakePart) {
     EXPECT_EQ(titles(retrieve(QStringLiteral("query"))), (QStringList{"personal"}));
     EXPECT_EQ(titles(retrieve(QStringLiteral("query"), 5, 0.55, QStringLiteral("org-1"))),
               (QStringList{"team"}));
+}
+
+// More rows than the lookup reads at once (128), another workspace's rows between them: the best
+// ties on each side of where one read ends and the next begins still come in stored order.
+TEST_F(TemplateRetrievalTest, RowsReadInSeveralGoesRankAsOneList) {
+    provider->vectors[QStringLiteral("query")] = {1, 0};
+    const std::set<int> best{0, 127, 128, 129, 255, 256, 1200};
+    for (int i = 0; i <= 1200; ++i) {
+        const QString title = QString::number(i);
+        indexed(title, best.count(i) ? std::vector<float>{1, 0} : std::vector<float>{1, 0.5f});
+        if (i % 3 == 0) {
+            indexed(QStringLiteral("team ") + title, {1, 0}, S::latin, {}, std::nullopt,
+                    QStringLiteral("org-1"));
+        }
+    }
+    EXPECT_EQ(titles(retrieve(QStringLiteral("query"), 8)),
+              (QStringList{"0", "127", "128", "129", "255", "256", "1200", "1"}));
 }
 
 TEST_F(TemplateRetrievalTest, AFailedQueryEmbeddingIsThrownAndLogged) {

@@ -130,6 +130,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
     Library& lib = library();
     auto page = lib.open();
     bool upper = false;
+    const quint64 readsBefore = page->model().storeReads();
     for (auto _ : state) {
         upper = !upper;
         lib.store->setSearchText(upper ? QStringLiteral("rE") : QStringLiteral("re"));
@@ -137,6 +138,9 @@ void BM_SearchKeystroke(benchmark::State& state) {
         page->grid()->viewport()->repaint();
     }
     state.counters["shown"] = double(page->shown().size());
+    // The store's search and sort are the key's main cost: asked once a key.
+    state.counters["store_reads_per_key"] =
+        double(page->model().storeReads() - readsBefore) / double(state.iterations());
     lib.store->setSearchText(QString());
     QApplication::processEvents();
 }

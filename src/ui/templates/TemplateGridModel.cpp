@@ -68,7 +68,10 @@ TemplateGridModel::TemplateGridModel(Dependencies dependencies, Mode mode,
           },
           [this] { Q_EMIT changed(); }) {
     TemplateStore& store = m_d.store;
-    auto listChanged = [this] { Q_EMIT changed(); };
+    auto listChanged = [this] {
+        m_lists.reset();
+        Q_EMIT changed();
+    };
     m_connections << connect(&store, &TemplateStore::categoriesChanged, this, listChanged)
                   << connect(&store, &TemplateStore::searchTextChanged, this, listChanged)
                   << connect(&store, &TemplateStore::sortModeChanged, this, listChanged)
@@ -76,7 +79,7 @@ TemplateGridModel::TemplateGridModel(Dependencies dependencies, Mode mode,
                   << connect(&store, &TemplateStore::pinnedTemplatesChanged, this, listChanged)
                   << connect(&store, &TemplateStore::listsComputedChanged, this, listChanged)
                   << connect(&store.selection(), &SelectionManager::selectedIDsChanged, this,
-                             listChanged);
+                             [this] { Q_EMIT changed(); });
     m_lastSelectionMode = store.selection().isActive();
     m_connections << connect(&store.selection(), &SelectionManager::isActiveChanged, this, [this] {
         const bool now = isSelectionMode();
@@ -110,38 +113,41 @@ TemplateGridModel::~TemplateGridModel() {
 // ---- Lists
 // ---------------------------------------------------------------------------------------
 
-TemplateList TemplateGridModel::storeList() const {
+const TemplateGridModel::Lists& TemplateGridModel::lists() const {
+    if (m_lists) {
+        return *m_lists;
+    }
+    ++m_storeReads;
+    TemplateList stored;
     if (m_mode == Mode::favorites) {
-        return m_d.store.sorted(m_d.store.pinnedTemplates());
+        stored = m_d.store.sorted(m_d.store.pinnedTemplates());
+    } else if (m_category && !m_category->isDeleted()) {
+        stored = m_d.store.filteredTemplates(*m_category);
     }
-    if (!m_category || m_category->isDeleted()) {
-        return {};
+    Lists lists;
+    lists.storedCount = stored.size();
+    const QString query =
+        m_mode == Mode::favorites ? QString() : m_d.store.searchText().trimmed().toLower();
+    if (query.isEmpty()) {
+        lists.visible = std::move(stored);
+    } else {
+        for (auto& item : stored) {
+            if (LibraryText::lowerCaseContains(item->title(), query) ||
+                LibraryText::lowerCaseContains(item->body(), query)) {
+                lists.visible.push_back(std::move(item));
+            }
+        }
     }
-    return m_d.store.filteredTemplates(*m_category);
+    return m_lists.emplace(std::move(lists));
 }
 
 TemplateList TemplateGridModel::visibleTemplates() const {
-    TemplateList list = storeList();
-    if (m_mode == Mode::favorites) {
-        return list;
-    }
-    const QString query = m_d.store.searchText().trimmed().toLower();
-    if (query.isEmpty()) {
-        return list;
-    }
-    TemplateList out;
-    for (const auto& item : list) {
-        if (LibraryText::lowerCaseContains(item->title(), query) ||
-            LibraryText::lowerCaseContains(item->body(), query)) {
-            out.push_back(item);
-        }
-    }
-    return out;
+    return lists().visible;
 }
 
 IdentifierSet TemplateGridModel::visibleIds() const {
     IdentifierSet ids;
-    for (const auto& item : visibleTemplates()) {
+    for (const auto& item : lists().visible) {
         ids.insert(item->persistentModelID());
     }
     return ids;
@@ -159,7 +165,7 @@ QString TemplateGridModel::title() const {
 
 qint64 TemplateGridModel::headerCount() const {
     if (m_mode == Mode::favorites) {
-        return qint64(storeList().size());
+        return qint64(lists().storedCount);
     }
     return m_category ? m_category->templateCount() : 0;
 }
@@ -167,6 +173,10 @@ qint64 TemplateGridModel::headerCount() const {
 QString TemplateGridModel::titleAccessibleLabel() const {
     if (m_mode != Mode::favorites) {
         return {};
+    }
+    if (isLoading()) {
+        // Counting them would read every template before the lists' own turn.
+        return title();
     }
     return QStringLiteral("Favorite Templates, ") + LibraryStrings::templateCount(headerCount());
 }
@@ -242,7 +252,7 @@ IdentifierSet TemplateGridModel::selectedVisibleIds() const {
 }
 
 bool TemplateGridModel::allSelected() const {
-    const qsizetype shown = qsizetype(visibleTemplates().size());
+    const qsizetype shown = qsizetype(lists().visible.size());
     return shown > 0 && selectedCount() == shown;
 }
 

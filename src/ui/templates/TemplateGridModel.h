@@ -49,10 +49,12 @@ QString identifier(const Template& item);
 // The template grid of the favourites or of one open collection, with its header, selection
 // bar, delete confirmation, the cards' action overlay and (in a collection) drag reordering.
 //
-// The list the grid shows is worked out afresh on each read: the favourites are the store's
-// pinned templates in the sort mode's order; a collection shows the store's templates of it
-// narrowed further by the search text trimmed of white space. Selecting all and every bulk
-// action (delete included) take only the selected templates the grid shows.
+// The list the grid shows: the favourites are the store's pinned templates in the sort mode's
+// order; a collection shows the store's templates of it narrowed further by the search text
+// trimmed of white space. It is asked of the store once after each change the store announces
+// and kept until the next, so the grid, its header, its empty state and its selection bar read
+// one answer. Selecting all and every bulk action (delete included) take only the selected
+// templates the grid shows.
 //
 // The card overlay: a click opens one card's Edit/Copy overlay and announces it, so every other
 // grid closes its own ("PWFolderTemplateCard.overlayActivated"); a second click, Escape, a
@@ -92,22 +94,24 @@ public:
     // While the store has not read its templates yet: the grid shows that it is loading, and
     // reads no list.
     bool isLoading() const { return !m_d.store.listsComputed(); }
-    // What the store lists for this grid (the empty state is shown when it is empty).
-    TemplateList storeList() const;
     // What the grid shows.
     TemplateList visibleTemplates() const;
     IdentifierSet visibleIds() const;
+    // How many times the grid has asked the store for its list.
+    quint64 storeReads() const { return m_storeReads; }
 
     // ---- Header --------------------------------------------------------------------------------
 
     QString title() const;
     // The favourites' count, or every template of the collection whatever the search.
     qint64 headerCount() const;
-    // "Favorite Templates, 3 templates" for the favourites; empty for a collection.
+    // "Favorite Templates, 3 templates" for the favourites ("Favorite Templates" while loading);
+    // empty for a collection.
     QString titleAccessibleLabel() const;
     QString headerColorHex() const;
     QString sortLabel() const;
-    bool showsEmptyState() const { return storeList().empty(); }
+    // Whether the store lists nothing for this grid (not: the search text narrowed everything out).
+    bool showsEmptyState() const { return lists().storedCount == 0; }
     EmptyStateText emptyState() const;
 
     // ---- Intents -------------------------------------------------------------------------------
@@ -176,6 +180,13 @@ Q_SIGNALS:
     void moveRequested(const std::vector<std::shared_ptr<penwick::TemplateCategory>>& destinations);
 
 private:
+    struct Lists {
+        TemplateList visible;
+        // What the store listed before the grid's own narrowing.
+        std::size_t storedCount = 0;
+    };
+    // The lists as the store gives them now, asked once after each change.
+    const Lists& lists() const;
     void setOverlay(std::optional<PersistentIdentifier> id, bool copied);
     void startLeaveTimer();
     void cancelLeaveTimer();
@@ -184,6 +195,8 @@ private:
     const Mode m_mode;
     const std::shared_ptr<TemplateCategory> m_category;
     ReorderDrag<Template> m_drag;
+    mutable std::optional<Lists> m_lists;
+    mutable quint64 m_storeReads = 0;
     std::optional<PersistentIdentifier> m_overlay;
     bool m_copied = false;
     std::optional<PersistentIdentifier> m_hovered;

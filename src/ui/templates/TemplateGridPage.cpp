@@ -15,12 +15,12 @@
 #include "ui/templates/LibraryStrings.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -152,8 +152,10 @@ TemplateGridPage::TemplateGridPage(TemplateGridModel::Dependencies dependencies,
     column->addSpacing(10);
     column->addWidget(m_selectionBar);
 
-    // Content: the empty state or the grid.
-    m_content = new QStackedWidget(this);
+    // Content: the empty state, the grid or the loading state, one shown at a time.
+    m_content = new QWidget(this);
+    auto* contentColumn = new QVBoxLayout(m_content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
     m_empty = new EmptyStateSlot(m_content);
     m_grid = new LibraryGridView(int(LibraryPainters::cardHeight), m_content);
     m_grid->setObjectName(prefix + QStringLiteral("_scroll"));
@@ -170,9 +172,11 @@ TemplateGridPage::TemplateGridPage(TemplateGridModel::Dependencies dependencies,
         },
         m_grid));
     m_loading = new LibraryLoadingView(m_content);
-    m_content->addWidget(m_empty);
-    m_content->addWidget(m_grid);
-    m_content->addWidget(m_loading);
+    for (QWidget* content : {static_cast<QWidget*>(m_empty), static_cast<QWidget*>(m_grid),
+                             static_cast<QWidget*>(m_loading)}) {
+        contentColumn->addWidget(content, 1);
+        content->hide();
+    }
     column->addWidget(m_content, 1);
 
     // The pointer on the grid.
@@ -320,7 +324,7 @@ void TemplateGridPage::rebuild() {
         m_listModel->reset(0, [](int) { return LibraryListModel::Row(); });
         refreshHeader();
         refreshSelectionBar();
-        m_content->setCurrentWidget(m_loading);
+        showContent(m_loading);
         return;
     }
     m_items = m_model->visibleTemplates();
@@ -364,10 +368,29 @@ void TemplateGridPage::rebuild() {
             m_emptyKey = key;
             m_empty->setContent(std::move(content));
         }
-        m_content->setCurrentWidget(m_empty);
+        showContent(m_empty);
     } else {
-        m_content->setCurrentWidget(m_grid);
+        showContent(m_grid);
     }
+}
+
+void TemplateGridPage::showContent(QWidget* content) {
+    if (content->isVisibleTo(this)) {
+        return;
+    }
+    // Shown and hidden one by one rather than switched as a stack, which repaints every widget
+    // of the page once more after the switch.
+    for (QWidget* other : {static_cast<QWidget*>(m_empty), static_cast<QWidget*>(m_grid),
+                           static_cast<QWidget*>(m_loading)}) {
+        if (other != content) {
+            other->hide();
+        }
+    }
+    content->show();
+    // A widget shown asks for its repaint, and the header's new count for its layout, by posted
+    // events, which would otherwise arrive after the window's next paint and draw it again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void TemplateGridPage::refreshCards() {

@@ -8,7 +8,6 @@
 #include <QWidget>
 
 class QLabel;
-class QStackedWidget;
 
 namespace penwick {
 
@@ -45,6 +44,8 @@ protected:
 
 private:
     void rebuild();
+    // The grid, the empty state or the loading state.
+    void showContent(QWidget* content);
     void refreshCards();
     void refreshHeader();
     void refreshSelectionBar();
@@ -61,7 +62,7 @@ private:
     QWidget* m_swatch = nullptr;
     PWSortButton* m_sort = nullptr;
     SelectionBar* m_selectionBar = nullptr;
-    QStackedWidget* m_content = nullptr;
+    QWidget* m_content = nullptr;
     EmptyStateSlot* m_empty = nullptr;
     LibraryLoadingView* m_loading = nullptr;
     QString m_emptyKey;

@@ -196,6 +196,19 @@ TEST_F(LibraryWidgetTest, WhileTheListsLoadTheScreenSaysSoAndNeverThatTheLibrary
     EXPECT_FALSE(emptyStateShown()) << "not \"Create your first template\" while loading";
     EXPECT_FALSE(m_shared->listsComputed());
 
+    // So do the favourites.
+    m_shared->setSelectedCategory(nullptr);
+    m_shared->setShowFavoritesOnly(true);
+    settle();
+    ASSERT_TRUE(screen.templateGrid());
+    EXPECT_EQ(screen.templateGrid()->model().mode(), TemplateGridModel::Mode::favorites);
+    EXPECT_TRUE(loadingShown());
+    EXPECT_FALSE(emptyStateShown());
+    EXPECT_FALSE(m_shared->listsComputed());
+    m_shared->setShowFavoritesOnly(false);
+    m_shared->setSelectedCategory(m_shared->categories().front());
+    settle();
+
     m_shared->computeLists();
     settle();
     EXPECT_FALSE(loadingShown());
@@ -211,6 +224,15 @@ TEST_F(LibraryWidgetTest, WhileTheListsLoadTheScreenSaysSoAndNeverThatTheLibrary
     (void)work;
 }
 
+// Paint events of one widget, while installed.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // The lists arriving while the window has a repaint pending (the start's sign-in screen giving
 // way to the library): the tiles are laid out and drawn in that one repaint, not drawn again
 // after it.
@@ -221,13 +243,7 @@ TEST_F(LibraryWidgetTest, TheTilesThatReplaceTheLoadingStateAreDrawnOnce) {
     TemplatesScreen& screen = show();
     ASSERT_TRUE(screen.gallery());
     QWidget* tiles = screen.gallery()->grid()->viewport();
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     tiles->installEventFilter(&counter);
     screen.update();
     m_shared->computeLists();
@@ -238,6 +254,93 @@ TEST_F(LibraryWidgetTest, TheTilesThatReplaceTheLoadingStateAreDrawnOnce) {
     EXPECT_EQ(counter.paints, 1);
     tiles->removeEventFilter(&counter);
     (void)work;
+}
+
+// A collection left open, its lists arriving while the window has a repaint pending: its cards
+// are laid out and drawn in that one repaint, and the loading state is not drawn again.
+TEST_F(LibraryWidgetTest, TheCardsThatReplaceAnOpenCollectionsLoadingStateAreDrawnOnce) {
+    auto work = collection(QStringLiteral("Work"), {QStringLiteral("Hello"), QStringLiteral("Hi")});
+    m_shared = std::make_shared<TemplateStore>(context(), std::nullopt, m_defaults, m_notifications,
+                                               TemplateStore::ListTiming::onFirstRead);
+    m_shared->setSelectedCategory(m_shared->categories().front());
+    TemplatesScreen& screen = show();
+    ASSERT_TRUE(screen.templateGrid());
+    ASSERT_FALSE(m_shared->listsComputed());
+    LibraryLoadingView* loading = screen.templateGrid()->findChild<LibraryLoadingView*>();
+    ASSERT_TRUE(loading && loading->isVisible());
+    QWidget* cards = screen.templateGrid()->grid()->viewport();
+    PaintCounter windowPaints;
+    PaintCounter cardPaints;
+    PaintCounter loadingPaints;
+    screen.installEventFilter(&windowPaints);
+    cards->installEventFilter(&cardPaints);
+    loading->installEventFilter(&loadingPaints);
+    screen.update();
+    m_shared->computeLists();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(screen.templateGrid()->grid()->isVisible());
+    EXPECT_EQ(titles(screen.templateGrid()->shown()),
+              (QStringList{QStringLiteral("Hello"), QStringLiteral("Hi")}));
+    EXPECT_EQ(windowPaints.paints, 1) << "the header's new count laid out before the paint too";
+    EXPECT_EQ(cardPaints.paints, 1);
+    EXPECT_EQ(loadingPaints.paints, 0);
+    screen.removeEventFilter(&windowPaints);
+    cards->removeEventFilter(&cardPaints);
+    loading->removeEventFilter(&loadingPaints);
+    (void)work;
+}
+
+// Each key typed into the library's search with a grid open asks the store for the grid's list
+// once: the cards, the header, the empty state and the selection bar read that one answer.
+TEST_F(LibraryWidgetTest, EachKeyTypedAsksTheStoreForTheGridsListOnce) {
+    auto work =
+        collection(QStringLiteral("Work"),
+                   {QStringLiteral("Alpha"), QStringLiteral("Alpine"), QStringLiteral("Beta")});
+    store().bulkPinTemplates({titled(*work, QStringLiteral("Alpha"))->persistentModelID(),
+                              titled(*work, QStringLiteral("Alpine"))->persistentModelID(),
+                              titled(*work, QStringLiteral("Beta"))->persistentModelID()});
+    struct Case {
+        const char* name;
+        bool favorites;
+        bool selecting;
+    };
+    for (const Case& c :
+         {Case{"collection", false, false}, Case{"collection, selecting", false, true},
+          Case{"favourites", true, false}, Case{"favourites, selecting", true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.favorites) {
+            store().setShowFavoritesOnly(true);
+        } else {
+            store().setSelectedCategory(work);
+        }
+        TemplatesScreen& screen = show();
+        TemplateGridPage* page = screen.templateGrid();
+        ASSERT_TRUE(page);
+        if (c.selecting) {
+            page->model().enterSelectionMode();
+            store().selection().toggle(titled(*work, QStringLiteral("Alpha"))->persistentModelID());
+            settle();
+        }
+        QLineEdit* search = screen.utilityBar()->searchField()->lineEdit();
+        search->setFocus();
+        for (const char* key : {"A", "l", "p"}) {
+            const quint64 before = page->model().storeReads();
+            QTest::keyClicks(search, QString::fromLatin1(key));
+            settle();
+            EXPECT_EQ(page->model().storeReads() - before, 1u) << "key " << key;
+        }
+        EXPECT_EQ(titles(page->shown()),
+                  (QStringList{QStringLiteral("Alpha"), QStringLiteral("Alpine")}));
+        if (c.selecting) {
+            EXPECT_EQ(page->model().selectedCount(), 1);
+            store().selection().exitSelectionMode();
+        }
+        store().setSearchText(QString());
+        store().setShowFavoritesOnly(false);
+        store().setSelectedCategory(nullptr);
+        settle();
+    }
 }
 
 // The destination the main window shows: the screen over the workspace manager's store, which
