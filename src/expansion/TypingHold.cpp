@@ -57,13 +57,13 @@ void TypingHold::arm(const QString& typedText, bool confirmKeyTaken) {
     m_armed = true;
     m_typedText = typedText;
     m_keywordCharacters = int(graphemeCount(typedText));
-    // Only a key typed through a keycode mapped for a moment may have missed the application:
-    // then its own description of its text is worth waiting for.
+    // Only a key typed through a keycode mapped for a moment may have missed the application,
+    // and only a character it composes itself may have come out otherwise there: then its own
+    // description of its text is worth waiting for.
     const qsizetype keys = typedText.toUcs4().size();
-    m_keywordRemapped =
-        std::any_of(m_recentRemapped.cend() - std::min(keys, m_recentRemapped.size()),
-                    m_recentRemapped.cend(), [](bool remapped) { return remapped; });
-    m_recentRemapped.clear();
+    m_keywordUnsure = std::any_of(m_recentUnsure.cend() - std::min(keys, m_recentUnsure.size()),
+                                  m_recentUnsure.cend(), [](bool unsure) { return unsure; });
+    m_recentUnsure.clear();
     m_confirmKeyTaken = confirmKeyTaken;
     m_markersSeen = 0;
     m_destination = Destination::target;
@@ -85,7 +85,7 @@ std::optional<qint64> TypingHold::frontProcess() const {
 
 Task<void> TypingHold::findFocusedElement() {
     std::weak_ptr<int> life = m_life;
-    if (!m_armed || !m_keywordRemapped || !m_reader || !m_reader->isAvailable())
+    if (!m_armed || !m_keywordUnsure || !m_reader || !m_reader->isAvailable())
         co_return;
     auto keep = [reader = m_reader, process = frontProcess()]() {
         return reader->keepFocusedElement(process);
@@ -134,9 +134,9 @@ void TypingHold::applyMarker() {
 void TypingHold::noteTyped(const InputEvent& event) {
     if (event.kind != InputEvent::Kind::KeyDown || event.text.isEmpty())
         return;
-    m_recentRemapped.append(event.remappedKeycode);
-    if (m_recentRemapped.size() > RecentKeys)
-        m_recentRemapped.removeFirst();
+    m_recentUnsure.append(event.remappedKeycode || event.composed);
+    if (m_recentUnsure.size() > RecentKeys)
+        m_recentUnsure.removeFirst();
 }
 
 bool TypingHold::observe(const InputEvent& event) {
@@ -255,9 +255,10 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
     m_erasedBefore = true;
     int count = m_keywordCharacters + int(graphemeCount(userCharacters.join(QString())));
     // The application's own word, where it gives one: the keyword without its trigger just
-    // before the caret means the trigger never reached it (the rest of what was typed being
-    // there, the application has taken every key so far).
-    if (!m_keywordRemapped || m_typedText.isEmpty())
+    // before the caret means the trigger never reached it, or came out there as other characters,
+    // which are the user's (the rest of what was typed being there, the application has taken
+    // every key so far).
+    if (!m_keywordUnsure || m_typedText.isEmpty())
         co_return count;
     const QString typed = withPlainLineEnds(m_typedText) + userCharacters.join(QString());
     const QString rest = typed.mid(m_typedText.at(0).isHighSurrogate() ? 2 : 1);
@@ -283,8 +284,8 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
             --count;
             m_triggerMissing = true;
             Log::info(Log::Category::snippets,
-                      QStringLiteral("The trigger did not reach the application — erasing the "
-                                     "keyword without it"));
+                      QStringLiteral("The application's text does not show the trigger — erasing "
+                                     "the keyword without it"));
             break;
         }
         // It answered before it handled every key typed so far (a program reads its display

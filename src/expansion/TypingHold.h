@@ -26,8 +26,9 @@ class FrontmostApplicationSource;
 // The observed keys tell what reached the application: the injector marks in the observed
 // stream where its hold began and where its own keys are, so a key is known to have reached the
 // application, waited, or been the injector's own. A trigger typed through a keycode that a
-// typing tool mapped for a moment may never have reached the application: only then is its own
-// description of its text (AT-SPI) asked for, and has the last word; the trigger is then not
+// typing tool mapped for a moment may never have reached the application, and one made with a
+// dead key or Compose it composes for itself and may not have: only then is its own description
+// of its text (AT-SPI) asked for, and has the last word; a trigger it does not show is then not
 // erased. A program reads its display and its accessibility bus apart, so it may answer before
 // it handled the last keys: it is asked again until its text shows them. Everywhere else the keys
 // alone tell. Main thread only; the keys are kept only until the hold ends.
@@ -37,8 +38,8 @@ public:
     static constexpr Duration MarkerWait = std::chrono::milliseconds(250);
     // Longest wait for the application to describe the text before its caret with every key
     // typed in it (and, before the hold, to name its focused element). Asked only after a
-    // remapped trigger; on a busy desktop the answer took over 150 ms, and without it the lost
-    // trigger's place was erased from the user's own text.
+    // remapped or composed trigger; on a busy desktop the answer took over 150 ms, and without it
+    // the lost trigger's place was erased from the user's own text.
     static constexpr Duration TextReadLimit = std::chrono::milliseconds(500);
     // Between readings while the application has not shown every key typed yet.
     static constexpr Duration TextReadPause = std::chrono::milliseconds(10);
@@ -57,9 +58,9 @@ public:
     // expansion. `confirmKeyTaken`: the Return or Tab that picked a suggestion went to the
     // panel's grab, not to the application.
     void arm(const QString& typedText, bool confirmKeyTaken);
-    // Before hold(): where the application's own description will be asked for (a remapped
-    // trigger), finds its focused element while it still has the focus, as the hold's grab takes
-    // the focus from it and a toolkit may then report none (Qt does 400 ms after). Bounded by
+    // Before hold(): where the application's own description will be asked for (a remapped or
+    // composed trigger), finds its focused element while it still has the focus, as the hold's grab
+    // takes the focus from it and a toolkit may then report none (Qt does 400 ms after). Bounded by
     // TextReadLimit.
     Task<void> findFocusedElement();
     // Takes the keyboard; false when it cannot (the keys then go on reaching the application).
@@ -87,7 +88,8 @@ public:
 
 private:
     bool isOwnMarker(const InputEvent& event);
-    // Outside an expansion: remembers whether a typed key came through a remapped keycode.
+    // Outside an expansion: remembers whether the application may have taken a typed key for
+    // another character (or none).
     void noteTyped(const InputEvent& event);
     // The frontmost application's process, when known.
     std::optional<qint64> frontProcess() const;
@@ -119,10 +121,10 @@ private:
     bool m_erasedBefore = false;
     bool m_clicked = false;
     bool m_triggerMissing = false;
-    // Whether each of the last keys typed outside an expansion came through a remapped keycode,
-    // and whether one of the keyword's did.
-    QList<bool> m_recentRemapped;
-    bool m_keywordRemapped = false;
+    // Whether each of the last keys typed outside an expansion came through a remapped keycode
+    // or ended a dead key or Compose sequence, and whether one of the keyword's did.
+    QList<bool> m_recentUnsure;
+    bool m_keywordUnsure = false;
     // Whether findFocusedElement() kept the application's element for this expansion.
     bool m_elementKept = false;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);

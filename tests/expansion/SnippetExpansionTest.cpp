@@ -200,12 +200,13 @@ TEST_F(SnippetExpansionTest, KeysTypedDuringTheExpansionFollowTheTemplateInTheOr
 }
 
 // The keys tell what the target holds, and its own description (AT-SPI, slow in a busy program)
-// is asked for only when the trigger came through a keycode mapped for a moment: then a trigger
-// the target never received is not erased. The hold's grab takes the focus from the target's
-// field, and a toolkit may then report no element focused: the field found before the hold still
-// describes its text. A target that answers before it handled the keyword's last keys is asked
-// again.
-TEST_F(SnippetExpansionTest, OnlyATriggerTypedThroughARemappedKeycodeAsksTheTargetWhatItHolds) {
+// is asked for only when the trigger came through a keycode mapped for a moment, or was composed
+// from a dead key or Compose sequence (which the target composes itself, and may not have): then
+// a trigger the target does not show is not erased. The hold's grab takes the focus from the
+// target's field, and a toolkit may then report no element focused: the field found before the
+// hold still describes its text. A target that answers before it handled the keyword's last keys
+// is asked again.
+TEST_F(SnippetExpansionTest, OnlyARemappedOrComposedTriggerAsksTheTargetWhatItHolds) {
     auto& reader = static_cast<InMemoryAccessibilityReader&>(*platform.accessibility);
     defaults.setValue(PreferenceKeys::snippetShowSuggestionPanel.toString(), false);
     bool holdTakesFocus = false;
@@ -216,29 +217,35 @@ TEST_F(SnippetExpansionTest, OnlyATriggerTypedThroughARemappedKeycodeAsksTheTarg
             reader.setFocusLost(false);
         observer->deliver(marker);
     });
+    enum class Typed { plainly, remapped, composed };
     struct Case {
-        bool remapped;
-        bool targetGotTrigger;
+        Typed trigger;
+        // What the trigger's keys typed in the target.
+        QString targetGot;
         bool holdTakesFocus;
         // The target's first answer, given before it handled the keyword's last keys.
         QString staleAnswer;
         int backspaces;
         bool asked;
     };
+    using enum Typed;
     for (const Case& c :
-         {Case{false, true, false, {}, 5, false}, Case{true, true, false, {}, 5, true},
-          Case{true, false, false, {}, 4, true}, Case{true, false, true, {}, 4, true},
-          Case{true, true, true, {}, 5, true}, Case{true, false, false, "Hello sig", 4, true},
-          Case{true, false, true, "Hello ", 4, true}}) {
-        SCOPED_TRACE(testing::Message() << c.remapped << c.targetGotTrigger << c.holdTakesFocus
-                                        << c.staleAnswer.toStdString());
+         {Case{plainly, ";", false, {}, 5, false}, Case{remapped, ";", false, {}, 5, true},
+          Case{remapped, "", false, {}, 4, true}, Case{remapped, "", true, {}, 4, true},
+          Case{remapped, ";", true, {}, 5, true}, Case{remapped, "", false, "Hello sig", 4, true},
+          Case{remapped, "", true, "Hello ", 4, true}, Case{composed, ";", true, {}, 5, true},
+          // The target did not compose: the keys made other characters there, which are
+          // the user's and stay.
+          Case{composed, "--", false, {}, 4, true}}) {
+        SCOPED_TRACE(testing::Message() << int(c.trigger) << c.targetGot.toStdString()
+                                        << c.holdTakesFocus << c.staleAnswer.toStdString());
         holdTakesFocus = c.holdTakesFocus;
         targetText = "Hello ";
         injector().clear();
         InputEvent trigger = test::keyEvent(";");
-        trigger.remappedKeycode = c.remapped;
-        if (c.targetGotTrigger)
-            apply(";");
+        trigger.remappedKeycode = c.trigger == remapped;
+        trigger.composed = c.trigger == composed;
+        apply(c.targetGot);
         observer->deliver(trigger);
         scheduler.runPending();
         FocusedElement field;
@@ -252,7 +259,8 @@ TEST_F(SnippetExpansionTest, OnlyATriggerTypedThroughARemappedKeycodeAsksTheTarg
         settle();
         EXPECT_EQ(reader.queryCount() > queriesBefore, c.asked);
         EXPECT_EQ(injector().taps().value(0), (Tap{backspace, c.backspaces}));
-        EXPECT_EQ(targetText, "Hello Kind regards, Ann");
+        const QString userText = c.targetGot == ";" ? QString() : c.targetGot;
+        EXPECT_EQ(targetText, "Hello " + userText + "Kind regards, Ann");
     }
 }
 

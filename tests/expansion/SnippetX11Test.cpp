@@ -265,8 +265,22 @@ TEST_F(SnippetX11Test, ErasesExactlyTheKeywordAfterAnEmDashADeadKeyOrACompose) {
     OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
     bringToFront(quint32(helper.windowId()), helper.processId());
     ASSERT_EQ(helper.ask("focus"), "ok");
-    const auto expands = [&](const QList<QStringList>& typing, const QString& expected) {
-        if (helper.ask("set ") != "ok")
+    // The field composes for itself, as Qt does: only into a field it knows focused (after a
+    // hold's grab it takes the focus back a moment after the keyboard), and a character composed
+    // from keys it reads together with plain keys typed before lands ahead of them. So the typing
+    // starts once the field is focused again, and text before the keyword is in the field first.
+    const auto focused = [&] {
+        return await(platform.accessibility->focusedElement(helper.processId()))
+            .value_or(std::nullopt)
+            .has_value();
+    };
+    const auto expands = [&](const QList<QStringList>& typing, const QString& expected,
+                             const QString& before = {}) {
+        if (helper.ask("set " + before) != "ok")
+            return false;
+        const bool ready = waitUntil(focused);
+        EXPECT_TRUE(ready) << "the field has the focus again";
+        if (!ready)
             return false;
         for (const QStringList& arguments : typing) {
             if (xdotool(arguments) != 0)
@@ -287,10 +301,9 @@ TEST_F(SnippetX11Test, ErasesExactlyTheKeywordAfterAnEmDashADeadKeyOrACompose) {
         ASSERT_TRUE(expands({{"type", "--delay", i % 2 ? "1" : "12", "D \u2014sig "}},
                             "D Kind regards, Ann"));
     }
-    ASSERT_TRUE(expands({{"type", "x"},
-                         {"key", "--delay", "1", "Multi_key", "minus", "minus", "minus"},
+    ASSERT_TRUE(expands({{"key", "--delay", "1", "Multi_key", "minus", "minus", "minus"},
                          {"type", "--delay", "1", "sig "}},
-                        "xKind regards, Ann"));
+                        "xKind regards, Ann", "x"));
 }
 
 // The expansion's hold grabs the keyboard, which takes the focus from the field: Qt drops it a

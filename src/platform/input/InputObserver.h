@@ -38,6 +38,11 @@ struct InputEvent {
     // The key went into a sequence of dead keys or Compose that has not typed its character
     // yet: it typed nothing, but it is no key without text either.
     bool composing = false;
+    // The key completed a dead key or Compose sequence. The focused program composes for itself
+    // and may not have: Qt composes only into the field it knows focused, so a window still
+    // taking the focus back gets the keys one by one; and reading several keys at once, it puts
+    // the composed character before the plain keys that came ahead of it.
+    bool composed = false;
     // The keycode was one a client had mapped to other keysyms just before (typing tools map a
     // spare one for a moment): the focused program may read that change too late and take the
     // key for another character, or for none.

@@ -376,6 +376,11 @@ TEST(X11InputObserver, ReportsTheTextOfRemappedKeysDeadKeysAndComposeAsTheProgra
     for (const InputEvent& key : recorder.keys())
         remapped += key.remappedKeycode ? key.text : QString();
     EXPECT_EQ(remapped, QString("\u2014\u20ac\u2014").repeated(5));
+    // The characters made with a dead key or Compose, which the program composes itself.
+    QString composed;
+    for (const InputEvent& key : recorder.keys())
+        composed += key.composed ? key.text : QString();
+    EXPECT_EQ(composed, "\u00e9\u2014");
     observer.stop();
 }
 
