@@ -136,12 +136,16 @@ void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QS
     });
 }
 
+QString snippetLogId(const SnippetMatcher::SnippetEntry& entry) {
+    return analyticsIdentifier(Template::entityDescription().name(), entry.persistentModelID.rowId);
+}
+
 Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QString typedText) {
     std::weak_ptr<int> life = m_life;
     const int deleteCount = characterCount(typedText);
     Log::info(snippets, QStringLiteral("Expanding snippet (auto-expand)"),
-              {{QStringLiteral("keyword"), typedText.mid(1)},
-               {QStringLiteral("template"), entry.title},
+              {{QStringLiteral("keywordLength"), QString::number(characterCount(typedText.mid(1)))},
+               {QStringLiteral("template"), snippetLogId(entry)},
                {QStringLiteral("deleteCount"), QString::number(deleteCount)}});
 
     // A key taken by the panel's grab (the Return that confirmed a suggestion) holds the whole
@@ -223,13 +227,13 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
             Log::warning(snippets,
                          QStringLiteral("Snippet was not pasted — the typed text is "
                                         "back and the template is on the clipboard"),
-                         {{QStringLiteral("template"), entry.title}});
+                         {{QStringLiteral("template"), snippetLogId(entry)}});
         co_return;
     }
     m_c.store->recordUsage(entry.persistentModelID);
     finishUse(entry, QStringLiteral("auto_expand"), deleteCount - 2);
     Log::info(snippets, QStringLiteral("Snippet expanded successfully"),
-              {{QStringLiteral("template"), entry.title}});
+              {{QStringLiteral("template"), snippetLogId(entry)}});
 }
 
 void SnippetExpander::finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
@@ -237,18 +241,17 @@ void SnippetExpander::finishUse(const SnippetMatcher::SnippetEntry& entry, const
     if (activationTracker)
         activationTracker->complete(ActivationMilestone::textExpansionUsed);
     if (analyticsService) {
-        analyticsService->track(AnalyticsEvent(analytics::snippetExpanded{
-            .templateId = analyticsIdentifier(Template::entityDescription().name(),
-                                              entry.persistentModelID.rowId),
-            .keywordLength = keywordLength,
-            .expansionMode = mode,
-            .bodyLength = characterCount(entry.body)}));
+        analyticsService->track(
+            AnalyticsEvent(analytics::snippetExpanded{.templateId = snippetLogId(entry),
+                                                      .keywordLength = keywordLength,
+                                                      .expansionMode = mode,
+                                                      .bodyLength = characterCount(entry.body)}));
     }
 }
 
 void SnippetExpander::copyOnly(const SnippetMatcher::SnippetEntry& entry) {
     Log::info(snippets, QStringLiteral("Snippet matched (copy-only)"),
-              {{QStringLiteral("template"), entry.title}});
+              {{QStringLiteral("template"), snippetLogId(entry)}});
     try {
         pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
     } catch (const std::exception& error) {
@@ -261,7 +264,7 @@ void SnippetExpander::copyOnly(const SnippetMatcher::SnippetEntry& entry) {
     m_c.store->recordUsage(entry.persistentModelID);
     finishUse(entry, QStringLiteral("copy_only"), characterCount(entry.title));
     Log::info(snippets, QStringLiteral("Snippet copied to clipboard"),
-              {{QStringLiteral("template"), entry.title}});
+              {{QStringLiteral("template"), snippetLogId(entry)}});
 }
 
 void SnippetExpander::sendBackspaces(int count) {
@@ -385,7 +388,7 @@ void SnippetExpander::confirmSuggestion() {
     const auto found = matcher.cache.constFind(keyword);
     if (found == matcher.cache.cend()) {
         Log::warning(snippets, QStringLiteral("Selected suggestion keyword not in cache"),
-                     {{QStringLiteral("keyword"), keyword}});
+                     {{QStringLiteral("keywordLength"), QString::number(characterCount(keyword))}});
         hideSuggestions();
         matcher.reset();
         syncTapState();
@@ -397,8 +400,8 @@ void SnippetExpander::confirmSuggestion() {
     matcher.reset();
     syncTapState();
     Log::info(snippets, QStringLiteral("Suggestion confirmed — expanding"),
-              {{QStringLiteral("keyword"), keyword},
-               {QStringLiteral("template"), entry.title},
+              {{QStringLiteral("keywordLength"), QString::number(characterCount(keyword))},
+               {QStringLiteral("template"), snippetLogId(entry)},
                {QStringLiteral("deleteCount"), QString::number(characterCount(typedText))}});
     m_expandingFromPanel = true;
     expand(entry, typedText);
@@ -441,7 +444,7 @@ void SnippetExpander::scheduleSmartTrigger() {
                                            });
     Log::debug(snippets,
                QStringLiteral("Smart trigger — idle timer scheduled (overlapping snippets)"),
-               {{QStringLiteral("keyword"), expected}});
+               {{QStringLiteral("keywordLength"), QString::number(characterCount(expected))}});
 }
 
 void SnippetExpander::performSmartExpansion(const QString& expected) {
@@ -461,8 +464,8 @@ void SnippetExpander::performSmartExpansion(const QString& expected) {
     matcher.reset();
     syncTapState();
     Log::info(snippets, QStringLiteral("Smart trigger expansion"),
-              {{QStringLiteral("keyword"), expected},
-               {QStringLiteral("template"), entry.title},
+              {{QStringLiteral("keywordLength"), QString::number(characterCount(expected))},
+               {QStringLiteral("template"), snippetLogId(entry)},
                {QStringLiteral("deleteCount"), QString::number(characterCount(typedText))}});
     expand(entry, typedText);
 }

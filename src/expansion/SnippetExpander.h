@@ -17,6 +17,10 @@
 
 namespace penwick {
 
+// How the snippet lines name a template: its digest, never its title (log lines leave the
+// machine in exports and crash reports). Keywords are logged by their length only.
+QString snippetLogId(const SnippetMatcher::SnippetEntry& entry);
+
 class ActivationTracker;
 class AnalyticsService;
 class KeyGrabber;

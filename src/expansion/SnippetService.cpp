@@ -312,8 +312,9 @@ void SnippetService::handleKey(int virtualKey, const std::optional<QString>& cha
             m_tapState.setExpanding(true);
             m_expander->syncTapState();
             Log::info(snippets, QStringLiteral("Snippet match — expanding"),
-                      {{QStringLiteral("keyword"), match->typedText.mid(1).trimmed()},
-                       {QStringLiteral("template"), match->entry.title}});
+                      {{QStringLiteral("keywordLength"),
+                        QString::number(match->typedText.mid(1).trimmed().size())},
+                       {QStringLiteral("template"), snippetLogId(match->entry)}});
             m_expander->expand(match->entry, match->typedText);
             if (!m_expander->isExpanding())
                 m_tapState.setExpanding(false);

@@ -66,7 +66,9 @@ TEST_F(SnippetExpansionTest, ReplacesTheKeywordAndPutsEveryClipboardFlavourBackA
     EXPECT_FALSE(service().expander().isExpanding());
     EXPECT_FALSE(service().tapState().isExpanding());
     EXPECT_EQ(test::usageCountOf(*sig), 0) << "no template store configured to count in";
-    EXPECT_TRUE(log.contains("Snippet expanded successfully {template=Signature}"));
+    EXPECT_TRUE(log.contains("Snippet expanded successfully {template="));
+    EXPECT_FALSE(log.contains("Signature")) << "the template's title stays off the log";
+    EXPECT_FALSE(log.contains("keyword=")) << "keywords are logged by their length only";
     EXPECT_FALSE(log.contains("Paste target did not fetch"));
 
     // With the em dash as the trigger the keyword still takes one backspace per character.
@@ -331,7 +333,8 @@ TEST_F(SnippetExpansionTest, CopyOnlyModeLeavesTheKeywordAndCopies) {
     EXPECT_TRUE(injector().taps().isEmpty());
     EXPECT_EQ(pasteboard().string(), "Kind regards, Ann");
     EXPECT_EQ(toasts, 1);
-    EXPECT_TRUE(log.contains("Snippet copied to clipboard {template=Signature}"));
+    EXPECT_TRUE(log.contains("Snippet copied to clipboard {template="));
+    EXPECT_FALSE(log.contains("Signature"));
 
     // Where keys cannot be posted, auto mode falls back to a copy.
     defaults.setValue("snippetExpansionMode", "auto_expand");

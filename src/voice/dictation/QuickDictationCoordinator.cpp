@@ -317,14 +317,13 @@ Task<void> QuickDictationCoordinator::runReplyPipeline(QString transcript,
                   found->languageCode.value_or(QStringLiteral("nil"))},
                  {QStringLiteral("confidence"), QString::asprintf("%.3f", found->confidence)}});
             int number = 0;
+            // The user's templates are named by their sizes: titles and texts stay off the log.
             for (const ReplyCandidate& candidate : found->candidates) {
-                QString preview = candidate.body.left(120);
-                preview.replace(u'\n', u' ');
                 Log::info(kCategory, QStringLiteral("  • candidate #") + QString::number(++number),
-                          {{QStringLiteral("title"), candidate.title},
+                          {{QStringLiteral("titleLength"), QString::number(candidate.title.size())},
                            {QStringLiteral("sourceLanguage"),
                             candidate.sourceLanguage.value_or(QStringLiteral("nil"))},
-                           {QStringLiteral("preview"), preview}});
+                           {QStringLiteral("bodyLength"), QString::number(candidate.body.size())}});
             }
             std::optional<QString> code = found->languageCode;
             if (!code && m_sources.detectLanguage)
