@@ -283,11 +283,18 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
                                tools, settingsWindow, collectors, styleEditors,
                                toolLayers = m_toolLayers, handles = m_content,
                                window = QPointer<MainWindow>(m_window.get()),
-                               gate = QPointer<AuthGate>(m_gate)](QWidget* parent) {
+                               gate = QPointer<AuthGate>(m_gate),
+                               shell = QPointer<AppShell>(this)](QWidget* parent) {
         auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
         // The template editor opens over the whole content and closes back to the library.
         auto layer = std::make_shared<QPointer<TemplateEditorLayer>>();
-        auto makeLibrary = [library, layer](QWidget* screens) -> QWidget* {
+        auto makeLibrary = [library, layer, shell](QWidget* screens) -> QWidget* {
+            // Built once the first frame is drawn, the library shows its tiles at once, even
+            // before the lists' own turn (firstFramePainted) came.
+            if (shell && shell->m_firstFrameDrawn) {
+                if (const auto store = TemplatesAssembly::currentStore(*library.workspaces))
+                    store->computeLists();
+            }
             auto* destination = new TemplatesDestination(library, screens);
             QObject::connect(destination, &TemplatesDestination::openTemplate, destination,
                              [layer](const PersistentIdentifier& id) {
@@ -488,11 +495,11 @@ void AppShell::scheduleStartupWork() {
 void AppShell::firstFramePainted() {
     if (std::exchange(m_firstFrameDrawn, true))
         return;
-    // The frame is on screen: the lists are worked out now, so that a library screen built
-    // from here on (the sign-in settling after the first frame) shows its tiles at once, never
-    // a loading state first.
-    if (const auto store = TemplatesAssembly::currentStore(*m_services.workspace.manager))
-        store->computeLists();
+    // The frame is on screen: the lists are worked out on the scheduler's next turn, after the
+    // start's sign-in has handed its session check to its worker, whose wait they fill. A
+    // library screen built from here on (the sign-in settling) works them out itself if they
+    // are not yet, so it shows its tiles at once, never a loading state first.
+    computeLibraryLists();
     connect(m_services.workspace.manager.get(), &WorkspaceManager::currentStoreChanged, this,
             &AppShell::computeLibraryLists);
     // What the first frame leaves for later waits for the screen the account state settles on
