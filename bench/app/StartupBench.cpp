@@ -19,9 +19,12 @@
 // (which creates and seeds it). Needs a display and a session bus, as a desktop session has;
 // without them it runs itself again under xvfb-run and dbus-run-session.
 //
-//   bench_app_startup [--no-idle | --idle] [penwick] [floor]   (defaults: this build's binaries)
+//   bench_app_startup [--no-idle | --idle] [--frames] [penwick] [floor]
+//                                                          (defaults: this build's binaries)
 //
 // --no-idle leaves out the idle memory (and its minutes of waiting): the start-up rows only.
+// --frames prints, for each profile's last round, when each large drawing came and its size:
+// the screens a start went through before it settled.
 // --idle measures only the idle memory at 10,005 templates, and prints where it goes: the tree's
 // PSS by mapping and the main process's threads. Beside each idle PSS stands the tree's RSS, the
 // most a machine where no other program maps the same libraries would show.
@@ -76,6 +79,8 @@ struct Times {
     double mapped = -1;
     double painted = -1;
     double settled = -1;
+    // Each large drawing's time and pixels, for the breakdown.
+    std::vector<std::pair<double, int>> drawings;
 };
 
 // An X connection that reports the first large top-level window mapped after start() and the
@@ -143,9 +148,11 @@ public:
                     if (main != XCB_NONE && drawn->drawable == main) {
                         if (times.painted < 0)
                             times.painted = at;
-                        if (drawn->area.width * drawn->area.height >= kLargeDrawing) {
+                        const int area = drawn->area.width * drawn->area.height;
+                        if (area >= kLargeDrawing) {
                             lastLarge = at;
                             times.settled = at;
+                            times.drawings.emplace_back(at, area);
                         }
                     }
                 }
@@ -344,6 +351,7 @@ void row(const QString& what, double penwick, double floor, const char* goal) {
 // One program's figures over the rounds of one profile.
 struct Series {
     std::vector<double> mapped, painted, settled, pss, anon, rss;
+    std::vector<std::pair<double, int>> lastDrawings;
     TreeMemory idle;
     std::vector<Mapping> mappings;
     int threads = 0;
@@ -351,6 +359,7 @@ struct Series {
         mapped.push_back(run.times.mapped);
         painted.push_back(run.times.painted);
         settled.push_back(run.times.settled);
+        lastDrawings = run.times.drawings;
         if (run.idle) {
             pss.push_back(run.idle->pssMB);
             anon.push_back(run.idle->anonMB);
@@ -378,6 +387,20 @@ void printIdle(const Profile& profile, bool withGoal) {
                 profile.penwick.idle.processes, profile.penwick.idle.webEngine,
                 profile.penwick.threads, median(profile.penwick.anon), median(profile.floor.anon),
                 median(profile.penwick.rss), median(profile.floor.rss));
+}
+
+// The drawings of one start, those less than a millisecond apart as one frame: what the screen
+// went through before it settled.
+void printDrawings(const char* name, const std::vector<std::pair<double, int>>& drawings) {
+    std::printf("  %-18s", name);
+    for (std::size_t i = 0; i < drawings.size();) {
+        const double at = drawings[i].first;
+        long long pixels = 0;
+        for (; i < drawings.size() && drawings[i].first - at < 1.0; ++i)
+            pixels += drawings[i].second;
+        std::printf(" %.1f (%lld)", at, pixels / 1000);
+    }
+    std::printf("\n");
 }
 
 // The last idle round's largest mappings.
@@ -437,6 +460,7 @@ int main(int argc, char** argv) {
     QStringList arguments = app.arguments().mid(1);
     const bool measureIdle = !arguments.removeAll(QStringLiteral("--no-idle"));
     const bool idleOnly = arguments.removeAll(QStringLiteral("--idle")) > 0;
+    const bool showFrames = arguments.removeAll(QStringLiteral("--frames")) > 0;
     const QString penwick = arguments.value(0, QStringLiteral(PENWICK_BIN));
     const QString floor = arguments.value(1, QStringLiteral(FLOOR_BIN));
     ScreenWatcher screen;
@@ -513,6 +537,11 @@ int main(int argc, char** argv) {
     rows("settled (library)", "within 2", &Series::settled);
     std::printf("penwick --version, median of %d: %.1f ms (goal: 10 ms)\n", kVersionRuns,
                 median(version));
+    if (showFrames) {
+        std::printf("the last round's large drawings into the main window, ms (kilopixels)\n");
+        for (const Profile& profile : profiles)
+            printDrawings(profile.name, profile.penwick.lastDrawings);
+    }
     if (!measureIdle)
         return 0;
     std::printf("idle PSS of the process tree (MB, median of %d; Penwick %d s after its window "

@@ -59,13 +59,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QSaveFile>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -96,6 +99,19 @@ Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedNam
     co_return dialog.selectedFiles().constFirst();
 }
 
+// Qt's raster engine splits every fill taller than about a hundred lines over the global thread
+// pool, which it fills with threads on its first such fill and waits for: made by the first frame
+// of a screen, they held that frame up by milliseconds. One such fill on a thread of its own (not
+// the pool's, whose fills are not split) has them made while the window and services are built.
+void startRasterThreads() {
+    std::thread([] {
+        QImage scratch(8, 1024, QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(Qt::transparent);
+        QPainter painter(&scratch);
+        painter.fillRect(QRectF(0, 0, 8, 1024), QColor(0, 0, 0, 13));
+    }).detach();
+}
+
 QIcon trayItemIcon() {
     return QIcon(QStringLiteral(":/icons/wick-icon-menubar.svg"));
 }
@@ -117,6 +133,7 @@ AppShell::Window::Window(Window&&) noexcept = default;
 AppShell::Window& AppShell::Window::operator=(Window&&) noexcept = default;
 
 AppShell::Window AppShell::showWindowAhead() {
+    startRasterThreads();
     Window shell;
     // The tray's item first: making it asks the desktop's tray host, which may itself be waiting
     // on this program to answer about its windows once one shows.
@@ -268,11 +285,18 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
                                tools, settingsWindow, collectors, styleEditors,
                                toolLayers = m_toolLayers, handles = m_content,
                                window = QPointer<MainWindow>(m_window.get()),
-                               gate = QPointer<AuthGate>(m_gate)](QWidget* parent) {
+                               gate = QPointer<AuthGate>(m_gate),
+                               shell = QPointer<AppShell>(this)](QWidget* parent) {
         auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
         // The template editor opens over the whole content and closes back to the library.
         auto layer = std::make_shared<QPointer<TemplateEditorLayer>>();
-        auto makeLibrary = [library, layer](QWidget* screens) -> QWidget* {
+        auto makeLibrary = [library, layer, shell](QWidget* screens) -> QWidget* {
+            // Built once the first frame is drawn, the library shows its tiles at once, even
+            // before the lists' own turn (firstFramePainted) came.
+            if (shell && shell->m_firstFrameDrawn) {
+                if (const auto store = TemplatesAssembly::currentStore(*library.workspaces))
+                    store->computeLists();
+            }
             auto* destination = new TemplatesDestination(library, screens);
             QObject::connect(destination, &TemplatesDestination::openTemplate, destination,
                              [layer](const PersistentIdentifier& id) {
@@ -473,11 +497,11 @@ void AppShell::scheduleStartupWork() {
 void AppShell::firstFramePainted() {
     if (std::exchange(m_firstFrameDrawn, true))
         return;
-    // The frame is on screen: the lists are worked out now, so that a library screen built
-    // from here on (the sign-in settling after the first frame) shows its tiles at once, never
-    // a loading state first.
-    if (const auto store = TemplatesAssembly::currentStore(*m_services.workspace.manager))
-        store->computeLists();
+    // The frame is on screen: the lists are worked out on the scheduler's next turn, after the
+    // start's sign-in has handed its session check to its worker, whose wait they fill. A
+    // library screen built from here on (the sign-in settling) works them out itself if they
+    // are not yet, so it shows its tiles at once, never a loading state first.
+    computeLibraryLists();
     connect(m_services.workspace.manager.get(), &WorkspaceManager::currentStoreChanged, this,
             &AppShell::computeLibraryLists);
     // What the first frame leaves for later waits for the screen the account state settles on

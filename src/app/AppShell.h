@@ -156,9 +156,9 @@ private:
     // Posts what the start deferred past the first frame (StartupWorkDelay).
     void scheduleStartupWork();
     // Once the first frame is on screen (or StartupWorkDelay after the first showing, whichever
-    // comes first) the current store's library lists are worked out at once, and every later
-    // store's on the scheduler's next turn after it is built; then snippet expansion reads its
-    // keyword cache.
+    // comes first) the current store's library lists are worked out on the scheduler's next turn
+    // (or as a library screen is built, if that comes first), and every later store's on the
+    // scheduler's next turn after it is built; then snippet expansion reads its keyword cache.
     void firstFramePainted();
     // After the first frame, the first frame drawn of a screen other than the gate's loading
     // one (or StartupWorkDelay after the first showing): snippet expansion reads its keyword

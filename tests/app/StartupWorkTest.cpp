@@ -53,8 +53,8 @@ protected:
 };
 
 // The library's lists read every template: the main window's first frame is drawn before them,
-// and they are worked out as soon as that frame is on screen, so that a library screen built
-// after it (a sign-in settling later) shows its tiles at once.
+// and they are worked out on the scheduler's turn after that frame is on screen (in the wait for
+// the start's session check), so that a library screen built after it shows its tiles at once.
 TEST_F(StartupWork, TheFirstFrameIsDrawnBeforeTheLibrarysListsAreWorkedOut) {
     const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
     ASSERT_TRUE(store);
@@ -68,7 +68,8 @@ TEST_F(StartupWork, TheFirstFrameIsDrawnBeforeTheLibrarysListsAreWorkedOut) {
         QApplication::processEvents();
     }
     ASSERT_EQ(painted.count(), 1);
-    EXPECT_TRUE(store->listsComputed()) << "as soon as the first frame is on screen";
+    scheduler.runPending();
+    EXPECT_TRUE(store->listsComputed()) << "on the turn after the first frame";
     // The seeded library: four collections of one template each.
     EXPECT_EQ(store->totalTemplateCount(), 4);
 }

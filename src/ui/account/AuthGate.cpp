@@ -33,6 +33,7 @@ AuthGate::AuthGate(Dependencies deps, QWidget* parent)
     m_screens->addWidget(m_loading);
     connect(&m_model, &AuthGateViewModel::screenChanged, this, &AuthGate::showScreen);
     connect(&m_model, &AuthGateViewModel::loadingTimedOutChanged, this, &AuthGate::refreshLoading);
+    connect(&m_model, &AuthGateViewModel::loadingFaceShownChanged, this, &AuthGate::refreshLoading);
     connect(&m_model, &AuthGateViewModel::invitationChanged, this, &AuthGate::updateInvitation);
     showScreen();
 }
@@ -43,6 +44,11 @@ QWidget* AuthGate::buildLoading() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("gate_loading"));
     page->setAutoFillBackground(true);
+    return page;
+}
+
+void AuthGate::buildLoadingFace() {
+    QWidget* page = m_loading;
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(16);
     layout->addStretch(1);
@@ -74,18 +80,26 @@ QWidget* AuthGate::buildLoading() {
     connect(retry, &QPushButton::clicked, &m_model, &AuthGateViewModel::retry);
     layout->addWidget(retry, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-    return page;
 }
 
 void AuthGate::refreshLoading() {
+    m_loading->setAccessibleName(m_model.loadingTimedOut()
+                                     ? QStringLiteral("Unable to connect to Penwick")
+                                     : QStringLiteral("Loading Penwick"));
+    // Until the wait has lasted a moment the page stays as empty as the window was.
+    if (!m_model.loadingFaceShown() && !m_loadingFaceBuilt) {
+        return;
+    }
+    if (!std::exchange(m_loadingFaceBuilt, true)) {
+        buildLoadingFace();
+    }
+    const bool face = m_model.loadingFaceShown();
     const bool failed = m_model.loadingTimedOut();
-    m_loading->findChild<QWidget*>(QStringLiteral("gate_spinner"))->setVisible(!failed);
-    m_loading->findChild<QWidget*>(QStringLiteral("gate_loadingText"))->setVisible(!failed);
+    m_loading->findChild<QWidget*>(QStringLiteral("gate_spinner"))->setVisible(face && !failed);
+    m_loading->findChild<QWidget*>(QStringLiteral("gate_loadingText"))->setVisible(face && !failed);
     m_loading->findChild<QWidget*>(QStringLiteral("gate_failedSymbol"))->setVisible(failed);
     m_loading->findChild<QWidget*>(QStringLiteral("gate_failedText"))->setVisible(failed);
     m_loading->findChild<QWidget*>(QStringLiteral("gate_retry"))->setVisible(failed);
-    m_loading->setAccessibleName(failed ? QStringLiteral("Unable to connect to Penwick")
-                                        : QStringLiteral("Loading Penwick"));
 }
 
 void AuthGate::setMainContent(QWidget* content) {

@@ -86,6 +86,8 @@ private:
     void updateCovered();
     QWidget* buildLoading();
     void refreshLoading();
+    // The loading page's spinner and text, and its failure face: built when first shown.
+    void buildLoadingFace();
 
     Dependencies m_deps;
     VerificationMailLedger m_mailLedger;
@@ -98,6 +100,7 @@ private:
     QPointer<QWidget> m_invitationView;
     QPointer<QWidget> m_keyRecoveryView;
     bool m_mainShown = false;
+    bool m_loadingFaceBuilt = false;
     bool m_covered = false;
 };
 

@@ -65,7 +65,15 @@ void AuthGateViewModel::onAuthStateChanged() {
 
 void AuthGateViewModel::startLoadingWait() {
     stopLoadingWait();
+    m_loadingFaceShown = false;
     const QPointer<AuthGateViewModel> self(this);
+    m_loadingFaceTimer = m_scheduler.postAfter(kLoadingFaceDelay, [self] {
+        if (!self) {
+            return;
+        }
+        self->m_loadingFaceTimer.reset();
+        self->m_loadingFaceShown = true;
+    });
     m_loadingTimer = m_scheduler.postAfter(seconds(kLoadingTimeoutSeconds), [self] {
         if (!self) {
             return;
@@ -73,14 +81,17 @@ void AuthGateViewModel::startLoadingWait() {
         self->m_loadingTimer.reset();
         if (self->m_auth.authState() == AuthState::loading) {
             self->m_loadingTimedOut = true;
+            self->m_loadingFaceShown = true;
         }
     });
 }
 
 void AuthGateViewModel::stopLoadingWait() {
-    if (m_loadingTimer) {
-        m_scheduler.cancel(*m_loadingTimer);
-        m_loadingTimer.reset();
+    for (std::optional<TimerId>* timer : {&m_loadingTimer, &m_loadingFaceTimer}) {
+        if (*timer) {
+            m_scheduler.cancel(**timer);
+            timer->reset();
+        }
     }
 }
 
@@ -88,6 +99,8 @@ void AuthGateViewModel::retry() {
     m_loadingTimedOut = false;
     if (m_auth.authState() == AuthState::loading) {
         startLoadingWait();
+        // The user asked: the wait shows at once.
+        m_loadingFaceShown = true;
     }
 }
 

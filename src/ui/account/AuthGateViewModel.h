@@ -22,9 +22,12 @@ class WorkspaceManager;
 // while a link is pending. Main thread; an equal write notifies nobody.
 //
 // The loading wait starts afresh every time the state becomes loading, so a later return to
-// loading never shows the failure face at once. A pending invitation link belongs to the person
-// who opened it: signing out of a signed-in state drops it, so it never opens for whoever signs
-// in next; a link that arrives while nobody is signed in waits for the sign-in.
+// loading never shows the failure face at once. Its face (the spinner and "Loading...") shows
+// only once the wait has lasted kLoadingFaceDelay: a stored session that settles at once, as a
+// start usually does, goes straight to its screen with nothing flashed before it. A pending
+// invitation link belongs to the person who opened it: signing out of a signed-in state drops it,
+// so it never opens for whoever signs in next; a link that arrives while nobody is signed in waits
+// for the sign-in.
 class AuthGateViewModel : public QObject {
     Q_OBJECT
 public:
@@ -36,9 +39,12 @@ private:
                    bindableScreen)
     Q_PROPERTY(bool loadingTimedOut READ loadingTimedOut NOTIFY loadingTimedOutChanged BINDABLE
                    bindableLoadingTimedOut)
+    Q_PROPERTY(bool loadingFaceShown READ loadingFaceShown NOTIFY loadingFaceShownChanged BINDABLE
+                   bindableLoadingFaceShown)
 
 public:
     static constexpr double kLoadingTimeoutSeconds = 15;
+    static constexpr Duration kLoadingFaceDelay = std::chrono::milliseconds(400);
 
     AuthGateViewModel(AuthService& auth, WorkspaceManager& workspaces, InviteService& invites,
                       Scheduler& scheduler, QObject* parent = nullptr);
@@ -48,6 +54,9 @@ public:
     QBindable<Screen> bindableScreen() const { return &m_screen; }
     bool loadingTimedOut() const { return m_loadingTimedOut; }
     QBindable<bool> bindableLoadingTimedOut() const { return &m_loadingTimedOut; }
+    // Whether the loading screen shows its face yet (always once it has timed out).
+    bool loadingFaceShown() const { return m_loadingFaceShown; }
+    QBindable<bool> bindableLoadingFaceShown() const { return &m_loadingFaceShown; }
 
     const std::optional<InviteLinkParams>& pendingInvite() const { return m_pendingInvite; }
     // Replaces any link still pending; an open invitation screen keeps the model it opened with.
@@ -57,7 +66,7 @@ public:
     // The invitation screen's dismiss action: forgets the pending link and closes the screen.
     void dismissInvitation();
 
-    // The failure face's Retry: waits the full time again.
+    // The failure face's Retry: waits the full time again, its face shown at once.
     void retry();
 
     static Screen screenFor(AuthState state);
@@ -65,6 +74,7 @@ public:
 Q_SIGNALS:
     void screenChanged();
     void loadingTimedOutChanged();
+    void loadingFaceShownChanged();
     // The invitation screen opened or closed (invitation() tells which).
     void invitationChanged();
 
@@ -80,6 +90,7 @@ private:
     Scheduler& m_scheduler;
     AuthState m_lastState;
     std::optional<TimerId> m_loadingTimer;
+    std::optional<TimerId> m_loadingFaceTimer;
     std::optional<InviteLinkParams> m_pendingInvite;
     // A child of this model, so one whose deletion is still deferred goes with it.
     QPointer<AcceptInvitationViewModel> m_invitation;
@@ -89,6 +100,8 @@ private:
                                          &AuthGateViewModel::screenChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(AuthGateViewModel, bool, m_loadingTimedOut, false,
                                          &AuthGateViewModel::loadingTimedOutChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(AuthGateViewModel, bool, m_loadingFaceShown, false,
+                                         &AuthGateViewModel::loadingFaceShownChanged)
 };
 
 } // namespace penwick

@@ -69,13 +69,7 @@ ContentView::ContentView(ContentViewModel& model, WorkspaceManager& workspaces,
     row->addWidget(m_panel, 1);
 
     m_templates = makeTemplatesScreen ? makeTemplatesScreen(m_screens) : new QWidget(m_screens);
-    m_styles = makeStylesSlot(m_screens);
-    m_playbook = new PlaybookScreenView(m_screens);
-    m_tools = new ToolsScreenView(m_screens);
-    m_team = new TeamComingSoonView(m_screens);
-    for (QWidget* screen : {m_templates, m_styles, m_playbook, m_tools, m_team}) {
-        m_screens->addWidget(screen);
-    }
+    m_screens->addWidget(m_templates);
     connect(&model, &ContentViewModel::changed, this, &ContentView::refresh);
     refresh();
 }
@@ -86,15 +80,50 @@ void ContentView::setStylesScreen(ScreenFactory makeStylesScreen) {
     if (!makeStylesScreen) {
         return;
     }
-    const bool shown = m_screens->currentWidget() == m_styles;
-    QWidget* screen = makeStylesScreen(m_screens);
-    m_screens->insertWidget(m_screens->indexOf(m_styles), screen);
-    m_screens->removeWidget(m_styles);
-    delete m_styles;
-    m_styles = screen;
-    if (shown) {
-        m_screens->setCurrentWidget(m_styles);
+    m_makeStyles = std::move(makeStylesScreen);
+    const int styles = int(ContentViewModel::Screen::styles);
+    QWidget* placeholder = m_built.take(styles);
+    if (!placeholder) {
+        return;
     }
+    // Already shown: the real screen takes the placeholder's place.
+    const bool shown = m_screens->currentWidget() == placeholder;
+    QWidget* screen = screenOf(styles);
+    m_screens->removeWidget(placeholder);
+    delete placeholder;
+    if (shown) {
+        m_screens->setCurrentWidget(screen);
+    }
+}
+
+QWidget* ContentView::screenOf(int screen) {
+    using Screen = ContentViewModel::Screen;
+    if (screen == int(Screen::templates)) {
+        return m_templates;
+    }
+    if (QWidget* built = m_built.value(screen)) {
+        return built;
+    }
+    QWidget* made = nullptr;
+    switch (Screen(screen)) {
+    case Screen::styles:
+        made = m_makeStyles ? m_makeStyles(m_screens) : makeStylesSlot(m_screens);
+        break;
+    case Screen::playbook:
+        made = new PlaybookScreenView(m_screens);
+        break;
+    case Screen::tools:
+        made = new ToolsScreenView(m_screens);
+        break;
+    case Screen::teamComingSoon:
+        made = new TeamComingSoonView(m_screens);
+        break;
+    case Screen::templates:
+        break;
+    }
+    m_screens->addWidget(made);
+    m_built.insert(screen, made);
+    return made;
 }
 
 void ContentView::setLearnLayer(LayerFactory makeLearn) {
@@ -136,23 +165,7 @@ QWidget* ContentView::currentScreen() const {
 }
 
 void ContentView::refresh() {
-    switch (m_model.shownScreen()) {
-    case ContentViewModel::Screen::templates:
-        m_screens->setCurrentWidget(m_templates);
-        break;
-    case ContentViewModel::Screen::styles:
-        m_screens->setCurrentWidget(m_styles);
-        break;
-    case ContentViewModel::Screen::playbook:
-        m_screens->setCurrentWidget(m_playbook);
-        break;
-    case ContentViewModel::Screen::tools:
-        m_screens->setCurrentWidget(m_tools);
-        break;
-    case ContentViewModel::Screen::teamComingSoon:
-        m_screens->setCurrentWidget(m_team);
-        break;
-    }
+    m_screens->setCurrentWidget(screenOf(int(m_model.shownScreen())));
     m_sidebar->setBottomRowsAvailable(m_model.isLearnLayerAvailable(),
                                       m_model.isSettingsLayerAvailable());
     updateLearnLayer();

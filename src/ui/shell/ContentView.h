@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -16,7 +17,8 @@ class WorkspaceManager;
 
 // The signed-in main window: the sidebar beside a white content panel with the screen of the
 // active destination, over the current workspace's background gradient. Input to both is off
-// while a full-window layer is up.
+// while a full-window layer is up. The templates screen is built with the view; every other
+// destination's screen on its first visit, so a sign-in builds (and styles) only what it shows.
 class ContentView final : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +35,7 @@ public:
     // Offers Learn in the sidebar, built by `makeLearn` each time it is opened.
     void setLearnLayer(LayerFactory makeLearn);
     // Builds the styles destination's screen in place of its placeholder (from the composition
-    // root).
+    // root), when the destination is first shown.
     void setStylesScreen(ScreenFactory makeStylesScreen);
     // The Learn layer shown now, or null.
     QWidget* learnLayer() const { return m_learn; }
@@ -53,6 +55,8 @@ protected:
 
 private:
     void refresh();
+    // The screen of `screen`, built now if this is its first visit.
+    QWidget* screenOf(int screen);
     void updateLearnLayer();
     void updateSettingsLayer();
 
@@ -62,10 +66,9 @@ private:
     QWidget* m_panel = nullptr;
     QStackedWidget* m_screens = nullptr;
     QWidget* m_templates = nullptr;
-    QWidget* m_styles = nullptr;
-    QWidget* m_playbook = nullptr;
-    QWidget* m_tools = nullptr;
-    QWidget* m_team = nullptr;
+    ScreenFactory m_makeStyles;
+    // The other destinations' screens once built, by ContentViewModel::Screen.
+    QHash<int, QWidget*> m_built;
     LayerFactory m_makeLearn;
     QPointer<QWidget> m_learn;
     LayerFactory m_makeSettings;

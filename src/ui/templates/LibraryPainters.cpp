@@ -10,7 +10,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QTextLayout>
+
+#include <cmath>
 
 namespace penwick {
 
@@ -34,9 +37,13 @@ void scaleAbout(QPainter& painter, const QRectF& rect, qreal factor) {
     painter.translate(-centre);
 }
 
-// White rounded card with a soft shadow and its border.
-void paintCardFrame(QPainter& painter, const QRectF& rect, qreal radius, const QColor& border,
-                    qreal borderWidth) {
+// The frame's shadow reaches this far beyond its rectangle (with its antialiased edge).
+constexpr qreal kFrameMargin = 6;
+
+} // namespace
+
+void paintCardFrameDirectly(QPainter& painter, const QRectF& rect, qreal radius,
+                            const QColor& border, qreal borderWidth) {
     KitPainter::fillRoundedRect(painter, rect.translated(0, 1), radius,
                                 Tokens::withOpacity(QColor(Qt::black), 0.05));
     KitPainter::fillRoundedRect(painter, rect.adjusted(-1, 2, 1, 4), radius + 1,
@@ -44,6 +51,49 @@ void paintCardFrame(QPainter& painter, const QRectF& rect, qreal radius, const Q
     KitPainter::fillRoundedRect(painter, rect, radius, Tokens::white());
     KitPainter::strokeRoundedRectInside(painter, rect, radius, border, borderWidth);
 }
+
+// White rounded card with a soft shadow and its border. Its four antialiased fills are drawn once
+// per look, size and position within a pixel, then copied: Qt's raster engine hands each fill of
+// a card's height to its thread pool and waits for it, which a screen of tiles paid for again
+// and again. A scaled card (hovered) is drawn as it is.
+void paintCardFrame(QPainter& painter, const QRectF& rect, qreal radius, const QColor& border,
+                    qreal borderWidth) {
+    if (painter.transform().type() > QTransform::TxTranslate || !painter.device()) {
+        paintCardFrameDirectly(painter, rect, radius, border, borderWidth);
+        return;
+    }
+    // The part of the frame's position within a pixel is drawn into the copy, which then lands
+    // on whole pixels: the same pixels as drawn directly.
+    const QPointF at = painter.transform().map(rect.topLeft());
+    const QPointF fraction(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = QStringLiteral("penwick.cardFrame:%1:%2:%3:%4:%5:%6:%7:%8")
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(radius)
+                            .arg(border.rgba())
+                            .arg(borderWidth)
+                            .arg(fraction.x())
+                            .arg(fraction.y())
+                            .arg(ratio);
+    QPixmap copy;
+    if (!QPixmapCache::find(key, &copy)) {
+        const QSizeF area = rect.size() + QSizeF(2 * kFrameMargin + 1, 2 * kFrameMargin + 1);
+        copy = QPixmap(
+            QSize(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio))));
+        copy.setDevicePixelRatio(ratio);
+        copy.fill(Qt::transparent);
+        QPainter onCopy(&copy);
+        paintCardFrameDirectly(onCopy,
+                               QRectF(fraction + QPointF(kFrameMargin, kFrameMargin), rect.size()),
+                               radius, border, borderWidth);
+        onCopy.end();
+        QPixmapCache::insert(key, copy);
+    }
+    painter.drawPixmap(rect.topLeft() - fraction - QPointF(kFrameMargin, kFrameMargin), copy);
+}
+
+namespace {
 
 void paintAccent(QPainter& painter, const QRectF& rect, const QColor& accent) {
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());

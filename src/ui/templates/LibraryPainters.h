@@ -41,6 +41,12 @@ namespace LibraryPainters {
 inline constexpr qreal tileHeight = 132;
 inline constexpr qreal cardHeight = 165;
 
+// A card's white rounded frame with its soft shadow and border, from a copy kept per look and
+// size; directly, it is drawn afresh each time (as a scaled card is).
+void paintCardFrame(QPainter& painter, const QRectF& rect, qreal radius, const QColor& border,
+                    qreal borderWidth);
+void paintCardFrameDirectly(QPainter& painter, const QRectF& rect, qreal radius,
+                            const QColor& border, qreal borderWidth);
 void paintCollectionTile(QPainter& painter, const QRectF& rect, const CollectionTileLook& look);
 void paintFavoritesTile(QPainter& painter, const QRectF& rect, qint64 count, bool hovered);
 void paintNewCollectionTile(QPainter& painter, const QRectF& rect, bool hovered);

@@ -57,6 +57,10 @@ protected:
 TEST_F(AccountViewsTest, TheGateShowsTheFailureFaceAndRetryWaitsAgain) {
     AuthGate gate(gateDependencies());
     EXPECT_EQ(gate.currentScreen()->objectName(), QStringLiteral("gate_loading"));
+    EXPECT_EQ(gate.currentScreen()->accessibleName(), QStringLiteral("Loading Penwick"));
+    // An empty page first, as the window was: a session settling at once shows nothing else.
+    EXPECT_TRUE(gate.currentScreen()->findChildren<QWidget*>().isEmpty());
+    scheduler.advance(AuthGateViewModel::kLoadingFaceDelay);
     EXPECT_TRUE(showsText(gate, QStringLiteral("Loading...")));
     scheduler.advanceSeconds(15);
     EXPECT_TRUE(showsText(gate, QStringLiteral("Unable to connect")));

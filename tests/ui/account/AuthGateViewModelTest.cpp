@@ -57,6 +57,39 @@ TEST_F(AuthGateViewModelTest, LoadingFailsAfterFifteenSecondsAndRetryWaitsAgain)
     EXPECT_TRUE(model->loadingTimedOut());
 }
 
+// A wait shows its face only after a moment, every wait afresh; the user's Retry shows it at once.
+TEST_F(AuthGateViewModelTest, TheLoadingFaceShowsOnlyOnceTheWaitLasts) {
+    auto model = gate();
+    QSignalSpy face(model.get(), &AuthGateViewModel::loadingFaceShownChanged);
+    scheduler.advance(AuthGateViewModel::kLoadingFaceDelay - std::chrono::milliseconds(1));
+    EXPECT_FALSE(model->loadingFaceShown());
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(model->loadingFaceShown());
+    EXPECT_EQ(face.count(), 1);
+
+    auth().startListening(ann.context());
+    scheduler.runPending();
+    ASSERT_EQ(model->screen(), Screen::signIn);
+    AuthServiceTestAccess::enterLoading(auth());
+    EXPECT_FALSE(model->loadingFaceShown()) << "a later wait flashed its face at once";
+    scheduler.advanceSeconds(15);
+    ASSERT_TRUE(model->loadingTimedOut());
+    EXPECT_TRUE(model->loadingFaceShown());
+    model->retry();
+    EXPECT_TRUE(model->loadingFaceShown()) << "Retry showed nothing";
+}
+
+// The start of a returning user: the stored session settles within the moment, no face ever.
+TEST_F(AuthGateViewModelTest, AStateSettledWithinTheMomentNeverShowsTheFace) {
+    auto model = gate();
+    QSignalSpy face(model.get(), &AuthGateViewModel::loadingFaceShownChanged);
+    auth().startListening(ann.context());
+    scheduler.runPending();
+    ASSERT_EQ(model->screen(), Screen::signIn);
+    scheduler.advanceSeconds(60);
+    EXPECT_EQ(face.count(), 0);
+}
+
 TEST_F(AuthGateViewModelTest, AStateThatSettlesInTimeNeverFails) {
     auto model = gate();
     scheduler.advanceSeconds(10);

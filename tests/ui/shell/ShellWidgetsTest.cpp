@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTest>
 
 using namespace penwick;
@@ -65,6 +66,37 @@ TEST_F(ShellWidgetsTest, TheTeamSwitcherRowsSwitchTheWorkspaceAndTheScreen) {
     ASSERT_EQ(switcher.rows().size(), 2);
     EXPECT_TRUE(switcher.rows()[1]->isSelected());
     EXPECT_FALSE(switcher.rows()[0]->isSelected());
+}
+
+// A sign-in builds the screen it shows: every other destination's on its first visit, once, and
+// a styles screen given after that visit takes the placeholder's place where it stands.
+TEST_F(ShellWidgetsTest, EachDestinationsScreenIsBuiltOnItsFirstVisitOnly) {
+    ContentView view(model, manager);
+    const auto screens = [&view] { return view.findChildren<QStackedWidget*>().first()->count(); };
+    EXPECT_EQ(screens(), 1) << "only the templates screen at the start";
+    EXPECT_FALSE(view.findChild<PlaybookScreenView*>());
+    model.sidebar().select(SidebarDestination::playbook);
+    QWidget* playbook = view.currentScreen();
+    EXPECT_EQ(playbook->objectName(), QStringLiteral("playbook_screen"));
+    model.sidebar().select(SidebarDestination::templates);
+    model.sidebar().select(SidebarDestination::playbook);
+    EXPECT_EQ(view.currentScreen(), playbook) << "a second visit built it again";
+    EXPECT_EQ(screens(), 2);
+
+    model.sidebar().select(SidebarDestination::styles);
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("styles_screen"));
+    int built = 0;
+    view.setStylesScreen([&built](QWidget* parent) {
+        ++built;
+        auto* screen = new QWidget(parent);
+        screen->setObjectName(QStringLiteral("real_styles"));
+        return screen;
+    });
+    EXPECT_EQ(view.currentScreen()->objectName(), QStringLiteral("real_styles"));
+    EXPECT_EQ(screens(), 3) << "the placeholder stayed";
+    model.sidebar().select(SidebarDestination::templates);
+    model.sidebar().select(SidebarDestination::styles);
+    EXPECT_EQ(built, 1);
 }
 
 TEST_F(ShellWidgetsTest, PlaceholderScreensCarryTheirAccessibility) {

@@ -4,12 +4,14 @@
 
 #include "LibraryTestSupport.h"
 
+#include "kit/DesignTokens.h"
 #include "kit/PWEmptyStateView.h"
 #include "kit/PWSearchField.h"
 #include "kit/PWUtilityBar.h"
 #include "templates/TemplatesAssembly.h"
 #include "ui/templates/CollectionsGalleryPage.h"
 #include "ui/templates/LibraryControls.h"
+#include "ui/templates/LibraryPainters.h"
 #include "ui/templates/TemplateGridPage.h"
 #include "ui/templates/TemplatesDestination.h"
 #include "ui/templates/TemplatesScreen.h"
@@ -17,6 +19,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QTest>
 
 using namespace penwick;
@@ -373,3 +377,42 @@ TEST(TemplatesDestinationTest, ShowsTheCurrentWorkspacesLibrary) {
 }
 
 } // namespace
+
+// A card's frame comes from a copy drawn once per look and size: it must land on the pixels
+// drawing it afresh gives, wherever within a pixel the card starts, and be drawn only once.
+TEST(LibraryCardFrameTest, TheKeptCopyDrawsTheSamePixelsAsDrawingAfresh) {
+    QPixmapCache::clear();
+    const auto render = [](const QPointF& at, bool kept) {
+        QImage image(QSize(340, 200), QImage::Format_RGB32);
+        image.fill(QColor(0xF5, 0xF5, 0xF7));
+        QPainter painter(&image);
+        painter.translate(3, 2); // as a grid's item is placed in its viewport
+        const QRectF card(at, QSizeF(282, 132));
+        if (kept)
+            LibraryPainters::paintCardFrame(painter, card, 14, Tokens::borderHairline(), 1);
+        else
+            LibraryPainters::paintCardFrameDirectly(painter, card, 14, Tokens::borderHairline(), 1);
+        return image;
+    };
+    const auto largestDifference = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                largest =
+                    std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return largest;
+    };
+    for (const QPointF at : {QPointF(20, 20), QPointF(20.5, 20), QPointF(20.25, 19.5)}) {
+        const QImage afresh = render(at, false);
+        // The copy composes the same layers first: at most a rounding step apart.
+        EXPECT_LE(largestDifference(render(at, true), afresh), 2) << at.x() << "," << at.y();
+        EXPECT_LE(largestDifference(render(at, true), afresh), 2) << "from the cache";
+    }
+    // A shadow that the copy cut off would show here: the frame's whole extent differs from
+    // the backdrop, and the copy's too.
+    EXPECT_NE(render(QPointF(20, 20), true), render(QPointF(20, 40), true));
+}
