@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QCollator>
-#include <QCollatorSortKey>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace penwick {
@@ -57,9 +56,11 @@ private:
 
 // Orders titles as people read them in the locale: case-insensitively and with runs of digits
 // compared by their value ("Step 2" before "Step 10"). Titles equal apart from case compare
-// equal. Each title's collation key is kept once made, and so is its rank among the titles
-// known, so sorting a library again compares integers; a title not seen before ranks them all
-// again. Titles no longer asked for are dropped as the table grows.
+// equal. The titles known are kept in order with their ranks, so sorting a library again
+// compares integers; a few titles not seen before are each put in place by a binary search, and
+// many at once are ordered afresh by collation keys made for that sort alone: a key per title
+// kept for the library's lifetime cost more memory than the rest of the list. Titles no longer
+// asked for are dropped as the table grows.
 class TitleCollator {
 public:
     explicit TitleCollator(const QLocale& locale = QLocale());
@@ -70,15 +71,21 @@ public:
     int compare(const QString& a, const QString& b) const { return m_collator.compare(a, b); }
 
 private:
-    struct Entry {
-        QCollatorSortKey key;
-        std::uint32_t rank = 0;
-        bool ranked = false;
-    };
-    void rankAll();
+    void place(const std::vector<std::uint32_t>& added);
+    void orderAll();
+    void insertInOrder(std::uint32_t id);
+    void renumber();
 
     QCollator m_collator;
-    std::unordered_map<QString, Entry> m_entries;
+    // Each title known once, by the number it was given when first seen.
+    QHash<QString, std::uint32_t> m_ids;
+    std::vector<QString> m_titles;
+    // The numbers in collation order; each tied flag says whether that title collates equal to
+    // the one before it.
+    std::vector<std::uint32_t> m_order;
+    std::vector<bool> m_tied;
+    // By number, the rank among all titles known.
+    std::vector<std::uint32_t> m_rankOf;
 };
 
 } // namespace penwick
