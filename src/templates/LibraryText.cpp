@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 
 #include <QCollatorSortKey>
+#include <QHashFunctions>
 
 #include <algorithm>
 #include <numeric>
@@ -281,8 +282,8 @@ TitleCollator::TitleCollator(const QLocale& locale) : m_collator(locale) {
 }
 
 std::vector<std::uint32_t> TitleCollator::ranks(const std::vector<QString>& titles) {
-    if (std::size_t(m_ids.size()) > 2 * titles.size() + 4096) {
-        m_ids.clear();
+    if (m_titles.size() > 2 * titles.size() + 4096) {
+        m_slots.clear();
         m_titles.clear();
         m_order.clear();
         m_tied.clear();
@@ -291,21 +292,23 @@ std::vector<std::uint32_t> TitleCollator::ranks(const std::vector<QString>& titl
     std::vector<std::uint32_t> ids;
     ids.reserve(titles.size());
     std::vector<std::uint32_t> added;
+    if (m_slots.empty()) {
+        reserve(titles.size());
+    }
     for (std::size_t i = 0; i < titles.size(); ++i) {
-        const QString& title = titles[i];
-        auto found = m_ids.constFind(title);
-        if (found == m_ids.constEnd()) {
-            if (added.empty()) {
-                // Growing the table as it fills would move every entry a few times over.
-                m_ids.reserve(m_ids.size() + qsizetype(titles.size() - i));
-                m_titles.reserve(m_titles.size() + titles.size() - i);
+        std::uint32_t* slot = &slotOf(titles[i]);
+        if (*slot == 0) {
+            if (added.empty() && 2 * (m_titles.size() + titles.size() - i) > m_slots.size()) {
+                // Room for every title left at once: growing as the table fills would place
+                // each title again a few times over.
+                reserve(m_titles.size() + titles.size() - i);
+                slot = &slotOf(titles[i]);
             }
-            const auto id = std::uint32_t(m_titles.size());
-            found = m_ids.insert(title, id);
-            m_titles.push_back(title);
-            added.push_back(id);
+            m_titles.push_back(titles[i]);
+            *slot = std::uint32_t(m_titles.size());
+            added.push_back(*slot - 1);
         }
-        ids.push_back(*found);
+        ids.push_back(*slot - 1);
     }
     if (!added.empty()) {
         place(added);
@@ -314,6 +317,30 @@ std::vector<std::uint32_t> TitleCollator::ranks(const std::vector<QString>& titl
         id = m_rankOf[id];
     }
     return ids;
+}
+
+std::uint32_t& TitleCollator::slotOf(const QString& title) {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = qHash(title) & mask;; at = (at + 1) & mask) {
+        std::uint32_t& slot = m_slots[at];
+        if (slot == 0 || m_titles[slot - 1] == title) {
+            return slot;
+        }
+    }
+}
+
+void TitleCollator::reserve(std::size_t titles) {
+    std::size_t size = 64;
+    while (size < 2 * titles) {
+        size *= 2;
+    }
+    if (size <= m_slots.size()) {
+        return;
+    }
+    m_slots.assign(size, 0);
+    for (std::size_t id = 0; id < m_titles.size(); ++id) {
+        slotOf(m_titles[id]) = std::uint32_t(id + 1);
+    }
 }
 
 void TitleCollator::place(const std::vector<std::uint32_t>& added) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCollator>
-#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
@@ -77,9 +76,15 @@ private:
     void renumber();
 
     QCollator m_collator;
-    // Each title known once, by the number it was given when first seen.
-    QHash<QString, std::uint32_t> m_ids;
+    // The slot of `title` in the table: its number + 1, or 0 where it would go.
+    std::uint32_t& slotOf(const QString& title);
+    // Room in the table for `titles` titles, at most half of it filled.
+    void reserve(std::size_t titles);
+
+    // Each title known once, by the number it was given when first seen, and a table of their
+    // numbers + 1 by hash (open addressing; 0 is free): a node a title cost five times as much.
     std::vector<QString> m_titles;
+    std::vector<std::uint32_t> m_slots;
     // The numbers in collation order; each tied flag says whether that title collates equal to
     // the one before it.
     std::vector<std::uint32_t> m_order;
