@@ -368,7 +368,7 @@ void TitleCollator::orderAll() {
     std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return keys[a].compare(keys[b]) < 0;
     });
-    m_tied.assign(m_order.size(), false);
+    m_tied.assign(m_order.size(), 0);
     for (std::size_t i = 1; i < m_order.size(); ++i) {
         m_tied[i] = keys[m_order[i - 1]].compare(keys[m_order[i]]) == 0;
     }
@@ -386,14 +386,14 @@ void TitleCollator::insertInOrder(std::uint32_t id) {
     // the one after still follows a title ordered before it.
     const bool tied = index > 0 && m_collator.compare(m_titles[m_order[index - 1]], title) == 0;
     m_order.insert(m_order.begin() + at, id);
-    m_tied.insert(m_tied.begin() + at, tied);
+    m_tied.insert(m_tied.begin() + at, std::uint8_t(tied));
 }
 
 void TitleCollator::renumber() {
     m_rankOf.resize(m_titles.size());
     std::uint32_t rank = 0;
     for (std::size_t i = 0; i < m_order.size(); ++i) {
-        if (i > 0 && !m_tied[i]) {
+        if (i > 0 && m_tied[i] == 0) {
             ++rank;
         }
         m_rankOf[m_order[i]] = rank;

@@ -74,21 +74,21 @@ private:
     void orderAll();
     void insertInOrder(std::uint32_t id);
     void renumber();
-
-    QCollator m_collator;
     // The slot of `title` in the table: its number + 1, or 0 where it would go.
     std::uint32_t& slotOf(const QString& title);
     // Room in the table for `titles` titles, at most half of it filled.
     void reserve(std::size_t titles);
 
+    QCollator m_collator;
     // Each title known once, by the number it was given when first seen, and a table of their
-    // numbers + 1 by hash (open addressing; 0 is free): a node a title cost five times as much.
+    // numbers + 1 by hash (open addressing; 0 is free): a hash node a title cost several times
+    // as much.
     std::vector<QString> m_titles;
     std::vector<std::uint32_t> m_slots;
     // The numbers in collation order; each tied flag says whether that title collates equal to
-    // the one before it.
+    // the one before it (a byte each, so that placing a title moves them as one block).
     std::vector<std::uint32_t> m_order;
-    std::vector<bool> m_tied;
+    std::vector<std::uint8_t> m_tied;
     // By number, the rank among all titles known.
     std::vector<std::uint32_t> m_rankOf;
 };
