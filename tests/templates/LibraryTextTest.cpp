@@ -230,6 +230,18 @@ TEST(LibraryTextTest, TitlesAddedOneByOneRankAsOrderingThemAllAtOnce) {
                 << titles[a].toStdString() << " / " << titles[b].toStdString();
         }
     }
+
+    // A table grown far beyond what is asked for is dropped and started afresh.
+    std::vector<QString> many;
+    for (int i = 0; i < 5000; ++i) {
+        many.push_back(QStringLiteral("Reply %1").arg(i));
+    }
+    grown.ranks(many);
+    EXPECT_EQ(grown.ranks({QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("a")}),
+              (std::vector<std::uint32_t>{1, 0, 0}));
+    // Ranked after the three titles known now, not among the 5,000 dropped.
+    EXPECT_EQ(grown.ranks({QStringLiteral("Reply 10"), QStringLiteral("Reply 9")}),
+              (std::vector<std::uint32_t>{3, 2}));
 }
 
 } // namespace
