@@ -125,6 +125,34 @@ BENCHMARK(BM_SearchAndSortBySize)
     ->Repetitions(3)
     ->DisplayAggregatesOnly(true);
 
+// The A–Z list read again after one template was renamed and saved, on one collection of
+// 10,000 and of 100,000: the new title takes its place among those already ordered.
+void BM_SortAfterRename(benchmark::State& state) {
+    const int count = int(state.range(0));
+    static std::map<int, std::unique_ptr<Library>> libraries;
+    auto& library = libraries[count];
+    if (!library) {
+        library = std::make_unique<Library>(1, count);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copy.store"));
+    QFile::copy(library->path, path);
+    ModelContainer container(WorkspaceManager::modelSchema(), ModelConfiguration::file(path));
+    TemplateStore store(container.mainContext(), std::nullopt, defaults(), notifications());
+    store.setSortMode(TemplateSortMode::alphabeticalAZ);
+    const auto collection = store.categories().front();
+    const auto renamed = collection->sortedTemplates()[std::size_t(count / 2)];
+    benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
+    int round = 0;
+    for (auto _ : state) {
+        renamed->setTitle(QStringLiteral("Renamed %1").arg(++round));
+        store.save();
+        benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
+    }
+    state.counters["templates"] = double(count);
+}
+BENCHMARK(BM_SortAfterRename)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The same read the first time after the program started: no title has been ordered yet.
 void BM_FirstAlphabeticalSort(benchmark::State& state) {
     ModelContainer container(WorkspaceManager::modelSchema(),

@@ -4,7 +4,11 @@
 
 #include <QTextBoundaryFinder>
 
+#include <QCollatorSortKey>
+#include <QHashFunctions>
+
 #include <algorithm>
+#include <numeric>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -278,46 +282,121 @@ TitleCollator::TitleCollator(const QLocale& locale) : m_collator(locale) {
 }
 
 std::vector<std::uint32_t> TitleCollator::ranks(const std::vector<QString>& titles) {
-    if (m_entries.size() > 2 * titles.size() + 4096) {
-        m_entries.clear();
+    if (m_titles.size() > 2 * titles.size() + 4096) {
+        m_slots.clear();
+        m_titles.clear();
+        m_order.clear();
+        m_tied.clear();
+        m_rankOf.clear();
     }
-    std::vector<const Entry*> entries;
-    entries.reserve(titles.size());
-    bool stale = false;
-    for (const QString& title : titles) {
-        auto found = m_entries.find(title);
-        if (found == m_entries.end()) {
-            found = m_entries.emplace(title, Entry{m_collator.sortKey(title)}).first;
+    std::vector<std::uint32_t> ids;
+    ids.reserve(titles.size());
+    std::vector<std::uint32_t> added;
+    if (m_slots.empty()) {
+        reserve(titles.size());
+    }
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        std::uint32_t* slot = &slotOf(titles[i]);
+        if (*slot == 0) {
+            if (added.empty() && 2 * (m_titles.size() + titles.size() - i) > m_slots.size()) {
+                // Room for every title left at once: growing as the table fills would place
+                // each title again a few times over.
+                reserve(m_titles.size() + titles.size() - i);
+                slot = &slotOf(titles[i]);
+            }
+            m_titles.push_back(titles[i]);
+            *slot = std::uint32_t(m_titles.size());
+            added.push_back(*slot - 1);
         }
-        stale = stale || !found->second.ranked;
-        entries.push_back(&found->second);
+        ids.push_back(*slot - 1);
     }
-    if (stale) {
-        rankAll();
+    if (!added.empty()) {
+        place(added);
     }
-    std::vector<std::uint32_t> out;
-    out.reserve(entries.size());
-    for (const Entry* entry : entries) {
-        out.push_back(entry->rank);
+    for (std::uint32_t& id : ids) {
+        id = m_rankOf[id];
     }
-    return out;
+    return ids;
 }
 
-void TitleCollator::rankAll() {
-    std::vector<Entry*> all;
-    all.reserve(m_entries.size());
-    for (auto& [title, entry] : m_entries) {
-        all.push_back(&entry);
+std::uint32_t& TitleCollator::slotOf(const QString& title) {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = qHash(title) & mask;; at = (at + 1) & mask) {
+        std::uint32_t& slot = m_slots[at];
+        if (slot == 0 || m_titles[slot - 1] == title) {
+            return slot;
+        }
     }
-    std::sort(all.begin(), all.end(),
-              [](const Entry* a, const Entry* b) { return a->key.compare(b->key) < 0; });
+}
+
+void TitleCollator::reserve(std::size_t titles) {
+    std::size_t size = 64;
+    while (size < 2 * titles) {
+        size *= 2;
+    }
+    if (size <= m_slots.size()) {
+        return;
+    }
+    m_slots.assign(size, 0);
+    for (std::size_t id = 0; id < m_titles.size(); ++id) {
+        slotOf(m_titles[id]) = std::uint32_t(id + 1);
+    }
+}
+
+void TitleCollator::place(const std::vector<std::uint32_t>& added) {
+    // A binary search costs a few dozen comparisons of two titles; ordering afresh costs a key
+    // per title and a sort of them all.
+    constexpr std::size_t kFewPerKnown = 64;
+    if (added.size() * kFewPerKnown > m_order.size()) {
+        orderAll();
+    } else {
+        for (const std::uint32_t id : added) {
+            insertInOrder(id);
+        }
+    }
+    renumber();
+}
+
+void TitleCollator::orderAll() {
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(m_titles.size());
+    for (const QString& title : m_titles) {
+        keys.push_back(m_collator.sortKey(title));
+    }
+    m_order.resize(m_titles.size());
+    std::iota(m_order.begin(), m_order.end(), std::uint32_t(0));
+    std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return keys[a].compare(keys[b]) < 0;
+    });
+    m_tied.assign(m_order.size(), 0);
+    for (std::size_t i = 1; i < m_order.size(); ++i) {
+        m_tied[i] = keys[m_order[i - 1]].compare(keys[m_order[i]]) == 0;
+    }
+}
+
+void TitleCollator::insertInOrder(std::uint32_t id) {
+    const QString& title = m_titles[id];
+    const auto at = std::upper_bound(m_order.begin(), m_order.end(), id,
+                                     [&](std::uint32_t, std::uint32_t known) {
+                                         return m_collator.compare(title, m_titles[known]) < 0;
+                                     }) -
+                    m_order.begin();
+    const auto index = std::size_t(at);
+    // Placed after every title that collates equal: only the one before can tie with it, and
+    // the one after still follows a title ordered before it.
+    const bool tied = index > 0 && m_collator.compare(m_titles[m_order[index - 1]], title) == 0;
+    m_order.insert(m_order.begin() + at, id);
+    m_tied.insert(m_tied.begin() + at, std::uint8_t(tied));
+}
+
+void TitleCollator::renumber() {
+    m_rankOf.resize(m_titles.size());
     std::uint32_t rank = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i > 0 && all[i - 1]->key.compare(all[i]->key) != 0) {
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        if (i > 0 && m_tied[i] == 0) {
             ++rank;
         }
-        all[i]->rank = rank;
-        all[i]->ranked = true;
+        m_rankOf[m_order[i]] = rank;
     }
 }
 

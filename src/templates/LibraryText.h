@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCollator>
-#include <QCollatorSortKey>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
@@ -9,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace penwick {
@@ -57,9 +55,11 @@ private:
 
 // Orders titles as people read them in the locale: case-insensitively and with runs of digits
 // compared by their value ("Step 2" before "Step 10"). Titles equal apart from case compare
-// equal. Each title's collation key is kept once made, and so is its rank among the titles
-// known, so sorting a library again compares integers; a title not seen before ranks them all
-// again. Titles no longer asked for are dropped as the table grows.
+// equal. The titles known are kept in order with their ranks, so sorting a library again
+// compares integers; a few titles not seen before are each put in place by a binary search, and
+// many at once are ordered afresh by collation keys made for that sort alone: a key per title
+// kept for the library's lifetime cost more memory than the rest of the list. Titles no longer
+// asked for are dropped as the table grows.
 class TitleCollator {
 public:
     explicit TitleCollator(const QLocale& locale = QLocale());
@@ -70,15 +70,27 @@ public:
     int compare(const QString& a, const QString& b) const { return m_collator.compare(a, b); }
 
 private:
-    struct Entry {
-        QCollatorSortKey key;
-        std::uint32_t rank = 0;
-        bool ranked = false;
-    };
-    void rankAll();
+    void place(const std::vector<std::uint32_t>& added);
+    void orderAll();
+    void insertInOrder(std::uint32_t id);
+    void renumber();
+    // The slot of `title` in the table: its number + 1, or 0 where it would go.
+    std::uint32_t& slotOf(const QString& title);
+    // Room in the table for `titles` titles, at most half of it filled.
+    void reserve(std::size_t titles);
 
     QCollator m_collator;
-    std::unordered_map<QString, Entry> m_entries;
+    // Each title known once, by the number it was given when first seen, and a table of their
+    // numbers + 1 by hash (open addressing; 0 is free): a hash node a title cost several times
+    // as much.
+    std::vector<QString> m_titles;
+    std::vector<std::uint32_t> m_slots;
+    // The numbers in collation order; each tied flag says whether that title collates equal to
+    // the one before it (a byte each, so that placing a title moves them as one block).
+    std::vector<std::uint32_t> m_order;
+    std::vector<std::uint8_t> m_tied;
+    // By number, the rank among all titles known.
+    std::vector<std::uint32_t> m_rankOf;
 };
 
 } // namespace penwick

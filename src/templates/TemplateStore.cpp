@@ -61,16 +61,39 @@ inline void prefetch(const void* address) {
 #endif
 }
 
-template <typename Row> void prefetchTexts(const Row& row) {
-    // The record's use counts, which a list that takes it writes: make_shared puts them just
-    // before the record.
+// The record's use counts, which a list that takes it writes: make_shared puts them just before
+// the record.
+template <typename Row> void prefetchCounts(const Row& row) {
     prefetch(reinterpret_cast<const char*>(row.item.get()) - 8);
+}
+
+template <typename Row> void prefetchTexts(const Row& row) {
     prefetch(row.title.constData());
     // A body's first two cache lines; a search mostly decides there, and the processor follows
     // a longer read on its own.
     prefetch(row.body.constData());
     if (row.body.size() > 32) {
         prefetch(row.body.constData() + 32);
+    }
+}
+
+// Appends the record of each row of `order` that `take` accepts. In a sorted order the rows and
+// the records' use counts lie all over memory: the rows are asked for two steps ahead and the
+// counts of those taken one step ahead, each step kPrefetchAhead rows.
+template <typename Row, typename Take>
+void appendInOrder(const std::vector<Row>& rows, const std::vector<std::uint32_t>& order,
+                   Take take, TemplateList& out) {
+    const std::size_t size = order.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i + 2 * kPrefetchAhead < size) {
+            prefetch(&rows[order[i + 2 * kPrefetchAhead]]);
+        }
+        if (i + kPrefetchAhead < size && take(order[i + kPrefetchAhead])) {
+            prefetchCounts(rows[order[i + kPrefetchAhead]]);
+        }
+        if (take(order[i])) {
+            out.push_back(rows[order[i]].item);
+        }
     }
 }
 
@@ -291,10 +314,13 @@ TemplateStore::ListedCollection& TemplateStore::listed(const TemplateCategory& c
     }
     ListedCollection& entry = m_listed[&category];
     if (entry.revision != revision || entry.rows.empty()) {
-        entry = {revision, {}, {}};
+        entry = {revision, {}, {}, {}};
         const TemplateList items = sortedTemplatesOf(category);
         entry.rows.reserve(items.size());
         for (const auto& item : items) {
+            if (item->isPinned()) {
+                entry.pinned.push_back(std::uint32_t(entry.rows.size()));
+            }
             entry.rows.push_back(listedRow(item));
         }
     }
@@ -302,7 +328,7 @@ TemplateStore::ListedCollection& TemplateStore::listed(const TemplateCategory& c
 }
 
 TemplateStore::ListedTemplate TemplateStore::listedRow(const std::shared_ptr<Template>& item) {
-    return {item, item->title(), item->body(), item->isPinned()};
+    return {item, item->title(), item->body()};
 }
 
 std::vector<std::uint32_t> TemplateStore::ordering(const std::vector<ListedTemplate>& rows,
@@ -418,14 +444,13 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
     TemplateList out;
     out.reserve(order.size());
     if (pattern.isEmpty()) {
-        for (const std::uint32_t index : order) {
-            out.push_back(rows[index].item);
-        }
+        appendInOrder(rows, order, [](std::uint32_t) { return true; }, out);
         return out;
     }
     if (m_sortMode.value() == TemplateSortMode::manual) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i + kPrefetchAhead < rows.size()) {
+                prefetchCounts(rows[i + kPrefetchAhead]);
                 prefetchTexts(rows[i + kPrefetchAhead]);
             }
             if (matches(rows[i])) {
@@ -445,11 +470,7 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
         }
         matched[i] = matches(rows[i]);
     }
-    for (const std::uint32_t index : order) {
-        if (matched[index]) {
-            out.push_back(rows[index].item);
-        }
-    }
+    appendInOrder(rows, order, [&](std::uint32_t index) { return matched[index] != 0; }, out);
     return out;
 }
 
@@ -461,9 +482,10 @@ TemplateList TemplateStore::computePinnedTemplates() const {
     }
     TemplateList pinned;
     for (const auto& category : m_categories.value()) {
-        for (const ListedTemplate& row : listed(*category).rows) {
-            if (row.pinned &&
-                (pattern.isEmpty() || pattern.matches(row.title) || pattern.matches(row.body))) {
+        const ListedCollection& entry = listed(*category);
+        for (const std::uint32_t index : entry.pinned) {
+            const ListedTemplate& row = entry.rows[index];
+            if (pattern.matches(row.title) || pattern.matches(row.body)) {
                 pinned.push_back(row.item);
             }
         }

@@ -380,11 +380,13 @@ private:
         std::shared_ptr<Template> item;
         QString title;
         QString body;
-        bool pinned = false;
     };
     struct ListedCollection {
         quint64 revision = 0;
         std::vector<ListedTemplate> rows;
+        // The pinned rows' indices in row order: the pinned list of a keystroke reads only
+        // those.
+        std::vector<std::uint32_t> pinned;
         // Per sort mode, the rows' indices in that mode's order (ties in manual order), made
         // when first asked for: a keystroke then filters in order and sorts nothing.
         std::map<TemplateSortMode, std::vector<std::uint32_t>> orders;

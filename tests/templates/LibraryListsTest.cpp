@@ -290,6 +290,23 @@ TEST_F(LibraryListsTest, PinnedTemplatesGoCollectionByCollectionWhateverTheSort)
                            QStringLiteral("b pinned")}));
     store->setSearchText(QStringLiteral("A P"));
     EXPECT_EQ(titles(store->pinnedTemplates()), QStringList{QStringLiteral("a pinned")});
+
+    // Under a search the pinned list follows pins, edits and deletes.
+    const auto idOf = [&](const char* title) {
+        return titled(*first, QString::fromUtf8(title))->persistentModelID();
+    };
+    store->setSearchText(QStringLiteral("pinned"));
+    store->bulkUnpinTemplates({idOf("z pinned")});
+    EXPECT_EQ(titles(store->pinnedTemplates()),
+              (QStringList{QStringLiteral("a pinned"), QStringLiteral("b pinned")}));
+    store->bulkPinTemplates({idOf("loose")});
+    TemplateContent content;
+    content.body = QStringLiteral("x");
+    store->autosaveTemplate(titled(*first, QStringLiteral("loose")),
+                            QStringLiteral("loose, now pinned"), content, std::nullopt);
+    store->deleteTemplate(titled(*first, QStringLiteral("a pinned")));
+    EXPECT_EQ(titles(store->pinnedTemplates()),
+              (QStringList{QStringLiteral("loose, now pinned"), QStringLiteral("b pinned")}));
 }
 
 // A store left to work its lists out later (the program's start) reads no template for them

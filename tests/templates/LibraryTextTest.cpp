@@ -2,6 +2,7 @@
 
 #include "templates/LibraryText.h"
 
+#include <QCollator>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -181,6 +182,66 @@ TEST(LibraryTextTest, TitlesOrderCaseInsensitivelyWithNumbersByValue) {
     EXPECT_EQ(collator.ranks({QStringLiteral("Step 3"), QStringLiteral("step 10")}),
               (std::vector<std::uint32_t>{3, 4}));
     EXPECT_EQ(collator.compare(QStringLiteral("Step 2"), QStringLiteral("Step 10")), -1);
+}
+
+// Titles put in place one by one among many known ones rank as a sort of them all at once does,
+// and both order every pair as the collator compares it.
+TEST(LibraryTextTest, TitlesAddedOneByOneRankAsOrderingThemAllAtOnce) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QStringList stems{QStringLiteral("apple"), QStringLiteral("Apple"),
+                            QString::fromUtf8("éclair"), QStringLiteral("Eclair"),
+                            QStringLiteral("Step"), QStringLiteral("step"),
+                            QString::fromUtf8("Ärger"), QStringLiteral("zebra"), QString()};
+    std::vector<QString> titles;
+    for (int i = 0; i < 300; ++i) {
+        const QString stem = stems[i % stems.size()];
+        titles.push_back(i % 5 == 0 ? stem : stem + QStringLiteral(" %1").arg(i % 23));
+    }
+    TitleCollator grown(english);
+    const std::vector<QString> first(titles.begin(), titles.begin() + 200);
+    // How each pair of the first titles orders: the order must survive others joining.
+    const auto pairOrders = [](const std::vector<std::uint32_t>& ranks) {
+        std::vector<int> orders;
+        for (std::size_t a = 0; a < ranks.size(); ++a) {
+            for (std::size_t b = a + 1; b < ranks.size(); ++b) {
+                orders.push_back(ranks[a] < ranks[b] ? -1 : ranks[a] > ranks[b]);
+            }
+        }
+        return orders;
+    };
+    const std::vector<int> firstOrders = pairOrders(grown.ranks(first));
+    for (std::size_t i = 200; i < titles.size(); ++i) {
+        grown.ranks({titles[i]});
+        ASSERT_EQ(pairOrders(grown.ranks(first)), firstOrders) << "after " << i;
+    }
+    const std::vector<std::uint32_t> byGrowth = grown.ranks(titles);
+    const std::vector<std::uint32_t> atOnce = TitleCollator(english).ranks(titles);
+    EXPECT_EQ(byGrowth, atOnce);
+
+    QCollator reference(english);
+    reference.setCaseSensitivity(Qt::CaseInsensitive);
+    reference.setNumericMode(true);
+    for (std::size_t a = 0; a < titles.size(); a += 7) {
+        for (std::size_t b = 0; b < titles.size(); b += 3) {
+            const int order = reference.compare(titles[a], titles[b]);
+            EXPECT_EQ(order < 0, byGrowth[a] < byGrowth[b])
+                << titles[a].toStdString() << " / " << titles[b].toStdString();
+            EXPECT_EQ(order == 0, byGrowth[a] == byGrowth[b])
+                << titles[a].toStdString() << " / " << titles[b].toStdString();
+        }
+    }
+
+    // A table grown far beyond what is asked for is dropped and started afresh.
+    std::vector<QString> many;
+    for (int i = 0; i < 5000; ++i) {
+        many.push_back(QStringLiteral("Reply %1").arg(i));
+    }
+    grown.ranks(many);
+    EXPECT_EQ(grown.ranks({QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("a")}),
+              (std::vector<std::uint32_t>{1, 0, 0}));
+    // Ranked after the three titles known now, not among the 5,000 dropped.
+    EXPECT_EQ(grown.ranks({QStringLiteral("Reply 10"), QStringLiteral("Reply 9")}),
+              (std::vector<std::uint32_t>{3, 2}));
 }
 
 } // namespace
