@@ -365,9 +365,8 @@ void TitleCollator::orderAll() {
     }
     m_order.resize(m_titles.size());
     std::iota(m_order.begin(), m_order.end(), std::uint32_t(0));
-    std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return keys[a].compare(keys[b]) < 0;
-    });
+    std::sort(m_order.begin(), m_order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return keys[a].compare(keys[b]) < 0; });
     m_tied.assign(m_order.size(), 0);
     for (std::size_t i = 1; i < m_order.size(); ++i) {
         m_tied[i] = keys[m_order[i - 1]].compare(keys[m_order[i]]) == 0;

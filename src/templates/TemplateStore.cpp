@@ -81,8 +81,8 @@ template <typename Row> void prefetchTexts(const Row& row) {
 // the records' use counts lie all over memory: the rows are asked for two steps ahead and the
 // counts of those taken one step ahead, each step kPrefetchAhead rows.
 template <typename Row, typename Take>
-void appendInOrder(const std::vector<Row>& rows, const std::vector<std::uint32_t>& order,
-                   Take take, TemplateList& out) {
+void appendInOrder(const std::vector<Row>& rows, const std::vector<std::uint32_t>& order, Take take,
+                   TemplateList& out) {
     const std::size_t size = order.size();
     for (std::size_t i = 0; i < size; ++i) {
         if (i + 2 * kPrefetchAhead < size) {
@@ -444,7 +444,8 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
     TemplateList out;
     out.reserve(order.size());
     if (pattern.isEmpty()) {
-        appendInOrder(rows, order, [](std::uint32_t) { return true; }, out);
+        appendInOrder(
+            rows, order, [](std::uint32_t) { return true; }, out);
         return out;
     }
     if (m_sortMode.value() == TemplateSortMode::manual) {
@@ -470,7 +471,8 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
         }
         matched[i] = matches(rows[i]);
     }
-    appendInOrder(rows, order, [&](std::uint32_t index) { return matched[index] != 0; }, out);
+    appendInOrder(
+        rows, order, [&](std::uint32_t index) { return matched[index] != 0; }, out);
     return out;
 }
 

@@ -114,9 +114,14 @@ TEST_F(SnippetX11Test, TypedKeywordBecomesRichTextAndTheClipboardComesBack) {
         << helper.ask("text").toStdString();
     EXPECT_EQ(helper.ask("html"), "html 1") << "the template's rich text was pasted";
     ASSERT_TRUE(expansionDone());
-    const QString clipboard = helper.ask("clipboard");
+    // The field's toolkit keeps the clipboard's list of formats until it has read the owner's
+    // change: a question that comes in before that event is answered from the template's list.
+    QString clipboard;
+    EXPECT_TRUE(waitUntil([&] {
+        clipboard = helper.ask("clipboard");
+        return clipboard.contains("image/png");
+    })) << clipboard.toStdString();
     EXPECT_TRUE(clipboard.endsWith("|before the snippet")) << clipboard.toStdString();
-    EXPECT_TRUE(clipboard.contains("image/png")) << clipboard.toStdString();
     EXPECT_FALSE(log.contains("Paste target did not fetch")) << "restored after the fetch";
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains(";sig")) << line.toStdString();

@@ -188,10 +188,10 @@ TEST(LibraryTextTest, TitlesOrderCaseInsensitivelyWithNumbersByValue) {
 // and both order every pair as the collator compares it.
 TEST(LibraryTextTest, TitlesAddedOneByOneRankAsOrderingThemAllAtOnce) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QStringList stems{QStringLiteral("apple"), QStringLiteral("Apple"),
-                            QString::fromUtf8("éclair"), QStringLiteral("Eclair"),
-                            QStringLiteral("Step"), QStringLiteral("step"),
-                            QString::fromUtf8("Ärger"), QStringLiteral("zebra"), QString()};
+    const QStringList stems{
+        QStringLiteral("apple"),    QStringLiteral("Apple"), QString::fromUtf8("éclair"),
+        QStringLiteral("Eclair"),   QStringLiteral("Step"),  QStringLiteral("step"),
+        QString::fromUtf8("Ärger"), QStringLiteral("zebra"), QString()};
     std::vector<QString> titles;
     for (int i = 0; i < 300; ++i) {
         const QString stem = stems[i % stems.size()];
