@@ -8,8 +8,8 @@ namespace penwick {
 
 void warmUpForFirstWindow() {
     QThreadPool::globalInstance()->start([] {
-        (void)QFontDatabase::families();
         (void)QImageReader::supportedImageFormats();
+        (void)QFontDatabase::families();
     });
 }
 
