@@ -20,12 +20,26 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace penwick {
 
 namespace {
+
+// Whether `socket` lies in a folder that only this user can enter (the session's runtime
+// folder is one), so that no other account can reach it whatever its own mode.
+bool inPrivateFolder(const QString& socket) {
+    if (!socket.contains(QLatin1Char('/')))
+        return false;
+    struct stat folder {};
+    if (::stat(QFile::encodeName(QFileInfo(socket).absolutePath()).constData(), &folder) != 0)
+        return false;
+    return S_ISDIR(folder.st_mode) && folder.st_uid == ::geteuid() &&
+           (folder.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 // Each message is one line of JSON: an array of strings.
 constexpr char kTerminator = '\n';
 // How often a later start looks again while the instance is still starting up.
@@ -189,8 +203,12 @@ SingleInstance::Answer SingleInstance::sendToSocket(const QString& socketName,
 
 bool SingleInstance::listen() {
     m_server = new QLocalServer(this);
-    // Only this user may connect: another account on the machine cannot feed URLs in.
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Only this user may connect: another account on the machine cannot feed URLs in. A private
+    // folder keeps the others out already; elsewhere the socket itself is made for this user
+    // alone, which costs Qt a folder of its own made and removed (milliseconds before the window
+    // shows).
+    if (!inPrivateFolder(m_place.socket))
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_place.socket)) {
         // A socket left by a process that died: this process holds the data folder (or runs
         // without its lock), so nobody answers on it and it can go.

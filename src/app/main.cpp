@@ -3,6 +3,7 @@
 #include "app/AppShell.h"
 #include "app/ApplicationBus.h"
 #include "app/CommandLineAnswer.h"
+#include "app/FirstWindowWarmUp.h"
 #include "app/MainWindow.h"
 #include "app/ShellNotices.h"
 #include "app/SingleInstance.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     case penwick::SingleInstance::Outcome::running:
         break;
     }
+    // What the main window's first build waits for is made on a worker meanwhile.
+    penwick::warmUpForFirstWindow();
     // Every text view of the process draws its selection in the program's selection colour.
     penwick::WickTextView::installSelectionColorOverride();
     penwick::installToolTipDelay();

@@ -1,6 +1,7 @@
 #include "accounts/AuthService.h"
 #include "app/AppServices.h"
 #include "app/AppShell.h"
+#include "app/FirstWindowWarmUp.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "foundation/QtScheduler.h"
@@ -26,12 +27,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -111,6 +116,20 @@ TEST(AppShellOnX11, TheWindowShownAheadComesWithTheTrayItemTheShellFills) {
     EXPECT_EQ(rows.first(), shell.helperAction());
     EXPECT_EQ(rows.at(1)->text(), QStringLiteral("Open Penwick"));
     EXPECT_EQ(rows.at(3)->text(), QStringLiteral("Quit Penwick"));
+}
+
+// The program's start as main() makes it: the fonts and image plugins are made on a worker while
+// the window is built and shown on the main thread; neither waits on the other for good, and what
+// the worker opened then serves the main thread.
+TEST(AppShellOnX11, TheWindowShownAheadWhileAWorkerWarmsUpWhatItNeeds) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    warmUpForFirstWindow();
+    AppShell::Window ahead = AppShell::showWindowAhead();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(ahead.window.get()));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the warm-up ends";
+    const QImage icon(QStringLiteral(":/icons/penwick.svg"));
+    EXPECT_FALSE(icon.isNull()) << "the image plugin opened on the worker reads on the main thread";
+    EXPECT_FALSE(QFontDatabase::families().isEmpty());
 }
 
 // The whole shell on a display, over in-memory backends: first appearance, a sign-in, the

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -179,6 +180,29 @@ TEST_F(SingleInstanceTest, PenwicksOnDifferentDataRunSideBySide) {
     SingleInstance other(
         {otherData, SingleInstance::socketFor(otherData, dir.filePath(QStringLiteral("run")))});
     EXPECT_EQ(other.claim({}), SingleInstance::Outcome::running);
+}
+
+// Another account never reaches the socket: either its folder lets nobody else in, or the socket
+// itself is this user's alone. Whatever the umask, and this user still connects.
+TEST_F(SingleInstanceTest, OnlyThisUserReachesTheSocketInAnyRuntimeFolder) {
+    const mode_t umaskBefore = ::umask(0);
+    for (const mode_t mode : {mode_t(0700), mode_t(0711), mode_t(0755), mode_t(01777)}) {
+        const QString runtime = QStringLiteral("run-%1").arg(mode, 0, 8);
+        const SingleInstance::Place here = place(runtime);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(runtime)).constData(), mode), 0);
+        SingleInstance instance(here);
+        ASSERT_EQ(instance.claim({}), SingleInstance::Outcome::running);
+        struct stat socket {};
+        ASSERT_EQ(::stat(QFile::encodeName(here.socket).constData(), &socket), 0)
+            << runtime.toStdString();
+        const mode_t others = S_IRWXG | S_IRWXO;
+        EXPECT_TRUE((mode & others) == 0 || (socket.st_mode & others) == 0)
+            << runtime.toStdString() << ": socket mode " << std::oct << (socket.st_mode & 0777);
+        QLocalSocket client;
+        client.connectToServer(here.socket);
+        EXPECT_TRUE(client.waitForConnected(2000)) << runtime.toStdString();
+    }
+    ::umask(umaskBefore);
 }
 
 TEST_F(SingleInstanceTest, RefusesAnOversizedMessageAndKeepsListening) {
