@@ -92,6 +92,13 @@ public:
     // Prepares the view model for a new opening of the panel. The lists are fetched again only
     // when the library changed since they were last fetched, so the key answers at once.
     void reset();
+    // reset() for an opening on the key: a change announced is fetched now, while the pass over
+    // the whole library that finds unannounced ones is left to checkLibrary(), run once the
+    // panel is on screen.
+    void resetForOpening();
+    // Fetches the lists again when a template went away or was pinned or unpinned without a
+    // word from its writer, and then shows the sections as a fresh opening would.
+    void checkLibrary();
     // Stores this opening's capture; a change between "something captured" and "nothing
     // captured" moves the selection to the tools or to the default section.
     void setCaptured(const std::optional<QString>& text, const std::optional<QByteArray>& richBody,
@@ -149,6 +156,9 @@ public:
     int selectedToolFlatIndex() const { return m_selectedToolFlatIndex; }
     QBindable<int> bindableSelectedToolFlatIndex() { return &m_selectedToolFlatIndex; }
     TemplateList allTemplates() const { return m_allTemplates; }
+    // Whether the workspace has templates, and how many, without copying the list.
+    bool hasTemplates() const { return !m_allTemplates.value().empty(); }
+    qsizetype templateCount() const { return qsizetype(m_allTemplates.value().size()); }
     QBindable<TemplateList> bindableAllTemplates() { return &m_allTemplates; }
     std::shared_ptr<TemplateCategory> openCategory() const { return m_openCategory; }
     QBindable<std::shared_ptr<TemplateCategory>> bindableOpenCategory() { return &m_openCategory; }
@@ -305,13 +315,22 @@ private:
         QHash<const Template*, bool> matches;
     };
     mutable MatchMemo m_matchMemo;
-    // Whether any template is pinned, for the library generation it was worked out for: an
-    // opening and each rebuild ask several times.
-    mutable std::optional<std::pair<quint64, bool>> m_pinnedMemo;
+    // The pinned templates (unfiltered), for the library generation they were picked for: an
+    // opening and each rebuild ask several times, and each pass over the whole library costs a
+    // cache miss a template.
+    struct PinnedMemo {
+        quint64 library = 0;
+        TemplateList pinned;
+    };
+    mutable std::optional<PinnedMemo> m_pinnedMemo;
+    const TemplateList& allPinned() const;
     quint64 m_libraryGeneration = 0;
     QPropertyNotifier m_libraryNotifier;
     // A change of the library marks the lists stale and fetches them once the burst is over.
     void libraryChanged();
+    // Brings the lists up to date as reset() does; true when they were fetched again.
+    bool refreshLibrary();
+    void resetState();
     bool m_libraryStale = false;
     std::optional<TimerId> m_libraryRefresh;
     std::optional<ObserverHandle> m_changeObserver;
