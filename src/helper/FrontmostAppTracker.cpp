@@ -14,7 +14,7 @@ std::optional<ApplicationIdentity> FrontmostAppTracker::captureFrontmostApp() {
     m_capturedApp = front && front->processId == m_ownProcessId ? std::nullopt : front;
     Log::debug(m_logCategory, QStringLiteral("Captured frontmost app"),
                {{QStringLiteral("app"),
-                 m_capturedApp ? displayName(*m_capturedApp) : QStringLiteral("none")}});
+                 m_capturedApp ? loggedName(*m_capturedApp) : QStringLiteral("none")}});
     return front;
 }
 
@@ -25,7 +25,7 @@ void FrontmostAppTracker::restorePreviousApp() {
         return;
     }
     Log::debug(m_logCategory, QStringLiteral("Restoring previous app"),
-               {{QStringLiteral("app"), displayName(*m_capturedApp)}});
+               {{QStringLiteral("app"), loggedName(*m_capturedApp)}});
     activate(*m_capturedApp);
     m_capturedApp.reset();
 }
@@ -60,6 +60,14 @@ bool FrontmostAppTracker::ownProgramIsFrontmost() const {
 
 QString FrontmostAppTracker::displayName(const ApplicationIdentity& app) {
     return displayNameFor(app);
+}
+
+QString FrontmostAppTracker::loggedName(const ApplicationIdentity& app) {
+    const QString key = app.desktopFileId + u'\n' + app.wmClass + u'\n' + app.wmInstance;
+    auto known = m_loggedNames.constFind(key);
+    if (known == m_loggedNames.cend())
+        known = m_loggedNames.insert(key, displayName(app));
+    return *known;
 }
 
 } // namespace penwick
