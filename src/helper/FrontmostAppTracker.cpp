@@ -12,9 +12,10 @@ FrontmostAppTracker::FrontmostAppTracker(FrontmostApplicationSource* windows, qi
 std::optional<ApplicationIdentity> FrontmostAppTracker::captureFrontmostApp() {
     std::optional<ApplicationIdentity> front = m_windows ? m_windows->frontmost() : std::nullopt;
     m_capturedApp = front && front->processId == m_ownProcessId ? std::nullopt : front;
+    // Its id, not its display name: that one is read from the desktop files, no work for the key.
     Log::debug(m_logCategory, QStringLiteral("Captured frontmost app"),
                {{QStringLiteral("app"),
-                 m_capturedApp ? loggedName(*m_capturedApp) : QStringLiteral("none")}});
+                 m_capturedApp ? m_capturedApp->applicationId() : QStringLiteral("none")}});
     return front;
 }
 
@@ -25,7 +26,7 @@ void FrontmostAppTracker::restorePreviousApp() {
         return;
     }
     Log::debug(m_logCategory, QStringLiteral("Restoring previous app"),
-               {{QStringLiteral("app"), loggedName(*m_capturedApp)}});
+               {{QStringLiteral("app"), displayName(*m_capturedApp)}});
     activate(*m_capturedApp);
     m_capturedApp.reset();
 }
@@ -60,14 +61,6 @@ bool FrontmostAppTracker::ownProgramIsFrontmost() const {
 
 QString FrontmostAppTracker::displayName(const ApplicationIdentity& app) {
     return displayNameFor(app);
-}
-
-QString FrontmostAppTracker::loggedName(const ApplicationIdentity& app) {
-    const QString key = app.desktopFileId + u'\n' + app.wmClass + u'\n' + app.wmInstance;
-    auto known = m_loggedNames.constFind(key);
-    if (known == m_loggedNames.cend())
-        known = m_loggedNames.insert(key, displayName(app));
-    return *known;
 }
 
 } // namespace penwick

@@ -4,7 +4,6 @@
 #include "platform/windows/ApplicationIdentity.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include <optional>
@@ -55,13 +54,9 @@ public:
     qint64 ownProcessId() const { return m_ownProcessId; }
 
 private:
-    // displayName(), remembered for each program: reading desktop files is no work for the key.
-    QString loggedName(const ApplicationIdentity& app);
-
     QPointer<FrontmostApplicationSource> m_windows;
     qint64 m_ownProcessId;
     Log::Category m_logCategory;
-    QHash<QString, QString> m_loggedNames;
     std::optional<ApplicationIdentity> m_capturedApp;
 };
 
