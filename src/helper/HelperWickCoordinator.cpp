@@ -251,7 +251,7 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
             .capturedTextLength =
                 m_capturedRichText ? qint64(m_capturedRichText->plainText.size()) : 0,
             .sourceApp = app ? sourceAppOf(app) : QStringLiteral("unknown"),
-            .templateCount = qint64(m_viewModel->allTemplates().size()),
+            .templateCount = qint64(m_viewModel->templateCount()),
             .pinnedCount = qint64(m_viewModel->pinnedTemplates().size())}));
     }
 }

@@ -84,14 +84,21 @@ void HelperWickViewModel::fetchTemplates() {
     m_selectedIndex = 0;
 }
 
-bool HelperWickViewModel::hasPinnedTemplates() const {
-    if (!m_pinnedMemo || m_pinnedMemo->first != m_libraryGeneration) {
-        const TemplateList& all = m_allTemplates.value();
-        m_pinnedMemo = {
-            m_libraryGeneration,
-            std::any_of(all.begin(), all.end(), [](const auto& item) { return item->isPinned(); })};
+const TemplateList& HelperWickViewModel::allPinned() const {
+    if (!m_pinnedMemo || m_pinnedMemo->library != m_libraryGeneration) {
+        TemplateList pinned;
+        for (const auto& item : m_allTemplates.value()) {
+            if (item->isPinned()) {
+                pinned.push_back(item);
+            }
+        }
+        m_pinnedMemo = PinnedMemo{m_libraryGeneration, std::move(pinned)};
     }
-    return m_pinnedMemo->second;
+    return m_pinnedMemo->pinned;
+}
+
+bool HelperWickViewModel::hasPinnedTemplates() const {
+    return !allPinned().empty();
 }
 
 TemplateList HelperWickViewModel::filteredBySearch(const TemplateList& templates) const {
@@ -123,13 +130,7 @@ TemplateList HelperWickViewModel::filteredBySearch(const TemplateList& templates
 }
 
 TemplateList HelperWickViewModel::pinnedTemplates() const {
-    TemplateList pinned;
-    for (const auto& item : m_allTemplates.value()) {
-        if (item->isPinned()) {
-            pinned.push_back(item);
-        }
-    }
-    return filteredBySearch(pinned);
+    return filteredBySearch(allPinned());
 }
 
 TemplateList HelperWickViewModel::searchResults() const {

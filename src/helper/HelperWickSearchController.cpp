@@ -89,7 +89,7 @@ bool HelperWickSearchController::showsSelectedTextRow() const {
 }
 
 HelperWickTemplatesArea HelperWickSearchController::templatesArea() const {
-    if (m_model.allTemplates().empty())
+    if (!m_model.hasTemplates())
         return HelperWickTemplatesArea::noTemplates;
     if (m_model.hasNoSearchResults())
         return HelperWickTemplatesArea::noResults;
@@ -119,7 +119,7 @@ std::optional<HelperWickSection> HelperWickSearchController::secondSlot() const 
 
 HelperWickTemplateSections HelperWickSearchController::templateSections() const {
     HelperWickTemplateSections out;
-    if (m_model.allTemplates().empty())
+    if (!m_model.hasTemplates())
         return out;
     // Matching all templates is matching the pinned ones and the others.
     TemplateList pinned = m_model.pinnedTemplates();

@@ -89,17 +89,41 @@ void HelperWickViewModel::track(const AnalyticsEvent& event) const {
     }
 }
 
+bool HelperWickViewModel::refreshLibrary() {
+    if (m_libraryStale) {
+        fetchTemplates();
+        return true;
+    }
+    // One pass over the library: a template deleted or (un)pinned unannounced sends it to be
+    // fetched again, and the pinned ones are picked on the way.
+    bool changed = false;
+    TemplateList pinned;
+    for (const auto& item : m_allTemplates.value()) {
+        if (item->isDeleted()) {
+            changed = true;
+            break;
+        }
+        if (item->isPinned()) {
+            pinned.push_back(item);
+        }
+    }
+    if (changed || pinned != allPinned()) {
+        fetchTemplates();
+        return true;
+    }
+    // Edits in place keep the objects: searches must look at their text afresh.
+    ++m_libraryGeneration;
+    m_pinnedMemo = PinnedMemo{m_libraryGeneration, std::move(pinned)};
+    return false;
+}
+
 void HelperWickViewModel::reset() {
     // The library first: what the cleared search shows is worked out from it.
-    const TemplateList& shown = m_allTemplates.value();
-    const bool lostOne =
-        std::any_of(shown.begin(), shown.end(), [](const auto& item) { return item->isDeleted(); });
-    if (m_libraryStale || lostOne) {
-        fetchTemplates();
-    } else {
-        // Edits in place keep the objects: searches must look at their text afresh.
-        ++m_libraryGeneration;
-    }
+    refreshLibrary();
+    resetState();
+}
+
+void HelperWickViewModel::resetState() {
     setSearchText(QString());
 
     m_selectedIndex = 0;

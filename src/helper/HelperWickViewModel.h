@@ -149,6 +149,9 @@ public:
     int selectedToolFlatIndex() const { return m_selectedToolFlatIndex; }
     QBindable<int> bindableSelectedToolFlatIndex() { return &m_selectedToolFlatIndex; }
     TemplateList allTemplates() const { return m_allTemplates; }
+    // Whether the workspace has templates, and how many, without copying the list.
+    bool hasTemplates() const { return !m_allTemplates.value().empty(); }
+    qsizetype templateCount() const { return qsizetype(m_allTemplates.value().size()); }
     QBindable<TemplateList> bindableAllTemplates() { return &m_allTemplates; }
     std::shared_ptr<TemplateCategory> openCategory() const { return m_openCategory; }
     QBindable<std::shared_ptr<TemplateCategory>> bindableOpenCategory() { return &m_openCategory; }
@@ -305,13 +308,22 @@ private:
         QHash<const Template*, bool> matches;
     };
     mutable MatchMemo m_matchMemo;
-    // Whether any template is pinned, for the library generation it was worked out for: an
-    // opening and each rebuild ask several times.
-    mutable std::optional<std::pair<quint64, bool>> m_pinnedMemo;
+    // The pinned templates (unfiltered), for the library generation they were picked for: an
+    // opening and each rebuild ask several times, and each pass over the whole library costs a
+    // cache miss a template.
+    struct PinnedMemo {
+        quint64 library = 0;
+        TemplateList pinned;
+    };
+    mutable std::optional<PinnedMemo> m_pinnedMemo;
+    const TemplateList& allPinned() const;
     quint64 m_libraryGeneration = 0;
     QPropertyNotifier m_libraryNotifier;
     // A change of the library marks the lists stale and fetches them once the burst is over.
     void libraryChanged();
+    // Brings the lists up to date as reset() does; true when they were fetched again.
+    bool refreshLibrary();
+    void resetState();
     bool m_libraryStale = false;
     std::optional<TimerId> m_libraryRefresh;
     std::optional<ObserverHandle> m_changeObserver;

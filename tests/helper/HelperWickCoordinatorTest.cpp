@@ -269,6 +269,18 @@ TEST_F(CoordinatorTest, OpeningRemembersTheTargetFillsTheModelAndCentresThePanel
     EXPECT_EQ(model->searchText(), "");
 }
 
+TEST_F(CoordinatorTest, ATemplateDeletedUnannouncedIsGoneOnceThePanelShows) {
+    open();
+    escape();
+    advance(150ms);
+    context().remove(invoice);
+    context().save();
+    open();
+    scheduler.runPending();
+    for (const auto& item : model->allTemplates())
+        EXPECT_NE(item, invoice);
+}
+
 TEST_F(CoordinatorTest, ASecondToggleWhileCapturingIsDroppedSoCapturesNeverInterleave) {
     capture.hold = true;
     auto first = test::start(coordinator->toggle());

@@ -140,6 +140,8 @@ private:
     bool isTargetWindow(xcb_window_t window);
     bool isClientOf(xcb_window_t window, const PasteTarget& target, xcb_window_t leader);
     quint32 cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+    // The first 32-bit value of a property asked for with a length of one.
+    quint32 cardinalReply(xcb_get_property_cookie_t cookie);
     xcb_atom_t atom(const QString& name);
     // Interns each of `names` into its field in one batch.
     template <std::size_t N>
@@ -387,8 +389,12 @@ bool X11SelectionOwner::Worker::ownsNow(X11Selection which) {
 
 quint32 X11SelectionOwner::Worker::cardinal(xcb_window_t window, xcb_atom_t property,
                                             xcb_atom_t type) {
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1), nullptr));
+    return cardinalReply(xcb_get_property(m_connection, 0, window, property, type, 0, 1));
+}
+
+quint32 X11SelectionOwner::Worker::cardinalReply(xcb_get_property_cookie_t cookie) {
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(m_connection, cookie, nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return 0;
     return *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
@@ -422,9 +428,26 @@ bool X11SelectionOwner::Worker::isTargetWindow(xcb_window_t window) {
 
 bool X11SelectionOwner::Worker::isOwnedBy(X11Selection which, const PasteTarget& target) {
     const xcb_window_t owner = ownerOf(m_selections[indexOf(which)].atom);
-    const xcb_window_t leader =
-        target.windowId ? cardinal(target.windowId, m_leaderAtom, XCB_ATOM_WINDOW) : XCB_NONE;
-    return owner != XCB_NONE && owner != m_window && isClientOf(owner, target, leader);
+    if (owner == XCB_NONE || owner == m_window)
+        return false;
+    if (target.windowId && (owner & m_clientMask) == (target.windowId & m_clientMask))
+        return true;
+    // The rest of what isClientOf() asks goes out at once: one round trip, not one a question.
+    const auto ask = [this](bool needed, xcb_window_t window, xcb_atom_t property,
+                            xcb_atom_t type) -> std::optional<xcb_get_property_cookie_t> {
+        if (!needed)
+            return std::nullopt;
+        return xcb_get_property(m_connection, 0, window, property, type, 0, 1);
+    };
+    const auto targetLeader = ask(target.windowId, target.windowId, m_leaderAtom, XCB_ATOM_WINDOW);
+    const auto ownerLeader = ask(target.windowId, owner, m_leaderAtom, XCB_ATOM_WINDOW);
+    const auto ownerPid = ask(target.processId > 0, owner, m_pidAtom, XCB_ATOM_CARDINAL);
+    const quint32 leader = targetLeader ? cardinalReply(*targetLeader) : 0;
+    const quint32 ownersLeader = ownerLeader ? cardinalReply(*ownerLeader) : 0;
+    const quint32 ownersPid = ownerPid ? cardinalReply(*ownerPid) : 0;
+    if (leader && ownersLeader == leader)
+        return true;
+    return target.processId > 0 && qint64(ownersPid) == target.processId;
 }
 
 xcb_atom_t X11SelectionOwner::Worker::atom(const QString& name) {
