@@ -36,8 +36,11 @@ QByteArray makeMarkdown(qsizetype targetBytes) {
         QStringLiteral("Unicode: café, Привет, 漢字 and a bare [site](example.org)."),
         QString()};
     QByteArray bytes;
-    for (int i = 0; bytes.size() < targetBytes; ++i)
-        bytes += (blocks[i % blocks.size()].arg(i) + u'\n').toUtf8();
+    // Only the blocks with a place for it take the number: arg() warns about the others.
+    for (int i = 0; bytes.size() < targetBytes; ++i) {
+        const QString& block = blocks[i % blocks.size()];
+        bytes += ((block.contains(QLatin1String("%1")) ? block.arg(i) : block) + u'\n').toUtf8();
+    }
     return bytes;
 }
 

@@ -45,6 +45,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -229,16 +230,26 @@ public:
     QSize sizeAtShow;
     // Resizes while shown.
     int resizesAfterShow = 0;
+    // Each of those resizes, "old→new", for a failure to say what the window went through.
+    QStringList resizes;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &m_window && event->type() == QEvent::Show) {
             sizeAtShow = m_window.size();
             resizesAfterShow = 0;
+            resizes.clear();
             m_atShow();
         } else if (watched == &m_window && event->type() == QEvent::Resize &&
                    m_window.isVisible()) {
             ++resizesAfterShow;
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            resizes.append(QStringLiteral("%1x%2→%3x%4 (%5)")
+                               .arg(resize->oldSize().width())
+                               .arg(resize->oldSize().height())
+                               .arg(resize->size().width())
+                               .arg(resize->size().height())
+                               .arg(m_window.testAttribute(Qt::WA_Mapped) ? "mapped" : "unmapped"));
         }
         return false;
     }
@@ -276,7 +287,7 @@ TEST_F(HelperPanelX11Test, EachOpeningIsMappedWithItsContentAndSizeFinal) {
     EXPECT_EQ(model->capturedText(), std::optional<QString>("Invoice 42"));
     EXPECT_EQ(contentAtShow, HelperWickContent::toolsGrid);
     EXPECT_EQ(stripsAtShow, 0);
-    EXPECT_EQ(watch.resizesAfterShow, 0);
+    EXPECT_EQ(watch.resizesAfterShow, 0) << watch.resizes.join(", ").toStdString();
     EXPECT_EQ(panel->size(), watch.sizeAtShow);
 
     ASSERT_EQ(xdotool({"key", "Escape"}), 0);
@@ -292,7 +303,7 @@ TEST_F(HelperPanelX11Test, EachOpeningIsMappedWithItsContentAndSizeFinal) {
     EXPECT_EQ(contentAtShow, HelperWickContent::templates);
     EXPECT_EQ(pinnedAtShow, QStringList{"Refund issued"});
     EXPECT_EQ(stripsAtShow, 2);
-    EXPECT_EQ(watch.resizesAfterShow, 0);
+    EXPECT_EQ(watch.resizesAfterShow, 0) << watch.resizes.join(", ").toStdString();
     EXPECT_EQ(panel->size(), watch.sizeAtShow);
 }
 
