@@ -59,16 +59,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QSaveFile>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -99,19 +96,6 @@ Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedNam
     co_return dialog.selectedFiles().constFirst();
 }
 
-// Qt's raster engine splits every fill taller than about a hundred lines over the global thread
-// pool, which it fills with threads on its first such fill and waits for: made by the first frame
-// of a screen, they held that frame up by milliseconds. One such fill on a thread of its own (not
-// the pool's, whose fills are not split) has them made while the window and services are built.
-void startRasterThreads() {
-    std::thread([] {
-        QImage scratch(8, 1024, QImage::Format_ARGB32_Premultiplied);
-        scratch.fill(Qt::transparent);
-        QPainter painter(&scratch);
-        painter.fillRect(QRectF(0, 0, 8, 1024), QColor(0, 0, 0, 13));
-    }).detach();
-}
-
 QIcon trayItemIcon() {
     return QIcon(QStringLiteral(":/icons/wick-icon-menubar.svg"));
 }
@@ -133,7 +117,6 @@ AppShell::Window::Window(Window&&) noexcept = default;
 AppShell::Window& AppShell::Window::operator=(Window&&) noexcept = default;
 
 AppShell::Window AppShell::showWindowAhead() {
-    startRasterThreads();
     Window shell;
     // The tray's item first: making it asks the desktop's tray host, which may itself be waiting
     // on this program to answer about its windows once one shows.
