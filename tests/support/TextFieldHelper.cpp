@@ -11,6 +11,7 @@
 //   clipboard       -> "clipboard <formats joined by ,>|<plain text, newlines as \n>"
 //   primary         -> "primary <plain text of the PRIMARY selection>"
 //   copyprimary <text> -> "ok": puts <text> on PRIMARY, as selecting it would
+//   owns            -> "owns <1 or 0>": whether this program believes it holds the clipboard
 //   focus           -> "ok": raises and focuses the window
 //   cursor          -> "cursor <x> <y> <h>": the caret rectangle's left, top, height on screen
 //   quit
@@ -144,6 +145,9 @@ int main(int argc, char** argv) {
             } else if (verb == QLatin1String("copyprimary")) {
                 QApplication::clipboard()->setText(rest, QClipboard::Selection);
                 answer(QStringLiteral("ok"));
+            } else if (verb == QLatin1String("owns")) {
+                answer(QStringLiteral("owns ") +
+                       (QApplication::clipboard()->ownsClipboard() ? "1" : "0"));
             } else if (verb == QLatin1String("primary")) {
                 answer(QStringLiteral("primary ") +
                        QApplication::clipboard()->text(QClipboard::Selection));

@@ -31,6 +31,15 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto TransferStall = std::chrono::seconds(5);
 // How long the program's exit waits for a clipboard manager to take the clipboard over.
 constexpr auto HandoffWait = std::chrono::milliseconds(1000);
+// The server's clock counts whole milliseconds; once this long has passed since another program
+// took a selection, the server's time is surely later than that program's.
+constexpr auto ClockTick = std::chrono::milliseconds(3);
+constexpr auto ClockPoll = std::chrono::microseconds(250);
+
+// X timestamps wrap around every 49.7 days.
+bool isLater(xcb_timestamp_t time, xcb_timestamp_t than) {
+    return int32_t(time - than) > 0;
+}
 
 template <typename T> struct FreeReply {
     void operator()(T* reply) const { std::free(reply); }
@@ -102,6 +111,10 @@ private:
         xcb_atom_t atom = XCB_NONE;
         X11Selection which = X11Selection::clipboard;
         int reclaims = 0;
+        // When another program last took the selection from the program: its time, and when the
+        // program heard of it.
+        xcb_timestamp_t takenAt = XCB_CURRENT_TIME;
+        SteadyClock::time_point takenHeard;
     };
     // One INCR transfer: the rest of `data` goes in chunks as the requestor deletes the property.
     struct Incr {
@@ -135,7 +148,11 @@ private:
     void report(const SelectionTransfer& transfer);
 
     Selection* selectionFor(xcb_atom_t atom);
-    bool setOwner(xcb_atom_t selection);
+    bool setOwner(Selection& selection);
+    // The server's time now, read from the notice of an empty change to a property of the
+    // program's window; other events read meanwhile are handled later, in order.
+    xcb_timestamp_t serverTime();
+    void waitPastLastTaking(const Selection& selection);
     xcb_window_t ownerOf(xcb_atom_t selection);
     bool isTargetWindow(xcb_window_t window);
     bool isClientOf(xcb_window_t window, const PasteTarget& target, xcb_window_t leader);
@@ -159,6 +176,7 @@ private:
     xcb_timestamp_t m_lastTime = XCB_CURRENT_TIME;
     std::array<Selection, 2> m_selections;
     std::deque<Incr> m_incr;
+    std::deque<Reply<xcb_generic_event_t>> m_deferred;
     std::optional<PasteTarget> m_target;
     xcb_window_t m_targetLeader = XCB_NONE;
     QHash<QString, xcb_atom_t> m_atoms;
@@ -168,7 +186,7 @@ private:
     xcb_atom_t m_targetsAtom = XCB_NONE, m_timestampAtom = XCB_NONE, m_incrAtom = XCB_NONE,
                m_utf8Atom = XCB_NONE, m_textAtom = XCB_NONE, m_plainUtf8Atom = XCB_NONE,
                m_plainAtom = XCB_NONE, m_leaderAtom = XCB_NONE, m_pidAtom = XCB_NONE,
-               m_managerAtom = XCB_NONE, m_saveTargetsAtom = XCB_NONE;
+               m_managerAtom = XCB_NONE, m_saveTargetsAtom = XCB_NONE, m_timeAtom = XCB_NONE;
 
     mutable std::mutex m_mirrorMutex;
     std::array<Mirror, 2> m_mirror;
@@ -215,16 +233,16 @@ X11SelectionOwner::Worker::Worker(X11SelectionOwner* owner, const QByteArray& di
                         XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
 
     // All requests go out before the first reply is read: one round trip instead of one each.
-    const std::array<xcb_atom_t*, 12> fields{
-        &m_targetsAtom, &m_timestampAtom, &m_incrAtom,        &m_utf8Atom,
-        &m_textAtom,    &m_plainUtf8Atom, &m_plainAtom,       &m_leaderAtom,
-        &m_pidAtom,     &m_managerAtom,   &m_saveTargetsAtom, &m_selections[0].atom};
+    const std::array<xcb_atom_t*, 13> fields{
+        &m_targetsAtom,     &m_timestampAtom,      &m_incrAtom,   &m_utf8Atom, &m_textAtom,
+        &m_plainUtf8Atom,   &m_plainAtom,          &m_leaderAtom, &m_pidAtom,  &m_managerAtom,
+        &m_saveTargetsAtom, &m_selections[0].atom, &m_timeAtom};
     internAtoms({QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"), QStringLiteral("INCR"),
                  QStringLiteral("UTF8_STRING"), QStringLiteral("TEXT"),
                  QStringLiteral("text/plain;charset=utf-8"), PasteboardType::Plain,
                  QStringLiteral("WM_CLIENT_LEADER"), QStringLiteral("_NET_WM_PID"),
                  QStringLiteral("CLIPBOARD_MANAGER"), QStringLiteral("SAVE_TARGETS"),
-                 QStringLiteral("CLIPBOARD")},
+                 QStringLiteral("CLIPBOARD"), QStringLiteral("_PENWICK_SERVER_TIME")},
                 fields);
     const uint32_t pid = uint32_t(::getpid());
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_pidAtom, XCB_ATOM_CARDINAL,
@@ -299,6 +317,11 @@ void X11SelectionOwner::Worker::runJobs() {
 }
 
 void X11SelectionOwner::Worker::drainEvents() {
+    while (!m_deferred.empty()) {
+        const Reply<xcb_generic_event_t> event = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        handle(event.get());
+    }
     // Events read while a handler waited for a reply are queued and come out here too.
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         handle(event);
@@ -354,19 +377,55 @@ xcb_window_t X11SelectionOwner::Worker::ownerOf(xcb_atom_t selection) {
     return reply ? reply->owner : XCB_NONE;
 }
 
-bool X11SelectionOwner::Worker::setOwner(xcb_atom_t selection) {
+xcb_timestamp_t X11SelectionOwner::Worker::serverTime() {
+    xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, m_timeAtom, XCB_ATOM_INTEGER,
+                        32, 0, nullptr);
+    xcb_flush(m_connection);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
+        Reply<xcb_generic_event_t> owned(event);
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->window == m_window && notify->atom == m_timeAtom)
+                return notify->time;
+        }
+        m_deferred.push_back(std::move(owned));
+    }
+    return XCB_CURRENT_TIME;
+}
+
+void X11SelectionOwner::Worker::waitPastLastTaking(const Selection& selection) {
+    // A program that took the selection in the same millisecond as the program takes it from it
+    // would not hear that it lost it: Qt drops a SelectionClear whose time is not later than its
+    // own taking, and goes on holding its copy and reading the clipboard through stale formats.
+    if (selection.takenAt == XCB_CURRENT_TIME ||
+        SteadyClock::now() - selection.takenHeard > ClockTick)
+        return;
+    const auto giveUp = SteadyClock::now() + 2 * ClockTick;
+    for (;;) {
+        const xcb_timestamp_t now = serverTime();
+        if (now == XCB_CURRENT_TIME || isLater(now, selection.takenAt) ||
+            SteadyClock::now() > giveUp)
+            return;
+        std::this_thread::sleep_for(ClockPoll);
+    }
+}
+
+bool X11SelectionOwner::Worker::setOwner(Selection& selection) {
+    waitPastLastTaking(selection);
     // The current time, not an event's: taking a selection back must beat the time at which a
     // manager took it.
-    xcb_set_selection_owner(m_connection, m_window, selection, XCB_CURRENT_TIME);
-    return ownerOf(selection) == m_window;
+    xcb_set_selection_owner(m_connection, m_window, selection.atom, XCB_CURRENT_TIME);
+    return ownerOf(selection.atom) == m_window;
 }
 
 bool X11SelectionOwner::Worker::own(X11Selection which, const PasteboardItem& item) {
+    // A loss already on the wire is heard first, so that its time counts below.
+    drainEvents();
     Selection& selection = m_selections[indexOf(which)];
     // The content is in place before the server sends anyone here.
     setMirror(which, true, item);
     selection.reclaims = 0;
-    if (setOwner(selection.atom))
+    if (setOwner(selection))
         return true;
     setMirror(which, false, {});
     return false;
@@ -654,12 +713,14 @@ void X11SelectionOwner::Worker::onClear(const xcb_selection_clear_event_t* clear
     Selection* selection = selectionFor(clear->selection);
     if (!selection || !owns(selection->which))
         return;
+    selection->takenAt = clear->time;
+    selection->takenHeard = SteadyClock::now();
     // During a paste a manager that took the selection over must not hand the target its copy
     // (or an older one); the target taking it itself (the user selecting there) wins.
     if (m_target && selection->reclaims < MaxReclaims &&
         !isTargetWindow(ownerOf(selection->atom))) {
         ++selection->reclaims;
-        if (setOwner(selection->atom))
+        if (setOwner(*selection))
             return;
     }
     setMirror(selection->which, false, {});

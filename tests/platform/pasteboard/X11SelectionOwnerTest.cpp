@@ -112,6 +112,24 @@ TEST_F(X11SelectionOwnerTest, ASelectionTakenDuringAPasteIsTakenBackAndLostAfter
     EXPECT_TRUE(waitUntil([&] { return target.ask("clipboard").section('|', 1) == "newer"; }));
 }
 
+// A program whose copy the program replaces at once hears that it lost the clipboard: Qt drops a
+// loss whose time is not later than its own copy's, and would go on holding its copy and reading
+// the clipboard with the formats of an older one.
+TEST_F(X11SelectionOwnerTest, AProgramWhoseCopyIsReplacedAtOnceHearsItLostIt) {
+    for (int i = 0; i < 30; ++i) {
+        pasteboard.write(textItem(QString("ours %1").arg(i)));
+        // Refused while the helper's event time is older than our ownership: it tries again.
+        ASSERT_TRUE(waitUntil([&] {
+            return target.ask(QString("copy theirs %1").arg(i)) == "ok" &&
+                   waitUntil([&] { return !pasteboard.ownsContents(); }, 200);
+        }));
+        pasteboard.write(textItem(QString("ours again %1").arg(i)));
+        EXPECT_TRUE(waitUntil([&] { return target.ask("owns") == "owns 0"; }, 3000))
+            << "copy " << i;
+        EXPECT_EQ(target.ask("clipboard").section('|', 1), QString("ours again %1").arg(i));
+    }
+}
+
 // Another program's copy counts as a change only once it can be read: a capture reads the
 // clipboard the moment it changed, and the copy must be there, not nothing.
 TEST_F(X11SelectionOwnerTest, AnotherProgramsCopyIsReadableTheMomentItCounts) {
