@@ -90,18 +90,23 @@ void BM_SearchAndSort(benchmark::State& state) {
     state.SetLabel(rawValue(mode).toStdString());
 }
 
-// The same keystroke on one collection of 1,000, 10,000 and 100,000 templates: the time should
-// grow with the library, no faster.
-void BM_SearchAndSortBySize(benchmark::State& state) {
-    const auto mode = TemplateSortMode(state.range(0));
-    const int count = int(state.range(1));
+// One collection of `count` templates, written once for every bench that reads it.
+Library& sizedLibrary(int count) {
     static std::map<int, std::unique_ptr<Library>> libraries;
     auto& library = libraries[count];
     if (!library) {
         library = std::make_unique<Library>(1, count);
     }
+    return *library;
+}
+
+// The same keystroke on one collection of 1,000, 10,000 and 100,000 templates: the time should
+// grow with the library, no faster.
+void BM_SearchAndSortBySize(benchmark::State& state) {
+    const auto mode = TemplateSortMode(state.range(0));
+    const int count = int(state.range(1));
     ModelContainer container(WorkspaceManager::modelSchema(),
-                             ModelConfiguration::file(library->path));
+                             ModelConfiguration::file(sizedLibrary(count).path));
     TemplateStore store(container.mainContext(), std::nullopt, defaults(), notifications());
     store.setSortMode(mode);
     const auto collection = store.categories().front();
@@ -121,6 +126,31 @@ void BM_SearchAndSortBySize(benchmark::State& state) {
 BENCHMARK(BM_SearchAndSortBySize)
     ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
                    {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
+// The list without a search, on the same libraries: what a keystroke that finds every template
+// pays beside its search, a reference to every record taken, which writes each record's use
+// counts wherever the record lies. No text is read, so its growth is that of the records' memory
+// alone.
+void BM_ListWithoutSearchBySize(benchmark::State& state) {
+    const int count = int(state.range(0));
+    ModelContainer container(WorkspaceManager::modelSchema(),
+                             ModelConfiguration::file(sizedLibrary(count).path));
+    TemplateStore store(container.mainContext(), std::nullopt, defaults(), notifications());
+    store.setSortMode(TemplateSortMode::manual);
+    const auto collection = store.categories().front();
+    benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
+    }
+    state.counters["templates"] = double(count);
+}
+BENCHMARK(BM_ListWithoutSearchBySize)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->DisplayAggregatesOnly(true);
@@ -597,6 +627,17 @@ int main(int argc, char** argv) {
                                  *floorAt("100000") / *floorAt("10000"),
                                  at("100000") ? *at("100000") / *floorAt("100000") : 0.0);
                 }
+            }
+            const auto listAt = [&](const char* count) {
+                return medians.of("BM_ListWithoutSearchBySize", count);
+            };
+            if (listAt("1000") && listAt("10000") && listAt("100000")) {
+                std::fprintf(out,
+                             "  the list without a search at 1k / 10k / 100k: %.3f / %.3f / %.2f ms "
+                             "(100k over 10k %.1fx): a reference to every record taken, no text "
+                             "read\n",
+                             *listAt("1000"), *listAt("10000"), *listAt("100000"),
+                             *listAt("100000") / *listAt("10000"));
             }
         });
 }
