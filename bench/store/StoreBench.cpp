@@ -4,6 +4,7 @@
 // transaction), and the store's cost is printed as a multiple of that.
 
 #include "model/Template.h"
+#include "model/TemplateCategory.h"
 #include "model/WorkspaceManager.h"
 #include "platform/log/SystemLog.h"
 #include "platform/store/ModelContainer.h"
@@ -119,6 +120,65 @@ void BM_SaveOneChangedRecord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveOneChangedRecord)->Unit(benchmark::kMicrosecond);
+
+// ---- One large collection built in memory ----------------------------------------------------
+
+// The sizes the building of one collection is timed at: each template must cost the same at any.
+constexpr int kCollectionSizes[] = {1000, 10000, 100000};
+
+// `count` new templates made in one context, each joining `collection` (or none, for the floor):
+// a large import before its save. Not inlined, so a profiler can count it alone.
+[[gnu::noinline]] void buildTemplates(ModelContext& context, int count,
+                                      const std::shared_ptr<TemplateCategory>& collection) {
+    TemplateContent content;
+    content.body = QStringLiteral("Thanks for reaching out!");
+    for (int i = 0; i < count; ++i) {
+        context.insert(Template::create(QStringLiteral("Template"), content, 3, 24, i, collection,
+                                        std::nullopt));
+    }
+}
+
+void buildCollection(benchmark::State& state, bool intoCollection) {
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                          ModelConfiguration::inMemory());
+        ModelContext& context = container->mainContext();
+        std::shared_ptr<TemplateCategory> collection;
+        if (intoCollection) {
+            collection = context.insert(TemplateCategory::create(
+                QStringLiteral("Imported"), QStringLiteral("34C759"), QStringLiteral("2EAD4F"),
+                false, 0, std::nullopt));
+        }
+        state.ResumeTiming();
+        buildTemplates(context, count, collection);
+        state.PauseTiming();
+        collection.reset();
+        container.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// Every new template joins the one collection, as an import into a new collection makes them.
+void BM_BuildOneCollection(benchmark::State& state) { buildCollection(state, true); }
+// The floor: the same templates in no collection.
+void BM_BuildWithoutCollection(benchmark::State& state) { buildCollection(state, false); }
+BENCHMARK(BM_BuildOneCollection)
+    ->Arg(kCollectionSizes[0])
+    ->Arg(kCollectionSizes[1])
+    ->Arg(kCollectionSizes[2])
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_BuildWithoutCollection)
+    ->Arg(kCollectionSizes[0])
+    ->Arg(kCollectionSizes[1])
+    ->Arg(kCollectionSizes[2])
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
 
 // ---- The same work in plain C on SQLite ----------------------------------------------------
 
@@ -337,7 +397,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                const std::string& args = run.run_name.args;
+                m_times[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
+                    run.GetAdjustedRealTime();
             }
         }
     }
@@ -351,9 +413,32 @@ public:
                             name, store->second, raw->second, store->second / raw->second);
             }
         }
+        printCollectionGrowth();
     }
 
 private:
+    // Each size beside its floor, then the cost of one template at each size: flat when joining
+    // a collection costs the same however large it is.
+    void printCollectionGrowth() const {
+        std::vector<double> perTemplate;
+        for (int size : kCollectionSizes) {
+            const std::string arg = "/" + std::to_string(size);
+            const auto built = m_times.find("BM_BuildOneCollection" + arg);
+            const auto floor = m_times.find("BM_BuildWithoutCollection" + arg);
+            if (built == m_times.end() || floor == m_times.end() || floor->second <= 0) {
+                return;
+            }
+            std::printf("BuildOneCollection of %d: %.2f ms, the same templates in no collection "
+                        "%.2f ms (medians), ratio %.2fx\n",
+                        size, built->second, floor->second, built->second / floor->second);
+            perTemplate.push_back(built->second * 1000.0 / size);
+        }
+        std::printf("BuildOneCollection per template at 1k / 10k / 100k: %.2f / %.2f / %.2f us "
+                    "(100k over 1k %.2fx; linear growth is 1x)\n",
+                    perTemplate[0], perTemplate[1], perTemplate[2],
+                    perTemplate[2] / perTemplate[0]);
+    }
+
     std::map<std::string, double> m_times;
 };
 
