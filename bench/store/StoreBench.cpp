@@ -147,9 +147,9 @@ void buildCollection(benchmark::State& state, bool intoCollection) {
         ModelContext& context = container->mainContext();
         std::shared_ptr<TemplateCategory> collection;
         if (intoCollection) {
-            collection = context.insert(TemplateCategory::create(
-                QStringLiteral("Imported"), QStringLiteral("34C759"), QStringLiteral("2EAD4F"),
-                false, 0, std::nullopt));
+            collection = context.insert(
+                TemplateCategory::create(QStringLiteral("Imported"), QStringLiteral("34C759"),
+                                         QStringLiteral("2EAD4F"), false, 0, std::nullopt));
         }
         state.ResumeTiming();
         buildTemplates(context, count, collection);
@@ -162,9 +162,13 @@ void buildCollection(benchmark::State& state, bool intoCollection) {
 }
 
 // Every new template joins the one collection, as an import into a new collection makes them.
-void BM_BuildOneCollection(benchmark::State& state) { buildCollection(state, true); }
+void BM_BuildOneCollection(benchmark::State& state) {
+    buildCollection(state, true);
+}
 // The floor: the same templates in no collection.
-void BM_BuildWithoutCollection(benchmark::State& state) { buildCollection(state, false); }
+void BM_BuildWithoutCollection(benchmark::State& state) {
+    buildCollection(state, false);
+}
 BENCHMARK(BM_BuildOneCollection)
     ->Arg(kCollectionSizes[0])
     ->Arg(kCollectionSizes[1])

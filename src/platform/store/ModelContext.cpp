@@ -636,6 +636,9 @@ ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record) {
             return existing;
         }
     }
+    if (record->m_rowId > 0) {
+        record->unsettleHolders();
+    }
     record->m_rowId = m_container.allocateRowId(entity);
     record->m_context = this;
     record->m_state = PersistentModel::State::Inserted;
