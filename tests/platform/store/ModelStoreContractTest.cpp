@@ -425,6 +425,18 @@ TEST_P(ModelStoreContract, PredicatesSelectTheSameRecordsBeforeAndAfterSaving) {
         {"uuid",
          Predicate::equal(QStringLiteral("stableId"), orgItem->stableId()),
          {QStringLiteral("org")}},
+        {"any of, in the order of the records",
+         Predicate::in(QStringLiteral("orgId"),
+                       {QStringLiteral("o2"), QStringLiteral("o1"), QStringLiteral("o9")}),
+         {QStringLiteral("org"), QStringLiteral("other")}},
+        {"any of uuids",
+         Predicate::in(QStringLiteral("stableId"),
+                       {QVariant(QUuid::createUuid()), QVariant(orgItem->stableId())}),
+         {QStringLiteral("org")}},
+        {"a none among any of matches nothing",
+         Predicate::in(QStringLiteral("orgId"), {QVariant(), QStringLiteral("o2")}),
+         {QStringLiteral("other")}},
+        {"any of no values", Predicate::in(QStringLiteral("orgId"), {}), {}},
     };
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& c : cases) {
