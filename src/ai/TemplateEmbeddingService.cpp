@@ -178,8 +178,8 @@ Task<ReplyCandidates> TemplateEmbeddingService::replyCandidates(QString text, Mo
 
     ReplyCandidates result;
     try {
-        // The hits' templates in one read: the column has no index, so each read is a pass over
-        // the whole library.
+        // The hits' templates in one read rather than one each: unless the id is indexed, every
+        // read by it is a pass over the whole library.
         QVariantList ids;
         for (const RetrievalIndex::Hit& hit : hits) {
             ids.append(QVariant(rowTemplates[hit.row]));
