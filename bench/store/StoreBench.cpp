@@ -10,6 +10,8 @@
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
 
+#include "FloorReport.h"
+
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -21,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -169,20 +170,15 @@ void BM_BuildOneCollection(benchmark::State& state) {
 void BM_BuildWithoutCollection(benchmark::State& state) {
     buildCollection(state, false);
 }
-BENCHMARK(BM_BuildOneCollection)
-    ->Arg(kCollectionSizes[0])
-    ->Arg(kCollectionSizes[1])
-    ->Arg(kCollectionSizes[2])
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->DisplayAggregatesOnly(true);
-BENCHMARK(BM_BuildWithoutCollection)
-    ->Arg(kCollectionSizes[0])
-    ->Arg(kCollectionSizes[1])
-    ->Arg(kCollectionSizes[2])
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->DisplayAggregatesOnly(true);
+// Each size, five runs of each, taking turns with the floor's.
+void atCollectionSizes(benchmark::internal::Benchmark* bench) {
+    for (int size : kCollectionSizes) {
+        bench->Arg(size);
+    }
+    bench->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+}
+BENCHMARK(BM_BuildOneCollection)->Apply(atCollectionSizes);
+BENCHMARK(BM_BuildWithoutCollection)->Apply(atCollectionSizes);
 
 // ---- The same work in plain C on SQLite ----------------------------------------------------
 
@@ -391,75 +387,42 @@ BENCHMARK(BM_RawSqliteFetchOneOrganizationSorted)
     ->Repetitions(kRepetitions)
     ->DisplayAggregatesOnly(true);
 
-// Prints the usual table, then each store benchmark's median time as a multiple of its plain
-// run's.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                const std::string& args = run.run_name.args;
-                m_times[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
-                    run.GetAdjustedRealTime();
-            }
+// Each size beside its floor, then the cost of one template at each size: flat when joining a
+// collection costs the same however large it is.
+void printCollectionGrowth(const penwick::bench::Medians& medians, std::FILE* out) {
+    std::vector<double> perTemplate;
+    for (int size : kCollectionSizes) {
+        const std::string arg = std::to_string(size);
+        const auto built = medians.of("BM_BuildOneCollection", arg);
+        const auto floor = medians.of("BM_BuildWithoutCollection", arg);
+        if (!built || !floor) {
+            return;
         }
+        penwick::bench::printBesideFloor(
+            out, ("build one collection of " + arg + " new templates").c_str(), built,
+            "the same templates in no collection", floor, "ms");
+        perTemplate.push_back(*built * 1000.0 / size);
     }
-
-    void printRatios() const {
-        for (const char* name : {"InsertTenThousandTemplates", "FetchOneOrganizationSorted"}) {
-            const auto store = m_times.find(std::string("BM_") + name);
-            const auto raw = m_times.find(std::string("BM_RawSqlite") + name);
-            if (store != m_times.end() && raw != m_times.end() && raw->second > 0) {
-                std::printf("%s: store %.2f ms, plain SQLite %.2f ms (medians), ratio %.2fx\n",
-                            name, store->second, raw->second, store->second / raw->second);
-            }
-        }
-        printCollectionGrowth();
-    }
-
-private:
-    // Each size beside its floor, then the cost of one template at each size: flat when joining
-    // a collection costs the same however large it is.
-    void printCollectionGrowth() const {
-        std::vector<double> perTemplate;
-        for (int size : kCollectionSizes) {
-            const std::string arg = "/" + std::to_string(size);
-            const auto built = m_times.find("BM_BuildOneCollection" + arg);
-            const auto floor = m_times.find("BM_BuildWithoutCollection" + arg);
-            if (built == m_times.end() || floor == m_times.end() || floor->second <= 0) {
-                return;
-            }
-            std::printf("BuildOneCollection of %d: %.2f ms, the same templates in no collection "
-                        "%.2f ms (medians), ratio %.2fx\n",
-                        size, built->second, floor->second, built->second / floor->second);
-            perTemplate.push_back(built->second * 1000.0 / size);
-        }
-        std::printf("BuildOneCollection per template at 1k / 10k / 100k: %.2f / %.2f / %.2f us "
-                    "(100k over 1k %.2fx; linear growth is 1x)\n",
-                    perTemplate[0], perTemplate[1], perTemplate[2],
-                    perTemplate[2] / perTemplate[0]);
-    }
-
-    std::map<std::string, double> m_times;
-};
+    std::fprintf(out,
+                 "build one collection, per template at 1k / 10k / 100k: %.2f / %.2f / %.2f us "
+                 "(100k over 1k %.2fx; linear growth is 1x)\n",
+                 perTemplate[0], perTemplate[1], perTemplate[2], perTemplate[2] / perTemplate[0]);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     SystemLog::shared().setEchoEnabled(false);
-    // Repetitions of the store and plain runs take turns, so a busy spell of the machine weighs
-    // on both sides of a ratio alike. Given flags still win.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return penwick::bench::runBesideFloors(
+        argc, argv, [](const penwick::bench::Medians& medians, std::FILE* out) {
+            penwick::bench::printBesideFloor(
+                out, "insert 10,000 templates and save them once",
+                medians.of("BM_InsertTenThousandTemplates"), "plain SQLite",
+                medians.of("BM_RawSqliteInsertTenThousandTemplates"), "ms");
+            penwick::bench::printBesideFloor(
+                out, "fetch one organization's 2,000 templates (of 10,000), sorted",
+                medians.of("BM_FetchOneOrganizationSorted"), "plain SQLite",
+                medians.of("BM_RawSqliteFetchOneOrganizationSorted"), "ms");
+            printCollectionGrowth(medians, out);
+        });
 }
