@@ -4,6 +4,7 @@
 // re-index of 10,000 templates by the indexer, and the turns of the main thread's event loop
 // while the indexer sweeps on a store file with its workers on threads of their own.
 
+#include "ai/EmbeddingWorkspaceScope.h"
 #include "ai/HashedNgramEmbedder.h"
 #include "ai/HashedNgramEmbeddingProvider.h"
 #include "ai/RetrievalIndex.h"
@@ -459,6 +460,61 @@ BENCHMARK(BM_ReplyCandidatesOverTenThousandRows)
     ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
 
+// The five templates of a lookup read back by their ids from the store of 10,000, in one query
+// as the lookup reads them, and one query each as it read them before.
+std::vector<QUuid> fiveStoredIds(ModelContext& context) {
+    std::vector<QUuid> ids;
+    const auto templates = context.fetch<Template>();
+    for (std::size_t i = 0; i < 5; ++i) {
+        ids.push_back(templates[(i * 2003 + 1234) % templates.size()]->stableId());
+    }
+    return ids;
+}
+
+void BM_ReadFiveTemplatesBackInOneQuery(benchmark::State& state) {
+    static IndexedStore* store = new IndexedStore();
+    ModelContext& context = store->container.mainContext();
+    const auto ids = fiveStoredIds(context);
+    QVariantList values;
+    for (const QUuid& id : ids) {
+        values.append(QVariant(id));
+    }
+    const auto descriptor = FetchDescriptor()
+                                .where(embeddingWorkspaceScope(std::nullopt))
+                                .where(Predicate::in(QStringLiteral("stableId"), values));
+    for (auto _ : state) {
+        const auto found = context.fetch<Template>(descriptor);
+        if (found.size() != ids.size()) {
+            state.SkipWithError("not every template was found");
+        }
+    }
+}
+BENCHMARK(BM_ReadFiveTemplatesBackInOneQuery)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+
+void BM_ReadFiveTemplatesBackOneQueryEach(benchmark::State& state) {
+    static IndexedStore* store = new IndexedStore();
+    ModelContext& context = store->container.mainContext();
+    const auto ids = fiveStoredIds(context);
+    for (auto _ : state) {
+        for (const QUuid& id : ids) {
+            FetchDescriptor descriptor;
+            descriptor.where(embeddingWorkspaceScope(std::nullopt))
+                .where(Predicate::equal(QStringLiteral("stableId"), id));
+            descriptor.fetchLimit = 1;
+            if (context.fetch<Template>(descriptor).empty()) {
+                state.SkipWithError("a template was not found");
+            }
+        }
+    }
+}
+BENCHMARK(BM_ReadFiveTemplatesBackOneQueryEach)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -473,5 +529,9 @@ int main(int argc, char** argv) {
                 medians.of("BM_SweepTurnsOfTenThousandNewTemplates"),
                 "its language checks and vectors on one thread",
                 medians.of("BM_LanguageAndEmbeddingOfTenThousandTexts"), "ms");
+            penwick::bench::printBesideFloor(
+                out, "five reply candidates read back from 10,000 templates in one query",
+                medians.of("BM_ReadFiveTemplatesBackInOneQuery"), "one query each",
+                medians.of("BM_ReadFiveTemplatesBackOneQueryEach"), "us");
         });
 }

@@ -4,10 +4,13 @@
 // transaction), and the store's cost is printed as a multiple of that.
 
 #include "model/Template.h"
+#include "model/TemplateCategory.h"
 #include "model/WorkspaceManager.h"
 #include "platform/log/SystemLog.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
+
+#include "FloorReport.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -20,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,64 @@ void BM_SaveOneChangedRecord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveOneChangedRecord)->Unit(benchmark::kMicrosecond);
+
+// ---- One large collection built in memory ----------------------------------------------------
+
+// The sizes the building of one collection is timed at: each template must cost the same at any.
+constexpr int kCollectionSizes[] = {1000, 10000, 100000};
+
+// `count` new templates made in one context, each joining `collection` (or none, for the floor):
+// a large import before its save. Not inlined, so a profiler can count it alone.
+[[gnu::noinline]] void buildTemplates(ModelContext& context, int count,
+                                      const std::shared_ptr<TemplateCategory>& collection) {
+    TemplateContent content;
+    content.body = QStringLiteral("Thanks for reaching out!");
+    for (int i = 0; i < count; ++i) {
+        context.insert(Template::create(QStringLiteral("Template"), content, 3, 24, i, collection,
+                                        std::nullopt));
+    }
+}
+
+void buildCollection(benchmark::State& state, bool intoCollection) {
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                          ModelConfiguration::inMemory());
+        ModelContext& context = container->mainContext();
+        std::shared_ptr<TemplateCategory> collection;
+        if (intoCollection) {
+            collection = context.insert(
+                TemplateCategory::create(QStringLiteral("Imported"), QStringLiteral("34C759"),
+                                         QStringLiteral("2EAD4F"), false, 0, std::nullopt));
+        }
+        state.ResumeTiming();
+        buildTemplates(context, count, collection);
+        state.PauseTiming();
+        collection.reset();
+        container.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// Every new template joins the one collection, as an import into a new collection makes them.
+void BM_BuildOneCollection(benchmark::State& state) {
+    buildCollection(state, true);
+}
+// The floor: the same templates in no collection.
+void BM_BuildWithoutCollection(benchmark::State& state) {
+    buildCollection(state, false);
+}
+// Each size, five runs of each, taking turns with the floor's.
+void atCollectionSizes(benchmark::internal::Benchmark* bench) {
+    for (int size : kCollectionSizes) {
+        bench->Arg(size);
+    }
+    bench->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+}
+BENCHMARK(BM_BuildOneCollection)->Apply(atCollectionSizes);
+BENCHMARK(BM_BuildWithoutCollection)->Apply(atCollectionSizes);
 
 // ---- The same work in plain C on SQLite ----------------------------------------------------
 
@@ -327,50 +387,42 @@ BENCHMARK(BM_RawSqliteFetchOneOrganizationSorted)
     ->Repetitions(kRepetitions)
     ->DisplayAggregatesOnly(true);
 
-// Prints the usual table, then each store benchmark's median time as a multiple of its plain
-// run's.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
+// Each size beside its floor, then the cost of one template at each size: flat when joining a
+// collection costs the same however large it is.
+void printCollectionGrowth(const penwick::bench::Medians& medians, std::FILE* out) {
+    std::vector<double> perTemplate;
+    for (int size : kCollectionSizes) {
+        const std::string arg = std::to_string(size);
+        const auto built = medians.of("BM_BuildOneCollection", arg);
+        const auto floor = medians.of("BM_BuildWithoutCollection", arg);
+        if (!built || !floor) {
+            return;
         }
+        penwick::bench::printBesideFloor(
+            out, ("build one collection of " + arg + " new templates").c_str(), built,
+            "the same templates in no collection", floor, "ms");
+        perTemplate.push_back(*built * 1000.0 / size);
     }
-
-    void printRatios() const {
-        for (const char* name : {"InsertTenThousandTemplates", "FetchOneOrganizationSorted"}) {
-            const auto store = m_times.find(std::string("BM_") + name);
-            const auto raw = m_times.find(std::string("BM_RawSqlite") + name);
-            if (store != m_times.end() && raw != m_times.end() && raw->second > 0) {
-                std::printf("%s: store %.2f ms, plain SQLite %.2f ms (medians), ratio %.2fx\n",
-                            name, store->second, raw->second, store->second / raw->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+    std::fprintf(out,
+                 "build one collection, per template at 1k / 10k / 100k: %.2f / %.2f / %.2f us "
+                 "(100k over 1k %.2fx; linear growth is 1x)\n",
+                 perTemplate[0], perTemplate[1], perTemplate[2], perTemplate[2] / perTemplate[0]);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     SystemLog::shared().setEchoEnabled(false);
-    // Repetitions of the store and plain runs take turns, so a busy spell of the machine weighs
-    // on both sides of a ratio alike. Given flags still win.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return penwick::bench::runBesideFloors(
+        argc, argv, [](const penwick::bench::Medians& medians, std::FILE* out) {
+            penwick::bench::printBesideFloor(
+                out, "insert 10,000 templates and save them once",
+                medians.of("BM_InsertTenThousandTemplates"), "plain SQLite",
+                medians.of("BM_RawSqliteInsertTenThousandTemplates"), "ms");
+            penwick::bench::printBesideFloor(
+                out, "fetch one organization's 2,000 templates (of 10,000), sorted",
+                medians.of("BM_FetchOneOrganizationSorted"), "plain SQLite",
+                medians.of("BM_RawSqliteFetchOneOrganizationSorted"), "ms");
+            printCollectionGrowth(medians, out);
+        });
 }

@@ -178,17 +178,30 @@ Task<ReplyCandidates> TemplateEmbeddingService::replyCandidates(QString text, Mo
 
     ReplyCandidates result;
     try {
+        // The hits' templates in one read rather than one each: unless the id is indexed, every
+        // read by it is a pass over the whole library.
+        QVariantList ids;
         for (const RetrievalIndex::Hit& hit : hits) {
-            const QUuid& id = rowTemplates[hit.row];
-            FetchDescriptor descriptor;
-            descriptor.where(embeddingWorkspaceScope(orgId))
-                .where(Predicate::equal(QStringLiteral("stableId"), id));
-            descriptor.fetchLimit = 1;
-            const auto found = context.fetch<Template>(descriptor);
-            if (found.empty()) {
+            ids.append(QVariant(rowTemplates[hit.row]));
+        }
+        FetchDescriptor descriptor;
+        descriptor.where(embeddingWorkspaceScope(orgId))
+            .where(Predicate::in(QStringLiteral("stableId"), std::move(ids)));
+        // In store order, so the first template of an id is the one a read of that id alone
+        // would give.
+        QHash<QUuid, std::shared_ptr<Template>> byId;
+        for (auto& t : context.fetch<Template>(descriptor)) {
+            const QUuid id = t->stableId();
+            if (!byId.contains(id)) {
+                byId.insert(id, std::move(t));
+            }
+        }
+        for (const RetrievalIndex::Hit& hit : hits) {
+            const auto found = byId.constFind(rowTemplates[hit.row]);
+            if (found == byId.cend()) {
                 continue; // deleted since it was indexed
             }
-            const auto& t = found.front();
+            const auto& t = found.value();
             result.candidates.append(ReplyCandidate{t->stableId(), t->title(), t->body(),
                                                     t->richBody(), t->sourceLanguage()});
         }

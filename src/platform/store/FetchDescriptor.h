@@ -11,7 +11,7 @@ namespace penwick {
 // A condition on one attribute. Values are compared as stored; an invalid QVariant stands for
 // none, so `equal("orgId", QVariant())` selects the records without an organization.
 struct Predicate {
-    enum class Op { Equal, NotEqual, IsNull, IsNotNull };
+    enum class Op { Equal, NotEqual, IsNull, IsNotNull, In };
 
     static Predicate equal(QString property, QVariant value) {
         return {std::move(property), Op::Equal, std::move(value)};
@@ -23,10 +23,16 @@ struct Predicate {
     static Predicate isNotNull(QString property) {
         return {std::move(property), Op::IsNotNull, {}};
     }
+    // Equal to any of `values`, read in one pass however many there are. A none among them
+    // matches nothing (isNull() selects those), and no values select no record.
+    static Predicate in(QString property, QVariantList values) {
+        return {std::move(property), Op::In, {}, std::move(values)};
+    }
 
     QString property;
     Op op = Op::Equal;
     QVariant value;
+    QVariantList values; // of In
 };
 
 struct SortDescriptor {

@@ -63,7 +63,7 @@ int attributeIndex(const EntityDescription& entity, const QString& name) {
 // The WHERE clause of a descriptor's predicates, with the predicates whose values it binds.
 struct Filter {
     QString where;
-    std::vector<std::pair<int, const Predicate*>> bound;
+    std::vector<std::pair<int, const QVariant*>> bound;
     std::optional<qint64> afterRow;
 };
 
@@ -76,11 +76,11 @@ Filter filterFor(const EntityDescription& entity, const FetchDescriptor& descrip
         switch (predicate.op) {
         case Predicate::Op::Equal:
             conditions << column + QStringLiteral(" IS ?");
-            filter.bound.emplace_back(index, &predicate);
+            filter.bound.emplace_back(index, &predicate.value);
             break;
         case Predicate::Op::NotEqual:
             conditions << column + QStringLiteral(" IS NOT ?");
-            filter.bound.emplace_back(index, &predicate);
+            filter.bound.emplace_back(index, &predicate.value);
             break;
         case Predicate::Op::IsNull:
             conditions << column + QStringLiteral(" IS NULL");
@@ -88,6 +88,19 @@ Filter filterFor(const EntityDescription& entity, const FetchDescriptor& descrip
         case Predicate::Op::IsNotNull:
             conditions << column + QStringLiteral(" IS NOT NULL");
             break;
+        case Predicate::Op::In: {
+            // IN compares with =, under which none equals nothing, as the values promise.
+            QStringList marks;
+            for (const QVariant& value : predicate.values) {
+                marks << QStringLiteral("?");
+                filter.bound.emplace_back(index, &value);
+            }
+            conditions << (marks.isEmpty()
+                               ? QStringLiteral("0")
+                               : column + QStringLiteral(" IN (") +
+                                     marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            break;
+        }
         }
     }
     if (descriptor.afterRow) {
@@ -103,9 +116,9 @@ Filter filterFor(const EntityDescription& entity, const FetchDescriptor& descrip
 // Returns the number of the next parameter.
 int bindFilter(SqliteStatement& stmt, const EntityDescription& entity, const Filter& filter) {
     int parameter = 1;
-    for (const auto& [index, predicate] : filter.bound) {
+    for (const auto& [index, value] : filter.bound) {
         const AttributeType type = entity.property(index).type;
-        StoreValue::bind(stmt, parameter++, type, StoreValue::canonical(type, predicate->value));
+        StoreValue::bind(stmt, parameter++, type, StoreValue::canonical(type, *value));
     }
     if (filter.afterRow) {
         stmt.bindInt(parameter++, *filter.afterRow);
@@ -397,6 +410,14 @@ ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescripto
             case Predicate::Op::IsNotNull:
                 ok = value.isValid();
                 break;
+            case Predicate::Op::In:
+                ok = value.isValid() &&
+                     std::any_of(predicate.values.begin(), predicate.values.end(),
+                                 [&](const QVariant& wanted) {
+                                     return StoreValue::equal(type, value,
+                                                              StoreValue::canonical(type, wanted));
+                                 });
+                break;
             }
             if (!ok) {
                 return false;
@@ -635,6 +656,9 @@ ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record) {
             adoptValues(*existing, *record);
             return existing;
         }
+    }
+    if (record->m_rowId > 0) {
+        record->unsettleHolders();
     }
     record->m_rowId = m_container.allocateRowId(entity);
     record->m_context = this;

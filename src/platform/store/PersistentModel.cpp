@@ -181,7 +181,7 @@ PersistentModel::ToOne& PersistentModel::toOneSlot(int index) const {
 
 PersistentModel::ToMany& PersistentModel::toManySlot(int index) const {
     if (m_toMany.empty()) {
-        m_toMany.assign(std::size_t(m_entity->toManyCount()), ToMany{!m_membersStored, {}});
+        m_toMany.assign(std::size_t(m_entity->toManyCount()), ToMany{!m_membersStored, {}, 0});
     }
     return m_toMany.at(std::size_t(m_entity->relationSlot(index)));
 }
@@ -253,23 +253,85 @@ void PersistentModel::setRelatedOne(int index, const std::shared_ptr<PersistentM
     }
 }
 
+namespace {
+
+using Members = std::vector<std::shared_ptr<PersistentModel>>;
+
+// The items of [first, last), in ascending row order, whose row is `row`.
+std::pair<Members::iterator, Members::iterator> holdersOfRow(Members::iterator first,
+                                                             Members::iterator last, qint64 row) {
+    struct ByRow {
+        bool operator()(const std::shared_ptr<PersistentModel>& item, qint64 row) const {
+            return item->persistentModelID().rowId < row;
+        }
+        bool operator()(qint64 row, const std::shared_ptr<PersistentModel>& item) const {
+            return row < item->persistentModelID().rowId;
+        }
+    };
+    return std::equal_range(first, last, row, ByRow{});
+}
+
+} // namespace
+
+void PersistentModel::extendRowOrder(ToMany& slot) {
+    auto& items = slot.items;
+    while (slot.inRowOrder < items.size()) {
+        const qint64 row = items[slot.inRowOrder]->m_rowId;
+        if (row <= 0 || (slot.inRowOrder > 0 && items[slot.inRowOrder - 1]->m_rowId > row)) {
+            break;
+        }
+        ++slot.inRowOrder;
+    }
+}
+
+void PersistentModel::unsettleHolders() {
+    if (m_toOne.empty()) {
+        return;
+    }
+    for (int i = 0; i < m_entity->propertyCount(); ++i) {
+        if (m_entity->property(i).kind != PropertyDescription::Kind::ToOne) {
+            continue;
+        }
+        const auto holder = toOneSlot(i).target.lock();
+        if (holder && !holder->m_toMany.empty()) {
+            holder->toManySlot(m_entity->inverseIndex(i)).inRowOrder = 0;
+        }
+    }
+}
+
 void PersistentModel::attachMember(int index, const std::shared_ptr<PersistentModel>& member) {
     ToMany& slot = toManySlot(index);
     if (!slot.loaded) {
         return; // loading later finds the member through its own to-one side
     }
-    if (std::find(slot.items.begin(), slot.items.end(), member) != slot.items.end()) {
+    extendRowOrder(slot);
+    auto& items = slot.items;
+    const auto ordered = items.begin() + std::ptrdiff_t(slot.inRowOrder);
+    const qint64 row = member->m_rowId;
+    // A record holds one row, so among the ordered items only those of its row can be it.
+    const auto [from, to] =
+        row > 0 ? holdersOfRow(items.begin(), ordered, row) : std::make_pair(ordered, ordered);
+    if (std::find(from, to, member) != to ||
+        std::find(ordered, items.end(), member) != items.end()) {
         return;
     }
-    // Kept in row order, as a load from the store lists them; a member without a row yet gets
-    // the newest one when it is inserted, so it goes last.
-    auto position = slot.items.end();
-    if (member->m_rowId > 0) {
-        position = std::find_if(slot.items.begin(), slot.items.end(), [&member](const auto& item) {
-            return item->m_rowId == 0 || item->m_rowId > member->m_rowId;
-        });
+    // Kept in row order, as a load from the store lists them: before the first item with a
+    // higher row or none yet. A member without a row yet gets the newest one when it is
+    // inserted, so it goes last.
+    auto position = items.end();
+    if (row > 0) {
+        position = to;
+        if (position == ordered) {
+            position = std::find_if(ordered, items.end(), [row](const auto& item) {
+                return item->m_rowId == 0 || item->m_rowId > row;
+            });
+        }
     }
-    slot.items.insert(position, member);
+    const bool keepsRowOrder = row > 0 && position <= ordered;
+    items.insert(position, member);
+    if (keepsRowOrder) {
+        ++slot.inRowOrder;
+    }
     notify(index);
 }
 
@@ -278,12 +340,27 @@ void PersistentModel::detachMember(int index, const PersistentModel* member) {
     if (!slot.loaded) {
         return;
     }
-    auto found = std::find_if(slot.items.begin(), slot.items.end(),
-                              [member](const auto& item) { return item.get() == member; });
-    if (found != slot.items.end()) {
-        slot.items.erase(found);
-        notify(index);
+    extendRowOrder(slot);
+    auto& items = slot.items;
+    const auto ordered = items.begin() + std::ptrdiff_t(slot.inRowOrder);
+    const auto isMember = [member](const auto& item) { return item.get() == member; };
+    auto found = items.end();
+    if (member->m_rowId > 0) {
+        const auto [from, to] = holdersOfRow(items.begin(), ordered, member->m_rowId);
+        const auto held = std::find_if(from, to, isMember);
+        found = held != to ? held : items.end();
     }
+    if (found == items.end()) {
+        found = std::find_if(ordered, items.end(), isMember);
+    }
+    if (found == items.end()) {
+        return;
+    }
+    if (found < ordered) {
+        --slot.inRowOrder;
+    }
+    items.erase(found);
+    notify(index);
 }
 
 std::vector<std::shared_ptr<PersistentModel>> PersistentModel::relatedMany(int index) const {
@@ -296,6 +373,7 @@ std::vector<std::shared_ptr<PersistentModel>> PersistentModel::relatedMany(int i
         slot.loaded = true;
         if (m_context) {
             slot.items = m_context->loadMembers(*this, index);
+            slot.inRowOrder = 0;
         }
     }
     return slot.items;

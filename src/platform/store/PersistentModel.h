@@ -103,6 +103,11 @@ private:
     struct ToMany {
         bool loaded = true;
         std::vector<std::shared_ptr<PersistentModel>> items;
+        // How many leading items are known to have rows, in ascending order. A row never changes
+        // once given, so what was seen in order stays so; a member without a row yet (or out of
+        // place) ends it until it is looked at again. Members are found and placed by a binary
+        // search within it, so a collection built one member at a time is not quadratic.
+        std::size_t inRowOrder = 0;
     };
     struct Observer {
         quint64 id;
@@ -127,6 +132,11 @@ private:
     std::shared_ptr<PersistentModel> resolveOne(int index) const;
     void attachMember(int index, const std::shared_ptr<PersistentModel>& member);
     void detachMember(int index, const PersistentModel* member);
+    // Extends the slot's run of items in row order as far as it goes now.
+    static void extendRowOrder(ToMany& slot);
+    // Before this record takes a new row (it outlived its context): the lists that hold it can
+    // no longer count on their run in row order.
+    void unsettleHolders();
 
     const EntityDescription* m_entity;
     StoredValues m_values;

@@ -8,8 +8,10 @@
 #include "platform/store/ModelContext.h"
 #include "platform/store/StoreError.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace penwick;
 using namespace penwick::test;
@@ -273,6 +275,120 @@ TEST_P(ModelStoreContract, AMovedMemberTakesItsStoredPlaceInTheList) {
     EXPECT_EQ(titles(to->items()), stored);
 }
 
+// A member takes its place in a list by its row, so every way of joining and leaving gives the
+// list a load from the store gives, before the save and after it.
+TEST_P(ModelStoreContract, MembersKeepTheStoredOrderHoweverTheyJoinAndLeave) {
+    using Titles = std::vector<QString>;
+    struct Scene {
+        ModelContext& c;
+        std::shared_ptr<Folder> folder = Folder::make();
+        std::shared_ptr<Folder> other = Folder::make();
+        std::map<QString, std::shared_ptr<Item>> items;
+
+        // Items given their rows in this order, in no folder yet.
+        void make(const Titles& titles) {
+            for (const QString& title : titles) {
+                items[title] = c.insert(Item::make(title));
+            }
+        }
+        void join(const Titles& titles, const std::shared_ptr<Folder>& to) {
+            for (const QString& title : titles) {
+                items.at(title)->setFolder(to);
+            }
+        }
+    };
+    const auto t = [](const char* text) { return QString::fromLatin1(text); };
+    const Titles abcd{t("a"), t("b"), t("c"), t("d")};
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> act;
+        Titles expected;
+    };
+    const QList<Case> cases{
+        {"members join in another order than their rows",
+         [&](Scene& s) {
+             s.make(abcd);
+             s.join({t("d"), t("b"), t("a"), t("c")}, s.folder);
+         },
+         abcd},
+        {"a member leaves the middle and comes back to its place",
+         [&](Scene& s) {
+             s.make(abcd);
+             s.join(abcd, s.folder);
+             s.join({t("b")}, s.other);
+             s.join({t("b")}, s.folder);
+         },
+         abcd},
+        {"members leave and come back many times, in reverse order",
+         [&](Scene& s) {
+             s.make(abcd);
+             s.join(abcd, s.folder);
+             for (int round = 0; round < 3; ++round) {
+                 s.join({t("a"), t("c"), t("d")}, s.other);
+                 s.join({t("d"), t("c"), t("a")}, s.folder);
+             }
+         },
+         abcd},
+        {"a stored member moves into a list loaded before it",
+         [&](Scene& s) {
+             s.make(abcd);
+             s.join({t("a"), t("d")}, s.other);
+             s.join({t("b"), t("c")}, s.folder);
+             s.c.save();
+             s.folder->items();
+             s.join({t("d"), t("a")}, s.folder);
+         },
+         abcd},
+        {"new members join after stored ones",
+         [&](Scene& s) {
+             s.make({t("a"), t("b")});
+             s.join({t("b"), t("a")}, s.folder);
+             s.c.save();
+             for (const QString& title : {t("c"), t("d")}) {
+                 Item::make(title)->setFolder(s.folder);
+             }
+         },
+         abcd},
+        {"a detached folder takes detached members, then joins the store",
+         [&](Scene& s) {
+             for (const QString& title : {t("c"), t("a"), t("d")}) {
+                 Item::make(title)->setFolder(s.folder);
+             }
+         },
+         {t("c"), t("a"), t("d")}},
+        {"deleted members leave their places",
+         [&](Scene& s) {
+             s.make(abcd);
+             s.join(abcd, s.folder);
+             s.c.save();
+             s.c.remove(s.items.at(t("b")));
+             s.c.insert(Item::make(t("e")))->setFolder(s.folder);
+             s.c.remove(s.items.at(t("d")));
+         },
+         {t("a"), t("c"), t("e")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_container.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            QFile::remove(m_dir.filePath(QStringLiteral("test.store") + QLatin1String(suffix)));
+        }
+        open();
+        Scene scene{context()};
+        scene.folder->setName(QStringLiteral("target"));
+        c.act(scene);
+        context().insert(scene.folder);
+        EXPECT_EQ(titles(scene.folder->items()), c.expected) << "in memory";
+        context().save();
+        const auto check = freshContext();
+        const auto stored = check->fetch<Folder>(FetchDescriptor().where(
+            Predicate::equal(QStringLiteral("name"), QStringLiteral("target"))));
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(titles(stored.front()->items()), c.expected) << "stored";
+        EXPECT_EQ(titles(scene.folder->items()), c.expected) << "after the save";
+    }
+}
+
 struct PredicateCase {
     const char* name;
     Predicate predicate;
@@ -309,6 +425,18 @@ TEST_P(ModelStoreContract, PredicatesSelectTheSameRecordsBeforeAndAfterSaving) {
         {"uuid",
          Predicate::equal(QStringLiteral("stableId"), orgItem->stableId()),
          {QStringLiteral("org")}},
+        {"any of, in the order of the records",
+         Predicate::in(QStringLiteral("orgId"),
+                       {QStringLiteral("o2"), QStringLiteral("o1"), QStringLiteral("o9")}),
+         {QStringLiteral("org"), QStringLiteral("other")}},
+        {"any of uuids",
+         Predicate::in(QStringLiteral("stableId"),
+                       {QVariant(QUuid::createUuid()), QVariant(orgItem->stableId())}),
+         {QStringLiteral("org")}},
+        {"a none among any of matches nothing",
+         Predicate::in(QStringLiteral("orgId"), {QVariant(), QStringLiteral("o2")}),
+         {QStringLiteral("other")}},
+        {"any of no values", Predicate::in(QStringLiteral("orgId"), {}), {}},
     };
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& c : cases) {
