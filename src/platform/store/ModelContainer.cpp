@@ -213,9 +213,7 @@ void ModelContainer::createLayout() {
                              table, keyColumns.join(QStringLiteral(", "))));
         }
         for (const PropertyDescription& p : entity->properties()) {
-            // A unique attribute has its index already. A file written before an index was
-            // declared gains it here.
-            if (p.kind == PropertyDescription::Kind::ToOne || (p.isIndexed && !p.isUnique)) {
+            if (p.kind == PropertyDescription::Kind::ToOne) {
                 db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                             .arg(quoted(entity->name() + QStringLiteral("_") + p.name), table,
                                  columnName(p)));

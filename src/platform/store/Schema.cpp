@@ -102,11 +102,6 @@ PropertyDescription PropertyDescription::unique() && {
     return std::move(*this);
 }
 
-PropertyDescription PropertyDescription::indexed() && {
-    isIndexed = true;
-    return std::move(*this);
-}
-
 EntityDescription::EntityDescription(QString name, std::vector<PropertyDescription> properties,
                                      Factory factory, std::vector<QStringList> compoundKeys)
     : m_name(std::move(name)), m_properties(std::move(properties)), m_factory(std::move(factory)),

@@ -64,9 +64,6 @@ struct PropertyDescription {
     static PropertyDescription toMany(QString name, EntityAccessor target, QString inverse,
                                       DeleteRule rule);
     PropertyDescription unique() &&;
-    // An attribute that records are looked up by: the store keeps an index on it, so a lookup
-    // reads a few rows instead of the whole table.
-    PropertyDescription indexed() &&;
 
     bool isAttribute() const { return kind == Kind::Attribute; }
     bool hasColumn() const { return kind != Kind::ToMany; }
@@ -78,7 +75,6 @@ struct PropertyDescription {
     AttributeType type = AttributeType::Text;
     bool isOptional = false;
     bool isUnique = false;
-    bool isIndexed = false;
     DefaultValue defaultValue;
     EntityAccessor target = nullptr;
     QString inverse;

@@ -206,31 +206,6 @@ TEST_F(StoreFile, OlderFileGainsNewPropertiesWithTheirDefaultsAndRunsItsMigratio
     EXPECT_EQ(ran, std::vector<int>{1}); // a migrated file is not migrated twice
 }
 
-TEST_F(StoreFile, ALookupByAnIndexedAttributeReadsTheIndexAlsoInAnOlderFile) {
-    QUuid wanted;
-    {
-        ModelContainer container(testSchema(), ModelConfiguration::file(path()));
-        for (int i = 0; i < 3; ++i) {
-            wanted = container.mainContext().insert(Item::make(QString::number(i)))->stableId();
-        }
-        container.mainContext().save();
-        // As a release from before the index left the file.
-        container.database().exec(QStringLiteral("DROP INDEX \"Item_stableId\""));
-    }
-    ModelContainer container(testSchema(), ModelConfiguration::file(path()));
-    {
-        SqliteStatement plan = container.database().prepare(QStringLiteral(
-            "EXPLAIN QUERY PLAN SELECT \"title\" FROM \"Item\" WHERE \"stableId\" IS ?"));
-        ASSERT_TRUE(plan.step());
-        EXPECT_TRUE(plan.columnText(3).contains(QStringLiteral("Item_stableId")))
-            << plan.columnText(3).toStdString();
-    }
-    const auto found = container.mainContext().fetch<Item>(
-        FetchDescriptor().where(Predicate::equal(QStringLiteral("stableId"), wanted)));
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0]->title(), QStringLiteral("2"));
-}
-
 TEST_F(StoreFile, AFailedMigrationLeavesTheOlderFileAsItWas) {
     {
         ModelContainer old(testSchema(false, {1, 0, 0}), ModelConfiguration::file(path()));

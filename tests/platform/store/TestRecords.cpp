@@ -29,8 +29,7 @@ const EntityDescription& Item::entityDescription() {
                       StoreDefaults::constant(qint64(0))),
          P::toOne(QStringLiteral("folder"), &Folder::entityDescription, QStringLiteral("items")),
          P::optional(QStringLiteral("data"), AttributeType::Bytes),
-         P::attribute(QStringLiteral("stableId"), AttributeType::Uuid, StoreDefaults::newUuid())
-             .indexed(),
+         P::attribute(QStringLiteral("stableId"), AttributeType::Uuid, StoreDefaults::newUuid()),
          P::attribute(QStringLiteral("flag"), AttributeType::Bool, StoreDefaults::constant(false)),
          P::optional(QStringLiteral("orgId"), AttributeType::Text),
          P::attribute(QStringLiteral("createdAt"), AttributeType::Date,
