@@ -632,12 +632,13 @@ int main(int argc, char** argv) {
                 return medians.of("BM_ListWithoutSearchBySize", count);
             };
             if (listAt("1000") && listAt("10000") && listAt("100000")) {
-                std::fprintf(out,
-                             "  the list without a search at 1k / 10k / 100k: %.3f / %.3f / %.2f ms "
-                             "(100k over 10k %.1fx): a reference to every record taken, no text "
-                             "read\n",
-                             *listAt("1000"), *listAt("10000"), *listAt("100000"),
-                             *listAt("100000") / *listAt("10000"));
+                std::fprintf(
+                    out,
+                    "  the list without a search at 1k / 10k / 100k: %.3f / %.3f / %.2f ms "
+                    "(100k over 10k %.1fx): a reference to every record taken, no text "
+                    "read\n",
+                    *listAt("1000"), *listAt("10000"), *listAt("100000"),
+                    *listAt("100000") / *listAt("10000"));
             }
         });
 }
