@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "ui/account/AuthGate.h"
 
+#include "accounts/AuthService.h"
 #include "accounts/NetworkMonitor.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
@@ -29,8 +30,10 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <sys/time.h>
 
 using namespace penwick;
@@ -293,6 +296,63 @@ TEST_F(StartupWithTheWindowAhead, AFrameDrawnAfterTheShellTookTheWindowStartsIts
     EXPECT_TRUE(monitorStarted());
     scheduler.advance(StartupWorkDelay);
     EXPECT_FALSE(log.contains(QStringLiteral("NetworkMonitor already started")));
+}
+
+// The window's repaints that drew one widget: its paint events, those of one repaint as one (a
+// shadow's effect draws what lies under it again within the same repaint).
+class FramesDrawn : public QObject {
+public:
+    FramesDrawn(MainWindow& window, QWidget& watched) {
+        connect(&window, &MainWindow::framePainted, this, [this] { ++m_frame; });
+        watched.installEventFilter(this);
+    }
+    int count() const { return int(m_drawn.size()); }
+
+private:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            m_drawn.insert(m_frame);
+        return false;
+    }
+    int m_frame = 0;
+    std::set<int> m_drawn;
+};
+
+// The screens a start puts in front in the window shown ahead (the account state's settled
+// screen, the library once signed in) arrive while the window has a repaint pending, as the
+// gate's loading page leaves one: each is drawn in that one repaint, not once more after it.
+TEST_F(StartupWithTheWindowAhead, EachScreenPutInFrontIsDrawnOnce) {
+    drawFirstFrame();
+    takeOver();
+    AuthGate& gate = *shell->gate();
+    // Turns of the scheduler and the loop, each with a repaint pending, until `done`; then how
+    // many repaints drew the screen in front.
+    const auto framesOfTheScreenOnceIn = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 50 && !done(); ++i) {
+            shown->update();
+            scheduler.runPending();
+            if (!done())
+                QApplication::processEvents();
+        }
+        EXPECT_TRUE(done());
+        const FramesDrawn frames(*shown, *gate.currentScreen());
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        return frames.count();
+    };
+    EXPECT_EQ(framesOfTheScreenOnceIn([&] {
+                  return gate.model().screen() == AuthGateViewModel::Screen::signIn;
+              }),
+              1)
+        << "the sign-in screen";
+    AuthService& auth = *services.auth.accounts.auth;
+    spawn([&auth]() -> Task<void> { co_await auth.signInWithGoogle(); });
+    EXPECT_EQ(framesOfTheScreenOnceIn([&] {
+                  return gate.mainContent() && gate.currentScreen() == gate.mainContent();
+              }),
+              1)
+        << "the library";
+    settle();
 }
 
 // A later start's request that arrives while the window goes on screen, before the shell is
