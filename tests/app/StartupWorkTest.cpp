@@ -77,6 +77,21 @@ TEST_F(StartupWork, TheFirstFrameIsDrawnBeforeTheLibrarysListsAreWorkedOut) {
     EXPECT_EQ(store->totalTemplateCount(), 4);
 }
 
+// The gate's loading page stays off the screen while it is empty; a start whose account state
+// takes a while to settle (here it never does: the harness starts no listening) shows its face.
+TEST_F(StartupWork, AStartThatWaitsShowsTheLoadingFaceInTime) {
+    shell.show();
+    AuthGate& gate = *shell.gate();
+    scheduler.advance(AuthGateViewModel::kLoadingFaceDelay - std::chrono::milliseconds(1));
+    EXPECT_FALSE(gate.isVisible()) << "nothing to show yet";
+    scheduler.advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(gate.model().screen(), AuthGateViewModel::Screen::loading);
+    EXPECT_TRUE(gate.isVisible());
+    QWidget* text = gate.findChild<QWidget*>(QStringLiteral("gate_loadingText"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
+}
+
 // Whatever reads the lists before the first frame gets them whole at once, not an empty start.
 TEST_F(StartupWork, AReadBeforeTheFirstFrameWorksTheListsOutAtOnce) {
     const auto store = TemplatesAssembly::currentStore(*services.workspace.manager);
@@ -325,6 +340,14 @@ TEST_F(StartupWithTheWindowAhead, EachScreenPutInFrontIsDrawnOnce) {
     drawFirstFrame();
     takeOver();
     AuthGate& gate = *shell->gate();
+    {
+        ASSERT_EQ(gate.currentScreen()->objectName(), QStringLiteral("gate_loading"));
+        const FramesDrawn loading(*shown, *gate.currentScreen());
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(gate.model().screen(), AuthGateViewModel::Screen::loading);
+        EXPECT_EQ(loading.count(), 0) << "the gate's empty loading page";
+    }
     // Turns of the scheduler and the loop, each with a repaint pending, until `done`; then how
     // many repaints drew the screen in front.
     const auto framesOfTheScreenOnceIn = [&](const std::function<bool()>& done) {
