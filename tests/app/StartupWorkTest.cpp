@@ -333,9 +333,10 @@ private:
     std::set<int> m_drawn;
 };
 
-// The screens a start puts in front in the window shown ahead (the account state's settled
-// screen, the library once signed in) arrive while the window has a repaint pending, as the
-// gate's loading page leaves one: each is drawn in that one repaint, not once more after it.
+// In the window shown ahead the gate's empty loading page is not drawn at all, and each screen
+// put in front after it (the account state's settled screen, the library once signed in) is
+// drawn once, even when it arrives while the window has a repaint pending for something else:
+// the updates Qt posts for the widgets it shows come behind that repaint.
 TEST_F(StartupWithTheWindowAhead, EachScreenPutInFrontIsDrawnOnce) {
     drawFirstFrame();
     takeOver();
@@ -363,18 +364,17 @@ TEST_F(StartupWithTheWindowAhead, EachScreenPutInFrontIsDrawnOnce) {
             QApplication::processEvents();
         return frames.count();
     };
-    EXPECT_EQ(framesOfTheScreenOnceIn([&] {
-                  return gate.model().screen() == AuthGateViewModel::Screen::signIn;
-              }),
+    EXPECT_EQ(framesOfTheScreenOnceIn(
+                  [&] { return gate.model().screen() == AuthGateViewModel::Screen::signIn; }),
               1)
         << "the sign-in screen";
     AuthService& auth = *services.auth.accounts.auth;
     spawn([&auth]() -> Task<void> { co_await auth.signInWithGoogle(); });
-    EXPECT_EQ(framesOfTheScreenOnceIn([&] {
-                  return gate.mainContent() && gate.currentScreen() == gate.mainContent();
-              }),
+    EXPECT_EQ(framesOfTheScreenOnceIn(
+                  [&] { return gate.mainContent() && gate.currentScreen() == gate.mainContent(); }),
               1)
         << "the library";
+    // The sign-in's own work runs out before the services go.
     settle();
 }
 
