@@ -356,6 +356,14 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
         }
     });
     m_window->setContent(m_gate);
+    // The gate's loading page is as empty as the window shown ahead: kept off the screen until
+    // it has something to show, the window's next drawing is that of the screen the start
+    // settles on (or the loading face, if the wait lasts), not an empty page first.
+    showGateWhenItShowsSomething();
+    connect(&m_gate->model(), &AuthGateViewModel::screenChanged, this,
+            &AppShell::showGateWhenItShowsSomething);
+    connect(&m_gate->model(), &AuthGateViewModel::loadingFaceShownChanged, this,
+            &AppShell::showGateWhenItShowsSomething);
     connect(m_window.get(), &MainWindow::firstShown, m_app.get(),
             &PenwickApp::handleFirstAppearance);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
@@ -510,6 +518,12 @@ void AppShell::settledScreenPainted() {
         if (self)
             self->m_app->handleFirstFrame();
     });
+}
+
+void AppShell::showGateWhenItShowsSomething() {
+    const AuthGateViewModel& gate = m_gate->model();
+    m_gate->setVisible(gate.screen() != AuthGateViewModel::Screen::loading ||
+                       gate.loadingFaceShown());
 }
 
 void AppShell::computeLibraryLists() {

@@ -165,6 +165,7 @@ private:
     // cache and the reactions get the first frame. Once.
     void settledScreenPainted();
     void computeLibraryLists();
+    void showGateWhenItShowsSomething();
     // Over the item made ahead with the window, if any.
     void createTrayItem(Window ahead);
     void connectMenus();

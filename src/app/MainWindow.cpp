@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenuBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -78,6 +79,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 bool MainWindow::event(QEvent* event) {
     if (event->type() != QEvent::UpdateRequest)
         return QMainWindow::event(event);
+    // A widget shown after this request was posted (a screen put in front, the signed-in
+    // content replacing the gate's) posts its own update behind it; delivered after this
+    // repaint, those would draw the whole screen again. Taken in now, one repaint draws it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     // The widgets' repaint: drawn and handed to the display as the request is handled.
     const bool handled = QMainWindow::event(event);
     Q_EMIT framePainted();

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "ui/account/AuthGate.h"
 
+#include "accounts/AuthService.h"
 #include "accounts/NetworkMonitor.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
@@ -29,8 +30,10 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <sys/time.h>
 
 using namespace penwick;
@@ -72,6 +75,21 @@ TEST_F(StartupWork, TheFirstFrameIsDrawnBeforeTheLibrarysListsAreWorkedOut) {
     EXPECT_TRUE(store->listsComputed()) << "on the turn after the first frame";
     // The seeded library: four collections of one template each.
     EXPECT_EQ(store->totalTemplateCount(), 4);
+}
+
+// The gate's loading page stays off the screen while it is empty; a start whose account state
+// takes a while to settle (here it never does: the harness starts no listening) shows its face.
+TEST_F(StartupWork, AStartThatWaitsShowsTheLoadingFaceInTime) {
+    shell.show();
+    AuthGate& gate = *shell.gate();
+    scheduler.advance(AuthGateViewModel::kLoadingFaceDelay - std::chrono::milliseconds(1));
+    EXPECT_FALSE(gate.isVisible()) << "nothing to show yet";
+    scheduler.advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(gate.model().screen(), AuthGateViewModel::Screen::loading);
+    EXPECT_TRUE(gate.isVisible());
+    QWidget* text = gate.findChild<QWidget*>(QStringLiteral("gate_loadingText"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
 }
 
 // Whatever reads the lists before the first frame gets them whole at once, not an empty start.
@@ -293,6 +311,71 @@ TEST_F(StartupWithTheWindowAhead, AFrameDrawnAfterTheShellTookTheWindowStartsIts
     EXPECT_TRUE(monitorStarted());
     scheduler.advance(StartupWorkDelay);
     EXPECT_FALSE(log.contains(QStringLiteral("NetworkMonitor already started")));
+}
+
+// The window's repaints that drew one widget: its paint events, those of one repaint as one (a
+// shadow's effect draws what lies under it again within the same repaint).
+class FramesDrawn : public QObject {
+public:
+    FramesDrawn(MainWindow& window, QWidget& watched) {
+        connect(&window, &MainWindow::framePainted, this, [this] { ++m_frame; });
+        watched.installEventFilter(this);
+    }
+    int count() const { return int(m_drawn.size()); }
+
+private:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            m_drawn.insert(m_frame);
+        return false;
+    }
+    int m_frame = 0;
+    std::set<int> m_drawn;
+};
+
+// In the window shown ahead the gate's empty loading page is not drawn at all, and each screen
+// put in front after it (the account state's settled screen, the library once signed in) is
+// drawn once, even when it arrives while the window has a repaint pending for something else:
+// the updates Qt posts for the widgets it shows come behind that repaint.
+TEST_F(StartupWithTheWindowAhead, EachScreenPutInFrontIsDrawnOnce) {
+    drawFirstFrame();
+    takeOver();
+    AuthGate& gate = *shell->gate();
+    {
+        ASSERT_EQ(gate.currentScreen()->objectName(), QStringLiteral("gate_loading"));
+        const FramesDrawn loading(*shown, *gate.currentScreen());
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(gate.model().screen(), AuthGateViewModel::Screen::loading);
+        EXPECT_EQ(loading.count(), 0) << "the gate's empty loading page";
+    }
+    // Turns of the scheduler and the loop, each with a repaint pending, until `done`; then how
+    // many repaints drew the screen in front.
+    const auto framesOfTheScreenOnceIn = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 50 && !done(); ++i) {
+            shown->update();
+            scheduler.runPending();
+            if (!done())
+                QApplication::processEvents();
+        }
+        EXPECT_TRUE(done());
+        const FramesDrawn frames(*shown, *gate.currentScreen());
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        return frames.count();
+    };
+    EXPECT_EQ(framesOfTheScreenOnceIn(
+                  [&] { return gate.model().screen() == AuthGateViewModel::Screen::signIn; }),
+              1)
+        << "the sign-in screen";
+    AuthService& auth = *services.auth.accounts.auth;
+    spawn([&auth]() -> Task<void> { co_await auth.signInWithGoogle(); });
+    EXPECT_EQ(framesOfTheScreenOnceIn(
+                  [&] { return gate.mainContent() && gate.currentScreen() == gate.mainContent(); }),
+              1)
+        << "the library";
+    // The sign-in's own work runs out before the services go.
+    settle();
 }
 
 // A later start's request that arrives while the window goes on screen, before the shell is
