@@ -47,8 +47,8 @@ void FloatingPanelController::showCentered(double topFraction, std::optional<qui
     // The pointer only chooses among screens; asking where it is waits on the display server.
     const QPoint cursor =
         screens.size() == 1 ? screens.front().frame.center() : m_surface.cursorPosition();
-    const auto origin = placement(cursor, screens, m_surface.primaryScreen(),
-                                  m_surface.panelSize(), topFraction);
+    const auto origin =
+        placement(cursor, screens, m_surface.primaryScreen(), m_surface.panelSize(), topFraction);
     if (!origin) {
         Log::warning(m_logCategory, QStringLiteral("No screen available for overlay positioning"));
         return;

@@ -171,16 +171,16 @@ X11FrontmostApplication::identityOf(quint32 windowId, quint32 registry,
         registry = requestProperty(m_root, atom("InterpRegistry"), XCB_ATOM_STRING, 65536);
     quint32 window = windowId;
     for (int level = 0; level < kMaxAncestors && window && window != m_root; ++level) {
-        const LevelRequests asked =
-            first && first->window == window ? *std::exchange(first, std::nullopt)
-                                             : requestLevel(window);
+        const LevelRequests asked = first && first->window == window
+                                        ? *std::exchange(first, std::nullopt)
+                                        : requestLevel(window);
         const QByteArray wmClass = propertyReply(asked.wmClass);
         if (wmClass.isEmpty()) {
             for (const quint32 cookie : {asked.pid, asked.ids[0], asked.ids[1]})
                 if (cookie)
                     xcb_discard_reply(m_connection, cookie);
-            auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree_cookie_t{asked.tree},
-                                              nullptr);
+            auto* tree =
+                xcb_query_tree_reply(m_connection, xcb_query_tree_cookie_t{asked.tree}, nullptr);
             window = tree ? tree->parent : 0;
             std::free(tree);
             continue;
