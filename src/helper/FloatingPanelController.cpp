@@ -43,8 +43,12 @@ FloatingPanelController::placement(const QPoint& cursor,
 void FloatingPanelController::showCentered(double topFraction, std::optional<quint32> inputTime) {
     // Placed by its final size, and mapped with nothing left to lay out.
     m_surface.settle();
-    const auto origin = placement(m_surface.cursorPosition(), m_surface.screens(),
-                                  m_surface.primaryScreen(), m_surface.panelSize(), topFraction);
+    const QList<FloatingPanelSurface::Screen> screens = m_surface.screens();
+    // The pointer only chooses among screens; asking where it is waits on the display server.
+    const QPoint cursor =
+        screens.size() == 1 ? screens.front().frame.center() : m_surface.cursorPosition();
+    const auto origin =
+        placement(cursor, screens, m_surface.primaryScreen(), m_surface.panelSize(), topFraction);
     if (!origin) {
         Log::warning(m_logCategory, QStringLiteral("No screen available for overlay positioning"));
         return;

@@ -221,7 +221,8 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
         m_showing = false;
         co_return;
     }
-    m_viewModel->reset();
+    // The pass over the whole library waits until the panel is on screen.
+    m_viewModel->resetForOpening();
     if (sampleMode) {
         m_viewModel->setCaptured(QASampleText, std::nullopt, std::nullopt);
     } else if (m_capturedRichText) {
@@ -239,6 +240,12 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
         m_panel->setPreventDismiss(false);
         m_panel->showCentered(PanelTopFraction, inputTime);
     }
+    // Run before the first paint, which waits for the window manager to have mapped the panel:
+    // a template that went unannounced is gone by then.
+    m_c.scheduler.post([model = QPointer<HelperWickViewModel>(m_viewModel)] {
+        if (model)
+            model->checkLibrary();
+    });
     m_c.notifications.post(DidShowNotification);
     m_sessionOpenedAt = m_c.scheduler.now();
     m_dismissTracked = false;

@@ -123,6 +123,24 @@ void HelperWickViewModel::reset() {
     resetState();
 }
 
+void HelperWickViewModel::resetForOpening() {
+    if (m_libraryStale) {
+        fetchTemplates();
+    }
+    resetState();
+}
+
+void HelperWickViewModel::checkLibrary() {
+    if (!refreshLibrary()) {
+        return;
+    }
+    // Nothing else moves the sections this soon after the opening.
+    if (!m_capturedText.value() && m_searchText.value().isEmpty() && !m_openCategory.value()) {
+        m_activeSection = defaultSection();
+        m_selectedIndex = 0;
+    }
+}
+
 void HelperWickViewModel::resetState() {
     setSearchText(QString());
 

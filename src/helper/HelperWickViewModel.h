@@ -92,6 +92,13 @@ public:
     // Prepares the view model for a new opening of the panel. The lists are fetched again only
     // when the library changed since they were last fetched, so the key answers at once.
     void reset();
+    // reset() for an opening on the key: a change announced is fetched now, while the pass over
+    // the whole library that finds unannounced ones is left to checkLibrary(), run once the
+    // panel is on screen.
+    void resetForOpening();
+    // Fetches the lists again when a template went away or was pinned or unpinned without a
+    // word from its writer, and then shows the sections as a fresh opening would.
+    void checkLibrary();
     // Stores this opening's capture; a change between "something captured" and "nothing
     // captured" moves the selection to the tools or to the default section.
     void setCaptured(const std::optional<QString>& text, const std::optional<QByteArray>& richBody,

@@ -137,21 +137,23 @@ TEST_F(HelperWickViewModelTest, AnOpeningFetchesTheLibraryOnlyAfterItChanged) {
     EXPECT_EQ(fetches(), before + 1);
 }
 
-TEST_F(HelperWickViewModelTest, AnOpeningFindsPinsAndEditsMadeWithoutAWord) {
+TEST_F(HelperWickViewModelTest, AnOpeningOnTheKeyFindsUnannouncedChangesOnceThePanelShows) {
     auto model = makeViewModel();
     const auto fetches = [&] {
         return log.lines().filter("Fetched templates for HelperWick").size();
     };
     model->reset();
     ASSERT_EQ(model->activeSection(), Section::pinned);
-    model->reset();
+    model->resetForOpening();
+    model->checkLibrary();
     EXPECT_EQ(fetches(), 1) << "nothing changed: nothing fetched";
 
     // Unpinned by a writer that says nothing: the sections are those of a fresh opening.
     for (const auto& item : context().fetch<Template>())
         item->setIsPinned(false);
     context().save();
-    model->reset();
+    model->resetForOpening();
+    model->checkLibrary();
     EXPECT_FALSE(model->hasPinnedTemplates());
     EXPECT_TRUE(model->pinnedTemplates().empty());
     EXPECT_EQ(model->activeSection(), Section::recents);
@@ -159,7 +161,8 @@ TEST_F(HelperWickViewModelTest, AnOpeningFindsPinsAndEditsMadeWithoutAWord) {
     const auto doomed = model->recentTemplates().front();
     context().remove(doomed);
     context().save();
-    model->reset();
+    model->resetForOpening();
+    model->checkLibrary();
     EXPECT_FALSE(titles(model->allTemplates()).contains(doomed->title()));
     EXPECT_FALSE(titles(model->recentTemplates()).contains(doomed->title()));
 
@@ -169,7 +172,8 @@ TEST_F(HelperWickViewModelTest, AnOpeningFindsPinsAndEditsMadeWithoutAWord) {
     model->setSearchText(QStringLiteral("zebra"));
     EXPECT_TRUE(model->searchResults().empty());
     edited->setTitle(QStringLiteral("Zebra crossing"));
-    model->reset();
+    model->resetForOpening();
+    model->checkLibrary();
     model->setSearchText(QStringLiteral("zebra"));
     EXPECT_EQ(titles(model->searchResults()), QStringList{"Zebra crossing"});
 }

@@ -137,48 +137,67 @@ bool X11FrontmostApplication::isTkClient(quint32 window, const QByteArray& regis
     return false;
 }
 
+X11FrontmostApplication::LevelRequests X11FrontmostApplication::requestLevel(quint32 window) {
+    // All a window could say goes out at once, its parent too in case it says nothing: one round
+    // trip a level, where asking in turn took one a property.
+    const quint32 utf8 = atom("UTF8_STRING");
+    LevelRequests level;
+    level.window = window;
+    level.wmClass = requestProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    level.pid = requestProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
+    level.ids[0] = requestProperty(window, atom("_GTK_APPLICATION_ID"), utf8, 1024);
+    level.ids[1] = requestProperty(window, atom("_KDE_NET_WM_DESKTOP_FILE"), utf8, 1024);
+    level.tree = xcb_query_tree(m_connection, window).sequence;
+    return level;
+}
+
+void X11FrontmostApplication::discard(const LevelRequests& level) {
+    for (const quint32 cookie : {level.wmClass, level.pid, level.ids[0], level.ids[1], level.tree})
+        if (cookie)
+            xcb_discard_reply(m_connection, cookie);
+}
+
 std::optional<ApplicationIdentity> X11FrontmostApplication::identityOf(quint32 windowId) {
     if (!isConnected())
         return std::nullopt;
-    const quint32 utf8 = atom("UTF8_STRING");
+    return identityOf(windowId, 0, std::nullopt);
+}
+
+std::optional<ApplicationIdentity>
+X11FrontmostApplication::identityOf(quint32 windowId, quint32 registry,
+                                    std::optional<LevelRequests> first) {
     // Asked once, with the first window's properties: the registry is the root's.
-    const quint32 registry =
-        requestProperty(m_root, atom("InterpRegistry"), XCB_ATOM_STRING, 65536);
+    if (!registry)
+        registry = requestProperty(m_root, atom("InterpRegistry"), XCB_ATOM_STRING, 65536);
     quint32 window = windowId;
     for (int level = 0; level < kMaxAncestors && window && window != m_root; ++level) {
-        // All a window could say goes out at once, its parent too in case it says nothing:
-        // one round trip a level, where asking in turn took one a property.
-        const quint32 wmClassCookie = requestProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        const quint32 pidCookie =
-            requestProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4);
-        const quint32 idCookies[] = {
-            requestProperty(window, atom("_GTK_APPLICATION_ID"), utf8, 1024),
-            requestProperty(window, atom("_KDE_NET_WM_DESKTOP_FILE"), utf8, 1024)};
-        const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(m_connection, window);
-
-        const QByteArray wmClass = propertyReply(wmClassCookie);
+        const LevelRequests asked = first && first->window == window
+                                        ? *std::exchange(first, std::nullopt)
+                                        : requestLevel(window);
+        const QByteArray wmClass = propertyReply(asked.wmClass);
         if (wmClass.isEmpty()) {
-            for (const quint32 cookie : {pidCookie, idCookies[0], idCookies[1]})
+            for (const quint32 cookie : {asked.pid, asked.ids[0], asked.ids[1]})
                 if (cookie)
                     xcb_discard_reply(m_connection, cookie);
-            auto* tree = xcb_query_tree_reply(m_connection, treeCookie, nullptr);
+            auto* tree =
+                xcb_query_tree_reply(m_connection, xcb_query_tree_cookie_t{asked.tree}, nullptr);
             window = tree ? tree->parent : 0;
             std::free(tree);
             continue;
         }
-        xcb_discard_reply(m_connection, treeCookie.sequence);
+        xcb_discard_reply(m_connection, asked.tree);
         ApplicationIdentity identity;
         const QList<QByteArray> parts = wmClass.split('\0');
         identity.wmInstance = QString::fromLocal8Bit(parts.value(0));
         identity.wmClass = QString::fromLocal8Bit(parts.value(1));
         identity.windowId = window;
-        const QByteArray pid = propertyReply(pidCookie);
+        const QByteArray pid = propertyReply(asked.pid);
         if (pid.size() == 4) {
             quint32 value = 0;
             std::memcpy(&value, pid.constData(), 4);
             identity.processId = value;
         }
-        for (const quint32 cookie : idCookies) {
+        for (const quint32 cookie : asked.ids) {
             const QByteArray id = propertyReply(cookie);
             if (identity.desktopFileId.isEmpty() && !id.isEmpty())
                 identity.desktopFileId = QString::fromUtf8(id).trimmed();
@@ -194,8 +213,25 @@ std::optional<ApplicationIdentity> X11FrontmostApplication::identityOf(quint32 w
 std::optional<ApplicationIdentity> X11FrontmostApplication::frontmost() {
     if (!isConnected())
         return std::nullopt;
+    // The window last in front is asked about with the question of which one is: opened again
+    // over the same program, the panel learns whose it is without a second round trip.
+    std::optional<LevelRequests> guess;
+    quint32 registry = 0;
+    if (m_lastFront) {
+        registry = requestProperty(m_root, atom("InterpRegistry"), XCB_ATOM_STRING, 65536);
+        guess = requestLevel(*m_lastFront);
+    }
     const auto window = activeWindow();
-    auto identity = window ? identityOf(*window) : std::nullopt;
+    if (guess && window != m_lastFront) {
+        discard(*guess);
+        guess.reset();
+    }
+    std::optional<ApplicationIdentity> identity;
+    if (window)
+        identity = identityOf(*window, registry, guess);
+    else if (registry)
+        xcb_discard_reply(m_connection, registry);
+    m_lastFront = window;
     // The replies may have pulled change events into xcb's queue, out of the notifier's sight.
     QMetaObject::invokeMethod(this, &X11FrontmostApplication::readEvents, Qt::QueuedConnection);
     return identity;

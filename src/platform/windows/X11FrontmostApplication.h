@@ -49,6 +49,19 @@ private:
     QByteArray propertyReply(quint32 cookie);
     QByteArray property(quint32 window, quint32 property, quint32 type, quint32 maxBytes = 4096);
     bool isTkClient(quint32 window, const QByteArray& registry) const;
+    // The questions asked of one window on the way up to the one that names its program.
+    struct LevelRequests {
+        quint32 window = 0;
+        quint32 wmClass = 0;
+        quint32 pid = 0;
+        quint32 ids[2] = {0, 0};
+        quint32 tree = 0;
+    };
+    LevelRequests requestLevel(quint32 window);
+    void discard(const LevelRequests& level);
+    // identityOf() with the registry and the first window's questions perhaps already sent.
+    std::optional<ApplicationIdentity> identityOf(quint32 windowId, quint32 registry,
+                                                  std::optional<LevelRequests> first);
     std::optional<quint32> activeWindow();
     // The server's time now, read from a property change on a window of this connection: a
     // request stamped with it is newer than any input the user has given so far.
@@ -73,6 +86,8 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QHash<QByteArray, quint32> m_atoms;
     std::optional<ApplicationIdentity> m_lastReported;
+    // The window last found in front, asked about together with which window is in front now.
+    std::optional<quint32> m_lastFront;
 };
 
 } // namespace penwick

@@ -1143,7 +1143,12 @@ QWidget* HelperWickSearchView::focusTarget() const {
 }
 
 QList<HelperWickCardStrip*> HelperWickSearchView::strips() const {
-    return m_content->findChildren<HelperWickCardStrip*>();
+    // Not findChildren(): the sections kept aside while the tools show hold strips too.
+    QList<HelperWickCardStrip*> out;
+    for (const auto& strip : m_shownStrips)
+        if (strip)
+            out.append(strip);
+    return out;
 }
 
 HelperWickCardStrip* HelperWickSearchView::strip(HelperWickSection section) const {
@@ -1227,6 +1232,17 @@ void HelperWickSearchView::rebuild() {
         announceSelection();
         return;
     }
+    // Sections of templates left for another content are kept aside, hidden, with the layout
+    // they stand for: an opening over a selection and the next one over nothing switch back and
+    // forth, and building the strips again costs the opening its time before the map.
+    const bool keepSections = m_shownContent == HelperWickContent::templates && !m_emptyTitle &&
+                              !m_shownStrips.isEmpty() &&
+                              m_controller.content() != HelperWickContent::templates;
+    if (keepSections) {
+        dropKeptSections();
+        m_keptLayout = m_shownLayout;
+        m_keptStrips = m_shownStrips;
+    }
     m_shownLayout = layoutKey;
     m_shownStrips.clear();
 
@@ -1235,7 +1251,10 @@ void HelperWickSearchView::rebuild() {
     while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
-            if (widget != m_toolsHost && widget != m_toolScreen && widget != m_draftReplyScreen)
+            if (keepSections)
+                m_keptSections.append(widget);
+            else if (widget != m_toolsHost && widget != m_toolScreen &&
+                     widget != m_draftReplyScreen)
                 widget->deleteLater();
         }
         delete item;
@@ -1278,6 +1297,12 @@ void HelperWickSearchView::rebuild() {
             m_contentLayout->addWidget(empty);
             break;
         }
+        if (reuseKeptSections(layoutKey)) {
+            for (const auto& strip : std::as_const(m_shownStrips))
+                fill(strip);
+            break;
+        }
+        dropKeptSections();
         for (std::optional<HelperWickSection> slot : {sections->first, sections->second}) {
             if (!slot)
                 continue;
@@ -1390,6 +1415,31 @@ void HelperWickSearchView::rebuild() {
     refreshFooter();
     adjustSize();
     emit contentResized();
+}
+
+bool HelperWickSearchView::reuseKeptSections(const QString& layoutKey) {
+    const auto alive = [](const auto& list) {
+        return std::all_of(list.begin(), list.end(), [](const auto& item) { return !item.isNull(); });
+    };
+    if (m_keptSections.isEmpty() || layoutKey != m_keptLayout || !alive(m_keptSections) ||
+        !alive(m_keptStrips))
+        return false;
+    for (const auto& section : std::exchange(m_keptSections, {})) {
+        m_contentLayout->addWidget(section);
+        section->show();
+    }
+    m_shownStrips = std::exchange(m_keptStrips, {});
+    m_keptLayout.clear();
+    return true;
+}
+
+void HelperWickSearchView::dropKeptSections() {
+    for (const auto& section : std::exchange(m_keptSections, {}))
+        if (section && section != m_toolsHost && section != m_toolScreen &&
+            section != m_draftReplyScreen)
+            section->deleteLater();
+    m_keptStrips.clear();
+    m_keptLayout.clear();
 }
 
 void HelperWickSearchView::announceSelection() {

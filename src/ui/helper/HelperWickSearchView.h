@@ -123,6 +123,10 @@ private:
     // still to come (its strips tell it then).
     void announceSelection();
     void refreshStrips();
+    // Puts the sections kept aside back for `layoutKey`; false (nothing done) when they stand for
+    // another layout or none are kept.
+    bool reuseKeptSections(const QString& layoutKey);
+    void dropKeptSections();
     void refreshFooter();
 
     HelperWickSearchController& m_controller;
@@ -142,6 +146,10 @@ private:
     // What the shown strips stand for, so a rebuild that keeps them only refills their cards.
     QString m_shownLayout;
     QList<QPointer<HelperWickCardStrip>> m_shownStrips;
+    // The template sections hidden while another content shows, their strips and their layout.
+    QList<QPointer<QWidget>> m_keptSections;
+    QList<QPointer<HelperWickCardStrip>> m_keptStrips;
+    QString m_keptLayout;
     std::vector<QPropertyNotifier> m_notifiers;
     bool m_rebuildQueued = false;
     std::function<QWidget*(QWidget*)> m_makeDraftReplyScreen;

@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -85,6 +86,11 @@ void PWFloatingPanelBase::animateOpacity(double opacity, Duration duration) {
 }
 
 void PWFloatingPanelBase::present() {
+    // The native window takes the panel's place and size before the map. Left to show(), the
+    // X server can report the window's old size once more after the show (the window manager
+    // sees the map first): the panel shrinks to it and grows back, laid out and painted twice.
+    if (QWindow* window = windowHandle(); window && window->geometry() != geometry())
+        window->setGeometry(geometry());
     show();
     raise();
     // The map goes out now: the activation below travels on another connection, and the window

@@ -44,6 +44,19 @@ TEST(X11FrontmostApplication, NamesTheProgramOfTheFocusedWindow) {
     EXPECT_EQ(front->wmClass, "XTerm");
     EXPECT_EQ(front->windowId, xterm);
     EXPECT_TRUE(KnownApplications::isTerminal(*front));
+
+    // Asked again with the same window in front, and after another came to the front: the
+    // answers read ahead for the window last in front are its own, or are not used.
+    const auto again = windows.frontmost();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->windowId, xterm);
+    EXPECT_EQ(again->wmClass, "XTerm");
+    EXPECT_EQ(again->processId, front->processId);
+    ASSERT_TRUE(test::bringToFront(windows, quint32(helper.windowId()), helper.processId()));
+    front = windows.frontmost();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->wmClass, "penwick-text-field-helper");
+    EXPECT_EQ(front->processId, helper.processId());
 }
 
 // Windows of a client of the test's own: a top-level that names its program and a child (as a

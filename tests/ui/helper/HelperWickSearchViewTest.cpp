@@ -158,6 +158,44 @@ TEST_F(HelperWickSearchViewTest, TheSavedScopeIsChosenAndCapturedTextHidesTheTab
     EXPECT_TRUE(view->findChild<QWidget*>(kId + "close")->isVisibleTo(view.get()));
 }
 
+TEST_F(HelperWickSearchViewTest, BackFromASelectionTheStripsShowTheLibraryAsItIsThen) {
+    open();
+    const auto shownStrips = [&] {
+        QStringList out;
+        for (HelperWickCardStrip* strip : view->strips())
+            out << QString::number(int(strip->section())) +
+                       (strip->isVisibleTo(view.get()) ? "" : " hidden");
+        return out;
+    };
+    const QStringList templatesView = shownStrips();
+    ASSERT_EQ(templatesView.size(), 2);
+
+    model->setCaptured(QStringLiteral("Some selected words"), std::nullopt, std::nullopt);
+    settle();
+    EXPECT_TRUE(view->strips().isEmpty());
+    add(billing, QStringLiteral("Late notice"), {.usageCount = 9, .pinned = true});
+    model->fetchTemplates();
+    model->setCaptured(std::nullopt, std::nullopt, std::nullopt);
+    settle();
+    EXPECT_EQ(shownStrips(), templatesView);
+    EXPECT_EQ(stripTitles(HelperWickSection::pinned),
+              (QStringList{"Late notice", "Invoice reminder"}));
+
+    // Sections of another layout meanwhile: the ones kept aside go.
+    model->setCaptured(QStringLiteral("Some selected words"), std::nullopt, std::nullopt);
+    settle();
+    for (const auto& item : context().fetch<Template>())
+        item->setIsPinned(false);
+    context().save();
+    model->fetchTemplates();
+    model->setCaptured(std::nullopt, std::nullopt, std::nullopt);
+    settle();
+    EXPECT_EQ(view->strip(HelperWickSection::pinned), nullptr);
+    EXPECT_EQ(stripTitles(HelperWickSection::categories), (QStringList{"Billing", "Support"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->findChildren<HelperWickCardStrip*>().size(), 1);
+}
+
 TEST_F(HelperWickSearchViewTest, AnOpenCollectionLeadsWithItsBackCardAndHeader) {
     open();
     model->openCategory(billing);
