@@ -1419,7 +1419,8 @@ void HelperWickSearchView::rebuild() {
 
 bool HelperWickSearchView::reuseKeptSections(const QString& layoutKey) {
     const auto alive = [](const auto& list) {
-        return std::all_of(list.begin(), list.end(), [](const auto& item) { return !item.isNull(); });
+        return std::all_of(list.begin(), list.end(),
+                           [](const auto& item) { return !item.isNull(); });
     };
     if (m_keptSections.isEmpty() || layoutKey != m_keptLayout || !alive(m_keptSections) ||
         !alive(m_keptStrips))
