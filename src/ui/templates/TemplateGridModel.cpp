@@ -5,7 +5,6 @@
 #include "model/RelativeTime.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
-#include "templates/LibraryText.h"
 #include "ui/templates/LibraryStrings.h"
 
 #include <QDateTime>
@@ -124,20 +123,11 @@ const TemplateGridModel::Lists& TemplateGridModel::lists() const {
     } else if (m_category && !m_category->isDeleted()) {
         stored = m_d.store.filteredTemplates(*m_category);
     }
+    // The store's list is already narrowed by the search, in the user's locale (accents in
+    // either form, the locale's own case pairs): a second, plain lower-case pass here only hid
+    // templates that match, and cost more than the search itself.
     Lists lists;
-    lists.storedCount = stored.size();
-    const QString query =
-        m_mode == Mode::favorites ? QString() : m_d.store.searchText().trimmed().toLower();
-    if (query.isEmpty()) {
-        lists.visible = std::move(stored);
-    } else {
-        for (auto& item : stored) {
-            if (LibraryText::lowerCaseContains(item->title(), query) ||
-                LibraryText::lowerCaseContains(item->body(), query)) {
-                lists.visible.push_back(std::move(item));
-            }
-        }
-    }
+    lists.visible = std::move(stored);
     return m_lists.emplace(std::move(lists));
 }
 
@@ -165,7 +155,7 @@ QString TemplateGridModel::title() const {
 
 qint64 TemplateGridModel::headerCount() const {
     if (m_mode == Mode::favorites) {
-        return qint64(lists().storedCount);
+        return qint64(lists().visible.size());
     }
     return m_category ? m_category->templateCount() : 0;
 }

@@ -111,7 +111,7 @@ public:
     QString headerColorHex() const;
     QString sortLabel() const;
     // Whether the store lists nothing for this grid (not: the search text narrowed everything out).
-    bool showsEmptyState() const { return lists().storedCount == 0; }
+    bool showsEmptyState() const { return lists().visible.empty(); }
     EmptyStateText emptyState() const;
 
     // ---- Intents -------------------------------------------------------------------------------
@@ -182,8 +182,6 @@ Q_SIGNALS:
 private:
     struct Lists {
         TemplateList visible;
-        // What the store listed before the grid's own narrowing.
-        std::size_t storedCount = 0;
     };
     // The lists as the store gives them now, asked once after each change.
     const Lists& lists() const;

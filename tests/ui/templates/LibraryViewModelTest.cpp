@@ -457,6 +457,32 @@ TEST_F(TemplateGridModelTest, SelectAllAndDeleteTakeOnlyTheVisibleTemplates) {
     EXPECT_TRUE(g->showsEmptyState());
 }
 
+TEST_F(TemplateGridModelTest, TheGridShowsEveryTemplateTheStoreFinds) {
+    // Matches that only the locale-aware search sees: another spelling of the same accent, a
+    // character that folds to the letters typed.
+    auto work = collection(QStringLiteral("Work"),
+                           {QStringLiteral("Cafe\u0301 menu"), QStringLiteral("MA\u017FS mail"),
+                            QStringLiteral("0 \u212Aelvin"), QStringLiteral("Plain")});
+    auto g = grid(TemplateGridModel::Mode::collection, work);
+    const struct {
+        QString search;
+        QStringList shown;
+    } cases[] = {
+        {QStringLiteral("caf\u00E9"), {QStringLiteral("Cafe\u0301 menu")}},
+        {QStringLiteral("mass"), {QStringLiteral("MA\u017FS mail")}},
+        {QStringLiteral("KELVIN"), {QStringLiteral("0 \u212Aelvin")}},
+        {QStringLiteral("  plain "), {}},
+        {QStringLiteral("plain"), {QStringLiteral("Plain")}},
+    };
+    for (const auto& c : cases) {
+        store().setSearchText(c.search);
+        EXPECT_EQ(titles(g->visibleTemplates()), c.shown) << qPrintable(c.search);
+        EXPECT_EQ(titles(g->visibleTemplates()), titles(store().filteredTemplates(*work)))
+            << qPrintable(c.search);
+        EXPECT_EQ(g->showsEmptyState(), c.shown.isEmpty()) << qPrintable(c.search);
+    }
+}
+
 TEST_F(TemplateGridModelTest, WhiteSpaceSearchAndHeader) {
     auto work = collection(QStringLiteral("Work"), {QStringLiteral("One")});
     auto g = grid(TemplateGridModel::Mode::collection, work);
