@@ -54,9 +54,15 @@ void listIconsDrawnSoFar(const QString& file) {
         KitIcons::encodeRenderings(KitIcons::renderingsMade().mid(0, kMostIcons));
     if (text.isEmpty() || text == readList(file))
         return;
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    // Like every file of Penwick's, the user's alone.
+    const QString folder = QFileInfo(file).absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile list(file);
-    if (list.open(QIODevice::WriteOnly) && list.write(text) == text.size())
+    if (list.open(QIODevice::WriteOnly) &&
+        list.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        list.write(text) == text.size())
         list.commit();
 }
 

@@ -37,6 +37,11 @@ TEST(FirstWindowIcons, TheIconsDrawnAreListedForTheNextStartOnceAndOnlyWhenChang
     EXPECT_EQ(listed, KitIcons::renderingsMade());
     EXPECT_TRUE(listed.contains(KitIcons::Rendering{QStringLiteral(":/icons/kit/clock.svg"),
                                                     QSize(16, 16), qRgb(0x40, 0x40, 0x40), 0}));
+    // The user's alone, as every file of the program's.
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(list) & others, 0);
+    EXPECT_EQ(QFile::permissions(QFileInfo(list).absolutePath()) & others, 0);
     // Kept as it is when nothing changed: the same file, not one written anew.
     const ino_t written = inode(list);
     listIconsDrawnSoFar(list);
