@@ -53,6 +53,8 @@ AppBackends& AppBackends::operator=(AppBackends&&) noexcept = default;
 
 AppBackends AppBackends::process(const AppEnvironment& environment) {
     AppBackends backends;
+    // The library's file opens on a thread of its own while the cloud files open here.
+    LibraryOpening::Ahead libraryAhead(WorkspaceManager::storeFilePath());
     backends.keychain = std::make_unique<SecretServiceKeychain>();
     // The embedded backends' Google step asks which local identity to sign in as, over the
     // window that asked.
@@ -69,7 +71,7 @@ AppBackends AppBackends::process(const AppEnvironment& environment) {
     backends.crossApplication =
         CrossApplicationPlatform::create(DisplaySession::current(), environment.mainThread);
     LibraryOpening library =
-        LibraryOpening::open(WorkspaceManager::storeFilePath(), askAboutLibraryProblem,
+        LibraryOpening::open(libraryAhead, askAboutLibraryProblem,
                              [&environment] { return environment.clock.currentDateTime(); });
     backends.library = std::move(library.store);
     backends.quitAtStart = library.quitRequested;

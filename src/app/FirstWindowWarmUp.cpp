@@ -1,20 +1,80 @@
 #include "app/FirstWindowWarmUp.h"
 
+#include "kit/KitIcons.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <chrono>
 #include <thread>
 
 namespace penwick {
+
+namespace {
+
+// By then a start has drawn its first screens, whichever it settled on.
+constexpr std::chrono::seconds kListIconsAfter{3};
+// A start draws a few dozen; the list never grows past this, whatever the file holds.
+constexpr qsizetype kMostIcons = 128;
+constexpr qint64 kLargestList = 64 * 1024;
+
+QByteArray readList(const QString& file) {
+    QFile list(file);
+    if (!list.open(QIODevice::ReadOnly) || list.size() > kLargestList)
+        return {};
+    return list.read(kLargestList);
+}
+
+} // namespace
+
+QString firstWindowIconsFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/first-window-icons");
+}
+
+qsizetype prerenderListedIcons(const QString& file) {
+    const QList<KitIcons::Rendering> listed =
+        KitIcons::decodeRenderings(readList(file)).mid(0, kMostIcons);
+    KitIcons::prerender(listed);
+    return listed.size();
+}
+
+void listIconsDrawnSoFar(const QString& file) {
+    const QByteArray text =
+        KitIcons::encodeRenderings(KitIcons::renderingsMade().mid(0, kMostIcons));
+    if (text.isEmpty() || text == readList(file))
+        return;
+    // Like every file of Penwick's, the user's alone.
+    const QString folder = QFileInfo(file).absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QSaveFile list(file);
+    if (list.open(QIODevice::WriteOnly) &&
+        list.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        list.write(text) == text.size())
+        list.commit();
+}
 
 void warmUpForFirstWindow() {
     QThreadPool::globalInstance()->start([] {
         (void)QImageReader::supportedImageFormats();
         (void)QFontDatabase::families();
     });
+    const QString icons = firstWindowIconsFile();
+    QThreadPool::globalInstance()->start([icons] { prerenderListedIcons(icons); });
+    QTimer::singleShot(kListIconsAfter, QCoreApplication::instance(),
+                       [icons] { listIconsDrawnSoFar(icons); });
     // Qt's raster engine splits every fill taller than about a hundred lines over the global
     // thread pool, which it fills with threads on its first such fill and waits for: made by the
     // first frame of a screen, they held that frame up by milliseconds. One such fill on a thread

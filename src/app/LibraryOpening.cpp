@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QToolBar>
 
+#include <utility>
+
 namespace penwick {
 
 namespace {
@@ -29,9 +31,29 @@ QString choiceName(LibraryProblemChoice choice) {
 
 } // namespace
 
+LibraryOpening::Ahead::Ahead(QString path)
+    : m_path(std::move(path)), m_opened(std::async(std::launch::async, [path = m_path] {
+          return WorkspaceManager::makeModelContainer(path);
+      })) {}
+
+OpenedStore LibraryOpening::Ahead::take() {
+    return m_opened.get();
+}
+
 LibraryOpening LibraryOpening::open(const QString& path, const LibraryProblemPrompt& ask,
                                     const std::function<QDateTime()>& now) {
-    LibraryOpening out{WorkspaceManager::makeModelContainer(path), false};
+    return settle(path, WorkspaceManager::makeModelContainer(path), ask, now);
+}
+
+LibraryOpening LibraryOpening::open(Ahead& ahead, const LibraryProblemPrompt& ask,
+                                    const std::function<QDateTime()>& now) {
+    return settle(ahead.path(), ahead.take(), ask, now);
+}
+
+LibraryOpening LibraryOpening::settle(const QString& path, OpenedStore opened,
+                                      const LibraryProblemPrompt& ask,
+                                      const std::function<QDateTime()>& now) {
+    LibraryOpening out{std::move(opened), false};
     while (out.store.problem) {
         const StoreOpenProblem problem = *out.store.problem;
         LibraryProblemChoice choice = ask(problem);

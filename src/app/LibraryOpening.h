@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 
 class QMainWindow;
 class QWidget;
@@ -25,8 +26,29 @@ struct LibraryOpening {
     // The user chose to quit: the program ends before it shows anything.
     bool quitRequested = false;
 
+    // The file opened on a thread of its own from construction on, while the caller does other
+    // work; open() takes the result over (waiting for it if need be) and asks about a problem
+    // on the caller's thread, as it does for a file it opens itself.
+    class Ahead {
+    public:
+        explicit Ahead(QString path);
+        const QString& path() const { return m_path; }
+        OpenedStore take();
+
+    private:
+        QString m_path;
+        std::future<OpenedStore> m_opened;
+    };
+
     static LibraryOpening open(const QString& path, const LibraryProblemPrompt& ask,
                                const std::function<QDateTime()>& now);
+    static LibraryOpening open(Ahead& ahead, const LibraryProblemPrompt& ask,
+                               const std::function<QDateTime()>& now);
+
+private:
+    static LibraryOpening settle(const QString& path, OpenedStore opened,
+                                 const LibraryProblemPrompt& ask,
+                                 const std::function<QDateTime()>& now);
 };
 
 // The question as a dialog over no window (the main window does not exist yet).

@@ -3,13 +3,22 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QSet>
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <optional>
 
 namespace penwick::KitIcons {
+
+size_t qHash(const Rendering& key, size_t seed) noexcept {
+    return qHashMulti(seed, key.resource, key.pixels.width(), key.pixels.height(), key.color,
+                      key.stroke);
+}
 
 namespace {
 
@@ -41,24 +50,54 @@ QByteArray svgWithStroke(const QString& resource, qreal strokeWidth) {
     return svg;
 }
 
-struct CacheKey {
-    QString resource;
-    QSize pixels;
-    QRgb color;
-    int stroke; // hundredths of a grid unit
+constexpr int kLargestSide = 512;
 
-    friend bool operator==(const CacheKey&, const CacheKey&) = default;
+// Tinted renderings, reused across paints; the kit draws a few dozen distinct ones. A worker may
+// make some ahead of the first paint (prerender), so the table is shared under a lock; the
+// drawing itself happens outside it.
+struct Cache {
+    QMutex lock;
+    QHash<Rendering, QImage> images;
+    // What painters asked for, in order: the renderings a start draws.
+    QSet<Rendering> drawn;
+    QList<Rendering> drawnOrder;
 };
 
-size_t qHash(const CacheKey& key, size_t seed = 0) noexcept {
-    return qHashMulti(seed, key.resource, key.pixels.width(), key.pixels.height(), key.color,
-                      key.stroke);
+Cache& cache() {
+    static Cache shared;
+    return shared;
 }
 
-// Tinted renderings, reused across paints; the kit draws a few dozen distinct ones.
-QHash<CacheKey, QImage>& cache() {
-    static QHash<CacheKey, QImage> images;
-    return images;
+// The image kept for `key`, if any; `drawing` notes that a painter asked for it.
+std::optional<QImage> find(const Rendering& key, bool drawing) {
+    Cache& c = cache();
+    const QMutexLocker locker(&c.lock);
+    const auto found = c.images.constFind(key);
+    if (found == c.images.cend())
+        return std::nullopt;
+    if (drawing && !c.drawn.contains(key)) {
+        c.drawn.insert(key);
+        c.drawnOrder.append(key);
+    }
+    return *found;
+}
+
+// Keeps `image` for `key` and answers the one kept: another thread's, if it was first.
+QImage keep(const Rendering& key, const QImage& image, bool drawing) {
+    Cache& c = cache();
+    const QMutexLocker locker(&c.lock);
+    const QImage kept = *c.images.insert(key, c.images.value(key, image));
+    if (drawing && !c.drawn.contains(key)) {
+        c.drawn.insert(key);
+        c.drawnOrder.append(key);
+    }
+    return kept;
+}
+
+bool isOwnDrawing(const Rendering& key) {
+    return key.resource.startsWith(QLatin1String(":/icons/")) && key.pixels.width() > 0 &&
+           key.pixels.height() > 0 && key.pixels.width() <= kLargestSide &&
+           key.pixels.height() <= kLargestSide && key.stroke >= 0 && key.stroke <= 1000;
 }
 
 QImage render(const QString& resource, QSize pixels, const QColor& color, qreal strokeWidth) {
@@ -151,20 +190,60 @@ void paint(QPainter& painter, const QRectF& frame, const QString& resource, cons
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(std::max(1, int(std::ceil(frame.width() * ratio))),
                        std::max(1, int(std::ceil(frame.height() * ratio))));
-    const CacheKey key{resource, pixels, color.rgba(), int(std::lround(strokeWidth * 100))};
-    auto found = cache().constFind(key);
-    if (found == cache().cend()) {
-        found = cache().insert(key, render(resource, pixels, color, strokeWidth));
-    }
-    if (found->isNull())
+    const Rendering key{resource, pixels, color.rgba(), int(std::lround(strokeWidth * 100))};
+    std::optional<QImage> image = find(key, true);
+    if (!image)
+        image = keep(key, render(resource, pixels, color, strokeWidth), true);
+    if (image->isNull())
         return;
-    painter.drawImage(frame, *found);
+    painter.drawImage(frame, *image);
 }
 
 void paintNamed(QPainter& painter, const QRectF& frame, QStringView name, const QColor& color,
                 QFont::Weight weight) {
     paint(painter, frame, resource(name), color,
           weight > QFont::Normal ? strokeWidthForWeight(weight) : 0);
+}
+
+QList<Rendering> renderingsMade() {
+    Cache& c = cache();
+    const QMutexLocker locker(&c.lock);
+    return c.drawnOrder;
+}
+
+void prerender(const QList<Rendering>& renderings) {
+    for (const Rendering& key : renderings) {
+        if (!isOwnDrawing(key) || find(key, false))
+            continue;
+        keep(key, render(key.resource, key.pixels, QColor::fromRgba(key.color), key.stroke / 100.0),
+             false);
+    }
+}
+
+QByteArray encodeRenderings(const QList<Rendering>& renderings) {
+    QByteArray text;
+    for (const Rendering& key : renderings) {
+        text += key.resource.toUtf8() + ' ' + QByteArray::number(key.pixels.width()) + ' ' +
+                QByteArray::number(key.pixels.height()) + ' ' + QByteArray::number(key.color, 16) +
+                ' ' + QByteArray::number(key.stroke) + '\n';
+    }
+    return text;
+}
+
+QList<Rendering> decodeRenderings(QByteArrayView text) {
+    QList<Rendering> renderings;
+    for (const QByteArray& line : text.toByteArray().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 5)
+            continue;
+        bool ok[4] = {};
+        const Rendering key{QString::fromUtf8(fields[0]),
+                            QSize(fields[1].toInt(&ok[0]), fields[2].toInt(&ok[1])),
+                            QRgb(fields[3].toUInt(&ok[2], 16)), fields[4].toInt(&ok[3])};
+        if (ok[0] && ok[1] && ok[2] && ok[3] && isOwnDrawing(key))
+            renderings.append(key);
+    }
+    return renderings;
 }
 
 } // namespace penwick::KitIcons

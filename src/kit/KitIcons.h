@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
 #include <QFont>
 #include <QList>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QStringView>
 
@@ -41,5 +44,28 @@ void paint(QPainter& painter, const QRectF& frame, const QString& resource, cons
 // a regular weight, a heavier one for heavier weights.
 void paintNamed(QPainter& painter, const QRectF& frame, QStringView name, const QColor& color,
                 QFont::Weight weight = QFont::Normal);
+
+// One tinted rendering the painters keep and reuse: the drawing, its size in device pixels, its
+// colour and its line width (hundredths of a grid unit, 0 for the drawing's own).
+struct Rendering {
+    QString resource;
+    QSize pixels;
+    QRgb color = 0;
+    int stroke = 0;
+
+    friend bool operator==(const Rendering&, const Rendering&) = default;
+};
+
+size_t qHash(const Rendering& key, size_t seed = 0) noexcept;
+
+// The renderings painters have drawn so far in this process, in the order first drawn.
+QList<Rendering> renderingsMade();
+// Makes whichever of `renderings` are not made yet, from any thread, so that a later paint
+// finds them. Only the program's own drawings are made: anything else is passed over.
+void prerender(const QList<Rendering>& renderings);
+// The list as text (one rendering a line) and back; lines that are not a rendering of one of
+// the program's drawings at a sane size are left out.
+QByteArray encodeRenderings(const QList<Rendering>& renderings);
+QList<Rendering> decodeRenderings(QByteArrayView text);
 
 } // namespace penwick::KitIcons

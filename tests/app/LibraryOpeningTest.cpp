@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,38 @@ TEST_F(LibraryOpeningTest, ALibraryInUseIsNeverSetAside) {
     EXPECT_TRUE(opening.store.isTemporary);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files).isEmpty());
+}
+
+// Opened on a thread of its own while the start does other work: the same outcome, and the
+// question comes on the thread that takes the opening over.
+TEST_F(LibraryOpeningTest, ALibraryOpenedAheadIsAskedAboutOnTheTakingThread) {
+    const QByteArray before = hashOf(path);
+    QThread* askedOn = nullptr;
+    LibraryOpening::Ahead ahead(path);
+    LibraryOpening quit = LibraryOpening::open(
+        ahead,
+        [&](const StoreOpenProblem& problem) {
+            asked.push_back(problem);
+            askedOn = QThread::currentThread();
+            return LibraryProblemChoice::quit;
+        },
+        [] { return QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)); });
+    EXPECT_TRUE(quit.quitRequested);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, StoreOpenProblem::Kind::damaged);
+    EXPECT_EQ(askedOn, QThread::currentThread());
+    EXPECT_EQ(hashOf(path), before);
+
+    QFile::remove(path);
+    LibraryOpening::Ahead sound(path);
+    LibraryOpening opened = LibraryOpening::open(
+        sound, [](const StoreOpenProblem&) { return LibraryProblemChoice::quit; },
+        [] { return QDateTime(); });
+    EXPECT_FALSE(opened.quitRequested);
+    EXPECT_FALSE(opened.store.isTemporary);
+    ASSERT_TRUE(opened.store.container);
+    EXPECT_EQ(opened.store.container->configuration().path, path);
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 // The session on a temporary library: the main window says nothing is kept, and quitting logs

@@ -89,6 +89,75 @@ TEST(KitIcons, DrawTintedAndFittedIntoTheirFrame) {
     EXPECT_GT(tinted, 20);
 }
 
+// The ink on `image`: its pixels' coverage, summed.
+int inked(const QImage& image) {
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qAlpha(image.pixel(x, y));
+    return ink;
+}
+
+TEST(KitIcons, ListTheRenderingsDrawnInOrderAsTextThatGivesThemBack) {
+    const QColor tint(0x12, 0x34, 0x56);
+    QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    KitIcons::paintNamed(painter, QRectF(0, 0, 17, 17), u"Icons/lucide-wrench", tint);
+    KitIcons::paintNamed(painter, QRectF(20, 0, 17, 17), u"star", tint, QFont::Bold);
+    painter.end();
+    const KitIcons::Rendering wrench{QStringLiteral(":/icons/lucide/wrench.svg"), QSize(17, 17),
+                                     tint.rgba(), 0};
+    const KitIcons::Rendering star{QStringLiteral(":/icons/lucide/star.svg"), QSize(17, 17),
+                                   tint.rgba(), 275};
+    const QList<KitIcons::Rendering> drawn = KitIcons::renderingsMade();
+    ASSERT_TRUE(drawn.contains(wrench));
+    ASSERT_TRUE(drawn.contains(star));
+    EXPECT_LT(drawn.indexOf(wrench), drawn.indexOf(star));
+    EXPECT_EQ(KitIcons::decodeRenderings(KitIcons::encodeRenderings(drawn)), drawn);
+}
+
+TEST(KitIcons, AListNamesOnlyTheProgramsOwnDrawingsAtSaneSizes) {
+    const char* refused[] = {
+        "/etc/passwd 16 16 ff000000 0",            // not one of the program's drawings
+        "icons/kit/plus.svg 16 16 ff000000 0",     // a relative path
+        ":/icons/kit/plus.svg 0 16 ff000000 0",    // empty
+        ":/icons/kit/plus.svg 16 9000 ff000000 0", // far too large
+        ":/icons/kit/plus.svg 16 16 zz 0",         // no colour
+        ":/icons/kit/plus.svg 16 16 ff000000 -5",  // no line width
+        ":/icons/kit/plus.svg 16 16 ff000000",     // cut short
+        ":/icons/kit/plus.svg 16 16 ff000000 0 1", // something more
+    };
+    for (const char* line : refused) {
+        EXPECT_TRUE(KitIcons::decodeRenderings(QByteArray(line) + '\n').isEmpty()) << line;
+    }
+    const QList<KitIcons::Rendering> kept =
+        KitIcons::decodeRenderings(QByteArray("garbage\n:/icons/kit/plus.svg 14 12 ff6b6f76 250"));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0], (KitIcons::Rendering{QStringLiteral(":/icons/kit/plus.svg"), QSize(14, 12),
+                                            0xff6b6f76, 250}));
+}
+
+TEST(KitIcons, APrerenderedIconIsDrawnWithItsOwnLineAndNotListedUntilDrawn) {
+    const QColor tint(0x20, 0x80, 0x40);
+    const QString plus = QStringLiteral(":/icons/kit/plus.svg");
+    const KitIcons::Rendering heavy{plus, QSize(23, 23), tint.rgba(), 275};
+    KitIcons::prerender({heavy});
+    EXPECT_FALSE(KitIcons::renderingsMade().contains(heavy));
+    const auto draw = [&](QFont::Weight weight) {
+        QImage image(23, 23, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        KitIcons::paintNamed(painter, QRectF(0, 0, 23, 23), u"Icons/plus", tint, weight);
+        return image;
+    };
+    const QImage prerendered = draw(QFont::Bold);
+    EXPECT_TRUE(KitIcons::renderingsMade().contains(heavy));
+    EXPECT_EQ(prerendered.pixelColor(11, 11).rgb(), tint.rgb());
+    // Its heavier line: more ink than the drawing's own line, drawn afresh.
+    EXPECT_GT(inked(prerendered), inked(draw(QFont::Normal)));
+}
+
 // A control that counts its activations.
 class Probe final : public PWControl {
 public:

@@ -25,13 +25,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        constexpr int radius = 20;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.setFillRule(Qt::WindingFill);
         const QRectF area(rect());
-        shape.addRoundedRect(area, 20, 20);
+        shape.addRoundedRect(area, radius, radius);
         shape.addRect(area.adjusted(0, 0, -area.width() / 2, 0));
+        // Left of the rounded corners the shape is a plain rectangle: filled as one, only the
+        // strip with the corners is rasterised as a path (the same pixels, a fraction of the
+        // work over a whole screen).
+        const QRect square = rect().adjusted(0, 0, -radius, 0);
+        if (square.width() > radius) {
+            painter.fillRect(square, Tokens::white());
+            painter.setClipRect(rect().adjusted(square.width(), 0, 0, 0));
+        }
         painter.fillPath(shape, Tokens::white());
     }
 };
@@ -55,6 +64,8 @@ ContentView::ContentView(ContentViewModel& model, WorkspaceManager& workspaces,
                          ScreenFactory makeTemplatesScreen, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("content_view"));
+    // The gradient covers every pixel: the window's own background is not drawn beneath it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_switcher = new TeamSwitcherViewModel(workspaces, this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

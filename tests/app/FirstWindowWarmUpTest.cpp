@@ -1,0 +1,70 @@
+#include "app/FirstWindowWarmUp.h"
+#include "kit/KitIcons.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace penwick;
+
+namespace {
+
+ino_t inode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(FirstWindowIcons, TheIconsDrawnAreListedForTheNextStartOnceAndOnlyWhenChanged) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    KitIcons::paintNamed(painter, QRectF(0, 0, 16, 16), u"Icons/clock", QColor(0x40, 0x40, 0x40));
+    painter.end();
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("cache/Penwick/first-window-icons"));
+    listIconsDrawnSoFar(list);
+    const QList<KitIcons::Rendering> listed = KitIcons::decodeRenderings(contents(list));
+    EXPECT_EQ(listed, KitIcons::renderingsMade());
+    EXPECT_TRUE(listed.contains(KitIcons::Rendering{QStringLiteral(":/icons/kit/clock.svg"),
+                                                    QSize(16, 16), qRgb(0x40, 0x40, 0x40), 0}));
+    // The user's alone, as every file of the program's.
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(list) & others, 0);
+    EXPECT_EQ(QFile::permissions(QFileInfo(list).absolutePath()) & others, 0);
+    // Kept as it is when nothing changed: the same file, not one written anew.
+    const ino_t written = inode(list);
+    listIconsDrawnSoFar(list);
+    EXPECT_EQ(inode(list), written);
+    EXPECT_EQ(prerenderListedIcons(list), listed.size());
+}
+
+TEST(FirstWindowIcons, AMissingOrOversizedListMakesNothing) {
+    QTemporaryDir dir;
+    EXPECT_EQ(prerenderListedIcons(dir.filePath(QStringLiteral("missing"))), 0);
+    const QString huge = dir.filePath(QStringLiteral("huge"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const KitIcons::Rendering star{QStringLiteral(":/icons/kit/star-filled.svg"), QSize(31, 31),
+                                   qRgb(1, 2, 3), 0};
+    QByteArray text = KitIcons::encodeRenderings({star});
+    while (text.size() < 200 * 1024)
+        text += text;
+    file.write(text);
+    file.close();
+    EXPECT_EQ(prerenderListedIcons(huge), 0);
+    file.resize(text.size() / 1024);
+    EXPECT_GT(prerenderListedIcons(huge), 0);
+}
+
+} // namespace
