@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromLatin1(penwick::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("com.vantu.penwick"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The tray's question, the menu bar's and the bus's name all go over the session bus: its
+    // connection is made on a worker while the start goes on, not waited for by the first of them.
+    QThreadPool::globalInstance()->start([] { (void)QDBusConnection::sessionBus().isConnected(); });
 
     // One Penwick per data folder: a later start hands its arguments over and leaves before it
     // opens the library.
