@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontMetrics>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -36,6 +38,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromLatin1(penwick::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("com.vantu.penwick"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The session bus is connected on a worker while the start goes on: a later start's hand-over,
+    // the tray's question, the menu bar's and the bus's name go over it.
+    QThreadPool::globalInstance()->start([] { (void)QDBusConnection::sessionBus().isConnected(); });
 
     // One Penwick per data folder: a later start hands its arguments over and leaves before it
     // opens the library.
@@ -70,8 +75,11 @@ int main(int argc, char** argv) {
     case penwick::SingleInstance::Outcome::running:
         break;
     }
-    // What the main window's first build waits for is made on a worker meanwhile.
+    // What the main window's first build waits for is made on a worker meanwhile, and so is the
+    // menu bar's font with its fallbacks, which the window's first layout would look up.
     penwick::warmUpForFirstWindow();
+    QThreadPool::globalInstance()->start(
+        [font = QApplication::font("QMenuBar")] { (void)QFontMetrics(font).height(); });
     // Every text view of the process draws its selection in the program's selection colour.
     penwick::WickTextView::installSelectionColorOverride();
     penwick::installToolTipDelay();

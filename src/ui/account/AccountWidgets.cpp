@@ -5,7 +5,10 @@
 #include "kit/PWWindowDragArea.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -101,16 +104,117 @@ void AuthBackdrop::resizeEvent(QResizeEvent* event) {
     m_dragArea->setGeometry(rect());
 }
 
+namespace {
+// The card's shadow: 8 % black, blurred over 24 px, 4 px below the card.
+constexpr qreal kShadowBlur = 24;
+constexpr qreal kShadowDrop = 4;
+const QColor kShadowColor(0, 0, 0, int(255 * 0.08));
+
+// The shadow alone, as the drop-shadow effect draws it under a rounded card of `size`, over the
+// card's rectangle grown by Card::kShadowMargins. The effect's own blur makes it, with the shadow
+// dropped below the card by as much again, so that the picture's lower part holds it alone.
+QImage renderCardShadow(QSize size, qreal radius, qreal pixelRatio) {
+    const QMargins margins = Card::kShadowMargins;
+    const QRect area = QRect(QPoint(0, 0), size).marginsAdded(margins);
+    const int apart = area.height();
+    QGraphicsScene scene;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    QGraphicsPathItem* card = scene.addPath(path, Qt::NoPen, Qt::white);
+    auto* effect = new QGraphicsDropShadowEffect;
+    effect->setColor(kShadowColor);
+    effect->setBlurRadius(kShadowBlur);
+    effect->setOffset(0, kShadowDrop + apart);
+    card->setGraphicsEffect(effect);
+
+    // The effect blurs only what falls on the picture: the card is drawn in its upper part.
+    const QRect both = area.adjusted(0, 0, 0, apart);
+    QImage image((QSizeF(both.size()) * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(both.size())), QRectF(both));
+    }
+    QImage shadow = image.copy(
+        QRect(QPoint(0, qRound(apart * pixelRatio)), (QSizeF(area.size()) * pixelRatio).toSize()));
+    shadow.setDevicePixelRatio(pixelRatio);
+    return shadow;
+}
+
+// Draws the picture of the shadow for its card's current size, made anew only when that changes.
+class CardShadow final : public QWidget {
+public:
+    explicit CardShadow(qreal radius) : m_radius(radius) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QSize card = size().shrunkBy(Card::kShadowMargins);
+        const qreal ratio = devicePixelRatioF();
+        if (m_image.isNull() || m_card != card || m_image.devicePixelRatio() != ratio) {
+            m_image = renderCardShadow(card, m_radius, ratio);
+            m_card = card;
+        }
+        QPainter(this).drawImage(QPointF(0, 0), m_image);
+    }
+
+private:
+    qreal m_radius;
+    QSize m_card;
+    QImage m_image;
+};
+} // namespace
+
+const QMargins Card::kShadowMargins{int(kShadowBlur), int(kShadowBlur - kShadowDrop),
+                                    int(kShadowBlur), int(kShadowBlur + kShadowDrop)};
+
 Card::Card(int contentWidth, int padding, qreal radius, int spacing, QWidget* parent)
-    : QWidget(parent), m_radius(radius), m_layout(new QVBoxLayout(this)) {
+    : QWidget(parent), m_radius(radius), m_layout(new QVBoxLayout(this)),
+      m_shadow(new CardShadow(radius)) {
     m_layout->setSpacing(spacing);
     setPadding(padding, padding, padding, padding);
     setFixedWidth(contentWidth + 2 * padding);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, int(255 * 0.08)));
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    setGraphicsEffect(shadow);
+    placeShadow();
+}
+
+Card::~Card() {
+    delete m_shadow;
+}
+
+bool Card::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::ZOrderChange:
+        placeShadow();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+// The shadow stays a sibling just beneath the card, over the card's rectangle grown by its
+// margins, shown while the card is.
+void Card::placeShadow() {
+    if (!m_shadow)
+        return;
+    QWidget* parent = parentWidget();
+    if (m_shadow->parentWidget() != parent)
+        m_shadow->setParent(parent);
+    if (!parent)
+        return;
+    m_shadow->setGeometry(geometry().marginsAdded(kShadowMargins));
+    m_shadow->stackUnder(this);
+    // A card not yet shown is hidden too, but shows with its parent: only one hidden on purpose
+    // hides its shadow.
+    m_shadow->setVisible(!(testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden()));
 }
 
 void Card::setPadding(int left, int top, int right, int bottom) {

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 class QAbstractButton;
@@ -41,11 +43,19 @@ private:
 };
 
 // A white card with rounded corners and a soft shadow; its vertical layout holds the content.
+// The shadow is a picture drawn once for the card's size by a widget just beneath it (a drop-
+// shadow effect on the card would draw the card, and the screen under it, again at each repaint).
 class Card final : public QWidget {
     Q_OBJECT
 public:
+    // How far the shadow reaches beyond the card on each side.
+    static const QMargins kShadowMargins;
+
     Card(int contentWidth, int padding, qreal radius, int spacing, QWidget* parent = nullptr);
+    ~Card() override;
     QVBoxLayout* content() const { return m_layout; }
+    // The widget drawing the shadow: a sibling just beneath the card once it has a parent.
+    QWidget* shadow() const { return m_shadow; }
     void setPadding(int left, int top, int right, int bottom);
     // Tall enough for wrapped lines at the card's fixed width, also where a layout only asks
     // for the size hint (a card centred by alignment).
@@ -53,11 +63,15 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void placeShadow();
+
     qreal m_radius;
     QVBoxLayout* m_layout;
+    QPointer<QWidget> m_shadow;
 };
 
 // A symbol by its system name, drawn with the kit's icon where it has one and as a close
