@@ -48,6 +48,9 @@ protected:
         manager = startClipboardManager(*GetParam().manager, environment, board, fetches);
         ASSERT_TRUE(fetches) << GetParam().manager->name << " never fetched the clipboard";
         target = GetParam().target->make(others.filePath("work"), environment, board);
+        // The target is open before the program starts, as the user has it: one that maps after
+        // the program's window goes in front of it, and the program's first click lands there.
+        ASSERT_NE(target->window(), 0u) << "the target never showed";
 
         // Openbox holds Alt+Space, so the user has chosen Ctrl+Alt+H for the panel.
         QDir().mkpath(desk().path("config/Penwick"));

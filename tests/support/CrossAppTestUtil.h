@@ -65,8 +65,11 @@ private:
 };
 
 // Gives `windowId` the keyboard focus and waits until the frontmost application is the one behind
-// it (the process, when given), asking again while it waits: on a busy machine the first request
-// can come before the window is ready for it.
+// it (the process, when given) and the X server sends keys to the window it names, asking again
+// while it waits: on a busy machine the first request can come before the window is ready for
+// it. The window manager's active window alone is not enough: a program started just after
+// another quit can get the same window id, which the window manager still names as active
+// before it has focused the new window, and keys typed then go elsewhere.
 // `Windows` is a FrontmostApplicationSource; a template so that suites which never ask for the
 // frontmost application need not link its library.
 template <class Windows>
@@ -76,7 +79,8 @@ bool bringToFront(Windows& windows, quint32 windowId, qint64 processId = 0) {
     return waitUntil([&] {
         windows.activate(windowId);
         const auto front = windows.frontmost();
-        return front && (processId ? front->processId == processId : front->windowId == windowId);
+        return front && (processId ? front->processId == processId : front->windowId == windowId) &&
+               focusedWindow() == front->windowId;
     });
 }
 

@@ -34,6 +34,17 @@ inline int xdotool(const QStringList& arguments, int timeoutMs = 30000) {
     return process.exitCode();
 }
 
+// The client window the X server sends keys to, as xdotool names it; 0 while the focus is on no
+// client window (the root, or nothing after the focused window went away).
+inline quint32 focusedWindow() {
+    QProcess focus;
+    focus.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    waitUntil([&] { return focus.state() == QProcess::NotRunning; });
+    if (focus.exitStatus() != QProcess::NormalExit || focus.exitCode() != 0)
+        return 0;
+    return QString::fromUtf8(focus.readAllStandardOutput()).trimmed().toUInt();
+}
+
 // The first mapped window whose WM_CLASS instance is `className`, waiting until one shows; 0 if
 // none does. A window that exists but is not mapped yet cannot take the focus, so only visible
 // ones count.
