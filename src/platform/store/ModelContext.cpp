@@ -167,32 +167,42 @@ void ModelContext::detachAll() {
 
 void ModelContext::clearPending() {
     m_inserted.clear();
-    m_insertedAt.clear();
+    m_insertedLive = 0;
     m_changed.clear();
     m_deleted.clear();
     m_pending.clear();
 }
 
 void ModelContext::addInserted(const std::shared_ptr<PersistentModel>& record) {
-    m_insertedAt.emplace(record.get(), m_inserted.size());
+    PendingOfType& ofType = m_pending[&record->entity()];
+    ofType.inserted.push_back({record->m_rowId, m_inserted.size()});
+    ++ofType.insertedLive;
     m_inserted.push_back(record);
-    m_pending[&record->entity()].inserted.emplace(record->m_rowId, record.get());
+    ++m_insertedLive;
 }
 
 void ModelContext::dropInserted(const PersistentModel& record) {
-    const auto at = m_insertedAt.find(&record);
-    if (at == m_insertedAt.end()) {
+    PendingOfType& ofType = m_pending[&record.entity()];
+    auto& list = ofType.inserted;
+    auto found =
+        std::lower_bound(list.begin(), list.end(), record.m_rowId,
+                         [](const PendingInsert& entry, qint64 row) { return entry.row < row; });
+    if (found == list.end() || found->row != record.m_rowId || !m_inserted[found->at]) {
         return;
     }
-    m_inserted[at->second].reset();
-    m_insertedAt.erase(at);
-    m_pending[&record.entity()].inserted.erase(record.m_rowId);
+    // Its entry stays, pointing at the gap, so that the entries keep their places too.
+    m_inserted[found->at].reset();
+    --ofType.insertedLive;
+    --m_insertedLive;
     // Closed up once most places are empty, so the list stays in proportion to what it holds.
-    if (m_inserted.size() >= 64 && m_insertedAt.size() < m_inserted.size() / 2) {
+    if (m_inserted.size() >= 64 && m_insertedLive < m_inserted.size() / 2) {
         m_inserted.erase(std::remove(m_inserted.begin(), m_inserted.end(), nullptr),
                          m_inserted.end());
+        for (auto& [entity, pending] : m_pending) {
+            pending.inserted.clear();
+        }
         for (std::size_t i = 0; i < m_inserted.size(); ++i) {
-            m_insertedAt[m_inserted[i].get()] = i;
+            m_pending[&m_inserted[i]->entity()].inserted.push_back({m_inserted[i]->m_rowId, i});
         }
     }
 }
@@ -210,7 +220,7 @@ void ModelContext::noteChanged(const std::shared_ptr<PersistentModel>& record) {
 }
 
 bool ModelContext::hasChanges() const {
-    return !m_insertedAt.empty() || !m_deleted.empty() ||
+    return m_insertedLive > 0 || !m_deleted.empty() ||
            std::any_of(m_changed.begin(), m_changed.end(),
                        [](const auto& record) { return record->m_changed; });
 }
@@ -221,7 +231,7 @@ bool ModelContext::hasPendingChanges(const EntityDescription& entity) const {
         return false;
     }
     const PendingOfType& pending = found->second;
-    return !pending.inserted.empty() || !pending.changed.empty() || pending.deleted > 0;
+    return pending.insertedLive > 0 || !pending.changed.empty() || pending.deleted > 0;
 }
 
 std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescription& entity,
@@ -367,9 +377,10 @@ ModelContext::loadMembers(const PersistentModel& owner, int index) {
     }
     // Unsaved members, and members moved here in memory, are not in the stored rows yet.
     if (const auto pending = m_pending.find(&memberEntity); pending != m_pending.end()) {
-        for (const auto& [row, member] : pending->second.inserted) {
-            if (belongs(*member)) {
-                members.push_back(member->shared_from_this());
+        for (const PendingInsert& entry : pending->second.inserted) {
+            const auto& member = m_inserted[entry.at];
+            if (member && belongs(*member)) {
+                members.push_back(member);
             }
         }
         for (PersistentModel* member : pending->second.changed) {
@@ -476,8 +487,10 @@ ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescripto
         consider(*record);
     }
     const PendingOfType& ofType = m_pending[&entity];
-    for (const auto& [row, record] : ofType.inserted) {
-        consider(*record);
+    for (const PendingInsert& entry : ofType.inserted) {
+        if (m_inserted[entry.at]) {
+            consider(*m_inserted[entry.at]);
+        }
     }
     for (PersistentModel* record : ofType.changed) {
         consider(*record);

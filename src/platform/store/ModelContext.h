@@ -134,12 +134,19 @@ private:
     // New records in the order they were inserted, which is the order they are written in. One
     // taken out again leaves a null in its place, so that no removal moves the others.
     std::vector<std::shared_ptr<PersistentModel>> m_inserted;
-    std::unordered_map<const PersistentModel*, std::size_t> m_insertedAt;
+    std::size_t m_insertedLive = 0;
     std::vector<std::shared_ptr<PersistentModel>> m_changed;
     std::vector<std::shared_ptr<PersistentModel>> m_deleted;
-    // The unsaved changes of each type, so that a fetch looks only at those of its own.
+    // The unsaved changes of each type, so that a fetch looks only at those of its own. Flat
+    // lists: a node for each of thousands of new records would leave the heap in pieces.
+    struct PendingInsert {
+        qint64 row;
+        std::size_t at; // in m_inserted
+    };
     struct PendingOfType {
-        std::map<qint64, PersistentModel*> inserted; // by row
+        // In insertion order, which is row order: rows are given in turn.
+        std::vector<PendingInsert> inserted;
+        std::size_t insertedLive = 0;
         std::vector<PersistentModel*> changed;
         std::size_t deleted = 0;
     };
