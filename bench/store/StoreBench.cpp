@@ -11,6 +11,7 @@
 #include "platform/store/ModelContext.h"
 
 #include "FloorReport.h"
+#include "PendingBench.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -424,5 +425,6 @@ int main(int argc, char** argv) {
                 medians.of("BM_FetchOneOrganizationSorted"), "plain SQLite",
                 medians.of("BM_RawSqliteFetchOneOrganizationSorted"), "ms");
             printCollectionGrowth(medians, out);
+            penwick::bench::printPendingGrowth(medians, out);
         });
 }

@@ -161,9 +161,50 @@ void ModelContext::detachAll() {
         }
     }
     m_registry.clear();
+    m_keyTables.clear();
+    clearPending();
+}
+
+void ModelContext::clearPending() {
     m_inserted.clear();
+    m_insertedLive = 0;
     m_changed.clear();
     m_deleted.clear();
+    m_pending.clear();
+}
+
+void ModelContext::addInserted(const std::shared_ptr<PersistentModel>& record) {
+    PendingOfType& ofType = m_pending[&record->entity()];
+    ofType.inserted.push_back({record->m_rowId, m_inserted.size()});
+    ++ofType.insertedLive;
+    m_inserted.push_back(record);
+    ++m_insertedLive;
+}
+
+void ModelContext::dropInserted(const PersistentModel& record) {
+    PendingOfType& ofType = m_pending[&record.entity()];
+    auto& list = ofType.inserted;
+    auto found =
+        std::lower_bound(list.begin(), list.end(), record.m_rowId,
+                         [](const PendingInsert& entry, qint64 row) { return entry.row < row; });
+    if (found == list.end() || found->row != record.m_rowId || !m_inserted[found->at]) {
+        return;
+    }
+    // Its entry stays, pointing at the gap, so that the entries keep their places too.
+    m_inserted[found->at].reset();
+    --ofType.insertedLive;
+    --m_insertedLive;
+    // Closed up once most places are empty, so the list stays in proportion to what it holds.
+    if (m_inserted.size() >= 64 && m_insertedLive < m_inserted.size() / 2) {
+        m_inserted.erase(std::remove(m_inserted.begin(), m_inserted.end(), nullptr),
+                         m_inserted.end());
+        for (auto& [entity, pending] : m_pending) {
+            pending.inserted.clear();
+        }
+        for (std::size_t i = 0; i < m_inserted.size(); ++i) {
+            m_pending[&m_inserted[i]->entity()].inserted.push_back({m_inserted[i]->m_rowId, i});
+        }
+    }
 }
 
 void ModelContext::checkEntity(const EntityDescription& entity) const {
@@ -175,19 +216,22 @@ void ModelContext::checkEntity(const EntityDescription& entity) const {
 
 void ModelContext::noteChanged(const std::shared_ptr<PersistentModel>& record) {
     m_changed.push_back(record);
+    m_pending[&record->entity()].changed.push_back(record.get());
 }
 
 bool ModelContext::hasChanges() const {
-    return !m_inserted.empty() || !m_deleted.empty() ||
+    return m_insertedLive > 0 || !m_deleted.empty() ||
            std::any_of(m_changed.begin(), m_changed.end(),
                        [](const auto& record) { return record->m_changed; });
 }
 
 bool ModelContext::hasPendingChanges(const EntityDescription& entity) const {
-    const auto ofEntity = [&entity](const auto& record) { return &record->entity() == &entity; };
-    return std::any_of(m_inserted.begin(), m_inserted.end(), ofEntity) ||
-           std::any_of(m_changed.begin(), m_changed.end(), ofEntity) ||
-           std::any_of(m_deleted.begin(), m_deleted.end(), ofEntity);
+    const auto found = m_pending.find(&entity);
+    if (found == m_pending.end()) {
+        return false;
+    }
+    const PendingOfType& pending = found->second;
+    return pending.insertedLive > 0 || !pending.changed.empty() || pending.deleted > 0;
 }
 
 std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescription& entity,
@@ -246,6 +290,7 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
     record->m_context = this;
     record->m_state = PersistentModel::State::Persisted;
     registry.emplace_hint(place, rowId, record);
+    indexKeys(*record);
     return record;
 }
 
@@ -304,9 +349,9 @@ ModelContext::loadMembers(const PersistentModel& owner, int index) {
     const int inverse = owner.entity().inverseIndex(index);
     std::vector<std::shared_ptr<PersistentModel>> members;
     std::unordered_set<const PersistentModel*> seen;
-    const auto belongs = [&](const std::shared_ptr<PersistentModel>& member) {
-        return !member->isDeleted() && member->resolveOne(inverse).get() == &owner &&
-               seen.insert(member.get()).second;
+    const auto belongs = [&](const PersistentModel& member) {
+        return !member.isDeleted() && member.resolveOne(inverse).get() == &owner &&
+               seen.insert(&member).second;
     };
     if (owner.m_rowId > 0) {
         try {
@@ -322,7 +367,7 @@ ModelContext::loadMembers(const PersistentModel& owner, int index) {
                 stored.push_back(materialize(memberEntity, stmt, &texts));
             }
             for (auto& member : stored) {
-                if (belongs(member)) {
+                if (belongs(*member)) {
                     members.push_back(member);
                 }
             }
@@ -331,10 +376,16 @@ ModelContext::loadMembers(const PersistentModel& owner, int index) {
         }
     }
     // Unsaved members, and members moved here in memory, are not in the stored rows yet.
-    for (const auto* pending : {&m_inserted, &m_changed}) {
-        for (const auto& member : *pending) {
-            if (&member->entity() == &memberEntity && belongs(member)) {
+    if (const auto pending = m_pending.find(&memberEntity); pending != m_pending.end()) {
+        for (const PendingInsert& entry : pending->second.inserted) {
+            const auto& member = m_inserted[entry.at];
+            if (member && belongs(*member)) {
                 members.push_back(member);
+            }
+        }
+        for (PersistentModel* member : pending->second.changed) {
+            if (belongs(*member)) {
+                members.push_back(member->shared_from_this());
             }
         }
     }
@@ -427,19 +478,22 @@ ModelContext::fetchRecords(const EntityDescription& entity, const FetchDescripto
     };
     std::vector<std::shared_ptr<PersistentModel>> merged;
     std::unordered_set<const PersistentModel*> seen;
-    const auto consider = [&](const std::shared_ptr<PersistentModel>& record) {
-        if (&record->entity() == &entity && !record->isDeleted() && matches(*record) &&
-            seen.insert(record.get()).second) {
-            merged.push_back(record);
+    const auto consider = [&](PersistentModel& record) {
+        if (!record.isDeleted() && matches(record) && seen.insert(&record).second) {
+            merged.push_back(record.shared_from_this());
         }
     };
     for (const auto& record : results) {
-        consider(record);
+        consider(*record);
     }
-    for (const auto* list : {&m_inserted, &m_changed}) {
-        for (const auto& record : *list) {
-            consider(record);
+    const PendingOfType& ofType = m_pending[&entity];
+    for (const PendingInsert& entry : ofType.inserted) {
+        if (m_inserted[entry.at]) {
+            consider(*m_inserted[entry.at]);
         }
+    }
+    for (PersistentModel* record : ofType.changed) {
+        consider(*record);
     }
     std::stable_sort(merged.begin(), merged.end(), [&sorts](const auto& a, const auto& b) {
         for (const auto& [index, ascending] : sorts) {
@@ -492,15 +546,91 @@ bool ModelContext::keyIsComplete(const PersistentModel& record, const std::vecto
                        [&](int index) { return record.m_values[index].isValid(); });
 }
 
-std::shared_ptr<PersistentModel> ModelContext::findByUniqueKey(const PersistentModel& record,
-                                                               const std::vector<int>& key) {
-    for (const auto& [row, candidate] : m_registry[&record.entity()]) {
-        if (candidate.get() != &record && !candidate->isDeleted() &&
-            sameKey(*candidate, record, key)) {
-            return candidate;
+std::size_t ModelContext::keyHash(const PersistentModel& record, const std::vector<int>& key) {
+    std::size_t hash = 0;
+    for (int index : key) {
+        const std::size_t part =
+            StoreValue::hash(record.entity().property(index).type, record.m_values[index]);
+        hash ^= part + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    }
+    return hash;
+}
+
+std::vector<ModelContext::KeyTable>& ModelContext::keyTables(const EntityDescription& entity) {
+    const auto [found, made] = m_keyTables.try_emplace(&entity);
+    if (made) {
+        found->second.resize(entity.uniqueKeys().size());
+        for (const auto& [row, record] : m_registry[&entity]) {
+            indexKeys(*record);
         }
     }
-    return storedHolderOfKey(record, key);
+    return found->second;
+}
+
+void ModelContext::indexKeys(PersistentModel& record) {
+    const auto& keys = record.entity().uniqueKeys();
+    if (keys.empty()) {
+        return;
+    }
+    const auto found = m_keyTables.find(&record.entity());
+    if (found == m_keyTables.end()) {
+        return;
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keyIsComplete(record, keys[k])) {
+            found->second[k].emplace(keyHash(record, keys[k]), &record);
+        }
+    }
+}
+
+void ModelContext::unindexKeys(const PersistentModel& record) {
+    const auto& keys = record.entity().uniqueKeys();
+    if (keys.empty()) {
+        return;
+    }
+    const auto found = m_keyTables.find(&record.entity());
+    if (found == m_keyTables.end()) {
+        return;
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!keyIsComplete(record, keys[k])) {
+            continue;
+        }
+        KeyTable& table = found->second[k];
+        auto [first, last] = table.equal_range(keyHash(record, keys[k]));
+        for (; first != last; ++first) {
+            if (first->second == &record) {
+                table.erase(first);
+                break;
+            }
+        }
+    }
+}
+
+std::vector<PersistentModel*> ModelContext::keyHolders(const PersistentModel& record,
+                                                       std::size_t keyNumber) {
+    const std::vector<int>& key = record.entity().uniqueKeys()[keyNumber];
+    const KeyTable& table = keyTables(record.entity())[keyNumber];
+    std::vector<PersistentModel*> holders;
+    const auto [first, last] = table.equal_range(keyHash(record, key));
+    for (auto at = first; at != last; ++at) {
+        if (at->second != &record && sameKey(*at->second, record, key)) {
+            holders.push_back(at->second);
+        }
+    }
+    std::sort(holders.begin(), holders.end(),
+              [](const auto* a, const auto* b) { return a->m_rowId < b->m_rowId; });
+    return holders;
+}
+
+std::shared_ptr<PersistentModel> ModelContext::findByUniqueKey(const PersistentModel& record,
+                                                               std::size_t keyNumber) {
+    for (PersistentModel* holder : keyHolders(record, keyNumber)) {
+        if (!holder->isDeleted()) {
+            return holder->shared_from_this();
+        }
+    }
+    return storedHolderOfKey(record, record.entity().uniqueKeys()[keyNumber]);
 }
 
 std::shared_ptr<PersistentModel> ModelContext::storedHolderOfKey(const PersistentModel& record,
@@ -534,10 +664,11 @@ std::shared_ptr<PersistentModel> ModelContext::storedHolderOfKey(const Persisten
 
 std::vector<std::shared_ptr<PersistentModel>> ModelContext::keyChangedRecords() const {
     std::vector<std::shared_ptr<PersistentModel>> out;
+    std::unordered_set<const PersistentModel*> seen;
     for (const auto* list : {&m_changed, &m_inserted}) {
         for (const auto& record : *list) {
-            if (record->m_keyChanged && !record->isDeleted() &&
-                std::find(out.begin(), out.end(), record) == out.end()) {
+            if (record && record->m_keyChanged && !record->isDeleted() &&
+                seen.insert(record.get()).second) {
                 out.push_back(record);
             }
         }
@@ -547,17 +678,16 @@ std::vector<std::shared_ptr<PersistentModel>> ModelContext::keyChangedRecords() 
 
 bool ModelContext::holdsTakenKey(const PersistentModel& record,
                                  const std::unordered_set<const PersistentModel*>& accepted) {
-    const Registry& registry = m_registry[&record.entity()];
-    for (const std::vector<int>& key : record.entity().uniqueKeys()) {
+    const auto& keys = record.entity().uniqueKeys();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const std::vector<int>& key = keys[k];
         if (!keyIsComplete(record, key)) {
             continue;
         }
-        for (const auto& [row, other] : registry) {
+        for (const PersistentModel* other : keyHolders(record, k)) {
             // A key that changed too counts only once it has been accepted: the first change to
             // take a key keeps it.
-            const bool counts = other.get() != &record && !other->isDeleted() &&
-                                (!other->m_keyChanged || accepted.count(other.get()) > 0);
-            if (counts && sameKey(*other, record, key)) {
+            if (!other->isDeleted() && (!other->m_keyChanged || accepted.count(other) > 0)) {
                 return true;
             }
         }
@@ -648,11 +778,12 @@ ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record) {
     }
     const EntityDescription& entity = record->entity();
     checkEntity(entity);
-    for (const std::vector<int>& key : entity.uniqueKeys()) {
-        if (!keyIsComplete(*record, key)) {
+    const auto& keys = entity.uniqueKeys();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!keyIsComplete(*record, keys[k])) {
             continue;
         }
-        if (auto existing = findByUniqueKey(*record, key)) {
+        if (auto existing = findByUniqueKey(*record, k)) {
             adoptValues(*existing, *record);
             return existing;
         }
@@ -664,7 +795,8 @@ ModelContext::insertRecord(const std::shared_ptr<PersistentModel>& record) {
     record->m_context = this;
     record->m_state = PersistentModel::State::Inserted;
     m_registry[&entity].emplace(record->m_rowId, record);
-    m_inserted.push_back(record);
+    indexKeys(*record);
+    addInserted(record);
 
     // Unsaved records reachable through relations come along, as the save needs their rows.
     for (int i = 0; i < entity.propertyCount(); ++i) {
@@ -725,12 +857,13 @@ void ModelContext::remove(const std::shared_ptr<PersistentModel>& record) {
         }
     }
     if (wasInserted) {
-        m_inserted.erase(std::remove(m_inserted.begin(), m_inserted.end(), record),
-                         m_inserted.end());
+        unindexKeys(*record);
+        dropInserted(*record);
         m_registry[&entity].erase(record->m_rowId);
         record->m_context = nullptr;
     } else {
         m_deleted.push_back(record);
+        ++m_pending[&entity].deleted;
     }
 }
 
@@ -838,7 +971,9 @@ void ModelContext::save() {
             }
         }
         for (const auto& record : m_inserted) {
-            writeRecord(*record, true, statements);
+            if (record) {
+                writeRecord(*record, true, statements);
+            }
         }
         statements.clear();
         transaction.commit();
@@ -857,6 +992,9 @@ void ModelContext::save() {
         throw StoreError(StoreError::SaveFailed, error.detail());
     }
     for (const auto& record : m_inserted) {
+        if (!record) {
+            continue;
+        }
         record->m_state = PersistentModel::State::Persisted;
         record->m_changed = false;
         record->m_keyChanged = false;
@@ -866,12 +1004,11 @@ void ModelContext::save() {
         record->m_keyChanged = false;
     }
     for (const auto& record : m_deleted) {
+        unindexKeys(*record);
         m_registry[&record->entity()].erase(record->m_rowId);
         record->m_context = nullptr;
     }
-    m_inserted.clear();
-    m_changed.clear();
-    m_deleted.clear();
+    clearPending();
 }
 
 } // namespace penwick

@@ -91,8 +91,22 @@ private:
     static bool sameKey(const PersistentModel& a, const PersistentModel& b,
                         const std::vector<int>& key);
     static bool keyIsComplete(const PersistentModel& record, const std::vector<int>& key);
+    static std::size_t keyHash(const PersistentModel& record, const std::vector<int>& key);
+    // The in-memory records of one type by the values of each of its unique keys: one table a
+    // key, entries by keyHash(). Made on the first lookup of the type, so that a context that
+    // only reads pays nothing; from then on every registered record with a complete key is in it
+    // under its current values, deleted ones too until they leave the registry.
+    using KeyTable = std::unordered_multimap<std::size_t, PersistentModel*>;
+    std::vector<KeyTable>& keyTables(const EntityDescription& entity);
+    void indexKeys(PersistentModel& record);
+    void unindexKeys(const PersistentModel& record);
+    // Records other than `record` holding its values of key `keyNumber`, lowest row first.
+    std::vector<PersistentModel*> keyHolders(const PersistentModel& record, std::size_t keyNumber);
+    // Around a change of a key part of a record of this context.
+    void keyWillChange(const PersistentModel& record) { unindexKeys(record); }
+    void keyDidChange(PersistentModel& record) { indexKeys(record); }
     std::shared_ptr<PersistentModel> findByUniqueKey(const PersistentModel& record,
-                                                     const std::vector<int>& key);
+                                                     std::size_t keyNumber);
     // A stored row not yet in memory that holds `record`'s values of `key`.
     std::shared_ptr<PersistentModel> storedHolderOfKey(const PersistentModel& record,
                                                        const std::vector<int>& key);
@@ -111,10 +125,32 @@ private:
     void detachAll();
 
     ModelContainer& m_container;
+    void addInserted(const std::shared_ptr<PersistentModel>& record);
+    void dropInserted(const PersistentModel& record);
+    void clearPending();
+
     std::unordered_map<const EntityDescription*, Registry> m_registry;
+    std::unordered_map<const EntityDescription*, std::vector<KeyTable>> m_keyTables;
+    // New records in the order they were inserted, which is the order they are written in. One
+    // taken out again leaves a null in its place, so that no removal moves the others.
     std::vector<std::shared_ptr<PersistentModel>> m_inserted;
+    std::size_t m_insertedLive = 0;
     std::vector<std::shared_ptr<PersistentModel>> m_changed;
     std::vector<std::shared_ptr<PersistentModel>> m_deleted;
+    // The unsaved changes of each type, so that a fetch looks only at those of its own. Flat
+    // lists: a node for each of thousands of new records would leave the heap in pieces.
+    struct PendingInsert {
+        qint64 row;
+        std::size_t at; // in m_inserted
+    };
+    struct PendingOfType {
+        // In insertion order, which is row order: rows are given in turn.
+        std::vector<PendingInsert> inserted;
+        std::size_t insertedLive = 0;
+        std::vector<PersistentModel*> changed;
+        std::size_t deleted = 0;
+    };
+    std::unordered_map<const EntityDescription*, PendingOfType> m_pending;
     std::unordered_map<const EntityDescription*, EntitySql> m_sql;
 };
 

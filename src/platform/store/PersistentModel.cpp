@@ -101,7 +101,15 @@ void PersistentModel::setValue(int index, const QVariant& value) {
     if (StoreValue::equal(p.type, m_values[index], next)) {
         return;
     }
+    // The context finds records by their keys: it moves this one to its new key.
+    ModelContext* const keyed = m_entity->isKeyPart(index) ? m_context : nullptr;
+    if (keyed) {
+        keyed->keyWillChange(*this);
+    }
     m_values.set(index, std::move(next));
+    if (keyed) {
+        keyed->keyDidChange(*this);
+    }
     if (m_state != State::Detached && m_entity->isKeyPart(index)) {
         m_keyChanged = true;
     }

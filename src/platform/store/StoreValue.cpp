@@ -105,6 +105,32 @@ template <typename T> int order(const T& a, const T& b) {
 
 } // namespace
 
+std::size_t hash(AttributeType type, const QVariant& value) {
+    if (!value.isValid()) {
+        return 0;
+    }
+    switch (type) {
+    case AttributeType::Text:
+        return value.metaType() == metaTypeOf(type)
+                   ? qHash(*static_cast<const QString*>(value.constData()))
+                   : qHash(value.toString());
+    case AttributeType::Integer:
+        return qHash(value.toLongLong());
+    case AttributeType::Bool:
+        return qHash(value.toBool());
+    case AttributeType::Bytes:
+        return qHash(value.toByteArray());
+    case AttributeType::Uuid:
+        return qHash(value.toUuid());
+    case AttributeType::Date:
+        return qHash(value.toDateTime().toMSecsSinceEpoch());
+    case AttributeType::Real:
+        // Equal as compare() orders them (zero's two signs, NaN): no hash tells those apart.
+        return 1;
+    }
+    return 0;
+}
+
 int compare(AttributeType type, const QVariant& a, const QVariant& b) {
     if (!a.isValid() || !b.isValid()) {
         return order(a.isValid(), b.isValid());

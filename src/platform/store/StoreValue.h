@@ -5,6 +5,7 @@
 
 #include <QVariant>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace StoreValue {
 // The canonical in-memory form of `value` for `type`; an invalid QVariant stays none.
 QVariant canonical(AttributeType type, const QVariant& value);
 bool equal(AttributeType type, const QVariant& a, const QVariant& b);
+// Agrees with equal(): equal values hash alike.
+std::size_t hash(AttributeType type, const QVariant& value);
 // Orders as the store's SQL does: none first, text by code point, dates by instant.
 int compare(AttributeType type, const QVariant& a, const QVariant& b);
 void bind(SqliteStatement& stmt, int index, AttributeType type, const QVariant& value);

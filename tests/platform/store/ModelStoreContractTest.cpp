@@ -650,6 +650,130 @@ TEST_P(ModelStoreContract, RecordsTradeTheirUniqueKeysInOneSave) {
     EXPECT_EQ(accounts[1]->name(), QStringLiteral("One"));
 }
 
+// The context finds a key's holder by the key's current value, whatever happened to it since it
+// was read: an insert collapses onto the record holding its key now, and onto nothing else.
+TEST_P(ModelStoreContract, AnInsertFindsTheKeyWhereItIsNow) {
+    using Accounts = std::vector<std::pair<QString, QString>>; // uid and name, by uid
+    const auto byUid = [](ModelContext& c, const char* uid) {
+        return c
+            .fetch<Account>(FetchDescriptor().where(Predicate::equal(QStringLiteral("uid"), uid)))
+            .front();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ModelContext&)> steps;
+        Accounts stored;
+    };
+    const QList<Case> cases{
+        {"an edited key is held under its new value, and its old one is free",
+         [&](ModelContext& c) {
+             auto edited = byUid(c, "u1");
+             edited->setUid(QStringLiteral("u5"));
+             EXPECT_EQ(c.insert(Account::make(QStringLiteral("u5"), QStringLiteral("Five"))),
+                       edited);
+             EXPECT_NE(c.insert(Account::make(QStringLiteral("u1"), QStringLiteral("New"))),
+                       edited);
+         },
+         {{QStringLiteral("u1"), QStringLiteral("New")},
+          {QStringLiteral("u2"), QStringLiteral("Two")},
+          {QStringLiteral("u5"), QStringLiteral("Five")}}},
+        {"a deleted stored record frees its key before the save",
+         [&](ModelContext& c) {
+             auto gone = byUid(c, "u1");
+             c.remove(gone);
+             EXPECT_NE(c.insert(Account::make(QStringLiteral("u1"), QStringLiteral("Again"))),
+                       gone);
+         },
+         {{QStringLiteral("u1"), QStringLiteral("Again")},
+          {QStringLiteral("u2"), QStringLiteral("Two")}}},
+        {"a new record deleted before the save frees its key",
+         [&](ModelContext& c) {
+             auto first = c.insert(Account::make(QStringLiteral("u3"), QStringLiteral("A")));
+             c.remove(first);
+             auto second = c.insert(Account::make(QStringLiteral("u3"), QStringLiteral("B")));
+             EXPECT_NE(second, first);
+             EXPECT_EQ(c.insert(Account::make(QStringLiteral("u3"), QStringLiteral("C"))), second);
+         },
+         {{QStringLiteral("u1"), QStringLiteral("One")},
+          {QStringLiteral("u2"), QStringLiteral("Two")},
+          {QStringLiteral("u3"), QStringLiteral("C")}}},
+        {"a change undone by a failed save takes its stored key back",
+         [&](ModelContext& c) {
+             auto moved = byUid(c, "u2");
+             moved->setUid(QStringLiteral("u1"));
+             EXPECT_THROW(c.save(), StoreError);
+             EXPECT_EQ(c.insert(Account::make(QStringLiteral("u2"), QStringLiteral("Back"))),
+                       moved);
+         },
+         {{QStringLiteral("u1"), QStringLiteral("One")},
+          {QStringLiteral("u2"), QStringLiteral("Back")}}},
+        {"a record that outlived its context joins another under the key it has now",
+         [&](ModelContext& c) {
+             auto other = freshContext();
+             auto kept = byUid(*other, "u2");
+             other.reset();
+             kept->setUid(QStringLiteral("u7"));
+             EXPECT_EQ(c.insert(kept), kept);
+             EXPECT_EQ(c.insert(Account::make(QStringLiteral("u7"), QStringLiteral("Seven"))),
+                       kept);
+         },
+         {{QStringLiteral("u1"), QStringLiteral("One")},
+          {QStringLiteral("u2"), QStringLiteral("Two")},
+          {QStringLiteral("u7"), QStringLiteral("Seven")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        for (auto& account : context().fetch<Account>()) {
+            context().remove(account);
+        }
+        context().insert(Account::make(QStringLiteral("u1"), QStringLiteral("One")));
+        context().insert(Account::make(QStringLiteral("u2"), QStringLiteral("Two")));
+        context().save();
+        auto working = freshContext();
+        // Read first, as a list would, so the records are in memory before the steps.
+        EXPECT_EQ(working->fetch<Account>().size(), 2u);
+        c.steps(*working);
+        ASSERT_NO_THROW(working->save());
+        Accounts stored;
+        for (const auto& a :
+             freshContext()->fetch<Account>(FetchDescriptor().sortedBy(QStringLiteral("uid")))) {
+            stored.emplace_back(a->uid(), a->name());
+        }
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
+// Many new records taken out again before a save: the others are all written, in their order,
+// and a fetch meanwhile sees exactly them.
+TEST_P(ModelStoreContract, RemovingManyUnsavedRecordsKeepsTheOthersInOrder) {
+    std::vector<std::shared_ptr<Item>> made;
+    std::vector<QString> kept;
+    for (int i = 0; i < 300; ++i) {
+        made.push_back(context().insert(Item::make(QString::number(i), i)));
+    }
+    // Latest first in one stretch, then every third one: both leave gaps to close up.
+    for (int i = 299; i >= 200; --i) {
+        context().remove(made[std::size_t(i)]);
+    }
+    for (int i = 0; i < 200; ++i) {
+        if (i % 3 == 0) {
+            context().remove(made[std::size_t(i)]);
+        } else {
+            kept.push_back(QString::number(i));
+        }
+    }
+    for (int i = 300; i < 310; ++i) {
+        context().insert(Item::make(QString::number(i), i));
+        kept.push_back(QString::number(i));
+    }
+    EXPECT_EQ(titles(context().fetch<Item>(FetchDescriptor().sortedBy(QStringLiteral("rank")))),
+              kept);
+    context().save();
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_EQ(titles(freshContext()->fetch<Item>()), kept);
+}
+
 TEST_P(ModelStoreContract, StoreThatForbidsSavingFailsToSave) {
     open(false);
     context().insert(Item::make());
