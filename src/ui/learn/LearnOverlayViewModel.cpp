@@ -16,7 +16,7 @@ LearnOverlayViewModel::LearnOverlayViewModel(LearnDependencies dependencies,
                                              std::function<void()> onDismiss, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies)), m_onDismiss(std::move(onDismiss)) {
     if (!m_dependencies.playbackFactory) {
-        m_dependencies.playbackFactory = LessonMediaPlayback::factory();
+        m_dependencies.playbackFactory = LessonMediaPlayback::factory(m_dependencies.scheduler);
     }
     if (!m_dependencies.posterSource && m_dependencies.scheduler) {
         m_dependencies.posterSource =

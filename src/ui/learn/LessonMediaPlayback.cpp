@@ -5,8 +5,8 @@
 namespace penwick {
 
 LessonMediaPlayback::LessonMediaPlayback(const QUrl& url, ProgramModule<MediaModule>* module,
-                                         QObject* parent)
-    : LessonPlayback(parent) {
+                                         QObject* parent, Scheduler* scheduler)
+    : LessonPlayback(parent), m_scheduler(scheduler) {
     QString why;
     MediaModule* media = (module ? *module : Multimedia::module()).get(&why);
     if (!media) {
@@ -17,6 +17,7 @@ LessonMediaPlayback::LessonMediaPlayback(const QUrl& url, ProgramModule<MediaMod
     MediaPlayback::Events events;
     events.statusChanged = [this](MediaPlayback::Status status) {
         if (status == MediaPlayback::Status::endOfMedia) {
+            stopWatching();
             Q_EMIT playedToEnd();
         } else if (status == MediaPlayback::Status::invalid) {
             fail(m_player ? m_player->errorString() : QString());
@@ -41,13 +42,52 @@ LessonMediaPlayback::LessonMediaPlayback(const QUrl& url, ProgramModule<MediaMod
 }
 
 LessonMediaPlayback::~LessonMediaPlayback() {
+    stopWatching();
     m_player.reset();
 }
 
-LessonPlaybackFactory LessonMediaPlayback::factory() {
-    return [](const QUrl& url) -> std::unique_ptr<LessonPlayback> {
-        return std::make_unique<LessonMediaPlayback>(url);
+LessonPlaybackFactory LessonMediaPlayback::factory(Scheduler* scheduler) {
+    return [scheduler](const QUrl& url) -> std::unique_ptr<LessonPlayback> {
+        return std::make_unique<LessonMediaPlayback>(url, nullptr, nullptr, scheduler);
     };
+}
+
+void LessonMediaPlayback::watchForStall() {
+    stopWatching();
+    if (!m_scheduler || !m_player)
+        return;
+    m_lastPosition = m_player->position();
+    m_stillFor = Duration(0);
+    scheduleStallCheck();
+}
+
+void LessonMediaPlayback::scheduleStallCheck() {
+    m_stallCheck = m_scheduler->postAfter(kStallCheck, [this] {
+        m_stallCheck.reset();
+        checkForStall();
+    });
+}
+
+void LessonMediaPlayback::stopWatching() {
+    if (m_stallCheck && m_scheduler)
+        m_scheduler->cancel(*m_stallCheck);
+    m_stallCheck.reset();
+}
+
+void LessonMediaPlayback::checkForStall() {
+    if (!m_player || m_failed)
+        return;
+    const qint64 position = m_player->position();
+    const bool still = m_player->isPlaying() && position == m_lastPosition;
+    m_stillFor = still ? m_stillFor + kStallCheck : Duration(0);
+    m_lastPosition = position;
+    const qint64 duration = m_player->duration();
+    if (m_stillFor >= kStalledFor && duration > 0 && duration - position <= kNearTheEndMs) {
+        m_player->pause();
+        Q_EMIT playedToEnd();
+        return;
+    }
+    scheduleStallCheck();
 }
 
 void LessonMediaPlayback::noteMoving() {
@@ -63,6 +103,7 @@ void LessonMediaPlayback::fail(const QString& description) {
         return;
     }
     m_failed = true;
+    stopWatching();
     m_failure = description.isEmpty() ? QStringLiteral("The video cannot be played.") : description;
     // A file that fails while it is opened (before anyone could listen) is reported at play().
     if (m_playRequested) {
@@ -80,9 +121,11 @@ void LessonMediaPlayback::play() {
         return;
     }
     m_player->play();
+    watchForStall();
 }
 
 void LessonMediaPlayback::pause() {
+    stopWatching();
     if (m_player)
         m_player->pause();
 }
@@ -92,6 +135,7 @@ void LessonMediaPlayback::seekToStart() {
 }
 
 void LessonMediaPlayback::setPosition(qint64 milliseconds) {
+    m_stillFor = Duration(0);
     if (m_player)
         m_player->setPosition(milliseconds);
 }

@@ -2,6 +2,8 @@
 // (length, a picture at the poster mark, size), poster frames and playback of a short clip, and a
 // damaged file. Media decode in real time, so these wait on the event loop with a deadline.
 #include "foundation/QtScheduler.h"
+#include "foundation/VirtualScheduler.h"
+#include "platform/audio/MediaModule.h"
 #include "platform/audio/Multimedia.h"
 #include "support/LogCapture.h"
 #include "support/X11TestUtil.h"
@@ -17,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace penwick;
 using penwick::test::LogCapture;
@@ -189,3 +193,97 @@ TEST(LessonMediaPlaybackTest, VideosPlayThroughTheProgramsMediaModuleAndFailWith
 }
 
 } // namespace
+
+namespace {
+
+// A media module whose one playback plays only as far as the test moves it, and never reports
+// the end on its own: as Qt's FFmpeg player does when it stalls in a file's last seconds.
+class ScriptedPlayback final : public MediaPlayback {
+public:
+    explicit ScriptedPlayback(Events events) : events(std::move(events)) {}
+    void setSource(const QUrl&) override {}
+    void play() override { setPlaying(true); }
+    void pause() override { setPlaying(false); }
+    void stop() override { setPlaying(false); }
+    void setPosition(qint64 milliseconds) override { at = milliseconds; }
+    qint64 position() const override { return at; }
+    qint64 duration() const override { return length; }
+    bool isPlaying() const override { return playing; }
+    QString errorString() const override { return {}; }
+    bool hasSound() const override { return false; }
+
+    void setPlaying(bool value) {
+        playing = value;
+        if (events.playingChanged)
+            events.playingChanged();
+    }
+
+    Events events;
+    qint64 at = 0;
+    qint64 length = 50000;
+    bool playing = false;
+};
+
+class ScriptedMedia final : public MediaModule {
+public:
+    std::unique_ptr<AudioInput> makeMicrophone() override { return nullptr; }
+    std::unique_ptr<SoundEffect> makeSoundEffect(SoundEffect::Events) override { return nullptr; }
+    std::unique_ptr<MediaPlayback> makePlayback(bool, MediaPlayback::Events events) override {
+        auto playback = std::make_unique<ScriptedPlayback>(std::move(events));
+        made = playback.get();
+        return playback;
+    }
+    ScriptedPlayback* made = nullptr;
+};
+
+} // namespace
+
+// Playback that stops moving in a file's last seconds ends there, once; stopping anywhere else,
+// a pause, or a clock still moving, is no end.
+TEST(LessonMediaPlaybackTest, PlaybackStuckInTheLastSecondsEndsThere) {
+    const struct {
+        const char* what;
+        qint64 stuckAt;
+        bool pausedByUser;
+        bool moving;
+        bool ends;
+    } cases[] = {
+        {"stuck two seconds before the end", 48000, false, false, true},
+        {"stuck at the end", 50000, false, false, true},
+        {"stuck in the middle", 20000, false, false, false},
+        {"paused near the end", 48000, true, false, false},
+        {"still moving near the end", 47000, false, true, false},
+    };
+    for (const auto& c : cases) {
+        VirtualScheduler clock;
+        ScriptedMedia media;
+        ProgramModule<MediaModule> module(Multimedia::ModuleName, {});
+        module.provide(&media);
+        LessonMediaPlayback playback(QUrl(QStringLiteral("file:///lesson.mp4")), &module, nullptr,
+                                     &clock);
+        ASSERT_TRUE(media.made);
+        int ended = 0;
+        QObject::connect(&playback, &LessonPlayback::playedToEnd, [&] { ++ended; });
+        playback.play();
+        playback.setPosition(c.stuckAt);
+        if (c.pausedByUser)
+            playback.pause();
+        for (int step = 0; step < 20; ++step) {
+            if (c.moving)
+                media.made->at = std::min<qint64>(media.made->at + 100, media.made->length - 1);
+            clock.advance(std::chrono::milliseconds(250));
+        }
+        EXPECT_EQ(ended, c.ends ? 1 : 0) << c.what;
+        // Ended there, it stands paused, as at a real end; a replay plays and watches again.
+        EXPECT_EQ(playback.isPlaying(), !c.ends && !c.pausedByUser) << c.what;
+        if (c.ends) {
+            playback.seekToStart();
+            playback.play();
+            clock.advanceSeconds(10);
+            EXPECT_EQ(ended, 1) << c.what << ": stuck at the start is no end";
+            playback.setPosition(c.stuckAt);
+            clock.advanceSeconds(3);
+            EXPECT_EQ(ended, 2) << c.what << ": after a replay";
+        }
+    }
+}
