@@ -2,11 +2,13 @@
 
 #include "kit/KitIcons.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -71,6 +73,9 @@ void warmUpForFirstWindow() {
         (void)QImageReader::supportedImageFormats();
         (void)QFontDatabase::families();
     });
+    // The menu bar's font with its fallbacks, which the window's first layout would look up.
+    QThreadPool::globalInstance()->start(
+        [font = QApplication::font("QMenuBar")] { (void)QFontMetrics(font).height(); });
     const QString icons = firstWindowIconsFile();
     QThreadPool::globalInstance()->start([icons] { prerenderListedIcons(icons); });
     QTimer::singleShot(kListIconsAfter, QCoreApplication::instance(),

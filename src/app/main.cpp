@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QFontMetrics>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -75,11 +74,8 @@ int main(int argc, char** argv) {
     case penwick::SingleInstance::Outcome::running:
         break;
     }
-    // What the main window's first build waits for is made on a worker meanwhile, and so is the
-    // menu bar's font with its fallbacks, which the window's first layout would look up.
+    // What the main window's first build waits for is made on a worker meanwhile.
     penwick::warmUpForFirstWindow();
-    QThreadPool::globalInstance()->start(
-        [font = QApplication::font("QMenuBar")] { (void)QFontMetrics(font).height(); });
     // Every text view of the process draws its selection in the program's selection colour.
     penwick::WickTextView::installSelectionColorOverride();
     penwick::installToolTipDelay();

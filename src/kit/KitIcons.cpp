@@ -68,6 +68,14 @@ Cache& cache() {
     return shared;
 }
 
+// Notes, under the cache's lock, that a painter asked for `key`.
+void noteDrawn(Cache& c, const Rendering& key) {
+    if (!c.drawn.contains(key)) {
+        c.drawn.insert(key);
+        c.drawnOrder.append(key);
+    }
+}
+
 // The image kept for `key`, if any; `drawing` notes that a painter asked for it.
 std::optional<QImage> find(const Rendering& key, bool drawing) {
     Cache& c = cache();
@@ -75,10 +83,8 @@ std::optional<QImage> find(const Rendering& key, bool drawing) {
     const auto found = c.images.constFind(key);
     if (found == c.images.cend())
         return std::nullopt;
-    if (drawing && !c.drawn.contains(key)) {
-        c.drawn.insert(key);
-        c.drawnOrder.append(key);
-    }
+    if (drawing)
+        noteDrawn(c, key);
     return *found;
 }
 
@@ -87,10 +93,8 @@ QImage keep(const Rendering& key, const QImage& image, bool drawing) {
     Cache& c = cache();
     const QMutexLocker locker(&c.lock);
     const QImage kept = *c.images.insert(key, c.images.value(key, image));
-    if (drawing && !c.drawn.contains(key)) {
-        c.drawn.insert(key);
-        c.drawnOrder.append(key);
-    }
+    if (drawing)
+        noteDrawn(c, key);
     return kept;
 }
 

@@ -112,7 +112,7 @@ TemplateGridModel::~TemplateGridModel() {
 // ---- Lists
 // ---------------------------------------------------------------------------------------
 
-const TemplateGridModel::Lists& TemplateGridModel::lists() const {
+const TemplateList& TemplateGridModel::lists() const {
     if (m_lists) {
         return *m_lists;
     }
@@ -126,18 +126,16 @@ const TemplateGridModel::Lists& TemplateGridModel::lists() const {
     // The store's list is already narrowed by the search, in the user's locale (accents in
     // either form, the locale's own case pairs): a second, plain lower-case pass here only hid
     // templates that match, and cost more than the search itself.
-    Lists lists;
-    lists.visible = std::move(stored);
-    return m_lists.emplace(std::move(lists));
+    return m_lists.emplace(std::move(stored));
 }
 
 TemplateList TemplateGridModel::visibleTemplates() const {
-    return lists().visible;
+    return lists();
 }
 
 IdentifierSet TemplateGridModel::visibleIds() const {
     IdentifierSet ids;
-    for (const auto& item : lists().visible) {
+    for (const auto& item : lists()) {
         ids.insert(item->persistentModelID());
     }
     return ids;
@@ -155,7 +153,7 @@ QString TemplateGridModel::title() const {
 
 qint64 TemplateGridModel::headerCount() const {
     if (m_mode == Mode::favorites) {
-        return qint64(lists().visible.size());
+        return qint64(lists().size());
     }
     return m_category ? m_category->templateCount() : 0;
 }
@@ -242,7 +240,7 @@ IdentifierSet TemplateGridModel::selectedVisibleIds() const {
 }
 
 bool TemplateGridModel::allSelected() const {
-    const qsizetype shown = qsizetype(lists().visible.size());
+    const qsizetype shown = qsizetype(lists().size());
     return shown > 0 && selectedCount() == shown;
 }
 

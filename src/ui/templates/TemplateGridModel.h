@@ -111,7 +111,7 @@ public:
     QString headerColorHex() const;
     QString sortLabel() const;
     // Whether the store lists nothing for this grid (not: the search text narrowed everything out).
-    bool showsEmptyState() const { return lists().visible.empty(); }
+    bool showsEmptyState() const { return lists().empty(); }
     EmptyStateText emptyState() const;
 
     // ---- Intents -------------------------------------------------------------------------------
@@ -180,11 +180,8 @@ Q_SIGNALS:
     void moveRequested(const std::vector<std::shared_ptr<penwick::TemplateCategory>>& destinations);
 
 private:
-    struct Lists {
-        TemplateList visible;
-    };
-    // The lists as the store gives them now, asked once after each change.
-    const Lists& lists() const;
+    // The templates shown: the store's list now, asked once after each change.
+    const TemplateList& lists() const;
     void setOverlay(std::optional<PersistentIdentifier> id, bool copied);
     void startLeaveTimer();
     void cancelLeaveTimer();
@@ -193,7 +190,7 @@ private:
     const Mode m_mode;
     const std::shared_ptr<TemplateCategory> m_category;
     ReorderDrag<Template> m_drag;
-    mutable std::optional<Lists> m_lists;
+    mutable std::optional<TemplateList> m_lists;
     mutable quint64 m_storeReads = 0;
     std::optional<PersistentIdentifier> m_overlay;
     bool m_copied = false;
