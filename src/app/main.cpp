@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
     if (penwick::answeredFromCommandLine(argc, argv)) {
         return 0;
     }
+    // Opened while Qt connects to the display and the window is made: the store needs SQLite
+    // as soon as the window is on screen.
+    penwick::openSystemLibrariesAhead();
     // Clips play on the FFmpeg media backend: the GStreamer one cannot loop a clip reliably.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
@@ -87,7 +90,6 @@ int main(int argc, char** argv) {
 
     // The window is on screen while the rest starts.
     penwick::AppShell::Window window = penwick::AppShell::showWindowAhead();
-    penwick::openSystemLibrariesAhead();
     penwick::ApplicationBus bus(QDBusConnection::sessionBus());
     if (bus.publish())
         instance.setBusName(bus.uniqueName());
