@@ -25,9 +25,6 @@ int main(int argc, char** argv) {
     if (penwick::answeredFromCommandLine(argc, argv)) {
         return 0;
     }
-    // Opened while Qt connects to the display and the window is made: the store needs SQLite
-    // as soon as the window is on screen.
-    penwick::openSystemLibrariesAhead();
     // Clips play on the FFmpeg media backend: the GStreamer one cannot loop a clip reliably.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
@@ -44,6 +41,9 @@ int main(int argc, char** argv) {
     // The session bus is connected on a worker while the start goes on: a later start's hand-over,
     // the tray's question, the menu bar's and the bus's name go over it.
     QThreadPool::globalInstance()->start([] { (void)QDBusConnection::sessionBus().isConnected(); });
+    // The system libraries opened on first use are opened meanwhile, once Qt has loaded its own
+    // plugins: the store needs SQLite as soon as the window is on screen.
+    penwick::openSystemLibrariesAhead();
 
     // One Penwick per data folder: a later start hands its arguments over and leaves before it
     // opens the library.

@@ -14,20 +14,23 @@
 //   struct SqliteApi { PENWICK_SQLITE_FUNCTIONS(PENWICK_SYSTEM_FUNCTION) };
 //
 //   const SqliteApi* SqliteApi::find() {
-//       static const SqliteApi* const table = [] {
-//           static SystemLibrary lib(PENWICK_SONAME_SQLITE);
-//           static SqliteApi api;
-//           PENWICK_SQLITE_FUNCTIONS(PENWICK_FIND_SYSTEM_FUNCTION)
-//           return lib.complete() ? &api : nullptr;
-//       }();
-//       return table;
+//       static SystemLibrary library(PENWICK_SONAME_SQLITE);
+//       static SqliteApi api;
+//       static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library,
+//       PENWICK_SQLITE_FUNCTIONS); return found ? &api : nullptr;
 //   }
 //
 // and a call reads `api->sqlite3_open_v2(...)`.
 
 // A member of a table: a pointer to the system's function `name` (or its object, for data).
 #define PENWICK_SYSTEM_FUNCTION(name) decltype(&::name) name = nullptr;
-// Looks a member up in `lib` into `api`; a missing one leaves the table unusable.
+// Looks up the members FUNCTIONS of `table` in `library`: whether all of them were found. A table
+// over several libraries fills its part from each in turn.
+#define PENWICK_FILL_SYSTEM_TABLE(table, library, FUNCTIONS)                                       \
+    [](auto& api, ::penwick::SystemLibrary& lib) {                                                 \
+        FUNCTIONS(PENWICK_FIND_SYSTEM_FUNCTION)                                                    \
+        return lib.complete();                                                                     \
+    }(table, library)
 #define PENWICK_FIND_SYSTEM_FUNCTION(name)                                                         \
     api.name = reinterpret_cast<decltype(api.name)>(lib.symbol(#name));
 

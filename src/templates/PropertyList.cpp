@@ -94,13 +94,10 @@ struct PlistApi {
 
 // Null when the system lacks libplist.
 const PlistApi* findPlist() {
-    static const PlistApi* const table = [] {
-        static SystemLibrary lib(PENWICK_SONAME_PLIST);
-        static PlistApi api;
-        PENWICK_PLIST_FUNCTIONS(PENWICK_FIND_SYSTEM_FUNCTION)
-        return lib.complete() ? &api : nullptr;
-    }();
-    return table;
+    static SystemLibrary library(PENWICK_SONAME_PLIST);
+    static PlistApi api;
+    static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library, PENWICK_PLIST_FUNCTIONS);
+    return found ? &api : nullptr;
 }
 
 // The table, once read() has found it there.

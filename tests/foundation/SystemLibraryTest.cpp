@@ -22,8 +22,7 @@ struct MathApi {
 TEST(SystemLibraryTest, ATableOfAPresentLibraryCallsItsFunctions) {
     SystemLibrary lib("libm.so.6");
     MathApi api;
-    TEST_MATH_FUNCTIONS(PENWICK_FIND_SYSTEM_FUNCTION)
-    ASSERT_TRUE(lib.complete());
+    ASSERT_TRUE(PENWICK_FILL_SYSTEM_TABLE(api, lib, TEST_MATH_FUNCTIONS));
     EXPECT_FLOAT_EQ(api.sqrtf(9.0f), 3.0f);
     EXPECT_FLOAT_EQ(api.cbrtf(27.0f), 3.0f);
 }

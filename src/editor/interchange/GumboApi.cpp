@@ -3,13 +3,10 @@
 namespace penwick {
 
 const GumboApi* GumboApi::find() {
-    static const GumboApi* const table = [] {
-        static SystemLibrary lib(PENWICK_SONAME_GUMBO);
-        static GumboApi api;
-        PENWICK_GUMBO_FUNCTIONS(PENWICK_FIND_SYSTEM_FUNCTION)
-        return lib.complete() ? &api : nullptr;
-    }();
-    return table;
+    static SystemLibrary library(PENWICK_SONAME_GUMBO);
+    static GumboApi api;
+    static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library, PENWICK_GUMBO_FUNCTIONS);
+    return found ? &api : nullptr;
 }
 
 const GumboApi& gumbo() {

@@ -3,13 +3,10 @@
 namespace penwick {
 
 const OpenSslApi& openSsl() {
-    static const OpenSslApi* const table = [] {
-        static SystemLibrary lib(PENWICK_SONAME_CRYPTO);
-        static OpenSslApi api;
-        PENWICK_OPENSSL_FUNCTIONS(PENWICK_FIND_SYSTEM_FUNCTION)
-        return lib.complete() ? &api : nullptr;
-    }();
-    return requiredSystemTable(table, PENWICK_SONAME_CRYPTO);
+    static SystemLibrary library(PENWICK_SONAME_CRYPTO);
+    static OpenSslApi api;
+    static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library, PENWICK_OPENSSL_FUNCTIONS);
+    return requiredSystemTable(found ? &api : nullptr, PENWICK_SONAME_CRYPTO);
 }
 
 } // namespace penwick

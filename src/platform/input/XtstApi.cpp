@@ -3,13 +3,10 @@
 namespace penwick {
 
 const XtstApi* XtstApi::find() {
-    static const XtstApi* const table = [] {
-        static SystemLibrary lib(PENWICK_SONAME_XTST);
-        static XtstApi api;
-        PENWICK_XTST_FUNCTIONS(PENWICK_FIND_SYSTEM_FUNCTION)
-        return lib.complete() ? &api : nullptr;
-    }();
-    return table;
+    static SystemLibrary library(PENWICK_SONAME_XTST);
+    static XtstApi api;
+    static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library, PENWICK_XTST_FUNCTIONS);
+    return found ? &api : nullptr;
 }
 
 const XtstApi& xtst() {

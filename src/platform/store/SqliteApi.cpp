@@ -3,13 +3,10 @@
 namespace penwick {
 
 const SqliteApi& sqlite() {
-    static const SqliteApi* const table = [] {
-        static SystemLibrary lib(PENWICK_SONAME_SQLITE);
-        static SqliteApi api;
-        PENWICK_SQLITE_FUNCTIONS(PENWICK_FIND_SYSTEM_FUNCTION)
-        return lib.complete() ? &api : nullptr;
-    }();
-    return requiredSystemTable(table, PENWICK_SONAME_SQLITE);
+    static SystemLibrary library(PENWICK_SONAME_SQLITE);
+    static SqliteApi api;
+    static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library, PENWICK_SQLITE_FUNCTIONS);
+    return requiredSystemTable(found ? &api : nullptr, PENWICK_SONAME_SQLITE);
 }
 
 } // namespace penwick

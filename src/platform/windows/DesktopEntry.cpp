@@ -24,21 +24,13 @@ struct DesktopGioApi {
 
 // Null when the system lacks GIO: then no program's desktop file is read.
 const DesktopGioApi* desktopGio() {
-    static const DesktopGioApi* const table = [] {
-        static DesktopGioApi api;
-        static SystemLibrary gio(PENWICK_SONAME_GIO);
-        static SystemLibrary gobject(PENWICK_SONAME_GOBJECT);
-        {
-            SystemLibrary& lib = gio;
-            PENWICK_DESKTOP_GIO_FUNCTIONS(PENWICK_FIND_SYSTEM_FUNCTION)
-        }
-        {
-            SystemLibrary& lib = gobject;
-            PENWICK_DESKTOP_GOBJECT_FUNCTIONS(PENWICK_FIND_SYSTEM_FUNCTION)
-        }
-        return gio.complete() && gobject.complete() ? &api : nullptr;
-    }();
-    return table;
+    static SystemLibrary gio(PENWICK_SONAME_GIO);
+    static SystemLibrary gobject(PENWICK_SONAME_GOBJECT);
+    static DesktopGioApi api;
+    static const bool found =
+        PENWICK_FILL_SYSTEM_TABLE(api, gio, PENWICK_DESKTOP_GIO_FUNCTIONS) &&
+        PENWICK_FILL_SYSTEM_TABLE(api, gobject, PENWICK_DESKTOP_GOBJECT_FUNCTIONS);
+    return found ? &api : nullptr;
 }
 
 std::optional<DesktopEntry> lookUp(const QString& id) {
