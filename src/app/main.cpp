@@ -41,9 +41,6 @@ int main(int argc, char** argv) {
     // The session bus is connected on a worker while the start goes on: a later start's hand-over,
     // the tray's question, the menu bar's and the bus's name go over it.
     QThreadPool::globalInstance()->start([] { (void)QDBusConnection::sessionBus().isConnected(); });
-    // The system libraries opened on first use are opened meanwhile, once Qt has loaded its own
-    // plugins: the store needs SQLite as soon as the window is on screen.
-    penwick::openSystemLibrariesAhead();
 
     // One Penwick per data folder: a later start hands its arguments over and leaves before it
     // opens the library.
@@ -90,6 +87,8 @@ int main(int argc, char** argv) {
 
     // The window is on screen while the rest starts.
     penwick::AppShell::Window window = penwick::AppShell::showWindowAhead();
+    // Not before: opening them beside the window's making holds it up by more than they take.
+    penwick::openSystemLibrariesAhead();
     penwick::ApplicationBus bus(QDBusConnection::sessionBus());
     if (bus.publish())
         instance.setBusName(bus.uniqueName());
