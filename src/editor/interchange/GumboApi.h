@@ -8,7 +8,9 @@ namespace penwick {
 
 // gumbo, opened on first use: only HTML coming in from outside needs it.
 #define PENWICK_GUMBO_FUNCTIONS(F)                                                                 \
-    F(gumbo_parse_with_options) F(gumbo_get_attribute) F(kGumboDefaultOptions)
+    F(gumbo_parse_with_options)                                                                    \
+    F(gumbo_get_attribute)                                                                         \
+    F(kGumboDefaultOptions)
 
 struct GumboApi {
     PENWICK_GUMBO_FUNCTIONS(PENWICK_SYSTEM_FUNCTION)

@@ -49,8 +49,12 @@ namespace penwick {
     F(atspi_text_get_range_extents)                                                                \
     F(atspi_text_get_selection)                                                                    \
     F(atspi_text_get_text)
-#define PENWICK_ATSPI_GIO_FUNCTIONS(F) F(g_bus_get_sync) F(g_dbus_connection_call_sync)
-#define PENWICK_ATSPI_GOBJECT_FUNCTIONS(F) F(g_object_ref) F(g_object_unref)
+#define PENWICK_ATSPI_GIO_FUNCTIONS(F)                                                             \
+    F(g_bus_get_sync)                                                                              \
+    F(g_dbus_connection_call_sync)
+#define PENWICK_ATSPI_GOBJECT_FUNCTIONS(F)                                                         \
+    F(g_object_ref)                                                                                \
+    F(g_object_unref)
 
 struct AtspiApi {
     PENWICK_ATSPI_FUNCTIONS(PENWICK_SYSTEM_FUNCTION)

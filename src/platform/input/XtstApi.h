@@ -12,9 +12,15 @@ namespace penwick {
 // needs neither. Xlib itself, which Qt loads, is linked.
 #define PENWICK_XTST_FUNCTIONS(F)                                                                  \
     F(XRecordAllocRange)                                                                           \
-    F(XRecordCreateContext) F(XRecordDisableContext) F(XRecordEnableContextAsync)                  \
-        F(XRecordFreeContext) F(XRecordFreeData) F(XRecordProcessReplies) F(XRecordQueryVersion)   \
-            F(XTestFakeKeyEvent) F(XTestQueryExtension)
+    F(XRecordCreateContext)                                                                        \
+    F(XRecordDisableContext)                                                                       \
+    F(XRecordEnableContextAsync)                                                                   \
+    F(XRecordFreeContext)                                                                          \
+    F(XRecordFreeData)                                                                             \
+    F(XRecordProcessReplies)                                                                       \
+    F(XRecordQueryVersion)                                                                         \
+    F(XTestFakeKeyEvent)                                                                           \
+    F(XTestQueryExtension)
 
 struct XtstApi {
     PENWICK_XTST_FUNCTIONS(PENWICK_SYSTEM_FUNCTION)

@@ -14,7 +14,9 @@ namespace {
 // GIO and GObject, opened on first use; GLib, which Qt itself loads, is linked.
 #define PENWICK_DESKTOP_GIO_FUNCTIONS(F)                                                           \
     F(g_desktop_app_info_new)                                                                      \
-    F(g_app_info_get_display_name) F(g_app_info_get_icon) F(g_icon_to_string)
+    F(g_app_info_get_display_name)                                                                 \
+    F(g_app_info_get_icon)                                                                         \
+    F(g_icon_to_string)
 #define PENWICK_DESKTOP_GOBJECT_FUNCTIONS(F) F(g_object_unref)
 
 struct DesktopGioApi {
