@@ -122,6 +122,10 @@ set(PENWICK_RUNTIME_PACKAGES
     fonts-dejavu-core
     # Links (sign-in in the browser, the web site) open through xdg-open.
     xdg-utils)
+# The system libraries Penwick opens on first use rather than links (penwick_opened_library).
+get_property(_opened GLOBAL PROPERTY PENWICK_OPENED_PACKAGES)
+list(REMOVE_DUPLICATES _opened)
+list(APPEND PENWICK_RUNTIME_PACKAGES ${_opened})
 list(JOIN PENWICK_RUNTIME_PACKAGES ", " _depends)
 
 set(CPACK_GENERATOR DEB)

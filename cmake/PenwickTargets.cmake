@@ -171,3 +171,45 @@ function(penwick_strip_debug target)
         target_link_options(${target} PRIVATE LINKER:--strip-debug)
     endif()
 endfunction()
+
+# penwick_pick_library(<out> <list variable> <name>): the file of lib<name>.so in a package's
+# list of libraries (pkg-config's <prefix>_LINK_LIBRARIES).
+function(penwick_pick_library out list name)
+    foreach(file IN LISTS ${list})
+        if(file MATCHES "/lib${name}\\.so")
+            set(${out} ${file} PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "lib${name} is not among ${list}: ${${list}}")
+endfunction()
+
+# penwick_opened_library(<target> NAME <name> FILE <library file> [HEADERS <imported target>...])
+# A system library <target> opens on first use (foundation/SystemLibrary.h) instead of linking
+# it: every library linked into the program is loaded, and its symbols bound, before main().
+# <target> gets the library's headers and PENWICK_SONAME_<name>, the soname of <library file>
+# (the ABI it is compiled against); the package that ships it joins Penwick's dependencies.
+function(penwick_opened_library target)
+    cmake_parse_arguments(ARG "" "NAME;FILE" "HEADERS" ${ARGN})
+    get_filename_component(file ${ARG_FILE} REALPATH)
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump
+                    COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT dump MATCHES "SONAME +([^ \n]+)")
+        message(FATAL_ERROR "${ARG_FILE} names no soname")
+    endif()
+    set(soname ${CMAKE_MATCH_1})
+    foreach(headers IN LISTS ARG_HEADERS)
+        target_include_directories(${target} SYSTEM PUBLIC
+            $<TARGET_PROPERTY:${headers},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${target} PUBLIC
+            $<TARGET_PROPERTY:${headers},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+    target_compile_definitions(${target} PRIVATE PENWICK_SONAME_${ARG_NAME}="${soname}")
+    set_property(GLOBAL APPEND PROPERTY PENWICK_OPENED_SONAMES ${soname})
+    # dpkg-shlibdeps sees only linked libraries; the package of this one is named here.
+    execute_process(COMMAND dpkg-query -S ${file} OUTPUT_VARIABLE owner ERROR_QUIET
+                    RESULT_VARIABLE unowned)
+    if(unowned EQUAL 0 AND owner MATCHES "^([^:,]+)")
+        set_property(GLOBAL APPEND PROPERTY PENWICK_OPENED_PACKAGES ${CMAKE_MATCH_1})
+    endif()
+endfunction()

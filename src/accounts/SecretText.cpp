@@ -1,6 +1,6 @@
 #include "accounts/SecretText.h"
 
-#include <openssl/crypto.h>
+#include "platform/crypto/OpenSslApi.h"
 
 namespace penwick {
 
@@ -11,7 +11,7 @@ void wipe(QString& text) {
         return;
     }
     if (!text.isEmpty()) {
-        OPENSSL_cleanse(text.data(), size_t(text.size()) * sizeof(QChar));
+        openSsl().OPENSSL_cleanse(text.data(), size_t(text.size()) * sizeof(QChar));
     }
     text = QString();
 }
@@ -22,7 +22,7 @@ void wipe(QByteArray& data) {
         return;
     }
     if (!data.isEmpty()) {
-        OPENSSL_cleanse(data.data(), size_t(data.size()));
+        openSsl().OPENSSL_cleanse(data.data(), size_t(data.size()));
     }
     data = QByteArray();
 }

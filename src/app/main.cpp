@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/ShellNotices.h"
 #include "app/SingleInstance.h"
+#include "app/SystemLibrariesAhead.h"
 #include "app/UnixSignalQuit.h"
 #include "editor/view/WickTextView.h"
 #include "kit/ToolTipDelay.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
 
     // The window is on screen while the rest starts.
     penwick::AppShell::Window window = penwick::AppShell::showWindowAhead();
+    // Not before: opening them beside the window's making holds it up by more than they take.
+    penwick::openSystemLibrariesAhead();
     penwick::ApplicationBus bus(QDBusConnection::sessionBus());
     if (bus.publish())
         instance.setBusName(bus.uniqueName());

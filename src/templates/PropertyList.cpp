@@ -5,6 +5,8 @@
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
+#include "foundation/SystemLibrary.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -67,6 +69,41 @@ const PropertyListValue* PropertyListValue::value(QStringView key) const {
 }
 
 namespace {
+
+// libplist, opened on first use: only an imported library's property lists need it.
+#define PENWICK_PLIST_FUNCTIONS(F)                                                                 \
+    F(plist_array_get_item)                                                                        \
+    F(plist_array_get_size)                                                                        \
+    F(plist_dict_new_iter)                                                                         \
+    F(plist_dict_next_item)                                                                        \
+    F(plist_free)                                                                                  \
+    F(plist_from_bin)                                                                              \
+    F(plist_from_xml)                                                                              \
+    F(plist_get_bool_val)                                                                          \
+    F(plist_get_data_ptr)                                                                          \
+    F(plist_get_date_val)                                                                          \
+    F(plist_get_node_type)                                                                         \
+    F(plist_get_real_val)                                                                          \
+    F(plist_get_string_ptr)                                                                        \
+    F(plist_get_uid_val)                                                                           \
+    F(plist_get_uint_val)
+
+struct PlistApi {
+    PENWICK_PLIST_FUNCTIONS(PENWICK_SYSTEM_FUNCTION)
+};
+
+// Null when the system lacks libplist.
+const PlistApi* findPlist() {
+    static SystemLibrary library(PENWICK_SONAME_PLIST);
+    static PlistApi api;
+    static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library, PENWICK_PLIST_FUNCTIONS);
+    return found ? &api : nullptr;
+}
+
+// The table, once read() has found it there.
+const PlistApi& plist() {
+    return requiredSystemTable(findPlist(), PENWICK_SONAME_PLIST);
+}
 
 // Why a property list was refused; thrown inside the reader only.
 struct Refused {
@@ -391,10 +428,10 @@ PropertyListValue convert(plist_t node);
 
 PropertyListValue convertArray(plist_t node) {
     PropertyListValue::Array items;
-    const uint32_t size = plist_array_get_size(node);
+    const uint32_t size = plist().plist_array_get_size(node);
     items.reserve(size);
     for (uint32_t i = 0; i < size; ++i) {
-        items.push_back(convert(plist_array_get_item(node, i)));
+        items.push_back(convert(plist().plist_array_get_item(node, i)));
     }
     return PropertyListValue(std::move(items));
 }
@@ -402,12 +439,12 @@ PropertyListValue convertArray(plist_t node) {
 PropertyListValue convertDictionary(plist_t node) {
     PropertyListValue::Dictionary entries;
     plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(node, &iter);
+    plist().plist_dict_new_iter(node, &iter);
     const auto freeIter = qScopeGuard([&] { std::free(iter); });
     for (;;) {
         char* key = nullptr;
         plist_t value = nullptr;
-        plist_dict_next_item(node, iter, &key, &value);
+        plist().plist_dict_next_item(node, iter, &key, &value);
         const auto freeKey = qScopeGuard([&] { std::free(key); });
         if (!value) {
             break;
@@ -418,41 +455,41 @@ PropertyListValue convertDictionary(plist_t node) {
 }
 
 PropertyListValue convert(plist_t node) {
-    switch (plist_get_node_type(node)) {
+    switch (plist().plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         uint8_t flag = 0;
-        plist_get_bool_val(node, &flag);
+        plist().plist_get_bool_val(node, &flag);
         return PropertyListValue(flag != 0);
     }
     case PLIST_UINT: {
         uint64_t number = 0;
-        plist_get_uint_val(node, &number);
+        plist().plist_get_uint_val(node, &number);
         return PropertyListValue(qint64(number));
     }
     case PLIST_UID: {
         uint64_t number = 0;
-        plist_get_uid_val(node, &number);
+        plist().plist_get_uid_val(node, &number);
         return PropertyListValue(qint64(number));
     }
     case PLIST_REAL: {
         double number = 0;
-        plist_get_real_val(node, &number);
+        plist().plist_get_real_val(node, &number);
         return PropertyListValue(number);
     }
     case PLIST_STRING: {
         uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
+        const char* text = plist().plist_get_string_ptr(node, &length);
         return PropertyListValue(QString::fromUtf8(text, qsizetype(length)));
     }
     case PLIST_DATE: {
         int32_t seconds = 0;
         int32_t micros = 0;
-        plist_get_date_val(node, &seconds, &micros);
+        plist().plist_get_date_val(node, &seconds, &micros);
         return PropertyListValue(referenceDate().addMSecs(qint64(seconds) * 1000 + micros / 1000));
     }
     case PLIST_DATA: {
         uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(node, &length);
+        const char* bytes = plist().plist_get_data_ptr(node, &length);
         return PropertyListValue(QByteArray(bytes, qsizetype(length)));
     }
     case PLIST_ARRAY:
@@ -472,18 +509,21 @@ std::optional<PropertyListValue> PropertyListReader::read(const QByteArray& data
         if (data.size() > limits.maxBytes) {
             refuse(QStringLiteral("larger than %1 bytes").arg(limits.maxBytes));
         }
+        if (!findPlist()) {
+            refuse(QStringLiteral("this system cannot read property lists (libplist is missing)"));
+        }
         plist_t root = nullptr;
         if (data.startsWith("bplist0")) {
             BinaryShape(data, limits).check();
-            plist_from_bin(data.constData(), uint32_t(data.size()), &root);
+            plist().plist_from_bin(data.constData(), uint32_t(data.size()), &root);
         } else {
             XmlShape(data, limits).check();
-            plist_from_xml(data.constData(), uint32_t(data.size()), &root);
+            plist().plist_from_xml(data.constData(), uint32_t(data.size()), &root);
         }
         if (!root) {
             refuse(QStringLiteral("damaged property list"));
         }
-        const auto freeRoot = qScopeGuard([&] { plist_free(root); });
+        const auto freeRoot = qScopeGuard([&] { plist().plist_free(root); });
         return convert(root);
     } catch (const Refused& refused) {
         if (error) {

@@ -3,6 +3,7 @@
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorContext.h"
 #include "editor/extensions/LinkExtension.h"
+#include "editor/interchange/GumboApi.h"
 #include "editor/interchange/HtmlDecoding.h"
 #include "editor/interchange/InterchangeLimits.h"
 #include "editor/interchange/ParsedHtml.h"
@@ -67,7 +68,7 @@ GumboTag tagOf(const GumboNode* node) {
 QString attribute(const GumboNode* node, const char* name) {
     if (!isElement(node))
         return {};
-    const GumboAttribute* found = gumbo_get_attribute(&node->v.element.attributes, name);
+    const GumboAttribute* found = gumbo().gumbo_get_attribute(&node->v.element.attributes, name);
     return found ? QString::fromUtf8(found->value) : QString();
 }
 
@@ -685,7 +686,8 @@ private:
             if (tagOf(child) == GUMBO_TAG_INPUT &&
                 attribute(child, "type").compare(QLatin1String("checkbox"), Qt::CaseInsensitive) ==
                     0)
-                checkbox = gumbo_get_attribute(&child->v.element.attributes, "checked") != nullptr;
+                checkbox =
+                    gumbo().gumbo_get_attribute(&child->v.element.attributes, "checked") != nullptr;
         });
         return checkbox;
     }

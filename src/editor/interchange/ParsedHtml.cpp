@@ -1,5 +1,6 @@
 #include "editor/interchange/ParsedHtml.h"
 
+#include "editor/interchange/GumboApi.h"
 #include "editor/interchange/HtmlNestingScan.h"
 
 #include <csetjmp>
@@ -95,7 +96,7 @@ GumboOutput* runParse(const GumboOptions& options, const char* data, std::size_t
                       std::jmp_buf& escape) {
     if (setjmp(escape) != 0)
         return nullptr;
-    return gumbo_parse_with_options(&options, data, size);
+    return gumbo().gumbo_parse_with_options(&options, data, size);
 }
 
 } // namespace
@@ -115,6 +116,8 @@ std::variant<std::unique_ptr<ParsedHtml>, QString> ParsedHtml::parse(const QByte
                    ? QStringLiteral("elements nested more than %1 deep").arg(limits.maxDepth)
                    : QStringLiteral("too many elements too deeply nested");
     }
+    if (!GumboApi::find())
+        return QStringLiteral("this system cannot read HTML: libgumbo is missing");
     auto arena = std::make_unique<Arena>();
     arena->allocationBudget =
         std::size_t(limits.baseAllocationBytes) +
@@ -122,7 +125,7 @@ std::variant<std::unique_ptr<ParsedHtml>, QString> ParsedHtml::parse(const QByte
     const auto megabytes = utf8.size() / (1024 * 1024);
     arena->deadline = parsingTime() + limits.baseTime + limits.timePerMegabyte * megabytes;
 
-    GumboOptions options = kGumboDefaultOptions;
+    GumboOptions options = *gumbo().kGumboDefaultOptions;
     options.allocator = &Arena::allocate;
     options.deallocator = &Arena::deallocate;
     options.userdata = arena.get();

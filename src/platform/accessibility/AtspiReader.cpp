@@ -1,13 +1,10 @@
 // libatspi and GLib first: GLib's headers use names that Qt defines as macros (signals).
-#include <atspi/atspi.h>
-#include <gio/gio.h>
+#include "platform/accessibility/AtspiApi.h"
 
 #include "platform/accessibility/AtspiReader.h"
 
 #include "foundation/SerialWorker.h"
 #include "platform/log/SystemLog.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,7 +44,7 @@ public:
     T* release() { return std::exchange(m_object, nullptr); }
     void reset() {
         if (m_object)
-            g_object_unref(m_object);
+            atspi().g_object_unref(m_object);
         m_object = nullptr;
     }
 
@@ -70,8 +67,8 @@ private:
 };
 
 bool hasState(AtspiAccessible* node, AtspiStateType state) {
-    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node));
-    return states && atspi_state_set_contains(states.get(), state);
+    Ref<AtspiStateSet> states(atspi().atspi_accessible_get_state_set(node));
+    return states && atspi().atspi_state_set_contains(states.get(), state);
 }
 
 bool isWindowLike(AtspiRole role) {
@@ -111,8 +108,8 @@ public:
     explicit LibatspiScope(GMainContext* context) : m_lock(libatspiLock()) {
         t_libatspiContext = context;
         // Another reader's worker drove it last: its connections move to this thread's context.
-        if (g_libatspiHome && g_libatspiHome != context && atspi_is_initialized()) {
-            atspi_set_main_context(context);
+        if (g_libatspiHome && g_libatspiHome != context && atspi().atspi_is_initialized()) {
+            atspi().atspi_set_main_context(context);
             g_libatspiHome = context;
         }
     }
@@ -132,20 +129,19 @@ private:
 // context is the main thread's, which Qt's event loop runs, so the main thread would handle
 // those connections' watches while the worker uses them, and closes them when the application
 // quits: libdbus then aborts the program ("watch != NULL" in dbus_watch_handle). Its calls to
-// this function go through the dynamic linker, so this definition receives them: on the thread
-// that drives libatspi the connection goes to that thread's own context instead. Calls from any
-// other thread (a GTK module's own bridge) pass through unchanged.
+// this function go through the dynamic linker, which finds the program's definitions first, so
+// this one receives them: on the thread that drives libatspi the connection goes to that thread's
+// own context instead. Calls from any other thread (a GTK module's own bridge) pass through
+// unchanged, to the library's own definition.
 extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection* connection,
                                                         GMainContext* context) {
-    using Setup = void (*)(DBusConnection*, GMainContext*);
-    static const Setup library =
-        reinterpret_cast<Setup>(dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
+    const AtspiApi* library = AtspiApi::find();
     if (t_libatspiContext && (!context || context == g_main_context_default())) {
         context = t_libatspiContext;
         g_keptOffDefaultContext.fetch_add(1);
     }
     if (library)
-        library(connection, context);
+        library->atspi_dbus_connection_setup_with_g_main(connection, context);
 }
 
 struct AtspiReader::State {
@@ -161,18 +157,24 @@ struct AtspiReader::State {
         if (initialized)
             return connected;
         initialized = true;
-        if (!atspi_is_initialized()) {
-            if (!atspi_get_a11y_bus()) {
+        if (!AtspiApi::find()) {
+            logger().write(LogType::error, QStringLiteral("The accessibility library is missing: "
+                                                          "the focus of other applications "
+                                                          "cannot be read"));
+            return false;
+        }
+        if (!atspi().atspi_is_initialized()) {
+            if (!atspi().atspi_get_a11y_bus()) {
                 logger().write(LogType::info, QStringLiteral("No accessibility bus: the focus of "
                                                              "other applications cannot be read"));
                 return false;
             }
             // Messages for libatspi go to a context of this thread, which it runs before each
             // query: never to the main thread's.
-            atspi_set_main_context(context);
+            atspi().atspi_set_main_context(context);
             g_libatspiHome = context;
             const int keptBefore = g_keptOffDefaultContext.load();
-            const int status = atspi_init(); // 0 started, 1 already running, else no bus
+            const int status = atspi().atspi_init(); // 0 started, 1 already running, else no bus
             if (status != 0 && status != 1) {
                 logger().write(LogType::info, QStringLiteral("No accessibility bus: the focus of "
                                                              "other applications cannot be read"));
@@ -181,7 +183,7 @@ struct AtspiReader::State {
             if (g_keptOffDefaultContext.load() == keptBefore) {
                 // This libatspi binds its connections without passing through the definition
                 // above: beside Qt's event loop it would take the program down sooner or later.
-                atspi_exit();
+                atspi().atspi_exit();
                 g_libatspiHome = nullptr;
                 logger().write(LogType::error,
                                QStringLiteral("The accessibility library cannot be kept on its "
@@ -190,10 +192,11 @@ struct AtspiReader::State {
                 return false;
             }
         }
-        atspi_set_timeout(CallTimeoutMs, 15000);
-        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        atspi().atspi_set_timeout(CallTimeoutMs, 15000);
+        Ref<AtspiAccessible> desktop(atspi().atspi_get_desktop(0));
         ErrorSink error;
-        connected = desktop && atspi_accessible_get_child_count(desktop.get(), error.out()) >= 0 &&
+        connected = desktop &&
+                    atspi().atspi_accessible_get_child_count(desktop.get(), error.out()) >= 0 &&
                     error.ok();
         if (!connected)
             logger().write(LogType::info, QStringLiteral("The accessibility bus does not answer"));
@@ -213,14 +216,15 @@ struct AtspiReader::State {
         if (hasState(node, ATSPI_STATE_DEFUNCT))
             return nullptr;
         ErrorSink error;
-        const AtspiRole role = atspi_accessible_get_role(node, error.out());
+        const AtspiRole role = atspi().atspi_accessible_get_role(node, error.out());
         if (!error.ok())
             return nullptr;
         if (!isWindowLike(role) && hasState(node, ATSPI_STATE_FOCUSED))
-            return AtspiAccessible_cast(g_object_ref(node));
-        const int count = atspi_accessible_get_child_count(node, error.out());
+            return AtspiAccessible_cast((atspi().g_object_ref)(node));
+        const int count = atspi().atspi_accessible_get_child_count(node, error.out());
         for (int i = 0; error.ok() && i < count && budget > 0; ++i) {
-            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, error.out()));
+            Ref<AtspiAccessible> child(
+                atspi().atspi_accessible_get_child_at_index(node, i, error.out()));
             if (!child)
                 continue;
             if (AtspiAccessible* found = findFocused(child.get(), depth + 1, budget))
@@ -235,10 +239,11 @@ struct AtspiReader::State {
 
     AtspiAccessible* searchApplication(AtspiAccessible* app, bool activeWindowsOnly, int& budget) {
         ErrorSink error;
-        const int count = atspi_accessible_get_child_count(app, error.out());
+        const int count = atspi().atspi_accessible_get_child_count(app, error.out());
         std::vector<Ref<AtspiAccessible>> windows;
         for (int i = 0; error.ok() && i < count; ++i) {
-            Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(app, i, error.out()));
+            Ref<AtspiAccessible> window(
+                atspi().atspi_accessible_get_child_at_index(app, i, error.out()));
             if (window)
                 windows.push_back(std::move(window));
         }
@@ -261,23 +266,23 @@ struct AtspiReader::State {
     AtspiAccessible* findFocusedElement(std::optional<qint64> processHint, bool& hintedFound) {
         // Until the list of applications is read, the question stays open.
         hintedFound = true;
-        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        Ref<AtspiAccessible> desktop(atspi().atspi_get_desktop(0));
         if (!desktop)
             return nullptr;
         ErrorSink error;
-        const int count = atspi_accessible_get_child_count(desktop.get(), error.out());
+        const int count = atspi().atspi_accessible_get_child_count(desktop.get(), error.out());
         std::vector<Ref<AtspiAccessible>> apps;
         std::vector<Ref<AtspiAccessible>> hinted;
         bool unknownProcess = false;
         for (int i = 0; error.ok() && i < count; ++i) {
             Ref<AtspiAccessible> app(
-                atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
+                atspi().atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
             if (!app)
                 continue;
             // Focus and selection change all the time: read them fresh.
-            atspi_accessible_clear_cache(app.get());
+            atspi().atspi_accessible_clear_cache(app.get());
             ErrorSink pidError;
-            const qint64 pid = atspi_accessible_get_process_id(app.get(), pidError.out());
+            const qint64 pid = atspi().atspi_accessible_get_process_id(app.get(), pidError.out());
             unknownProcess = unknownProcess || !pidError.ok();
             (processHint && pidError.ok() && pid == *processHint ? hinted : apps)
                 .push_back(std::move(app));
@@ -308,21 +313,23 @@ struct AtspiReader::State {
             return nullptr;
         }
         ErrorSink error;
-        const AtspiRole role = atspi_accessible_get_role(node, error.out());
+        const AtspiRole role = atspi().atspi_accessible_get_role(node, error.out());
         if (!error.ok()) {
             failed = QStringLiteral("role");
             return nullptr;
         }
         if (role == ATSPI_ROLE_DOCUMENT_WEB)
-            return hasState(node, ATSPI_STATE_SHOWING) ? AtspiAccessible_cast(g_object_ref(node))
-                                                       : nullptr;
-        const int count = atspi_accessible_get_child_count(node, error.out());
+            return hasState(node, ATSPI_STATE_SHOWING)
+                       ? AtspiAccessible_cast((atspi().g_object_ref)(node))
+                       : nullptr;
+        const int count = atspi().atspi_accessible_get_child_count(node, error.out());
         if (!error.ok()) {
             failed = QStringLiteral("children");
             return nullptr;
         }
         for (int i = 0; i < count && budget > 0; ++i) {
-            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, error.out()));
+            Ref<AtspiAccessible> child(
+                atspi().atspi_accessible_get_child_at_index(node, i, error.out()));
             if (!error.ok()) {
                 failed = QStringLiteral("child");
                 return nullptr;
@@ -346,25 +353,25 @@ struct AtspiReader::State {
     std::optional<Ref<AtspiAccessible>> firstMatch(AtspiAccessible* root, AtspiStateType state,
                                                    std::initializer_list<AtspiRole> roles,
                                                    bool exceptRoles, QString& failed) {
-        Ref<AtspiCollection> collection{atspi_accessible_get_collection_iface(root)};
+        Ref<AtspiCollection> collection{atspi().atspi_accessible_get_collection_iface(root)};
         if (!collection)
             return std::nullopt;
         GArray* stateList = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-        Ref<AtspiStateSet> states(atspi_state_set_new(stateList));
+        Ref<AtspiStateSet> states(atspi().atspi_state_set_new(stateList));
         g_array_free(stateList, TRUE);
-        atspi_state_set_add(states.get(), state);
+        atspi().atspi_state_set_add(states.get(), state);
         GArray* roleList = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
         for (AtspiRole role : roles)
             g_array_append_val(roleList, role);
-        Ref<AtspiMatchRule> rule(atspi_match_rule_new(
+        Ref<AtspiMatchRule> rule(atspi().atspi_match_rule_new(
             states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
             roleList, exceptRoles ? ATSPI_Collection_MATCH_NONE : ATSPI_Collection_MATCH_ANY,
             nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
         g_array_free(roleList, TRUE);
         ErrorSink error;
-        GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(),
-                                                       ATSPI_Collection_SORT_ORDER_CANONICAL, 1,
-                                                       TRUE, error.out());
+        GArray* matches = atspi().atspi_collection_get_matches(
+            collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE,
+            error.out());
         Ref<AtspiAccessible> found;
         if (matches) {
             for (guint i = 0; i < matches->len; ++i) {
@@ -372,7 +379,7 @@ struct AtspiReader::State {
                 if (!found && item)
                     found = Ref<AtspiAccessible>(item);
                 else if (item)
-                    g_object_unref(item);
+                    atspi().g_object_unref(item);
             }
             g_array_free(matches, TRUE);
         }
@@ -409,9 +416,9 @@ struct AtspiReader::State {
 
     static QString documentAttribute(AtspiAccessible* document, const char* name) {
         QString out;
-        if (Ref<AtspiDocument> iface{atspi_accessible_get_document_iface(document)}) {
+        if (Ref<AtspiDocument> iface{atspi().atspi_accessible_get_document_iface(document)}) {
             ErrorSink error;
-            if (gchar* value = atspi_document_get_document_attribute_value(
+            if (gchar* value = atspi().atspi_document_get_document_attribute_value(
                     iface.get(), const_cast<gchar*>(name), error.out())) {
                 out = QString::fromUtf8(value);
                 g_free(value);
@@ -423,7 +430,7 @@ struct AtspiReader::State {
     static QString nameOf(AtspiAccessible* node) {
         QString out;
         ErrorSink error;
-        if (gchar* name = atspi_accessible_get_name(node, error.out())) {
+        if (gchar* name = atspi().atspi_accessible_get_name(node, error.out())) {
             out = QString::fromUtf8(name);
             g_free(name);
         }
@@ -444,35 +451,36 @@ struct AtspiReader::State {
         if (!ensureConnected())
             return failure(QStringLiteral("no accessibility bus"));
         runPendingMessages();
-        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        Ref<AtspiAccessible> desktop(atspi().atspi_get_desktop(0));
         if (!desktop)
             return failure(QStringLiteral("no desktop"));
         ErrorSink error;
-        const int count = atspi_accessible_get_child_count(desktop.get(), error.out());
+        const int count = atspi().atspi_accessible_get_child_count(desktop.get(), error.out());
         if (!error.ok())
             return failure(QStringLiteral("applications"));
         Ref<AtspiAccessible> app;
         for (int i = 0; i < count && !app; ++i) {
             Ref<AtspiAccessible> candidate(
-                atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
+                atspi().atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
             if (!candidate)
                 continue;
             ErrorSink pidError;
-            if (atspi_accessible_get_process_id(candidate.get(), pidError.out()) == processId &&
+            if (atspi().atspi_accessible_get_process_id(candidate.get(), pidError.out()) ==
+                    processId &&
                 pidError.ok())
                 app = std::move(candidate);
         }
         if (!app)
             return {Status::noApplication, {}, {}, {}};
         // The page changes with every navigation: read it fresh.
-        atspi_accessible_clear_cache(app.get());
-        const int windows = atspi_accessible_get_child_count(app.get(), error.out());
+        atspi().atspi_accessible_clear_cache(app.get());
+        const int windows = atspi().atspi_accessible_get_child_count(app.get(), error.out());
         if (!error.ok())
             return failure(QStringLiteral("windows"));
         std::vector<Ref<AtspiAccessible>> frames;
         for (int i = 0; i < windows; ++i) {
             Ref<AtspiAccessible> window(
-                atspi_accessible_get_child_at_index(app.get(), i, error.out()));
+                atspi().atspi_accessible_get_child_at_index(app.get(), i, error.out()));
             if (!error.ok())
                 return failure(QStringLiteral("window"));
             if (window)
@@ -511,33 +519,33 @@ struct AtspiReader::State {
     FocusedElement describe(AtspiAccessible* element) {
         FocusedElement out;
         ErrorSink error;
-        out.processId = atspi_accessible_get_process_id(element, error.out());
-        if (gchar* role = atspi_accessible_get_role_name(element, error.out())) {
+        out.processId = atspi().atspi_accessible_get_process_id(element, error.out());
+        if (gchar* role = atspi().atspi_accessible_get_role_name(element, error.out())) {
             out.role = QString::fromUtf8(role);
             g_free(role);
         }
-        if (Ref<AtspiComponent> component{atspi_accessible_get_component_iface(element)}) {
-            out.frame = toRect(
-                atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out()));
+        if (Ref<AtspiComponent> component{atspi().atspi_accessible_get_component_iface(element)}) {
+            out.frame = toRect(atspi().atspi_component_get_extents(
+                component.get(), ATSPI_COORD_TYPE_SCREEN, error.out()));
         }
-        Ref<AtspiText> text{atspi_accessible_get_text_iface(element)};
+        Ref<AtspiText> text{atspi().atspi_accessible_get_text_iface(element)};
         if (!text)
             return out;
         out.hasText = true;
-        const int selections = atspi_text_get_n_selections(text.get(), error.out());
+        const int selections = atspi().atspi_text_get_n_selections(text.get(), error.out());
         if (error.ok() && selections > 0) {
-            AtspiRange* range = atspi_text_get_selection(text.get(), 0, error.out());
+            AtspiRange* range = atspi().atspi_text_get_selection(text.get(), 0, error.out());
             if (range && range->end_offset > range->start_offset) {
                 const qint64 start = range->start_offset;
                 const qint64 end = range->end_offset;
                 out.selectedRange = FocusedElement::Range{start, end - start};
                 const qint64 readEnd = std::min(end, start + FocusedElement::MaxSelectedText);
-                if (gchar* selected =
-                        atspi_text_get_text(text.get(), gint(start), gint(readEnd), error.out())) {
+                if (gchar* selected = atspi().atspi_text_get_text(text.get(), gint(start),
+                                                                  gint(readEnd), error.out())) {
                     out.selectedText = QString::fromUtf8(selected);
                     g_free(selected);
                 }
-                out.caretBounds = toRect(atspi_text_get_range_extents(
+                out.caretBounds = toRect(atspi().atspi_text_get_range_extents(
                     text.get(), gint(start), gint(end), ATSPI_COORD_TYPE_SCREEN, error.out()));
             }
             if (range)
@@ -545,12 +553,12 @@ struct AtspiReader::State {
         }
         if (out.selectedRange)
             return out;
-        const int caret = atspi_text_get_caret_offset(text.get(), error.out());
+        const int caret = atspi().atspi_text_get_caret_offset(text.get(), error.out());
         if (!error.ok() || caret < 0)
             return out;
         out.selectedRange = FocusedElement::Range{caret, 0};
         out.selectedText = QString();
-        if (gchar* before = atspi_text_get_text(
+        if (gchar* before = atspi().atspi_text_get_text(
                 text.get(), std::max(0, caret - FocusedElement::MaxTextBeforeCaret), caret,
                 error.out())) {
             out.textBeforeCaret = QString::fromUtf8(before);
@@ -558,11 +566,11 @@ struct AtspiReader::State {
         }
         // The caret stands at the left edge of the character after it; at the end of the text,
         // at the right edge of the last one.
-        if (auto next = toRect(atspi_text_get_character_extents(
+        if (auto next = toRect(atspi().atspi_text_get_character_extents(
                 text.get(), caret, ATSPI_COORD_TYPE_SCREEN, error.out()))) {
             out.caretBounds = QRect(next->x(), next->y(), 0, next->height());
         } else if (caret > 0) {
-            if (auto previous = toRect(atspi_text_get_character_extents(
+            if (auto previous = toRect(atspi().atspi_text_get_character_extents(
                     text.get(), caret - 1, ATSPI_COORD_TYPE_SCREEN, error.out()))) {
                 out.caretBounds =
                     QRect(previous->x() + previous->width(), previous->y(), 0, previous->height());
@@ -646,7 +654,7 @@ Task<std::optional<FocusedElement>> AtspiReader::describeKeptElement() {
             return std::nullopt;
         state->runPendingMessages();
         // Read fresh: the text changed since it was found.
-        atspi_accessible_clear_cache(state->kept.get());
+        atspi().atspi_accessible_clear_cache(state->kept.get());
         return state->describe(state->kept.get());
     };
     co_return co_await m_worker->run(query);
@@ -655,14 +663,14 @@ Task<std::optional<FocusedElement>> AtspiReader::describeKeptElement() {
 Task<AccessibilitySwitch> AtspiReader::accessibilitySwitch() {
     auto read = [] {
         ErrorSink error;
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
+        GDBusConnection* bus = atspi().g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
         if (!bus)
             return AccessibilitySwitch::noBus;
-        GVariant* reply = g_dbus_connection_call_sync(
+        GVariant* reply = atspi().g_dbus_connection_call_sync(
             bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
             g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
             G_DBUS_CALL_FLAGS_NONE, CallTimeoutMs, nullptr, error.out());
-        g_object_unref(bus);
+        atspi().g_object_unref(bus);
         if (!reply)
             return AccessibilitySwitch::noBus;
         GVariant* value = nullptr;
@@ -689,16 +697,16 @@ Task<BrowserPage> AtspiReader::frontPage(qint64 processId,
 Task<bool> AtspiReader::enableForOtherApplications() {
     auto enable = [] {
         ErrorSink error;
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
+        GDBusConnection* bus = atspi().g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
         if (!bus)
             return false;
-        GVariant* reply = g_dbus_connection_call_sync(
+        GVariant* reply = atspi().g_dbus_connection_call_sync(
             bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
             g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)),
             nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, error.out());
         if (reply)
             g_variant_unref(reply);
-        g_object_unref(bus);
+        atspi().g_object_unref(bus);
         if (!error.ok())
             logger().write(LogType::info,
                            QStringLiteral("The session refused to turn on accessibility"));

@@ -12,7 +12,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
-#include <openssl/rand.h>
+#include "platform/crypto/OpenSslApi.h"
 
 namespace penwick {
 
@@ -28,7 +28,7 @@ QByteArray base64Url(const QByteArray& data) {
 
 QByteArray randomToken(int bytes) {
     QByteArray out(bytes, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), bytes) != 1) {
+    if (openSsl().RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), bytes) != 1) {
         throw GoogleSignInError(GoogleSignInError::Unknown,
                                 QStringLiteral("The random source failed."));
     }

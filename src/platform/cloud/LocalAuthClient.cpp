@@ -15,9 +15,7 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "platform/crypto/OpenSslApi.h"
 
 #include <algorithm>
 #include <map>
@@ -36,7 +34,7 @@ constexpr qint64 kIdTokenLifetimeSecs = 3600;
 
 QByteArray randomBytes(int count) {
     QByteArray out(count, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1) {
+    if (openSsl().RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1) {
         throw AuthClientError(AuthClientError::InternalError,
                               QStringLiteral("The random source failed."));
     }
@@ -46,11 +44,11 @@ QByteArray randomBytes(int count) {
 QByteArray hashPassword(const QString& password, const QByteArray& salt, int iterations) {
     QByteArray utf8 = password.toUtf8();
     QByteArray out(32, Qt::Uninitialized);
-    const int ok = PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()),
-                                     reinterpret_cast<const unsigned char*>(salt.constData()),
-                                     int(salt.size()), iterations, EVP_sha256(), int(out.size()),
-                                     reinterpret_cast<unsigned char*>(out.data()));
-    OPENSSL_cleanse(utf8.data(), size_t(utf8.size()));
+    const int ok = openSsl().PKCS5_PBKDF2_HMAC(
+        utf8.constData(), int(utf8.size()),
+        reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), iterations,
+        openSsl().EVP_sha256(), int(out.size()), reinterpret_cast<unsigned char*>(out.data()));
+    openSsl().OPENSSL_cleanse(utf8.data(), size_t(utf8.size()));
     if (ok != 1) {
         throw AuthClientError(AuthClientError::InternalError,
                               QStringLiteral("The password could not be checked."));
@@ -64,10 +62,10 @@ bool passwordMatches(const QString& password, const QByteArray& stored, const QB
         return false;
     }
     QByteArray candidate = hashPassword(password, salt, iterations);
-    const bool match =
-        candidate.size() == stored.size() &&
-        CRYPTO_memcmp(candidate.constData(), stored.constData(), size_t(stored.size())) == 0;
-    OPENSSL_cleanse(candidate.data(), size_t(candidate.size()));
+    const bool match = candidate.size() == stored.size() &&
+                       openSsl().CRYPTO_memcmp(candidate.constData(), stored.constData(),
+                                               size_t(stored.size())) == 0;
+    openSsl().OPENSSL_cleanse(candidate.data(), size_t(candidate.size()));
     return match;
 }
 

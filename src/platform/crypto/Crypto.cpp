@@ -2,12 +2,7 @@
 
 #include <QStringEncoder>
 
-#include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/kdf.h>
-#include <openssl/params.h>
+#include "platform/crypto/OpenSslApi.h"
 
 #include <climits>
 #include <memory>
@@ -24,15 +19,15 @@ namespace {
 // The library's description of its latest error, or `fallback` when it left none. The queue is
 // cleared, so a later failure is not described by this one.
 QString libraryError(const char* fallback) {
-    const unsigned long code = ERR_peek_last_error();
+    const unsigned long code = openSsl().ERR_peek_last_error();
     QString text;
     if (code != 0) {
-        const char* reason = ERR_reason_error_string(code);
+        const char* reason = openSsl().ERR_reason_error_string(code);
         if (reason) {
             text = QString::fromLatin1(reason);
         }
     }
-    ERR_clear_error();
+    openSsl().ERR_clear_error();
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
@@ -52,7 +47,7 @@ int intSize(QByteArrayView view, const char* what) {
 }
 
 struct CipherContextDeleter {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+    void operator()(EVP_CIPHER_CTX* context) const { openSsl().EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
@@ -65,14 +60,14 @@ CipherContext gcmContext(QByteArrayView key, QByteArrayView nonce, bool encrypt)
         throw CryptoError(QStringLiteral("invalid nonce size: %1 bytes (expected 12)")
                               .arg(QString::number(nonce.size())));
     }
-    CipherContext context(EVP_CIPHER_CTX_new());
+    CipherContext context(openSsl().EVP_CIPHER_CTX_new());
     if (!context) {
         fail("cipher context allocation failed");
     }
-    const auto init = encrypt ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
-    if (init(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(kGcmNonceSize), nullptr) !=
-            1 ||
+    const auto init = encrypt ? openSsl().EVP_EncryptInit_ex : openSsl().EVP_DecryptInit_ex;
+    if (init(context.get(), openSsl().EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        openSsl().EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(kGcmNonceSize),
+                                      nullptr) != 1 ||
         init(context.get(), nullptr, nullptr, bytes(key), bytes(nonce)) != 1) {
         fail("cipher initialisation failed");
     }
@@ -84,9 +79,9 @@ CipherContext gcmContext(QByteArrayView key, QByteArrayView nonce, bool encrypt)
 QByteArray sha256(QByteArrayView data) {
     QByteArray digest(kSha256Size, Qt::Uninitialized);
     unsigned int length = 0;
-    if (EVP_Digest(data.data(), std::size_t(data.size()),
-                   reinterpret_cast<unsigned char*>(digest.data()), &length, EVP_sha256(),
-                   nullptr) != 1 ||
+    if (openSsl().EVP_Digest(data.data(), std::size_t(data.size()),
+                             reinterpret_cast<unsigned char*>(digest.data()), &length,
+                             openSsl().EVP_sha256(), nullptr) != 1 ||
         length != unsigned(kSha256Size)) {
         fail("digest failed");
     }
@@ -102,9 +97,9 @@ SecureBytes pbkdf2HmacSha256(QByteArrayView password, QByteArrayView salt, quint
         throw CryptoError(QStringLiteral("output length out of range"));
     }
     SecureBytes out(length);
-    if (PKCS5_PBKDF2_HMAC(password.data(), intSize(password, "password"), bytes(salt),
-                          intSize(salt, "salt"), int(iterations), EVP_sha256(), int(length),
-                          out.data()) != 1) {
+    if (openSsl().PKCS5_PBKDF2_HMAC(password.data(), intSize(password, "password"), bytes(salt),
+                                    intSize(salt, "salt"), int(iterations), openSsl().EVP_sha256(),
+                                    int(length), out.data()) != 1) {
         fail("PBKDF2 derivation failed");
     }
     return out;
@@ -118,12 +113,12 @@ SecureBytes hkdfSha256(QByteArrayView inputKey, QByteArrayView salt, QByteArrayV
     if (inputKey.isEmpty()) {
         throw CryptoError(QStringLiteral("no input key material"));
     }
-    EVP_KDF* kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
+    EVP_KDF* kdf = openSsl().EVP_KDF_fetch(nullptr, "HKDF", nullptr);
     if (!kdf) {
         fail("HKDF is not available");
     }
-    EVP_KDF_CTX* context = EVP_KDF_CTX_new(kdf);
-    EVP_KDF_free(kdf);
+    EVP_KDF_CTX* context = openSsl().EVP_KDF_CTX_new(kdf);
+    openSsl().EVP_KDF_free(kdf);
     if (!context) {
         fail("HKDF context allocation failed");
     }
@@ -131,22 +126,22 @@ SecureBytes hkdfSha256(QByteArrayView inputKey, QByteArrayView salt, QByteArrayV
     // The library takes non-const pointers but only reads through them.
     OSSL_PARAM params[5];
     int n = 0;
-    params[n++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0);
-    params[n++] = OSSL_PARAM_construct_octet_string(
+    params[n++] = openSsl().OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0);
+    params[n++] = openSsl().OSSL_PARAM_construct_octet_string(
         OSSL_KDF_PARAM_KEY, const_cast<char*>(inputKey.data()), std::size_t(inputKey.size()));
     // An absent salt is the RFC's default, a string of zeros, which is what an empty one means.
     if (!salt.isEmpty()) {
-        params[n++] = OSSL_PARAM_construct_octet_string(
+        params[n++] = openSsl().OSSL_PARAM_construct_octet_string(
             OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()), std::size_t(salt.size()));
     }
     if (!info.isEmpty()) {
-        params[n++] = OSSL_PARAM_construct_octet_string(
+        params[n++] = openSsl().OSSL_PARAM_construct_octet_string(
             OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), std::size_t(info.size()));
     }
-    params[n] = OSSL_PARAM_construct_end();
+    params[n] = openSsl().OSSL_PARAM_construct_end();
     SecureBytes out(length);
-    const int ok = EVP_KDF_derive(context, out.data(), std::size_t(length), params);
-    EVP_KDF_CTX_free(context);
+    const int ok = openSsl().EVP_KDF_derive(context, out.data(), std::size_t(length), params);
+    openSsl().EVP_KDF_CTX_free(context);
     if (ok != 1) {
         fail("HKDF derivation failed");
     }
@@ -162,17 +157,17 @@ QByteArray aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayVie
     QByteArray out(plainSize + kGcmTagSize, Qt::Uninitialized);
     auto* cursor = reinterpret_cast<unsigned char*>(out.data());
     int written = 0;
-    if (plainSize > 0 &&
-        EVP_EncryptUpdate(context.get(), cursor, &written, bytes(plaintext), plainSize) != 1) {
+    if (plainSize > 0 && openSsl().EVP_EncryptUpdate(context.get(), cursor, &written,
+                                                     bytes(plaintext), plainSize) != 1) {
         fail("encryption failed");
     }
     int tail = 0;
-    if (EVP_EncryptFinal_ex(context.get(), cursor + written, &tail) != 1 ||
+    if (openSsl().EVP_EncryptFinal_ex(context.get(), cursor + written, &tail) != 1 ||
         written + tail != plainSize) {
         fail("encryption failed");
     }
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(kGcmTagSize),
-                            cursor + plainSize) != 1) {
+    if (openSsl().EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(kGcmTagSize),
+                                      cursor + plainSize) != 1) {
         fail("tag computation failed");
     }
     return out;
@@ -189,19 +184,19 @@ SecureBytes aes256GcmOpen(QByteArrayView key, QByteArrayView nonce,
     const CipherContext context = gcmContext(key, nonce, false);
     SecureBytes plain(cipherSize);
     int written = 0;
-    if (cipherSize > 0 && EVP_DecryptUpdate(context.get(), plain.data(), &written,
-                                            bytes(ciphertext), cipherSize) != 1) {
+    if (cipherSize > 0 && openSsl().EVP_DecryptUpdate(context.get(), plain.data(), &written,
+                                                      bytes(ciphertext), cipherSize) != 1) {
         fail("decryption failed");
     }
     // The library only reads the expected tag through this pointer.
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(kGcmTagSize),
-                            const_cast<char*>(tag.data())) != 1) {
+    if (openSsl().EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(kGcmTagSize),
+                                      const_cast<char*>(tag.data())) != 1) {
         fail("decryption failed");
     }
     int tail = 0;
     unsigned char scratch[16];
-    if (EVP_DecryptFinal_ex(context.get(), cipherSize > 0 ? plain.data() + written : scratch,
-                            &tail) != 1) {
+    if (openSsl().EVP_DecryptFinal_ex(
+            context.get(), cipherSize > 0 ? plain.data() + written : scratch, &tail) != 1) {
         plain.clear();
         // The library leaves no description of a tag that does not verify.
         fail("authentication failed");
@@ -226,7 +221,7 @@ SecureBytes utf8Of(QStringView text) {
 
 bool constantTimeEquals(QByteArrayView a, QByteArrayView b) {
     return a.size() == b.size() &&
-           (a.isEmpty() || CRYPTO_memcmp(a.data(), b.data(), std::size_t(a.size())) == 0);
+           (a.isEmpty() || openSsl().CRYPTO_memcmp(a.data(), b.data(), std::size_t(a.size())) == 0);
 }
 
 } // namespace crypto

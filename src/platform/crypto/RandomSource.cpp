@@ -1,7 +1,6 @@
 #include "platform/crypto/RandomSource.h"
 
-#include <openssl/err.h>
-#include <openssl/rand.h>
+#include "platform/crypto/OpenSslApi.h"
 
 #include <climits>
 
@@ -10,9 +9,9 @@ namespace penwick {
 int SystemRandomSource::fill(unsigned char* out, qsizetype size) {
     while (size > 0) {
         const int chunk = size > INT_MAX ? INT_MAX : int(size);
-        if (RAND_bytes(out, chunk) != 1) {
-            const unsigned long code = ERR_get_error();
-            ERR_clear_error();
+        if (openSsl().RAND_bytes(out, chunk) != 1) {
+            const unsigned long code = openSsl().ERR_get_error();
+            openSsl().ERR_clear_error();
             // A status, not a promise of which: the library's code when it left one.
             const int status = int(code & INT_MAX);
             return status != 0 ? status : -1;

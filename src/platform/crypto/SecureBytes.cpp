@@ -1,6 +1,6 @@
 #include "platform/crypto/SecureBytes.h"
 
-#include <openssl/crypto.h>
+#include "platform/crypto/OpenSslApi.h"
 
 #include <cstring>
 #include <utility>
@@ -44,7 +44,7 @@ QByteArray SecureBytes::toByteArray() const {
 
 void SecureBytes::clear() {
     if (m_data) {
-        OPENSSL_cleanse(m_data.get(), std::size_t(m_size));
+        openSsl().OPENSSL_cleanse(m_data.get(), std::size_t(m_size));
         m_data.reset();
     }
     m_size = 0;
@@ -54,7 +54,7 @@ bool operator==(const SecureBytes& a, const SecureBytes& b) {
     if (a.m_size != b.m_size) {
         return false;
     }
-    return a.m_size == 0 || CRYPTO_memcmp(a.data(), b.data(), std::size_t(a.m_size)) == 0;
+    return a.m_size == 0 || openSsl().CRYPTO_memcmp(a.data(), b.data(), std::size_t(a.m_size)) == 0;
 }
 
 } // namespace penwick

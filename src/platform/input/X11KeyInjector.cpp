@@ -1,13 +1,13 @@
 #include "platform/input/X11KeyInjector.h"
 
 #include "platform/input/InputError.h"
+#include "platform/input/XtstApi.h"
 
 #include <QList>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <vector>
 
@@ -39,6 +39,9 @@ bool isDown(const char keys[32], KeyCode code) {
 } // namespace
 
 X11KeyInjector::X11KeyInjector(QByteArray display) {
+    // Without libXtst no key can be posted: the injector stays unavailable, as without XTEST.
+    if (!XtstApi::find())
+        return;
     m_display = XOpenDisplay(display.isEmpty() ? nullptr : display.constData());
     if (!m_display)
         return;
@@ -46,7 +49,7 @@ X11KeyInjector::X11KeyInjector(QByteArray display) {
     int errorBase = 0;
     int major = 0;
     int minor = 0;
-    if (!XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor)) {
+    if (!xtst().XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor)) {
         XCloseDisplay(m_display);
         m_display = nullptr;
     }
@@ -93,7 +96,7 @@ X11KeyInjector::HeldModifiers X11KeyInjector::heldModifiers(const QList<quint8>&
 
 void X11KeyInjector::queueRelease(HeldModifiers& held) {
     for (quint8 code : held.keys) {
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        xtst().XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         held.setDown(code, false);
     }
 }
@@ -102,21 +105,21 @@ void X11KeyInjector::queueShiftBack(const HeldModifiers& held) {
     // The user is still typing: a Shift let go under their finger would turn their next capital
     // into a small letter. The other modifiers stay up (a lone Alt press opens menus).
     for (quint8 code : held.shiftKeys)
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        xtst().XTestFakeKeyEvent(m_display, code, True, CurrentTime);
 }
 
 void X11KeyInjector::queueStroke(quint8 key, const QList<quint8>& modifiers, HeldModifiers& held) {
     for (quint8 code : modifiers)
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        xtst().XTestFakeKeyEvent(m_display, code, True, CurrentTime);
     // A key the user still holds down would take a second press as nothing (a press of a key
     // that is down is dropped): it comes up first, and the user's own release is then nothing.
     if (held.isDown(key))
-        XTestFakeKeyEvent(m_display, key, False, CurrentTime);
-    XTestFakeKeyEvent(m_display, key, True, CurrentTime);
-    XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+        xtst().XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+    xtst().XTestFakeKeyEvent(m_display, key, True, CurrentTime);
+    xtst().XTestFakeKeyEvent(m_display, key, False, CurrentTime);
     held.setDown(key, false);
     for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
-        XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
+        xtst().XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
 }
 
 void X11KeyInjector::tap(const KeyChord& chord, int count) {

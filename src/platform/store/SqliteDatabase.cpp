@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QStringEncoder>
 
-#include <sqlite3.h>
+#include "platform/store/SqliteApi.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@ namespace penwick {
 namespace {
 
 QString describe(sqlite3* db, int rc) {
-    const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const char* message = db ? sqlite().sqlite3_errmsg(db) : sqlite().sqlite3_errstr(rc);
     return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(message)).arg(rc);
 }
 
@@ -62,10 +62,10 @@ void restrictToOwner(const QString& path) {
 } // namespace
 
 SqliteStatement::~SqliteStatement() {
-    sqlite3_reset(m_stmt);
+    sqlite().sqlite3_reset(m_stmt);
     if (!m_text.empty()) {
         // The cached statement must not keep pointers into our buffers.
-        sqlite3_clear_bindings(m_stmt);
+        sqlite().sqlite3_clear_bindings(m_stmt);
     }
 }
 
@@ -78,21 +78,21 @@ void SqliteStatement::check(int rc, const char* what) {
 }
 
 void SqliteStatement::bindNull(int index) {
-    check(sqlite3_bind_null(m_stmt, index), "bind");
+    check(sqlite().sqlite3_bind_null(m_stmt, index), "bind");
 }
 
 void SqliteStatement::bindInt(int index, qint64 value) {
-    check(sqlite3_bind_int64(m_stmt, index, value), "bind");
+    check(sqlite().sqlite3_bind_int64(m_stmt, index, value), "bind");
 }
 
 void SqliteStatement::bindDouble(int index, double value) {
-    check(sqlite3_bind_double(m_stmt, index, value), "bind");
+    check(sqlite().sqlite3_bind_double(m_stmt, index, value), "bind");
 }
 
 void SqliteStatement::bindText(int index, const QString& value) {
     if (m_text.empty()) {
         // Sized once: short text lives inside its std::string, so the buffers must never move.
-        m_text.resize(std::size_t(sqlite3_bind_parameter_count(m_stmt)));
+        m_text.resize(std::size_t(sqlite().sqlite3_bind_parameter_count(m_stmt)));
     }
     if (index < 1 || std::size_t(index) > m_text.size()) {
         check(SQLITE_RANGE, "bind");
@@ -104,20 +104,22 @@ void SqliteStatement::bindText(int index, const QString& value) {
     utf8.resize(std::size_t(end - utf8.data()));
     // SQLITE_STATIC: the buffer outlives the run; std::string's data is never null, so the empty
     // text is bound as text, not as NULL.
-    check(sqlite3_bind_text(m_stmt, index, utf8.data(), int(utf8.size()), SQLITE_STATIC), "bind");
+    check(sqlite().sqlite3_bind_text(m_stmt, index, utf8.data(), int(utf8.size()), SQLITE_STATIC),
+          "bind");
 }
 
 void SqliteStatement::bindBlob(int index, const QByteArray& value) {
     if (value.isEmpty()) {
-        check(sqlite3_bind_zeroblob(m_stmt, index, 0), "bind");
+        check(sqlite().sqlite3_bind_zeroblob(m_stmt, index, 0), "bind");
         return;
     }
-    check(sqlite3_bind_blob(m_stmt, index, value.constData(), value.size(), SQLITE_TRANSIENT),
+    check(sqlite().sqlite3_bind_blob(m_stmt, index, value.constData(), value.size(),
+                                     SQLITE_TRANSIENT),
           "bind");
 }
 
 bool SqliteStatement::step() {
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = sqlite().sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         return true;
     }
@@ -125,7 +127,7 @@ bool SqliteStatement::step() {
         return false;
     }
     const QString detail = describe(m_db->handle(), rc);
-    sqlite3_reset(m_stmt);
+    sqlite().sqlite3_reset(m_stmt);
     throw StoreError(codeFor(rc), detail);
 }
 
@@ -135,60 +137,60 @@ void SqliteStatement::run() {
 }
 
 void SqliteStatement::reset() {
-    sqlite3_reset(m_stmt);
+    sqlite().sqlite3_reset(m_stmt);
 }
 
 SqliteStatement::Cell SqliteStatement::cell(int column) const {
-    return Cell(sqlite3_column_value(m_stmt, column));
+    return Cell(sqlite().sqlite3_column_value(m_stmt, column));
 }
 
 bool SqliteStatement::Cell::isNull() const {
-    return sqlite3_value_type(m_value) == SQLITE_NULL;
+    return sqlite().sqlite3_value_type(m_value) == SQLITE_NULL;
 }
 
 qint64 SqliteStatement::Cell::toInt() const {
-    return sqlite3_value_int64(m_value);
+    return sqlite().sqlite3_value_int64(m_value);
 }
 
 double SqliteStatement::Cell::toDouble() const {
-    return sqlite3_value_double(m_value);
+    return sqlite().sqlite3_value_double(m_value);
 }
 
 QByteArrayView SqliteStatement::Cell::utf8() const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(m_value));
-    return QByteArrayView(text, sqlite3_value_bytes(m_value));
+    const auto* text = reinterpret_cast<const char*>(sqlite().sqlite3_value_text(m_value));
+    return QByteArrayView(text, sqlite().sqlite3_value_bytes(m_value));
 }
 
 QByteArrayView SqliteStatement::Cell::bytes() const {
-    const auto* data = static_cast<const char*>(sqlite3_value_blob(m_value));
-    return QByteArrayView(data, sqlite3_value_bytes(m_value));
+    const auto* data = static_cast<const char*>(sqlite().sqlite3_value_blob(m_value));
+    return QByteArrayView(data, sqlite().sqlite3_value_bytes(m_value));
 }
 
 bool SqliteStatement::isNull(int column) const {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    return sqlite().sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 qint64 SqliteStatement::columnInt(int column) const {
-    return sqlite3_column_int64(m_stmt, column);
+    return sqlite().sqlite3_column_int64(m_stmt, column);
 }
 
 double SqliteStatement::columnDouble(int column) const {
-    return sqlite3_column_double(m_stmt, column);
+    return sqlite().sqlite3_column_double(m_stmt, column);
 }
 
 QString SqliteStatement::columnText(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+    const auto* text = reinterpret_cast<const char*>(sqlite().sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(text, sqlite().sqlite3_column_bytes(m_stmt, column));
 }
 
 QByteArrayView SqliteStatement::columnUtf8(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
+    const auto* text = reinterpret_cast<const char*>(sqlite().sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(text, sqlite().sqlite3_column_bytes(m_stmt, column));
 }
 
 QByteArray SqliteStatement::columnBlob(int column) const {
-    const void* data = sqlite3_column_blob(m_stmt, column);
-    const int size = sqlite3_column_bytes(m_stmt, column);
+    const void* data = sqlite().sqlite3_column_blob(m_stmt, column);
+    const int size = sqlite().sqlite3_column_bytes(m_stmt, column);
     if (!data || size == 0) {
         return QByteArray("", 0);
     }
@@ -201,15 +203,15 @@ SqliteDatabase::SqliteDatabase(const QString& path) {
     }
     const QByteArray name = path.isEmpty() ? QByteArray(":memory:") : path.toUtf8();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+    const int rc = sqlite().sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString detail = describe(m_db, rc);
-        sqlite3_close(m_db);
+        sqlite().sqlite3_close(m_db);
         m_db = nullptr;
         throw StoreError(StoreError::OpenFailed, detail);
     }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite().sqlite3_extended_result_codes(m_db, 1);
+    sqlite().sqlite3_busy_timeout(m_db, 5000);
     if (!path.isEmpty()) {
         // The program reads a file's rows once into its records and keeps those: SQLite's default
         // page cache (2 MB a connection) would hold a second copy of them all day. An in-memory
@@ -220,19 +222,20 @@ SqliteDatabase::SqliteDatabase(const QString& path) {
 
 SqliteDatabase::~SqliteDatabase() {
     for (sqlite3_stmt* stmt : std::as_const(m_statements)) {
-        sqlite3_finalize(stmt);
+        sqlite().sqlite3_finalize(stmt);
     }
-    sqlite3_close(m_db);
+    sqlite().sqlite3_close(m_db);
 }
 
 void SqliteDatabase::exec(const QString& sql) {
     char* error = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const int rc = sqlite().sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        const QString detail = QStringLiteral("%1 (%2)")
-                                   .arg(QString::fromUtf8(error ? error : sqlite3_errstr(rc)))
-                                   .arg(rc);
-        sqlite3_free(error);
+        const QString detail =
+            QStringLiteral("%1 (%2)")
+                .arg(QString::fromUtf8(error ? error : sqlite().sqlite3_errstr(rc)))
+                .arg(rc);
+        sqlite().sqlite3_free(error);
         throw StoreError(codeFor(rc), detail);
     }
 }
@@ -241,15 +244,15 @@ SqliteStatement SqliteDatabase::prepare(const QString& sql) {
     sqlite3_stmt* stmt = m_statements.value(sql);
     if (!stmt) {
         const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), utf8.size(),
-                                          SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        const int rc = sqlite().sqlite3_prepare_v3(m_db, utf8.constData(), utf8.size(),
+                                                   SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (rc != SQLITE_OK) {
             throw StoreError(codeFor(rc), describe(m_db, rc) + QStringLiteral(" in ") + sql);
         }
         m_statements.insert(sql, stmt);
     }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    sqlite().sqlite3_reset(stmt);
+    sqlite().sqlite3_clear_bindings(stmt);
     return SqliteStatement(*this, stmt);
 }
 
@@ -259,7 +262,7 @@ qint64 SqliteDatabase::scalarInt(const QString& sql) {
 }
 
 QString SqliteDatabase::lastErrorMessage() const {
-    return QString::fromUtf8(sqlite3_errmsg(m_db));
+    return QString::fromUtf8(sqlite().sqlite3_errmsg(m_db));
 }
 
 SqliteWriteTransaction::SqliteWriteTransaction(SqliteDatabase& db) : m_db(db) {

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include <sqlite3.h>
+#include "platform/store/SqliteApi.h"
 
 namespace penwick {
 
@@ -12,14 +12,14 @@ WalCheckpointer::WalCheckpointer(sqlite3* owner, QString path)
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] { return m_started; });
     if (m_running) {
-        sqlite3_wal_hook(m_owner, &WalCheckpointer::afterCommit, this);
+        sqlite().sqlite3_wal_hook(m_owner, &WalCheckpointer::afterCommit, this);
     }
 }
 
 WalCheckpointer::~WalCheckpointer() {
     if (m_running) {
         // Back to SQLite's own checkpoints, before the thread's connection goes.
-        sqlite3_wal_autocheckpoint(m_owner, kCheckpointPages);
+        sqlite().sqlite3_wal_autocheckpoint(m_owner, kCheckpointPages);
     }
     {
         std::lock_guard lock(m_mutex);
@@ -33,7 +33,7 @@ int WalCheckpointer::afterCommit(void* self, sqlite3* db, const char* name, int 
     if (pages >= kOwnerCheckpointPages) {
         // Writes that never pause leave the thread no moment to copy the log whole, and the log
         // only starts over once it is: the owner copies it itself rather than let it grow.
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite().sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     } else if (pages >= kCheckpointPages) {
         static_cast<WalCheckpointer*>(self)->request();
     }
@@ -67,10 +67,10 @@ void WalCheckpointer::run() {
     sqlite3* db = nullptr;
     const QByteArray name = m_path.toUtf8();
     const bool opened =
-        sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK;
+        sqlite().sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr) == SQLITE_OK;
     if (!opened) {
-        sqlite3_close(db);
+        sqlite().sqlite3_close(db);
         db = nullptr;
     }
     {
@@ -89,10 +89,11 @@ void WalCheckpointer::run() {
         m_busy = true;
         lock.unlock();
         // A connection finds the log on its first read: until then it checkpoints nothing.
-        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        sqlite().sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
         // Passive: copies what no reader still needs and waits for nobody. A failure leaves
         // the log as it is; the next commit asks again.
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite().sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                           nullptr);
         lock.lock();
         m_busy = false;
         ++m_checkpoints;
@@ -101,7 +102,7 @@ void WalCheckpointer::run() {
         }
     }
     lock.unlock();
-    sqlite3_close(db);
+    sqlite().sqlite3_close(db);
 }
 
 } // namespace penwick
