@@ -68,8 +68,8 @@ AppBackends AppBackends::process(const AppEnvironment& environment) {
     };
     backends.crossApplication =
         CrossApplicationPlatform::create(DisplaySession::current(), environment.mainThread);
-    CloudBackends::Environment cloud{environment.mainThread, environment.clock,
-                                     *backends.keychain, chooser};
+    CloudBackends::Environment cloud{environment.mainThread, environment.clock, *backends.keychain,
+                                     chooser};
     cloud.embeddedAhead = cloudAhead ? &*cloudAhead : nullptr;
     backends.cloud = CloudBackends::open(cloudSettings, cloud);
     if (backends.cloud.keptInMemory) {

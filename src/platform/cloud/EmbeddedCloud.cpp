@@ -26,9 +26,8 @@ EmbeddedCloud EmbeddedCloud::open(Scheduler& scheduler, Clock& clock,
                                   LocalGoogleSignInClient::IdentityChooser chooser,
                                   const Paths& paths) {
     return open(scheduler, clock, std::move(chooser), paths, [&] {
-        return std::pair(
-            std::make_unique<LocalDocumentDatabase>(paths.documents, scheduler, clock),
-            std::make_unique<LocalAuthClient>(paths.auth, scheduler, clock));
+        return std::pair(std::make_unique<LocalDocumentDatabase>(paths.documents, scheduler, clock),
+                         std::make_unique<LocalAuthClient>(paths.auth, scheduler, clock));
     });
 }
 
@@ -44,10 +43,10 @@ EmbeddedCloud EmbeddedCloud::open(Scheduler& scheduler, Clock& clock,
                                   LocalGoogleSignInClient::IdentityChooser chooser, Ahead& ahead) {
     return open(scheduler, clock, std::move(chooser), ahead.m_paths, [&] {
         Ahead::Files files = ahead.m_opened.get();
-        return std::pair(std::make_unique<LocalDocumentDatabase>(std::move(files.documents),
-                                                                 scheduler, clock),
-                         std::make_unique<LocalAuthClient>(
-                             ahead.m_paths.auth, std::move(files.accounts), scheduler, clock));
+        return std::pair(
+            std::make_unique<LocalDocumentDatabase>(std::move(files.documents), scheduler, clock),
+            std::make_unique<LocalAuthClient>(ahead.m_paths.auth, std::move(files.accounts),
+                                              scheduler, clock));
     });
 }
 

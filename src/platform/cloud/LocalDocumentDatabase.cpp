@@ -258,7 +258,8 @@ private:
 
 struct LocalDocumentDatabase::State {
     State(std::shared_ptr<Store> opened, Scheduler& s, Clock& c)
-        : scheduler(s), clock(c), store(std::move(opened)), worker(QStringLiteral("documents"), s) {}
+        : scheduler(s), clock(c), store(std::move(opened)), worker(QStringLiteral("documents"), s) {
+    }
 
     struct Listener {
         QString path;

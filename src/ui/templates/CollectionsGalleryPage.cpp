@@ -160,7 +160,6 @@ CollectionsGalleryPage::CollectionsGalleryPage(TemplatesScreenModel& screen, Sch
     m_loading = new LibraryLoadingView(this);
     column->addWidget(m_loading, 1);
 
-
     m_grid->onClick = [this](int row, QPoint) {
         if (row == 0) {
             m_screen.openFavorites();

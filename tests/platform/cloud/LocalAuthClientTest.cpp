@@ -535,7 +535,8 @@ TEST_F(LocalAuthTest, EmbeddedCloudFilesOpenedAheadAreTheFilesOpenedHere) {
     EmbeddedCloud cloud = EmbeddedCloud::open(scheduler, scheduler, {}, ahead);
     EXPECT_FALSE(cloud.keptInMemory);
     ASSERT_NE(cloud.auth->currentUser(), nullptr);
-    EXPECT_EQ(cloud.auth->currentUser()->email(), std::optional<QString>(QStringLiteral("ann@example.com")));
+    EXPECT_EQ(cloud.auth->currentUser()->email(),
+              std::optional<QString>(QStringLiteral("ann@example.com")));
     EXPECT_TRUE(cloud.documents->readDocument(QStringLiteral("a/b")).exists);
 
     QFile blocker(dir.filePath(QStringLiteral("file")));
