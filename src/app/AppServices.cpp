@@ -53,23 +53,29 @@ AppBackends& AppBackends::operator=(AppBackends&&) noexcept = default;
 
 AppBackends AppBackends::process(const AppEnvironment& environment) {
     AppBackends backends;
-    // The library's file opens on a thread of its own while the cloud files open here.
+    // The library's file and (when the embedded backends are the ones used) the cloud's open on
+    // threads of their own while the session's seams are made here.
     LibraryOpening::Ahead libraryAhead(WorkspaceManager::storeFilePath());
+    const CloudSettings cloudSettings = CloudSettings::read(environment.defaults);
+    std::optional<EmbeddedCloud::Ahead> cloudAhead;
+    if (!cloudSettings.remote || cloudSettings.problem())
+        cloudAhead.emplace(EmbeddedCloud::Paths::standard());
     backends.keychain = std::make_unique<SecretServiceKeychain>();
     // The embedded backends' Google step asks which local identity to sign in as, over the
     // window that asked.
     auto chooser = [] {
         return chooseLocalIdentity(QPointer<QWidget>(QApplication::activeWindow()));
     };
-    backends.cloud = CloudBackends::open(
-        CloudSettings::read(environment.defaults),
-        {environment.mainThread, environment.clock, *backends.keychain, chooser});
+    backends.crossApplication =
+        CrossApplicationPlatform::create(DisplaySession::current(), environment.mainThread);
+    CloudBackends::Environment cloud{environment.mainThread, environment.clock, *backends.keychain,
+                                     chooser};
+    cloud.embeddedAhead = cloudAhead ? &*cloudAhead : nullptr;
+    backends.cloud = CloudBackends::open(cloudSettings, cloud);
     if (backends.cloud.keptInMemory) {
         Log::fault(Log::Category::app,
                    QStringLiteral("Cloud files could not be opened — nothing of this run is kept"));
     }
-    backends.crossApplication =
-        CrossApplicationPlatform::create(DisplaySession::current(), environment.mainThread);
     LibraryOpening library =
         LibraryOpening::open(libraryAhead, askAboutLibraryProblem,
                              [&environment] { return environment.clock.currentDateTime(); });

@@ -35,6 +35,7 @@
 #include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
 #include "translation/TranslationService.h"
+#include "ui/account/AccountWidgets.h"
 #include "ui/account/AuthGate.h"
 #include "ui/editor/TemplateEditorLayer.h"
 #include "ui/learn/LearnOverlayView.h"
@@ -63,6 +64,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -190,7 +192,9 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
                                            &services.environment.defaults, &notifications,
                                            services.platform.expansion.pasteService.get()};
     // The window's root: the account screens until the user is signed in, then the signed-in
-    // content, built anew for each sign-in.
+    // content, built anew for each sign-in. Their card's shadow is kept in the user's cache.
+    account::Card::keepShadowsIn(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                 QStringLiteral("/card-shadow"));
     const OrganizationsAssembly& organizations = services.auth.organizations;
     m_gate = new AuthGate({*services.auth.accounts.auth, workspaces, *organizations.organizations,
                            *organizations.invites, *organizations.keyRecovery,

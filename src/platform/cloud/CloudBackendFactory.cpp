@@ -20,8 +20,12 @@ QUrl emulator(const QString& hostPort) {
 }
 
 CloudBackends openEmbedded(CloudBackends::Environment& environment) {
-    EmbeddedCloud embedded = EmbeddedCloud::open(environment.scheduler, environment.clock,
-                                                 std::move(environment.chooser), environment.paths);
+    EmbeddedCloud embedded =
+        environment.embeddedAhead
+            ? EmbeddedCloud::open(environment.scheduler, environment.clock,
+                                  std::move(environment.chooser), *environment.embeddedAhead)
+            : EmbeddedCloud::open(environment.scheduler, environment.clock,
+                                  std::move(environment.chooser), environment.paths);
     CloudBackends out;
     out.keptInMemory = embedded.keptInMemory;
     out.documents = std::move(embedded.documents);

@@ -38,6 +38,9 @@ struct CloudBackends {
         Keychain& keychain;
         LocalGoogleSignInClient::IdentityChooser chooser = {};
         EmbeddedCloud::Paths paths = EmbeddedCloud::Paths::standard();
+        // The embedded backends' files, opening since earlier over `paths`: taken over when the
+        // embedded backends are the ones opened. None opens them here.
+        EmbeddedCloud::Ahead* embeddedAhead = nullptr;
         BrowserGoogleSignInClient::BrowserOpener opener = {};
     };
     static CloudBackends open(const CloudSettings& settings, Environment environment);

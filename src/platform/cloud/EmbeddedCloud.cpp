@@ -2,6 +2,9 @@
 
 #include "platform/log/SystemLog.h"
 
+#include <tuple>
+#include <utility>
+
 namespace penwick {
 
 namespace {
@@ -22,11 +25,37 @@ EmbeddedCloud EmbeddedCloud::open(Scheduler& scheduler, Clock& clock,
 EmbeddedCloud EmbeddedCloud::open(Scheduler& scheduler, Clock& clock,
                                   LocalGoogleSignInClient::IdentityChooser chooser,
                                   const Paths& paths) {
+    return open(scheduler, clock, std::move(chooser), paths, [&] {
+        return std::pair(std::make_unique<LocalDocumentDatabase>(paths.documents, scheduler, clock),
+                         std::make_unique<LocalAuthClient>(paths.auth, scheduler, clock));
+    });
+}
+
+EmbeddedCloud::Ahead::Ahead(Paths paths)
+    : m_paths(std::move(paths)), m_opened(std::async(std::launch::async, [paths = m_paths] {
+          Files files;
+          files.documents = LocalDocumentDatabase::openFile(paths.documents);
+          files.accounts = LocalAuthClient::openAccounts(paths.auth);
+          return files;
+      })) {}
+
+EmbeddedCloud EmbeddedCloud::open(Scheduler& scheduler, Clock& clock,
+                                  LocalGoogleSignInClient::IdentityChooser chooser, Ahead& ahead) {
+    return open(scheduler, clock, std::move(chooser), ahead.m_paths, [&] {
+        Ahead::Files files = ahead.m_opened.get();
+        return std::pair(
+            std::make_unique<LocalDocumentDatabase>(std::move(files.documents), scheduler, clock),
+            std::make_unique<LocalAuthClient>(ahead.m_paths.auth, std::move(files.accounts),
+                                              scheduler, clock));
+    });
+}
+
+EmbeddedCloud EmbeddedCloud::open(Scheduler& scheduler, Clock& clock,
+                                  LocalGoogleSignInClient::IdentityChooser chooser,
+                                  const Paths& paths, const OpenFiles& openFiles) {
     EmbeddedCloud cloud;
     try {
-        cloud.documents =
-            std::make_unique<LocalDocumentDatabase>(paths.documents, scheduler, clock);
-        cloud.auth = std::make_unique<LocalAuthClient>(paths.auth, scheduler, clock);
+        std::tie(cloud.documents, cloud.auth) = openFiles();
     } catch (const Error& error) {
         SystemLogger(QStringLiteral("com.vantu.penwick"), QStringLiteral("firestore"))
             .write(LogType::fault,

@@ -4,6 +4,8 @@
 #include "platform/cloud/LocalDocumentDatabase.h"
 #include "platform/cloud/LocalGoogleSignInClient.h"
 
+#include <functional>
+#include <future>
 #include <memory>
 
 namespace penwick {
@@ -23,11 +25,38 @@ struct EmbeddedCloud {
         // The app's files under $XDG_DATA_HOME/Penwick/cloud.
         static Paths standard();
     };
+    // The files of `paths` opened on a thread of their own from construction on, the documents'
+    // then the accounts', while the caller does other work; open() over it takes them over
+    // (waiting for them if need be), and a file that could not be opened is handled there as
+    // when open() opens it itself.
+    class Ahead {
+    public:
+        explicit Ahead(Paths paths);
+
+    private:
+        friend struct EmbeddedCloud;
+        struct Files {
+            std::shared_ptr<LocalDocumentDatabase::Store> documents;
+            std::shared_ptr<LocalAuthClient::Accounts> accounts;
+        };
+        Paths m_paths;
+        std::future<Files> m_opened;
+    };
+
     // Without a chooser the Google step signs in as the person logged in to this computer.
     static EmbeddedCloud open(Scheduler& scheduler, Clock& clock,
                               LocalGoogleSignInClient::IdentityChooser chooser, const Paths& paths);
     static EmbeddedCloud open(Scheduler& scheduler, Clock& clock,
+                              LocalGoogleSignInClient::IdentityChooser chooser, Ahead& ahead);
+    static EmbeddedCloud open(Scheduler& scheduler, Clock& clock,
                               LocalGoogleSignInClient::IdentityChooser chooser = {});
+
+private:
+    using OpenFiles = std::function<
+        std::pair<std::unique_ptr<LocalDocumentDatabase>, std::unique_ptr<LocalAuthClient>>()>;
+    static EmbeddedCloud open(Scheduler& scheduler, Clock& clock,
+                              LocalGoogleSignInClient::IdentityChooser chooser, const Paths& paths,
+                              const OpenFiles& openFiles);
 };
 
 } // namespace penwick

@@ -657,8 +657,8 @@ private:
 class LocalAuthUser;
 
 struct LocalAuthClient::State {
-    State(const Options& o, Scheduler& s, Clock& c)
-        : options(o), scheduler(s), clock(c), accounts(std::make_shared<Accounts>(o)),
+    State(const Options& o, std::shared_ptr<Accounts> opened, Scheduler& s, Clock& c)
+        : options(o), scheduler(s), clock(c), accounts(std::move(opened)),
           worker(QStringLiteral("accounts"), s) {}
 
     Options options;
@@ -841,7 +841,15 @@ Task<void> LocalAuthUser::verifyBeforeUpdateEmail(QString newEmail) {
 }
 
 LocalAuthClient::LocalAuthClient(Options options, Scheduler& scheduler, Clock& clock)
-    : m_state(std::make_shared<State>(options, scheduler, clock)) {
+    : LocalAuthClient(options, openAccounts(options), scheduler, clock) {}
+
+std::shared_ptr<LocalAuthClient::Accounts> LocalAuthClient::openAccounts(const Options& options) {
+    return std::make_shared<Accounts>(options);
+}
+
+LocalAuthClient::LocalAuthClient(Options options, std::shared_ptr<Accounts> opened,
+                                 Scheduler& scheduler, Clock& clock)
+    : m_state(std::make_shared<State>(options, std::move(opened), scheduler, clock)) {
     m_state->self = m_state;
     // Read before any work is handed over, so on this thread.
     if (const auto row = m_state->accounts->sessionRow()) {

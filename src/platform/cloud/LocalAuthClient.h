@@ -24,7 +24,15 @@ public:
         std::optional<QString> googleClientId = QStringLiteral("penwick-local");
         int passwordIterations = 210000;
     };
+    class Accounts;
+
     LocalAuthClient(Options options, Scheduler& scheduler, Clock& clock);
+    // Over the accounts' file opened beforehand (openAccounts, on any thread).
+    LocalAuthClient(Options options, std::shared_ptr<Accounts> opened, Scheduler& scheduler,
+                    Clock& clock);
+    // The accounts' file of `options` opened and brought to the current layout, on whichever
+    // thread calls it; throws as the constructor does when it cannot be.
+    static std::shared_ptr<Accounts> openAccounts(const Options& options);
     ~LocalAuthClient() override;
 
     // $XDG_DATA_HOME/Penwick/cloud/auth.sqlite and …/cloud/outbox.
@@ -54,7 +62,6 @@ public:
     Task<void> confirmPasswordReset(QString code, QString newPassword);
     QString outboxDir() const;
 
-    class Accounts;
     struct State;
 
 private:

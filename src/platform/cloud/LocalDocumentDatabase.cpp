@@ -257,9 +257,9 @@ private:
 };
 
 struct LocalDocumentDatabase::State {
-    State(const QString& path, Scheduler& s, Clock& c)
-        : scheduler(s), clock(c), store(std::make_shared<Store>(path)),
-          worker(QStringLiteral("documents"), s) {}
+    State(std::shared_ptr<Store> opened, Scheduler& s, Clock& c)
+        : scheduler(s), clock(c), store(std::move(opened)), worker(QStringLiteral("documents"), s) {
+    }
 
     struct Listener {
         QString path;
@@ -346,7 +346,16 @@ struct LocalDocumentDatabase::State {
 
 LocalDocumentDatabase::LocalDocumentDatabase(const QString& filePath, Scheduler& scheduler,
                                              Clock& clock)
-    : m_state(std::make_shared<State>(filePath, scheduler, clock)) {}
+    : LocalDocumentDatabase(openFile(filePath), scheduler, clock) {}
+
+LocalDocumentDatabase::LocalDocumentDatabase(std::shared_ptr<Store> opened, Scheduler& scheduler,
+                                             Clock& clock)
+    : m_state(std::make_shared<State>(std::move(opened), scheduler, clock)) {}
+
+std::shared_ptr<LocalDocumentDatabase::Store>
+LocalDocumentDatabase::openFile(const QString& filePath) {
+    return std::make_shared<Store>(filePath);
+}
 
 LocalDocumentDatabase::~LocalDocumentDatabase() = default;
 

@@ -16,7 +16,12 @@ namespace penwick {
 // order the calls were made.
 class LocalDocumentDatabase final : public DocumentDatabase {
 public:
+    // The file on disk.
+    class Store;
+
     LocalDocumentDatabase(const QString& filePath, Scheduler& scheduler, Clock& clock);
+    // Over a file opened beforehand (openFile, on any thread).
+    LocalDocumentDatabase(std::shared_ptr<Store> opened, Scheduler& scheduler, Clock& clock);
     ~LocalDocumentDatabase() override;
 
     // Where the app keeps it: $XDG_DATA_HOME/Penwick/cloud/documents.sqlite.
@@ -38,8 +43,11 @@ public:
     QList<DocumentSnapshot> readCollection(const QString& collectionPath);
     void commitWrites(const QList<DocumentWrite>& writes);
 
+    // The file of `filePath` opened and brought to the current layout, on whichever thread
+    // calls it; throws as the constructor does when it cannot be.
+    static std::shared_ptr<Store> openFile(const QString& filePath);
+
 private:
-    class Store;
     struct State;
     std::shared_ptr<State> m_state;
 };

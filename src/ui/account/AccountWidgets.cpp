@@ -5,7 +5,10 @@
 #include "kit/PWWindowDragArea.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
@@ -14,6 +17,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -142,6 +147,90 @@ QImage renderCardShadow(QSize size, qreal radius, qreal pixelRatio) {
     return shadow;
 }
 
+// Where the last shadow rendered is kept between starts; none keeps nothing.
+QString& shadowFile() {
+    static QString file;
+    return file;
+}
+
+// What a kept shadow was rendered for, ahead of its pixels: one drawn for another card, pixel
+// ratio or Qt (whose blur made it) is not that one.
+QByteArray shadowHeader(QSize card, qreal radius, qreal pixelRatio, QSize pixels) {
+    return QStringLiteral("penwick card shadow 1; Qt %1; card %2x%3 radius %4; ratio %5; "
+                          "blur %6 drop %7 colour %8; image %9x%10\n")
+        .arg(QLatin1String(qVersion()))
+        .arg(card.width())
+        .arg(card.height())
+        .arg(radius)
+        .arg(pixelRatio)
+        .arg(kShadowBlur)
+        .arg(kShadowDrop)
+        .arg(kShadowColor.name(QColor::HexArgb))
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .toLatin1();
+}
+
+QSize shadowPixels(QSize card, qreal pixelRatio) {
+    const QRect area = QRect(QPoint(0, 0), card).marginsAdded(Card::kShadowMargins);
+    return (QSizeF(area.size()) * pixelRatio).toSize();
+}
+
+// The kept shadow if it is the one for this card; null otherwise (none kept, another card's, a
+// damaged or cut-short file).
+QImage keptShadow(const QString& file, QSize card, qreal radius, qreal pixelRatio) {
+    QFile kept(file);
+    if (file.isEmpty() || !kept.open(QIODevice::ReadOnly))
+        return {};
+    const QSize pixels = shadowPixels(card, pixelRatio);
+    const QByteArray header = shadowHeader(card, radius, pixelRatio, pixels);
+    if (kept.read(header.size()) != header)
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || kept.size() != header.size() + image.sizeInBytes() ||
+        kept.read(reinterpret_cast<char*>(image.bits()), image.sizeInBytes()) !=
+            image.sizeInBytes())
+        return {};
+    image.setDevicePixelRatio(pixelRatio);
+    return image;
+}
+
+// Keeps `shadow` in `file` for the next start, on a worker: like every file of Penwick's, the
+// user's alone.
+void keepShadow(const QString& file, QSize card, qreal radius, const QImage& shadow) {
+    if (file.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([file, card, radius, shadow] {
+        const QString folder = QFileInfo(file).absolutePath();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        const QByteArray header =
+            shadowHeader(card, radius, shadow.devicePixelRatio(), shadow.size());
+        QSaveFile kept(file);
+        if (kept.open(QIODevice::WriteOnly) &&
+            kept.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+            kept.write(header) == header.size() &&
+            kept.write(reinterpret_cast<const char*>(shadow.constBits()), shadow.sizeInBytes()) ==
+                shadow.sizeInBytes())
+            kept.commit();
+    });
+}
+
+// The shadow for a card of `size`: the one kept from an earlier start when it was drawn for the
+// same card, else rendered (its blur takes milliseconds) and kept for the next.
+QImage cardShadow(QSize size, qreal radius, qreal pixelRatio) {
+    const QString& file = shadowFile();
+    QImage shadow = keptShadow(file, size, radius, pixelRatio);
+    if (!shadow.isNull())
+        return shadow;
+    shadow = renderCardShadow(size, radius, pixelRatio);
+    if (shadow.format() == QImage::Format_ARGB32_Premultiplied &&
+        shadow.size() == shadowPixels(size, pixelRatio))
+        keepShadow(file, size, radius, shadow);
+    return shadow;
+}
+
 // Draws the picture of the shadow for its card's current size, made anew only when that changes.
 class CardShadow final : public QWidget {
 public:
@@ -155,7 +244,7 @@ protected:
         const QSize card = size().shrunkBy(Card::kShadowMargins);
         const qreal ratio = devicePixelRatioF();
         if (m_image.isNull() || m_card != card || m_image.devicePixelRatio() != ratio) {
-            m_image = renderCardShadow(card, m_radius, ratio);
+            m_image = cardShadow(card, m_radius, ratio);
             m_card = card;
         }
         QPainter(this).drawImage(QPointF(0, 0), m_image);
@@ -170,6 +259,10 @@ private:
 
 const QMargins Card::kShadowMargins{int(kShadowBlur), int(kShadowBlur - kShadowDrop),
                                     int(kShadowBlur), int(kShadowBlur + kShadowDrop)};
+
+void Card::keepShadowsIn(const QString& file) {
+    shadowFile() = file;
+}
 
 Card::Card(int contentWidth, int padding, qreal radius, int spacing, QWidget* parent)
     : QWidget(parent), m_radius(radius), m_layout(new QVBoxLayout(this)),

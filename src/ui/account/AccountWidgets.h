@@ -51,6 +51,11 @@ public:
     // How far the shadow reaches beyond the card on each side.
     static const QMargins kShadowMargins;
 
+    // Keeps the last shadow rendered in `file` from then on, and draws a later one for the same
+    // card from there: its blur would hold up the first screen of each start. Main thread, before
+    // the first card is drawn; empty keeps none (as before the call).
+    static void keepShadowsIn(const QString& file);
+
     Card(int contentWidth, int padding, qreal radius, int spacing, QWidget* parent = nullptr);
     ~Card() override;
     QVBoxLayout* content() const { return m_layout; }

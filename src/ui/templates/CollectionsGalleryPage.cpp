@@ -160,9 +160,6 @@ CollectionsGalleryPage::CollectionsGalleryPage(TemplatesScreenModel& screen, Sch
     m_loading = new LibraryLoadingView(this);
     column->addWidget(m_loading, 1);
 
-    m_editor = new CollectionEditorWidget(m_grid->viewport());
-    m_editor->hide();
-
     m_grid->onClick = [this](int row, QPoint) {
         if (row == 0) {
             m_screen.openFavorites();
@@ -369,12 +366,16 @@ void CollectionsGalleryPage::placeEditor() {
         draft = &m_new;
     }
     if (!draft || row < 0) {
-        if (m_editor->isVisible()) {
+        if (m_editor && m_editor->isVisible()) {
             m_editor->hide();
             m_editor->bind(nullptr, QStringLiteral("Save"), QString(), {}, {});
         }
         return;
     }
+    // The form over a tile is made the first time a collection is named: the gallery's first
+    // screen has none.
+    if (!m_editor)
+        m_editor = new CollectionEditorWidget(m_grid->viewport());
     if (m_editor->draft() != draft) {
         const bool renaming = draft == &m_rename;
         const QString prefix = renaming ? CollectionTileText::identifier(*m_rename.category())

@@ -65,6 +65,7 @@ private:
     LibraryGridView* m_grid = nullptr;
     LibraryListModel* m_listModel = nullptr;
     LibraryLoadingView* m_loading = nullptr;
+    // The naming form over a tile, made when a collection is first named or renamed.
     CollectionEditorWidget* m_editor = nullptr;
     QPointer<QWidget> m_dialog;
     bool m_rebuildPending = false;

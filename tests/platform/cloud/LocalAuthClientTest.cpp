@@ -517,4 +517,39 @@ TEST_F(LocalAuthTest, EmbeddedCloudFallsBackToMemoryWhenItsFilesCannotBeOpened) 
     EXPECT_FALSE(EmbeddedCloud::open(scheduler, scheduler, {}, paths).keptInMemory);
 }
 
+// As the program opens them: on a thread of their own while it makes other things, then taken
+// over here. What is stored reads back as from files opened here, and files that cannot be
+// opened fall back to memory the same way, the accounts' file not made after the documents'
+// failed.
+TEST_F(LocalAuthTest, EmbeddedCloudFilesOpenedAheadAreTheFilesOpenedHere) {
+    EmbeddedCloud::Paths paths;
+    paths.documents = dir.filePath(QStringLiteral("docs.sqlite"));
+    paths.auth = options();
+    {
+        EmbeddedCloud cloud = EmbeddedCloud::open(scheduler, scheduler, {}, paths);
+        run(cloud.auth->createUser(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+        run(cloud.auth->signIn(QStringLiteral("ann@example.com"), QStringLiteral("pw")));
+        cloud.documents->commitWrites({DocumentWrite::set(QStringLiteral("a/b"), {})});
+    }
+    EmbeddedCloud::Ahead ahead(paths);
+    EmbeddedCloud cloud = EmbeddedCloud::open(scheduler, scheduler, {}, ahead);
+    EXPECT_FALSE(cloud.keptInMemory);
+    ASSERT_NE(cloud.auth->currentUser(), nullptr);
+    EXPECT_EQ(cloud.auth->currentUser()->email(),
+              std::optional<QString>(QStringLiteral("ann@example.com")));
+    EXPECT_TRUE(cloud.documents->readDocument(QStringLiteral("a/b")).exists);
+
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    paths.documents = dir.filePath(QStringLiteral("file/docs.sqlite")); // a folder that is a file
+    paths.auth.databasePath = dir.filePath(QStringLiteral("other-auth.sqlite"));
+    EmbeddedCloud::Ahead blocked(paths);
+    EmbeddedCloud fallback = EmbeddedCloud::open(scheduler, scheduler, {}, blocked);
+    EXPECT_TRUE(fallback.keptInMemory);
+    EXPECT_EQ(fallback.auth->currentUser(), nullptr);
+    fallback.documents->commitWrites({DocumentWrite::set(QStringLiteral("a/b"), {})});
+    EXPECT_TRUE(fallback.documents->readDocument(QStringLiteral("a/b")).exists);
+    EXPECT_FALSE(QFile::exists(paths.auth.databasePath));
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "kit/PWSearchField.h"
 #include "kit/PWUtilityBar.h"
 #include "templates/TemplatesAssembly.h"
+#include "ui/templates/CollectionEditorWidget.h"
 #include "ui/templates/CollectionsGalleryPage.h"
 #include "ui/templates/LibraryControls.h"
 #include "ui/templates/LibraryPainters.h"
@@ -103,9 +104,12 @@ TEST_F(LibraryWidgetTest, TheNewCollectionFormKeepsItsInputWhenTheStoreFails) {
     TemplatesScreen& screen = show();
     CollectionsGalleryPage* gallery = screen.gallery();
     ASSERT_TRUE(gallery);
+    // The form is made when it is first asked for: the gallery's first screen has none.
+    EXPECT_TRUE(gallery->findChildren<CollectionEditorWidget*>().isEmpty());
     const int newRow = int(gallery->shown().size()) + 1;
     gallery->grid()->onClick(newRow, QPoint(10, 10));
     settle();
+    EXPECT_EQ(gallery->findChildren<CollectionEditorWidget*>().size(), 1);
     auto* field = find<QLineEdit>(QStringLiteral("newCollectionTile_field_name"));
     ASSERT_TRUE(field);
     EXPECT_TRUE(field->isVisible());
