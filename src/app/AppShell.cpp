@@ -120,6 +120,9 @@ AppShell::Window& AppShell::Window::operator=(Window&&) noexcept = default;
 
 AppShell::Window AppShell::showWindowAhead() {
     Window shell;
+    // The program's icon, which every window and dialog of it shows and the sign-in card heads
+    // with.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/penwick.svg")));
     // The tray's item first: making it asks the desktop's tray host, which may itself be waiting
     // on this program to answer about its windows once one shows.
     shell.trayAsked = true;

@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -116,6 +117,18 @@ TEST(AppShellOnX11, TheWindowShownAheadComesWithTheTrayItemTheShellFills) {
     EXPECT_EQ(rows.first(), shell.helperAction());
     EXPECT_EQ(rows.at(1)->text(), QStringLiteral("Open Penwick"));
     EXPECT_EQ(rows.at(3)->text(), QStringLiteral("Quit Penwick"));
+}
+
+// The program reports its icon from its start: every window and dialog shows it, and the sign-in
+// card heads with it.
+TEST(AppShellOnX11, TheProgramReportsItsIconFromTheWindowShownAhead) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QApplication::setWindowIcon(QIcon());
+    AppShell::Window ahead = AppShell::showWindowAhead();
+    ASSERT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(72, 72).isNull());
+    QDialog dialog;
+    EXPECT_EQ(dialog.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 }
 
 // The program's start as main() makes it: the fonts and image plugins are made on a worker while

@@ -12,8 +12,11 @@
 #include "ui/account/OnboardingView.h"
 #include "ui/account/OnboardingViewModel.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -119,6 +122,24 @@ TEST_F(AccountViewsTest, TheResetModeShowsTheFormAndItsRefusal) {
     button(view, QStringLiteral("\u2190  Back to Sign In"))->click();
     EXPECT_TRUE(child(view, QStringLiteral("auth_button_continueWithGoogle"))->isVisible());
     EXPECT_FALSE(showsText(view, QStringLiteral("Please enter your email address")));
+}
+
+// The sign-in card heads with the application's icon, and leaves it out when there is none.
+TEST_F(AccountViewsTest, TheSignInCardHeadsWithTheApplicationsIcon) {
+    const auto iconShown = [&] {
+        AuthViewModel model(auth(), ann.defaults, scheduler);
+        AuthView view(model, AuthViewModel::InitialMode::signIn);
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            if (label->pixmap().size() == QSize(72, 72))
+                return true;
+        return false;
+    };
+    QImage square(96, 96, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::darkBlue);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(square)));
+    EXPECT_TRUE(iconShown());
+    QApplication::setWindowIcon(QIcon());
+    EXPECT_FALSE(iconShown());
 }
 
 // The reset card is made only when first asked for, here after the sign-in card has shown.
