@@ -1,11 +1,8 @@
 #include "app/SystemLibrariesAhead.h"
 
-// GLib's headers before Qt's, which define "signals" as a keyword; Xlib's after them, which
-// define Bool and Status as macros.
-#include "platform/accessibility/AtspiApi.h"
-
 #include <QThreadPool>
 
+// Xlib's headers after Qt's: they define Bool and Status as macros.
 #include "platform/crypto/OpenSslApi.h"
 #include "platform/input/XtstApi.h"
 #include "platform/store/SqliteApi.h"
@@ -18,7 +15,6 @@ void openSystemLibrariesAhead() {
         (void)sqlite();
         (void)openSsl();
         (void)XtstApi::find();
-        (void)AtspiApi::find();
     });
 }
 

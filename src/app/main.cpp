@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
 
     // The window is on screen while the rest starts.
     penwick::AppShell::Window window = penwick::AppShell::showWindowAhead();
-    // Not before: opening them beside the window's making holds it up by more than they take.
+    // Not before: while a library opens, every thread the window's making starts waits for it.
     penwick::openSystemLibrariesAhead();
     penwick::ApplicationBus bus(QDBusConnection::sessionBus());
     if (bus.publish())

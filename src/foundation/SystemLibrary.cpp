@@ -9,10 +9,24 @@
 
 namespace penwick {
 
+namespace {
+
+int bindingFlags(SystemLibrary::Binding binding) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' allocator must see every library's calls: it refuses deep binding.
+    (void)binding;
+    return 0;
+#else
+    return binding == SystemLibrary::Binding::ownFirst ? RTLD_DEEPBIND : 0;
+#endif
+}
+
+} // namespace
+
 bool SystemLibrary::open() {
     std::call_once(m_once, [this] {
         // Kept open for the life of the process; its names are looked up in it alone.
-        m_handle = ::dlopen(m_soname, RTLD_NOW | RTLD_LOCAL);
+        m_handle = ::dlopen(m_soname, RTLD_NOW | RTLD_LOCAL | bindingFlags(m_binding));
         if (!m_handle) {
             m_complete = false;
             qWarning().noquote() << "The system library" << m_soname

@@ -38,7 +38,20 @@ namespace penwick {
 
 class SystemLibrary {
 public:
-    explicit SystemLibrary(const char* soname) : m_soname(soname) {}
+    // How the library's references to names bind once it is opened.
+    enum class Binding {
+        // As the program's own libraries do: the program and what it loaded first. Needed
+        // where the program defines a name the library must call instead of its own.
+        program,
+        // Within the library and its own dependencies first. Most of a library's references are
+        // to its own functions, and each would otherwise be looked up through every library the
+        // program loaded: opening libcrypto takes a third of the time. Only for a self-contained
+        // C library that nothing interposes on.
+        ownFirst,
+    };
+
+    explicit SystemLibrary(const char* soname, Binding binding = Binding::program)
+        : m_soname(soname), m_binding(binding) {}
     SystemLibrary(const SystemLibrary&) = delete;
     SystemLibrary& operator=(const SystemLibrary&) = delete;
 
@@ -54,6 +67,7 @@ public:
 
 private:
     const char* m_soname;
+    Binding m_binding;
     std::once_flag m_once;
     void* m_handle = nullptr;
     bool m_complete = true; // written by the thread filling the library's table

@@ -94,7 +94,7 @@ struct PlistApi {
 
 // Null when the system lacks libplist.
 const PlistApi* findPlist() {
-    static SystemLibrary library(PENWICK_SONAME_PLIST);
+    static SystemLibrary library(PENWICK_SONAME_PLIST, SystemLibrary::Binding::ownFirst);
     static PlistApi api;
     static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library, PENWICK_PLIST_FUNCTIONS);
     return found ? &api : nullptr;

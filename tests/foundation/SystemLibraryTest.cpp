@@ -40,6 +40,33 @@ TEST(SystemLibraryTest, WhatIsMissingLeavesTheTableIncompleteWithoutEndingThePro
     EXPECT_FALSE(present.complete()) << "one missing name makes the whole table unusable";
 }
 
+} // namespace
+} // namespace penwick
+
+// The program's own definition, which a library bound as the program's libraries are calls
+// instead of its own.
+extern "C" int penwick_binding_probe_value() {
+    return 2;
+}
+
+namespace penwick {
+namespace {
+
+TEST(SystemLibraryTest, ALibraryBoundOwnFirstCallsItsOwnFunctionsTheOtherThePrograms) {
+    using Probe = int (*)();
+    SystemLibrary program(PENWICK_BINDING_PROBE_PROGRAM);
+    SystemLibrary own(PENWICK_BINDING_PROBE_OWN, SystemLibrary::Binding::ownFirst);
+    const auto programProbe = reinterpret_cast<Probe>(program.symbol("penwick_binding_probe"));
+    const auto ownProbe = reinterpret_cast<Probe>(own.symbol("penwick_binding_probe"));
+    ASSERT_TRUE(programProbe && ownProbe);
+    EXPECT_EQ(programProbe(), 2) << "the program's definition comes first (AT-SPI's set-up)";
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(ownProbe(), 2) << "the sanitizers' builds bind every library as the program's";
+#else
+    EXPECT_EQ(ownProbe(), 1);
+#endif
+}
+
 TEST(SystemLibraryTest, ThreadsAskingAtOnceShareOneOpening) {
     SystemLibrary lib("libm.so.6");
     std::atomic<int> found{0};

@@ -3,7 +3,7 @@
 namespace penwick {
 
 const GumboApi* GumboApi::find() {
-    static SystemLibrary library(PENWICK_SONAME_GUMBO);
+    static SystemLibrary library(PENWICK_SONAME_GUMBO, SystemLibrary::Binding::ownFirst);
     static GumboApi api;
     static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library, PENWICK_GUMBO_FUNCTIONS);
     return found ? &api : nullptr;

@@ -3,7 +3,7 @@
 namespace penwick {
 
 const XtstApi* XtstApi::find() {
-    static SystemLibrary library(PENWICK_SONAME_XTST);
+    static SystemLibrary library(PENWICK_SONAME_XTST, SystemLibrary::Binding::ownFirst);
     static XtstApi api;
     static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library, PENWICK_XTST_FUNCTIONS);
     return found ? &api : nullptr;
