@@ -14,10 +14,10 @@
 //   struct SqliteApi { PENWICK_SQLITE_FUNCTIONS(PENWICK_SYSTEM_FUNCTION) };
 //
 //   const SqliteApi* SqliteApi::find() {
-//       static SystemLibrary library(PENWICK_SONAME_SQLITE);
+//       static SystemLibrary lib(PENWICK_SONAME_SQLITE);
 //       static SqliteApi api;
-//       static const bool found = PENWICK_FILL_SYSTEM_TABLE(api, library,
-//       PENWICK_SQLITE_FUNCTIONS); return found ? &api : nullptr;
+//       static const bool ok = PENWICK_FILL_SYSTEM_TABLE(api, lib, PENWICK_SQLITE_FUNCTIONS);
+//       return ok ? &api : nullptr;
 //   }
 //
 // and a call reads `api->sqlite3_open_v2(...)`.
