@@ -1,18 +1,16 @@
 #include "app/FirstWindowWarmUp.h"
 
+#include "foundation/PrivateFile.h"
 #include "kit/KitIcons.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
@@ -57,15 +55,7 @@ void listIconsDrawnSoFar(const QString& file) {
     if (text.isEmpty() || text == readList(file))
         return;
     // Like every file of Penwick's, the user's alone.
-    const QString folder = QFileInfo(file).absolutePath();
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile list(file);
-    if (list.open(QIODevice::WriteOnly) &&
-        list.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        list.write(text) == text.size())
-        list.commit();
+    writePrivateFile(file, {text});
 }
 
 void warmUpForFirstWindow() {

@@ -567,36 +567,38 @@ std::vector<ModelContext::KeyTable>& ModelContext::keyTables(const EntityDescrip
     return found->second;
 }
 
-void ModelContext::indexKeys(PersistentModel& record) {
-    const auto& keys = record.entity().uniqueKeys();
-    if (keys.empty()) {
-        return;
+std::vector<ModelContext::KeyTable>* ModelContext::builtKeyTables(const PersistentModel& record) {
+    if (record.entity().uniqueKeys().empty()) {
+        return nullptr;
     }
     const auto found = m_keyTables.find(&record.entity());
-    if (found == m_keyTables.end()) {
+    return found == m_keyTables.end() ? nullptr : &found->second;
+}
+
+void ModelContext::indexKeys(PersistentModel& record) {
+    std::vector<KeyTable>* tables = builtKeyTables(record);
+    if (!tables) {
         return;
     }
+    const auto& keys = record.entity().uniqueKeys();
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (keyIsComplete(record, keys[k])) {
-            found->second[k].emplace(keyHash(record, keys[k]), &record);
+            (*tables)[k].emplace(keyHash(record, keys[k]), &record);
         }
     }
 }
 
 void ModelContext::unindexKeys(const PersistentModel& record) {
+    std::vector<KeyTable>* tables = builtKeyTables(record);
+    if (!tables) {
+        return;
+    }
     const auto& keys = record.entity().uniqueKeys();
-    if (keys.empty()) {
-        return;
-    }
-    const auto found = m_keyTables.find(&record.entity());
-    if (found == m_keyTables.end()) {
-        return;
-    }
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (!keyIsComplete(record, keys[k])) {
             continue;
         }
-        KeyTable& table = found->second[k];
+        KeyTable& table = (*tables)[k];
         auto [first, last] = table.equal_range(keyHash(record, keys[k]));
         for (; first != last; ++first) {
             if (first->second == &record) {

@@ -98,6 +98,8 @@ private:
     // under its current values, deleted ones too until they leave the registry.
     using KeyTable = std::unordered_multimap<std::size_t, PersistentModel*>;
     std::vector<KeyTable>& keyTables(const EntityDescription& entity);
+    // The record's type's key tables once built; null before or for a type without keys.
+    std::vector<KeyTable>* builtKeyTables(const PersistentModel& record);
     void indexKeys(PersistentModel& record);
     void unindexKeys(const PersistentModel& record);
     // Records other than `record` holding its values of key `keyNumber`, lowest row first.

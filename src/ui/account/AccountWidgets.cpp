@@ -1,14 +1,13 @@
 #include "ui/account/AccountWidgets.h"
 
+#include "foundation/PrivateFile.h"
 #include "kit/DesignTokens.h"
 #include "kit/KitIcons.h"
 #include "kit/PWWindowDragArea.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
@@ -17,7 +16,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -201,19 +199,9 @@ void keepShadow(const QString& file, QSize card, qreal radius, const QImage& sha
     if (file.isEmpty())
         return;
     QThreadPool::globalInstance()->start([file, card, radius, shadow] {
-        const QString folder = QFileInfo(file).absolutePath();
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
         const QByteArray header =
             shadowHeader(card, radius, shadow.devicePixelRatio(), shadow.size());
-        QSaveFile kept(file);
-        if (kept.open(QIODevice::WriteOnly) &&
-            kept.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-            kept.write(header) == header.size() &&
-            kept.write(reinterpret_cast<const char*>(shadow.constBits()), shadow.sizeInBytes()) ==
-                shadow.sizeInBytes())
-            kept.commit();
+        writePrivateFile(file, {header, QByteArrayView(shadow.constBits(), shadow.sizeInBytes())});
     });
 }
 
