@@ -13,7 +13,10 @@ void openSystemLibrariesAhead() {
     QThreadPool::globalInstance()->start([] {
         // In the order the start needs them; a first call elsewhere meanwhile waits for its own.
         (void)sqlite();
-        (void)openSsl();
+        // OpenSSL's first random bytes load its configuration and seed its generator (≈1.7 ms);
+        // the sign-in's token asks for some soon after, on a worker the main thread waits for.
+        unsigned char warm = 0;
+        (void)openSsl().RAND_bytes(&warm, 1);
         (void)XtstApi::find();
     });
 }
