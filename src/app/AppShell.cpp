@@ -12,6 +12,7 @@
 #include "app/RetrievalWiring.h"
 #include "app/ShellAdapters.h"
 #include "app/ShellNotices.h"
+#include "app/SystemLibrariesAhead.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
@@ -515,6 +516,8 @@ void AppShell::settledScreenPainted() {
     if (!m_firstFrameDrawn || std::exchange(m_settledWorkPosted, true))
         return;
     disconnect(m_settledFrame);
+    // Before this, its opening would hold up the threads the start makes.
+    openCryptographyAhead();
     // A snippet typed as soon as the library is on screen expands.
     const QPointer<AppShell> self(this);
     m_services.environment.mainThread.post([self] {

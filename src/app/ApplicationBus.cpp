@@ -5,6 +5,8 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QMetaMethod>
 
@@ -15,6 +17,11 @@ namespace penwick {
 namespace {
 
 using Cat = Log::Category;
+
+// RequestName's flag and answers (the bus's own numbers).
+constexpr uint kDoNotQueue = 4;
+constexpr uint kPrimaryOwner = 1;
+constexpr uint kAlreadyOwner = 4;
 
 // The interface's methods; each hands its request to the bus object, which the shell hears.
 class ApplicationAdaptor final : public QDBusAbstractAdaptor {
@@ -75,12 +82,26 @@ bool ApplicationBus::publish() {
         return false;
     }
     m_published = true;
-    if (!m_connection.registerService(kServiceName)) {
-        Log::info(Cat::app,
-                  QStringLiteral("Another Penwick holds the application name on this bus — this "
-                                 "one answers by its own name"),
-                  {{QStringLiteral("name"), uniqueName()}});
-    }
+    // Asked without waiting: the answer only tells whether this instance is also reached by the
+    // well-known name, and the bus answers it before any later call of this connection.
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    request << kServiceName << kDoNotQueue;
+    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(request), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<uint> reply = *call;
+                if (reply.isValid() &&
+                    (reply.value() == kPrimaryOwner || reply.value() == kAlreadyOwner))
+                    return;
+                Log::info(
+                    Cat::app,
+                    QStringLiteral("Another Penwick holds the application name on this bus — this "
+                                   "one answers by its own name"),
+                    {{QStringLiteral("name"), uniqueName()}});
+            });
     return true;
 }
 

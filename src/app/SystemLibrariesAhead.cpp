@@ -13,11 +13,16 @@ void openSystemLibrariesAhead() {
     QThreadPool::globalInstance()->start([] {
         // In the order the start needs them; a first call elsewhere meanwhile waits for its own.
         (void)sqlite();
-        // OpenSSL's first random bytes load its configuration and seed its generator (≈1.7 ms);
-        // the sign-in's token asks for some soon after, on a worker the main thread waits for.
+        (void)XtstApi::find();
+    });
+}
+
+void openCryptographyAhead() {
+    QThreadPool::globalInstance()->start([] {
+        // Its first random bytes load its configuration and seed its generator (≈1.7 ms), which
+        // the first key derived or text sealed need not wait for.
         unsigned char warm = 0;
         (void)openSsl().RAND_bytes(&warm, 1);
-        (void)XtstApi::find();
     });
 }
 

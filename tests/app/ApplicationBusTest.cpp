@@ -94,6 +94,30 @@ TEST_F(ApplicationBusTest, ARequestBeforeAnythingListensGoesToTheFirstListener) 
     QDBusConnection::disconnectFromBus(QStringLiteral("starting"));
 }
 
+// The well-known name is asked for without waiting; a second Penwick on the bus (on other data)
+// is told it is taken and answers by its own name, the first keeps it.
+TEST_F(ApplicationBusTest, ASecondPenwickOnTheBusAnswersByItsOwnName) {
+    EXPECT_FALSE(log.contains("Another Penwick holds the application name"));
+    QDBusConnection own =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+    {
+        ApplicationBus second{own};
+        ASSERT_TRUE(second.publish());
+        EXPECT_TRUE(test::waitUntil([&] {
+            return log.contains(QStringLiteral("Another Penwick holds the application name on "
+                                               "this bus — this one answers by its own name "
+                                               "{name=%1}")
+                                    .arg(second.uniqueName()));
+        }));
+        EXPECT_EQ(
+            QDBusConnection::sessionBus().interface()->serviceOwner(ApplicationBus::kServiceName),
+            bus.uniqueName());
+        ASSERT_TRUE(handOverFromElsewhere(second.uniqueName(), QCoreApplication::applicationPid(),
+                                          LaunchRequest::parse({"--open-helper"})));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+}
+
 // A name written by a Penwick of another session may be anyone's on this bus now.
 TEST_F(ApplicationBusTest, AHandOverReachesOnlyTheProcessTheLockNames) {
     EXPECT_FALSE(handOverFromElsewhere(bus.uniqueName(), QCoreApplication::applicationPid() + 1,

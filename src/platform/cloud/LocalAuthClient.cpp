@@ -18,8 +18,11 @@
 #include "platform/crypto/OpenSslApi.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <utility>
+
+#include <sys/random.h>
 
 namespace penwick {
 
@@ -32,11 +35,18 @@ constexpr qint64 kCheckLockoutSecs = 300;
 constexpr qint64 kActionCodeLifetimeSecs = 3600;
 constexpr qint64 kIdTokenLifetimeSecs = 3600;
 
+// The kernel's generator: a token at sign-in need not wait for OpenSSL to be opened and seeded.
 QByteArray randomBytes(int count) {
     QByteArray out(count, Qt::Uninitialized);
-    if (openSsl().RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1) {
-        throw AuthClientError(AuthClientError::InternalError,
-                              QStringLiteral("The random source failed."));
+    for (qsizetype filled = 0; filled < out.size();) {
+        const ssize_t got = ::getrandom(out.data() + filled, std::size_t(out.size() - filled), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            throw AuthClientError(AuthClientError::InternalError,
+                                  QStringLiteral("The random source failed."));
+        }
+        filled += got;
     }
     return out;
 }
@@ -763,8 +773,7 @@ Task<IdTokenResult> LocalAuthUser::getIdTokenResult(bool forceRefresh) {
     auto state = stateAfterWait(weak);
     const QDateTime now = state->now().toUTC();
     if (forceRefresh || !m_token || m_token->expirationDate <= now) {
-        // The token's bytes come from the worker too: OpenSSL's first use loads its
-        // configuration and seeds its generator, which the main thread need not wait for.
+        // The account's row is read on the worker; the token's bytes come with it.
         auto read = [accounts = state->accounts, uid = m_row.uid] {
             return std::make_pair(accounts->activeRow(uid), randomBytes(32));
         };
