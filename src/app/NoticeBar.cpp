@@ -4,11 +4,35 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace penwick {
+
+namespace {
+
+constexpr QColor kNoticeFill(0xFE, 0xF3, 0xC7);
+constexpr QColor kNoticeEdge(0xF5, 0xA6, 0x23);
+constexpr QColor kNoticeText(0x1D, 0x1D, 0x1F);
+
+// A notice's row: amber, with a darker line beneath it. Painted rather than styled: the first
+// style sheet of the process would set up the style-sheet machinery for the whole window on the
+// start that shows a notice.
+class NoticeRow final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), kNoticeFill);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), kNoticeEdge);
+    }
+};
+
+} // namespace
 
 NoticeBar::NoticeBar(ShellNotices& notices, QWidget* parent) : QWidget(parent), m_notices(notices) {
     setObjectName(QStringLiteral("shell_notices"));
@@ -25,21 +49,19 @@ void NoticeBar::rebuild() {
         delete item;
     }
     for (const ShellNotices::Notice& notice : m_notices.notices()) {
-        auto* row = new QWidget(this);
-        // An id such as "hotkey.toggleHelperWick" is no style-sheet name as it stands.
+        auto* row = new NoticeRow(this);
         row->setObjectName(QStringLiteral("shell_notice_") +
                            QString(notice.id).replace(QLatin1Char('.'), QLatin1Char('_')));
-        row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(QStringLiteral("QWidget#%1 { background: #FEF3C7; border-bottom: 1px "
-                                          "solid #F5A623; }")
-                               .arg(row->objectName()));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(16, 8, 8, 8);
         layout->setSpacing(12);
         auto* text = new QLabel(notice.text, row);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setStyleSheet(QStringLiteral("color: #1D1D1F;"));
+        QPalette ink = text->palette();
+        ink.setColor(QPalette::WindowText, kNoticeText);
+        ink.setColor(QPalette::Text, kNoticeText);
+        text->setPalette(ink);
         layout->addWidget(text, 1);
         const QString id = notice.id;
         if (!notice.actionLabel.isEmpty()) {

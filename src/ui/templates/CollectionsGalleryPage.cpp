@@ -157,8 +157,7 @@ CollectionsGalleryPage::CollectionsGalleryPage(TemplatesScreenModel& screen, Sch
         },
         m_grid));
     column->addWidget(m_grid, 1);
-    m_loading = new LibraryLoadingView(this);
-    column->addWidget(m_loading, 1);
+    m_column = column;
 
     m_grid->onClick = [this](int row, QPoint) {
         if (row == 0) {
@@ -333,9 +332,17 @@ void CollectionsGalleryPage::rebuild() {
 }
 
 void CollectionsGalleryPage::showGrid(bool shown) {
-    if (m_grid->isVisibleTo(this) == shown && m_loading->isVisibleTo(this) != shown)
+    const bool loadingShown = m_loading && m_loading->isVisibleTo(this);
+    if (m_grid->isVisibleTo(this) == shown && loadingShown != shown)
         return;
-    m_loading->setVisible(!shown);
+    // The loading state is made the first time it is shown: a library whose lists are in has
+    // none to show.
+    if (!shown && !m_loading) {
+        m_loading = new LibraryLoadingView(this);
+        m_column->addWidget(m_loading, 1);
+    }
+    if (m_loading)
+        m_loading->setVisible(!shown);
     m_grid->setVisible(shown);
     // A widget shown asks for its repaint by a posted event, which would otherwise arrive after
     // the window's next paint and draw the tiles a second time.

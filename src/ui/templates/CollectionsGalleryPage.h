@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace penwick {
 
 class CollectionEditorWidget;
@@ -65,6 +67,7 @@ private:
     LibraryGridView* m_grid = nullptr;
     LibraryListModel* m_listModel = nullptr;
     LibraryLoadingView* m_loading = nullptr;
+    QVBoxLayout* m_column = nullptr;
     // The naming form over a tile, made when a collection is first named or renamed.
     CollectionEditorWidget* m_editor = nullptr;
     QPointer<QWidget> m_dialog;

@@ -232,6 +232,19 @@ TEST_F(LibraryWidgetTest, WhileTheListsLoadTheScreenSaysSoAndNeverThatTheLibrary
     (void)work;
 }
 
+// A library whose lists are in when it is built (a signed-in start) shows its tiles and makes no
+// loading state it would never show.
+TEST_F(LibraryWidgetTest, ALibraryWhoseListsAreInMakesNoLoadingState) {
+    auto work = collection(QStringLiteral("Work"), {QStringLiteral("Hello")});
+    m_shared->computeLists();
+    TemplatesScreen& screen = show();
+    ASSERT_TRUE(screen.gallery());
+    EXPECT_TRUE(screen.gallery()->grid()->isVisible());
+    EXPECT_EQ(names(screen.gallery()->shown()), QStringList{QStringLiteral("Work")});
+    EXPECT_EQ(screen.gallery()->loadingView(), nullptr);
+    (void)work;
+}
+
 // Paint events of one widget, while installed.
 struct PaintCounter : QObject {
     int paints = 0;
