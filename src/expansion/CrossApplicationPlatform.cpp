@@ -40,26 +40,33 @@ CrossApplicationPlatform CrossApplicationPlatform::create(const DisplaySession& 
     CrossApplicationPlatform platform;
     platform.session = session;
     // The clipboard is the system's under every session that has one. Where X11 carries it,
-    // the program serves its own content from a selection owner that sees who fetches it.
+    // the program serves its own content from a selection owner that sees who fetches it; the
+    // owner connects on its own thread, and one that cannot reach the server leaves the
+    // pasteboard working as Qt's.
     if (session.kind == DisplaySession::Kind::none) {
         platform.pasteboard = std::make_unique<InMemoryPasteboard>();
     } else if (session.allowsCrossApplicationInput()) {
         auto x11 = std::make_unique<X11Pasteboard>();
-        if (x11->isConnected()) {
-            platform.pasteboard = std::move(x11);
-        } else {
+        QObject::connect(x11.get(), &X11Pasteboard::ownerUnreachable, [] {
             Log::warning(Log::Category::app,
                          QStringLiteral("The clipboard owner could not reach the X server: pastes "
                                         "count as landed when any program fetches them"));
-            platform.pasteboard = std::make_unique<QtPasteboard>();
-        }
+        });
+        platform.pasteboard = std::move(x11);
     } else {
         platform.pasteboard = std::make_unique<QtPasteboard>();
     }
 
     if (session.allowsCrossApplicationInput()) {
         platform.backend = QStringLiteral("x11");
-        platform.injector = std::make_unique<X11KeyInjector>();
+        // Told from the injector's worker, a moment after the start.
+        platform.injector = std::make_unique<X11KeyInjector>(QByteArray(), [](bool available) {
+            if (!available) {
+                Log::warning(Log::Category::app,
+                             QStringLiteral("The X server offers no XTEST: pasting into other "
+                                            "applications is off"));
+            }
+        });
         platform.frontmost = std::make_unique<X11FrontmostApplication>();
         platform.accessibility = std::make_unique<AtspiReader>(scheduler);
         platform.makeKeyGrabber = [] { return std::make_unique<X11KeyGrabber>(); };
@@ -74,13 +81,8 @@ CrossApplicationPlatform CrossApplicationPlatform::create(const DisplaySession& 
     Log::info(Log::Category::app, QStringLiteral("Cross-application backend chosen"),
               {{QStringLiteral("backend"), platform.backend},
                {QStringLiteral("session"), session.name()}});
-    if (!session.allowsCrossApplicationInput()) {
+    if (!session.allowsCrossApplicationInput())
         Log::warning(Log::Category::app, session.unavailableMessage());
-    } else if (!platform.injector->isAvailable()) {
-        Log::warning(Log::Category::app,
-                     QStringLiteral("The X server offers no XTEST: pasting into other "
-                                    "applications is off"));
-    }
     return platform;
 }
 

@@ -14,12 +14,15 @@
 #include "platform/input/X11KeyGrabber.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/windows/FrontmostApplicationSource.h"
+#include "platform/windows/X11FrontmostApplication.h"
 #include "support/CrossAppTestUtil.h"
 #include "support/LogCapture.h"
+#include "support/OwnXServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -198,6 +201,61 @@ TEST_F(CrossApplicationTest, ObservesKeysAndAClickThatGoToAnotherProgram) {
     // What was typed is nowhere in the log.
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains(";sig")) << line.toStdString();
+}
+
+// The session's seams made against a server that lacks a part, or is gone: each lack is logged
+// once (the injector's a moment later, from its worker), and the clipboard still works through
+// Qt, every fetch counting as the paste target's.
+TEST(CrossApplicationSeams, ALackingServerIsToldOfOnceAndTheClipboardStillWorks) {
+    struct Case {
+        const char* name;
+        QStringList serverArguments;
+        bool serverGone;
+    };
+    const Case cases[] = {
+        {"no XTEST", {"-extension", "XTEST"}, false},
+        {"no server", {}, true},
+    };
+    const QString noXtest = "The X server offers no XTEST";
+    const QString noOwner = "The clipboard owner could not reach the X server";
+    QtScheduler scheduler;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        test::OwnXServer server(c.serverArguments);
+        ASSERT_FALSE(server.display().isEmpty());
+        if (c.serverGone)
+            server.stop();
+        CrossApplicationPlatform platform;
+        {
+            // The seams read DISPLAY on their workers: it stays until each has answered.
+            const QByteArray suiteDisplay = qgetenv("DISPLAY");
+            const auto restore = qScopeGuard([&] { qputenv("DISPLAY", suiteDisplay); });
+            qputenv("DISPLAY", server.display());
+            platform = CrossApplicationPlatform::create(DisplaySession::current(), scheduler);
+            EXPECT_FALSE(platform.injector->isAvailable());
+            EXPECT_EQ(platform.pasteboard->hasPrimary(), !c.serverGone);
+            auto* windows = dynamic_cast<X11FrontmostApplication*>(platform.frontmost.get());
+            ASSERT_TRUE(windows);
+            EXPECT_EQ(windows->isConnected(), !c.serverGone);
+        }
+        // The owner's answer, queued to this thread, tells nothing twice.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(log.count(noXtest), 1);
+        EXPECT_EQ(log.count(noOwner), c.serverGone ? 1 : 0);
+        if (!c.serverGone)
+            continue;
+
+        OtherApplication reader(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+        QSignalSpy targetFetches(platform.pasteboard.get(), &Pasteboard::targetDelivered);
+        PasteboardItem item;
+        item.setString("through Qt");
+        platform.pasteboard->write(item);
+        EXPECT_TRUE(waitUntil([&] { return platform.pasteboard->ownsContents(); }));
+        EXPECT_EQ(reader.ask("clipboard").section('|', 1), "through Qt");
+        EXPECT_TRUE(waitUntil([&] { return !targetFetches.isEmpty(); }));
+        EXPECT_GE(platform.pasteboard->targetDeliveryCount(), 1);
+    }
 }
 
 } // namespace

@@ -36,27 +36,46 @@ bool isDown(const char keys[32], KeyCode code) {
     return keys[code / 8] & (1 << (code % 8));
 }
 
-} // namespace
-
-X11KeyInjector::X11KeyInjector(QByteArray display) {
+// A connection to `name` whose server offers XTEST, or null.
+Display* openWithXtest(const QByteArray& name) {
     // Without libXtst no key can be posted: the injector stays unavailable, as without XTEST.
     if (!XtstApi::find())
-        return;
-    m_display = XOpenDisplay(display.isEmpty() ? nullptr : display.constData());
-    if (!m_display)
-        return;
+        return nullptr;
+    Display* display = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
+    if (!display)
+        return nullptr;
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
-    if (!xtst().XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor)) {
-        XCloseDisplay(m_display);
-        m_display = nullptr;
+    if (!xtst().XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(display);
+        return nullptr;
     }
+    return display;
+}
+
+} // namespace
+
+X11KeyInjector::X11KeyInjector(QByteArray display, std::function<void(bool)> answered) {
+    // The server is asked while the program starts: the first window needs none of it.
+    m_opening = std::async(std::launch::async,
+                           [display = std::move(display), answered = std::move(answered)] {
+                               Display* opened = openWithXtest(display);
+                               if (answered)
+                                   answered(opened != nullptr);
+                               return opened;
+                           });
+}
+
+Display* X11KeyInjector::opened() const {
+    if (m_opening.valid())
+        m_display = m_opening.get();
+    return m_display;
 }
 
 X11KeyInjector::~X11KeyInjector() {
-    if (!m_display)
+    if (!opened())
         return;
     if (m_holding)
         releaseKeyboard({}, {});
@@ -123,7 +142,7 @@ void X11KeyInjector::queueStroke(quint8 key, const QList<quint8>& modifiers, Hel
 }
 
 void X11KeyInjector::tap(const KeyChord& chord, int count) {
-    if (!m_display)
+    if (!opened())
         throw InputError(InputError::Unavailable,
                          QStringLiteral("No X display with XTEST to post keys to."));
     const auto keysym = KeyTable::keysymForVirtualKey(chord.virtualKey);
@@ -200,7 +219,7 @@ void X11KeyInjector::readGrabbedKeys() {
 }
 
 bool X11KeyInjector::holdKeyboard() {
-    if (!m_display)
+    if (!opened())
         return false;
     if (m_holding)
         return m_grabbed;
@@ -297,7 +316,7 @@ X11KeyInjector::Stroke X11KeyInjector::strokeFor(const TypedKey& typed) {
 }
 
 void X11KeyInjector::releaseKeyboard(const QList<TypedKey>& erased, const QList<TypedKey>& held) {
-    if (!m_display || !m_holding)
+    if (!opened() || !m_holding)
         return;
     // Everything that asks the server is done while the keyboard is still held.
     QList<Stroke> strokes;

@@ -6,13 +6,16 @@
 #include <QHash>
 
 #include <array>
+#include <functional>
+#include <future>
 
 typedef struct _XDisplay Display;
 
 namespace penwick {
 
 // Posts keys through the XTEST extension over a connection of its own. Confined to the thread
-// that uses it (the main thread).
+// that uses it (the main thread); the connection is opened on a worker, which the first call
+// that needs it waits for.
 //
 // A hold is an active grab of the keyboard for a window of its own (never shown). The server
 // hands XTEST keys to the grab like any other key, so each tap() during a hold lets the
@@ -25,13 +28,15 @@ namespace penwick {
 class X11KeyInjector final : public KeyInjector {
 public:
     // `display` is the X display name, empty for $DISPLAY. A display that cannot be opened, or
-    // that lacks XTEST, leaves the injector unavailable.
-    explicit X11KeyInjector(QByteArray display = {});
+    // that lacks XTEST, leaves the injector unavailable. `answered` is told on the worker, once,
+    // whether the injector is available.
+    explicit X11KeyInjector(QByteArray display = {},
+                            std::function<void(bool available)> answered = {});
     ~X11KeyInjector() override;
     X11KeyInjector(const X11KeyInjector&) = delete;
     X11KeyInjector& operator=(const X11KeyInjector&) = delete;
 
-    bool isAvailable() const override { return m_display != nullptr; }
+    bool isAvailable() const override { return opened() != nullptr; }
     void tap(const KeyChord& chord, int count = 1) override;
 
     bool holdKeyboard() override;
@@ -41,6 +46,9 @@ public:
     QList<KeyDestination> holdMarkers() const override { return m_markers; }
 
 private:
+    // The connection, once the worker has opened it (null when it could not).
+    Display* opened() const;
+
     // The modifier keys the user holds that `keep` does not list, and which of them are Shift.
     // With the keys that are down, as the strokes queued since leave them.
     struct HeldModifiers {
@@ -71,7 +79,8 @@ private:
     // Reads what the connection received: the key presses the grab took are kept.
     void readGrabbedKeys();
 
-    Display* m_display = nullptr;
+    mutable std::future<Display*> m_opening;
+    mutable Display* m_display = nullptr;
     unsigned long m_holdWindow = 0;
     bool m_holding = false;
     bool m_grabbed = false;

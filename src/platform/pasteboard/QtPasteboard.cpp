@@ -83,8 +83,12 @@ void QtPasteboard::noteRequest(const OwnedMimeData* data, const QString& type) c
     QMetaObject::invokeMethod(
         const_cast<QtPasteboard*>(this),
         [self = QPointer<const QtPasteboard>(this), type] {
-            if (self)
-                emit const_cast<QtPasteboard*>(self.data())->delivered(type);
+            if (!self)
+                return;
+            // Qt does not say who asked: every fetch is the paste target's.
+            auto* board = const_cast<QtPasteboard*>(self.data());
+            emit board->delivered(type);
+            emit board->targetDelivered(type);
         },
         Qt::QueuedConnection);
 }

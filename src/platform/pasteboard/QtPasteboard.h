@@ -14,8 +14,8 @@ class OwnedMimeData;
 // Wayland). Main thread only.
 //
 // The program's own content is an OwnedMimeData: Qt answers other programs' selection requests
-// from it, and each answer it gives is counted as a delivery. Reads the program makes of its own
-// content are not deliveries.
+// from it, and each answer it gives is counted as a delivery, and as a target delivery: Qt does
+// not say who asked. Reads the program makes of its own content are not deliveries.
 class QtPasteboard final : public Pasteboard {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "platform/pasteboard/X11Pasteboard.h"
 
 #include "platform/pasteboard/MimeDataItem.h"
+#include "platform/pasteboard/QtPasteboard.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace penwick {
 
@@ -104,17 +106,38 @@ X11Pasteboard::X11Pasteboard(const QByteArray& display, QObject* parent)
     // already counted, or of a manager's grab it has taken back. A notice naming the program's own
     // window is that echo too, come after another program took the clipboard: that program's
     // own notice follows, and counts.
+    //
+    // Until the owner's connection is known the program cannot have written anything, and
+    // without the owner every change counts, the program's own writes too (as QtPasteboard
+    // counts them): neither waits for the owner.
     connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard)
             return;
-        if (m_owner.isConnected() && m_notices->lastOwner() == m_owner.windowId())
+        if (!m_ownerKnown || standIn()) {
+            noteChange();
+            return;
+        }
+        if (m_notices->lastOwner() == m_owner.windowId())
             return;
         if (!m_owner.ownsNow(X11Selection::clipboard))
             noteChange();
     });
+    // Known soon after the start, so that an owner that failed is told of without a caller.
+    connect(&m_owner, &X11SelectionOwner::connectionKnown, this, [this] { standIn(); });
 }
 
 X11Pasteboard::~X11Pasteboard() = default;
+
+Pasteboard* X11Pasteboard::standIn() const {
+    if (std::exchange(m_ownerKnown, true) || m_owner.isConnected())
+        return m_standIn.get();
+    auto* self = const_cast<X11Pasteboard*>(this);
+    m_standIn = std::make_unique<QtPasteboard>();
+    connect(m_standIn.get(), &Pasteboard::delivered, self, &Pasteboard::delivered);
+    connect(m_standIn.get(), &Pasteboard::targetDelivered, self, &Pasteboard::targetDelivered);
+    emit self->ownerUnreachable();
+    return m_standIn.get();
+}
 
 void X11Pasteboard::noteChange() {
     ++m_changeCount;
@@ -131,12 +154,16 @@ void X11Pasteboard::onTransferred(const SelectionTransfer& transfer) {
 }
 
 PasteboardItem X11Pasteboard::contents() const {
+    if (const Pasteboard* qt = standIn())
+        return qt->contents();
     if (m_owner.owns(X11Selection::clipboard))
         return m_owner.content(X11Selection::clipboard);
     return foreignContents(QClipboard::Clipboard, MaxContentsBytes);
 }
 
 QStringList X11Pasteboard::types() const {
+    if (const Pasteboard* qt = standIn())
+        return qt->types();
     if (m_owner.owns(X11Selection::clipboard))
         return m_owner.content(X11Selection::clipboard).types();
     const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
@@ -144,6 +171,8 @@ QStringList X11Pasteboard::types() const {
 }
 
 std::optional<QByteArray> X11Pasteboard::data(const QString& type) const {
+    if (const Pasteboard* qt = standIn())
+        return qt->data(type);
     if (m_owner.owns(X11Selection::clipboard))
         return m_owner.content(X11Selection::clipboard).data(type);
     const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
@@ -153,25 +182,58 @@ std::optional<QByteArray> X11Pasteboard::data(const QString& type) const {
 }
 
 void X11Pasteboard::write(const PasteboardItem& item) {
+    // The stand-in's write is counted as Qt announces it, as every change is.
+    if (Pasteboard* qt = standIn()) {
+        qt->write(item);
+        return;
+    }
     m_owner.own(X11Selection::clipboard, item);
     noteChange();
 }
 
 void X11Pasteboard::clear() {
+    if (Pasteboard* qt = standIn()) {
+        qt->clear();
+        return;
+    }
     m_owner.clear(X11Selection::clipboard);
     noteChange();
 }
 
 bool X11Pasteboard::ownsContents() const {
+    if (const Pasteboard* qt = standIn())
+        return qt->ownsContents();
     return m_owner.owns(X11Selection::clipboard);
 }
 
+qint64 X11Pasteboard::deliveryCount() const {
+    if (const Pasteboard* qt = standIn())
+        return qt->deliveryCount();
+    return m_deliveryCount;
+}
+
+qint64 X11Pasteboard::targetDeliveryCount() const {
+    if (const Pasteboard* qt = standIn())
+        return qt->targetDeliveryCount();
+    return m_targetDeliveryCount;
+}
+
+bool X11Pasteboard::hasPrimary() const {
+    return !standIn();
+}
+
 void X11Pasteboard::setPasteTarget(std::optional<PasteTarget> target) {
+    if (Pasteboard* qt = standIn()) {
+        qt->setPasteTarget(target);
+        return;
+    }
     m_hasTarget = target && (target->windowId || target->processId);
     m_owner.setTarget(target);
 }
 
 PasteboardItem X11Pasteboard::primaryContents() const {
+    if (standIn())
+        return {};
     if (m_owner.owns(X11Selection::primary))
         return m_owner.content(X11Selection::primary);
     return foreignContents(QClipboard::Selection, MaxContentsBytes);

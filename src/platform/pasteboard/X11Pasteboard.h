@@ -10,17 +10,21 @@ namespace penwick {
 // The pasteboard of an X11 session, CLIPBOARD and PRIMARY. The program's own content is served
 // by its own selection owner, which tells who fetched it, so only the paste target's fetches are
 // target deliveries; other programs' content is read through QClipboard. Main thread only.
+//
+// The owner connects on its own thread. Should it not reach the server, the pasteboard works as
+// QtPasteboard does from then on (without PRIMARY, and every fetch counting as the target's), and
+// says so once with ownerUnreachable().
 class X11Pasteboard final : public Pasteboard {
     Q_OBJECT
 public:
     // Other programs' content is read up to this many bytes in all (see itemFromMimeData).
     static constexpr qsizetype MaxContentsBytes = 64 * 1024 * 1024;
 
-    // Connects to `display` (DISPLAY when empty).
+    // Connects to `display` (DISPLAY when empty), without waiting for the server.
     explicit X11Pasteboard(const QByteArray& display = {}, QObject* parent = nullptr);
     ~X11Pasteboard() override;
 
-    // Whether the selection owner reached the X server; without it nothing can be written.
+    // Whether the selection owner reached the X server (waiting until it is known).
     bool isConnected() const { return m_owner.isConnected(); }
 
     qint64 changeCount() const override { return m_changeCount; }
@@ -30,26 +34,34 @@ public:
     void write(const PasteboardItem& item) override;
     void clear() override;
     bool ownsContents() const override;
-    qint64 deliveryCount() const override { return m_deliveryCount; }
+    qint64 deliveryCount() const override;
 
     void setPasteTarget(std::optional<PasteTarget> target) override;
-    qint64 targetDeliveryCount() const override { return m_targetDeliveryCount; }
+    qint64 targetDeliveryCount() const override;
 
-    bool hasPrimary() const override { return true; }
+    bool hasPrimary() const override;
     PasteboardItem primaryContents() const override;
     void writePrimary(const PasteboardItem& item) override;
     void releasePrimary() override;
     bool ownsPrimary() const override;
     bool primaryIsHeldBy(const PasteTarget& target) const override;
 
+signals:
+    // The owner could not reach the server: the pasteboard works as QtPasteboard does.
+    void ownerUnreachable();
+
 private:
     void noteChange();
     void onTransferred(const SelectionTransfer& transfer);
+    // The stand-in once the owner is known unreachable, else null; waits until it is known.
+    Pasteboard* standIn() const;
 
     class NoticeWatch;
 
     X11SelectionOwner m_owner;
     std::unique_ptr<NoticeWatch> m_notices;
+    mutable bool m_ownerKnown = false;
+    mutable std::unique_ptr<Pasteboard> m_standIn;
     bool m_hasTarget = false;
     qint64 m_changeCount = 0;
     qint64 m_deliveryCount = 0;

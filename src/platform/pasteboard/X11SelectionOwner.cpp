@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -35,6 +36,9 @@ constexpr auto HandoffWait = std::chrono::milliseconds(1000);
 // took a selection, the server's time is surely later than that program's.
 constexpr auto ClockTick = std::chrono::milliseconds(3);
 constexpr auto ClockPoll = std::chrono::microseconds(250);
+// How long a caller waits for the owner's connection to come up; a server that has not answered
+// by then counts as unreachable for the rest of the run.
+constexpr auto ConnectWait = std::chrono::seconds(5);
 
 // X timestamps wrap around every 49.7 days.
 bool isLater(xcb_timestamp_t time, xcb_timestamp_t than) {
@@ -54,17 +58,25 @@ constexpr int indexOf(X11Selection selection) {
 
 class X11SelectionOwner::Worker {
 public:
+    // Connects on the owner's thread: the constructor returns at once.
     Worker(X11SelectionOwner* owner, const QByteArray& display);
     ~Worker();
 
-    bool connected() const { return m_connection != nullptr; }
-    // Set before the thread starts, never changed.
-    xcb_window_t window() const { return m_window; }
+    // Waits until the connection is up or has failed (at most ConnectWait).
+    bool connected() const;
+    // Set before the connection counts as up, never changed.
+    xcb_window_t window() const { return connected() ? m_window : XCB_NONE; }
 
     // Runs `job` on the owner's thread and waits for its result; without the thread, the
-    // result's default.
+    // result's default. A job asked for while the connection comes up waits for it.
     template <typename F> auto call(F job) -> std::invoke_result_t<F> {
         using R = std::invoke_result_t<F>;
+        if (!connected()) {
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
+        }
         auto task = std::make_shared<std::packaged_task<R()>>(std::move(job));
         auto future = task->get_future();
         {
@@ -132,6 +144,13 @@ private:
         xcb_atom_t type = XCB_NONE;
     };
 
+    enum class State { connecting, connected, unreachable };
+
+    // The owner's thread: connects, then serves until stopped.
+    void start(const QByteArray& display);
+    // Connects to `display` and sets up the window and atoms; false when the server cannot be
+    // reached (nothing is left open then).
+    bool connect(const QByteArray& display);
     void run();
     void wake();
     void runJobs();
@@ -191,6 +210,10 @@ private:
     mutable std::mutex m_mirrorMutex;
     std::array<Mirror, 2> m_mirror;
 
+    mutable std::mutex m_stateMutex;
+    mutable std::condition_variable m_stateKnown;
+    mutable State m_state = State::connecting;
+
     std::mutex m_jobsMutex;
     std::deque<std::function<void()>> m_jobs;
     bool m_running = false;
@@ -201,12 +224,50 @@ private:
 
 X11SelectionOwner::Worker::Worker(X11SelectionOwner* owner, const QByteArray& display)
     : m_owner(owner) {
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Until the connection is known, jobs wait for it (see call()).
+    m_running = true;
+    m_thread = std::thread([this, display] { start(display); });
+}
+
+void X11SelectionOwner::Worker::start(const QByteArray& display) {
+    bool up = connect(display);
+    {
+        const std::lock_guard lock(m_stateMutex);
+        if (m_state == State::connecting) {
+            m_state = up ? State::connected : State::unreachable;
+        } else if (up) {
+            // The callers stopped waiting: they have been told the server cannot be reached.
+            xcb_disconnect(std::exchange(m_connection, nullptr));
+            up = false;
+        }
+    }
+    m_stateKnown.notify_all();
+    X11SelectionOwner* owner = m_owner;
+    QMetaObject::invokeMethod(
+        owner, [owner, up] { emit owner->connectionKnown(up); }, Qt::QueuedConnection);
+    if (up) {
+        run();
+        return;
+    }
+    const std::lock_guard lock(m_jobsMutex);
+    m_running = false;
+}
+
+bool X11SelectionOwner::Worker::connected() const {
+    std::unique_lock lock(m_stateMutex);
+    if (!m_stateKnown.wait_for(lock, ConnectWait, [this] { return m_state != State::connecting; }))
+        m_state = State::unreachable;
+    return m_state == State::connected;
+}
+
+bool X11SelectionOwner::Worker::connect(const QByteArray& display) {
     int screenNumber = 0;
     xcb_connection_t* connection =
         xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        return;
+        return false;
     }
     const xcb_setup_t* setup = xcb_get_setup(connection);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
@@ -214,7 +275,7 @@ X11SelectionOwner::Worker::Worker(X11SelectionOwner* owner, const QByteArray& di
         xcb_screen_next(&screens);
     if (screens.rem <= 0) {
         xcb_disconnect(connection);
-        return;
+        return false;
     }
     m_connection = connection;
     m_root = screens.data->root;
@@ -250,10 +311,7 @@ X11SelectionOwner::Worker::Worker(X11SelectionOwner* owner, const QByteArray& di
     m_selections[0].which = X11Selection::clipboard;
     m_selections[1] = {XCB_ATOM_PRIMARY, X11Selection::primary};
     xcb_flush(m_connection);
-
-    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_running = true;
-    m_thread = std::thread([this] { run(); });
+    return true;
 }
 
 X11SelectionOwner::Worker::~Worker() {

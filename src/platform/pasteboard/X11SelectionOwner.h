@@ -43,7 +43,8 @@ struct SelectionTransfer {
 // taken back at once with the same content, so the target never pastes stale data.
 //
 // Methods are called from one thread (the main thread); they wait for the owner's thread, which
-// answers within a round trip to the server.
+// answers within a round trip to the server. The connection is made on the owner's thread, so
+// the constructor returns at once; a method called before it is up waits for it.
 class X11SelectionOwner final : public QObject {
     Q_OBJECT
 public:
@@ -54,10 +55,11 @@ public:
     // How often a selection is taken back from others during one paste.
     static constexpr int MaxReclaims = 3;
 
-    // Connects to `display` (DISPLAY when empty).
+    // Connects to `display` (DISPLAY when empty), on the owner's thread.
     explicit X11SelectionOwner(const QByteArray& display = {}, QObject* parent = nullptr);
     ~X11SelectionOwner() override;
 
+    // Whether the owner reached the X server (waiting until it is known).
     bool isConnected() const;
     // The window the program owns selections with (none without a connection).
     quint32 windowId() const;
@@ -82,6 +84,8 @@ public:
     bool isOwnedBy(X11Selection selection, const PasteTarget& target) const;
 
 signals:
+    // The connection came up or failed: what isConnected() answers from now on, without waiting.
+    void connectionKnown(bool connected);
     // A request for content was answered in full (INCR: its last chunk written).
     void transferred(const SelectionTransfer& transfer);
     // Another program took `selection`, and it was not taken back.

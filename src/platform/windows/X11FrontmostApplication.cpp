@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace penwick {
@@ -25,26 +26,73 @@ const xcb_property_notify_event_t* asPropertyNotify(const xcb_generic_event_t* e
 
 X11FrontmostApplication::X11FrontmostApplication(QByteArray display, QObject* parent)
     : FrontmostApplicationSource(parent) {
-    m_connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    // The server is asked while the program starts, and the change events are watched from the
+    // next turn of the loop on, whether or not anyone has asked yet.
+    m_opening = std::async(std::launch::async, [this, display = std::move(display)] {
+        Opened opened = open(display);
+        QMetaObject::invokeMethod(this, &X11FrontmostApplication::adoptConnection,
+                                  Qt::QueuedConnection);
+        return opened;
+    });
+}
+
+X11FrontmostApplication::~X11FrontmostApplication() {
+    // A worker still connecting is waited for; the turn it posted goes with this object.
+    if (m_opening.valid())
+        m_connection = m_opening.get().connection;
+    xcb_disconnect(m_connection);
+}
+
+X11FrontmostApplication::Opened X11FrontmostApplication::open(const QByteArray& display) {
+    Opened opened;
+    xcb_connection_t* connection =
+        xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    opened.connection = connection;
+    if (xcb_connection_has_error(connection))
+        return opened;
+    opened.root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // Every request goes out before the first reply is awaited: one round trip for all.
+    const char* const names[] = {"_NET_ACTIVE_WINDOW",
+                                 "_NET_SUPPORTING_WM_CHECK",
+                                 "_NET_WM_PID",
+                                 "InterpRegistry",
+                                 "UTF8_STRING",
+                                 "_GTK_APPLICATION_ID",
+                                 "_KDE_NET_WM_DESKTOP_FILE",
+                                 "_PENWICK_TIMESTAMP"};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, quint16(std::strlen(names[i])), names[i]);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        auto* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        if (reply && reply->atom != XCB_ATOM_NONE)
+            opened.atoms.insert(QByteArray(names[i]), reply->atom);
+        std::free(reply);
+    }
+    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, opened.root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+    return opened;
+}
+
+void X11FrontmostApplication::adoptConnection() {
+    if (!m_opening.valid())
+        return;
+    Opened opened = m_opening.get();
+    m_connection = opened.connection;
+    m_root = opened.root;
+    m_atoms = std::move(opened.atoms);
     if (xcb_connection_has_error(m_connection))
         return;
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    internAtoms({"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID", "InterpRegistry",
-                 "UTF8_STRING", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE",
-                 "_PENWICK_TIMESTAMP"});
-    const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(m_connection);
+    // Events that came meanwhile wait in the socket: the notifier sees them at once.
     m_notifier =
         new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11FrontmostApplication::readEvents);
 }
 
-X11FrontmostApplication::~X11FrontmostApplication() {
-    xcb_disconnect(m_connection);
-}
-
 bool X11FrontmostApplication::isConnected() const {
+    // Only this object's own thread calls it, which may take the worker's connection over.
+    const_cast<X11FrontmostApplication*>(this)->adoptConnection();
     return m_connection && !xcb_connection_has_error(m_connection);
 }
 
@@ -59,22 +107,6 @@ quint32 X11FrontmostApplication::atom(const char* name) {
     if (value != XCB_ATOM_NONE)
         m_atoms.insert(key, value);
     return value;
-}
-
-void X11FrontmostApplication::internAtoms(std::initializer_list<const char*> names) {
-    // Every request goes out before the first reply is awaited: one round trip for all.
-    QList<std::pair<QByteArray, xcb_intern_atom_cookie_t>> pending;
-    for (const char* name : names) {
-        const QByteArray key(name);
-        if (!m_atoms.contains(key))
-            pending.append({key, xcb_intern_atom(m_connection, 0, quint16(key.size()), name)});
-    }
-    for (const auto& [key, cookie] : pending) {
-        auto* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
-        if (reply && reply->atom != XCB_ATOM_NONE)
-            m_atoms.insert(key, reply->atom);
-        std::free(reply);
-    }
 }
 
 quint32 X11FrontmostApplication::requestProperty(quint32 window, quint32 property, quint32 type,

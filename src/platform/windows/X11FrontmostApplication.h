@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 
-#include <initializer_list>
+#include <future>
 
 class QSocketNotifier;
 struct xcb_connection_t;
@@ -16,13 +16,15 @@ namespace penwick {
 // window manager's _NET_ACTIVE_WINDOW; without a window manager that sets it, the window with the
 // input focus (or its nearest ancestor that names its program). Changes are reported while a
 // window manager maintains _NET_ACTIVE_WINDOW; without one, callers ask when they need to know.
+// The connection is made on a worker; the first call that needs it waits for it.
 class X11FrontmostApplication final : public FrontmostApplicationSource {
     Q_OBJECT
 public:
-    // `display` is the X display name, empty for $DISPLAY.
+    // `display` is the X display name, empty for $DISPLAY; connected to on a worker.
     explicit X11FrontmostApplication(QByteArray display = {}, QObject* parent = nullptr);
     ~X11FrontmostApplication() override;
 
+    // Whether the server was reached (waiting until it is known).
     bool isConnected() const;
 
     std::optional<ApplicationIdentity> frontmost() override;
@@ -39,8 +41,17 @@ public:
     std::optional<ApplicationIdentity> identityOf(quint32 windowId);
 
 private:
+    // What the worker made: the connection, its root window and the atoms asked at the start.
+    struct Opened {
+        xcb_connection_t* connection = nullptr;
+        quint32 root = 0;
+        QHash<QByteArray, quint32> atoms;
+    };
+    static Opened open(const QByteArray& display);
+    // Takes over what the worker made, once, and starts watching the connection's events.
+    void adoptConnection();
+
     quint32 atom(const char* name);
-    void internAtoms(std::initializer_list<const char*> names);
     // A property read in two halves, so that several go out before the first answer is awaited:
     // the request's sequence number (0 for no property), then its value. Every request's reply
     // must be taken or discarded.
@@ -75,6 +86,7 @@ private:
     void takeEvents();
     void readEvents();
 
+    std::future<Opened> m_opening;
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
     // An unmapped window of this connection whose property changes carry the server time.

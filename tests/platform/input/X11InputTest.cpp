@@ -5,6 +5,7 @@
 #include "platform/input/X11KeyGrabber.h"
 #include "platform/input/X11KeyInjector.h"
 
+#include "support/OwnXServer.h"
 #include "support/X11TestUtil.h"
 
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -429,6 +431,41 @@ TEST(X11KeyInjector, TypesChordsIntoTheFocusedWindowAndLetsHeldModifiersGo) {
     observer.stop();
 
     EXPECT_THROW(injector.tap({52}), InputError);
+}
+
+// Whether keys can be posted is the server's answer, asked on the injector's worker: the same
+// answer from isAvailable() and, once, to whoever asked to be told.
+TEST(X11KeyInjector, IsAvailableWhereTheServerOffersXtest) {
+    struct Case {
+        const char* name;
+        QStringList serverArguments;
+        bool serverGone;
+        bool available;
+    };
+    const Case cases[] = {
+        {"XTEST offered", {}, false, true},
+        {"no XTEST", {"-extension", "XTEST"}, false, false},
+        {"no server", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::OwnXServer server(c.serverArguments);
+        ASSERT_FALSE(server.display().isEmpty());
+        if (c.serverGone)
+            server.stop();
+        std::atomic<int> told = 0;
+        std::atomic<bool> toldAvailable = false;
+        X11KeyInjector injector(server.display(), [&](bool available) {
+            toldAvailable = available;
+            ++told;
+        });
+        EXPECT_EQ(injector.isAvailable(), c.available);
+        EXPECT_EQ(told.load(), 1);
+        EXPECT_EQ(toldAvailable.load(), c.available);
+        if (!c.available) {
+            EXPECT_THROW(injector.tap({VirtualKey::H}), InputError);
+        }
+    }
 }
 
 // A hold keeps what is typed from the focused window while the injector's own keys still reach

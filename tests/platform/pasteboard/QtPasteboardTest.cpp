@@ -17,6 +17,9 @@ namespace {
 TEST(QtPasteboard, AnotherProgramFetchingOurContentIsADelivery) {
     QtPasteboard pasteboard;
     QSignalSpy delivered(&pasteboard, &Pasteboard::delivered);
+    // Qt does not say who asked: every fetch is the paste target's too, so a paste waiting for
+    // its target hears of it.
+    QSignalSpy targetFetches(&pasteboard, &Pasteboard::targetDelivered);
     PasteboardItem item;
     item.setString("from penwick");
     item.set(PasteboardType::Html, "<b>from</b> penwick");
@@ -36,6 +39,8 @@ TEST(QtPasteboard, AnotherProgramFetchingOurContentIsADelivery) {
     EXPECT_TRUE(answer.contains("com.vantu.penwick.clipboard")) << answer.toStdString();
     ASSERT_TRUE(waitUntil([&] { return !delivered.isEmpty(); }));
     EXPECT_GE(pasteboard.deliveryCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !targetFetches.isEmpty(); }));
+    EXPECT_EQ(pasteboard.targetDeliveryCount(), pasteboard.deliveryCount());
 }
 
 TEST(QtPasteboard, SavesEveryFlavourOfAnotherProgramsContentAndPutsItBack) {

@@ -180,4 +180,17 @@ TEST_F(X11SelectionOwnerTest, PrimaryIsServedAndItsHolderKnown) {
     EXPECT_EQ(target.ask("primary"), "primary ");
 }
 
+// The owner connects on its own thread: a write made the moment the pasteboard exists, before
+// anything else asked for the connection, waits for it and lands.
+TEST(X11Pasteboard, AWriteTheMomentItIsMadeLands) {
+    OtherApplication reader(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    X11Pasteboard pasteboard;
+    pasteboard.write(textItem("at once"));
+    EXPECT_TRUE(pasteboard.ownsContents());
+    EXPECT_TRUE(pasteboard.hasPrimary());
+    pasteboard.setPasteTarget(targetOf(reader));
+    EXPECT_EQ(reader.ask("clipboard").section('|', 1), "at once");
+    EXPECT_TRUE(waitUntil([&] { return pasteboard.targetDeliveryCount() >= 1; }));
+}
+
 } // namespace

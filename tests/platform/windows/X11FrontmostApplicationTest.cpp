@@ -3,6 +3,7 @@
 #include "platform/windows/X11FrontmostApplication.h"
 
 #include "support/CrossAppTestUtil.h"
+#include "support/StockOpenbox.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -165,6 +166,24 @@ TEST(X11FrontmostApplication, AWindowGoneMeanwhileIsNoFatalError) {
     ASSERT_TRUE(
         test::waitUntil([&] { return own.windowHandle() && own.windowHandle()->isExposed(); }));
     EXPECT_TRUE(test::bringToFront(windows, quint32(own.winId())));
+}
+
+// The connection is made on a worker: a change of the active window that the window manager
+// announces is reported from then on, though nobody has asked anything yet.
+TEST(X11FrontmostApplication, ReportsAChangeOfTheActiveWindowBeforeAnythingIsAsked) {
+    test::StockOpenbox openbox;
+    ASSERT_TRUE(openbox.isRunning()) << openbox.output().toStdString();
+    OtherApplication first(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    OtherApplication second(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_EQ(test::xdotool({"windowactivate", "--sync", QString::number(second.windowId())}), 0);
+
+    X11FrontmostApplication windows;
+    QSignalSpy changed(&windows, &FrontmostApplicationSource::frontmostChanged);
+    ASSERT_EQ(test::xdotool({"windowactivate", "--sync", QString::number(first.windowId())}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !changed.isEmpty(); }));
+    const auto front = windows.frontmost();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processId, first.processId());
 }
 
 } // namespace
