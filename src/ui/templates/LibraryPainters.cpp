@@ -7,13 +7,19 @@
 #include "ui/templates/LibraryGridView.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QLinearGradient>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
+#include <QSet>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace penwick {
 
@@ -52,6 +58,98 @@ void paintCardFrameDirectly(QPainter& painter, const QRectF& rect, qreal radius,
     KitPainter::strokeRoundedRectInside(painter, rect, radius, border, borderWidth);
 }
 
+namespace {
+
+// Copies for a few window widths at most: past this, the oldest make way.
+constexpr qsizetype kMostFrameBytes = 8 * 1024 * 1024;
+// A start draws a few; a long session's resizes draw more, noted up to this many.
+constexpr qsizetype kMostFramesNoted = 1024;
+
+// The kept copies. A worker may make some ahead of the first paint (prerenderCardFrames), so
+// the table is shared under a lock; the drawing itself happens outside it.
+struct FrameCache {
+    QMutex lock;
+    QHash<CardFrameCopy, QImage> images;
+    QList<CardFrameCopy> order;
+    qsizetype bytes = 0;
+    // What painters asked for, in order: the copies a start draws.
+    QSet<CardFrameCopy> drawn;
+    QList<CardFrameCopy> drawnOrder;
+};
+
+FrameCache& frameCache() {
+    static FrameCache shared;
+    return shared;
+}
+
+void noteDrawn(FrameCache& c, const CardFrameCopy& key) {
+    if (c.drawnOrder.size() < kMostFramesNoted && !c.drawn.contains(key)) {
+        c.drawn.insert(key);
+        c.drawnOrder.append(key);
+    }
+}
+
+std::optional<QImage> findFrame(const CardFrameCopy& key, bool drawing) {
+    FrameCache& c = frameCache();
+    const QMutexLocker locker(&c.lock);
+    const auto found = c.images.constFind(key);
+    if (found == c.images.cend())
+        return std::nullopt;
+    if (drawing)
+        noteDrawn(c, key);
+    return *found;
+}
+
+// Keeps `image` for `key` and answers the one kept: another thread's, if it was first.
+QImage keepFrame(const CardFrameCopy& key, const QImage& image, bool drawing) {
+    FrameCache& c = frameCache();
+    const QMutexLocker locker(&c.lock);
+    if (drawing)
+        noteDrawn(c, key);
+    if (const auto found = c.images.constFind(key); found != c.images.cend())
+        return *found;
+    c.images.insert(key, image);
+    c.order.append(key);
+    c.bytes += image.sizeInBytes();
+    while (c.bytes > kMostFrameBytes && c.order.size() > 1) {
+        c.bytes -= c.images.take(c.order.takeFirst()).sizeInBytes();
+    }
+    return image;
+}
+
+QSize framePixels(const CardFrameCopy& key) {
+    const QSizeF area = key.size + QSizeF(2 * kFrameMargin + 1, 2 * kFrameMargin + 1);
+    return QSize(int(std::ceil(area.width() * key.ratio)),
+                 int(std::ceil(area.height() * key.ratio)));
+}
+
+bool isSane(const CardFrameCopy& key) {
+    const auto within = [](qreal v, qreal lo, qreal hi) { return v >= lo && v <= hi; };
+    return within(key.size.width(), 1, 2048) && within(key.size.height(), 1, 2048) &&
+           within(key.radius, 0, 128) && within(key.borderWidth, 0, 16) &&
+           within(key.ratio, 0.25, 4) && key.fraction.x() >= 0 && key.fraction.x() < 1 &&
+           key.fraction.y() >= 0 && key.fraction.y() < 1;
+}
+
+// The copy: the frame drawn with its position within a pixel, to land on whole pixels.
+QImage renderFrame(const CardFrameCopy& key) {
+    QImage copy(framePixels(key), QImage::Format_ARGB32_Premultiplied);
+    copy.setDevicePixelRatio(key.ratio);
+    copy.fill(Qt::transparent);
+    QPainter onCopy(&copy);
+    paintCardFrameDirectly(onCopy,
+                           QRectF(key.fraction + QPointF(kFrameMargin, kFrameMargin), key.size),
+                           key.radius, QColor::fromRgba(key.border), key.borderWidth);
+    return copy;
+}
+
+} // namespace
+
+size_t qHash(const CardFrameCopy& key, size_t seed) noexcept {
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.radius, key.border,
+                      key.borderWidth, key.fraction.x(), key.fraction.y(), key.ratio);
+}
+
 // White rounded card with a soft shadow and its border. Its four antialiased fills are drawn once
 // per look, size and position within a pixel, then copied: Qt's raster engine hands each fill of
 // a card's height to its thread pool and waits for it, which a screen of tiles paid for again
@@ -66,31 +164,61 @@ void paintCardFrame(QPainter& painter, const QRectF& rect, qreal radius, const Q
     // on whole pixels: the same pixels as drawn directly.
     const QPointF at = painter.transform().map(rect.topLeft());
     const QPointF fraction(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    const QString key = QStringLiteral("penwick.cardFrame:%1:%2:%3:%4:%5:%6:%7:%8")
-                            .arg(rect.width())
-                            .arg(rect.height())
-                            .arg(radius)
-                            .arg(border.rgba())
-                            .arg(borderWidth)
-                            .arg(fraction.x())
-                            .arg(fraction.y())
-                            .arg(ratio);
-    QPixmap copy;
-    if (!QPixmapCache::find(key, &copy)) {
-        const QSizeF area = rect.size() + QSizeF(2 * kFrameMargin + 1, 2 * kFrameMargin + 1);
-        copy = QPixmap(
-            QSize(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio))));
-        copy.setDevicePixelRatio(ratio);
-        copy.fill(Qt::transparent);
-        QPainter onCopy(&copy);
-        paintCardFrameDirectly(onCopy,
-                               QRectF(fraction + QPointF(kFrameMargin, kFrameMargin), rect.size()),
-                               radius, border, borderWidth);
-        onCopy.end();
-        QPixmapCache::insert(key, copy);
+    const CardFrameCopy key{rect.size(), radius, border.rgba(), borderWidth, fraction,
+                            painter.device()->devicePixelRatioF()};
+    std::optional<QImage> copy = findFrame(key, true);
+    if (!copy)
+        copy = keepFrame(key, renderFrame(key), true);
+    painter.drawImage(rect.topLeft() - fraction - QPointF(kFrameMargin, kFrameMargin), *copy);
+}
+
+QList<CardFrameCopy> cardFramesMade() {
+    FrameCache& c = frameCache();
+    const QMutexLocker locker(&c.lock);
+    return c.drawnOrder;
+}
+
+void prerenderCardFrames(const QList<CardFrameCopy>& copies) {
+    for (const CardFrameCopy& key : copies) {
+        if (!isSane(key) || findFrame(key, false))
+            continue;
+        keepFrame(key, renderFrame(key), false);
     }
-    painter.drawPixmap(rect.topLeft() - fraction - QPointF(kFrameMargin, kFrameMargin), copy);
+}
+
+QByteArray encodeCardFrames(const QList<CardFrameCopy>& copies) {
+    QByteArray text;
+    const auto number = [](qreal v) { return QByteArray::number(v, 'g', 17); };
+    for (const CardFrameCopy& key : copies) {
+        text += number(key.size.width()) + ' ' + number(key.size.height()) + ' ' +
+                number(key.radius) + ' ' + QByteArray::number(key.border, 16) + ' ' +
+                number(key.borderWidth) + ' ' + number(key.fraction.x()) + ' ' +
+                number(key.fraction.y()) + ' ' + number(key.ratio) + '\n';
+    }
+    return text;
+}
+
+QList<CardFrameCopy> decodeCardFrames(QByteArrayView text) {
+    QList<CardFrameCopy> copies;
+    for (const QByteArray& line : text.toByteArray().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 8)
+            continue;
+        bool ok[8] = {};
+        qreal v[8] = {};
+        QRgb border = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (i == 3)
+                border = QRgb(fields[i].toUInt(&ok[i], 16));
+            else
+                v[i] = fields[i].toDouble(&ok[i]);
+        }
+        const CardFrameCopy key{QSizeF(v[0], v[1]), v[2], border, v[4], QPointF(v[5], v[6]),
+                                v[7]};
+        if (std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) && isSane(key))
+            copies.append(key);
+    }
+    return copies;
 }
 
 namespace {
