@@ -1,6 +1,7 @@
 #include "kit/DesignTokens.h"
 #include "kit/KitIcons.h"
 #include "kit/KitPainter.h"
+#include "kit/SharedImageCache.h"
 #include "kit/PWControl.h"
 
 #include "KitTestSupport.h"
@@ -97,6 +98,28 @@ int inked(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             ink += qAlpha(image.pixel(x, y));
     return ink;
+}
+
+// Kept images: another thread's first one is the one answered; past the byte limit the first
+// kept make way; what painters asked for is noted in order, once each, up to its limit.
+TEST(SharedImageCache, AnswersTheFirstKeptDropsTheOldestPastItsLimitAndNotesWhatWasDrawn) {
+    const auto image = [](QRgb fill) {
+        QImage made(10, 10, QImage::Format_ARGB32_Premultiplied); // 400 bytes
+        made.fill(fill);
+        return made;
+    };
+    SharedImageCache<int> cache(1000, 3);
+    EXPECT_FALSE(cache.find(1, true));
+    EXPECT_EQ(cache.keep(1, image(0xff000001), false).pixel(0, 0), 0xff000001);
+    EXPECT_EQ(cache.keep(1, image(0xff000002), true).pixel(0, 0), 0xff000001) << "the first kept";
+    cache.keep(2, image(0xff000003), true);
+    ASSERT_TRUE(cache.find(1, true));
+    cache.keep(3, image(0xff000004), true);
+    EXPECT_FALSE(cache.find(1, false)) << "1,200 bytes: the first kept made way";
+    EXPECT_TRUE(cache.find(2, false));
+    EXPECT_TRUE(cache.find(3, false));
+    cache.keep(4, image(0xff000005), true);
+    EXPECT_EQ(cache.drawn(), (QList<int>{1, 2, 3})) << "once each, three at the most";
 }
 
 // A soft shadow: as dense as its colour well within the shape, fading evenly and alike on

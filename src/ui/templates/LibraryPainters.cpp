@@ -3,18 +3,15 @@
 #include "kit/DesignTokens.h"
 #include "kit/KitIcons.h"
 #include "kit/KitPainter.h"
+#include "kit/SharedImageCache.h"
 #include "ui/templates/LibraryControls.h"
 #include "ui/templates/LibraryGridView.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSet>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -65,56 +62,10 @@ constexpr qsizetype kMostFrameBytes = 8 * 1024 * 1024;
 // A start draws a few; a long session's resizes draw more, noted up to this many.
 constexpr qsizetype kMostFramesNoted = 1024;
 
-// The kept copies. A worker may make some ahead of the first paint (prerenderCardFrames), so
-// the table is shared under a lock; the drawing itself happens outside it.
-struct FrameCache {
-    QMutex lock;
-    QHash<CardFrameCopy, QImage> images;
-    QList<CardFrameCopy> order;
-    qsizetype bytes = 0;
-    // What painters asked for, in order: the copies a start draws.
-    QSet<CardFrameCopy> drawn;
-    QList<CardFrameCopy> drawnOrder;
-};
-
-FrameCache& frameCache() {
-    static FrameCache shared;
+// The kept copies, some made ahead of the first paint by a worker (prerenderCardFrames).
+SharedImageCache<CardFrameCopy>& frameCache() {
+    static SharedImageCache<CardFrameCopy> shared(kMostFrameBytes, kMostFramesNoted);
     return shared;
-}
-
-void noteDrawn(FrameCache& c, const CardFrameCopy& key) {
-    if (c.drawnOrder.size() < kMostFramesNoted && !c.drawn.contains(key)) {
-        c.drawn.insert(key);
-        c.drawnOrder.append(key);
-    }
-}
-
-std::optional<QImage> findFrame(const CardFrameCopy& key, bool drawing) {
-    FrameCache& c = frameCache();
-    const QMutexLocker locker(&c.lock);
-    const auto found = c.images.constFind(key);
-    if (found == c.images.cend())
-        return std::nullopt;
-    if (drawing)
-        noteDrawn(c, key);
-    return *found;
-}
-
-// Keeps `image` for `key` and answers the one kept: another thread's, if it was first.
-QImage keepFrame(const CardFrameCopy& key, const QImage& image, bool drawing) {
-    FrameCache& c = frameCache();
-    const QMutexLocker locker(&c.lock);
-    if (drawing)
-        noteDrawn(c, key);
-    if (const auto found = c.images.constFind(key); found != c.images.cend())
-        return *found;
-    c.images.insert(key, image);
-    c.order.append(key);
-    c.bytes += image.sizeInBytes();
-    while (c.bytes > kMostFrameBytes && c.order.size() > 1) {
-        c.bytes -= c.images.take(c.order.takeFirst()).sizeInBytes();
-    }
-    return image;
 }
 
 QSize framePixels(const CardFrameCopy& key) {
@@ -166,23 +117,21 @@ void paintCardFrame(QPainter& painter, const QRectF& rect, qreal radius, const Q
     const QPointF fraction(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
     const CardFrameCopy key{rect.size(), radius, border.rgba(), borderWidth, fraction,
                             painter.device()->devicePixelRatioF()};
-    std::optional<QImage> copy = findFrame(key, true);
+    std::optional<QImage> copy = frameCache().find(key, true);
     if (!copy)
-        copy = keepFrame(key, renderFrame(key), true);
+        copy = frameCache().keep(key, renderFrame(key), true);
     painter.drawImage(rect.topLeft() - fraction - QPointF(kFrameMargin, kFrameMargin), *copy);
 }
 
 QList<CardFrameCopy> cardFramesMade() {
-    FrameCache& c = frameCache();
-    const QMutexLocker locker(&c.lock);
-    return c.drawnOrder;
+    return frameCache().drawn();
 }
 
 void prerenderCardFrames(const QList<CardFrameCopy>& copies) {
     for (const CardFrameCopy& key : copies) {
-        if (!isSane(key) || findFrame(key, false))
+        if (!isSane(key) || frameCache().find(key, false))
             continue;
-        keepFrame(key, renderFrame(key), false);
+        frameCache().keep(key, renderFrame(key), false);
     }
 }
 
