@@ -2,6 +2,7 @@
 
 #include "foundation/PrivateFile.h"
 #include "kit/KitIcons.h"
+#include "ui/templates/LibraryPainters.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -26,6 +27,8 @@ namespace {
 constexpr std::chrono::seconds kListIconsAfter{3};
 // A start draws a few dozen; the list never grows past this, whatever the file holds.
 constexpr qsizetype kMostIcons = 128;
+// A screen of the library draws a card frame or two (tiles, cards; a selected one).
+constexpr qsizetype kMostFrames = 16;
 constexpr qint64 kLargestList = 64 * 1024;
 
 QByteArray readList(const QString& file) {
@@ -33,6 +36,13 @@ QByteArray readList(const QString& file) {
     if (!list.open(QIODevice::ReadOnly) || list.size() > kLargestList)
         return {};
     return list.read(kLargestList);
+}
+
+void writeListIfChanged(const QString& file, const QByteArray& text) {
+    if (text.isEmpty() || text == readList(file))
+        return;
+    // Like every file of Penwick's, the user's alone.
+    writePrivateFile(file, {text});
 }
 
 } // namespace
@@ -50,12 +60,25 @@ qsizetype prerenderListedIcons(const QString& file) {
 }
 
 void listIconsDrawnSoFar(const QString& file) {
-    const QByteArray text =
-        KitIcons::encodeRenderings(KitIcons::renderingsMade().mid(0, kMostIcons));
-    if (text.isEmpty() || text == readList(file))
-        return;
-    // Like every file of Penwick's, the user's alone.
-    writePrivateFile(file, {text});
+    writeListIfChanged(file,
+                       KitIcons::encodeRenderings(KitIcons::renderingsMade().mid(0, kMostIcons)));
+}
+
+QString firstWindowFramesFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/first-window-frames");
+}
+
+qsizetype prerenderListedFrames(const QString& file) {
+    const QList<LibraryPainters::CardFrameCopy> listed =
+        LibraryPainters::decodeCardFrames(readList(file)).mid(0, kMostFrames);
+    LibraryPainters::prerenderCardFrames(listed);
+    return listed.size();
+}
+
+void listFramesDrawnSoFar(const QString& file) {
+    writeListIfChanged(file, LibraryPainters::encodeCardFrames(
+                                 LibraryPainters::cardFramesMade().mid(0, kMostFrames)));
 }
 
 void warmUpForFirstWindow() {
@@ -67,9 +90,15 @@ void warmUpForFirstWindow() {
     QThreadPool::globalInstance()->start(
         [font = QApplication::font("QMenuBar")] { (void)QFontMetrics(font).height(); });
     const QString icons = firstWindowIconsFile();
-    QThreadPool::globalInstance()->start([icons] { prerenderListedIcons(icons); });
-    QTimer::singleShot(kListIconsAfter, QCoreApplication::instance(),
-                       [icons] { listIconsDrawnSoFar(icons); });
+    const QString frames = firstWindowFramesFile();
+    QThreadPool::globalInstance()->start([icons, frames] {
+        prerenderListedIcons(icons);
+        prerenderListedFrames(frames);
+    });
+    QTimer::singleShot(kListIconsAfter, QCoreApplication::instance(), [icons, frames] {
+        listIconsDrawnSoFar(icons);
+        listFramesDrawnSoFar(frames);
+    });
     // Qt's raster engine splits every fill taller than about a hundred lines over the global
     // thread pool, which it fills with threads on its first such fill and waits for: made by the
     // first frame of a screen, they held that frame up by milliseconds. One such fill on a thread

@@ -1,13 +1,11 @@
 #include "kit/KitIcons.h"
 
+#include "kit/SharedImageCache.h"
+
 #include <QFile>
-#include <QHash>
 #include <QImage>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QSet>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -52,50 +50,11 @@ QByteArray svgWithStroke(const QString& resource, qreal strokeWidth) {
 
 constexpr int kLargestSide = 512;
 
-// Tinted renderings, reused across paints; the kit draws a few dozen distinct ones. A worker may
-// make some ahead of the first paint (prerender), so the table is shared under a lock; the
-// drawing itself happens outside it.
-struct Cache {
-    QMutex lock;
-    QHash<Rendering, QImage> images;
-    // What painters asked for, in order: the renderings a start draws.
-    QSet<Rendering> drawn;
-    QList<Rendering> drawnOrder;
-};
-
-Cache& cache() {
-    static Cache shared;
+// Tinted renderings, reused across paints; the kit draws a few dozen distinct ones, some made
+// ahead of the first paint by a worker (prerender).
+SharedImageCache<Rendering>& cache() {
+    static SharedImageCache<Rendering> shared;
     return shared;
-}
-
-// Notes, under the cache's lock, that a painter asked for `key`.
-void noteDrawn(Cache& c, const Rendering& key) {
-    if (!c.drawn.contains(key)) {
-        c.drawn.insert(key);
-        c.drawnOrder.append(key);
-    }
-}
-
-// The image kept for `key`, if any; `drawing` notes that a painter asked for it.
-std::optional<QImage> find(const Rendering& key, bool drawing) {
-    Cache& c = cache();
-    const QMutexLocker locker(&c.lock);
-    const auto found = c.images.constFind(key);
-    if (found == c.images.cend())
-        return std::nullopt;
-    if (drawing)
-        noteDrawn(c, key);
-    return *found;
-}
-
-// Keeps `image` for `key` and answers the one kept: another thread's, if it was first.
-QImage keep(const Rendering& key, const QImage& image, bool drawing) {
-    Cache& c = cache();
-    const QMutexLocker locker(&c.lock);
-    const QImage kept = *c.images.insert(key, c.images.value(key, image));
-    if (drawing)
-        noteDrawn(c, key);
-    return kept;
 }
 
 bool isOwnDrawing(const Rendering& key) {
@@ -195,9 +154,9 @@ void paint(QPainter& painter, const QRectF& frame, const QString& resource, cons
     const QSize pixels(std::max(1, int(std::ceil(frame.width() * ratio))),
                        std::max(1, int(std::ceil(frame.height() * ratio))));
     const Rendering key{resource, pixels, color.rgba(), int(std::lround(strokeWidth * 100))};
-    std::optional<QImage> image = find(key, true);
+    std::optional<QImage> image = cache().find(key, true);
     if (!image)
-        image = keep(key, render(resource, pixels, color, strokeWidth), true);
+        image = cache().keep(key, render(resource, pixels, color, strokeWidth), true);
     if (image->isNull())
         return;
     painter.drawImage(frame, *image);
@@ -210,17 +169,16 @@ void paintNamed(QPainter& painter, const QRectF& frame, QStringView name, const 
 }
 
 QList<Rendering> renderingsMade() {
-    Cache& c = cache();
-    const QMutexLocker locker(&c.lock);
-    return c.drawnOrder;
+    return cache().drawn();
 }
 
 void prerender(const QList<Rendering>& renderings) {
     for (const Rendering& key : renderings) {
-        if (!isOwnDrawing(key) || find(key, false))
+        if (!isOwnDrawing(key) || cache().find(key, false))
             continue;
-        keep(key, render(key.resource, key.pixels, QColor::fromRgba(key.color), key.stroke / 100.0),
-             false);
+        cache().keep(key,
+                     render(key.resource, key.pixels, QColor::fromRgba(key.color), key.stroke / 100.0),
+                     false);
     }
 }
 

@@ -54,29 +54,50 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) {
 
 namespace {
 
-// One pass of a running-sum box blur of `radius` over the alpha channel along rows or columns.
-void boxBlurAlpha(std::vector<float>& alpha, int width, int height, int radius, bool rows) {
+// One pass each way of a running-sum box blur of `radius` over the alpha channel. Columns are
+// summed side by side a row at a time, each with the same steps as alone, so that memory is read
+// in order.
+void boxBlurRows(std::vector<float>& alpha, int width, int height, int radius) {
     if (radius <= 0)
         return;
-    const int lines = rows ? height : width;
-    const int length = rows ? width : height;
-    std::vector<float> line(static_cast<size_t>(length));
+    std::vector<float> line(static_cast<size_t>(width));
     const float scale = 1.0f / float(2 * radius + 1);
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> float& {
-            return rows ? alpha[size_t(l) * size_t(width) + size_t(i)]
-                        : alpha[size_t(i) * size_t(width) + size_t(l)];
-        };
-        for (int i = 0; i < length; ++i)
-            line[size_t(i)] = at(i);
+    for (int y = 0; y < height; ++y) {
+        float* row = alpha.data() + size_t(y) * size_t(width);
+        std::copy(row, row + width, line.begin());
         float sum = 0;
         for (int i = -radius; i <= radius; ++i)
-            sum += (i >= 0 && i < length) ? line[size_t(i)] : 0;
-        for (int i = 0; i < length; ++i) {
-            at(i) = sum * scale;
+            sum += (i >= 0 && i < width) ? line[size_t(i)] : 0;
+        for (int i = 0; i < width; ++i) {
+            row[i] = sum * scale;
             const int out = i - radius;
             const int in = i + radius + 1;
-            sum += (in < length ? line[size_t(in)] : 0) - (out >= 0 ? line[size_t(out)] : 0);
+            sum += (in < width ? line[size_t(in)] : 0) - (out >= 0 ? line[size_t(out)] : 0);
+        }
+    }
+}
+
+void boxBlurColumns(std::vector<float>& alpha, int width, int height, int radius) {
+    if (radius <= 0)
+        return;
+    const std::vector<float> source = alpha;
+    const auto row = [&](int y) { return source.data() + size_t(y) * size_t(width); };
+    const float scale = 1.0f / float(2 * radius + 1);
+    std::vector<float> sums(size_t(width), 0.0f);
+    for (int i = -radius; i <= radius; ++i) {
+        const bool inside = i >= 0 && i < height;
+        for (int x = 0; x < width; ++x)
+            sums[size_t(x)] += inside ? row(i)[x] : 0;
+    }
+    for (int y = 0; y < height; ++y) {
+        float* target = alpha.data() + size_t(y) * size_t(width);
+        const int out = y - radius;
+        const int in = y + radius + 1;
+        const float* entering = in < height ? row(in) : nullptr;
+        const float* leaving = out >= 0 ? row(out) : nullptr;
+        for (int x = 0; x < width; ++x) {
+            target[x] = sums[size_t(x)] * scale;
+            sums[size_t(x)] += (entering ? entering[x] : 0) - (leaving ? leaving[x] : 0);
         }
     }
 }
@@ -130,17 +151,19 @@ QImage renderShadow(const QPainterPath& shape, const QColor& color, qreal blur, 
     }
     const int box = std::max(0, int(std::lround(blur * ratio / 3.0)));
     for (int pass = 0; pass < 3; ++pass) {
-        boxBlurAlpha(alpha, width, height, box, true);
-        boxBlurAlpha(alpha, width, height, box, false);
+        boxBlurRows(alpha, width, height, box);
+        boxBlurColumns(alpha, width, height, box);
     }
     QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
+    const int red = color.red(), green = color.green(), blue = color.blue();
+    const float opacity = float(color.alphaF());
     for (int y = 0; y < height; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const float a = std::clamp(alpha[size_t(y) * size_t(width) + size_t(x)], 0.0f, 1.0f) *
-                            float(color.alphaF());
-            row[x] = qPremultiply(
-                qRgba(color.red(), color.green(), color.blue(), int(std::lround(a * 255.0f))));
+            const float a =
+                std::clamp(alpha[size_t(y) * size_t(width) + size_t(x)], 0.0f, 1.0f) * opacity;
+            // Rounded half away from zero, as lround: a value within 0..255 is exact in double.
+            row[x] = qPremultiply(qRgba(red, green, blue, int(double(a * 255.0f) + 0.5)));
         }
     }
     out.setDevicePixelRatio(ratio);

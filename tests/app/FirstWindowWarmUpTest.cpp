@@ -1,5 +1,6 @@
 #include "app/FirstWindowWarmUp.h"
 #include "kit/KitIcons.h"
+#include "ui/templates/LibraryPainters.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,32 @@ TEST(FirstWindowIcons, AMissingOrOversizedListMakesNothing) {
     EXPECT_EQ(prerenderListedIcons(huge), 0);
     file.resize(text.size() / 1024);
     EXPECT_GT(prerenderListedIcons(huge), 0);
+}
+
+// The card frames a start drew are listed beside its icons, and the list makes them again.
+TEST(FirstWindowFrames, TheFramesDrawnAreListedForTheNextStartAndMadeFromTheList) {
+    QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.translate(0.5, 0);
+    LibraryPainters::paintCardFrame(painter, QRectF(10, 10, 271, 131), 14, QColor(0x21, 0x43, 0x65),
+                                    1);
+    painter.end();
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("cache/Penwick/first-window-frames"));
+    listFramesDrawnSoFar(list);
+    const QList<LibraryPainters::CardFrameCopy> listed =
+        LibraryPainters::decodeCardFrames(contents(list));
+    EXPECT_EQ(listed, LibraryPainters::cardFramesMade().mid(0, listed.size()));
+    EXPECT_TRUE(listed.contains(LibraryPainters::CardFrameCopy{
+        QSizeF(271, 131), 14, qRgb(0x21, 0x43, 0x65), 1, QPointF(0.5, 0), 1}));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(list) & others, 0);
+    const ino_t written = inode(list);
+    listFramesDrawnSoFar(list);
+    EXPECT_EQ(inode(list), written);
+    EXPECT_EQ(prerenderListedFrames(list), listed.size());
+    EXPECT_EQ(prerenderListedFrames(dir.filePath(QStringLiteral("missing"))), 0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "kit/DesignTokens.h"
 #include "kit/KitIcons.h"
+#include "kit/KitPainter.h"
+#include "kit/SharedImageCache.h"
 #include "kit/PWControl.h"
 
 #include "KitTestSupport.h"
@@ -96,6 +98,59 @@ int inked(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             ink += qAlpha(image.pixel(x, y));
     return ink;
+}
+
+// Kept images: another thread's first one is the one answered; past the byte limit the first
+// kept make way; what painters asked for is noted in order, once each, up to its limit.
+TEST(SharedImageCache, AnswersTheFirstKeptDropsTheOldestPastItsLimitAndNotesWhatWasDrawn) {
+    const auto image = [](QRgb fill) {
+        QImage made(10, 10, QImage::Format_ARGB32_Premultiplied); // 400 bytes
+        made.fill(fill);
+        return made;
+    };
+    SharedImageCache<int> cache(1000, 3);
+    EXPECT_FALSE(cache.find(1, true));
+    EXPECT_EQ(cache.keep(1, image(0xff000001), false).pixel(0, 0), 0xff000001);
+    EXPECT_EQ(cache.keep(1, image(0xff000002), true).pixel(0, 0), 0xff000001) << "the first kept";
+    cache.keep(2, image(0xff000003), true);
+    ASSERT_TRUE(cache.find(1, true));
+    cache.keep(3, image(0xff000004), true);
+    EXPECT_FALSE(cache.find(1, false)) << "1,200 bytes: the first kept made way";
+    EXPECT_TRUE(cache.find(2, false));
+    EXPECT_TRUE(cache.find(3, false));
+    cache.keep(4, image(0xff000005), true);
+    EXPECT_EQ(cache.drawn(), (QList<int>{1, 2, 3})) << "once each, three at the most";
+}
+
+// A soft shadow: as dense as its colour well within the shape, fading evenly and alike on
+// every side across the edge, gone beyond the blur's reach; at twice the pixels, the same shadow.
+TEST(KitPainterShadow, ItIsSolidWithinFadesAlikeOnEverySideAndEndsWithinItsReach) {
+    const auto shadow = [](qreal ratio) {
+        QImage image(QSize(160, 100) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        KitPainter::paintShadow(painter, KitPainter::roundedRect(QRectF(20, 20, 120, 60), 10),
+                                QColor(0, 0, 0, 200), 9, QPointF(0, 0));
+        return image;
+    };
+    const QImage image = shadow(1);
+    const auto alpha = [&image](int x, int y) { return qAlpha(image.pixel(x, y)); };
+    EXPECT_NEAR(alpha(80, 50), 200, 1);
+    EXPECT_EQ(alpha(4, 50), 0);
+    EXPECT_EQ(alpha(80, 4), 0);
+    EXPECT_NEAR(alpha(20, 50), 100, 25) << "half the density at the edge";
+    for (int x = 1; x < 80; ++x)
+        EXPECT_GE(alpha(x, 50), alpha(x - 1, 50)) << x;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            ASSERT_NEAR(alpha(x, y), alpha(159 - x, y), 1) << x << "," << y;
+            ASSERT_NEAR(alpha(x, y), alpha(x, 99 - y), 1) << x << "," << y;
+        }
+    }
+    const QImage sharp = shadow(2);
+    for (const QPoint at : {QPoint(80, 50), QPoint(20, 50), QPoint(12, 50), QPoint(80, 14)})
+        EXPECT_NEAR(qAlpha(sharp.pixel(at * 2)), alpha(at.x(), at.y()), 12) << at.x() << "," << at.y();
 }
 
 TEST(KitIcons, ListTheRenderingsDrawnInOrderAsTextThatGivesThemBack) {

@@ -18,14 +18,22 @@ namespace penwick {
 
 namespace {
 
+constexpr int kPanelCorner = 20;
+
 // The content panel: white, rounded on its trailing corners, square where the sidebar meets it.
 class ContentPanel final : public QWidget {
 public:
     using QWidget::QWidget;
 
+    // The part its paint covers with opaque white, in its own coordinates.
+    QRect opaqueArea() const {
+        const QRect square = rect().adjusted(0, 0, -kPanelCorner, 0);
+        return square.width() > kPanelCorner ? square : QRect();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
-        constexpr int radius = 20;
+        constexpr int radius = kPanelCorner;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
@@ -192,8 +200,16 @@ void ContentView::showEvent(QShowEvent* event) {
     m_model.runWhatsNewCheck();
 }
 
-void ContentView::paintEvent(QPaintEvent*) {
+void ContentView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // The sidebar and the panel cover nearly all of it with opaque fills of their own: the
+    // gradient is drawn only where it shows, around their rounded corners.
+    QRegion showing = event->region();
+    if (!m_sidebar->isHidden())
+        showing -= m_sidebar->opaqueArea().translated(m_sidebar->pos());
+    if (!m_panel->isHidden())
+        showing -= static_cast<ContentPanel*>(m_panel)->opaqueArea().translated(m_panel->pos());
+    painter.setClipRegion(showing);
     const auto stops = m_model.gradientColors();
     QLinearGradient gradient(0, 0, 0, height());
     gradient.setColorAt(0, stops[0]);

@@ -151,6 +151,16 @@ void PWSidebarView::refresh() {
     }
 }
 
+namespace {
+
+constexpr int kSidebarCorner = 20;
+
+} // namespace
+
+QRect PWSidebarView::opaqueArea() const {
+    return rect().adjusted(kSidebarCorner, 0, 0, 0);
+}
+
 void PWSidebarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -158,7 +168,7 @@ void PWSidebarView::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.setFillRule(Qt::WindingFill);
     const QRectF area(rect());
-    shape.addRoundedRect(area, 20, 20);
+    shape.addRoundedRect(area, kSidebarCorner, kSidebarCorner);
     shape.addRect(area.adjusted(area.width() / 2, 0, 0, 0));
     painter.fillPath(shape, Tokens::sidebarFill());
     painter.fillRect(QRectF(area.right() - 0.5, 0, 1, area.height()), Tokens::rowFill());

@@ -70,6 +70,10 @@ public:
     // Whether the Learn and Settings layers exist to be opened.
     void setBottomRowsAvailable(bool learn, bool settings);
 
+    // The part its paint covers with its opaque fill, in its own coordinates: all but the
+    // rounded leading corners.
+    QRect opaqueArea() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -3,17 +3,20 @@
 #include "kit/DesignTokens.h"
 #include "kit/KitIcons.h"
 #include "kit/KitPainter.h"
+#include "kit/SharedImageCache.h"
 #include "ui/templates/LibraryControls.h"
 #include "ui/templates/LibraryGridView.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace penwick {
 
@@ -52,6 +55,52 @@ void paintCardFrameDirectly(QPainter& painter, const QRectF& rect, qreal radius,
     KitPainter::strokeRoundedRectInside(painter, rect, radius, border, borderWidth);
 }
 
+namespace {
+
+// Copies for a few window widths at most: past this, the oldest make way.
+constexpr qsizetype kMostFrameBytes = 8 * 1024 * 1024;
+// A start draws a few; a long session's resizes draw more, noted up to this many.
+constexpr qsizetype kMostFramesNoted = 1024;
+
+// The kept copies, some made ahead of the first paint by a worker (prerenderCardFrames).
+SharedImageCache<CardFrameCopy>& frameCache() {
+    static SharedImageCache<CardFrameCopy> shared(kMostFrameBytes, kMostFramesNoted);
+    return shared;
+}
+
+QSize framePixels(const CardFrameCopy& key) {
+    const QSizeF area = key.size + QSizeF(2 * kFrameMargin + 1, 2 * kFrameMargin + 1);
+    return QSize(int(std::ceil(area.width() * key.ratio)),
+                 int(std::ceil(area.height() * key.ratio)));
+}
+
+bool isSane(const CardFrameCopy& key) {
+    const auto within = [](qreal v, qreal lo, qreal hi) { return v >= lo && v <= hi; };
+    return within(key.size.width(), 1, 2048) && within(key.size.height(), 1, 2048) &&
+           within(key.radius, 0, 128) && within(key.borderWidth, 0, 16) &&
+           within(key.ratio, 0.25, 4) && key.fraction.x() >= 0 && key.fraction.x() < 1 &&
+           key.fraction.y() >= 0 && key.fraction.y() < 1;
+}
+
+// The copy: the frame drawn with its position within a pixel, to land on whole pixels.
+QImage renderFrame(const CardFrameCopy& key) {
+    QImage copy(framePixels(key), QImage::Format_ARGB32_Premultiplied);
+    copy.setDevicePixelRatio(key.ratio);
+    copy.fill(Qt::transparent);
+    QPainter onCopy(&copy);
+    paintCardFrameDirectly(onCopy,
+                           QRectF(key.fraction + QPointF(kFrameMargin, kFrameMargin), key.size),
+                           key.radius, QColor::fromRgba(key.border), key.borderWidth);
+    return copy;
+}
+
+} // namespace
+
+size_t qHash(const CardFrameCopy& key, size_t seed) noexcept {
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.radius, key.border,
+                      key.borderWidth, key.fraction.x(), key.fraction.y(), key.ratio);
+}
+
 // White rounded card with a soft shadow and its border. Its four antialiased fills are drawn once
 // per look, size and position within a pixel, then copied: Qt's raster engine hands each fill of
 // a card's height to its thread pool and waits for it, which a screen of tiles paid for again
@@ -66,31 +115,59 @@ void paintCardFrame(QPainter& painter, const QRectF& rect, qreal radius, const Q
     // on whole pixels: the same pixels as drawn directly.
     const QPointF at = painter.transform().map(rect.topLeft());
     const QPointF fraction(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    const QString key = QStringLiteral("penwick.cardFrame:%1:%2:%3:%4:%5:%6:%7:%8")
-                            .arg(rect.width())
-                            .arg(rect.height())
-                            .arg(radius)
-                            .arg(border.rgba())
-                            .arg(borderWidth)
-                            .arg(fraction.x())
-                            .arg(fraction.y())
-                            .arg(ratio);
-    QPixmap copy;
-    if (!QPixmapCache::find(key, &copy)) {
-        const QSizeF area = rect.size() + QSizeF(2 * kFrameMargin + 1, 2 * kFrameMargin + 1);
-        copy = QPixmap(
-            QSize(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio))));
-        copy.setDevicePixelRatio(ratio);
-        copy.fill(Qt::transparent);
-        QPainter onCopy(&copy);
-        paintCardFrameDirectly(onCopy,
-                               QRectF(fraction + QPointF(kFrameMargin, kFrameMargin), rect.size()),
-                               radius, border, borderWidth);
-        onCopy.end();
-        QPixmapCache::insert(key, copy);
+    const CardFrameCopy key{rect.size(), radius, border.rgba(), borderWidth, fraction,
+                            painter.device()->devicePixelRatioF()};
+    std::optional<QImage> copy = frameCache().find(key, true);
+    if (!copy)
+        copy = frameCache().keep(key, renderFrame(key), true);
+    painter.drawImage(rect.topLeft() - fraction - QPointF(kFrameMargin, kFrameMargin), *copy);
+}
+
+QList<CardFrameCopy> cardFramesMade() {
+    return frameCache().drawn();
+}
+
+void prerenderCardFrames(const QList<CardFrameCopy>& copies) {
+    for (const CardFrameCopy& key : copies) {
+        if (!isSane(key) || frameCache().find(key, false))
+            continue;
+        frameCache().keep(key, renderFrame(key), false);
     }
-    painter.drawPixmap(rect.topLeft() - fraction - QPointF(kFrameMargin, kFrameMargin), copy);
+}
+
+QByteArray encodeCardFrames(const QList<CardFrameCopy>& copies) {
+    QByteArray text;
+    const auto number = [](qreal v) { return QByteArray::number(v, 'g', 17); };
+    for (const CardFrameCopy& key : copies) {
+        text += number(key.size.width()) + ' ' + number(key.size.height()) + ' ' +
+                number(key.radius) + ' ' + QByteArray::number(key.border, 16) + ' ' +
+                number(key.borderWidth) + ' ' + number(key.fraction.x()) + ' ' +
+                number(key.fraction.y()) + ' ' + number(key.ratio) + '\n';
+    }
+    return text;
+}
+
+QList<CardFrameCopy> decodeCardFrames(QByteArrayView text) {
+    QList<CardFrameCopy> copies;
+    for (const QByteArray& line : text.toByteArray().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 8)
+            continue;
+        bool ok[8] = {};
+        qreal v[8] = {};
+        QRgb border = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (i == 3)
+                border = QRgb(fields[i].toUInt(&ok[i], 16));
+            else
+                v[i] = fields[i].toDouble(&ok[i]);
+        }
+        const CardFrameCopy key{QSizeF(v[0], v[1]), v[2], border, v[4], QPointF(v[5], v[6]),
+                                v[7]};
+        if (std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) && isSane(key))
+            copies.append(key);
+    }
+    return copies;
 }
 
 namespace {

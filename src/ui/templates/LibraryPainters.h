@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAbstractItemDelegate>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -47,6 +50,30 @@ void paintCardFrame(QPainter& painter, const QRectF& rect, qreal radius, const Q
                     qreal borderWidth);
 void paintCardFrameDirectly(QPainter& painter, const QRectF& rect, qreal radius,
                             const QColor& border, qreal borderWidth);
+
+// One kept copy of a card frame: the card's size, corner and border, where within a pixel the
+// card starts, and the device pixel ratio it was drawn at.
+struct CardFrameCopy {
+    QSizeF size;
+    qreal radius = 0;
+    QRgb border = 0;
+    qreal borderWidth = 0;
+    QPointF fraction;
+    qreal ratio = 1;
+
+    friend bool operator==(const CardFrameCopy&, const CardFrameCopy&) = default;
+};
+
+size_t qHash(const CardFrameCopy& key, size_t seed = 0) noexcept;
+
+// The copies painters have drawn so far in this process, in the order first drawn.
+QList<CardFrameCopy> cardFramesMade();
+// Makes whichever of `copies` are not made yet, from any thread, so that a later paint finds
+// them; insane ones are passed over.
+void prerenderCardFrames(const QList<CardFrameCopy>& copies);
+// The list as text (one copy a line) and back; lines that are not a sane copy are left out.
+QByteArray encodeCardFrames(const QList<CardFrameCopy>& copies);
+QList<CardFrameCopy> decodeCardFrames(QByteArrayView text);
 void paintCollectionTile(QPainter& painter, const QRectF& rect, const CollectionTileLook& look);
 void paintFavoritesTile(QPainter& painter, const QRectF& rect, qint64 count, bool hovered);
 void paintNewCollectionTile(QPainter& painter, const QRectF& rect, bool hovered);

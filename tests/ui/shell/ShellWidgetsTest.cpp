@@ -14,7 +14,9 @@
 #include "ui/shell/PlaceholderScreens.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -66,6 +68,32 @@ TEST_F(ShellWidgetsTest, TheTeamSwitcherRowsSwitchTheWorkspaceAndTheScreen) {
     ASSERT_EQ(switcher.rows().size(), 2);
     EXPECT_TRUE(switcher.rows()[1]->isSelected());
     EXPECT_FALSE(switcher.rows()[0]->isSelected());
+}
+
+// The window's gradient is drawn only around the sidebar's and panel's rounded corners: every
+// pixel still comes out painted (none shows what lay beneath), the corners show the gradient.
+TEST_F(ShellWidgetsTest, TheGradientShowsAroundTheCornersAndNothingBeneathShowsAnywhere) {
+    ContentView view(model, manager);
+    view.resize(900, 600);
+    view.layout()->activate();
+    const auto rendered = [&view](const QColor& beneath) {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(beneath);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage painted = rendered(Qt::magenta);
+    EXPECT_TRUE(painted == rendered(Qt::cyan)) << "what lay beneath shows";
+    const auto near = [](QRgb pixel, const QColor& color) {
+        return std::abs(qRed(pixel) - color.red()) <= 2 &&
+               std::abs(qGreen(pixel) - color.green()) <= 2 &&
+               std::abs(qBlue(pixel) - color.blue()) <= 2;
+    };
+    const auto stops = model.gradientColors();
+    EXPECT_TRUE(near(painted.pixel(0, 0), stops[0])) << "beyond the sidebar's rounded corner";
+    EXPECT_TRUE(near(painted.pixel(view.width() - 1, view.height() - 1), stops[2]))
+        << "beyond the panel's rounded corner";
+    EXPECT_EQ(painted.pixel(view.width() / 2, view.height() / 2), qRgb(255, 255, 255));
 }
 
 // A sign-in builds the screen it shows: every other destination's on its first visit, once, and

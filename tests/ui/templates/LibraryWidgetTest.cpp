@@ -21,8 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QTest>
+
+#include <thread>
 
 using namespace penwick;
 using namespace penwick::test;
@@ -398,7 +399,6 @@ TEST(TemplatesDestinationTest, ShowsTheCurrentWorkspacesLibrary) {
 // A card's frame comes from a copy drawn once per look and size: it must land on the pixels
 // drawing it afresh gives, wherever within a pixel the card starts, and be drawn only once.
 TEST(LibraryCardFrameTest, TheKeptCopyDrawsTheSamePixelsAsDrawingAfresh) {
-    QPixmapCache::clear();
     const auto render = [](const QPointF& at, bool kept) {
         QImage image(QSize(340, 200), QImage::Format_RGB32);
         image.fill(QColor(0xF5, 0xF5, 0xF7));
@@ -432,4 +432,74 @@ TEST(LibraryCardFrameTest, TheKeptCopyDrawsTheSamePixelsAsDrawingAfresh) {
     // A shadow that the copy cut off would show here: the frame's whole extent differs from
     // the backdrop, and the copy's too.
     EXPECT_NE(render(QPointF(20, 20), true), render(QPointF(20, 40), true));
+}
+
+// A copy made on a worker ahead of the first paint is the very one that paint asks for, at
+// whatever pixel ratio and position within a pixel, and draws the frame the paint would draw.
+TEST(LibraryCardFrameTest, ACopyMadeAheadOnAWorkerIsTheOneAPaintAsksFor) {
+    const QColor border(0x12, 0x34, 0x56);
+    const QSizeF size(263, 129);
+    const auto paint = [&](const QPointF& at, qreal ratio, bool kept) {
+        QImage image(QSize(340, 200) * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(0xF5, 0xF5, 0xF7));
+        QPainter painter(&image);
+        painter.translate(3, 2); // as a grid's item is placed in its viewport
+        if (kept)
+            LibraryPainters::paintCardFrame(painter, QRectF(at, size), 14, border, 2);
+        else
+            LibraryPainters::paintCardFrameDirectly(painter, QRectF(at, size), 14, border, 2);
+        return image;
+    };
+    const struct {
+        QPointF at;
+        qreal ratio;
+        QPointF fraction;
+    } cases[] = {
+        {QPointF(20, 20), 1, QPointF(0, 0)},
+        {QPointF(20.25, 19.5), 1, QPointF(0.25, 0.5)},
+        {QPointF(20.5, 20), 2, QPointF(0.5, 0)},
+    };
+    for (const auto& c : cases) {
+        const LibraryPainters::CardFrameCopy ahead{size, 14, border.rgba(), 2, c.fraction,
+                                                   c.ratio};
+        std::thread([&] { LibraryPainters::prerenderCardFrames({ahead}); }).join();
+        EXPECT_FALSE(LibraryPainters::cardFramesMade().contains(ahead)) << "listed once drawn";
+        const QImage kept = paint(c.at, c.ratio, true);
+        ASSERT_FALSE(LibraryPainters::cardFramesMade().isEmpty());
+        EXPECT_EQ(LibraryPainters::cardFramesMade().last(), ahead) << c.at.x() << "," << c.ratio;
+        const QImage afresh = paint(c.at, c.ratio, false);
+        int largest = 0;
+        for (int y = 0; y < kept.height(); ++y) {
+            for (int x = 0; x < kept.width(); ++x) {
+                const QRgb p = kept.pixel(x, y), q = afresh.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
+                                    std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        EXPECT_LE(largest, 2) << c.at.x() << "," << c.ratio;
+    }
+}
+
+TEST(LibraryCardFrameTest, TheListOfCopiesReadsBackAndRefusesWhatIsNotASaneCopy) {
+    const QList<LibraryPainters::CardFrameCopy> copies = {
+        {QSizeF(280, 132), 14, 0xffdddde1, 1, QPointF(0, 0), 1},
+        {QSizeF(263.5, 165), 12, 0xff34c759, 2, QPointF(0.25, 0.75), 1.5},
+    };
+    EXPECT_EQ(LibraryPainters::decodeCardFrames(LibraryPainters::encodeCardFrames(copies)), copies);
+    const char* refused[] = {
+        "0 132 14 ffdddde1 1 0 0 1",         // empty
+        "280 9000 14 ffdddde1 1 0 0 1",      // far too large
+        "280 132 14 ffdddde1 1 1 0 1",       // a whole pixel is no fraction
+        "280 132 14 ffdddde1 1 -0.5 0 1",    // nor less than none
+        "280 132 14 ffdddde1 1 0 0 64",      // no such pixel ratio
+        "280 132 14 zz 1 0 0 1",             // no colour
+        "280 132 nan ffdddde1 1 0 0 1",      // no corner
+        "280 132 14 ffdddde1 1 0 0",         // cut short
+        "280 132 14 ffdddde1 1 0 0 1 1",     // something more
+    };
+    for (const char* line : refused) {
+        EXPECT_TRUE(LibraryPainters::decodeCardFrames(QByteArray(line) + '\n').isEmpty()) << line;
+    }
+    EXPECT_EQ(LibraryPainters::decodeCardFrames("garbage\n280 132 14 ffdddde1 1 0 0 1").size(), 1);
 }
