@@ -9,11 +9,11 @@ namespace penwick {
 // font database (the first text measured reads every font's description); on another, the
 // icons the last start's first screens drew (firstWindowIconsFile), tinted at their sizes, then
 // the library's card frames they drew (firstWindowFramesFile); and, on a thread of its own, the
-// raster engine's pool threads that the first tall fill would make and wait for. All are safe from any thread and kept for the process, so the main thread later
-// finds them made, or waits only for the rest. The session bus is not among them: main()
-// connects it on a worker of its own, first, since the tray check waits for it. A few seconds
-// in, the icons and frames drawn by then are listed for the next start.
-// Call once, after the application object and its name exist.
+// raster engine's pool threads that the first tall fill would make and wait for. All are safe from
+// any thread and kept for the process, so the main thread later finds them made, or waits only for
+// the rest. The session bus is not among them: main() connects it on a worker of its own, first,
+// since the tray check waits for it. A few seconds in, the icons and frames drawn by then are
+// listed for the next start. Call once, after the application object and its name exist.
 void warmUpForFirstWindow();
 
 // Where the icons of a start's first screens are listed between starts: the user's cache.

@@ -176,9 +176,9 @@ void prerender(const QList<Rendering>& renderings) {
     for (const Rendering& key : renderings) {
         if (!isOwnDrawing(key) || cache().find(key, false))
             continue;
-        cache().keep(key,
-                     render(key.resource, key.pixels, QColor::fromRgba(key.color), key.stroke / 100.0),
-                     false);
+        cache().keep(
+            key, render(key.resource, key.pixels, QColor::fromRgba(key.color), key.stroke / 100.0),
+            false);
     }
 }
 

@@ -15,8 +15,7 @@ namespace penwick {
 // paint, so the table is shared under a lock; the drawing itself happens outside it. It also
 // notes what painters asked for, in order: what a start draws, to be made ahead next time.
 // With a limit on bytes, the images kept first make way for later ones.
-template <typename Key>
-class SharedImageCache {
+template <typename Key> class SharedImageCache {
 public:
     static constexpr qsizetype unlimited = -1;
 

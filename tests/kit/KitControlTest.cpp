@@ -1,8 +1,8 @@
 #include "kit/DesignTokens.h"
 #include "kit/KitIcons.h"
 #include "kit/KitPainter.h"
-#include "kit/SharedImageCache.h"
 #include "kit/PWControl.h"
+#include "kit/SharedImageCache.h"
 
 #include "KitTestSupport.h"
 
@@ -150,7 +150,8 @@ TEST(KitPainterShadow, ItIsSolidWithinFadesAlikeOnEverySideAndEndsWithinItsReach
     }
     const QImage sharp = shadow(2);
     for (const QPoint at : {QPoint(80, 50), QPoint(20, 50), QPoint(12, 50), QPoint(80, 14)})
-        EXPECT_NEAR(qAlpha(sharp.pixel(at * 2)), alpha(at.x(), at.y()), 12) << at.x() << "," << at.y();
+        EXPECT_NEAR(qAlpha(sharp.pixel(at * 2)), alpha(at.x(), at.y()), 12)
+            << at.x() << "," << at.y();
 }
 
 TEST(KitIcons, ListTheRenderingsDrawnInOrderAsTextThatGivesThemBack) {

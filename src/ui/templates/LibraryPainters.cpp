@@ -115,8 +115,8 @@ void paintCardFrame(QPainter& painter, const QRectF& rect, qreal radius, const Q
     // on whole pixels: the same pixels as drawn directly.
     const QPointF at = painter.transform().map(rect.topLeft());
     const QPointF fraction(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
-    const CardFrameCopy key{rect.size(), radius, border.rgba(), borderWidth, fraction,
-                            painter.device()->devicePixelRatioF()};
+    const CardFrameCopy key{rect.size(), radius,   border.rgba(),
+                            borderWidth, fraction, painter.device()->devicePixelRatioF()};
     std::optional<QImage> copy = frameCache().find(key, true);
     if (!copy)
         copy = frameCache().keep(key, renderFrame(key), true);
@@ -162,8 +162,7 @@ QList<CardFrameCopy> decodeCardFrames(QByteArrayView text) {
             else
                 v[i] = fields[i].toDouble(&ok[i]);
         }
-        const CardFrameCopy key{QSizeF(v[0], v[1]), v[2], border, v[4], QPointF(v[5], v[6]),
-                                v[7]};
+        const CardFrameCopy key{QSizeF(v[0], v[1]), v[2], border, v[4], QPointF(v[5], v[6]), v[7]};
         if (std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) && isSane(key))
             copies.append(key);
     }

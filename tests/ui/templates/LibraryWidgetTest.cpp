@@ -461,8 +461,7 @@ TEST(LibraryCardFrameTest, ACopyMadeAheadOnAWorkerIsTheOneAPaintAsksFor) {
         {QPointF(20.5, 20), 2, QPointF(0.5, 0)},
     };
     for (const auto& c : cases) {
-        const LibraryPainters::CardFrameCopy ahead{size, 14, border.rgba(), 2, c.fraction,
-                                                   c.ratio};
+        const LibraryPainters::CardFrameCopy ahead{size, 14, border.rgba(), 2, c.fraction, c.ratio};
         std::thread([&] { LibraryPainters::prerenderCardFrames({ahead}); }).join();
         EXPECT_FALSE(LibraryPainters::cardFramesMade().contains(ahead)) << "listed once drawn";
         const QImage kept = paint(c.at, c.ratio, true);
@@ -473,8 +472,9 @@ TEST(LibraryCardFrameTest, ACopyMadeAheadOnAWorkerIsTheOneAPaintAsksFor) {
         for (int y = 0; y < kept.height(); ++y) {
             for (int x = 0; x < kept.width(); ++x) {
                 const QRgb p = kept.pixel(x, y), q = afresh.pixel(x, y);
-                largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                                    std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+                largest =
+                    std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
             }
         }
         EXPECT_LE(largest, 2) << c.at.x() << "," << c.ratio;
@@ -488,15 +488,15 @@ TEST(LibraryCardFrameTest, TheListOfCopiesReadsBackAndRefusesWhatIsNotASaneCopy)
     };
     EXPECT_EQ(LibraryPainters::decodeCardFrames(LibraryPainters::encodeCardFrames(copies)), copies);
     const char* refused[] = {
-        "0 132 14 ffdddde1 1 0 0 1",         // empty
-        "280 9000 14 ffdddde1 1 0 0 1",      // far too large
-        "280 132 14 ffdddde1 1 1 0 1",       // a whole pixel is no fraction
-        "280 132 14 ffdddde1 1 -0.5 0 1",    // nor less than none
-        "280 132 14 ffdddde1 1 0 0 64",      // no such pixel ratio
-        "280 132 14 zz 1 0 0 1",             // no colour
-        "280 132 nan ffdddde1 1 0 0 1",      // no corner
-        "280 132 14 ffdddde1 1 0 0",         // cut short
-        "280 132 14 ffdddde1 1 0 0 1 1",     // something more
+        "0 132 14 ffdddde1 1 0 0 1",      // empty
+        "280 9000 14 ffdddde1 1 0 0 1",   // far too large
+        "280 132 14 ffdddde1 1 1 0 1",    // a whole pixel is no fraction
+        "280 132 14 ffdddde1 1 -0.5 0 1", // nor less than none
+        "280 132 14 ffdddde1 1 0 0 64",   // no such pixel ratio
+        "280 132 14 zz 1 0 0 1",          // no colour
+        "280 132 nan ffdddde1 1 0 0 1",   // no corner
+        "280 132 14 ffdddde1 1 0 0",      // cut short
+        "280 132 14 ffdddde1 1 0 0 1 1",  // something more
     };
     for (const char* line : refused) {
         EXPECT_TRUE(LibraryPainters::decodeCardFrames(QByteArray(line) + '\n').isEmpty()) << line;
