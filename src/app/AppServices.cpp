@@ -51,16 +51,16 @@ AppBackends::~AppBackends() = default;
 AppBackends::AppBackends(AppBackends&&) noexcept = default;
 AppBackends& AppBackends::operator=(AppBackends&&) noexcept = default;
 
-AppBackends::Ahead::Ahead(const AppEnvironment& environment)
-    : library(WorkspaceManager::storeFilePath()),
-      cloudSettings(CloudSettings::read(environment.defaults)) {
-    if (!cloudSettings.remote || cloudSettings.problem())
-        cloud.emplace(EmbeddedCloud::Paths::standard());
-}
-
-AppBackends AppBackends::process(const AppEnvironment& environment, Ahead& ahead) {
+AppBackends AppBackends::process(const AppEnvironment& environment,
+                                 LibraryOpening::Ahead& libraryAhead) {
     AppBackends backends;
-    const CloudSettings& cloudSettings = ahead.cloudSettings;
+    // The cloud's files (when the embedded backends are the ones used) open on a thread of their
+    // own while the session's seams are made here, as the library's has since the window's
+    // making.
+    const CloudSettings cloudSettings = CloudSettings::read(environment.defaults);
+    std::optional<EmbeddedCloud::Ahead> cloudAhead;
+    if (!cloudSettings.remote || cloudSettings.problem())
+        cloudAhead.emplace(EmbeddedCloud::Paths::standard());
     backends.keychain = std::make_unique<SecretServiceKeychain>();
     // The embedded backends' Google step asks which local identity to sign in as, over the
     // window that asked.
@@ -71,14 +71,14 @@ AppBackends AppBackends::process(const AppEnvironment& environment, Ahead& ahead
         CrossApplicationPlatform::create(DisplaySession::current(), environment.mainThread);
     CloudBackends::Environment cloud{environment.mainThread, environment.clock, *backends.keychain,
                                      chooser};
-    cloud.embeddedAhead = ahead.cloud ? &*ahead.cloud : nullptr;
+    cloud.embeddedAhead = cloudAhead ? &*cloudAhead : nullptr;
     backends.cloud = CloudBackends::open(cloudSettings, cloud);
     if (backends.cloud.keptInMemory) {
         Log::fault(Log::Category::app,
                    QStringLiteral("Cloud files could not be opened — nothing of this run is kept"));
     }
     LibraryOpening library =
-        LibraryOpening::open(ahead.library, askAboutLibraryProblem,
+        LibraryOpening::open(libraryAhead, askAboutLibraryProblem,
                              [&environment] { return environment.clock.currentDateTime(); });
     backends.library = std::move(library.store);
     backends.quitAtStart = library.quitRequested;

@@ -20,7 +20,6 @@
 #include <QProcessEnvironment>
 
 #include <memory>
-#include <optional>
 
 namespace penwick {
 
@@ -72,17 +71,9 @@ struct AppBackends {
     // The user chose to quit when told that the library could not be opened.
     bool quitAtStart = false;
 
-    // The library's file and (with the embedded backends) the cloud's, opened on threads of
-    // their own from construction on while the caller makes the window; process() takes them.
-    struct Ahead {
-        explicit Ahead(const AppEnvironment& environment);
-        LibraryOpening::Ahead library;
-        CloudSettings cloudSettings;
-        std::optional<EmbeddedCloud::Ahead> cloud;
-    };
-
-    // The files under $XDG_DATA_HOME/Penwick, the Secret Service keychain, the display's seams.
-    static AppBackends process(const AppEnvironment& environment, Ahead& ahead);
+    // The files under $XDG_DATA_HOME/Penwick, the Secret Service keychain, the display's seams;
+    // the library from `library`, its file opened ahead by the caller.
+    static AppBackends process(const AppEnvironment& environment, LibraryOpening::Ahead& library);
     // Everything in memory; nothing is read or written outside the process.
     static AppBackends inMemory(const AppEnvironment& environment);
 

@@ -4,6 +4,7 @@
 #include "app/ApplicationBus.h"
 #include "app/CommandLineAnswer.h"
 #include "app/FirstWindowWarmUp.h"
+#include "app/LibraryOpening.h"
 #include "app/MainWindow.h"
 #include "app/ShellNotices.h"
 #include "app/SingleInstance.h"
@@ -12,6 +13,7 @@
 #include "editor/view/WickTextView.h"
 #include "kit/ToolTipDelay.h"
 #include "logging/Log.h"
+#include "model/WorkspaceManager.h"
 #include "platform/log/LogArchive.h"
 #include "platform/windows/DisplaySession.h"
 
@@ -75,10 +77,9 @@ int main(int argc, char** argv) {
     case penwick::SingleInstance::Outcome::running:
         break;
     }
-    // The library's and the cloud's files open on threads of their own while the window is made
-    // and shown: the services are built on them right after.
-    const penwick::AppEnvironment environment = penwick::AppEnvironment::process();
-    penwick::AppBackends::Ahead filesAhead(environment);
+    // The library's file opens on a thread of its own while the window is made and shown: the
+    // services are built on it right after.
+    penwick::LibraryOpening::Ahead libraryAhead(penwick::WorkspaceManager::storeFilePath());
     // What the main window's first build waits for is made on a worker meanwhile.
     penwick::warmUpForFirstWindow();
     // Every text view of the process draws its selection in the program's selection colour.
@@ -91,14 +92,14 @@ int main(int argc, char** argv) {
 
     // The window is on screen while the rest starts.
     penwick::AppShell::Window window = penwick::AppShell::showWindowAhead();
-    // Not before: while a library opens, every thread the window's making starts waits for it
-    // (SQLite, small, is opened by the library file's thread from above).
+    // Not before: while a library opens, every thread the window's making starts waits for it.
     penwick::openSystemLibrariesAhead();
     penwick::ApplicationBus bus(QDBusConnection::sessionBus());
     if (bus.publish())
         instance.setBusName(bus.uniqueName());
 
-    penwick::AppBackends backends = penwick::AppBackends::process(environment, filesAhead);
+    const penwick::AppEnvironment environment = penwick::AppEnvironment::process();
+    penwick::AppBackends backends = penwick::AppBackends::process(environment, libraryAhead);
     if (backends.quitAtStart) {
         return 0;
     }
