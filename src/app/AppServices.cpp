@@ -51,12 +51,11 @@ AppBackends::~AppBackends() = default;
 AppBackends::AppBackends(AppBackends&&) noexcept = default;
 AppBackends& AppBackends::operator=(AppBackends&&) noexcept = default;
 
-AppBackends AppBackends::process(const AppEnvironment& environment,
-                                 LibraryOpening::Ahead& libraryAhead) {
+AppBackends AppBackends::process(const AppEnvironment& environment) {
     AppBackends backends;
-    // The cloud's files (when the embedded backends are the ones used) open on a thread of their
-    // own while the session's seams are made here, as the library's has since the window's
-    // making.
+    // The library's file and (when the embedded backends are the ones used) the cloud's open on
+    // threads of their own while the session's seams are made here.
+    LibraryOpening::Ahead libraryAhead(WorkspaceManager::storeFilePath());
     const CloudSettings cloudSettings = CloudSettings::read(environment.defaults);
     std::optional<EmbeddedCloud::Ahead> cloudAhead;
     if (!cloudSettings.remote || cloudSettings.problem())

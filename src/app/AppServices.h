@@ -4,7 +4,6 @@
 #include "ai/AIAssembly.h"
 #include "app/Deferred.h"
 #include "app/DeferredTranslationEngine.h"
-#include "app/LibraryOpening.h"
 #include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "logging/LoggingAssembly.h"
@@ -71,9 +70,8 @@ struct AppBackends {
     // The user chose to quit when told that the library could not be opened.
     bool quitAtStart = false;
 
-    // The files under $XDG_DATA_HOME/Penwick, the Secret Service keychain, the display's seams;
-    // the library from `library`, its file opened ahead by the caller.
-    static AppBackends process(const AppEnvironment& environment, LibraryOpening::Ahead& library);
+    // The files under $XDG_DATA_HOME/Penwick, the Secret Service keychain, the display's seams.
+    static AppBackends process(const AppEnvironment& environment);
     // Everything in memory; nothing is read or written outside the process.
     static AppBackends inMemory(const AppEnvironment& environment);
 

@@ -4,7 +4,6 @@
 #include "app/ApplicationBus.h"
 #include "app/CommandLineAnswer.h"
 #include "app/FirstWindowWarmUp.h"
-#include "app/LibraryOpening.h"
 #include "app/MainWindow.h"
 #include "app/ShellNotices.h"
 #include "app/SingleInstance.h"
@@ -13,7 +12,6 @@
 #include "editor/view/WickTextView.h"
 #include "kit/ToolTipDelay.h"
 #include "logging/Log.h"
-#include "model/WorkspaceManager.h"
 #include "platform/log/LogArchive.h"
 #include "platform/windows/DisplaySession.h"
 
@@ -77,9 +75,6 @@ int main(int argc, char** argv) {
     case penwick::SingleInstance::Outcome::running:
         break;
     }
-    // The library's file opens on a thread of its own while the window is made and shown: the
-    // services are built on it right after.
-    penwick::LibraryOpening::Ahead libraryAhead(penwick::WorkspaceManager::storeFilePath());
     // What the main window's first build waits for is made on a worker meanwhile.
     penwick::warmUpForFirstWindow();
     // Every text view of the process draws its selection in the program's selection colour.
@@ -99,7 +94,7 @@ int main(int argc, char** argv) {
         instance.setBusName(bus.uniqueName());
 
     const penwick::AppEnvironment environment = penwick::AppEnvironment::process();
-    penwick::AppBackends backends = penwick::AppBackends::process(environment, libraryAhead);
+    penwick::AppBackends backends = penwick::AppBackends::process(environment);
     if (backends.quitAtStart) {
         return 0;
     }
