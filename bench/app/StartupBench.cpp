@@ -16,8 +16,9 @@
 // Three returning users' profiles: signed out (the sign-in screen), signed in (the seeded
 // library), and signed in with 10,005 templates. Medians of rounds that take turns between the
 // profiles, each start followed by one of the bare window, after one warm-up of each profile
-// (which creates and seeds it). Needs a display and a session bus, as a desktop session has;
-// without them it runs itself again under xvfb-run and dbus-run-session.
+// (which creates and seeds it); the idle memory comes from rounds of its own after those. Needs a
+// display and a session bus, as a desktop session has; without them it runs itself again under
+// xvfb-run and dbus-run-session.
 //
 //   bench_app_startup [--no-idle | --idle] [--frames] [penwick] [floor]
 //                                                          (defaults: this build's binaries)
@@ -360,6 +361,10 @@ struct Series {
         painted.push_back(run.times.painted);
         settled.push_back(run.times.settled);
         lastDrawings = run.times.drawings;
+        addIdle(run);
+    }
+    // Only the idle memory of `run`: its start is not counted.
+    void addIdle(const Run& run) {
         if (run.idle) {
             pss.push_back(run.idle->pssMB);
             anon.push_back(run.idle->anonMB);
@@ -502,21 +507,27 @@ int main(int argc, char** argv) {
     if (idleOnly) {
         Profile& profile = profiles[2];
         for (int round = 0; round < kIdleRounds; ++round) {
-            profile.penwick.add(runOnce(screen, penwick, profile.environment, true, true));
-            profile.floor.add(runOnce(screen, floor, profile.environment, false, true));
+            profile.penwick.addIdle(runOnce(screen, penwick, profile.environment, true, true));
+            profile.floor.addIdle(runOnce(screen, floor, profile.environment, false, true));
         }
         printIdle(profile, true);
         printMappings(profile.penwick);
         return 0;
     }
     for (int round = 0; round < kRounds; ++round) {
-        const bool idleRound = round < kIdleRounds;
         for (Profile& profile : profiles) {
-            const bool measure = idleRound && profile.measureIdle;
-            const Run run = runOnce(screen, penwick, profile.environment, true, measure);
-            const Run bare = runOnce(screen, floor, profile.environment, false, measure);
-            profile.penwick.add(run);
-            profile.floor.add(bare);
+            profile.penwick.add(runOnce(screen, penwick, profile.environment, true, false));
+            profile.floor.add(runOnce(screen, floor, profile.environment, false, false));
+        }
+    }
+    // The idle memory in rounds of its own: a start that follows a long idle wait is slower than
+    // one that follows a start, and the rounds above must give Penwick and its floor the same.
+    for (int round = 0; measureIdle && round < kIdleRounds; ++round) {
+        for (Profile& profile : profiles) {
+            if (!profile.measureIdle)
+                continue;
+            profile.penwick.addIdle(runOnce(screen, penwick, profile.environment, true, true));
+            profile.floor.addIdle(runOnce(screen, floor, profile.environment, false, true));
         }
     }
     std::vector<double> version;
