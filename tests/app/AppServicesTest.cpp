@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 using namespace penwick;
 
 // The composition root builds every service over the environment and backends it is given, so
@@ -93,6 +95,12 @@ TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersR
         port->configure(std::nullopt);
         port->start();
     }
+    // The indexers stop before the services go, and their loops end on the scheduler's turn.
+    const auto stopIndexers = qScopeGuard([&] {
+        wiring.templateIndexer().stop();
+        wiring.styleIndexer().stop();
+        scheduler.runPending();
+    });
     // The running indexers keep a timer of their own: step the clock instead of draining it.
     scheduler.advance(std::chrono::seconds(1));
     auto after = test::start(sources.replyCandidates(transcript));

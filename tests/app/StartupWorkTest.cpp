@@ -9,6 +9,9 @@
 
 #include "accounts/AuthService.h"
 #include "accounts/NetworkMonitor.h"
+#include "ai/RetrievalAssembly.h"
+#include "ai/StyleEmbeddingIndexer.h"
+#include "ai/TemplateEmbeddingIndexer.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "logging/BreadcrumbService.h"
@@ -230,6 +233,11 @@ class StartupWithTheWindowAhead : public ::testing::Test {
 protected:
     ~StartupWithTheWindowAhead() override {
         shell.reset();
+        // The indexers the sign-in started stop, and their loops end on the scheduler's turn
+        // before the services go.
+        services.ai.retrieval->templateIndexer->stop();
+        services.ai.retrieval->styleIndexer->stop();
+        scheduler.runPending();
         Log::setErrorHook({});
         Log::setCrashLogHook({});
         Log::setAnalyticsErrorHook({});

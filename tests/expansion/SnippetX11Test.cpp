@@ -78,8 +78,15 @@ protected:
     }
 
     void TearDown() override {
-        if (services)
+        // An expansion and its paste still under way end before the services go: their waits
+        // are on the fixture's scheduler, whose timers go with it.
+        if (services) {
+            EXPECT_TRUE(waitUntil([&] {
+                return !snippets().expander().isExpanding() &&
+                       !services->pasteService->pasteTarget();
+            })) << "an expansion did not end";
             snippets().stop();
+        }
     }
 
     SnippetService& snippets() { return *services->snippetService; }

@@ -98,6 +98,20 @@ public:
     T answer{};
     std::optional<QString> failure;
 
+    Pending() = default;
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    // A call still held when the test ends fails, so its caller's work ends too instead of
+    // staying suspended for good.
+    ~Pending() { failAll(); }
+
+    void failAll() {
+        hold = false;
+        failure = QStringLiteral("The test ended.");
+        while (!m_waiting.empty())
+            release();
+    }
+
     Task<T> wait() {
         ++calls;
         if (hold) {
@@ -142,6 +156,15 @@ const ApplicationIdentity kTarget{"slack", "Slack", {}, 4242, 77};
 
 class CoordinatorTest : public test::HelperTest {
 public:
+    // What a test leaves running ends while the coordinator and the services are still there:
+    // held answers fail, then the paste waits run out their time.
+    ~CoordinatorTest() override {
+        capture.failAll();
+        fix.failAll();
+        translated.failAll();
+        scheduler.advance(10s);
+    }
+
     CoordinatorTest() {
         services = std::make_unique<ExpansionServices>(makeExpansionServices(
             {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr}));

@@ -117,6 +117,12 @@ protected:
     }
 
     void TearDown() override {
+        // A paste still settling ends before the services go: its wait is on the fixture's
+        // scheduler, whose timers go with it.
+        if (services) {
+            EXPECT_TRUE(waitUntil([&] { return !services->pasteService->pasteTarget(); }))
+                << "a paste did not end";
+        }
         if (coordinator)
             coordinator->stop();
         coordinator.reset();
@@ -630,6 +636,9 @@ protected:
     void TearDown() override {
         HelperPanelX11Test::TearDown();
         retrieval.stopEmbeddingIndexers();
+        // The stopped loops resume on the next turns and end while the scheduler is there.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
     }
 
     // Answers every draft request with `text`, recording the templates it carried.

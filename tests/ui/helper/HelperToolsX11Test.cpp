@@ -155,6 +155,12 @@ protected:
     }
 
     void TearDown() override {
+        // A paste still settling ends before the services go: its wait is on the fixture's
+        // scheduler, whose timers go with it.
+        if (services) {
+            EXPECT_TRUE(waitUntil([&] { return !services->pasteService->pasteTarget(); }))
+                << "a paste did not end";
+        }
         if (coordinator)
             coordinator->stop();
         coordinator.reset();
