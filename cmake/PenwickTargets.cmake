@@ -105,6 +105,19 @@ function(penwick_link_engines target)
     endforeach()
 endfunction()
 
+# The distribution's Chromium deletes objects with a mismatched size and leaks at exit, as does
+# the GL driver it loads and unloads; none of it is Penwick's code, whose leaks the headless
+# suites check. For sanitizer builds, in every test that opens the web engine.
+set(PENWICK_WEB_ENGINE_ASAN_OPTIONS "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
+
+# penwick_opens_web_engine(<test>): a test outside the "web" label (a journey, an x11 suite) that
+# opens the web engine gets the sanitizer options above; other builds are left as they are.
+function(penwick_opens_web_engine test)
+    if(PENWICK_SANITIZE)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${PENWICK_WEB_ENGINE_ASAN_OPTIONS}")
+    endif()
+endfunction()
+
 # penwick_test(<name> LABEL <unit|x11|keychain|web> SOURCES ... DEPS ...)
 # One GoogleTest binary; its cases are registered with CTest one by one.
 function(penwick_test name)
@@ -134,10 +147,7 @@ function(penwick_test name)
         # runs as root (registerWebEditorScheme), as in the app.
         set(extra_env "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
         if(PENWICK_SANITIZE)
-            # The distribution's Chromium deletes objects with a mismatched size and leaks at
-            # exit, as does the GL driver it loads and unloads; none of it is Penwick's code,
-            # whose leaks the headless suites check.
-            string(APPEND extra_env ";ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0")
+            string(APPEND extra_env ";${PENWICK_WEB_ENGINE_ASAN_OPTIONS}")
         endif()
     endif()
     add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${name}>)

@@ -8,6 +8,9 @@
 namespace penwick {
 
 struct ProgramModuleLoader::Opened {
+    // Deleting the loader leaves the module mapped (only unload() would take it away), so the
+    // objects it made keep their code.
+    std::unique_ptr<QPluginLoader> loader;
     QObject* root = nullptr;
     QString why;
 };
@@ -15,7 +18,6 @@ struct ProgramModuleLoader::Opened {
 ProgramModuleLoader::ProgramModuleLoader(QString name, QStringList folders)
     : m_name(std::move(name)), m_folders(std::move(folders)) {}
 
-// The module itself stays mapped: objects it made may outlive any owner of the loader.
 ProgramModuleLoader::~ProgramModuleLoader() = default;
 
 QString ProgramModuleLoader::find() const {
@@ -31,14 +33,14 @@ ProgramModuleLoader::Opened& ProgramModuleLoader::open() {
             m_opened->why = QStringLiteral("%1.so is missing").arg(m_name);
             return;
         }
-        // Never deleted: unloading would take the code of live objects with it.
-        auto* loader = new QPluginLoader(path);
+        // Never unloaded: that would take the code of live objects with it.
+        auto loader = std::make_unique<QPluginLoader>(path);
         loader->setLoadHints(QLibrary::ResolveAllSymbolsHint);
         m_opened->root = loader->instance();
-        if (!m_opened->root) {
+        if (m_opened->root)
+            m_opened->loader = std::move(loader);
+        else
             m_opened->why = loader->errorString();
-            delete loader;
-        }
     });
     if (!m_opened->root)
         std::call_once(m_reported, [this] {

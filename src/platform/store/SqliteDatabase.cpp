@@ -206,8 +206,7 @@ SqliteDatabase::SqliteDatabase(const QString& path) {
     const int rc = sqlite().sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString detail = describe(m_db, rc);
-        sqlite().sqlite3_close(m_db);
-        m_db = nullptr;
+        close();
         throw StoreError(StoreError::OpenFailed, detail);
     }
     sqlite().sqlite3_extended_result_codes(m_db, 1);
@@ -216,15 +215,29 @@ SqliteDatabase::SqliteDatabase(const QString& path) {
         // The program reads a file's rows once into its records and keeps those: SQLite's default
         // page cache (2 MB a connection) would hold a second copy of them all day. An in-memory
         // database lives in its cache and keeps the default.
-        exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kFileCacheKB));
+        try {
+            // The first statement reads the file: one that is not a database fails here, and no
+            // destructor will close a connection whose constructor threw.
+            exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kFileCacheKB));
+        } catch (...) {
+            close();
+            throw;
+        }
     }
 }
 
 SqliteDatabase::~SqliteDatabase() {
+    close();
+}
+
+void SqliteDatabase::close() {
     for (sqlite3_stmt* stmt : std::as_const(m_statements)) {
         sqlite().sqlite3_finalize(stmt);
     }
+    m_statements.clear();
+    // Every statement is in the cache, so none is left to make the close answer SQLITE_BUSY.
     sqlite().sqlite3_close(m_db);
+    m_db = nullptr;
 }
 
 void SqliteDatabase::exec(const QString& sql) {

@@ -104,6 +104,9 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
+    // Finalizes the cached statements and closes the connection; safe on a null handle.
+    void close();
+
     sqlite3* m_db = nullptr;
     QHash<QString, sqlite3_stmt*> m_statements;
 };

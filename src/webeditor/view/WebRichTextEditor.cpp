@@ -111,8 +111,26 @@ WebRichTextEditor::~WebRichTextEditor() {
     }
 }
 
+namespace {
+
+// The filter watches the whole application, so it sees the web engine's own objects too (a
+// request job's parent, its scene items). Those are built without RTTI, and the sanitizer's type
+// check, which reads the vtable's type information, reports every call on them although they are
+// sound. The cast needs no RTTI: the widget flag and a static cast, as qobject_cast does.
+__attribute__((no_sanitize("vptr"))) QWidget* asWidget(QObject* object) {
+    return object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+}
+
+} // namespace
+
 bool WebRichTextEditor::eventFilter(QObject* watched, QEvent* event) {
-    auto* widget = qobject_cast<QWidget*>(watched);
+    const QEvent::Type type = event->type();
+    // Every other event passes without a look at its receiver.
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::InputMethod &&
+        type != QEvent::ShortcutOverride) {
+        return QWidget::eventFilter(watched, event);
+    }
+    QWidget* widget = asWidget(watched);
     if (m_takesNoTyping && widget && isAncestorOf(widget) &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
          event->type() == QEvent::InputMethod) &&

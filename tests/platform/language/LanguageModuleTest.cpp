@@ -20,6 +20,22 @@ TEST(LanguageModule, TheProgramsLoaderOpensTheModuleBesideIt) {
     EXPECT_FALSE(module.isLinked());
 }
 
+// The loader goes with its owner; the module stays mapped for the objects it made. A copy of
+// its own, so that no other handle keeps the file mapped.
+TEST(LanguageModule, WhatTheModuleMadeOutlivesItsLoader) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(QFile::copy(kProgramDir + QStringLiteral("/penwick-language.so"),
+                            folder.filePath(QStringLiteral("penwick-language.so"))));
+    LanguageRecognizer* recognizer = nullptr;
+    {
+        ProgramModule<LanguageRecognizer> module(LanguageIdentification::ModuleName,
+                                                 {folder.path()});
+        recognizer = module.get();
+        ASSERT_NE(recognizer, nullptr);
+    }
+    EXPECT_EQ(recognizer->dominantLanguage(kFrench), QStringLiteral("fr"));
+}
+
 TEST(LanguageModule, WithoutTheModuleNoLanguageIsToldAndTheLoaderSaysWhy) {
     const QTemporaryDir empty;
     ProgramModule<LanguageRecognizer> module(LanguageIdentification::ModuleName, {empty.path()});

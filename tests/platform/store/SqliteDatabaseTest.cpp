@@ -4,8 +4,14 @@
 #include "platform/store/StoreError.h"
 #include "platform/store/StoreValue.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace penwick;
 
@@ -57,6 +63,69 @@ TEST(SqliteDatabase, CellsReadEachKindAndNull) {
     EXPECT_EQ(stmt.cell(4).bytes().toByteArray(), QByteArray("\x00\xff", 2));
     EXPECT_FALSE(stmt.cell(5).isNull());
     EXPECT_TRUE(stmt.cell(5).bytes().isEmpty());
+}
+
+// The process's open files that are `path` or one of its companions (-wal, -shm, -journal).
+int handlesTo(const QString& path) {
+    const QString target = QFileInfo(path).absoluteFilePath();
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(target)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// However a connection ends (closed with statements still cached, or failing before its
+// constructor returns), nothing of it stays open: a connection left behind keeps the file, its
+// lock and its page cache for the life of the process.
+TEST(SqliteDatabase, NoConnectionOutlivesItsDatabaseOrAFailedOpen) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("library.db"));
+    const auto write = [&path](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto openAndUse = [&path] {
+        SqliteDatabase db(path);
+        db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t (v)"));
+        db.prepare(QStringLiteral("INSERT INTO t VALUES (1), (2)")).run();
+        SqliteStatement read = db.prepare(QStringLiteral("SELECT v FROM t"));
+        EXPECT_TRUE(read.step()) << "left midway, as a caller may";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool opens;
+    };
+    const std::vector<Case> cases{
+        {"a new file", [] {}, true},
+        {"an existing database", openAndUse, true},
+        {"text", [&] { write(QByteArray("this is not a library").repeated(300)); }, false},
+        {"a damaged header",
+         [&] { write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xff')); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        c.prepare();
+        ASSERT_EQ(handlesTo(path), 0);
+        if (c.opens) {
+            openAndUse();
+        } else {
+            try {
+                SqliteDatabase db(path);
+                ADD_FAILURE() << "opened";
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.code(), StoreError::IncompatibleStore);
+            }
+        }
+        EXPECT_EQ(handlesTo(path), 0);
+    }
 }
 
 TEST(StoreValue, UuidsReadInEveryWrittenFormAndGarbageReadsAsNull) {
