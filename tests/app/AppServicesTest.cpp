@@ -97,8 +97,7 @@ TEST(AppServices, DictationReplySourcesFindTheWorkspaceTemplatesOnceTheIndexersR
     }
     // The indexers stop before the services go, and their loops end on the scheduler's turn.
     const auto stopIndexers = qScopeGuard([&] {
-        wiring.templateIndexer().stop();
-        wiring.styleIndexer().stop();
+        services.ai.retrieval->stopEmbeddingIndexers();
         scheduler.runPending();
     });
     // The running indexers keep a timer of their own: step the clock instead of draining it.

@@ -10,8 +10,6 @@
 #include "accounts/AuthService.h"
 #include "accounts/NetworkMonitor.h"
 #include "ai/RetrievalAssembly.h"
-#include "ai/StyleEmbeddingIndexer.h"
-#include "ai/TemplateEmbeddingIndexer.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "logging/BreadcrumbService.h"
@@ -235,8 +233,7 @@ protected:
         shell.reset();
         // The indexers the sign-in started stop, and their loops end on the scheduler's turn
         // before the services go.
-        services.ai.retrieval->templateIndexer->stop();
-        services.ai.retrieval->styleIndexer->stop();
+        services.ai.retrieval->stopEmbeddingIndexers();
         scheduler.runPending();
         Log::setErrorHook({});
         Log::setCrashLogHook({});
