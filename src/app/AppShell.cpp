@@ -697,6 +697,10 @@ void AppShell::noteEngineFiles() {
 }
 
 void AppShell::windowClosed() {
+    // Qt closes every window as the program quits: then nothing keeps running, and the notice
+    // belongs to a window the user closed.
+    if (m_quitting)
+        return;
     Log::info(Cat::app, QStringLiteral("Main window closed — Penwick keeps running"));
     // What the window's screens and the last sweeps freed sits in the heap's free lists, spread
     // over pages malloc keeps, and the code the window ran stays resident; the background runs

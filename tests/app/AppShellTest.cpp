@@ -241,6 +241,22 @@ TEST_F(AppShellTest, ClosingTheWindowKeepsPenwickRunningAndSaysSoOnce) {
     EXPECT_FALSE(shell.isQuitting());
 }
 
+// Quitting closes the window too (Qt closes every window on the way out): that is no window the
+// user closed, so nothing says Penwick keeps running, and a later close still explains it.
+TEST_F(AppShellTest, QuittingWithTheWindowOpenDoesNotSayPenwickKeepsRunning) {
+    MainWindow& window = *shell.mainWindow();
+    shell.show();
+    bool finished = false;
+    QObject::connect(&shell, &AppShell::quitFinished, [&] { finished = true; });
+    shell.requestQuit();
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(log.contains("Main window closed — Penwick keeps running"));
+    EXPECT_EQ(keepRunningBox(), nullptr);
+    EXPECT_FALSE(defaults.boolValue(AppShell::kKeepRunningToldKey).value_or(false))
+        << "the first close in a later run still explains it";
+}
+
 // `penwick --toggle-helper` and its kin: a helper command never brings the main window over the
 // application it is for; without a signed-in account it shows the window instead, and during a
 // sign-in under way it waits for it.
