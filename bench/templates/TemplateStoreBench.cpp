@@ -3,7 +3,9 @@
 // templates, and the first load of the library. The search and sort is also run as a plain C
 // program on SQLite would run it (the same filter and order in one query over the same file,
 // every matching row built) and as a plain C program holding the rows in memory would run it
-// (the fairest floor); the store's time is printed beside both.
+// (the fairest floor); the store's time is printed beside both. The growth of the search from
+// 1,000 to 100,000 templates is measured twice: keystroke after keystroke, and with the caches
+// emptied before each search.
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -438,6 +440,79 @@ BENCHMARK(BM_InMemoryCSearchAndSortBySize)
     ->Repetitions(3)
     ->DisplayAggregatesOnly(true);
 
+// What a keystroke costs when the library is not in the processor's caches, as after the user
+// worked elsewhere: before each search the caches are filled with other memory. The search reads
+// each row once, so from 10,000 to 100,000 it should grow as the library, whatever its size beside
+// the caches; the warm runs above keep the smaller libraries in the caches between keystrokes.
+void evictCaches() {
+    // Several times the last-level cache of a desktop processor, written, so that no line of
+    // the library stays in any level.
+    static std::vector<std::uint64_t> other(std::size_t(256) << 20 >> 3);
+    static std::uint64_t round = 0;
+    ++round;
+    for (std::size_t i = 0; i < other.size(); i += 8) {
+        other[i] = round;
+    }
+    benchmark::DoNotOptimize(other.data());
+}
+
+void BM_ColdSearchAndSortBySize(benchmark::State& state) {
+    const auto mode = TemplateSortMode(state.range(0));
+    const int count = int(state.range(1));
+    ModelContainer container(WorkspaceManager::modelSchema(),
+                             ModelConfiguration::file(sizedLibrary(count).path));
+    TemplateStore store(container.mainContext(), std::nullopt, defaults(), notifications());
+    store.setSortMode(mode);
+    const auto collection = store.categories().front();
+    store.setSearchText(QStringLiteral("r"));
+    benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
+    bool upper = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        upper = !upper;
+        store.setSearchText(upper ? QStringLiteral("rE") : QStringLiteral("re"));
+        evictCaches();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
+    }
+    state.counters["templates"] = double(count);
+    state.SetLabel(rawValue(mode).toStdString());
+}
+BENCHMARK(BM_ColdSearchAndSortBySize)
+    ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
+                   {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
+void BM_ColdInMemoryCSearchAndSortBySize(benchmark::State& state) {
+    const auto mode = TemplateSortMode(state.range(0));
+    const int count = int(state.range(1));
+    static std::map<int, std::unique_ptr<CLibrary>> libraries;
+    auto& library = libraries[count];
+    if (!library) {
+        library = std::make_unique<CLibrary>(Library(1, count).path);
+    }
+    std::vector<const CRow*> found;
+    found.reserve(library->rows.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        evictCaches();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cSearch(*library, "re", mode, found));
+    }
+    state.counters["templates"] = double(count);
+    state.SetLabel(rawValue(mode).toStdString());
+}
+BENCHMARK(BM_ColdInMemoryCSearchAndSortBySize)
+    ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
+                   {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(3)
+    ->DisplayAggregatesOnly(true);
+
 void sortModes(benchmark::internal::Benchmark* bench) {
     for (TemplateSortMode mode : allTemplateSortModes()) {
         bench->Arg(int(mode));
@@ -584,6 +659,33 @@ void BM_ImportThousandSnippets(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportThousandSnippets)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The growth of one search from 1,000 to 100,000 templates, the store's and the C search's
+// beside it: `store` and `floor` name the benches, `when` how the caches stood.
+void printGrowth(std::FILE* out, const penwick::bench::Medians& medians, TemplateSortMode mode,
+                 const char* when, const char* store, const char* floor) {
+    const std::string arg = std::to_string(int(mode));
+    const auto at = [&](const char* bench, const char* count) {
+        return medians.of(bench, arg + "/" + count);
+    };
+    const auto ours = [&](const char* count) { return at(store, count); };
+    const auto theirs = [&](const char* count) { return at(floor, count); };
+    if (ours("1000") && ours("10000") && ours("100000")) {
+        std::fprintf(out,
+                     "search \"re\" + sort %s at 1k / 10k / 100k%s: %.2f / %.2f / %.2f ms "
+                     "(medians; 100k over 10k %.1fx, goal 10x at most)\n",
+                     rawValue(mode).toUtf8().constData(), when, *ours("1000"), *ours("10000"),
+                     *ours("100000"), *ours("100000") / *ours("10000"));
+    }
+    if (theirs("1000") && theirs("10000") && theirs("100000")) {
+        std::fprintf(out,
+                     "  in-memory C search at 1k / 10k / 100k: %.2f / %.2f / %.2f ms "
+                     "(100k over 10k %.1fx); the store at 100k %.2fx the C search\n",
+                     *theirs("1000"), *theirs("10000"), *theirs("100000"),
+                     *theirs("100000") / *theirs("10000"),
+                     ours("100000") ? *ours("100000") / *theirs("100000") : 0.0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -605,28 +707,10 @@ int main(int argc, char** argv) {
             }
             for (TemplateSortMode mode :
                  {TemplateSortMode::manual, TemplateSortMode::alphabeticalZA}) {
-                const std::string arg = std::to_string(int(mode));
-                const auto at = [&](const char* count) {
-                    return medians.of("BM_SearchAndSortBySize", arg + "/" + count);
-                };
-                const auto floorAt = [&](const char* count) {
-                    return medians.of("BM_InMemoryCSearchAndSortBySize", arg + "/" + count);
-                };
-                if (at("1000") && at("10000") && at("100000")) {
-                    std::fprintf(out,
-                                 "search \"re\" + sort %s at 1k / 10k / 100k: %.2f / %.2f / "
-                                 "%.2f ms (medians; 100k over 10k %.1fx, goal 10x at most)\n",
-                                 rawValue(mode).toUtf8().constData(), *at("1000"), *at("10000"),
-                                 *at("100000"), *at("100000") / *at("10000"));
-                }
-                if (floorAt("1000") && floorAt("10000") && floorAt("100000")) {
-                    std::fprintf(out,
-                                 "  in-memory C search at 1k / 10k / 100k: %.2f / %.2f / %.2f ms "
-                                 "(100k over 10k %.1fx); the store at 100k %.2fx the C search\n",
-                                 *floorAt("1000"), *floorAt("10000"), *floorAt("100000"),
-                                 *floorAt("100000") / *floorAt("10000"),
-                                 at("100000") ? *at("100000") / *floorAt("100000") : 0.0);
-                }
+                printGrowth(out, medians, mode, "", "BM_SearchAndSortBySize",
+                            "BM_InMemoryCSearchAndSortBySize");
+                printGrowth(out, medians, mode, ", caches emptied before each search",
+                            "BM_ColdSearchAndSortBySize", "BM_ColdInMemoryCSearchAndSortBySize");
             }
             const auto listAt = [&](const char* count) {
                 return medians.of("BM_ListWithoutSearchBySize", count);
