@@ -218,12 +218,13 @@ Task<KeychainResult> SecretServiceKeychain::removeAll(QString service) {
         }
     }
     if (left > 0) {
-        co_return KeychainResult{kInteractionNotAllowed,
-                                 QStringLiteral("%1 keychain item(s) could not be removed%2")
-                                     .arg(left)
-                                     .arg(lastError.isEmpty()
-                                              ? QStringLiteral(" (their keyring is locked).")
-                                              : QStringLiteral(": ") + lastError)};
+        co_return KeychainResult{
+            kInteractionNotAllowed,
+            lastError.isEmpty()
+                ? QStringLiteral("%1 item(s) could not be removed because their keyring is "
+                                 "locked. Unlock the keyring and try again.")
+                      .arg(left)
+                : QStringLiteral("%1 item(s) could not be removed: %2").arg(left).arg(lastError)};
     }
     co_return KeychainResult{};
 }
