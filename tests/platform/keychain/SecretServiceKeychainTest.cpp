@@ -99,6 +99,22 @@ TEST_F(SecretServiceKeychainTest, MissingItemsReadAsNotFoundAndRemoveIsFinal) {
     EXPECT_EQ(QCoro::waitFor(keychain.remove(service, account)).status, kItemNotFound);
 }
 
+// A locked keyring hides its items from reads, but a sign-out that removes one must not take that
+// for "already gone": the item stays, and the removal says it failed.
+TEST_F(SecretServiceKeychainTest, RemovingAnItemOfALockedKeyringFailsAndKeepsIt) {
+    const QString account = QStringLiteral("acct");
+    ASSERT_TRUE(QCoro::waitFor(keychain.add(service, account, "key")).ok());
+    ASSERT_TRUE(lock());
+    const KeychainResult removed = QCoro::waitFor(keychain.remove(service, account));
+    const KeychainResult missing =
+        QCoro::waitFor(keychain.remove(service, QStringLiteral("nobody")));
+    ASSERT_TRUE(unlock()) << "the keyring stays locked for the tests after this one";
+    EXPECT_EQ(removed.status, kInteractionNotAllowed) << removed.message.toStdString();
+    EXPECT_EQ(missing.status, kItemNotFound) << "an item that is not there is still just absent";
+    EXPECT_EQ(QCoro::waitFor(keychain.read(service, account)).data, QByteArray("key"));
+    EXPECT_TRUE(QCoro::waitFor(keychain.remove(service, account)).ok());
+}
+
 // A reset while the keyring is locked cannot remove the program's items: they stay, the answer
 // counts them and says how to get them removed, and once unlocked they all go.
 TEST_F(SecretServiceKeychainTest, RemoveAllOfALockedKeyringKeepsItsItemsAndSaysWhy) {
