@@ -926,12 +926,16 @@ Task<void> AppShell::quit() {
 
 namespace {
 
-// Replaces this process with a fresh start of the same program and arguments. The exit-time
+// Replaces this process with a fresh start of the same program and its own options. The exit-time
 // saves of this run never happen after the erase, and the single-instance socket closes with the
 // old image, so the new start does not hand itself to a dying instance. Returns only when the
 // start failed.
 void restartProcess() {
-    const QStringList arguments = QCoreApplication::arguments();
+    // Not the links and commands of this start: an invitation link it was opened with would
+    // otherwise wait for whoever signs in after the reset.
+    const QStringList given = QCoreApplication::arguments();
+    const QStringList arguments =
+        QStringList{given.value(0)} + LaunchRequest::withoutRequests(given.mid(1));
     const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
     std::vector<QByteArray> storage;
     storage.reserve(size_t(arguments.size()));

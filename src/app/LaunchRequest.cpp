@@ -59,6 +59,15 @@ LaunchRequest LaunchRequest::parse(const QStringList& arguments) {
     return request;
 }
 
+QStringList LaunchRequest::withoutRequests(const QStringList& arguments) {
+    QStringList kept;
+    for (const QString& argument : arguments) {
+        if (parse({argument}).isEmpty())
+            kept.append(argument);
+    }
+    return kept;
+}
+
 bool LaunchRequest::onlyHelperActions() const {
     if (actions.isEmpty() || !urls.isEmpty())
         return false;

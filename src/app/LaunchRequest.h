@@ -23,6 +23,9 @@ struct LaunchRequest {
     // Options and links of a command line (without the program's name). Other arguments are
     // ignored.
     static LaunchRequest parse(const QStringList& arguments);
+    // The arguments less those that `parse` takes as a request: what a start afresh may be given
+    // again without repeating the commands and links of the start before.
+    static QStringList withoutRequests(const QStringList& arguments);
     // The command-line option of `action` ("--toggle-helper").
     static QString option(Action action);
     // Its name as an action of the Application interface ("toggle-helper"), and back.

@@ -117,7 +117,7 @@ Task<QStringList> eraseLocalData(DataResetTargets targets, Keychain& keychain) {
             removed = co_await keychain.removeAll(targets.keychainService);
         }
         if (!removed.ok()) {
-            kept.append(QStringLiteral("Keychain items were kept: %1")
+            kept.append(QStringLiteral("Some keyring items were kept: %1")
                             .arg(removed.message.isEmpty() ? keychainstatus::name(removed.status)
                                                            : removed.message));
         }

@@ -132,6 +132,22 @@ TEST_F(AppShellTest, ArgumentsOpenOnlyPenwickAndWebLinks) {
     EXPECT_FALSE(log.contains(QStringLiteral("t0ken")));
 }
 
+// The start afresh after Reset All Data is given the program's own options again, not the links
+// and commands of the start before: an invitation link would wait for whoever signs in next.
+TEST(LaunchRequestTest, AStartAfreshKeepsOptionsButNotLinksOrCommands) {
+    const QStringList given{QStringLiteral("-platform"),
+                            QStringLiteral("xcb"),
+                            QStringLiteral("penwick://invite?org=o&id=i&token=t0ken"),
+                            QStringLiteral("--toggle-helper"),
+                            QStringLiteral("https://penwick.example/invite?org=o&id=i&token=t"),
+                            QStringLiteral("--some-flag"),
+                            QStringLiteral("notes.txt")};
+    const QStringList kept = LaunchRequest::withoutRequests(given);
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"),
+                                 QStringLiteral("--some-flag"), QStringLiteral("notes.txt")}));
+    EXPECT_TRUE(LaunchRequest::parse(kept).isEmpty());
+}
+
 TEST_F(AppShellTest, MenuCommandsMatchTheirEntries) {
     MainWindow& window = *shell.mainWindow();
     EXPECT_EQ(window.aboutAction()->text(), QStringLiteral("About Penwick"));

@@ -112,7 +112,7 @@ TEST(DataResetTest, NamesWhatStayed) {
         ASSERT_EQ(kept.size(), 2);
         EXPECT_TRUE(kept.first().contains(QDir::toNativeSeparators(data)));
     }
-    EXPECT_TRUE(kept.last().startsWith(QStringLiteral("Keychain items were kept")));
+    EXPECT_TRUE(kept.last().startsWith(QStringLiteral("Some keyring items were kept")));
     EXPECT_EQ(keychain.removals, 2);
 }
 

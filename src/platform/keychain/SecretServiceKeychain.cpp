@@ -127,6 +127,12 @@ Task<KeychainResult> SecretServiceKeychain::remove(QString service, QString acco
     // The Secret Service deletes a missing item without complaint; callers need to know.
     const auto existing = co_await read(service, account);
     if (existing.status == kItemNotFound) {
+        // A read does not see an item of a locked keyring, and no delete reaches it: it stays.
+        if (co_await isLocked(service, account)) {
+            co_return KeychainResult{kInteractionNotAllowed,
+                                     QStringLiteral("The item could not be removed because its "
+                                                    "keyring is locked.")};
+        }
         co_return KeychainResult{kItemNotFound, {}};
     }
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(service);
@@ -160,6 +166,21 @@ QList<QDBusObjectPath> pathsOf(const QVariant& value) {
 }
 
 } // namespace
+
+Task<bool> SecretServiceKeychain::isLocked(QString service, QString account) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        co_return false;
+    }
+    qDBusRegisterMetaType<Attributes>();
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        kSecrets, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(
+        Attributes{{QStringLiteral("server"), service}, {QStringLiteral("user"), account}});
+    const QDBusMessage found = co_await callBus(search);
+    co_return found.type() == QDBusMessage::ReplyMessage&& found.arguments().size() == 2 &&
+        !pathsOf(found.arguments().at(1)).isEmpty();
+}
 
 Task<KeychainResult> SecretServiceKeychain::removeAll(QString service) {
     if (!QDBusConnection::sessionBus().isConnected()) {
@@ -218,12 +239,13 @@ Task<KeychainResult> SecretServiceKeychain::removeAll(QString service) {
         }
     }
     if (left > 0) {
-        co_return KeychainResult{kInteractionNotAllowed,
-                                 QStringLiteral("%1 keychain item(s) could not be removed%2")
-                                     .arg(left)
-                                     .arg(lastError.isEmpty()
-                                              ? QStringLiteral(" (their keyring is locked).")
-                                              : QStringLiteral(": ") + lastError)};
+        co_return KeychainResult{
+            kInteractionNotAllowed,
+            lastError.isEmpty()
+                ? QStringLiteral("%1 item(s) could not be removed because their keyring is "
+                                 "locked. Unlock the keyring and try again.")
+                      .arg(left)
+                : QStringLiteral("%1 item(s) could not be removed: %2").arg(left).arg(lastError)};
     }
     co_return KeychainResult{};
 }

@@ -12,6 +12,7 @@ public:
     Task<KeychainReadResult> read(QString service, QString account) override;
     Task<KeychainResult> add(QString service, QString account, QByteArray data) override;
     Task<KeychainResult> update(QString service, QString account, QByteArray data) override;
+    // An item of a locked keyring stays and fails with kInteractionNotAllowed, not kItemNotFound.
     Task<KeychainResult> remove(QString service, QString account) override;
     // Over the Secret Service's D-Bus interface: every unlocked item whose "server" attribute
     // (qtkeychain's name for the service) is within `service` is deleted. Matching items in a
@@ -20,6 +21,8 @@ public:
 
 private:
     Task<KeychainResult> write(QString service, QString account, QByteArray data);
+    // Whether the item sits in a locked collection, where qtkeychain reads it as missing.
+    static Task<bool> isLocked(QString service, QString account);
 };
 
 } // namespace penwick

@@ -110,24 +110,42 @@ void AuthGateViewModel::setPendingInvite(std::optional<InviteLinkParams> link) {
 }
 
 void AuthGateViewModel::dismissInvitation() {
-    m_pendingInvite.reset();
+    // A link that came while the screen was busy accepting opens next; the screen's own goes.
+    if (m_pendingInvite && m_pendingInvite == m_shownInvite) {
+        m_pendingInvite.reset();
+    }
+    closeInvitation();
     updateInvitation();
+}
+
+void AuthGateViewModel::closeInvitation() {
+    m_shownInvite.reset();
+    if (m_invitation) {
+        // A running acceptance may still hold the model: it goes once control is back in the
+        // event loop, and its QPointer guards see that.
+        std::exchange(m_invitation, nullptr)->deleteLater();
+        Q_EMIT invitationChanged();
+    }
 }
 
 void AuthGateViewModel::updateInvitation() {
     const bool shown = m_pendingInvite && m_auth.authState() == AuthState::authenticated;
-    if (shown == bool(m_invitation)) {
+    if (!shown) {
+        closeInvitation();
         return;
     }
-    if (shown) {
-        m_invitation = new AcceptInvitationViewModel(
-            m_pendingInvite->orgId, m_pendingInvite->inviteId, m_pendingInvite->token, m_invites,
-            m_auth, m_workspaces, this);
-    } else {
-        // A running acceptance may still hold the model: it goes once control is back in the
-        // event loop, and its QPointer guards see that.
+    if (m_invitation) {
+        // The screen shows the link last opened; one that is accepting finishes first.
+        if (m_shownInvite == m_pendingInvite ||
+            m_invitation->state().kind == AcceptInvitationViewModel::InviteState::Kind::accepting) {
+            return;
+        }
         std::exchange(m_invitation, nullptr)->deleteLater();
     }
+    m_shownInvite = m_pendingInvite;
+    m_invitation = new AcceptInvitationViewModel(m_pendingInvite->orgId, m_pendingInvite->inviteId,
+                                                 m_pendingInvite->token, m_invites, m_auth,
+                                                 m_workspaces, this);
     Q_EMIT invitationChanged();
 }
 

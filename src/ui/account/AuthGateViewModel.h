@@ -59,11 +59,13 @@ public:
     QBindable<bool> bindableLoadingFaceShown() const { return &m_loadingFaceShown; }
 
     const std::optional<InviteLinkParams>& pendingInvite() const { return m_pendingInvite; }
-    // Replaces any link still pending; an open invitation screen keeps the model it opened with.
+    // Replaces any link still pending. An open invitation screen of another link gives way to one
+    // for the new link, unless it is accepting: the new link then opens once it is dismissed.
     void setPendingInvite(std::optional<InviteLinkParams> link);
     // The invitation screen's model while it is shown over the signed-in content, else null.
     AcceptInvitationViewModel* invitation() const { return m_invitation.data(); }
-    // The invitation screen's dismiss action: forgets the pending link and closes the screen.
+    // The invitation screen's dismiss action: forgets the screen's link and closes the screen (a
+    // link opened while it was accepting shows next).
     void dismissInvitation();
 
     // The failure face's Retry: waits the full time again, its face shown at once.
@@ -83,6 +85,7 @@ private:
     void startLoadingWait();
     void stopLoadingWait();
     void updateInvitation();
+    void closeInvitation();
 
     AuthService& m_auth;
     WorkspaceManager& m_workspaces;
@@ -92,6 +95,8 @@ private:
     std::optional<TimerId> m_loadingTimer;
     std::optional<TimerId> m_loadingFaceTimer;
     std::optional<InviteLinkParams> m_pendingInvite;
+    // The link the open invitation screen was made for.
+    std::optional<InviteLinkParams> m_shownInvite;
     // A child of this model, so one whose deletion is still deferred goes with it.
     QPointer<AcceptInvitationViewModel> m_invitation;
     QPropertyNotifier m_stateNotifier;

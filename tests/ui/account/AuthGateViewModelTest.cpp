@@ -140,13 +140,42 @@ TEST_F(AuthGateViewModelTest, AnInvitationShowsOnlyOverTheSignedInContent) {
     EXPECT_EQ(model->invitation()->inviteId(), QStringLiteral("A"));
     EXPECT_EQ(changes.count(), 1);
 
-    // A second link replaces the pending one, while the open screen keeps its model.
+    // The same link again keeps its screen; another link opens its own in its place.
     AcceptInvitationViewModel* open = model->invitation();
-    model->setPendingInvite(link("B"));
+    model->setPendingInvite(link("A"));
     EXPECT_EQ(model->invitation(), open);
+    model->setPendingInvite(link("B"));
+    ASSERT_NE(model->invitation(), nullptr);
+    EXPECT_EQ(model->invitation()->inviteId(), QStringLiteral("B"))
+        << "the screen still showed the first invitation, whose Accept would join it";
     model->dismissInvitation();
     EXPECT_EQ(model->invitation(), nullptr);
-    EXPECT_FALSE(model->pendingInvite()) << "dismissing forgets the second link too";
+    EXPECT_FALSE(model->pendingInvite());
+}
+
+// A link opened while the screen is accepting another waits for that screen to close, then
+// shows: the acceptance is not cut off, and the new link is not lost.
+TEST_F(AuthGateViewModelTest, ALinkOpenedDuringAnAcceptanceShowsAfterIt) {
+    ann.signUp(QStringLiteral("ann@example.com"), QStringLiteral("password-1"),
+               QStringLiteral("Ann"));
+    auto model = gate();
+    model->setPendingInvite(link("A"));
+    AcceptInvitationViewModel* first = model->invitation();
+    ASSERT_NE(first, nullptr);
+    documents.readDelay = seconds(1);
+    auto accepting = start(first->accept({}));
+    ASSERT_EQ(first->state().kind, AcceptInvitationViewModel::InviteState::Kind::accepting);
+
+    model->setPendingInvite(link("B"));
+    EXPECT_EQ(model->invitation(), first) << "the running acceptance lost its screen";
+    scheduler.advanceSeconds(5);
+    ASSERT_TRUE(accepting->finished);
+    model->dismissInvitation();
+    ASSERT_NE(model->invitation(), nullptr) << "the second link was dropped with the first";
+    EXPECT_EQ(model->invitation()->inviteId(), QStringLiteral("B"));
+    model->dismissInvitation();
+    EXPECT_EQ(model->invitation(), nullptr);
+    EXPECT_FALSE(model->pendingInvite());
 }
 
 TEST_F(AuthGateViewModelTest, SigningOutDropsThePendingInvitation) {
