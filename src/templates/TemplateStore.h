@@ -271,9 +271,11 @@ public:
     ChangeOutcome reorderTemplates(const std::shared_ptr<Template>& dragged,
                                    const std::shared_ptr<Template>& target,
                                    const TemplateCategory& category);
-    // Moves `item` to the end of `destination`.
+    // Moves `item` to the end of `destination`, or to `sortOrder` there when given (a move taken
+    // back puts the template where it stood).
     ChangeOutcome moveTemplate(const std::shared_ptr<Template>& item,
-                               const std::shared_ptr<TemplateCategory>& destination);
+                               const std::shared_ptr<TemplateCategory>& destination,
+                               std::optional<qint64> sortOrder = std::nullopt);
     // The bulk actions on the template selection. Identifiers of templates outside the published
     // collections are ignored; bulk delete also ignores every template the library list does not
     // show now (visibleTemplates()), so a search never hides what it deletes.

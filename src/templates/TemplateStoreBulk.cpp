@@ -64,14 +64,15 @@ ChangeOutcome TemplateStore::reorderTemplates(const std::shared_ptr<Template>& d
 }
 
 ChangeOutcome TemplateStore::moveTemplate(const std::shared_ptr<Template>& item,
-                                          const std::shared_ptr<TemplateCategory>& destination) {
+                                          const std::shared_ptr<TemplateCategory>& destination,
+                                          std::optional<qint64> sortOrder) {
     if (!item || item->isDeleted() || !destination || destination->isDeleted() ||
         categoryOf(*item) == destination) {
         return ChangeOutcome::unchanged;
     }
     item->setCategory(destination);
     // Counted with the moved template, so it sorts after every template already there.
-    item->setSortOrder(qint64(templatesOf(*destination).size()));
+    item->setSortOrder(sortOrder.value_or(qint64(templatesOf(*destination).size())));
     stamp(*item);
     const ChangeOutcome outcome = finish(true, KeywordEffect::none);
     if (outcome != ChangeOutcome::saved) {

@@ -143,6 +143,7 @@ void TemplateEditorModel::load() {
     if (const auto& item = m_mode.item) {
         m_content = item->content();
         m_originalCategory = item->category();
+        m_originalSortOrder = item->sortOrder();
         // The header starts from the stored values without counting them as edits.
         m_header->bindableTitle().setValue(item->title());
         m_header->bindableSnippetKeyword().setValue(item->snippetKeyword().value_or(QString()));
@@ -242,6 +243,7 @@ bool TemplateEditorModel::save() {
         return false;
     m_content = content;
     m_originalCategory = m_mode.item->category();
+    m_originalSortOrder = m_mode.item->sortOrder();
     rebaseHeader();
     return true;
 }
@@ -327,7 +329,8 @@ bool TemplateEditorModel::restoreCollection() {
     const auto& item = m_mode.item;
     if (!item || !m_originalCategory || item->category() == m_originalCategory)
         return true;
-    if (m_store->moveTemplate(item, m_originalCategory) == ChangeOutcome::notSaved) {
+    if (m_store->moveTemplate(item, m_originalCategory, m_originalSortOrder) ==
+        ChangeOutcome::notSaved) {
         m_session->state().setSaveStatus(EditorSaveStatus::error(
             m_store->saveError().value_or(QStringLiteral("The template could not be moved."))));
         return false;

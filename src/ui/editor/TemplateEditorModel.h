@@ -126,8 +126,10 @@ private:
     std::unique_ptr<EditorHeaderModel> m_header;
     TemplateContent m_content;
     BodyExporter m_exporter;
-    // The collection of the edited template as loaded or last saved explicitly.
+    // The collection of the edited template, and its place there, as loaded or last saved
+    // explicitly.
     std::shared_ptr<TemplateCategory> m_originalCategory;
+    qint64 m_originalSortOrder = 0;
     bool m_showDismissConfirmation = false;
     TimerId m_recountTimer = 0;
 };

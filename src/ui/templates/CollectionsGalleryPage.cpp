@@ -128,6 +128,7 @@ CollectionsGalleryPage::CollectionsGalleryPage(TemplatesScreenModel& screen, Sch
     column->addWidget(m_selectionBar);
 
     m_grid = new LibraryGridView(int(LibraryPainters::tileHeight), this);
+    m_grid->cardRadius = 14;
     m_grid->setObjectName(QStringLiteral("templates_collectionsGrid"));
     m_listModel = new LibraryListModel(m_grid);
     m_grid->setModel(m_listModel);

@@ -1,5 +1,7 @@
 #include "ui/templates/LibraryGridView.h"
 
+#include "kit/KitPainter.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QKeyEvent>
@@ -155,12 +157,17 @@ void LibraryGridView::setHovered(int row) {
 
 void LibraryGridView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
+    QPainter painter(viewport());
+    if (m_keyboardFocus && hasFocus() && currentIndex().isValid()) {
+        // The card that Return opens and the arrows move from.
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitPainter::paintFocusRing(painter, itemRect(currentIndex().row()), cardRadius);
+    }
     if (verticalScrollBar()->value() <= 0) {
         return;
     }
     // The top fade: the background painted over the content, opaque at the edge and gone 19
     // pixels down.
-    QPainter painter(viewport());
     const QColor background = palette().color(QPalette::Window);
     QLinearGradient fade(0, 0, 0, 19);
     fade.setColorAt(0, background);
@@ -171,6 +178,10 @@ void LibraryGridView::paintEvent(QPaintEvent* event) {
 }
 
 void LibraryGridView::mousePressEvent(QMouseEvent* event) {
+    if (m_keyboardFocus) {
+        m_keyboardFocus = false;
+        viewport()->update();
+    }
     const int row = rowAt(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
         if (row >= 0 && onRightClick) {
@@ -216,7 +227,19 @@ void LibraryGridView::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
 }
 
+void LibraryGridView::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                      reason == Qt::ShortcutFocusReason;
+    viewport()->update();
+}
+
 void LibraryGridView::keyPressEvent(QKeyEvent* event) {
+    if (!m_keyboardFocus) {
+        m_keyboardFocus = true;
+        viewport()->update();
+    }
     const int key = event->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
         currentIndex().isValid() && onClick) {

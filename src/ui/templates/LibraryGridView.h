@@ -75,6 +75,9 @@ public:
     // Called after a change of the item size or the columns.
     std::function<void()> onLayoutChanged;
 
+    // The corner radius of the cards, which the keyboard's focus ring follows.
+    qreal cardRadius = 12;
+
     static constexpr int minimumColumnWidth = 240;
     static constexpr int spacing = 14;
 
@@ -86,6 +89,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -106,6 +110,8 @@ private:
     QPoint m_pressPos;
     bool m_dragging = false;
     int m_lastEntered = -1;
+    // The focus ring shows while the keyboard is in use here, not after a click.
+    bool m_keyboardFocus = false;
 };
 
 } // namespace penwick

@@ -135,8 +135,10 @@ TEST_F(TemplateEditorModelTest, DiscardPutsBackTheLoadedTemplateAndItsCollection
     auto work = collection(QStringLiteral("Work"));
     auto home = collection(QStringLiteral("Home"));
     store().fetchCategories();
+    stored(work, QStringLiteral("Older"));
     auto item = stored(work, QStringLiteral("Greeting"), QStringLiteral("greet"));
     const qint64 version = item->currentVersion();
+    ASSERT_EQ(work->sortedTemplates().front(), item) << "a new template comes first";
     auto editor = open(TemplateEditorMode::edit(item));
     QSignalSpy dismissed(editor.get(), &TemplateEditorModel::dismissed);
 
@@ -154,6 +156,7 @@ TEST_F(TemplateEditorModelTest, DiscardPutsBackTheLoadedTemplateAndItsCollection
     EXPECT_EQ(item->body(), QStringLiteral("Body of Greeting"));
     EXPECT_EQ(item->snippetKeyword(), QStringLiteral("greet"));
     EXPECT_EQ(item->category(), work);
+    EXPECT_EQ(work->sortedTemplates().front(), item) << "back in its place, not at the end";
     EXPECT_EQ(item->currentVersion(), version);
     EXPECT_EQ(status(*editor), Kind::idle);
 }

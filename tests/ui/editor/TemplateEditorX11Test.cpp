@@ -260,6 +260,32 @@ TEST_F(TemplateEditorX11Test, NewTemplateCreatesOneTemplateOnItsFirstSave) {
     EXPECT_EQ(created->body(), QStringLiteral("Fresh words more"));
 }
 
+TEST_F(TemplateEditorX11Test, TabAndShiftTabStayInsideTheEditorOverTheLibrary) {
+    // The library's search field, buttons and cards lie under the backdrop: the keyboard must
+    // not reach them while the editor is open, or a key pressed there acts behind the editor.
+    TemplatesScreen& screen = show();
+    m_store->setSelectedCategory(named(QStringLiteral("Greetings")));
+    ASSERT_TRUE(waitUntil([&] { return screen.templateGrid() != nullptr; }));
+    const auto item = named(QStringLiteral("Greetings"))->templates().front();
+    ASSERT_TRUE(m_layer->openTemplate(item->persistentModelID()));
+    TemplateEditorView& editor = *m_layer->editor();
+    auto* title = editor.findChild<QLineEdit*>(QStringLiteral("editor_field_title"));
+    ASSERT_TRUE(title);
+    for (const char* key : {"shift+Tab", "Tab"}) {
+        clickWidget(title);
+        ASSERT_TRUE(waitUntil([&] { return title->hasFocus(); }));
+        for (int i = 0; i < 24; ++i) {
+            xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+            QCoreApplication::processEvents();
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused && (focused == &editor || editor.isAncestorOf(focused)))
+                << key << " " << i << " reached "
+                << (focused ? focused->metaObject()->className() : "nothing") << " "
+                << (focused ? focused->objectName().toStdString() : std::string());
+        }
+    }
+}
+
 TEST_F(TemplateEditorX11Test, ReturnContinuesAndEndsAListTypedInTheEditor) {
     show();
     ASSERT_TRUE(m_layer->createTemplate(named(QStringLiteral("Greetings"))));

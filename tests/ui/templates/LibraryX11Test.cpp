@@ -8,6 +8,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "kit/DesignTokens.h"
 #include "kit/PWContextMenuPanel.h"
 #include "kit/PWMenuButton.h"
 #include "kit/PWPopoverMenuRow.h"
@@ -21,6 +22,7 @@
 #include "support/X11TestUtil.h"
 #include "templates/TemplateStore.h"
 #include "ui/templates/CollectionsGalleryPage.h"
+#include "ui/templates/LibraryGridView.h"
 #include "ui/templates/TemplateGridPage.h"
 #include "ui/templates/TemplatesScreen.h"
 
@@ -293,6 +295,41 @@ TEST_F(LibraryX11Test, RightClickEditRenamesAndKeepsTheColours) {
     EXPECT_EQ(greetings->headerColorHex(), header);
     EXPECT_TRUE(waitUntil([&] { return !field || !field->isVisible(); }));
     PWContextMenuPanel::shared().close();
+}
+
+// The keyboard's place among the tiles shows: Tab into the gallery marks a tile, the arrows move
+// the mark, and Return opens the marked tile.
+TEST_F(LibraryX11Test, TheTileTheKeyboardIsOnIsMarked) {
+    TemplatesScreen& screen = show();
+    LibraryGridView* grid = screen.gallery()->grid();
+    QLineEdit* field = screen.utilityBar()->searchField()->lineEdit();
+    clickAt(field->mapToGlobal(field->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    for (int i = 0; i < 12 && !grid->hasFocus(); ++i) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+        waitUntil([&] { return grid->hasFocus(); }, 200);
+    }
+    ASSERT_TRUE(grid->hasFocus()) << "Tab reaches the tiles";
+    const auto marked = [&](int row) {
+        const QImage image = grid->viewport()->grab().toImage();
+        const QRect rect = grid->itemRect(row);
+        const QColor seen = image.pixelColor(rect.center().x(), rect.top() + 1);
+        const QColor accent = Tokens::accent();
+        return std::abs(seen.red() - accent.red()) < 40 &&
+               std::abs(seen.green() - accent.green()) < 40 &&
+               std::abs(seen.blue() - accent.blue()) < 40;
+    };
+    ASSERT_TRUE(grid->currentIndex().isValid());
+    const int first = grid->currentIndex().row();
+    EXPECT_TRUE(marked(first));
+    xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+    ASSERT_TRUE(waitUntil([&] { return grid->currentIndex().row() == first + 1; }));
+    EXPECT_TRUE(marked(first + 1));
+    EXPECT_FALSE(marked(first));
+    shot(QStringLiteral("gallery-keyboard"));
+    const auto opened = screen.gallery()->shown()[std::size_t(first)];
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return store().selectedCategory() == opened; }));
 }
 
 TEST_F(LibraryX11Test, EscapeLeavesTheSelectionModesInOrder) {
