@@ -179,6 +179,7 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
     ++m_session;
     m_isHandlingSelection = false;
     cancelTool();
+    giveUpPasteBack();
     std::optional<ApplicationIdentity> front = m_appTracker.captureFrontmostApp();
     m_capturedRichText.reset();
 
@@ -548,6 +549,7 @@ void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& i
         pasteService->abandonPaste(ticket);
         return;
     }
+    holdPasteBack(ticket, AfterPaste::keepOnClipboard);
     if (auto store = m_viewModel ? m_viewModel->templateStore() : nullptr)
         store->recordTemplateUse(item, QStringLiteral("helperwick_paste"));
     trackTemplateChosen(item, QStringLiteral("auto_paste"), m_appTracker.capturedApp());
@@ -559,8 +561,24 @@ void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& i
     });
 }
 
+void HelperWickCoordinator::holdPasteBack(quint64 ticket, AfterPaste after) {
+    m_pasteBackTicket = ticket;
+    m_pasteBackAfter = after;
+}
+
+void HelperWickCoordinator::giveUpPasteBack() {
+    const quint64 ticket = std::exchange(m_pasteBackTicket, 0);
+    if (!ticket || !pasteService)
+        return;
+    Log::info(Cat::helperWick,
+              QStringLiteral("A new opening overtook the paste-back — nothing was pasted"));
+    pasteService->abandonPaste(ticket, m_pasteBackAfter);
+}
+
 void HelperWickCoordinator::landPaste(quint64 ticket, bool posted, AfterPaste after,
                                       const QString& landedLine) {
+    if (ticket == m_pasteBackTicket)
+        m_pasteBackTicket = 0;
     if (!pasteService)
         return;
     if (!posted) {
@@ -1009,6 +1027,7 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
         showCopyFailure(end.kind);
         return;
     }
+    holdPasteBack(ticket, AfterPaste::restoreClipboard);
     if (m_panel)
         m_panel->setPreventDismiss(false);
     hidePanelAndDimming();

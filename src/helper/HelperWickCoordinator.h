@@ -231,6 +231,12 @@ private:
     // Ends paste `ticket`: once `posted`, waits for the target's fetch and logs `landedLine` when
     // it came; unposted, leaves what was copied on the clipboard.
     void landPaste(quint64 ticket, bool posted, AfterPaste after, const QString& landedLine);
+    // Remembers the paste-back whose keystroke is still to come, and what a paste given up
+    // leaves on the clipboard.
+    void holdPasteBack(quint64 ticket, AfterPaste after);
+    // A new opening overtakes a paste-back whose keystroke was not posted yet: nothing is
+    // pasted and the clipboard is put right before the opening reads it.
+    void giveUpPasteBack();
     // Posts the paste once `target` is confirmed in front; `waited` so far past the delay.
     void finishPaste(quint64 session, std::optional<ApplicationIdentity> target, Duration waited,
                      std::function<void(bool pasted)> done, const QString& what);
@@ -285,6 +291,9 @@ private:
     std::optional<MonoTime> m_sessionOpenedAt;
     // Counts openings; delayed steps carry the one they belong to.
     quint64 m_session = 0;
+    // The paste-back whose keystroke is still to come (0: none), and what giving it up leaves.
+    quint64 m_pasteBackTicket = 0;
+    AfterPaste m_pasteBackAfter = AfterPaste::keepOnClipboard;
     // Counts tool requests; an answer carrying an older one is dropped.
     quint64 m_toolRequest = 0;
     bool m_toolInFlight = false;

@@ -159,7 +159,9 @@ QString HelperWickViewModel::toolSearchQuery() const {
     return m_searchText.value().toLower().trimmed();
 }
 
-QList<HelperWickToolType> HelperWickViewModel::toolsMatching(const QString& query) {
+QList<HelperWickToolType> HelperWickViewModel::toolsMatching(const QString& typed) {
+    // Each tool card shows its command with a slash ("/save"): typed so, it finds the tool.
+    const QString query = typed.startsWith(QLatin1Char('/')) ? typed.mid(1) : typed;
     QList<HelperWickToolType> out;
     for (const ToolKeywords& entry : toolKeywords()) {
         const bool matches =

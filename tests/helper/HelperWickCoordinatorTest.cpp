@@ -843,6 +843,52 @@ TEST_F(CoordinatorTest, LeavingAToolCancelsItsRunAndAnAutoReplaceGivesTheClipboa
     EXPECT_TRUE(log.contains("Grammar fix pasted successfully into external app"));
 }
 
+TEST_F(CoordinatorTest, OpeningAgainBeforeAResultIsPastedEndsThatPasteFirst) {
+    struct Case {
+        const char* name;
+        bool tool;
+        // What the clipboard holds once the earlier paste is given up.
+        const char* clipboard;
+    };
+    for (const Case c :
+         {Case{"tool result", true, "earlier"}, Case{"template", false, "Your invoice"}}) {
+        SCOPED_TRACE(c.name);
+        PasteboardItem earlier;
+        earlier.setString(QStringLiteral("earlier"));
+        pasteboard().write(earlier);
+        windows().setFrontmost(kTarget);
+        open();
+        if (c.tool) {
+            model->activateFixGrammar();
+            fix.hold = false;
+            callbacks.onFixGrammarRequested();
+            scheduler.advance(HelperWickCoordinator::ToolResultDelay);
+        } else {
+            callbacks.onSelect(invoice);
+            scheduler.advance(HelperWickCoordinator::PasteRestoreDelay);
+        }
+        ASSERT_FALSE(panel->surface.shown);
+        // The user opens the panel again before the paste key is posted. What the new opening
+        // captures must not be the clipboard of the paste it overtook.
+        std::optional<QString> clipboardAtCapture;
+        coordinator->textCapture = [this, &clipboardAtCapture](auto) {
+            clipboardAtCapture = pasteboard().contents().string();
+            return capture.wait();
+        };
+        windows().setFrontmost(kTarget);
+        open();
+        EXPECT_EQ(clipboardAtCapture, std::optional<QString>(c.clipboard));
+        EXPECT_FALSE(services->pasteService->pasteTarget()) << "no paste is left running";
+        scheduler.advance(3s);
+        EXPECT_EQ(pastes(), 0);
+        EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>(c.clipboard));
+        EXPECT_TRUE(panel->surface.shown);
+        escape();
+        scheduler.advance(1s);
+        coordinator->textCapture = [this](auto) { return capture.wait(); };
+    }
+}
+
 TEST_F(CoordinatorTest, AToolAnswerAfterTheUserClosedThePanelIsDropped) {
     struct Case {
         const char* name;

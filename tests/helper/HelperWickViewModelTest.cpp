@@ -432,6 +432,14 @@ TEST_F(HelperWickViewModelTest, ToolsAreFoundByTheirKeywords) {
         {"fix grammar now", {}},
         {"draft", {Tool::draftReply}},
         {"temp", {Tool::saveAsTemplate}},
+        // The commands the tool cards show.
+        {"/translate", {Tool::translate}},
+        {"/grammar", {Tool::fixGrammar}},
+        {"/reply", {Tool::draftReply}},
+        {"/save", {Tool::saveAsTemplate}},
+        {"/sa", {Tool::saveAsTemplate}},
+        {"/", all},
+        {"//save", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HelperWickViewModel::toolsMatching(c.query), c.tools) << c.query.toStdString();
@@ -441,6 +449,8 @@ TEST_F(HelperWickViewModelTest, ToolsAreFoundByTheirKeywords) {
     EXPECT_EQ(model->availableTools(), all) << "without a capture every tool is offered";
     model->setCaptured(QStringLiteral("text"), std::nullopt, std::nullopt);
     EXPECT_EQ(model->availableTools(), QList<Tool>{Tool::fixGrammar});
+    model->setSearchText(QStringLiteral(" /Reply"));
+    EXPECT_EQ(model->availableTools(), QList<Tool>{Tool::draftReply});
 }
 
 TEST_F(HelperWickViewModelTest, ABurstOfTypingIsReportedOnceAfterItPauses) {
