@@ -41,7 +41,8 @@ protected:
         const QRect inner = rect().adjusted(12, 8, -12, -8);
         painter.setPen(hex("6E6E73"));
         painter.setFont(sized(*this, 10));
-        painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("⌘"));
+        // The menu's own key, where a Mac shows its Command sign, which means nothing here.
+        painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("/"));
         painter.setFont(sized(*this, 11, QFont::DemiBold));
         painter.drawText(inner.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("Commands"));
