@@ -75,8 +75,8 @@ Task<std::optional<QString>> lookUpKey(std::shared_ptr<KeyLookup> lookup) {
             throw TemplateModelError(
                 TemplateModelError::Kind::notConfigured,
                 QStringLiteral("The API key for the AI provider could not be read from the "
-                               "keychain (%1).")
-                    .arg(keychainstatus::name(read.status)));
+                               "keyring. ") +
+                    keychainstatus::advice(read.status));
         }
         co_return std::nullopt;
     }
@@ -193,8 +193,8 @@ Task<> AIBackendSettings::storeAPIKey(Keychain& keychain, AIBackendKind kind, QS
     }
     if (!result.ok()) {
         throw Error(QStringLiteral("com.vantu.penwick.ai"), result.status,
-                    QStringLiteral("The API key could not be stored in the keychain (%1).")
-                        .arg(keychainstatus::name(result.status)));
+                    QStringLiteral("The API key could not be stored in the keyring. ") +
+                        keychainstatus::advice(result.status));
     }
     Log::info(kCategory, QStringLiteral("AI backend key stored"),
               {{QStringLiteral("backend"), account}});
@@ -204,8 +204,8 @@ Task<> AIBackendSettings::removeAPIKey(Keychain& keychain, AIBackendKind kind) {
     const KeychainResult result = co_await keychain.remove(keychainService(), name(kind));
     if (!result.ok() && result.status != keychainstatus::kItemNotFound) {
         throw Error(QStringLiteral("com.vantu.penwick.ai"), result.status,
-                    QStringLiteral("The API key could not be removed from the keychain (%1).")
-                        .arg(keychainstatus::name(result.status)));
+                    QStringLiteral("The API key could not be removed from the keyring. ") +
+                        keychainstatus::advice(result.status));
     }
 }
 

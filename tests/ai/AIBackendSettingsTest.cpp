@@ -4,6 +4,7 @@
 #include "ai/AIAssembly.h"
 #include "ai/AIRemoteConfigManager.h"
 #include "ai/AIService.h"
+#include "foundation/Error.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "platform/ai/EventLoopSpin.h"
@@ -176,6 +177,37 @@ TEST(AIBackendSettings, TheKeyComesFromTheKeychainOnce) {
     EXPECT_EQ(refused->errorAs<TemplateModelError>()->httpStatus(), 401);
 }
 
+// A key the keyring refuses says why in this desktop's words, and what to do.
+TEST(AIBackendSettings, AKeyTheKeyringRefusesSaysWhatToDo) {
+    struct Case {
+        int status;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {keychainstatus::kInteractionNotAllowed, "The keyring is locked: unlock it and try again."},
+        {keychainstatus::kNotAvailable, "No keyring is running: start your desktop's keyring (such "
+                                        "as GNOME Keyring) and try again."},
+        {keychainstatus::kDiskFull, "The keyring answered \"diskFull\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        InMemoryKeychain keychain;
+        keychain.failNext(InMemoryKeychain::Op::Update, c.status);
+        QString message;
+        spawn([&]() -> Task<void> {
+            try {
+                co_await AIBackendSettings::storeAPIKey(keychain, AIBackendKind::chatCompletions,
+                                                        "sk-x");
+            } catch (const Error& error) {
+                message = error.userMessage();
+            }
+        });
+        EXPECT_EQ(message, QStringLiteral("The API key could not be stored in the keyring. ") +
+                               QString::fromUtf8(c.advice));
+        EXPECT_FALSE(keychain.item("com.vantu.penwick.ai-backend", "chat_completions"));
+    }
+}
+
 TEST(AIBackendSettings, AHostedGatewayWhoseKeyCannotBeReadSaysSo) {
     VirtualScheduler scheduler;
     UserDefaults defaults;
@@ -187,8 +219,9 @@ TEST(AIBackendSettings, AHostedGatewayWhoseKeyCannotBeReadSaysSo) {
     keychain.failNext(InMemoryKeychain::Op::Read, keychainstatus::kNotAvailable);
     const auto out = runToEnd(model->generate({"summarize-v1-0-0", {{"text", "x"}}, 180}, {}));
     ASSERT_TRUE(out->errorAs<TemplateModelError>());
-    EXPECT_TRUE(out->errorAs<TemplateModelError>()->message().contains(
-        "could not be read from the keychain"));
+    EXPECT_EQ(out->errorAs<TemplateModelError>()->message(),
+              "The API key for the AI provider could not be read from the keyring. No keyring is "
+              "running: start your desktop's keyring (such as GNOME Keyring) and try again.");
     const auto again = runToEnd(model->generate({"summarize-v1-0-0", {{"text", "x"}}, 180}, {}));
     EXPECT_TRUE(again->errorAs<TemplateModelError>()->message().contains("No API key is stored"));
 }

@@ -570,8 +570,8 @@ Task<std::optional<QByteArray>> KeychainAuthSessionStore::read() {
     }
     if (!result.ok()) {
         throw Error(QStringLiteral("penwick.keychain"), result.status,
-                    QStringLiteral("The keychain could not be read (%1).")
-                        .arg(keychainstatus::name(result.status)));
+                    QStringLiteral("Your sign-in could not be read from the keyring. ") +
+                        keychainstatus::advice(result.status));
     }
     co_return result.data;
 }
@@ -583,8 +583,8 @@ Task<void> KeychainAuthSessionStore::save(QByteArray session) {
     }
     if (!result.ok()) {
         throw Error(QStringLiteral("penwick.keychain"), result.status,
-                    QStringLiteral("The keychain could not be written (%1).")
-                        .arg(keychainstatus::name(result.status)));
+                    QStringLiteral("Your sign-in could not be kept in the keyring. ") +
+                        keychainstatus::advice(result.status));
     }
 }
 
@@ -592,8 +592,8 @@ Task<void> KeychainAuthSessionStore::remove() {
     const KeychainResult result = co_await m_keychain.remove(kService, kAccount);
     if (!result.ok() && result.status != keychainstatus::kItemNotFound) {
         throw Error(QStringLiteral("penwick.keychain"), result.status,
-                    QStringLiteral("The keychain item could not be removed (%1).")
-                        .arg(keychainstatus::name(result.status)));
+                    QStringLiteral("Your sign-in could not be removed from the keyring. ") +
+                        keychainstatus::advice(result.status));
     }
 }
 

@@ -41,6 +41,20 @@ QString name(int status) {
     }
 }
 
+QString advice(int status) {
+    switch (status) {
+    case kInteractionNotAllowed:
+    case kAuthFailed:
+    case kUserCanceled:
+        return QStringLiteral("The keyring is locked: unlock it and try again.");
+    case kNotAvailable:
+        return QStringLiteral("No keyring is running: start your desktop's keyring (such as "
+                              "GNOME Keyring) and try again.");
+    default:
+        return QStringLiteral("The keyring answered \"%1\".").arg(name(status));
+    }
+}
+
 } // namespace penwick::keychainstatus
 
 namespace penwick {

@@ -29,6 +29,9 @@ inline constexpr int kInternalComponent = -26276;
 // The short name of a status ("itemNotFound"); for a status outside the table the platform's
 // message for it, else "unknown".
 QString name(int status);
+// What a user can do about a failed call, as a sentence for the end of an error message: a
+// locked keyring and a missing one say how to go on, anything else names the status.
+QString advice(int status);
 } // namespace keychainstatus
 
 struct KeychainResult {
