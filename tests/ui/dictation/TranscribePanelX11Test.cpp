@@ -276,8 +276,8 @@ TEST_F(TranscribePanelX11Test, AFailureKnownBeforeThePanelShowsIsReadInFull) {
     auto* dismiss = panel->findChild<QPushButton*>(QStringLiteral("transcribe_panel_dismiss"));
     ASSERT_TRUE(dismiss && dismiss->isVisible());
     EXPECT_GE(dismiss->height(), dismiss->sizeHint().height());
-    const QRect shown(panel->mapFromGlobal(panel->geometry().topLeft()), panel->size());
-    EXPECT_TRUE(shown.contains(QRect(dismiss->mapTo(panel.get(), QPoint(0, 0)), dismiss->size())));
+    EXPECT_TRUE(
+        panel->rect().contains(QRect(dismiss->mapTo(panel.get(), QPoint(0, 0)), dismiss->size())));
     saveShot(*panel, QStringLiteral("page-failed-at-once"));
 }
 
