@@ -563,6 +563,14 @@ QSize TranscribePanelView::fittingSize() {
     render();
     const int w = m_model.panelWidth();
     QWidget* current = m_stack->currentWidget();
+    // A row whose text grew reaches the page's layout only through a posted layout request,
+    // which Qt acts on for shown widgets alone: before the first show (a failure known at once)
+    // the page would keep the old height and cut the message off. Measure afresh.
+    for (QLayout* nested : current->findChildren<QLayout*>())
+        nested->invalidate();
+    for (QWidget* child : current->findChildren<QWidget*>())
+        child->updateGeometry();
+    current->layout()->invalidate();
     current->layout()->activate();
     const int h = current->layout()->hasHeightForWidth()
                       ? current->layout()->totalHeightForWidth(w)

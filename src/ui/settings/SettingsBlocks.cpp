@@ -134,6 +134,16 @@ PWSettingsModal::PWSettingsModal(const QString& title, std::function<void()> onD
     column->addWidget(band);
 }
 
+bool PWSettingsModal::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A change inside the content reaches the card as a layout request once the layouts below
+    // have settled; the host has no layout to pass it to, so it is told here.
+    if (event->type() == QEvent::LayoutRequest && sizeHint().height() != height()) {
+        Q_EMIT contentResized();
+    }
+    return handled;
+}
+
 void PWSettingsModal::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -39,14 +39,19 @@ private:
 
 // The titled card every dialog inside the settings window is shown in: a title bar with a
 // close control, the caller's content and a footer band for the caller's buttons. 440 wide;
-// the height follows the content. The backdrop and Escape belong to the host.
+// the height follows the content: when rows come or go, `contentResized` asks the host to fit
+// the card again. The backdrop and Escape belong to the host.
 class PWSettingsModal final : public QWidget {
     Q_OBJECT
 public:
     PWSettingsModal(const QString& title, std::function<void()> onDismiss, QWidget* content,
                     QWidget* footer, QWidget* parent = nullptr);
 
+Q_SIGNALS:
+    void contentResized();
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -227,12 +227,6 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
                                               m_preferences,
                                               {}},
                                              this);
-            // The editor's card grows and shrinks with its rows and its error line.
-            connect(m_linkRules, &LinkRulesModel::changed, this, [this] {
-                if (m_modal) {
-                    layoutPanel();
-                }
-            });
         }
     }
 
@@ -658,6 +652,11 @@ void SettingsView::refreshModal() {
                 [this] { m_model->viewModel().dismissInnerModals(); }, notice.body(),
                 notice.footer(), m_modalHost);
             m_modal->setObjectName(QStringLiteral("settings_modal_emailUpdated"));
+        }
+        if (m_modal) {
+            // The card grows and shrinks with its rows and its error lines.
+            connect(static_cast<PWSettingsModal*>(m_modal), &PWSettingsModal::contentResized, this,
+                    &SettingsView::layoutPanel);
         }
     }
     if (m_emailSheet) {

@@ -57,7 +57,13 @@ QWidget* centredBlock(QWidget* parent, const QString& name, const QString& title
     text->setMaximumWidth(maxWidth);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment: an aligned label is held at its size
+    // hint, too narrow for the message and too short for its wrapped lines.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(text, 1000);
+    centred->addStretch(1);
+    column->addLayout(centred);
     column->addStretch(1);
     block->setAccessibleName(title + QStringLiteral(". ") + message);
     return block;

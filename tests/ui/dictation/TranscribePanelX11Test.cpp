@@ -260,6 +260,27 @@ TEST_F(TranscribePanelX11Test, EachPageAndPillIsDrawnAndButtonsWorkWithoutTheFoc
     EXPECT_EQ(retries, 1);
 }
 
+TEST_F(TranscribePanelX11Test, AFailureKnownBeforeThePanelShowsIsReadInFull) {
+    // Dictation refused at once (nothing can transcribe): the panel opens on the failure, and
+    // every line of its reason fits, the Dismiss button below it.
+    TranscribeState state(scheduler);
+    state.setStatus(TranscribeStatus::failed(QStringLiteral(
+        "AI is not set up. Choose an AI provider in Settings → Tools → AI provider, or start "
+        "Penwick with PENWICK_AI_BASE_URL and PENWICK_AI_MODEL set (for example to a local "
+        "Ollama server).")));
+    auto panel = makePanel(state, false);
+    ASSERT_TRUE(settled(*panel));
+    auto* reason = panel->findChild<QLabel*>(QStringLiteral("transcribe_panel_failure"));
+    ASSERT_TRUE(reason && reason->isVisible());
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
+    auto* dismiss = panel->findChild<QPushButton*>(QStringLiteral("transcribe_panel_dismiss"));
+    ASSERT_TRUE(dismiss && dismiss->isVisible());
+    EXPECT_GE(dismiss->height(), dismiss->sizeHint().height());
+    EXPECT_TRUE(
+        panel->rect().contains(QRect(dismiss->mapTo(panel.get(), QPoint(0, 0)), dismiss->size())));
+    saveShot(*panel, QStringLiteral("page-failed-at-once"));
+}
+
 TEST_F(TranscribePanelX11Test, APageThatWouldRunOffTheBottomIsPushedUp) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     TranscribeState state(scheduler);

@@ -1,6 +1,7 @@
 // The settings window on a real X display, driven with xdotool, over the embedded accounts:
 // the Profile tab, renaming through the Edit Name dialog, Escape's order and the focus scope.
 #include "accounts/AccountsFixture.h"
+#include "kit/PWDropdownPicker.h"
 #include "settings/RecordingAnalytics.h"
 #include "settings/SettingsManager.h"
 #include "support/X11Pointer.h"
@@ -226,6 +227,55 @@ TEST_F(SettingsX11Test, ALongDisplayNameStaysInsideThePage) {
     EXPECT_LT(sidebarName->height(), 60) << "the sidebar's row grew with the name";
     QDir().mkpath(QStringLiteral(PENWICK_SETTINGS_SCREENS));
     host.grab().save(QStringLiteral(PENWICK_SETTINGS_SCREENS "/long-name.png"));
+}
+
+// The link rule editor's card grows with each language added: nothing in it is squeezed.
+TEST_F(SettingsX11Test, TheRuleEditorGrowsWithItsMappings) {
+    defaults.setValue(QStringLiteral("urlLocalizationEnabled"), true);
+    QWidget host;
+    host.resize(1100, 760);
+    QPointer<SettingsView> view = new SettingsView(
+        {.authService = &stack.service, .scheduler = &scheduler, .defaults = &defaults}, [] {},
+        &host);
+    host.show();
+    ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
+    view->model().selectTab(SettingsTab::tools);
+    view->model().viewModel().navigateTools(ToolsRoute::translate);
+    auto* addRule = view->findChild<QWidget*>("settings_translate_addRule");
+    ASSERT_TRUE(waitUntil([&] { return addRule && addRule->isVisible(); }));
+    click(addRule);
+    ASSERT_TRUE(waitUntil([&] { return view->innerModal() != nullptr; }));
+    QWidget* modal = view->innerModal();
+    auto* name = modal->findChild<QLineEdit*>("settings_field_ruleName");
+    auto* domain = modal->findChild<QLineEdit*>("settings_field_ruleDomain");
+    auto* locale = modal->findChild<QLineEdit*>("settings_field_newLocale");
+    auto* language = modal->findChild<PWDropdownPicker*>("settings_picker_ruleLanguage");
+    ASSERT_TRUE(name && domain && locale && language);
+    ASSERT_TRUE(waitUntil([&] { return locale->isVisible(); }));
+    const int fieldHeight = name->height();
+
+    QStringList added;
+    for (const QString& id : {QStringLiteral("hr"), QStringLiteral("de"), QStringLiteral("fr")}) {
+        language->select(id); // the row chosen from its menu
+        click(locale);
+        xdotool({"type", "--delay", "20", id + QStringLiteral("-xx")});
+        ASSERT_TRUE(waitUntil([&] { return locale->text() == id + QStringLiteral("-xx"); }));
+        click(modal->findChild<QWidget*>("settings_button_addMapping"));
+        added << QStringLiteral("settings_field_locale_") + id;
+        ASSERT_TRUE(waitUntil([&] { return modal->findChild<QLineEdit*>(added.last()); }))
+            << id.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return modal->height() >= modal->sizeHint().height(); }))
+            << id.toStdString() << ": the card is " << modal->height() << " high, its content "
+            << modal->sizeHint().height();
+        EXPECT_EQ(name->height(), fieldHeight) << id.toStdString();
+        EXPECT_EQ(domain->height(), fieldHeight) << id.toStdString();
+        for (const QString& field : added) {
+            auto* row = modal->findChild<QLineEdit*>(field);
+            EXPECT_GE(row->height(), row->sizeHint().height()) << field.toStdString();
+        }
+    }
+    QDir().mkpath(QStringLiteral(PENWICK_SETTINGS_SCREENS));
+    host.grab().save(QStringLiteral(PENWICK_SETTINGS_SCREENS "/rule-editor.png"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ui/styles/StylesScreenModel.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -207,6 +208,33 @@ TEST_F(StylesScreenTest, ScreenShowsCardsAndAClickOpensOne) {
               model.filteredStyles().front());
     QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(opened.count(), 1);
+}
+
+// The empty library and a search with no match each explain themselves in full: the message
+// has its full width and every one of its lines.
+TEST_F(StylesScreenTest, EmptyStatesShowTheirWholeMessage) {
+    StylesScreenModel model(m_store);
+    StylesScreen screen(model);
+    screen.resize(900, 600);
+    screen.show();
+    QApplication::processEvents();
+    const auto check = [&](const char* block, int maxWidth) {
+        auto* shown = screen.findChild<QWidget*>(QString::fromLatin1(block));
+        ASSERT_TRUE(shown && shown->isVisible()) << block;
+        const auto labels = shown->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2) << block;
+        QLabel* message = labels.last();
+        EXPECT_EQ(message->width(), maxWidth) << block;
+        EXPECT_GE(message->height(), message->heightForWidth(message->width())) << block;
+        // Centred under the title.
+        EXPECT_NEAR(message->geometry().center().x(), labels.first()->geometry().center().x(), 1)
+            << block;
+    };
+    check("styles_empty_library", 420);
+    style(QStringLiteral("Support Mail"));
+    model.setSearchText(QStringLiteral("zzz"));
+    QApplication::processEvents();
+    check("styles_empty_scoped", 320);
 }
 
 // Return on either delete question keeps the styles: the safe answer is the default.
