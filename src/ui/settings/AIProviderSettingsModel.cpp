@@ -5,6 +5,7 @@
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
 #include "platform/ai/TemplateModel.h"
+#include "platform/keychain/Keychain.h"
 
 #include <QPointer>
 
@@ -133,7 +134,8 @@ Task<bool> AIProviderSettingsModel::save() {
     const QString key = m_typedKey.trimmed();
     if (!key.isEmpty()) {
         if (!m_d.keychain) {
-            setStatus(QStringLiteral("The key could not be stored: no keychain is available."),
+            setStatus(QStringLiteral("The key could not be stored in the keyring. ") +
+                          keychainstatus::advice(keychainstatus::kNotAvailable),
                       true);
             co_return false;
         }
