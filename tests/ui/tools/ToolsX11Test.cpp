@@ -16,6 +16,7 @@
 #include "platform/pasteboard/QtPasteboard.h"
 #include "platform/translation/FakeTranslationEngine.h"
 #include "support/LogCapture.h"
+#include "support/X11Pointer.h"
 #include "translation/TranslationAssembly.h"
 #include "translation/TranslationTestSupport.h"
 #include "ui/tools/RewriteToolView.h"
@@ -138,7 +139,11 @@ TEST_F(ToolsX11Test, TranslateAPastedParagraphAndCopyItToAnotherClient) {
     layers.openTranslate();
     auto* tool = layer<TranslateToolView>();
     ASSERT_TRUE(tool);
-    click(tool->sourcePane().pasteButton());
+    // Clicked through the X server, as the user does: the program asks the other client for the
+    // clipboard with the click's time, and a client refuses a request older than its own taking
+    // of the clipboard (a click made inside the program carries the time of its last event).
+    ASSERT_TRUE(clickOn(tool->sourcePane().pasteButton()));
+    ASSERT_TRUE(waitUntil([&] { return !textOf(tool->sourcePane()).isEmpty(); }));
     EXPECT_EQ(textOf(tool->sourcePane()), "Hello world. Read the guide.");
     ASSERT_TRUE(tool->translateButton()->isEnabled());
 
@@ -158,7 +163,13 @@ TEST_F(ToolsX11Test, TranslateAPastedParagraphAndCopyItToAnotherClient) {
     shot("translate-done");
 
     click(tool->copyButton());
-    const QString read = other.ask("read");
+    // The other client hears that it lost the clipboard a moment after the copy; a read before
+    // that gives its own old text.
+    QString read;
+    EXPECT_TRUE(spinUntil([&] {
+        read = other.ask("read");
+        return read.endsWith("|Hola mundo. Read the guide.");
+    })) << qPrintable(read);
     EXPECT_TRUE(read.contains("text/html")) << qPrintable(read);
     EXPECT_TRUE(read.contains("text/plain")) << qPrintable(read);
     EXPECT_TRUE(read.contains(QRegularExpression("<(strong|b)>mundo</(strong|b)>")))
@@ -172,12 +183,13 @@ TEST_F(ToolsX11Test, ReplyWithAIGeneratesCopiesAndClearOutrunsASlowAnswer) {
     layers.openRewrite();
     auto* tool = layer<RewriteToolView>();
     ASSERT_TRUE(tool);
-    click(tool->sourcePane().pasteButton());
+    ASSERT_TRUE(clickOn(tool->sourcePane().pasteButton()));
+    ASSERT_TRUE(waitUntil([&] { return !textOf(tool->sourcePane()).isEmpty(); }));
     click(tool->generateButton());
     ASSERT_TRUE(spinUntil([&] { return textOf(tool->resultPane()) == "Draft reply"; }));
     shot("rewrite-done");
     click(tool->copyButton());
-    EXPECT_TRUE(other.ask("read").endsWith("|Draft reply"));
+    EXPECT_TRUE(spinUntil([&] { return other.ask("read").endsWith("|Draft reply"); }));
 
     scheduler.advanceSeconds(3);
     backend.answerSlowly();
