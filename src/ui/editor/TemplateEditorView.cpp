@@ -1,4 +1,5 @@
 #include "ui/editor/TemplateEditorView.h"
+#include "kit/FocusScope.h"
 
 #include "editor/core/EditorContext.h"
 #include "editor/extensions/LinkExtension.h"
@@ -314,26 +315,7 @@ void TemplateEditorView::keyPressEvent(QKeyEvent* event) {
 bool TemplateEditorView::focusNextPrevChild(bool next) {
     // The backdrop covers the library and the sidebar: Tab cycles inside the editor only, or a
     // key pressed next would act on a control hidden under it.
-    QList<QWidget*> chain;
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus)) {
-            chain.append(w);
-        }
-    }
-    if (chain.isEmpty()) {
-        setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    qsizetype target = 0;
-    if (at < 0) {
-        target = next ? 0 : chain.size() - 1;
-    } else {
-        target = (at + (next ? 1 : chain.size() - 1)) % chain.size();
-    }
-    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return cycleFocusWithin(*this, next);
 }
 
 void TemplateEditorView::showImageWarning(const QString& title, const QString& message) {

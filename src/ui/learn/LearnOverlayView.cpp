@@ -1,5 +1,6 @@
 #include "ui/learn/LearnOverlayView.h"
 
+#include "kit/FocusScope.h"
 #include "kit/PWButtons.h"
 #include "kit/PWControl.h"
 #include "ui/learn/LearnLessonPlayerView.h"
@@ -347,26 +348,7 @@ void LearnOverlayView::keyPressEvent(QKeyEvent* event) {
 
 bool LearnOverlayView::focusNextPrevChild(bool next) {
     // Tab cycles inside the overlay only: it is a focus scope over the content it covers.
-    QList<QWidget*> chain;
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus)) {
-            chain.append(w);
-        }
-    }
-    if (chain.isEmpty()) {
-        setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    qsizetype target = 0;
-    if (at < 0) {
-        target = next ? 0 : chain.size() - 1;
-    } else {
-        target = (at + (next ? 1 : chain.size() - 1)) % chain.size();
-    }
-    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return cycleFocusWithin(*this, next);
 }
 
 void LearnOverlayView::dropPlayerView() {

@@ -1,4 +1,5 @@
 #include "ui/settings/SettingsView.h"
+#include "kit/FocusScope.h"
 
 #include "accounts/AuthService.h"
 #include "foundation/Error.h"
@@ -796,26 +797,8 @@ bool SettingsView::focusNextPrevChild(bool next) {
     // Tab cycles inside the window only; while a dialog is open, inside the dialog and the
     // close button.
     QWidget* scope = m_modal ? m_modal : this;
-    QList<QWidget*> chain;
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if ((scope->isAncestorOf(w) || w == m_close) && w->isVisible() && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus)) {
-            chain.append(w);
-        }
-    }
-    if (chain.isEmpty()) {
-        setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    qsizetype target = 0;
-    if (at < 0) {
-        target = next ? 0 : chain.size() - 1;
-    } else {
-        target = (at + (next ? 1 : chain.size() - 1)) % chain.size();
-    }
-    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return cycleFocusWithin(
+        *this, next, [&](const QWidget& w) { return scope->isAncestorOf(&w) || &w == m_close; });
 }
 
 } // namespace penwick

@@ -1,6 +1,7 @@
 #include "ui/tools/ToolOverlay.h"
 
 #include "kit/DesignTokens.h"
+#include "kit/FocusScope.h"
 #include "ui/tools/ToolWidgets.h"
 
 #include <QHBoxLayout>
@@ -111,6 +112,14 @@ void ToolOverlay::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool ToolOverlay::focusNextPrevChild(bool next) {
+    // The backdrop covers the window: Tab cycles inside the tool, and inside the consent card
+    // while it asks, never to the window's controls under it.
+    const QWidget* scope = m_consent ? static_cast<const QWidget*>(m_consent.data()) : this;
+    return cycleFocusWithin(
+        *this, next, [scope](const QWidget& w) { return &w == scope || scope->isAncestorOf(&w); });
 }
 
 } // namespace penwick

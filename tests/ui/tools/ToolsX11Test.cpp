@@ -25,8 +25,10 @@
 #include "ui/tools/ToolWidgets.h"
 #include "ui/tools/TranslateToolView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -175,6 +177,47 @@ TEST_F(ToolsX11Test, TranslateAPastedParagraphAndCopyItToAnotherClient) {
     EXPECT_TRUE(read.contains(QRegularExpression("<(strong|b)>mundo</(strong|b)>")))
         << qPrintable(read);
     EXPECT_TRUE(read.endsWith("|Hola mundo. Read the guide.")) << qPrintable(read);
+}
+
+// The tools cover the window with their backdrop: Tab and Shift+Tab go round the tool's own
+// controls, never to one of the window's under it, where the next key would act unseen.
+TEST_F(ToolsX11Test, TabStaysInsideTheToolOverTheWindow) {
+    auto* under = new QLineEdit(&host);
+    under->setObjectName(QStringLiteral("under_the_tool"));
+    under->show();
+    host.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return host.isActiveWindow(); }));
+    for (auto open : {&ToolLayers::openTranslate, &ToolLayers::openRewrite}) {
+        (layers.*open)();
+        QWidget* tool = layers.currentLayer();
+        ASSERT_TRUE(tool);
+        const auto inside = [tool](const QWidget* w) {
+            return w && (w == tool || tool->isAncestorOf(w));
+        };
+        ASSERT_TRUE(waitUntil([&] { return inside(QApplication::focusWidget()); }));
+        // From each of the tool's controls one step either way (an editable pane keeps Tab as
+        // typing; the read-only translation pane passes it on, to the window's next control).
+        QList<QWidget*> controls = tool->findChildren<QWidget*>();
+        controls.prepend(tool); // where the focus is as the tool opens
+        for (QWidget* control : controls) {
+            if (!control->isVisible() || !control->isEnabled() ||
+                !(control->focusPolicy() & Qt::TabFocus)) {
+                continue;
+            }
+            for (const Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::ShiftModifier}) {
+                control->setFocus(Qt::OtherFocusReason);
+                ASSERT_TRUE(waitUntil([&] { return control->hasFocus(); }));
+                QTest::keyClick(control, Qt::Key_Tab, modifier);
+                QWidget* focused = QApplication::focusWidget();
+                ASSERT_TRUE(inside(focused))
+                    << tool->metaObject()->className() << " from "
+                    << control->metaObject()->className() << " "
+                    << control->objectName().toStdString() << " reached "
+                    << (focused ? focused->objectName().toStdString() : std::string("nothing"));
+            }
+        }
+        layers.closeLayer();
+    }
 }
 
 TEST_F(ToolsX11Test, ReplyWithAIGeneratesCopiesAndClearOutrunsASlowAnswer) {
