@@ -102,9 +102,36 @@ Library& sizedLibrary(int count) {
     return *library;
 }
 
+// What a keystroke costs when the library is not in the processor's caches, as after the user
+// worked elsewhere: before each search the caches are filled with other memory. The search reads
+// each row once, so from 10,000 to 100,000 it should grow as the library, whatever its size beside
+// the caches; keystroke after keystroke, the smaller libraries stay in the caches.
+void evictCaches() {
+    // Several times the last-level cache of a desktop processor, written, so that no line of
+    // the library stays in any level.
+    static std::vector<std::uint64_t> other(std::size_t(256) << 20 >> 3);
+    static std::uint64_t round = 0;
+    ++round;
+    for (std::size_t i = 0; i < other.size(); i += 8) {
+        other[i] = round;
+    }
+    benchmark::DoNotOptimize(other.data());
+}
+
+// The two sort modes and three sizes of the growth benches.
+void bySize(benchmark::internal::Benchmark* bench) {
+    bench
+        ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
+                       {1000, 10000, 100000}})
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->DisplayAggregatesOnly(true);
+}
+
 // The same keystroke on one collection of 1,000, 10,000 and 100,000 templates: the time should
-// grow with the library, no faster.
-void BM_SearchAndSortBySize(benchmark::State& state) {
+// grow with the library, no faster. With `emptyCaches`, only the search after the caches were
+// emptied is timed.
+void searchBySize(benchmark::State& state, bool emptyCaches) {
     const auto mode = TemplateSortMode(state.range(0));
     const int count = int(state.range(1));
     ModelContainer container(WorkspaceManager::modelSchema(),
@@ -118,19 +145,28 @@ void BM_SearchAndSortBySize(benchmark::State& state) {
     benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
     bool upper = false;
     for (auto _ : state) {
+        if (emptyCaches) {
+            state.PauseTiming();
+        }
         upper = !upper;
         store.setSearchText(upper ? QStringLiteral("rE") : QStringLiteral("re"));
+        if (emptyCaches) {
+            evictCaches();
+            state.ResumeTiming();
+        }
         benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
     }
     state.counters["templates"] = double(count);
     state.SetLabel(rawValue(mode).toStdString());
 }
-BENCHMARK(BM_SearchAndSortBySize)
-    ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
-                   {1000, 10000, 100000}})
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->DisplayAggregatesOnly(true);
+void BM_SearchAndSortBySize(benchmark::State& state) {
+    searchBySize(state, false);
+}
+void BM_ColdSearchAndSortBySize(benchmark::State& state) {
+    searchBySize(state, true);
+}
+BENCHMARK(BM_SearchAndSortBySize)->Apply(bySize);
+BENCHMARK(BM_ColdSearchAndSortBySize)->Apply(bySize)->Iterations(40);
 
 // The list without a search, on the same libraries: what a keystroke that finds every template
 // pays beside its search, a reference to every record taken, which writes each record's use
@@ -416,102 +452,36 @@ void BM_InMemoryCSearchAndSort(benchmark::State& state) {
 }
 
 // The floor of the growth: the same C search over libraries of each size, its rows in memory one
-// after another.
+// after another; with `emptyCaches` as the store's search after the caches were emptied.
+void cSearchBySize(benchmark::State& state, bool emptyCaches) {
+    const auto mode = TemplateSortMode(state.range(0));
+    const int count = int(state.range(1));
+    static std::map<int, std::unique_ptr<CLibrary>> libraries;
+    auto& library = libraries[count];
+    if (!library) {
+        library = std::make_unique<CLibrary>(Library(1, count).path);
+    }
+    std::vector<const CRow*> found;
+    found.reserve(library->rows.size());
+    for (auto _ : state) {
+        if (emptyCaches) {
+            state.PauseTiming();
+            evictCaches();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(cSearch(*library, "re", mode, found));
+    }
+    state.counters["templates"] = double(count);
+    state.SetLabel(rawValue(mode).toStdString());
+}
 void BM_InMemoryCSearchAndSortBySize(benchmark::State& state) {
-    const auto mode = TemplateSortMode(state.range(0));
-    const int count = int(state.range(1));
-    static std::map<int, std::unique_ptr<CLibrary>> libraries;
-    auto& library = libraries[count];
-    if (!library) {
-        library = std::make_unique<CLibrary>(Library(1, count).path);
-    }
-    std::vector<const CRow*> found;
-    found.reserve(library->rows.size());
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(cSearch(*library, "re", mode, found));
-    }
-    state.counters["templates"] = double(count);
-    state.SetLabel(rawValue(mode).toStdString());
+    cSearchBySize(state, false);
 }
-BENCHMARK(BM_InMemoryCSearchAndSortBySize)
-    ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
-                   {1000, 10000, 100000}})
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->DisplayAggregatesOnly(true);
-
-// What a keystroke costs when the library is not in the processor's caches, as after the user
-// worked elsewhere: before each search the caches are filled with other memory. The search reads
-// each row once, so from 10,000 to 100,000 it should grow as the library, whatever its size beside
-// the caches; the warm runs above keep the smaller libraries in the caches between keystrokes.
-void evictCaches() {
-    // Several times the last-level cache of a desktop processor, written, so that no line of
-    // the library stays in any level.
-    static std::vector<std::uint64_t> other(std::size_t(256) << 20 >> 3);
-    static std::uint64_t round = 0;
-    ++round;
-    for (std::size_t i = 0; i < other.size(); i += 8) {
-        other[i] = round;
-    }
-    benchmark::DoNotOptimize(other.data());
-}
-
-void BM_ColdSearchAndSortBySize(benchmark::State& state) {
-    const auto mode = TemplateSortMode(state.range(0));
-    const int count = int(state.range(1));
-    ModelContainer container(WorkspaceManager::modelSchema(),
-                             ModelConfiguration::file(sizedLibrary(count).path));
-    TemplateStore store(container.mainContext(), std::nullopt, defaults(), notifications());
-    store.setSortMode(mode);
-    const auto collection = store.categories().front();
-    store.setSearchText(QStringLiteral("r"));
-    benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
-    bool upper = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        upper = !upper;
-        store.setSearchText(upper ? QStringLiteral("rE") : QStringLiteral("re"));
-        evictCaches();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(store.filteredTemplates(*collection).size());
-    }
-    state.counters["templates"] = double(count);
-    state.SetLabel(rawValue(mode).toStdString());
-}
-BENCHMARK(BM_ColdSearchAndSortBySize)
-    ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
-                   {1000, 10000, 100000}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(40)
-    ->Repetitions(3)
-    ->DisplayAggregatesOnly(true);
-
 void BM_ColdInMemoryCSearchAndSortBySize(benchmark::State& state) {
-    const auto mode = TemplateSortMode(state.range(0));
-    const int count = int(state.range(1));
-    static std::map<int, std::unique_ptr<CLibrary>> libraries;
-    auto& library = libraries[count];
-    if (!library) {
-        library = std::make_unique<CLibrary>(Library(1, count).path);
-    }
-    std::vector<const CRow*> found;
-    found.reserve(library->rows.size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        evictCaches();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(cSearch(*library, "re", mode, found));
-    }
-    state.counters["templates"] = double(count);
-    state.SetLabel(rawValue(mode).toStdString());
+    cSearchBySize(state, true);
 }
-BENCHMARK(BM_ColdInMemoryCSearchAndSortBySize)
-    ->ArgsProduct({{int(TemplateSortMode::manual), int(TemplateSortMode::alphabeticalZA)},
-                   {1000, 10000, 100000}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(40)
-    ->Repetitions(3)
-    ->DisplayAggregatesOnly(true);
+BENCHMARK(BM_InMemoryCSearchAndSortBySize)->Apply(bySize);
+BENCHMARK(BM_ColdInMemoryCSearchAndSortBySize)->Apply(bySize)->Iterations(40);
 
 void sortModes(benchmark::internal::Benchmark* bench) {
     for (TemplateSortMode mode : allTemplateSortModes()) {
