@@ -159,6 +159,17 @@ Task<QDBusMessage> callBus(QDBusMessage message) {
     co_return watcher->reply();
 }
 
+// The Secret Service's SearchItems for `attributes`: its answer holds the unlocked items' paths,
+// then the locked ones'.
+Task<QDBusMessage> searchItems(Attributes attributes) {
+    qDBusRegisterMetaType<Attributes>();
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        kSecrets, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(attributes);
+    co_return co_await callBus(search);
+}
+
 QList<QDBusObjectPath> pathsOf(const QVariant& value) {
     QList<QDBusObjectPath> out;
     value.value<QDBusArgument>() >> out;
@@ -171,28 +182,20 @@ Task<bool> SecretServiceKeychain::isLocked(QString service, QString account) {
     if (!QDBusConnection::sessionBus().isConnected()) {
         co_return false;
     }
-    qDBusRegisterMetaType<Attributes>();
-    QDBusMessage search = QDBusMessage::createMethodCall(
-        kSecrets, QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
-    search << QVariant::fromValue(
-        Attributes{{QStringLiteral("server"), service}, {QStringLiteral("user"), account}});
-    const QDBusMessage found = co_await callBus(search);
-    co_return found.type() == QDBusMessage::ReplyMessage&& found.arguments().size() == 2 &&
-        !pathsOf(found.arguments().at(1)).isEmpty();
+    const Attributes item{{QStringLiteral("server"), service}, {QStringLiteral("user"), account}};
+    const QDBusMessage found = co_await searchItems(item);
+    const bool answered =
+        found.type() == QDBusMessage::ReplyMessage && found.arguments().size() == 2;
+    co_return answered && !pathsOf(found.arguments().at(1)).isEmpty();
 }
 
 Task<KeychainResult> SecretServiceKeychain::removeAll(QString service) {
     if (!QDBusConnection::sessionBus().isConnected()) {
         co_return KeychainResult{kNotAvailable, QStringLiteral("There is no D-Bus session.")};
     }
-    qDBusRegisterMetaType<Attributes>();
-    QDBusMessage search = QDBusMessage::createMethodCall(
-        kSecrets, QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
     // No attributes: every item, filtered below, since the search matches attributes exactly.
-    search << QVariant::fromValue(Attributes{});
-    const QDBusMessage found = co_await callBus(search);
+    const Attributes every;
+    const QDBusMessage found = co_await searchItems(every);
     if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() != 2) {
         co_return KeychainResult{kNotAvailable, found.errorMessage()};
     }

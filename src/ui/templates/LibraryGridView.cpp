@@ -157,13 +157,18 @@ void LibraryGridView::setHovered(int row) {
 
 void LibraryGridView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
+    const bool ring = m_keyboardFocus && hasFocus() && currentIndex().isValid();
+    const bool scrolled = verticalScrollBar()->value() > 0;
+    if (!ring && !scrolled) {
+        return;
+    }
     QPainter painter(viewport());
-    if (m_keyboardFocus && hasFocus() && currentIndex().isValid()) {
+    if (ring) {
         // The card that Return opens and the arrows move from.
         painter.setRenderHint(QPainter::Antialiasing);
         KitPainter::paintFocusRing(painter, itemRect(currentIndex().row()), cardRadius);
     }
-    if (verticalScrollBar()->value() <= 0) {
+    if (!scrolled) {
         return;
     }
     // The top fade: the background painted over the content, opaque at the edge and gone 19
