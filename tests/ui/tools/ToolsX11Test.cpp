@@ -166,9 +166,10 @@ TEST_F(ToolsX11Test, TranslateAPastedParagraphAndCopyItToAnotherClient) {
 
     click(tool->copyButton());
     // The other client hears that it lost the clipboard a moment after the copy; a read before
-    // that gives its own old text.
+    // that gives its own old text. (Asked from waitUntil's own loop: spinUntil's timer would ask
+    // again while an answer is awaited.)
     QString read;
-    EXPECT_TRUE(spinUntil([&] {
+    EXPECT_TRUE(waitUntil([&] {
         read = other.ask("read");
         return read.endsWith("|Hola mundo. Read the guide.");
     })) << qPrintable(read);
@@ -232,7 +233,7 @@ TEST_F(ToolsX11Test, ReplyWithAIGeneratesCopiesAndClearOutrunsASlowAnswer) {
     ASSERT_TRUE(spinUntil([&] { return textOf(tool->resultPane()) == "Draft reply"; }));
     shot("rewrite-done");
     click(tool->copyButton());
-    EXPECT_TRUE(spinUntil([&] { return other.ask("read").endsWith("|Draft reply"); }));
+    EXPECT_TRUE(waitUntil([&] { return other.ask("read").endsWith("|Draft reply"); }));
 
     scheduler.advanceSeconds(3);
     backend.answerSlowly();
