@@ -91,7 +91,10 @@ TEST(X11KeyGrabber, ChordHeldByAnotherClientIsReportedTakenAndLeavesNothingBehin
     EXPECT_EQ(grabber.grab(kOptionSpace), KeyGrabber::GrabResult::taken);
     EXPECT_TRUE(grabber.grabbedChords().isEmpty());
     other.ungrab(kOptionSpace);
-    EXPECT_EQ(grabber.grab(kOptionSpace), KeyGrabber::GrabResult::grabbed);
+    // The server takes each client's requests in its own turn: the other client's ungrab, sent
+    // first, can still wait behind this one's grab. A refused grab leaves nothing, so ask again.
+    EXPECT_TRUE(
+        waitUntil([&] { return grabber.grab(kOptionSpace) == KeyGrabber::GrabResult::grabbed; }));
     grabber.ungrab(kOptionSpace);
 
     // Another client holding only the Caps Lock variant still makes the whole chord fail, and
@@ -111,7 +114,7 @@ TEST(X11KeyGrabber, ChordHeldByAnotherClientIsReportedTakenAndLeavesNothingBehin
     EXPECT_EQ(grabber.grab(ctrlF5), KeyGrabber::GrabResult::taken);
     xcb_disconnect(connection);
     X11KeyGrabber third;
-    EXPECT_EQ(third.grab(ctrlF5), KeyGrabber::GrabResult::grabbed);
+    EXPECT_TRUE(waitUntil([&] { return third.grab(ctrlF5) == KeyGrabber::GrabResult::grabbed; }));
 }
 
 TEST(X11KeyGrabber, ChordGrabbedWithAnyModifiersReportsWhatWasHeld) {
