@@ -98,6 +98,10 @@ install(FILES ${_icon_svg} DESTINATION share/icons/hicolor/scalable/apps
 install(FILES ${_generated}/${PENWICK_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${_generated}/penwick.1.gz DESTINATION share/man/man1)
 install(FILES ${_generated}/changelog.gz ${_packaging}/copyright DESTINATION share/doc/penwick)
+# How the installed program reached its user, as analytics and crash reports name it
+# (logging/AppVersion.h), beside the program: the same binary run from the build tree says "source".
+file(WRITE ${_generated}/distribution-channel "deb\n")
+install(FILES ${_generated}/distribution-channel DESTINATION libexec/penwick)
 
 # What Penwick runs or reads at run time that no linked library names, so dpkg-shlibdeps cannot
 # find it. The libraries it links are added by dpkg-shlibdeps.
@@ -158,7 +162,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_depends}")
 # Formatted text through Apertium; the engine recommends it too. Penwick does not start it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS transfuse)
+# The only Apertium pairs into English Debian has for the scripts the embedder cannot compare
+# across (Macedonian, Serbian/Croatian/Bosnian): templates in them get an English vector.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "transfuse, apertium-mkd-eng, apertium-hbs-eng")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Control files as Debian wants them, whatever the umask of the build.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -13,6 +13,7 @@
 #include "app/ShellAdapters.h"
 #include "app/ShellNotices.h"
 #include "app/SystemLibrariesAhead.h"
+#include "app/TrayPresence.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
@@ -99,8 +100,10 @@ Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedNam
     co_return dialog.selectedFiles().constFirst();
 }
 
+// The program's own icon, in its colours: a white mark on blue reads on light and dark panels
+// alike, where a one-colour glyph vanishes into one of them.
 QIcon trayItemIcon() {
-    return QIcon(QStringLiteral(":/icons/wick-icon-menubar.svg"));
+    return QIcon(QStringLiteral(":/icons/penwick.svg"));
 }
 
 // How long the web editor's engine outlives the main window: a few minutes, unless the power-user
@@ -127,7 +130,7 @@ AppShell::Window AppShell::showWindowAhead() {
     // The tray's item first: making it asks the desktop's tray host, which may itself be waiting
     // on this program to answer about its windows once one shows.
     shell.trayAsked = true;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (TrayPresence::present()) {
         shell.trayMenu = std::make_unique<QMenu>();
         shell.tray = std::make_unique<QSystemTrayIcon>(trayItemIcon());
         shell.tray->setContextMenu(shell.trayMenu.get());
@@ -436,16 +439,7 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
         connect(store, &PWHotkeyStore::overridesChanged, this, &AppShell::refreshHelperItems);
     // The panel also goes by itself (Escape, a click elsewhere) without a word: the rows ask it
     // whenever a menu opens.
-    const auto askThePanel = [this] {
-        if (HelperPanelPort* helper = m_app->perUserServices().helper) {
-            m_helperShows = helper->isShowing();
-        }
-        refreshHelperItems();
-    };
-    connect(m_window->applicationMenu(), &QMenu::aboutToShow, this, askThePanel);
-    if (m_trayMenu) {
-        connect(m_trayMenu.get(), &QMenu::aboutToShow, this, askThePanel);
-    }
+    connect(m_window->applicationMenu(), &QMenu::aboutToShow, this, &AppShell::askThePanel);
     refreshHelperItems();
     tellAboutWaylandOnce();
     // A window put on screen ahead of the shell (showWindowAhead).
@@ -584,19 +578,33 @@ void AppShell::connectMenus() {
 }
 
 void AppShell::createTrayItem(Window ahead) {
-    if (ahead.trayAsked ? !ahead.tray : !QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (ahead.trayAsked ? !ahead.tray : !TrayPresence::present()) {
         Log::info(Cat::app,
-                  QStringLiteral("No system tray — the Penwick menu of the main window carries "
-                                 "the commands, and starting Penwick again shows the window"));
+                  QStringLiteral("No system tray yet — the Penwick menu of the main window carries "
+                                 "the commands, and the tray item shows once a tray starts"));
+        m_trayPresence = std::make_unique<TrayPresence>();
+        connect(m_trayPresence.get(), &TrayPresence::appeared, this, [this](const QString& kind) {
+            if (m_quitting || m_tray)
+                return;
+            Log::info(Cat::app, QStringLiteral("A system tray started"),
+                      {{QStringLiteral("kind"), kind}});
+            createTrayItem(Window{});
+            refreshHelperItems();
+        });
+        m_trayPresence->watch();
         return;
     }
     m_trayMenu = ahead.trayMenu ? std::move(ahead.trayMenu) : std::make_unique<QMenu>();
     m_helperAction = m_trayMenu->addAction(helperItemText(false, std::nullopt), this,
                                            &AppShell::statusItemClicked);
     m_helperAction->setObjectName(QStringLiteral("tray_helperWick"));
+    m_helperAction->setEnabled(m_app->isSignedIn());
     m_trayMenu->addAction(QStringLiteral("Open Penwick"), this, [this] { show(); });
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(QStringLiteral("Quit Penwick"), this, &AppShell::requestQuit);
+    // The panel also goes by itself (Escape, a click elsewhere) without a word: the rows ask it
+    // whenever the menu opens.
+    connect(m_trayMenu.get(), &QMenu::aboutToShow, this, &AppShell::askThePanel);
     if (ahead.tray) {
         m_tray = ahead.tray.release();
         m_tray->setParent(this);
@@ -610,7 +618,14 @@ void AppShell::createTrayItem(Window ahead) {
         }
     });
     m_tray->show();
-    Log::info(Cat::app, QStringLiteral("Menubar status item created"));
+    Log::info(Cat::app, QStringLiteral("Tray item created"));
+}
+
+void AppShell::askThePanel() {
+    if (HelperPanelPort* helper = m_app->perUserServices().helper) {
+        m_helperShows = helper->isShowing();
+    }
+    refreshHelperItems();
 }
 
 QString AppShell::helperItemText(bool panelShows, const std::optional<QString>& shortcut) {
@@ -619,9 +634,11 @@ QString AppShell::helperItemText(bool panelShows, const std::optional<QString>& 
     return shortcut ? QStringLiteral("%1 (%2)").arg(text, *shortcut) : text;
 }
 
-QString AppShell::keepRunningText() {
-    return QStringLiteral(
-        "Penwick keeps running: your snippets still expand. Quit from the Penwick menu");
+QString AppShell::keepRunningText(bool inTray) {
+    return inTray ? QStringLiteral("Penwick keeps running in the tray: your snippets still "
+                                   "expand. Quit from its tray icon's menu")
+                  : QStringLiteral("Penwick keeps running: your snippets still expand. To quit, "
+                                   "start Penwick again and choose Penwick ▸ Quit");
 }
 
 std::optional<QString> AppShell::helperShortcut() const {
@@ -713,10 +730,13 @@ void AppShell::windowClosed() {
     }
     defaults.setValue(kKeepRunningToldKey, true);
     // Said once, by itself: the window it belongs to has just gone.
+    const bool inTray = m_tray && m_tray->isVisible();
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Penwick Keeps Running"),
-                                keepRunningText(), QMessageBox::Ok);
+                                keepRunningText(inTray), QMessageBox::Ok);
     box->setObjectName(QStringLiteral("keep_running_notice"));
-    box->setInformativeText(QStringLiteral("Start Penwick again to show its window."));
+    box->setInformativeText(inTray ? QStringLiteral("Its tray icon opens HelperWick, and its menu "
+                                                    "shows this window again.")
+                                   : QStringLiteral("Start Penwick again to show its window."));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -735,7 +755,7 @@ void AppShell::tellAboutWaylandOnce() {
 }
 
 void AppShell::statusItemClicked() {
-    Log::debug(Cat::app, QStringLiteral("Menubar status item clicked"));
+    Log::debug(Cat::app, QStringLiteral("Tray item clicked"));
     if (HelperPanelPort* helper = m_app->perUserServices().helper) {
         helper->statusItemTapped();
     }
@@ -909,6 +929,7 @@ Task<void> AppShell::quit() {
     // The tray item goes first, so nothing can be started from it while services stop.
     m_helperShown.reset();
     m_helperDismissed.reset();
+    m_trayPresence.reset();
     if (m_tray) {
         m_tray->hide();
         m_tray->deleteLater();
@@ -977,6 +998,7 @@ Task<void> AppShell::resetAllData() {
     }
     m_helperShown.reset();
     m_helperDismissed.reset();
+    m_trayPresence.reset();
     if (m_tray) {
         m_tray->hide();
         m_tray->deleteLater();

@@ -35,6 +35,7 @@ class RetrievalShellWiring;
 class RewriteToolCoordinator;
 class ShellNotices;
 class ToolLayers;
+class TrayPresence;
 class WebEditorLifecycle;
 class TranslateToolCoordinator;
 
@@ -71,8 +72,9 @@ public:
     // The tray row and tooltip that toggle the helper panel: "Open HelperWick (Alt+Space)",
     // "Close HelperWick (Alt+Space)" while it shows, without the shortcut when none works.
     static QString helperItemText(bool panelShows, const std::optional<QString>& shortcut);
-    // "Penwick keeps running: your snippets still expand. Quit from the Penwick menu".
-    static QString keepRunningText();
+    // What closing the main window tells the first time: where Penwick goes on running and how
+    // to quit it, from the tray (`inTray`) or from the main window's menu.
+    static QString keepRunningText(bool inTray);
 
     // The main window with the notices above its content, and the tray's item where there is a
     // tray, before the shell takes them.
@@ -166,8 +168,10 @@ private:
     void settledScreenPainted();
     void computeLibraryLists();
     void showGateWhenItShowsSomething();
-    // Over the item made ahead with the window, if any.
+    // Over the item made ahead with the window, if any; without a tray, once one starts.
     void createTrayItem(Window ahead);
+    // The helper panel's rows follow whether it shows now.
+    void askThePanel();
     void connectMenus();
     void runAction(LaunchRequest::Action action);
     void signedInChanged(bool signedIn);
@@ -213,6 +217,8 @@ private:
     std::shared_ptr<QPointer<ToolLayers>> m_toolLayers;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_tray = nullptr;
+    // Listens for a tray while the desktop has none.
+    std::unique_ptr<TrayPresence> m_trayPresence;
     QAction* m_helperAction = nullptr;
     ObserverHandle m_helperShown;
     ObserverHandle m_helperDismissed;

@@ -226,8 +226,9 @@ void PenwickApp::signIn() {
         m_perUser.snippets->start();
     }
     if (isGoogle) {
-        Log::info(Cat::app,
-                  QStringLiteral("[Google] Post-auth: restoring Google SDK session from Keychain"));
+        Log::info(
+            Cat::app,
+            QStringLiteral("[Google] Post-auth: restoring the Google session from the keyring"));
         postForThisSignIn([this] {
             QPointer<PenwickApp> self(this);
             spawn([self]() -> Task<void> {

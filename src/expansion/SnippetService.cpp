@@ -60,7 +60,7 @@ void SnippetService::setEventTapActive(bool active) {
     if (active == m_eventTapActive)
         return;
     m_eventTapActive = active;
-    Log::info(Log::Category::settings, QStringLiteral("Event tap status changed"),
+    Log::info(Log::Category::settings, QStringLiteral("Key observer status changed"),
               {{QStringLiteral("active"), booleanText(active)}});
     emit eventTapActiveChanged(active);
 }

@@ -187,7 +187,7 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
         data.setData(type, bytes);
     const auto [rich, tag] = PasteboardReader::read(data, {}, codec);
     if (!rich || rich->length() < 1) {
-        Log::debug(textCapture, QStringLiteral("PasteboardReader returned nil or empty"));
+        Log::debug(textCapture, QStringLiteral("The clipboard reader returned nothing"));
         return std::nullopt;
     }
     CapturedText captured;
@@ -221,7 +221,7 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     const auto page = sourceAddressOf(copy);
     if (captured.htmlString)
         captured.htmlString = rewriteImageSources(*captured.htmlString, page);
-    Log::debug(textCapture, QStringLiteral("readClipboard via PasteboardReader"),
+    Log::debug(textCapture, QStringLiteral("readClipboard via the clipboard reader"),
                {{QStringLiteral("sourceTag"), tag},
                 {QStringLiteral("length"), QString::number(rich->length())},
                 {QStringLiteral("hasRTF"), booleanText(captured.rtfData.has_value())},
@@ -299,7 +299,7 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
     // change what is captured there, and the panel opening over it must not wait for one.
     if (front && KnownApplications::isTerminal(*front)) {
         Log::info(textCapture,
-                  QStringLiteral("Frontmost application is a terminal — no copy simulated"));
+                  QStringLiteral("Active application is a terminal — no copy simulated"));
         co_return finishCapture(terminalSelection(front));
     }
     Log::info(textCapture, QStringLiteral("Capturing via clipboard simulation (forced Tier 3)"));
@@ -315,7 +315,7 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
     if (check.answer == SelectionAnswer::nothingSelected) {
         Log::info(
             textCapture,
-            QStringLiteral("No text selected (AX confirmed) — skipping clipboard simulation"));
+            QStringLiteral("No text selected (AT-SPI confirmed) — skipping clipboard simulation"));
         setStatus({CaptureStatus::idle});
         co_return std::nullopt;
     }
@@ -324,7 +324,7 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
     if (check.terminalRole) {
         // Ctrl+C in a terminal interrupts the program running there.
         Log::info(textCapture,
-                  QStringLiteral("Frontmost application is a terminal — no copy simulated"));
+                  QStringLiteral("Active application is a terminal — no copy simulated"));
         result = terminalSelection(front);
     } else if (auto copy = co_await copySelection(std::move(saved))) {
         result = readCopy(*copy, m_c.codec);
@@ -396,9 +396,9 @@ TextCaptureService::checkSelectionOnce(std::optional<qint64> processHint) {
         check.worthAskingAgain = !search.hintedProcessAbsent;
         Log::info(textCapture,
                   search.hintedProcessAbsent
-                      ? QStringLiteral("AX selection check: the application is not on the "
+                      ? QStringLiteral("AT-SPI selection check: the application is not on the "
                                        "accessibility bus")
-                      : QStringLiteral("AX selection check: no focused element"));
+                      : QStringLiteral("AT-SPI selection check: no focused element"));
         co_return check;
     }
     check.terminalRole = element->role == QLatin1String("terminal");
@@ -414,14 +414,14 @@ TextCaptureService::checkSelectionOnce(std::optional<qint64> processHint) {
     }
     if (element->selectedRange) {
         if (element->selectedRange->length > 0) {
-            Log::info(textCapture, QStringLiteral("AX selection confirmed via range fallback"));
+            Log::info(textCapture, QStringLiteral("AT-SPI selection confirmed via range fallback"));
             check.answer = SelectionAnswer::selected;
         } else {
             check.answer = SelectionAnswer::nothingSelected;
         }
         co_return check;
     }
-    Log::info(textCapture, QStringLiteral("AX selection check: focused element found but "
+    Log::info(textCapture, QStringLiteral("AT-SPI selection check: focused element found but "
                                           "selection attributes unsupported"));
     co_return check;
 }
@@ -433,13 +433,14 @@ TextCaptureService::checkSelection(std::optional<qint64> processHint) {
     if (check.answer != SelectionAnswer::inconclusive || !check.worthAskingAgain ||
         !m_c.scheduler || !m_c.accessibility || !m_c.accessibility->isAvailable())
         co_return check;
-    Log::info(textCapture, QStringLiteral("AX selection check inconclusive (no focused element) "
-                                          "— retrying after 50ms"));
+    Log::info(textCapture,
+              QStringLiteral("AT-SPI selection check inconclusive (no focused element) "
+                             "— retrying after 50ms"));
     auto wait = m_c.scheduler->sleep(AccessibilityRetryWait);
     co_await wait;
     check = co_await checkSelectionOnce(processHint);
     if (check.answer == SelectionAnswer::inconclusive)
-        Log::info(textCapture, QStringLiteral("AX tree unavailable after retry — will attempt "
+        Log::info(textCapture, QStringLiteral("AT-SPI tree unavailable after retry — will attempt "
                                               "clipboard simulation"));
     co_return check;
 }

@@ -138,7 +138,7 @@ Task<void> HelperWickCoordinator::hotkeyPressed(std::optional<quint32> pressTime
 }
 
 void HelperWickCoordinator::statusItemTapped() {
-    Log::info(Cat::hotkey, QStringLiteral("Menubar status item tapped — toggling HelperWick"));
+    Log::info(Cat::hotkey, QStringLiteral("Tray item clicked — toggling HelperWick"));
     const QPointer<HelperWickCoordinator> self(this);
     spawn([self]() -> Task<void> {
         if (self)

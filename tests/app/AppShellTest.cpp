@@ -246,8 +246,8 @@ TEST_F(AppShellTest, ClosingTheWindowKeepsPenwickRunningAndSaysSoOnce) {
     EXPECT_TRUE(log.contains("Main window closed — Penwick keeps running"));
     QMessageBox* box = keepRunningBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("Penwick keeps running: your snippets still expand. "
-                                          "Quit from the Penwick menu"));
+    EXPECT_EQ(box->text(), QStringLiteral("Penwick keeps running: your snippets still expand. To "
+                                          "quit, start Penwick again and choose Penwick ▸ Quit"));
     box->accept();
 
     shell.handleArguments({}); // `penwick` started again

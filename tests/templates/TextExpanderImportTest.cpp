@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 using namespace penwick;
@@ -92,6 +94,35 @@ TEST_F(TextExpanderImportTest, TheXmlAndBinaryExportsParseAlike) {
     EXPECT_TRUE(rich.rtfData->startsWith("{\\rtf1"));
     EXPECT_EQ(xml.snippets.at(2).body,
               QStringLiteral("\n  Thanks for getting in touch!  \nWe'll reply within a day."));
+}
+
+// An export saved as UTF-16 (as some editors save XML) reads as the UTF-8 one does, with or
+// without its byte order mark, whichever its declaration says.
+TEST_F(TextExpanderImportTest, AUtf16ExportParsesAsTheUtf8One) {
+    const QByteArray utf8 = fixture("Support Replies.xml.textexpander");
+    const ParsedImport expected = TextExpanderImportService::parse(utf8, QStringLiteral("a"));
+    const QString text = QString::fromUtf8(utf8);
+    const QString declared = QString(text).replace(QStringLiteral("encoding=\"UTF-8\""),
+                                                   QStringLiteral("encoding=\"UTF-16\""));
+    const auto encoded = [](const QString& xml, QStringConverter::Encoding encoding, bool bom) {
+        QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom
+                                             : QStringConverter::Flag::Default);
+        return QByteArray(encoder.encode(xml));
+    };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"little-endian with its mark", encoded(declared, QStringConverter::Utf16LE, true)},
+        {"big-endian with its mark", encoded(declared, QStringConverter::Utf16BE, true)},
+        {"little-endian without a mark", encoded(declared, QStringConverter::Utf16LE, false)},
+        {"declared UTF-8 but UTF-16 with its mark", encoded(text, QStringConverter::Utf16LE, true)},
+    };
+    for (const auto& [name, data] : cases) {
+        try {
+            EXPECT_EQ(TextExpanderImportService::parse(data, QStringLiteral("a")), expected)
+                << name;
+        } catch (const TextExpanderImportError& error) {
+            ADD_FAILURE() << name << ": " << qPrintable(error.userMessage());
+        }
+    }
 }
 
 TEST_F(TextExpanderImportTest, AnExportBecomesACollectionOfTemplates) {
@@ -214,6 +245,15 @@ TEST_F(TextExpanderImportTest, BadFilesFailClearlyAndChangeNothing) {
                "<string>x</string></array></dict>"),
          noSnippets},
         {"empty snippets", plist("<dict><key>snippetsTE2</key><array/></dict>"), empty},
+        // A number no 64-bit integer holds is damage, not another number.
+        {"an integer beyond 64 bits",
+         plist("<dict><key>snippetsTE2</key><array>" + typeSnippet("18446744073709551616") +
+               "</array></dict>"),
+         notPlist},
+        {"an unsigned 64-bit integer past the signed range",
+         plist("<dict><key>snippetsTE2</key><array>" + typeSnippet("9223372036854775808") +
+               "</array></dict>"),
+         notPlist},
         {"only unusable snippets",
          plist("<dict><key>snippetsTE2</key><array>" + typeSnippet("3") + typeSnippet("-1") +
                snippet("<key>label</key><string>No text</string>") + "</array></dict>"),

@@ -169,7 +169,8 @@ QString HelperWickHintCard::rawValue(HintPresenter::Hint hint) {
 HelperWickHintCard::HelperWickHintCard(HintPresenter::Hint hint, bool voiceDictationEnabled,
                                        HintPresenter::Actions actions, Scheduler& scheduler,
                                        HintCardKeys keys, QWidget* parent)
-    : PWFloatingPanelBase({scheduler, Log::Category::app, Focus::neverTakesFocus, nullptr, 12},
+    : PWFloatingPanelBase({scheduler, Log::Category::app, Focus::neverTakesFocus, nullptr, 12,
+                           FloatingWindowRole::notification},
                           parent),
       m_voiceDictationEnabled(voiceDictationEnabled) {
     const QString raw = rawValue(hint);

@@ -19,6 +19,7 @@
 #include "ui/settings/SettingsWriteThrough.h"
 #include "ui/settings/ShortcutBindingModel.h"
 #include "ui/settings/ShortcutsTabPage.h"
+#include "ui/settings/SpeechToTextSettingsModel.h"
 #include "ui/settings/ToolsTabPage.h"
 #include "ui/shell/PWSidebarView.h"
 
@@ -489,17 +490,22 @@ QWidget* SettingsView::buildTabPage(SettingsTab tab,
     }
     if (m_preferences && tab == SettingsTab::tools) {
         AIProviderSettingsModel* ai = nullptr;
+        SpeechToTextSettingsModel* speech = nullptr;
         if (dependencies.scheduler) {
             ai = new AIProviderSettingsModel({dependencies.defaults, dependencies.keychain,
                                               dependencies.scheduler, dependencies.applyAIProvider,
                                               nullptr, dependencies.processEnvironment},
                                              this);
+            speech = new SpeechToTextSettingsModel(
+                {dependencies.defaults, dependencies.keychain, dependencies.scheduler,
+                 dependencies.applyAIProvider, dependencies.processEnvironment},
+                this);
         }
         std::function<QWidget*()> rules;
         if (m_linkRules) {
             rules = [this] { return new LinkRulesBlock(*m_linkRules); };
         }
-        return new ToolsTabPage({&m_model->viewModel(), m_preferences, ai, rules});
+        return new ToolsTabPage({&m_model->viewModel(), m_preferences, ai, speech, rules});
     }
     if (tab == SettingsTab::shortcuts) {
         return new ShortcutsTabPage(m_helperShortcut, dependencies.hotkeyManager,

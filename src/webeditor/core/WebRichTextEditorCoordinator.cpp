@@ -502,14 +502,14 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
         if (read.text) {
             const QString html = sanitizedHTML(capped(*read.text, read.source));
             if (!html.isEmpty()) {
-                Log::info(Editor, QStringLiteral("Paste via PasteboardReader"),
+                Log::info(Editor, QStringLiteral("Paste via the clipboard reader"),
                           {{QStringLiteral("sourceTag"), read.source},
                            {QStringLiteral("htmlBytes"), utf8Length(html)}});
                 insertHTMLAtSelection(html);
                 co_return;
             }
             Log::warning(Editor,
-                         QStringLiteral("PasteboardReader returned content but HTMLSerializer "
+                         QStringLiteral("The clipboard reader returned content but HTMLSerializer "
                                         "was empty"),
                          {{QStringLiteral("sourceTag"), read.source}});
         } else if (const auto refusal = refusedImage(*data)) {

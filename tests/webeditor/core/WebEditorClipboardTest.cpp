@@ -117,7 +117,7 @@ TEST_F(WebEditorClipboardTest, ThePasteboardWinsAndItsContentIsSanitised) {
     EXPECT_FALSE(html.contains("color"));
     EXPECT_FALSE(html.contains("40px")) << "pasted text takes the editor's own font";
     EXPECT_TRUE(html.contains("https://ok.example"));
-    EXPECT_TRUE(logs.contains("Paste via PasteboardReader"));
+    EXPECT_TRUE(logs.contains("Paste via the clipboard reader"));
     EXPECT_TRUE(logs.contains("sourceTag=html"));
 }
 
