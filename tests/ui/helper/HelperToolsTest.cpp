@@ -673,6 +673,17 @@ TEST_F(HelperToolsTest, HintCardsNameTheKeysThisDesktopUsesAndOnlyGotItCloses) {
     EXPECT_EQ(closes, 4);
     EXPECT_EQ(primary, 0) << "nothing on the card calls the primary action";
 
+    // With no shortcut working (the desktop holds Alt+Space) the card names the tray icon it
+    // points at instead of an empty key.
+    HelperWickHintCard unbound(HintPresenter::Hint::templates, false, actions, scheduler,
+                               HintCardKeys{{}, "Right Ctrl"});
+    QStringList unboundTexts;
+    for (QLabel* label : unbound.findChildren<QLabel*>())
+        unboundTexts << label->text();
+    EXPECT_TRUE(unboundTexts.contains("A click on Penwick's tray icon opens HelperWick"))
+        << qPrintable(unboundTexts.join('|'));
+    EXPECT_FALSE(unboundTexts.contains("opens HelperWick"));
+
     HelperWickHintCard voice(HintPresenter::Hint::voiceDictation, true, actions, scheduler,
                              HintCardKeys{{"Alt", "Space"}, "Caps Lock"});
     EXPECT_EQ(voice.dictationKeyOpacity(), 1.0);
