@@ -55,11 +55,16 @@ QString TemplateStore::plainBody(const TemplateContent& content) {
 
 bool TemplateStore::refreshPlainBody(Template& item) {
     const QString body = plainBody(item.content());
+    // Counts stored under an earlier counting rule are brought in line with the body too.
+    const qint64 words = LibraryText::wordCount(body);
+    const qint64 characters = LibraryText::characterCount(body);
+    if (words != item.wordCount())
+        item.setWordCount(words);
+    if (characters != item.charCount())
+        item.setCharCount(characters);
     if (body == item.body())
         return false;
     item.setBody(body);
-    item.setWordCount(LibraryText::wordCount(body));
-    item.setCharCount(LibraryText::characterCount(body));
     return true;
 }
 
