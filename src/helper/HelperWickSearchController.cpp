@@ -239,6 +239,22 @@ bool HelperWickSearchController::handleKey(Key key) {
     return true;
 }
 
+void HelperWickSearchController::saveSelectionAsTemplate() {
+    if (isToolActive(HelperWickTool::saveAsTemplate)) {
+        // Saved already: a second press must not close the success card as Return does.
+        if (SaveAsTemplateState* state = m_model.saveTemplateState(); state && state->step() != 3)
+            state->advance();
+        return;
+    }
+    if (m_model.activeTool())
+        return;
+    if (!isToolsMode()) {
+        Log::debug(kCategory, QStringLiteral("Save Template pressed but no text captured"));
+        return;
+    }
+    chooseTool(HelperWickToolType::saveAsTemplate);
+}
+
 void HelperWickSearchController::left() {
     if (isToolActive(HelperWickTool::polish) || isToolActive(HelperWickTool::fixGrammar))
         return;

@@ -122,6 +122,9 @@ public:
 
     // Runs the key's first matching rule; every one of the six keys counts as handled.
     bool handleKey(Key key);
+    // Ctrl+S, the panel's Save Template key: over a captured selection with no tool open it
+    // opens the save-as-template form, and on the form it saves. Another tool keeps the key.
+    void saveSelectionAsTemplate();
     // The consent screen's sentence on where text goes: the configured AI host, and a sentence on
     // keeping the text only where the backend states one.
     QString consentBody() const;

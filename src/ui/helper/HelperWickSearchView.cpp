@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QTimer>
@@ -1093,6 +1094,11 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
             m_controller.callbacks().onDismiss();
     });
     m_search->lineEdit()->installEventFilter(this);
+    // Settings' Shortcuts tab promises Ctrl+S for saving the selection, whichever field has it.
+    auto* saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveShortcut, &QShortcut::activated, this,
+            [this] { m_controller.saveSelectionAsTemplate(); });
 
     auto queueRebuild = [this] {
         if (m_rebuildQueued)

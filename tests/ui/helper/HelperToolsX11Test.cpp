@@ -362,6 +362,36 @@ TEST_F(HelperToolsX11Test, SaveAsTemplateWithAKeywordShowsTheSuccessCard) {
     ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
 }
 
+// Ctrl+S, as Settings' Shortcuts tab says: over the other program's selection it opens the form
+// on the search field's focus, and on the form it saves.
+TEST_F(HelperToolsX11Test, CtrlSOpensTheSaveFormOverTheSelectionAndCtrlSSavesIt) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "See you at the meeting tomorrow.", 0, 32));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    ASSERT_TRUE(panel->searchField()->hasFocus());
+
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    SaveAsTemplateForm* form = host()->saveAsTemplateForm();
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible() && form->nameField()->hasFocus(); }))
+        << "Ctrl+S did not open the form";
+    ASSERT_EQ(xdotool({"type", "--delay", "30", "Tomorrow"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return form->nameField()->text() == "Tomorrow"; }));
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return form->showsSuccess(); })) << "Ctrl+S did not save";
+    std::shared_ptr<Template> saved;
+    for (const auto& item : replies->sortedTemplates())
+        if (item->title() == "Tomorrow")
+            saved = item;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->body(), "See you at the meeting tomorrow.");
+
+    EXPECT_EQ(replies->sortedTemplates().size(), 2);
+    // The keys went to the panel, not to the program under it.
+    EXPECT_EQ(helper.ask("text"), "text See you at the meeting tomorrow.");
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+}
+
 // A user who types at once after choosing a tool loses no key: what follows the Return that
 // opens the screen lands in its field, with no pause between them.
 TEST_F(HelperToolsX11Test, KeysTypedAsTheTranslateScreenOpensReachItsSearch) {
