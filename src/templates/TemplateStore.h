@@ -100,6 +100,10 @@ public:
     // The payload of a change notification after which the snippet keyword cache is current:
     // the change touched no keyword, or the store handed each changed template to the cache.
     static constexpr const char* kKeywordCacheCurrent = "keywordCacheCurrent";
+    // The user default holding the counting rule the stored word and character counts follow,
+    // and the rule of this release (2: list markers and lone punctuation are no words).
+    static constexpr const char* kCountRuleKey = "templateCountRule";
+    static constexpr qint64 kCountRule = 2;
 
     // When the lists that read every template (pinnedTemplates, totalTemplateCount) are first
     // worked out: at construction, or by computeLists() or their first read, whichever comes
@@ -364,8 +368,14 @@ private:
     void track(const AnalyticsEvent& event) const;
     void updateKeywordCache(const Template& item) const;
     // Brings a body stored before the plain form existed (or by another writer) in line with
-    // the template's rich form, with its counts; true when it changed. Saves nothing.
+    // the template's rich form, with its counts; true when the body changed. Saves nothing.
     static bool refreshPlainBody(Template& item);
+    // Counts `item`'s body under the current rule; true when a stored count changed.
+    static bool recount(Template& item);
+    // Once per counting rule: recounts every stored template and saves those whose counts an
+    // earlier rule made. The rule the stored counts follow is kept in the user defaults, so an
+    // everyday load reads one value.
+    void recountUnderCurrentRule();
     static void stamp(Template& item);
     static void stamp(TemplateCategory& category);
     static void writeContent(Template& item, const QString& title, const TemplateContent& content,
