@@ -234,11 +234,16 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
     }
     m_toolLayers = std::make_shared<QPointer<ToolLayers>>();
     const TranslationAssembly& translation = services.ai.translation;
-    const ToolLayers::Services tools{
+    ToolLayers::Services tools{
         services.ai.ai.service.get(),   m_translateCoordinator.get(),
         m_rewriteCoordinator.get(),     [&translation] { return translation.makeService(); },
         &services.environment.defaults, &services.environment.mainThread,
         &services.environment.clock,    std::make_shared<PlatformRichTextCodec>()};
+    // The tools' "AI is not set up" card leads where the helper panel's does.
+    tools.openAIProviderSettings = [&notifications] {
+        notifications.post(ContentViewModel::kOpenSettings,
+                           QStringLiteral("tools/") + SettingsView::kAIProviderSection);
+    };
     SettingsWindowModel::Dependencies settingsWindow{services.auth.accounts.auth.get(),
                                                      services.analytics.settings.settings.get(),
                                                      &services.environment.mainThread};
@@ -322,13 +327,23 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
         view->setSettingsLayer([settingsWindow, handles,
                                 model](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             auto* settings = new SettingsView(settingsWindow, std::move(dismiss), host);
-            // Opened for one tab (a notice's "Choose Shortcut…", the panel's AI settings):
-            // that tab first.
+            // Opened for one place (a notice's "Choose Shortcut…", the AI provider's settings):
+            // that place first.
             const auto asked = model->takeRequestedSettingsTab();
-            const auto next = std::exchange(handles->nextSettingsTab, std::nullopt);
-            if (const auto tab = next ? next : asked)
-                settings->model().selectTab(*tab);
+            const QString section = model->takeRequestedSettingsSection();
+            if (const auto next = std::exchange(handles->nextSettingsTab, std::nullopt))
+                settings->model().selectTab(*next);
+            else if (asked)
+                settings->goTo(*asked, section);
             return settings;
+        });
+        // Asked for while the settings are shown: they go there.
+        QObject::connect(model, &ContentViewModel::settingsPlaceRequested, view, [model, view] {
+            const auto tab = model->takeRequestedSettingsTab();
+            const QString section = model->takeRequestedSettingsSection();
+            if (auto* settings = qobject_cast<SettingsView*>(view->settingsLayer());
+                settings && tab)
+                settings->goTo(*tab, section);
         });
         handles->model = model;
         handles->view = view;

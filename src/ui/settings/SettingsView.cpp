@@ -32,7 +32,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace penwick {
@@ -475,6 +477,46 @@ void SettingsView::choosePictureFile(const QString& path) {
     } catch (const std::exception&) {
         m_pictureError->setText(QStringLiteral("Your picture could not be saved."));
         m_pictureError->show();
+    }
+}
+
+void SettingsView::goTo(SettingsTab tab, const QString& section) {
+    m_model->selectTab(tab);
+    if (section.isEmpty())
+        return;
+    // Once the window that was just asked for is laid out, as a fresh one is only on the next
+    // turn.
+    const QPointer<SettingsView> self(this);
+    QTimer::singleShot(0, this, [self, tab, section] {
+        if (self)
+            self->revealSection(tab, section);
+    });
+}
+
+void SettingsView::revealSection(SettingsTab tab, const QString& section) {
+    if (m_model->selectedTab() != tab)
+        return;
+    const auto page = m_pageOf.find(tab);
+    auto* scroll = page == m_pageOf.end() ? nullptr : qobject_cast<QScrollArea*>(page->second);
+    QWidget* block = scroll ? scroll->widget()->findChild<QWidget*>(QStringLiteral("settings_") +
+                                                                    settingsTabName(tab) +
+                                                                    QLatin1Char('_') + section)
+                            : nullptr;
+    if (!block)
+        return;
+    std::vector<QWidget*> chain;
+    for (QWidget* w = block; w && w != this; w = w->parentWidget())
+        chain.push_back(w);
+    for (auto w = chain.rbegin(); w != chain.rend(); ++w)
+        if ((*w)->layout())
+            (*w)->layout()->activate();
+    scroll->verticalScrollBar()->setValue(block->mapTo(scroll->widget(), QPoint()).y() - 16);
+    for (QWidget* control : block->findChildren<QWidget*>()) {
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(block) &&
+            control->isEnabled()) {
+            control->setFocus(Qt::OtherFocusReason);
+            break;
+        }
     }
 }
 
