@@ -42,7 +42,7 @@ bench: deps
 	@status=0; for b in $$(find $(BUILD_DIR)/bench -type f -executable -name 'bench_*' | sort); do \
 		echo "== $$b"; \
 		GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1920x1080x24 +extension RECORD" \
-			dbus-run-session -- $$b \
+			scripts/private-session.sh $$b \
 			|| { echo "== $$b failed"; status=1; }; \
 	done; exit $$status
 
