@@ -130,6 +130,12 @@ TEST_F(AppShellTest, ArgumentsOpenOnlyPenwickAndWebLinks) {
     ASSERT_TRUE(pending.has_value());
     EXPECT_EQ(pending->orgId, QStringLiteral("o"));
     EXPECT_FALSE(log.contains(QStringLiteral("t0ken")));
+
+    // One cut short goes there too, with why it cannot be used.
+    shell.handleArguments({QStringLiteral("penwick://invite?org=o&id=i")});
+    const auto& incomplete = shell.gate()->model().pendingInvite();
+    ASSERT_TRUE(incomplete.has_value());
+    EXPECT_EQ(incomplete->problem, InvitationMessages::incompleteLink());
 }
 
 // The start afresh after Reset All Data is given the program's own options again, not the links
