@@ -4,7 +4,7 @@
 //
 //   paste        20 MB of HTML (bold, links, lists) pasted into the template editor
 //   capture      the helper panel's capture of the same 20 MB copied in another program
-//   import       a TextExpander export of 20,000 snippets into the library
+//   import       a TextExpander export of 20,000 snippets into a library on disk
 //   links        10,000 invitation links in one request, as a desktop's Open gives them
 //
 // Each scenario runs to its end (the paste in, the capture read, the import done, the last link
@@ -178,7 +178,10 @@ qint64 import(const QString& path) {
     QtScheduler& main = QtScheduler::main();
     UserDefaults defaults;
     NotificationCenter notifications;
-    ModelContainer container(WorkspaceManager::modelSchema(), ModelConfiguration::inMemory());
+    // A library on disk, as the program's own.
+    QTemporaryDir folder;
+    ModelContainer container(WorkspaceManager::modelSchema(),
+                             ModelConfiguration::file(folder.filePath("penwick.store")));
     TemplatesAssembly assembly(main, defaults, notifications);
     auto store = std::make_shared<TemplateStore>(container.mainContext(), std::nullopt, defaults,
                                                  notifications);
