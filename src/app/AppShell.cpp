@@ -1,5 +1,7 @@
 #include "app/AppShell.h"
+#include "app/FileNotices.h"
 #include "app/LinkQueue.h"
+#include "platform/log/SystemLog.h"
 
 #include "accounts/AuthService.h"
 #include "accounts/SyncService.h"
@@ -386,6 +388,10 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
             &PenwickApp::handleFirstAppearance);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
             Qt::QueuedConnection);
+    m_fileNotices = std::make_unique<FileNotices>(*m_notices, m_services.environment.defaults,
+                                                  SystemLog::shared().archive());
+    connect(m_window.get(), &MainWindow::firstShown, m_fileNotices.get(),
+            &FileNotices::tellWhatStands, Qt::QueuedConnection);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::scheduleStartupWork);
     connect(m_window.get(), &MainWindow::firstFramePainted, this, &AppShell::firstFramePainted);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
@@ -473,8 +479,11 @@ void AppShell::tellAboutCloudProblems() {
                   "computer.");
     } else if (cloud.keptInMemory) {
         text = tr("Penwick could not open its account files, so nothing you do in this session "
-                  "will be kept. Check that your data folder can be written to, then restart "
-                  "Penwick.");
+                  "will be kept.") +
+               QLatin1Char(' ') +
+               (cloud.keptInMemoryCause.isEmpty()
+                    ? tr("Check that your data folder can be written to, then restart Penwick.")
+                    : cloud.keptInMemoryCause);
     }
     if (!text.isEmpty() && !m_services.environment.underTestHarness) {
         QMessageBox::warning(m_window.get(), tr("Penwick"), text);

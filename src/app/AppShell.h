@@ -21,6 +21,7 @@ class QSystemTrayIcon;
 
 namespace penwick {
 
+class FileNotices;
 class LinkQueue;
 
 class AppServices;
@@ -222,6 +223,7 @@ private:
     bool m_quitting = false;
     // The links asked for, opened a batch a turn.
     std::unique_ptr<LinkQueue> m_links;
+    std::unique_ptr<FileNotices> m_fileNotices;
     // An invitation link's sheet is opened once a turn, for the last link opened.
     bool m_invitationPosted = false;
     bool m_firstFrameDrawn = false;
