@@ -1,4 +1,7 @@
 #include "app/AppShell.h"
+#include "app/FileNotices.h"
+#include "app/LinkQueue.h"
+#include "platform/log/SystemLog.h"
 
 #include "accounts/AuthService.h"
 #include "accounts/SyncService.h"
@@ -373,13 +376,22 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
         for (QAction* action : {m_window->translateToolAction(), m_window->rewriteToolAction()})
             action->setEnabled(!covered && m_gate->mainContent());
     });
-    // An invitation link the desktop opened goes to the gate, which shows it once signed in.
+    // An invitation link the desktop opened goes to the gate, which shows it once signed in;
+    // of many opened at once, the last.
     connect(m_app.get(), &PenwickApp::pendingInviteChanged, this, [this] {
-        if (const InviteLinkParams* invite = m_app->pendingInvite()) {
-            const InviteLinkParams link = *invite;
-            m_app->clearPendingInvite();
-            m_gate->openInvitation(link);
-        }
+        if (!m_app->pendingInvite() || std::exchange(m_invitationPosted, true))
+            return;
+        const QPointer<AppShell> self(this);
+        m_services.environment.mainThread.post([self] {
+            if (!self)
+                return;
+            self->m_invitationPosted = false;
+            if (const InviteLinkParams* invite = self->m_app->pendingInvite()) {
+                const InviteLinkParams link = *invite;
+                self->m_app->clearPendingInvite();
+                self->m_gate->openInvitation(link);
+            }
+        });
     });
     m_window->setContent(m_gate);
     // The gate's loading page is as empty as the window shown ahead: kept off the screen until
@@ -394,6 +406,10 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
             &PenwickApp::handleFirstAppearance);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
             Qt::QueuedConnection);
+    m_fileNotices = std::make_unique<FileNotices>(*m_notices, m_services.environment.defaults,
+                                                  SystemLog::shared().archive());
+    connect(m_window.get(), &MainWindow::firstShown, m_fileNotices.get(),
+            &FileNotices::tellWhatStands, Qt::QueuedConnection);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::scheduleStartupWork);
     connect(m_window.get(), &MainWindow::firstFramePainted, this, &AppShell::firstFramePainted);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
@@ -472,8 +488,11 @@ void AppShell::tellAboutCloudProblems() {
                   "computer.");
     } else if (cloud.keptInMemory) {
         text = tr("Penwick could not open its account files, so nothing you do in this session "
-                  "will be kept. Check that your data folder can be written to, then restart "
-                  "Penwick.");
+                  "will be kept.") +
+               QLatin1Char(' ') +
+               (cloud.keptInMemoryCause.isEmpty()
+                    ? tr("Check that your data folder can be written to, then restart Penwick.")
+                    : cloud.keptInMemoryCause);
     }
     if (!text.isEmpty() && !m_services.environment.underTestHarness) {
         QMessageBox::warning(m_window.get(), tr("Penwick"), text);
@@ -795,8 +814,16 @@ void AppShell::perform(const LaunchRequest& request) {
     if (!request.onlyHelperActions()) {
         show();
     }
-    for (const QUrl& url : request.urls) {
-        m_app->handleOpenURL(url);
+    if (!request.urls.isEmpty()) {
+        if (!m_links) {
+            m_links = std::make_unique<LinkQueue>(
+                m_services.environment.mainThread,
+                [app = QPointer<PenwickApp>(m_app.get())](const QUrl& url) {
+                    if (app)
+                        app->handleOpenURL(url);
+                });
+        }
+        m_links->add(request.urls);
     }
     for (const LaunchRequest::Action action : request.actions) {
         runAction(action);
@@ -941,6 +968,8 @@ void AppShell::requestQuit() {
 
 Task<void> AppShell::quit() {
     const QPointer<AppShell> self(this);
+    if (m_links)
+        m_links->clear();
     // The tray item goes first, so nothing can be started from it while services stop.
     m_helperShown.reset();
     m_helperDismissed.reset();

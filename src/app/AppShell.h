@@ -21,6 +21,9 @@ class QSystemTrayIcon;
 
 namespace penwick {
 
+class FileNotices;
+class LinkQueue;
+
 class AppServices;
 class ContentView;
 class ContentViewModel;
@@ -224,6 +227,11 @@ private:
     ObserverHandle m_helperDismissed;
     SaveLocationChooser m_chooseSaveLocation;
     bool m_quitting = false;
+    // The links asked for, opened a batch a turn.
+    std::unique_ptr<LinkQueue> m_links;
+    std::unique_ptr<FileNotices> m_fileNotices;
+    // An invitation link's sheet is opened once a turn, for the last link opened.
+    bool m_invitationPosted = false;
     bool m_firstFrameDrawn = false;
     QMetaObject::Connection m_settledFrame;
     bool m_settledWorkPosted = false;

@@ -349,6 +349,14 @@ void PenwickApp::handleOpenURL(const QUrl& url) {
         Q_EMIT pendingInviteChanged();
         return;
     }
+    // An invitation link that cannot be used opens the invitation sheet with the reason, rather
+    // than nothing at all.
+    if (std::optional<QString> problem = m_deps.infrastructure.inviteLinkProblem(url)) {
+        m_pendingInvite = std::make_unique<InviteLinkParams>();
+        m_pendingInvite->problem = std::move(*problem);
+        Q_EMIT pendingInviteChanged();
+        return;
+    }
     if (m_deps.account.handleGoogleSignInUrl(url)) {
         Log::info(Cat::auth, QStringLiteral("Google Sign-In handled URL"));
         return;

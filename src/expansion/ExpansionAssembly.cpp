@@ -90,6 +90,9 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
             return fetch->fetchDataURL(std::move(address));
         };
     }
+    services.captureReader =
+        std::make_unique<SerialWorker>(QStringLiteral("capture-reader"), dependencies.scheduler);
+    capture.reader = services.captureReader.get();
     services.textCapture = std::make_unique<TextCaptureService>(std::move(capture));
     return services;
 }

@@ -1,5 +1,7 @@
 #include "expansion/TextCaptureService.h"
 
+#include "foundation/SerialWorker.h"
+
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/PasteboardReader.h"
 #include "editor/interchange/HtmlImageSources.h"
@@ -185,7 +187,9 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     QMimeData data;
     for (const auto& [type, bytes] : copy.flavours())
         data.setData(type, bytes);
-    const auto [rich, tag] = PasteboardReader::read(data, {}, codec);
+    const PasteboardReader::Result read = PasteboardReader::read(data, {}, codec);
+    const std::optional<AttributedText>& rich = read.text;
+    const QString& tag = read.source;
     if (!rich || rich->length() < 1) {
         Log::debug(textCapture, QStringLiteral("The clipboard reader returned nothing"));
         return std::nullopt;
@@ -230,6 +234,14 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     captured.attributedString = *rich;
     captured.source = CapturedText::CaptureSource::clipboardFallback;
     return captured;
+}
+
+Task<std::optional<CapturedText>> TextCaptureService::readCopyOffThread(PasteboardItem copy) {
+    if (!m_c.reader)
+        co_return readCopy(copy, m_c.codec);
+    auto reading = m_c.reader->run(
+        [copy = std::move(copy), codec = m_c.codec] { return readCopy(copy, codec); });
+    co_return co_await reading;
 }
 
 // ---- the service
@@ -327,13 +339,16 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
                   QStringLiteral("Active application is a terminal — no copy simulated"));
         result = terminalSelection(front);
     } else if (auto copy = co_await copySelection(std::move(saved))) {
-        result = readCopy(*copy, m_c.codec);
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto reading = readCopyOffThread(*copy);
+        result = co_await reading;
         if (result && result->htmlString) {
             // With the page's images embedded the copy is read again, so the rich text and
             // its RTF carry them too.
             if (const auto embedded = co_await embedImages(*result->htmlString)) {
                 copy->set(PasteboardType::Html, embedded->toUtf8());
-                if (auto reread = readCopy(*copy, m_c.codec))
+                auto rereading = readCopyOffThread(*copy);
+                if (auto reread = co_await rereading)
                     result = std::move(reread);
             }
         }

@@ -54,6 +54,9 @@ struct NewTemplate {
     QString title;
     TemplateContent content;
     std::optional<QString> snippetKeyword;
+    // content.body is the plain form of the rich form already (worked out ahead, off the main
+    // thread, as an import does): it is not worked out again.
+    bool plainBodyKnown = false;
 };
 
 // The template library of one workspace: the collections and templates of the workspace in the
@@ -250,6 +253,12 @@ public:
     // save: an import of a thousand snippets need not rewrite the collection a thousand times.
     std::vector<Added<Template>> addTemplates(const std::shared_ptr<TemplateCategory>& category,
                                               const std::vector<NewTemplate>& items);
+    // addTemplates() of `total` items in parts, a save each, for an import too large for one turn
+    // of the event loop: `items` are those from `offset` on. The first part makes room for all of
+    // them; together the parts give the order one addTemplates() of all would.
+    std::vector<Added<Template>> addTemplatesPart(const std::shared_ptr<TemplateCategory>& category,
+                                                  const std::vector<NewTemplate>& items,
+                                                  qint64 offset, qint64 total);
     // One more use of `item`, from `source` ("editor_copy", "helperwick_paste", ...). A stored
     // body that differs from the plain form of the rich form is mended on the way.
     ChangeOutcome recordTemplateUse(const std::shared_ptr<Template>& item, const QString& source);

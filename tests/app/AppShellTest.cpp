@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 #include "accounts/AuthService.h"
 #include "app/AppServices.h"
+#include "app/LinkQueue.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/ShellNotices.h"
@@ -16,6 +17,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "updater/SystemPackageUpdater.h"
+#include <QTimer>
 
 #include <QAction>
 #include <QApplication>
@@ -123,13 +125,53 @@ TEST_F(AppShellTest, ArgumentsOpenOnlyPenwickAndWebLinks) {
     shell.handleArguments({QStringLiteral("--some-flag"), QStringLiteral("notes.txt"),
                            QStringLiteral("file:///etc/passwd"),
                            QStringLiteral("penwick://invite?org=o&id=i&token=t0ken")});
-    EXPECT_EQ(log.count(QStringLiteral("Received URL")), 1);
     // The link went on to the account gate, which shows it once someone is signed in.
+    ASSERT_TRUE(test::waitUntil([&] { return shell.gate()->model().pendingInvite().has_value(); }));
+    EXPECT_EQ(log.count(QStringLiteral("Received URL")), 1);
     EXPECT_EQ(shell.app().pendingInvite(), nullptr);
     const auto& pending = shell.gate()->model().pendingInvite();
     ASSERT_TRUE(pending.has_value());
     EXPECT_EQ(pending->orgId, QStringLiteral("o"));
     EXPECT_FALSE(log.contains(QStringLiteral("t0ken")));
+
+    // One cut short goes there too, with why it cannot be used.
+    shell.handleArguments({QStringLiteral("penwick://invite?org=o&id=i")});
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !shell.gate()->model().pendingInvite()->problem.isEmpty(); }));
+    EXPECT_EQ(shell.gate()->model().pendingInvite()->problem, InvitationMessages::incompleteLink());
+}
+
+// Ten thousand links in one request (a desktop's Open, a script) are opened a batch a turn, so
+// the loop keeps running between them; each repeated link once, the last invitation shown, and a
+// quit under way drops what still waits.
+TEST_F(AppShellTest, AFloodOfLinksIsOpenedABatchATurnAndRepeatsOnce) {
+    LaunchRequest request;
+    for (int n = 0; n < 10'000; ++n)
+        request.urls.append(
+            QUrl(QStringLiteral("penwick://invite?org=o%1&id=i&token=t").arg(n % 5000)));
+    shell.perform(request);
+    EXPECT_EQ(log.count(QStringLiteral("Received URL")), 0) << "nothing opened in the call itself";
+    // Other work asked for after the links gets its turn long before the last of them.
+    qsizetype openedBeforeOtherWork = -1;
+    QTimer::singleShot(0,
+                       [&] { openedBeforeOtherWork = log.count(QStringLiteral("Received URL")); });
+    ASSERT_TRUE(
+        test::waitUntil([&] { return log.count(QStringLiteral("Received URL")) == 5000; }, 60000));
+    EXPECT_LE(openedBeforeOtherWork, LinkQueue::kBatch);
+    EXPECT_GE(openedBeforeOtherWork, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return shell.gate()->model().pendingInvite().has_value(); }));
+    EXPECT_EQ(shell.gate()->model().pendingInvite()->orgId, QStringLiteral("o4999"));
+    EXPECT_EQ(log.count(QStringLiteral("Links not opened {overLimit=0, repeated=5000}")), 1);
+
+    // A quit drops what waits.
+    for (int n = 0; n < 1000; ++n)
+        request.urls[n] = QUrl(QStringLiteral("penwick://invite?org=late%1&id=i&token=t").arg(n));
+    log.clear();
+    shell.perform(request);
+    shell.requestQuit();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return log.contains(QStringLiteral("All services stopped")); }, 20000));
+    EXPECT_LE(log.count(QStringLiteral("Received URL")), LinkQueue::kBatch);
 }
 
 // The start afresh after Reset All Data is given the program's own options again, not the links
