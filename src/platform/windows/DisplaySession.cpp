@@ -76,10 +76,13 @@ DisplaySession DisplaySession::detect(const std::function<QString(const char*)>&
     const bool hasWayland = !environment("WAYLAND_DISPLAY").isEmpty() ||
                             environment("XDG_SESSION_TYPE") == QLatin1String("wayland");
     DisplaySession session;
-    if (qtPlatform.startsWith(QLatin1String("wayland"))) {
-        session.kind = Kind::wayland;
-    } else if (qtPlatform == QLatin1String("xcb") && hasX) {
-        session.kind = hasWayland ? Kind::xwayland : Kind::x11;
+    if (qtPlatform.startsWith(QLatin1String("wayland")) || qtPlatform == QLatin1String("xcb")) {
+        // The session tells what runs, whichever way this program draws: reaching other
+        // programs takes connections of its own (to XWayland, to the input method), not Qt's.
+        if (hasWayland)
+            session.kind = hasX ? Kind::xwayland : Kind::wayland;
+        else
+            session.kind = hasX ? Kind::x11 : Kind::none;
     } else if (hasWayland && !hasX) {
         session.kind = Kind::wayland;
     } else {
