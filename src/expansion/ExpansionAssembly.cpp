@@ -9,7 +9,10 @@
 #include "expansion/SnippetService.h"
 #include "fetch/ImageFetchService.h"
 #include "foundation/NotificationCenter.h"
+#include "platform/input/InputMethodBridge.h"
 #include "platform/input/KeyGrabber.h"
+
+#include <QPointer>
 
 namespace penwick {
 
@@ -55,7 +58,8 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     paste.crossApplicationInput = platform.allowsCrossApplicationInput();
     services.pasteService = std::make_unique<PasteService>(std::move(paste));
 
-    services.panelKeyGrabber = platform.makeKeyGrabber();
+    services.panelKeyGrabber =
+        platform.makePanelKeyGrabber ? platform.makePanelKeyGrabber() : platform.makeKeyGrabber();
     NotificationCenter* notifications = dependencies.notifications;
     if (!notifications) {
         services.ownNotifications = std::make_unique<NotificationCenter>();
@@ -74,6 +78,11 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     snippet.expander.panel.accessibility = platform.accessibility.get();
     snippet.expander.panel.frontmost = platform.frontmost.get();
     snippet.expander.panel.scheduler = &dependencies.scheduler;
+    if (InputMethodBridge* bridge = platform.inputMethod.get()) {
+        snippet.expander.panel.caret = [bridge = QPointer<InputMethodBridge>(bridge)] {
+            return bridge && bridge->hasFocusedField() ? bridge->caret() : std::nullopt;
+        };
+    }
     services.snippetService = std::make_shared<SnippetService>(std::move(snippet));
     services.snippetService->expander().pasteService = services.pasteService.get();
     TextCaptureService::Collaborators capture;

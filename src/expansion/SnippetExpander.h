@@ -114,6 +114,8 @@ public:
 
 private:
     Task<void> autoExpand(SnippetMatcher::SnippetEntry entry, QString typedText);
+    // The keyword replaced by the template's text typed through the input method (no clipboard).
+    Task<void> commitExpansion(SnippetMatcher::SnippetEntry entry, QString typedText);
     void finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
                    qint64 keywordLength);
     void grabPanelKeys(bool grab);

@@ -1,5 +1,6 @@
 #include "imengine/IBusField.h"
 
+#include <cstring>
 #include <string>
 
 namespace penwick::imengine {
@@ -159,6 +160,11 @@ void focusIn(IBusEngine* ibus) {
 
 void focusInId(IBusEngine* ibus, const gchar*, const gchar* client) {
     PenwickEngine* engine = self(ibus);
+    // The daemon's stand-in context while no field has the focus.
+    if (client && !std::strcmp(client, "fake")) {
+        loseFocus(engine);
+        return;
+    }
     *engine->client = client ? client : "";
     takeFocus(engine);
 }

@@ -3,7 +3,9 @@
 //
 //   penwick-ibus-engine --ibus       started by ibus-daemon through the installed component
 //   penwick-ibus-engine --xml        prints one engine per keyboard layout of the user
-//   penwick-ibus-engine --register   registers its component with the running daemon itself
+//   penwick-ibus-engine --register [--penwick PROGRAM]
+//                                    registers its component with the running daemon itself, and
+//                                    talks to the Penwick that runs PROGRAM (tests start it so)
 
 #include "imengine/BusLink.h"
 #include "imengine/EngineCore.h"
@@ -152,9 +154,20 @@ void onDisconnected(IBusBus*, gpointer data) {
     g_main_loop_quit(static_cast<Engine*>(data)->loop);
 }
 
+// Each input context's engine object, made so the daemon tells it which program's field has the
+// focus (focus-in-id) and not just that one has.
+IBusEngine* createEngine(IBusFactory* factory, const gchar* name, gpointer) {
+    static unsigned made = 0;
+    const std::string path = "/com/vantu/penwick/IBus/Engine/" + std::to_string(++made);
+    return IBUS_ENGINE(g_object_new(
+        penwickEngineType(), "engine-name", name, "object-path", path.c_str(), "connection",
+        ibus_service_get_connection(IBUS_SERVICE(factory)), "has-focus-id", TRUE, nullptr));
+}
+
 void onConnected(IBusBus* bus, gpointer data) {
     auto* engine = static_cast<Engine*>(data);
     engine->factory = ibus_factory_new(ibus_bus_get_connection(bus));
+    g_signal_connect(engine->factory, "create-engine", G_CALLBACK(createEngine), nullptr);
     for (const EngineLayout& layout : engine->layouts)
         ibus_factory_add_engine(engine->factory, layout.engineName().c_str(), penwickEngineType());
     // Asynchronous: the daemon asks this very process's factory before it answers.
@@ -190,6 +203,11 @@ void onConnected(IBusBus* bus, gpointer data) {
 int main(int argc, char** argv) {
     bool ibusMode = false;
     bool registerMode = false;
+    std::string penwick = ownFolder() + "/penwick-app";
+    const auto usage = [&] {
+        fprintf(stderr, "usage: %s --ibus | --register [--penwick PROGRAM] | --xml\n", argv[0]);
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--xml"))
             return printEngines();
@@ -197,15 +215,14 @@ int main(int argc, char** argv) {
             ibusMode = true;
         else if (!std::strcmp(argv[i], "--register"))
             registerMode = true;
-        else {
-            fprintf(stderr, "usage: %s --ibus | --register | --xml\n", argv[0]);
-            return 2;
-        }
+        else if (!std::strcmp(argv[i], "--penwick") && i + 1 < argc)
+            penwick = argv[++i];
+        else
+            return usage();
     }
-    if (!ibusMode && !registerMode) {
-        fprintf(stderr, "usage: %s --ibus | --register | --xml\n", argv[0]);
-        return 2;
-    }
+    // The daemon starts it with --ibus alone: then it talks only to the Penwick beside it.
+    if (ibusMode == registerMode || (ibusMode && penwick != ownFolder() + "/penwick-app"))
+        return usage();
 
     ibus_init();
     Engine engine;
@@ -214,7 +231,7 @@ int main(int argc, char** argv) {
     engine.layouts = userLayouts(layoutSources());
 
     MainLoopTimers timers;
-    BusLink link(engine.layouts.front().engineName(), ownFolder() + "/penwick-app");
+    BusLink link(engine.layouts.front().engineName(), penwick);
     EngineCore core(link, timers);
     link.setCore(&core);
     setEngineProcess({&link, &core});
@@ -225,6 +242,20 @@ int main(int argc, char** argv) {
     g_signal_connect(engine.bus, "disconnected", G_CALLBACK(onDisconnected), &engine);
     if (ibus_bus_is_connected(engine.bus))
         onConnected(engine.bus, &engine);
+    // Started by hand, it gives up on a daemon that never answers.
+    if (registerMode) {
+        g_timeout_add_seconds(
+            10,
+            [](gpointer data) -> gboolean {
+                auto* engine = static_cast<Engine*>(data);
+                if (!ibus_bus_is_connected(engine->bus)) {
+                    g_warning("Penwick engine: no input-method daemon answered");
+                    g_main_loop_quit(engine->loop);
+                }
+                return G_SOURCE_REMOVE;
+            },
+            &engine);
+    }
     g_main_loop_run(engine.loop);
 
     setEngineProcess({});

@@ -120,6 +120,9 @@ void InputMethodBridge::handle(const QDBusMessage& message) {
         emit marker(P::Destination(a[0].toUInt()));
     } else if (member == QLatin1String(P::Focus) && count(6)) {
         const quint64 context = a[0].toULongLong();
+        // Contexts count from 1: 0 is none.
+        const quint64 before = m_focus ? m_focus->context : 0;
+        const QString clientBefore = m_focus ? m_focus->client : QString();
         if (a[1].toBool()) {
             m_focus = FieldFocus{context, a[2].toString().left(128), a[3].toUInt(), a[4].toUInt(),
                                  a[5].toUInt()};
@@ -132,7 +135,9 @@ void InputMethodBridge::handle(const QDBusMessage& message) {
         }
         if (m_surrounding && (!m_focus || m_surrounding->context != m_focus->context))
             m_surrounding.reset();
-        emit focusChanged();
+        const quint64 after = m_focus ? m_focus->context : 0;
+        if (before != after || (m_focus && m_focus->client != clientBefore))
+            emit focusChanged();
     } else if (member == QLatin1String(P::Caret) && count(5)) {
         if (m_focus && m_focus->context == a[0].toULongLong()) {
             m_caret = QRect(a[1].toInt(), a[2].toInt(), a[3].toInt(), a[4].toInt());
@@ -214,6 +219,11 @@ void InputMethodBridge::dropEngine() {
     m_watcher = nullptr;
     emit focusChanged();
     emit engineChanged(false);
+}
+
+bool InputMethodBridge::focusedFieldIsX11() const {
+    // X11 programs reach the input method through its XIM server.
+    return hasFocusedField() && m_focus->client.startsWith(QLatin1String("xim"));
 }
 
 std::optional<QString> InputMethodBridge::textBeforeCaret() const {

@@ -56,6 +56,8 @@ public:
     // The field that has the keyboard focus, as the engine last said.
     std::optional<FieldFocus> focusedField() const { return m_focus; }
     bool hasFocusedField() const { return hasEngine() && m_focus.has_value(); }
+    // The focused field is an X11 program's, reached through the input method's XIM server.
+    bool focusedFieldIsX11() const;
     // The focused field's caret as it reported it (screen pixels where the program knows them).
     std::optional<QRect> caret() const { return m_caret; }
     // The focused field's text before the caret and its selection, from its surrounding text.

@@ -6,6 +6,10 @@
 
 namespace penwick {
 
+bool routesThroughEngine(const InputMethodBridge* bridge, bool x11Route) {
+    return bridge && bridge->hasFocusedField() && !(x11Route && bridge->focusedFieldIsX11());
+}
+
 RoutedInputObserver::RoutedInputObserver(std::unique_ptr<InputObserver> x11,
                                          std::unique_ptr<InputObserver> engine,
                                          InputMethodBridge* bridge)
@@ -19,13 +23,18 @@ void RoutedInputObserver::start(Handler handler, FailureHandler onFailure) {
     if (isRunning())
         throw InputError(InputError::Unavailable,
                          QStringLiteral("Input observation already runs."));
+    const auto engineRoute = m_engineRoute;
+    const bool x11Route = m_x11 != nullptr;
+    engineRoute->store(routesThroughEngine(m_bridge, x11Route));
     if (m_bridge) {
-        const auto focused = m_engineFocused;
-        focused->store(m_bridge->hasFocusedField());
-        m_focus = QObject::connect(
-            m_bridge, &InputMethodBridge::focusChanged, m_bridge,
-            [focused, bridge = m_bridge] { focused->store(bridge && bridge->hasFocusedField()); });
+        m_focus = QObject::connect(m_bridge, &InputMethodBridge::focusChanged, m_bridge,
+                                   [engineRoute, x11Route, bridge = m_bridge] {
+                                       engineRoute->store(routesThroughEngine(bridge, x11Route));
+                                   });
     }
+    const auto isKey = [](const InputEvent& event) {
+        return event.kind == InputEvent::Kind::KeyDown || event.kind == InputEvent::Kind::KeyUp;
+    };
     // The two routes deliver on different threads; the handler is called by one at a time.
     auto serial = std::make_shared<std::mutex>();
     Handler one = [handler = std::move(handler), serial](const InputEvent& event) {
@@ -34,16 +43,18 @@ void RoutedInputObserver::start(Handler handler, FailureHandler onFailure) {
     };
     bool started = false;
     if (m_engine) {
-        m_engine->start(one);
+        m_engine->start([one, engineRoute, isKey](const InputEvent& event) {
+            if (isKey(event) && !engineRoute->load())
+                return;
+            one(event);
+        });
         started = true;
     }
     if (m_x11) {
         try {
             m_x11->start(
-                [one, focused = m_engineFocused](const InputEvent& event) {
-                    const bool key = event.kind == InputEvent::Kind::KeyDown ||
-                                     event.kind == InputEvent::Kind::KeyUp;
-                    if (key && focused->load())
+                [one, engineRoute, isKey](const InputEvent& event) {
+                    if (isKey(event) && engineRoute->load())
                         return;
                     one(event);
                 },
@@ -80,7 +91,7 @@ RoutedKeyInjector::RoutedKeyInjector(std::unique_ptr<KeyInjector> x11,
     : m_x11(std::move(x11)), m_engine(std::move(engine)), m_bridge(bridge) {}
 
 bool RoutedKeyInjector::routesToEngine() const {
-    return m_engine && m_bridge && m_bridge->hasFocusedField();
+    return m_engine && routesThroughEngine(m_bridge, m_x11 != nullptr);
 }
 
 KeyInjector* RoutedKeyInjector::current() const {
@@ -150,8 +161,9 @@ Task<bool> RoutedKeyInjector::commitText(QString text) {
 }
 
 RoutedKeyGrabber::RoutedKeyGrabber(std::unique_ptr<KeyGrabber> x11,
-                                   std::unique_ptr<KeyGrabber> engine, QObject* parent)
-    : KeyGrabber(parent), m_x11(std::move(x11)), m_engine(std::move(engine)) {
+                                   std::unique_ptr<KeyGrabber> engine, InputMethodBridge* bridge,
+                                   QObject* parent)
+    : KeyGrabber(parent), m_x11(std::move(x11)), m_engine(std::move(engine)), m_bridge(bridge) {
     for (KeyGrabber* grabber : {m_x11.get(), m_engine.get()}) {
         if (!grabber)
             continue;
@@ -163,11 +175,12 @@ RoutedKeyGrabber::RoutedKeyGrabber(std::unique_ptr<KeyGrabber> x11,
 }
 
 KeyGrabber::GrabResult RoutedKeyGrabber::grab(const KeyChord& chord) {
-    const GrabResult x11 = m_x11 ? m_x11->grab(chord) : GrabResult::unavailable;
-    const GrabResult engine = m_engine ? m_engine->grab(chord) : GrabResult::unavailable;
-    if (x11 == GrabResult::grabbed || engine == GrabResult::grabbed)
-        return GrabResult::grabbed;
-    return x11 == GrabResult::taken ? x11 : engine;
+    const bool engine = m_engine && (!m_x11 || routesThroughEngine(m_bridge, true));
+    KeyGrabber* route = engine ? m_engine.get() : m_x11.get();
+    KeyGrabber* other = engine ? m_x11.get() : m_engine.get();
+    if (other)
+        other->ungrab(chord);
+    return route ? route->grab(chord) : GrabResult::unavailable;
 }
 
 void RoutedKeyGrabber::ungrab(const KeyChord& chord) {
