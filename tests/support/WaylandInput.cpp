@@ -396,7 +396,10 @@ public:
     }
 
     std::string click(int x, int y, uint32_t button) {
+        // The program hears the pointer arrive before the press, as it would from a hand.
         m_backend->moveTo(x, y);
+        if (!m_backend->sync())
+            return "error " + m_backend->error();
         m_backend->button(button, true);
         m_backend->button(button, false);
         return finish();
