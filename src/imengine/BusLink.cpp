@@ -53,6 +53,8 @@ BusLink::BusLink(std::string layout, std::string penwickProgram)
 
 BusLink::~BusLink() {
     g_cancellable_cancel(m_cancel);
+    if (m_retry)
+        g_source_remove(m_retry);
     if (m_watch)
         g_bus_unwatch_name(m_watch);
     if (m_bus && m_object)
@@ -151,10 +153,11 @@ void BusLink::checkPeer(const std::string& owner) {
         new Check{this, owner});
 }
 
-void BusLink::sayHello(const std::string& owner) {
+void BusLink::sayHello(const std::string& owner, int attempt) {
     struct Hello {
         BusLink* self;
         std::string owner;
+        int attempt;
     };
     g_dbus_connection_call(
         m_bus, owner.c_str(), P::PenwickPath, P::PenwickInterface, P::Hello,
@@ -166,8 +169,28 @@ void BusLink::sayHello(const std::string& owner) {
             GVariant* reply =
                 g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
             if (!reply) {
-                if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+                const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+                // A Penwick that has taken its name may not serve the object yet: asked again
+                // for a while. One that refuses is not asked again.
+                const bool early =
+                    g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+                    g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+                BusLink* self = hello->self;
+                if (!cancelled && early && hello->attempt < HelloAttempts &&
+                    self->m_candidate == hello->owner) {
+                    self->m_retry = g_timeout_add(
+                        HelloRetryMs,
+                        [](gpointer data) -> gboolean {
+                            std::unique_ptr<Hello> again(static_cast<Hello*>(data));
+                            again->self->m_retry = 0;
+                            if (again->self->m_candidate == again->owner)
+                                again->self->sayHello(again->owner, again->attempt + 1);
+                            return G_SOURCE_REMOVE;
+                        },
+                        new Hello{self, hello->owner, hello->attempt});
+                } else if (!cancelled) {
                     g_warning("Penwick engine: Penwick did not accept it: %s", error->message);
+                }
                 g_error_free(error);
                 return;
             }
@@ -182,7 +205,7 @@ void BusLink::sayHello(const std::string& owner) {
                 self->focus(f.context, true, f.client, f.purpose, f.hints, f.capabilities);
             }
         },
-        new Hello{this, owner});
+        new Hello{this, owner, attempt});
 }
 
 void BusLink::send(const char* method, GVariant* body) {

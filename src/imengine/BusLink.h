@@ -15,6 +15,10 @@ namespace penwick::imengine {
 // asynchronous: the engine never waits on the bus.
 class BusLink final : public PenwickLink {
 public:
+    // A Penwick that took its name a moment before it serves its object is asked again.
+    static constexpr int HelloAttempts = 20;
+    static constexpr unsigned HelloRetryMs = 250;
+
     // `layout` names the keyboard layout this engine passes keys through with.
     BusLink(std::string layout, std::string penwickProgram);
     ~BusLink() override;
@@ -44,7 +48,7 @@ private:
                          const gchar* interface, const gchar* method, GVariant* parameters,
                          GDBusMethodInvocation* invocation, gpointer self);
     void checkPeer(const std::string& owner);
-    void sayHello(const std::string& owner);
+    void sayHello(const std::string& owner, int attempt = 0);
     void send(const char* method, GVariant* body);
     void handle(const std::string& method, GVariant* parameters);
 
@@ -65,6 +69,7 @@ private:
         unsigned purpose = 0, hints = 0, capabilities = 0;
     } m_focus;
     GCancellable* m_cancel = nullptr;
+    guint m_retry = 0;
 };
 
 } // namespace penwick::imengine

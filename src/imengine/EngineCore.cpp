@@ -145,7 +145,21 @@ bool EngineCore::processKey(uint64_t context, const KeyEvent& key, const std::st
         return true;
     }
     tell(context, key, text, KeyTaken::passed, privateField);
+    // The field handles a key it is given back after whatever the engine does at once: a
+    // deletion or commit must wait until it had time to.
+    notePassedOn();
     return false;
+}
+
+void EngineCore::notePassedOn() {
+    m_forwardedRecently = true;
+    if (m_settleTimer)
+        m_timers.cancel(*m_settleTimer);
+    m_settleTimer = m_timers.after(CommitSettleMs, [this] {
+        m_settleTimer.reset();
+        m_forwardedRecently = false;
+        pump();
+    });
 }
 
 void EngineCore::setObserving(bool observing) {
@@ -286,14 +300,7 @@ void EngineCore::pump() {
 
 void EngineCore::forwardNow(const KeyEvent& key) {
     m_field->forwardKey(key);
-    m_forwardedRecently = true;
-    if (m_settleTimer)
-        m_timers.cancel(*m_settleTimer);
-    m_settleTimer = m_timers.after(CommitSettleMs, [this] {
-        m_settleTimer.reset();
-        m_forwardedRecently = false;
-        pump();
-    });
+    notePassedOn();
 }
 
 void EngineCore::endHoldNow() {

@@ -64,8 +64,9 @@ public:
 //
 // It passes every key on, except the suggestion panel's keys while Penwick says the panel shows
 // and every key while a hold lasts; those it tells Penwick (and replays a hold's keys at its
-// end). A field handles forwarded keys after an immediate commit or deletion it receives later,
-// so those wait CommitSettle after the last forwarded key: the keyword's BackSpaces land first.
+// end). A field handles the keys the engine passed on or forwarded after an immediate commit or
+// deletion it receives later, so those wait CommitSettle after the last such key: the keyword's
+// last letters are in, and its BackSpaces out, before the template goes in.
 class EngineCore {
 public:
     static constexpr int CommitSettleMs = 60;
@@ -122,6 +123,7 @@ private:
     void pump();
     bool run(const Step& step);
     void forwardNow(const KeyEvent& key);
+    void notePassedOn();
     void endHoldNow();
     std::vector<KeyEvent> pressAndRelease(const std::vector<KeyEvent>& keys) const;
     void tell(uint64_t context, const KeyEvent& key, const std::string& text,
@@ -140,6 +142,7 @@ private:
     std::set<uint32_t> m_takenDown;
     std::map<uint32_t, uint32_t> m_learnedKeycodes;
     std::deque<Step> m_steps;
+    // A key went on to the field less than CommitSettle ago.
     bool m_forwardedRecently = false;
     std::optional<uint64_t> m_settleTimer;
 };

@@ -218,11 +218,16 @@ TEST(EngineCore, AHoldNeverOutlivesPenwick) {
 // the deletion: after forwarded keys it waits until they had time to land.
 TEST(EngineCore, ErasesThroughTheFieldThenCommitsAfterTheKeysLanded) {
     {
+        // The keyword's last key went on to the field just now: the field takes it after an
+        // immediate deletion, which waits for it.
         Engine e;
         e.field.surrounding = true;
         e.field.text = U"Dear e\u0301;sg ";
+        EXPECT_FALSE(e.press(' ', 57, 0, " "));
         e.core.erase(1, 5);
         e.core.commit(2, "Best regards");
+        EXPECT_TRUE(e.field.log.empty());
+        e.timers.advance(EngineCore::CommitSettleMs);
         EXPECT_EQ(e.field.log, (std::vector<std::string>{"delete:6", "commit:Best regards"}));
     }
     {
