@@ -11,6 +11,7 @@
 #include "foundation/NotificationCenter.h"
 #include "platform/input/InputMethodBridge.h"
 #include "platform/input/KeyGrabber.h"
+#include "platform/pasteboard/Pasteboard.h"
 
 #include <QPointer>
 
@@ -94,6 +95,21 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     capture.codec = &dependencies.codec;
     capture.scheduler = &dependencies.scheduler;
     capture.crossApplicationInput = platform.allowsCrossApplicationInput();
+    if (InputMethodBridge* bridge = platform.inputMethod.get()) {
+        capture.inputMethodSelection =
+            [bridge = QPointer<InputMethodBridge>(bridge), board = platform.pasteboard.get(),
+             x11 = platform.session.allowsCrossApplicationInput()]() -> std::optional<QString> {
+            // The helper panel may have taken the focus already: the field it opened over is
+            // the one the engine saw last.
+            if (!bridge || !bridge->lastFieldIsTheEngines(x11))
+                return std::nullopt;
+            if (const std::optional<QString> selected = bridge->selectedText())
+                return selected;
+            return board && board->hasPrimary()
+                       ? board->primaryContents().string().value_or(QString())
+                       : QString();
+        };
+    }
     if (ImageFetchService* fetch = dependencies.imageFetch) {
         capture.fetchImage = [fetch](QString address) {
             return fetch->fetchDataURL(std::move(address));

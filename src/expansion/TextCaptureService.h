@@ -122,6 +122,10 @@ public:
         // Turns an https image address into a self-contained data: URL (the image fetch
         // service) or throws. Absent: the copy's images stay addresses.
         std::function<Task<QString>(QString)> fetchImage;
+        // Where the focused field is reached through the input method: its selected text (empty
+        // for none), as it tells it or as its primary selection holds it; absent elsewhere, and
+        // then the capture goes the usual way.
+        std::function<std::optional<QString>()> inputMethodSelection;
     };
 
     static constexpr Duration AccessibilityRetryWait = std::chrono::milliseconds(50);

@@ -22,6 +22,18 @@ using namespace penwick::test;
 
 namespace {
 
+template <typename T> std::optional<T> await(Task<T> task) {
+    std::optional<T> out;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<void> {
+        out = co_await task;
+        done = true;
+    };
+    auto started = runner();
+    waitUntil([&] { return done; }, 20000);
+    return out;
+}
+
 Compositor chosenCompositor() {
     const QString name = qEnvironmentVariable("PENWICK_WAYLAND_COMPOSITOR");
     if (name == WaylandSession::compositorName(Compositor::KWin))
@@ -172,6 +184,20 @@ TEST_F(SnippetWaylandTest, AGtkEditorOnWayland) {
     ASSERT_TRUE(session().key(QStringLiteral("Return")));
     ASSERT_TRUE(expanded(4));
     EXPECT_EQ(editor.text(), "Best, Bo") << "the second row, no line break, the keyword gone";
+
+    // The helper panel's capture: the editor's selection, read through the input method, with
+    // no copy posted into it.
+    editor.clear();
+    ASSERT_TRUE(session().type(QStringLiteral("pick me")));
+    ASSERT_TRUE(session().key(QStringLiteral("ctrl+a")));
+    std::optional<QString> selected;
+    EXPECT_TRUE(waitUntil([&] {
+        const auto captured = await(services->textCapture->captureSelectedText());
+        selected =
+            captured && *captured ? std::optional<QString>((*captured)->plainText) : std::nullopt;
+        return selected == QStringLiteral("pick me");
+    })) << (selected ? selected->toStdString() : std::string("nothing"));
+    EXPECT_TRUE(log.contains("Selection read through the input method"));
 }
 
 // A Qt rich-text field on Wayland gets the bold and the link; xterm under XWayland is typed into

@@ -133,7 +133,11 @@ void InputMethodBridge::handle(const QDBusMessage& message) {
             m_caret.reset();
             m_caretContext.reset();
         }
-        if (m_surrounding && (!m_focus || m_surrounding->context != m_focus->context))
+        // The last field's text stays until another field takes the focus: a panel of
+        // Penwick's that took it reads the selection it opened over.
+        if (m_focus)
+            m_lastFocus = m_focus;
+        if (m_surrounding && m_focus && m_surrounding->context != m_focus->context)
             m_surrounding.reset();
         const quint64 after = m_focus ? m_focus->context : 0;
         if (before != after || (m_focus && m_focus->client != clientBefore))
@@ -190,6 +194,7 @@ void InputMethodBridge::accept(const QString& engine, const QString& layout) {
     m_engine = engine;
     m_layout = layout;
     m_focus.reset();
+    m_lastFocus.reset();
     m_caret.reset();
     m_surrounding.reset();
     delete m_watcher;
@@ -213,6 +218,7 @@ void InputMethodBridge::dropEngine() {
     m_engine.clear();
     m_layout.clear();
     m_focus.reset();
+    m_lastFocus.reset();
     m_caret.reset();
     m_surrounding.reset();
     delete m_watcher;
@@ -232,8 +238,13 @@ std::optional<QString> InputMethodBridge::textBeforeCaret() const {
     return m_surrounding->text.left(utf16Index(m_surrounding->text, m_surrounding->cursor));
 }
 
+bool InputMethodBridge::lastFieldIsTheEngines(bool x11Route) const {
+    return hasEngine() && m_lastFocus &&
+           !(x11Route && m_lastFocus->client.startsWith(QLatin1String("xim")));
+}
+
 std::optional<QString> InputMethodBridge::selectedText() const {
-    if (!m_surrounding || !m_focus || m_surrounding->context != m_focus->context)
+    if (!m_surrounding || !m_lastFocus || m_surrounding->context != m_lastFocus->context)
         return std::nullopt;
     const qsizetype cursor = utf16Index(m_surrounding->text, m_surrounding->cursor);
     const qsizetype anchor = utf16Index(m_surrounding->text, m_surrounding->anchor);

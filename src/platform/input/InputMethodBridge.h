@@ -60,9 +60,14 @@ public:
     bool focusedFieldIsX11() const;
     // The focused field's caret as it reported it (screen pixels where the program knows them).
     std::optional<QRect> caret() const { return m_caret; }
-    // The focused field's text before the caret and its selection, from its surrounding text.
+    // The focused field's text before the caret, from its surrounding text.
     std::optional<QString> textBeforeCaret() const;
+    // The selection of the field that had the focus last (the focused one, or the one a panel
+    // of Penwick's just took it from), from its surrounding text.
     std::optional<QString> selectedText() const;
+    // Whether the field that had the focus last was one the engine serves: a field of its own
+    // kind, or any when `x11Route` is false (an X11 program through XIM is X11's otherwise).
+    bool lastFieldIsTheEngines(bool x11Route) const;
 
     // Commands; each returns its serial (0 when there is no engine to send it to).
     void setObserving(bool observing);
@@ -105,6 +110,7 @@ private:
     bool m_observing = false;
     QList<quint32> m_panelKeys;
     std::optional<FieldFocus> m_focus;
+    std::optional<FieldFocus> m_lastFocus;
     std::optional<QRect> m_caret;
     std::optional<quint64> m_caretContext;
     struct Surrounding {
