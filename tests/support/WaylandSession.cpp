@@ -2,15 +2,24 @@
 
 #include "support/X11TestUtil.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
@@ -231,8 +240,18 @@ WaylandSession::~WaylandSession() {
     // Last started, first ended: the programs before the compositor, the buses last.
     while (!m_processes.empty())
         m_processes.pop_back();
-    if (m_root)
+    // PENWICK_KEEP_WAYLAND_SESSION keeps the session's folder, its logs among it, for a look
+    // after a failure.
+    if (m_root && qEnvironmentVariableIsSet("PENWICK_KEEP_WAYLAND_SESSION")) {
+        // Under a name that later sessions do not sweep away.
+        m_root->setAutoRemove(false);
+        const QString kept = m_root->path().replace(QLatin1String(kFolderPrefix),
+                                                    QLatin1String("penwick-wayland-kept-"));
+        QDir().rename(m_root->path(), kept);
+        qInfo("The Wayland session's folder is kept: %s", qPrintable(kept));
+    } else if (m_root) {
         m_root->remove();
+    }
 }
 
 QString WaylandSession::compositorName(Compositor compositor) {
@@ -290,7 +309,8 @@ QString WaylandSession::folder() const {
 }
 
 bool WaylandSession::start() {
-    removeStaleFolders();
+    if (!qEnvironmentVariableIsSet("PENWICK_KEEP_WAYLAND_SESSION"))
+        removeStaleFolders();
     m_root =
         std::make_unique<QTemporaryDir>(QDir::tempPath() + '/' + QLatin1String(kFolderPrefix) +
                                         QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
@@ -381,12 +401,233 @@ bool WaylandSession::startSway() {
     return startIbus(true) && startInput(QStringLiteral("wlr"));
 }
 
+// Writes a script that KWin or the session runs once Wayland and XWayland are up: it tells the
+// displays in `ready`.
+static bool writeReadyScript(const QString& script, const QString& ready) {
+    const QByteArray text = "#!/bin/sh\nprintf '%s %s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\" > '" +
+                            QFile::encodeName(ready) + ".new' && mv '" + QFile::encodeName(ready) +
+                            ".new' '" + QFile::encodeName(ready) + "'\n";
+    return writeFile(script, text) && ::chmod(QFile::encodeName(script).constData(), 0755) == 0;
+}
+
+bool WaylandSession::waitForReady(const QString& ready) {
+    if (!waitUntil([&] { return QFile::exists(ready) || !m_compositor->running(); },
+                   kStartTimeoutMs) ||
+        !QFile::exists(ready))
+        return fail(QStringLiteral("it did not start with XWayland"));
+    const QStringList parts = readAll(ready).trimmed().split(' ');
+    if (parts.size() < 2)
+        return fail(QStringLiteral("the session told %1").arg(readAll(ready)));
+    m_waylandSocket = QDir(m_desktopHome).filePath(parts[0]);
+    m_xDisplay = parts[1].toUtf8();
+    return true;
+}
+
 bool WaylandSession::startKWin() {
-    return fail(QStringLiteral("not set up yet"));
+    // The packaged binary carries a file capability, which a sandbox may refuse to run; a plain
+    // copy runs, and KWin needs its own name to find its plugins and settings.
+    const QString kwin = m_root->filePath(QStringLiteral("kwin/kwin_wayland"));
+    QDir().mkpath(QFileInfo(kwin).path());
+    if (!QFile::copy(QStringLiteral("/usr/bin/kwin_wayland"), kwin) ||
+        ::chmod(QFile::encodeName(kwin).constData(), 0755) != 0)
+        return fail(QStringLiteral("cannot copy /usr/bin/kwin_wayland"));
+    ::chmod(QFile::encodeName(m_desktopHome).constData(), 0700);
+    if (!startSessionBus() || !startIbus(false))
+        return false;
+    const QString ready = m_desktopHome + QStringLiteral("/ready");
+    const QString script = m_desktopHome + QStringLiteral("/ready.sh");
+    if (!writeReadyScript(script, ready))
+        return fail(QStringLiteral("cannot write the start script"));
+    // KWin's own environment, which the input method it starts inherits: IBus's address, not
+    // the programs' toolkit settings.
+    QProcessEnvironment environment = this->environment();
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM", "QT_IM_MODULE",
+                             "GTK_IM_MODULE", "XMODIFIERS", "GDK_BACKEND"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_desktopHome);
+    environment.insert(QStringLiteral("HOME"), m_desktopHome);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       m_desktopHome + QStringLiteral("/config"));
+    // Lets the tests' fake input, scripts and screenshots in without a desktop file granting
+    // them.
+    environment.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
+    auto compositor = std::make_unique<Process>(QStringLiteral("kwin_wayland"),
+                                                m_root->filePath(QStringLiteral("logs/kwin.log")));
+    compositor->start(
+        kwin,
+        {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--width"),
+         QString::number(m_options.screen.width()), QStringLiteral("--height"),
+         QString::number(m_options.screen.height()), QStringLiteral("--no-lockscreen"),
+         QStringLiteral("--no-global-shortcuts"), QStringLiteral("--no-kactivities"),
+         QStringLiteral("--socket"), QStringLiteral("wayland-penwick"),
+         // IBus as KWin's input method, relaying the text-input protocols to it.
+         QStringLiteral("--inputmethod"), QStringLiteral("/usr/libexec/ibus-wayland"), script},
+        environment);
+    m_compositor = compositor.get();
+    m_processes.push_back(std::move(compositor));
+    return waitForReady(ready) && startXim() && startInput(QStringLiteral("kwin"));
 }
 
 bool WaylandSession::startGnomeShell() {
-    return fail(QStringLiteral("not set up yet"));
+    ::chmod(QFile::encodeName(m_desktopHome).constData(), 0700);
+    if (!startSessionBus())
+        return false;
+    // A stand-in for the system bus, on which nothing answers: the shell asks it for logind,
+    // accounts and the like and does without them.
+    auto systemBus = std::make_unique<Process>(QStringLiteral("system bus"));
+    const QString config = m_root->filePath(QStringLiteral("system-bus.conf"));
+    writeFile(config, busConfig(QStringLiteral("system"),
+                                m_root->filePath(QStringLiteral("system-bus")), QString())
+                          .toUtf8());
+    systemBus->start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                      QStringLiteral("--print-address=1")},
+                     QProcessEnvironment::systemEnvironment());
+    QProcess& systemProcess = systemBus->process();
+    m_processes.push_back(std::move(systemBus));
+    waitUntil(
+        [&] { return systemProcess.canReadLine() || systemProcess.state() != QProcess::Running; },
+        kStartTimeoutMs);
+    const QString systemAddress = QString::fromUtf8(systemProcess.readLine()).trimmed();
+    if (systemAddress.isEmpty())
+        return fail(QStringLiteral("the stand-in system bus did not start"));
+
+    // GNOME runs IBus itself, with a settings program (kept in memory here, as the tests keep
+    // the desktop's settings) and the keyboard layouts' engines; its daemon writes its address
+    // where this names.
+    for (const char* component : {"memconf.xml", "simple.xml"})
+        QFile::copy(QStringLiteral("/usr/share/ibus/component/") + QLatin1String(component),
+                    m_root->filePath(QStringLiteral("ibus/components/")) +
+                        QLatin1String(component));
+    m_ibusAddressFile = m_root->filePath(QStringLiteral("ibus/address"));
+    QProcessEnvironment environment = baseEnvironment();
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM", "QT_IM_MODULE",
+                             "GTK_IM_MODULE", "XMODIFIERS", "GDK_BACKEND", "IBUS_ADDRESS"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_desktopHome);
+    environment.insert(QStringLiteral("HOME"), m_desktopHome);
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemAddress);
+    environment.insert(QStringLiteral("IBUS_ADDRESS_FILE"), m_ibusAddressFile);
+    environment.insert(QStringLiteral("IBUS_COMPONENT_PATH"),
+                       m_root->filePath(QStringLiteral("ibus/components")));
+    auto shell = std::make_unique<Process>(
+        QStringLiteral("gnome-shell"), m_root->filePath(QStringLiteral("logs/gnome-shell.log")));
+    shell->start(
+        QStringLiteral("gnome-shell"),
+        {QStringLiteral("--headless"), QStringLiteral("--wayland"),
+         QStringLiteral("--virtual-monitor"),
+         QStringLiteral("%1x%2").arg(m_options.screen.width()).arg(m_options.screen.height()),
+         QStringLiteral("--wayland-display"), QStringLiteral("wayland-penwick")},
+        environment);
+    m_compositor = shell.get();
+    m_processes.push_back(std::move(shell));
+    m_waylandSocket = m_desktopHome + QStringLiteral("/wayland-penwick");
+    // Up once it says so, which it does when its start, with the overview shown, is over: the
+    // overview would take the keys and the windows' focus, so it is closed then.
+    const QString log = m_root->filePath(QStringLiteral("logs/gnome-shell.log"));
+    if (!waitUntil(
+            [&] {
+                return readAll(log).contains(QLatin1String("GNOME Shell started at")) ||
+                       !m_compositor->running();
+            },
+            kStartTimeoutMs) ||
+        !m_compositor->running())
+        return fail(QStringLiteral("the shell did not come up"));
+    shellCall(QStringLiteral("Set"), false);
+    if (!waitUntil(
+            [&] {
+                const QDBusMessage reply = shellCall(QStringLiteral("Get"), true);
+                return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                       !reply.arguments().first().value<QDBusVariant>().variant().toBool();
+            },
+            kStartTimeoutMs))
+        return fail(QStringLiteral("the overview did not close"));
+    // XWayland's display, from the shell's own Xwayland.
+    if (!waitUntil([&] { return !gnomeXDisplay().isEmpty(); }, kStartTimeoutMs))
+        return fail(QStringLiteral("the shell started no XWayland"));
+    m_xDisplay = gnomeXDisplay(&m_xAuthority);
+    QString written;
+    if (!waitUntil(
+            [&] {
+                written = readAll(m_ibusAddressFile);
+                return written.contains(QLatin1String("\nIBUS_DAEMON_PID="));
+            },
+            kStartTimeoutMs))
+        return fail(QStringLiteral("the shell started no IBus daemon"));
+    for (const QString& line : written.split('\n')) {
+        if (line.startsWith(QLatin1String("IBUS_ADDRESS=")))
+            m_ibusAddress = line.mid(13).trimmed();
+    }
+    return startInput(QStringLiteral("mutter"));
+}
+
+// The X display the shell's Xwayland serves and the authority file it checks clients against,
+// as its command line names them.
+QByteArray WaylandSession::gnomeXDisplay(QString* authority) const {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!command.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> words = command.readAll().split('\0');
+        if (words.size() < 2 || !words[0].endsWith("Xwayland") || !words[1].startsWith(':'))
+            continue;
+        // The shell's Xwayland keeps its authority file in the shell's runtime folder.
+        const qsizetype auth = words.indexOf("-auth");
+        if (auth < 0 || auth + 1 >= words.size() ||
+            !words[auth + 1].startsWith(QFile::encodeName(m_desktopHome)))
+            continue;
+        if (authority)
+            *authority = QFile::decodeName(words[auth + 1]);
+        return words[1];
+    }
+    return {};
+}
+
+QDBusMessage WaylandSession::shellCall(const QString& method, bool get) const {
+    QDBusConnection bus = sessionBus();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    call << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive");
+    if (!get)
+        call << QVariant::fromValue(QDBusVariant(false));
+    return bus.call(call, QDBus::Block, 5000);
+}
+
+QDBusConnection WaylandSession::sessionBus() const {
+    const QString name =
+        QStringLiteral("penwick-wayland-session-%1").arg(reinterpret_cast<quintptr>(this));
+    QDBusConnection bus = QDBusConnection(name);
+    if (!bus.isConnected()) {
+        bus = QDBusConnection::connectToBus(m_busAddress, name);
+        // GNOME Shell answers its introspection and screenshots only to the desktop's portal,
+        // which is no program of the session's: the tests stand in for it.
+        if (m_options.compositor == Compositor::GnomeShell)
+            bus.registerService(QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"));
+    }
+    return bus;
+}
+
+QString WaylandSession::busConfig(const QString& type, const QString& socket,
+                                  const QString& services) {
+    return QStringLiteral(
+               R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>%1</type>
+  <listen>unix:path=%2</listen>
+  %3
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+        .arg(type, socket,
+             services.isEmpty() ? QString()
+                                : QStringLiteral("<servicedir>%1</servicedir>").arg(services));
 }
 
 bool WaylandSession::startSessionBus() {
@@ -395,25 +636,9 @@ bool WaylandSession::startSessionBus() {
     const QString services = m_root->filePath(QStringLiteral("dbus-services"));
     QDir().mkpath(services);
     const QString config = m_root->filePath(QStringLiteral("session-bus.conf"));
-    const QString socket = m_root->filePath(QStringLiteral("bus"));
-    writeFile(
-        config,
-        QStringLiteral(
-            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=%1</listen>
-  <servicedir>%2</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-            .arg(socket, services)
-            .toUtf8());
+    writeFile(config, busConfig(QStringLiteral("session"), m_root->filePath(QStringLiteral("bus")),
+                                services)
+                          .toUtf8());
     auto bus = std::make_unique<Process>(QStringLiteral("dbus-daemon"));
     bus->start(QStringLiteral("dbus-daemon"),
                {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
@@ -471,6 +696,17 @@ bool WaylandSession::startIbus(bool xim) {
     return true;
 }
 
+// IBus's XIM server on XWayland, for a daemon started before XWayland was up.
+bool WaylandSession::startXim() {
+    auto xim = std::make_unique<Process>(QStringLiteral("ibus-x11"),
+                                         m_root->filePath(QStringLiteral("logs/ibus-x11.log")));
+    xim->start(QStringLiteral("/usr/libexec/ibus-x11"), {}, environment(Surface::XWayland));
+    m_processes.push_back(std::move(xim));
+    if (!waitUntil([&] { return ximServerRuns(m_xDisplay); }, kStartTimeoutMs))
+        return fail(QStringLiteral("IBus's XIM server did not start on XWayland"));
+    return true;
+}
+
 bool WaylandSession::startInput(const QString& backend) {
     auto input = std::make_unique<Process>(QStringLiteral("penwick_wayland_input"));
     input->start(
@@ -498,6 +734,8 @@ QProcessEnvironment WaylandSession::baseEnvironment() const {
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_xDisplay));
     else
         environment.remove(QStringLiteral("DISPLAY"));
+    if (!m_xAuthority.isEmpty())
+        environment.insert(QStringLiteral("XAUTHORITY"), m_xAuthority);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"),
@@ -573,14 +811,12 @@ bool WaylandSession::moveTo(QPoint at) {
 
 QByteArray WaylandSession::run(const QString& program, const QStringList& arguments,
                                const QProcessEnvironment& environment, int* exitCode,
-                               const QByteArray& input) const {
+                               int timeoutMs) const {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    if (!input.isEmpty())
-        process.write(input);
     process.closeWriteChannel();
-    waitUntil([&] { return process.state() == QProcess::NotRunning; }, kStartTimeoutMs);
+    waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(3000);
@@ -590,14 +826,112 @@ QByteArray WaylandSession::run(const QString& program, const QStringList& argume
     return process.readAllStandardOutput();
 }
 
+QString WaylandSession::kwinScript(const QString& body) const {
+    const QString token = QStringLiteral("penwick-script-%1").arg(++m_scripts);
+    const QString path = m_root->filePath(QStringLiteral("kwin/%1.js").arg(token));
+    QString script = body;
+    script.replace(QLatin1String("TOKEN"), QStringLiteral("\"%1 \"").arg(token));
+    if (!writeFile(path, script.toUtf8()))
+        return {};
+    QDBusConnection bus = sessionBus();
+    auto scripting = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+            QStringLiteral("org.kde.kwin.Scripting"), method);
+        call.setArguments(arguments);
+        return bus.call(call, QDBus::Block, 5000);
+    };
+    scripting(QStringLiteral("loadScript"), {path, token});
+    scripting(QStringLiteral("start"), {});
+    // KWin prints what the script prints on its own output, our log.
+    const QString log = m_root->filePath(QStringLiteral("logs/kwin.log"));
+    QString answer;
+    waitUntil(
+        [&] {
+            const QString text = readAll(log);
+            const qsizetype at = text.lastIndexOf(token + ' ');
+            if (at < 0)
+                return false;
+            answer = text.mid(at + token.size() + 1).section('\n', 0, 0);
+            return true;
+        },
+        5000);
+    scripting(QStringLiteral("unloadScript"), {token});
+    return answer;
+}
+
 void WaylandSession::readWindows(std::vector<SessionWindow>* found,
                                  std::optional<SessionWindow>* focused) const {
-    if (m_options.compositor == Compositor::Sway) {
+    switch (m_options.compositor) {
+    case Compositor::Sway: {
         const QByteArray tree = run(QStringLiteral("swaymsg"),
                                     {QStringLiteral("-s"), m_swaySocket, QStringLiteral("-r"),
                                      QStringLiteral("-t"), QStringLiteral("get_tree")},
                                     environment());
         collectWindows(QJsonDocument::fromJson(tree).object(), found, focused);
+        break;
+    }
+    case Compositor::KWin: {
+        // KWin names a window by its resource class, in lower case.
+        const QString list = kwinScript(QStringLiteral(R"(
+var out = [];
+var clients = workspace.clientList();
+for (var i = 0; i < clients.length; ++i) {
+    var c = clients[i];
+    var g = c.frameGeometry;
+    out.push({appId: String(c.resourceClass), title: String(c.caption), pid: c.pid,
+              xwayland: !!c.windowId, focused: c === workspace.activeClient,
+              x: g.x, y: g.y, width: g.width, height: g.height});
+}
+print(TOKEN + JSON.stringify(out));
+)"));
+        for (const QJsonValue& value : QJsonDocument::fromJson(list.toUtf8()).array()) {
+            const QJsonObject object = value.toObject();
+            SessionWindow window;
+            window.appId = object.value(QLatin1String("appId")).toString();
+            window.title = object.value(QLatin1String("title")).toString();
+            window.processId = object.value(QLatin1String("pid")).toInteger();
+            window.xwayland = object.value(QLatin1String("xwayland")).toBool();
+            window.rect = QRect(object.value(QLatin1String("x")).toInt(),
+                                object.value(QLatin1String("y")).toInt(),
+                                object.value(QLatin1String("width")).toInt(),
+                                object.value(QLatin1String("height")).toInt());
+            found->push_back(window);
+            if (object.value(QLatin1String("focused")).toBool())
+                *focused = window;
+        }
+        break;
+    }
+    case Compositor::GnomeShell: {
+        // The shell tells each window's class, title, size and focus, but neither its place
+        // nor its process.
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell/Introspect"),
+            QStringLiteral("org.gnome.Shell.Introspect"), QStringLiteral("GetWindows"));
+        const QDBusMessage reply = sessionBus().call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            break;
+        const QDBusArgument windows = reply.arguments().first().value<QDBusArgument>();
+        windows.beginMap();
+        while (!windows.atEnd()) {
+            quint64 id = 0;
+            QVariantMap properties;
+            windows.beginMapEntry();
+            windows >> id >> properties;
+            windows.endMapEntry();
+            SessionWindow window;
+            window.appId = properties.value(QStringLiteral("wm-class")).toString();
+            window.title = properties.value(QStringLiteral("title")).toString();
+            window.xwayland = properties.value(QStringLiteral("client-type")).toUInt() == 1;
+            window.rect = QRect(0, 0, properties.value(QStringLiteral("width")).toInt(),
+                                properties.value(QStringLiteral("height")).toInt());
+            found->push_back(window);
+            if (properties.value(QStringLiteral("has-focus")).toBool())
+                *focused = window;
+        }
+        windows.endMap();
+        break;
+    }
     }
 }
 
@@ -619,37 +953,57 @@ bool WaylandSession::waitForFocus(const QString& appId, int timeoutMs) const {
     return waitUntil(
         [&] {
             const auto window = focusedWindow();
-            return window && window->appId == appId;
+            return window && window->appId.compare(appId, Qt::CaseInsensitive) == 0;
         },
         timeoutMs);
 }
 
 bool WaylandSession::focus(const QString& appId) {
-    if (m_options.compositor != Compositor::Sway)
-        return false;
     int exitCode = -1;
-    const QString criteria = QStringLiteral("[app_id=\"^%1$\"] focus").arg(appId);
-    run(QStringLiteral("swaymsg"), {QStringLiteral("-s"), m_swaySocket, criteria}, environment(),
-        &exitCode);
-    if (exitCode != 0) {
-        run(QStringLiteral("swaymsg"),
-            {QStringLiteral("-s"), m_swaySocket,
-             QStringLiteral("[class=\"^%1$\"] focus").arg(appId)},
-            environment(), &exitCode);
+    switch (m_options.compositor) {
+    case Compositor::Sway:
+        for (const char* criterion : {"app_id", "class"}) {
+            run(QStringLiteral("swaymsg"),
+                {QStringLiteral("-s"), m_swaySocket,
+                 QStringLiteral("[%1=\"(?i)^%2$\"] focus").arg(QLatin1String(criterion), appId)},
+                environment(), &exitCode);
+            if (exitCode == 0)
+                break;
+        }
+        break;
+    case Compositor::KWin:
+        exitCode = kwinScript(QStringLiteral(R"(
+var clients = workspace.clientList();
+for (var i = 0; i < clients.length; ++i) {
+    if (String(clients[i].resourceClass) === "%1")
+        workspace.activeClient = clients[i];
+}
+print(TOKEN + "done");
+)")
+                                  .arg(appId.toLower())) == QLatin1String("done")
+                       ? 0
+                       : -1;
+        break;
+    case Compositor::GnomeShell:
+        // The shell lets no program outside it raise a window.
+        return false;
     }
     return exitCode == 0 && waitForFocus(appId);
 }
 
 QStringList WaylandSession::clipboardTypes() const {
     int exitCode = -1;
-    const QByteArray types =
-        run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")}, environment(), &exitCode);
+    // KWin's data control does not answer while nothing holds the clipboard: wl-paste then
+    // waits, and nothing is what it holds.
+    const QByteArray types = run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")},
+                                 environment(), &exitCode, 3000);
     return exitCode == 0 ? QString::fromUtf8(types).split('\n', Qt::SkipEmptyParts) : QStringList();
 }
 
 QByteArray WaylandSession::clipboard(const QString& type) const {
     return run(QStringLiteral("wl-paste"),
-               {QStringLiteral("--no-newline"), QStringLiteral("--type"), type}, environment());
+               {QStringLiteral("--no-newline"), QStringLiteral("--type"), type}, environment(),
+               nullptr, 3000);
 }
 
 bool WaylandSession::setClipboard(const QByteArray& data, const QString& type) {
@@ -668,7 +1022,76 @@ bool WaylandSession::setClipboard(const QByteArray& data, const QString& type) {
 
 bool WaylandSession::screenshot(const QString& path) const {
     int exitCode = -1;
-    run(QStringLiteral("grim"), {path}, environment(), &exitCode);
+    switch (m_options.compositor) {
+    case Compositor::Sway:
+        run(QStringLiteral("grim"), {path}, environment(), &exitCode);
+        break;
+    case Compositor::KWin: {
+        // KWin writes the screen's pixels into a pipe, answering once they are written, and
+        // tells their layout: the pipe is read while the answer is awaited.
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureActiveScreen"));
+        call << QVariantMap{} << QVariant::fromValue(QDBusUnixFileDescriptor(pipe[1]));
+        QDBusPendingCall pending = sessionBus().asyncCall(call, 10000);
+        ::close(pipe[1]);
+        // Done once the answer came and the pipe held all it announced (KWin may keep its end
+        // of the pipe open a while after).
+        QByteArray pixels;
+        bool ended = false;
+        auto announced = [&] {
+            const QVariantMap results = qdbus_cast<QVariantMap>(
+                pending.reply().arguments().value(0).value<QDBusArgument>());
+            return qsizetype(results.value(QStringLiteral("stride")).toInt()) *
+                   results.value(QStringLiteral("height")).toInt();
+        };
+        waitUntil(
+            [&] {
+                char chunk[65536];
+                ssize_t n;
+                while ((n = ::read(pipe[0], chunk, sizeof chunk)) > 0)
+                    pixels.append(chunk, n);
+                ended = ended || n == 0;
+                return pending.isFinished() &&
+                       (ended || pending.isError() || pixels.size() >= announced());
+            },
+            10000);
+        ::close(pipe[0]);
+        const QDBusMessage reply = pending.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        const QVariantMap results =
+            qdbus_cast<QVariantMap>(reply.arguments().first().value<QDBusArgument>());
+        const int width = results.value(QStringLiteral("width")).toInt();
+        const int height = results.value(QStringLiteral("height")).toInt();
+        const int stride = results.value(QStringLiteral("stride")).toInt();
+        const auto format = QImage::Format(results.value(QStringLiteral("format")).toInt());
+        if (width <= 0 || height <= 0 || pixels.size() < qsizetype(stride) * height)
+            return false;
+        exitCode = QImage(reinterpret_cast<const uchar*>(pixels.constData()), width, height, stride,
+                          format)
+                           .save(path, "PNG")
+                       ? 0
+                       : -1;
+        break;
+    }
+    case Compositor::GnomeShell: {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell.Screenshot"),
+            QStringLiteral("/org/gnome/Shell/Screenshot"),
+            QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
+        call << false << false << path;
+        const QDBusMessage reply = sessionBus().call(call, QDBus::Block, 10000);
+        exitCode = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                           reply.arguments().first().toBool()
+                       ? 0
+                       : -1;
+        break;
+    }
+    }
     return exitCode == 0 && QFileInfo(path).size() > 0;
 }
 

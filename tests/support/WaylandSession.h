@@ -13,6 +13,8 @@
 // XWayland display.
 
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -49,7 +51,7 @@ struct SessionWindow {
     QString title;
     qint64 processId = 0;
     bool xwayland = false;
-    QRect rect; // on the screen
+    QRect rect; // on the screen; GNOME Shell tells only the size
 };
 
 class WaylandSession {
@@ -68,6 +70,8 @@ public:
     // The end of what each of the session's programs printed, for a failure's message.
     QString logs() const;
     Compositor compositor() const { return m_options.compositor; }
+    // Whether the compositor tells where its windows are (GNOME Shell tells no program).
+    bool knowsWindowPlaces() const { return m_options.compositor != Compositor::GnomeShell; }
     QSize screen() const { return m_options.screen; }
 
     // What a program started in the session needs in its environment, as a desktop session
@@ -122,13 +126,21 @@ private:
     bool startKWin();
     bool startGnomeShell();
     bool startSessionBus();
+    static QString busConfig(const QString& type, const QString& socket, const QString& services);
     bool startIbus(bool xim);
+    bool startXim();
+    bool waitForReady(const QString& ready);
+    QByteArray gnomeXDisplay(QString* authority = nullptr) const;
+    QDBusMessage shellCall(const QString& method, bool get) const;
+    QDBusConnection sessionBus() const;
+    // Runs `body` in KWin's scripting, which prints its answer as `print(TOKEN + ...)`.
+    QString kwinScript(const QString& body) const;
     bool startInput(const QString& backend);
     bool fail(const QString& why);
     QString command(const QString& line);
     QByteArray run(const QString& program, const QStringList& arguments,
                    const QProcessEnvironment& environment, int* exitCode = nullptr,
-                   const QByteArray& input = {}) const;
+                   int timeoutMs = 30000) const;
     QProcessEnvironment baseEnvironment() const;
     void readWindows(std::vector<SessionWindow>* found,
                      std::optional<SessionWindow>* focused) const;
@@ -139,6 +151,7 @@ private:
     QString m_clientRuntime; // XDG_RUNTIME_DIR of the programs started in the session
     QString m_waylandSocket; // absolute path
     QByteArray m_xDisplay;   // ":N"
+    QString m_xAuthority;    // where XWayland checks clients, if it does
     QString m_swaySocket;
     QString m_busAddress;
     QString m_ibusAddress;
@@ -148,6 +161,7 @@ private:
     std::vector<std::unique_ptr<Process>> m_processes; // in the order they started
     Process* m_input = nullptr;
     Process* m_compositor = nullptr;
+    mutable int m_scripts = 0;
     std::vector<std::unique_ptr<QProcess>> m_clipboardOwners;
 };
 

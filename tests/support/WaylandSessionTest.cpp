@@ -188,13 +188,20 @@ TEST_F(WaylandSessionTest, ChordsAndTheWaylandClipboardCarryTextBothWays) {
         << editor.text().toStdString();
 }
 
-TEST_F(WaylandSessionTest, ScreenshotAndPointerReachTheScreen) {
-    SessionQtField field(session(), TEXT_FIELD_HELPER, Surface::Wayland,
-                         {QStringLiteral("--line")});
+TEST_F(WaylandSessionTest, ScreenshotShowsTheWholeScreen) {
+    SessionQtField field(session(), TEXT_FIELD_HELPER, Surface::Wayland);
     waitInFront(field);
     const QString shot = file("screen.png");
     ASSERT_TRUE(session().screenshot(shot));
     EXPECT_EQ(QImage(shot).size(), session().screen());
+}
+
+TEST_F(WaylandSessionTest, PointerClickPutsTheCaretWhereItLands) {
+    if (!session().knowsWindowPlaces())
+        GTEST_SKIP() << "GNOME Shell tells no program where a window is, so nothing can aim at it";
+    SessionQtField field(session(), TEXT_FIELD_HELPER, Surface::Wayland,
+                         {QStringLiteral("--line")});
+    waitInFront(field);
     // A click at the end of the field puts the caret there: typed text goes after what it held.
     ASSERT_EQ(field.ask(QStringLiteral("set start")), QStringLiteral("ok"));
     ASSERT_EQ(field.ask(QStringLiteral("caret 0")), QStringLiteral("ok"));
