@@ -5,6 +5,7 @@
 #include "expansion/PasteService.h"
 #include "expansion/SnippetStore.h"
 #include "expansion/SnippetTapState.h"
+#include "expansion/TemplateFormatting.h"
 #include "expansion/TypingHold.h"
 #include "foundation/UserDefaults.h"
 #include "logging/AnalyticsEvent.h"
@@ -216,6 +217,12 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
     if (m_c.typing && !m_c.typing->hold())
         Log::info(snippets, QStringLiteral("The keyboard is held by another program — keys typed "
                                            "during the expansion reach the target as typed"));
+    // A field that takes typed text gets a template without formatting typed as it stands.
+    if (m_c.injector->canCommitText() && !carriesFormatting(contentOf(entry))) {
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto committing = commitExpansion(std::move(entry), std::move(typedText));
+        co_return co_await committing;
+    }
 
     // The user's clipboard is saved here, and comes back once the target itself fetched the
     // template (a clipboard manager fetching it first does not count).

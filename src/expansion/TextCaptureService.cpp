@@ -307,6 +307,20 @@ TextCaptureService::captureSelectedText(std::optional<ApplicationIdentity> front
 Task<std::optional<CapturedText>>
 TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
     setStatus({CaptureStatus::capturing});
+    // A field the input method reaches tells its selection itself: no copy is posted there.
+    if (const std::optional<QString> told =
+            m_c.inputMethodSelection ? m_c.inputMethodSelection() : std::nullopt) {
+        Log::info(textCapture, QStringLiteral("Selection read through the input method"),
+                  {{QStringLiteral("length"), QString::number(told->size())}});
+        if (told->isEmpty()) {
+            setStatus({CaptureStatus::idle});
+            co_return std::nullopt;
+        }
+        CapturedText text;
+        text.plainText = *told;
+        text.source = CapturedText::CaptureSource::accessibilityPlainText;
+        co_return finishCapture(std::move(text));
+    }
     // A terminal's selection is on PRIMARY whenever it has one: its accessibility answer cannot
     // change what is captured there, and the panel opening over it must not wait for one.
     if (front && KnownApplications::isTerminal(*front)) {

@@ -127,6 +127,10 @@ public:
         // Where a copy is read into rich text (a large HTML copy takes seconds); none: on the
         // main thread.
         SerialWorker* reader = nullptr;
+        // Where the focused field is reached through the input method: its selected text (empty
+        // for none), as it tells it or as its primary selection holds it; absent elsewhere, and
+        // then the capture goes the usual way.
+        std::function<std::optional<QString>()> inputMethodSelection;
     };
 
     static constexpr Duration AccessibilityRetryWait = std::chrono::milliseconds(50);
