@@ -113,10 +113,13 @@ public:
         coordinator.pasteService = expansion.pasteService.get();
         // Where no paste reaches the application in front, the toast says how to paste.
         coordinator.showCopiedToast = [toasts = m_toasts.get()] { toasts->show(); };
-        if (TextCaptureService* capture = expansion.textCapture.get())
+        if (TextCaptureService* capture = expansion.textCapture.get()) {
+            // The panel holds the focus by then: no copy key may be posted.
             coordinator.textCapture = [capture](auto front) {
-                return capture->captureSelectedText(front);
+                return capture->captureSelectedText(front, false);
             };
+            coordinator.selectionReplaced = [capture] { capture->selectionReplaced(); };
+        }
         coordinator.analyticsService = services.analytics.telemetry.analytics;
         coordinator.activationTracker = services.analytics.settings.activation.get();
         // The hotkey pressed twice starts voice mode over the application the panel was for;

@@ -11,6 +11,8 @@
 #include "foundation/NotificationCenter.h"
 #include "platform/input/KeyGrabber.h"
 
+#include <QCoreApplication>
+
 namespace penwick {
 
 ExpansionServices::ExpansionServices() = default;
@@ -85,6 +87,7 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     capture.codec = &dependencies.codec;
     capture.scheduler = &dependencies.scheduler;
     capture.crossApplicationInput = platform.allowsCrossApplicationInput();
+    capture.ownProcessId = QCoreApplication::applicationPid();
     if (ImageFetchService* fetch = dependencies.imageFetch) {
         capture.fetchImage = [fetch](QString address) {
             return fetch->fetchDataURL(std::move(address));

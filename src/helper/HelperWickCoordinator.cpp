@@ -121,8 +121,9 @@ Task<void> HelperWickCoordinator::hotkeyPressed(std::optional<quint32> pressTime
     // The first press's panel goes (or its opening shows nothing), keeping the application it
     // was opened over for what starts now.
     std::optional<ApplicationIdentity> returnTo = m_appTracker.capturedApp();
-    if (m_showing)
-        m_openingAbandoned = true;
+    // The first press's capture belongs to a panel that goes.
+    ++m_session;
+    m_capturing = false;
     if (m_panel && m_panel->isVisible()) {
         trackDismissed(QStringLiteral("double_tap"));
         if (cancelTool())
@@ -171,66 +172,35 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
         Log::info(Cat::hotkey, QStringLiteral("HelperWick is already opening — toggle dropped"));
         co_return;
     }
-    m_showing = true;
-    m_openingAbandoned = false;
-    const QPointer<HelperWickCoordinator> self(this);
     Log::info(Cat::hotkey, QStringLiteral("HelperWick triggered — showing"));
     // A new session: whatever the previous one left running belongs to it.
     ++m_session;
     m_isHandlingSelection = false;
     cancelTool();
     giveUpPasteBack();
-    std::optional<ApplicationIdentity> front = m_appTracker.captureFrontmostApp();
+    m_appTracker.captureFrontmostApp();
     m_capturedRichText.reset();
-
+    m_openedTracked = false;
+    if (!ensureViewModel()) {
+        Log::warning(Cat::hotkey, QStringLiteral("Dependencies not ready — ignoring hotkey"));
+        co_return;
+    }
+    m_showing = true;
+    // The pass over the whole library waits until the panel is on screen.
+    m_viewModel->resetForOpening();
     const bool sampleMode =
         m_c.defaults.boolValue(QStringLiteral("helperWickDebugAlwaysCaptureSampleText"))
             .value_or(false);
+    m_viewModel->setCaptured(sampleMode ? std::optional<QString>(QASampleText) : std::nullopt,
+                             std::nullopt, std::nullopt);
+    // The capture starts before the panel takes the focus, so the other program is asked while
+    // its window still has it; the panel shows its templates at once and the selection, when
+    // one comes, moves it to its tools.
     if (sampleMode) {
         Log::info(Cat::hotkey, QStringLiteral("HelperWick: QA sample-capture mode — skipping real "
                                               "text capture"));
-    } else if (textCapture && (!m_c.isTrusted || m_c.isTrusted())) {
-        std::optional<CapturedText> captured;
-        try {
-            const CaptureFunction capture = textCapture;
-            captured = co_await capture(std::move(front));
-        } catch (const std::exception&) {
-            captured.reset();
-        }
-        if (!self)
-            co_return;
-        m_capturedRichText = std::move(captured);
-        if (m_capturedRichText) {
-            Log::info(
-                Cat::hotkey, QStringLiteral("Captured selected text for HelperWick"),
-                {{QStringLiteral("length"), QString::number(m_capturedRichText->plainText.size())},
-                 {QStringLiteral("hasFormatting"), boolText(m_capturedRichText->hasRichContent())},
-                 {QStringLiteral("hasRTF"), boolText(m_capturedRichText->rtfData.has_value())},
-                 {QStringLiteral("source"), CapturedText::sourceName(m_capturedRichText->source)}});
-        }
-    }
-
-    if (!self)
-        co_return;
-    if (std::exchange(m_openingAbandoned, false)) {
-        Log::info(Cat::hotkey, QStringLiteral("HelperWick opening overtaken by a double press"));
-        m_showing = false;
-        co_return;
-    }
-    if (!ensureViewModel()) {
-        Log::warning(Cat::hotkey, QStringLiteral("Dependencies not ready — ignoring hotkey"));
-        m_showing = false;
-        co_return;
-    }
-    // The pass over the whole library waits until the panel is on screen.
-    m_viewModel->resetForOpening();
-    if (sampleMode) {
-        m_viewModel->setCaptured(QASampleText, std::nullopt, std::nullopt);
-    } else if (m_capturedRichText) {
-        m_viewModel->setCaptured(m_capturedRichText->plainText, m_capturedRichText->rtfData,
-                                 m_capturedRichText->htmlString);
-    } else {
-        m_viewModel->setCaptured(std::nullopt, std::nullopt, std::nullopt);
+    } else if (textCapture && m_appTracker.capturedApp() && (!m_c.isTrusted || m_c.isTrusted())) {
+        captureSelection(m_session, *m_appTracker.capturedApp());
     }
 
     if (!m_panel || m_panelViewModel != m_viewModel)
@@ -251,17 +221,66 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
     m_sessionOpenedAt = m_c.scheduler.now();
     m_dismissTracked = false;
     m_showing = false;
+    if (!m_capturing)
+        trackOpened();
+}
 
-    if (analyticsService) {
-        const auto& app = m_appTracker.capturedApp();
-        analyticsService->track(AnalyticsEvent(analytics::helperWickOpened{
-            .hasCapturedText = m_capturedRichText.has_value(),
-            .capturedTextLength =
-                m_capturedRichText ? qint64(m_capturedRichText->plainText.size()) : 0,
-            .sourceApp = app ? sourceAppOf(app) : QStringLiteral("unknown"),
-            .templateCount = qint64(m_viewModel->templateCount()),
-            .pinnedCount = qint64(m_viewModel->pinnedTemplates().size())}));
+void HelperWickCoordinator::captureSelection(quint64 session, ApplicationIdentity front) {
+    m_capturing = true;
+    const QPointer<HelperWickCoordinator> self(this);
+    const CaptureFunction capture = textCapture;
+    spawn([self, capture, front, session]() -> Task<void> {
+        std::optional<CapturedText> captured;
+        try {
+            Task<std::optional<CapturedText>> capturing = capture(front);
+            captured = co_await capturing;
+        } catch (const std::exception&) {
+            captured.reset();
+        }
+        if (self)
+            self->selectionCaptured(session, std::move(captured));
+    });
+}
+
+void HelperWickCoordinator::selectionCaptured(quint64 session,
+                                              std::optional<CapturedText> captured) {
+    if (session != m_session)
+        return; // a later opening has its own capture
+    m_capturing = false;
+    if (captured) {
+        Log::info(Cat::hotkey, QStringLiteral("Captured selected text for HelperWick"),
+                  {{QStringLiteral("length"), QString::number(captured->plainText.size())},
+                   {QStringLiteral("hasFormatting"), boolText(captured->hasRichContent())},
+                   {QStringLiteral("hasRTF"), boolText(captured->rtfData.has_value())},
+                   {QStringLiteral("source"), CapturedText::sourceName(captured->source)}});
     }
+    // What the user started meanwhile stays theirs: a template being pasted, a search typed.
+    const bool panelOpen =
+        (m_showing || (m_panel && m_panel->isVisible())) && !m_isHandlingSelection;
+    const bool untouched = m_viewModel && m_viewModel->searchText().isEmpty() &&
+                           !m_viewModel->activeTool() && !m_viewModel->openCategory();
+    if (captured && !(panelOpen && untouched)) {
+        Log::info(Cat::hotkey, QStringLiteral("Selection came after the panel was put to use — "
+                                              "the panel stays as it is"));
+        captured.reset();
+    }
+    m_capturedRichText = std::move(captured);
+    if (m_capturedRichText && m_viewModel)
+        m_viewModel->setCaptured(m_capturedRichText->plainText, m_capturedRichText->rtfData,
+                                 m_capturedRichText->htmlString);
+    trackOpened();
+}
+
+void HelperWickCoordinator::trackOpened() {
+    if (!analyticsService || std::exchange(m_openedTracked, true))
+        return;
+    const auto& app = m_appTracker.capturedApp();
+    analyticsService->track(AnalyticsEvent(analytics::helperWickOpened{
+        .hasCapturedText = m_capturedRichText.has_value(),
+        .capturedTextLength = m_capturedRichText ? qint64(m_capturedRichText->plainText.size()) : 0,
+        .sourceApp = app ? sourceAppOf(app) : QStringLiteral("unknown"),
+        .templateCount = m_viewModel ? qint64(m_viewModel->templateCount()) : 0,
+        .pinnedCount = m_viewModel ? qint64(m_viewModel->pinnedTemplates().size()) : 0}));
 }
 
 HelperWickViewModel* HelperWickCoordinator::ensureViewModel() {
@@ -356,6 +375,8 @@ qint64 HelperWickCoordinator::sessionDurationMs() const {
 void HelperWickCoordinator::trackDismissed(const QString& method) {
     if (m_dismissTracked)
         return;
+    // An opening that goes before its selection came was opened all the same.
+    trackOpened();
     if (analyticsService) {
         analyticsService->track(AnalyticsEvent(analytics::helperWickDismissed{
             .dismissMethod = method,
@@ -1048,6 +1069,8 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
             [self, grammar, ticket](bool pasted) {
                 if (!self)
                     return;
+                if (pasted && self->selectionReplaced)
+                    self->selectionReplaced();
                 self->landPaste(
                     ticket, pasted, AfterPaste::restoreClipboard,
                     grammar ? QStringLiteral("Grammar fix pasted successfully into external app")

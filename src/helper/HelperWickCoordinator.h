@@ -43,10 +43,12 @@ enum class SoundFeedbackTool;
 // remembered window, or one that did not come back, the result stays on the clipboard (copy
 // only), so a paste never lands in whatever else happens to be in front.
 //
-// One opening at a time: a toggle while an opening is capturing is dropped. Delayed steps (the
-// paste-back timeline, the copy-only close) belong to the session that started them and do
-// nothing once another has begun. Closing the panel or asking a tool again cancels the tool's
-// request; a late answer is dropped.
+// The panel shows at once, over its templates: the selection is captured meanwhile (never by a
+// key posted into this program's own windows) and, when it comes while the panel is still as it
+// opened, moves the panel to its tools. A capture that comes late, or for an earlier opening, is
+// dropped. Delayed steps (the paste-back timeline, the copy-only close) belong to the session
+// that started them and do nothing once another has begun. Closing the panel or asking a tool again
+// cancels the tool's request; a late answer is dropped.
 //
 // Main thread only. Every callback handed out holds the coordinator weakly.
 class HelperWickCoordinator : public QObject {
@@ -100,7 +102,8 @@ public:
     };
     using PanelFactory = std::function<PanelParts(HelperWickViewModel&, const PanelCallbacks&)>;
     using ViewModelFactory = std::function<std::unique_ptr<HelperWickViewModel>()>;
-    // Captures the selection of `front`, the application in front as the opening read it.
+    // Captures the selection of `front`, the application in front as the opening read it, with
+    // the panel holding the keyboard focus (so no copy key may be posted).
     using CaptureFunction =
         std::function<Task<std::optional<CapturedText>>(std::optional<ApplicationIdentity> front)>;
     // The AI tools: the grammar fix of rich text, and the translation of rich text into a
@@ -136,6 +139,8 @@ public:
     // --- Wiring by the shell.
     PasteService* pasteService = nullptr;
     CaptureFunction textCapture;
+    // A tool's result was pasted over the captured selection, which is gone from the target now.
+    std::function<void()> selectionReplaced;
     GrammarFix grammarFix;
     Translation translation;
     DraftReplyPipelineFactory makeDraftReplyProcessor;
@@ -205,6 +210,7 @@ public:
     const std::optional<CapturedText>& capturedRichText() const { return m_capturedRichText; }
     bool isHandlingSelection() const { return m_isHandlingSelection; }
     bool isShowing() const { return m_showing; }
+    bool isCapturing() const { return m_capturing; }
 
 private:
     enum class ToolKind { grammarFix, translate };
@@ -215,6 +221,11 @@ private:
     };
 
     void createPanel();
+    // Captures `front`'s selection for opening `session`, in the background.
+    void captureSelection(quint64 session, ApplicationIdentity front);
+    void selectionCaptured(quint64 session, std::optional<CapturedText> captured);
+    // "HelperWick Opened", once an opening knows whether it has a selection.
+    void trackOpened();
     // The view model, built when none is set; null when none can be built yet.
     HelperWickViewModel* ensureViewModel();
     void trackDismissed(const QString& method);
@@ -280,8 +291,9 @@ private:
     bool m_isHandlingSelection = false;
     bool m_dismissTracked = false;
     bool m_showing = false;
-    // The opening under way was overtaken by a double press: it shows nothing.
-    bool m_openingAbandoned = false;
+    // The opening's capture is still under way.
+    bool m_capturing = false;
+    bool m_openedTracked = false;
     struct HotkeyPress {
         MonoTime handledAt;
         std::optional<quint32> stamp;

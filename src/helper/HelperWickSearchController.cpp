@@ -102,7 +102,7 @@ std::optional<HelperWickSection> HelperWickSearchController::firstSlot() const {
             return HelperWickSection::pinned;
         return std::nullopt;
     }
-    if (!m_model.recentTemplates().empty())
+    if (!m_model.visibleRecentTemplates().empty())
         return HelperWickSection::recents;
     return std::nullopt;
 }
@@ -125,21 +125,24 @@ HelperWickTemplateSections HelperWickSearchController::templateSections() const 
     TemplateList pinned = m_model.pinnedTemplates();
     if (m_model.isSearching())
         out.results = m_model.searchResults();
-    if (m_model.isSearching() && pinned.empty() && out.results.empty()) {
+    const bool pinnedRow = m_model.hasPinnedTemplates();
+    TemplateList recents = pinnedRow ? TemplateList() : m_model.visibleRecentTemplates();
+    if (m_model.isSearching() && pinned.empty() && recents.empty() && out.results.empty()) {
         out.area = HelperWickTemplatesArea::noResults;
         return out;
     }
     out.area = HelperWickTemplatesArea::sections;
-    if (m_model.hasPinnedTemplates()) {
+    if (pinnedRow) {
         if (!pinned.empty()) {
             out.first = HelperWickSection::pinned;
             out.firstItems = std::move(pinned);
         }
-    } else if (TemplateList recents = m_model.recentTemplates(); !recents.empty()) {
+    } else if (!recents.empty()) {
         out.first = HelperWickSection::recents;
         out.firstItems = std::move(recents);
     }
-    out.second = secondSlot();
+    // Every match may be in the row above: then no empty Results strip follows it.
+    out.second = m_model.isSearching() && out.results.empty() ? std::nullopt : secondSlot();
     return out;
 }
 

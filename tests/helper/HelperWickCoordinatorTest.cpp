@@ -304,17 +304,43 @@ TEST_F(CoordinatorTest, ATemplateDeletedUnannouncedIsGoneOnceThePanelShows) {
         EXPECT_NE(item, invoice);
 }
 
-TEST_F(CoordinatorTest, ASecondToggleWhileCapturingIsDroppedSoCapturesNeverInterleave) {
+// The panel never waits for the other program: it shows its templates at once, and the
+// selection moves it to its tools when it comes, unless the user has begun meanwhile or the
+// opening it was for is over.
+TEST_F(CoordinatorTest, ThePanelShowsAtOnceAndTheSelectionFillsItIn) {
     capture.hold = true;
-    auto first = test::start(coordinator->toggle());
-    auto second = test::start(coordinator->toggle());
-    EXPECT_TRUE(second->finished);
+    open();
     EXPECT_EQ(capture.calls, 1);
-    EXPECT_TRUE(log.contains("HelperWick is already opening — toggle dropped"));
+    EXPECT_FALSE(model->capturedText());
+    EXPECT_NE(model->activeSection(), HelperWickSection::tools);
+    EXPECT_EQ(eventNames().count("HelperWick Opened"), 0) << "sent once the selection is known";
     capture.release();
-    ASSERT_TRUE(first->finished);
-    EXPECT_TRUE(panel->surface.shown);
-    EXPECT_EQ(eventNames().count("HelperWick Opened"), 1);
+    EXPECT_EQ(model->capturedText(), std::optional<QString>("teh invoice"));
+    EXPECT_EQ(model->activeSection(), HelperWickSection::tools);
+    EXPECT_EQ(lastEvent("HelperWick Opened").value("captured_text_length").toInt(), 11);
+
+    // A search typed before the selection came stays the user's.
+    escape();
+    advance(150ms);
+    open();
+    model->setSearchText("inv");
+    capture.release();
+    EXPECT_FALSE(model->capturedText());
+    EXPECT_FALSE(coordinator->capturedRichText());
+    EXPECT_EQ(model->searchText(), "inv");
+
+    // A capture still running when its opening is over is dropped, the next opening's is not.
+    escape();
+    advance(150ms);
+    open();
+    escape();
+    advance(150ms);
+    open();
+    capture.release();
+    EXPECT_FALSE(model->capturedText()) << "the first opening's answer";
+    capture.release();
+    EXPECT_EQ(model->capturedText(), std::optional<QString>("teh invoice"));
+    EXPECT_EQ(eventNames().count("HelperWick Opened"), 4);
 }
 
 // --- The hotkey pressed twice: voice mode, over the application the panel was opened for.
@@ -467,7 +493,8 @@ TEST_F(CoordinatorTest, OverThisProgramNothingIsRememberedAndTheSwitchedOffHelpe
     defaults.setValue("helperWickEnabled", false);
     auto outcome = test::start(coordinator->toggle());
     EXPECT_EQ(mainWindowShown, 1);
-    EXPECT_EQ(capture.calls, 1) << "nothing captured when switched off";
+    // This program's own window is never copied from, nor is anything when switched off.
+    EXPECT_EQ(capture.calls, 0);
 }
 
 // With no AI service set up the panel leads to the settings: it goes, the main window comes and

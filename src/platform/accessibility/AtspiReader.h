@@ -45,6 +45,7 @@ public:
     Task<FocusSearch> searchFocus(std::optional<qint64> processHint) override;
     Task<bool> keepFocusedElement(std::optional<qint64> processHint = std::nullopt) override;
     Task<std::optional<FocusedElement>> describeKeptElement() override;
+    Task<std::optional<bool>> showsSelected(qint64 processId, QString text) override;
 
     // Connects to the accessibility bus now; false when there is none.
     Task<bool> prepare();
