@@ -29,8 +29,9 @@ ExpansionServices& ExpansionServices::operator=(ExpansionServices&&) noexcept = 
 // The product's own HTML, the same the editor copies and pastes.
 PasteHtmlConverters defaultHtmlConverters() {
     PasteHtmlConverters converters;
+    // What goes to another program leaves the text's size to it.
     converters.write = [](const AttributedText& text, const DocumentAnnotations& annotations) {
-        return HTMLSerializer::serialize(text, annotations);
+        return HTMLSerializer::serialize(text, annotations, false);
     };
     converters.read = [](const QString& html) { return HTMLTreeConverter::convert(html); };
     return converters;
