@@ -393,11 +393,17 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback) {
                 self->playFeedback(kind);
         });
     }
-    Log::info(
-        helperWick, QStringLiteral("Paste key simulated successfully"),
-        {{QStringLiteral("key"), key == PasteKey::shiftInsert     ? QStringLiteral("Shift+Insert")
-                                 : key == PasteKey::controlShiftV ? QStringLiteral("Ctrl+Shift+V")
-                                                                  : QStringLiteral("Ctrl+V")}});
+    Log::info(helperWick, QStringLiteral("Paste key simulated successfully"),
+              {{QStringLiteral("key"), KnownApplications::pasteKeyName(key)}});
+}
+
+QString PasteService::offerForPasteByHand(const std::optional<ApplicationIdentity>& app) {
+    const PasteKey key = app ? KnownApplications::pasteKeyFor(*app) : PasteKey::controlV;
+    // Shift+Insert there pastes PRIMARY: whatever the user last selected, unless it is this.
+    if (key == PasteKey::shiftInsert && m_c.pasteboard && m_c.pasteboard->hasPrimary() &&
+        m_c.pasteboard->ownsContents())
+        m_c.pasteboard->writePrimary(m_c.pasteboard->contents());
+    return KnownApplications::pasteKeyName(key);
 }
 
 void PasteService::playFeedback(SoundFeedbackKind kind) {

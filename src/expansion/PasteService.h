@@ -174,6 +174,10 @@ public:
     // Ends a paste whose keystroke was never posted: the user's clipboard comes back, or with
     // keepOnClipboard what was copied stays for the user to paste.
     void abandonPaste(quint64 ticket, AfterPaste after = AfterPaste::restoreClipboard);
+    // What was copied waits for the user to paste it by hand into `app`, the program in front
+    // (none: unknown): where that program pastes PRIMARY (the xterm family's Shift+Insert) the
+    // program's own content goes there too. Returns the key that pastes it there.
+    QString offerForPasteByHand(const std::optional<ApplicationIdentity>& app);
     // Where the target keeps its selection on paste (Tk pastes beside it), deletes it first
     // when the target still has `selectedText` selected (it holds PRIMARY with that text), so
     // the paste replaces it. Throws as simulatePaste() does; true when it deleted.

@@ -666,7 +666,7 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                      {{QStringLiteral("what"), what},
                       {QStringLiteral("target"), target ? FrontmostAppTracker::displayName(*target)
                                                         : QStringLiteral("none")}});
-        tellPasteByHand();
+        tellPasteByHand(target);
         done(false);
         return;
     }
@@ -694,14 +694,26 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                                                              : QStringLiteral("grammar fix"));
         Log::error(Cat::helperWick, message, error,
                    {{QStringLiteral("error"), errorMessage(error)}});
-        tellPasteByHand();
+        tellPasteByHand(target);
         done(false);
     }
 }
 
-void HelperWickCoordinator::tellPasteByHand() {
+void HelperWickCoordinator::tellTerminalResultCopied(const ApplicationIdentity& terminal) {
+    const QString key =
+        pasteService ? pasteService->offerForPasteByHand(terminal)
+                     : KnownApplications::pasteKeyName(KnownApplications::pasteKeyFor(terminal));
+    if (tellUser)
+        tellUser(QStringLiteral("A terminal can't replace its selection: the result is copied. "
+                                "Press %1 to paste it.")
+                     .arg(key));
+}
+
+void HelperWickCoordinator::tellPasteByHand(const std::optional<ApplicationIdentity>& app) {
+    if (pasteService)
+        pasteService->offerForPasteByHand(app);
     if (showCopiedToast)
-        showCopiedToast();
+        showCopiedToast(app);
 }
 
 void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& item, quint64 session,
@@ -734,9 +746,10 @@ void HelperWickCoordinator::finishTemplateCopy(quint64 session, bool byHand) {
     holdCopiedConfirmation(false);
     hidePanelAndDimming();
     m_isHandlingSelection = false;
+    const std::optional<ApplicationIdentity> target = m_appTracker.capturedApp();
     m_appTracker.restorePreviousApp();
     if (byHand)
-        tellPasteByHand();
+        tellPasteByHand(target);
 }
 
 // --- Tools: fix grammar and translate.
@@ -1001,9 +1014,12 @@ void HelperWickCoordinator::toolSucceeded(ToolKind kind, AttributedText result, 
             {{QStringLiteral("mode"), toolCopiesOnly(kind) ? QStringLiteral("copy_only")
                                                            : QStringLiteral("auto_replace")}});
     // Copy only: the result is on the clipboard before the screen says so, or the screen says
-    // it could not be.
-    if (toolCopiesOnly(kind)) {
-        copyToolResult(end, session);
+    // it could not be. A terminal cannot replace a selection (a paste goes in at its prompt, after
+    // whatever is typed there): its result is copied, to paste where the user wants it.
+    const std::optional<ApplicationIdentity>& target = m_appTracker.capturedApp();
+    const bool terminal = target && KnownApplications::isTerminal(*target);
+    if (toolCopiesOnly(kind) || terminal) {
+        copyToolResult(end, session, terminal && !toolCopiesOnly(kind));
         return;
     }
     if (!pasteService) {
@@ -1117,13 +1133,17 @@ bool HelperWickCoordinator::putToolResultOnClipboard(const ToolEnd& end, const Q
     return true;
 }
 
-void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session) {
+void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session, bool intoTerminal) {
     const bool grammar = end.kind == ToolKind::grammarFix;
-    if (!putToolResultOnClipboard(
-            end, QStringLiteral("copy "),
-            grammar ? QStringLiteral("Copying grammar fix to clipboard (copy-only mode)")
-                    : QStringLiteral("Copying translation to clipboard (copy-only mode)"),
-            QStringLiteral("copy_only"))) {
+    const QString logLine =
+        intoTerminal ? (grammar ? QStringLiteral("Copying grammar fix to clipboard (a terminal "
+                                                 "cannot replace its selection)")
+                                : QStringLiteral("Copying translation to clipboard (a terminal "
+                                                 "cannot replace its selection)"))
+        : grammar    ? QStringLiteral("Copying grammar fix to clipboard (copy-only mode)")
+                     : QStringLiteral("Copying translation to clipboard (copy-only mode)");
+    if (!putToolResultOnClipboard(end, QStringLiteral("copy "), logLine,
+                                  QStringLiteral("copy_only"))) {
         showCopyFailure(end.kind);
         return;
     }
@@ -1138,14 +1158,17 @@ void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session) 
     if (m_c.playFeedback)
         m_c.playFeedback(grammar ? grammarFixFeedbackKind() : translateFeedbackKind());
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(CopyOnlyCloseDelay, [self, session, grammar] {
+    m_c.scheduler.postAfter(CopyOnlyCloseDelay, [self, session, grammar, intoTerminal] {
         if (!self || session != self->m_session)
             return;
         if (self->m_panel)
             self->m_panel->setPreventDismiss(false);
         self->hidePanelAndDimming();
+        const std::optional<ApplicationIdentity> target = self->m_appTracker.capturedApp();
         self->m_appTracker.restorePreviousApp();
         self->m_isHandlingSelection = false;
+        if (intoTerminal && target)
+            self->tellTerminalResultCopied(*target);
         Log::info(Cat::helperWick,
                   grammar ? QStringLiteral("Grammar fix copied to clipboard (copy-only "
                                            "mode)")

@@ -150,11 +150,13 @@ public:
     ActivationTracker* activationTracker = nullptr;
     // Builds the view model when none is set (the current workspace's).
     ViewModelFactory makeViewModel;
-    // Tells the user that what they chose is on the clipboard to paste by hand ("Copied! Press
-    // Ctrl+V to paste"): where the paste key could not be posted into the application in front
-    // (no key posting here, as in a Wayland session, or that application not found in front).
-    // None: nothing is shown.
-    std::function<void()> showCopiedToast;
+    // Tells the user that what they chose is on the clipboard to paste by hand into `app` ("Copied!
+    // Press Ctrl+V to paste", with that program's paste key): where the paste key could not be
+    // posted into the application in front (no key posting here, as in a Wayland session, or
+    // that application not found in front). None: nothing is shown.
+    std::function<void(const std::optional<ApplicationIdentity>& app)> showCopiedToast;
+    // Shows the user a one-line notice in the toast's place.
+    std::function<void(const QString& notice)> tellUser;
     // A view model kept by the caller; replaces one built here.
     void setViewModel(HelperWickViewModel* model);
     // Forgets the view model and the panel built for it (a workspace change); the next opening
@@ -253,7 +255,8 @@ private:
                      std::function<void(bool pasted)> done, const QString& what);
     void finishTemplateCopy(quint64 session, bool byHand);
     // The result stays on the clipboard instead of being pasted: the user is told.
-    void tellPasteByHand();
+    void tellPasteByHand(const std::optional<ApplicationIdentity>& app);
+    void tellTerminalResultCopied(const ApplicationIdentity& terminal);
     void hidePanelAndDimming();
     // Cancels the tool request in flight, if any; true when there was one.
     bool cancelTool();
@@ -261,7 +264,9 @@ private:
     void toolSucceeded(ToolKind kind, AttributedText result, QString plainText);
     void toolFailed(ToolKind kind, const QString& message);
     void pasteToolResult(const ToolEnd& end, quint64 request);
-    void copyToolResult(const ToolEnd& end, quint64 session);
+    // `intoTerminal`: copied because the terminal in front cannot replace its selection, which
+    // the user is told with the terminal's paste key.
+    void copyToolResult(const ToolEnd& end, quint64 session, bool intoTerminal = false);
     // Shows "Copied" on the panel and keeps it from closing meanwhile, or ends both.
     void holdCopiedConfirmation(bool shown);
     // Puts a tool's answer on the clipboard, logging `logLine` and counting it as `output`;

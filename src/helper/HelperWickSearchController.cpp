@@ -310,6 +310,14 @@ void HelperWickSearchController::templateStep() {
 }
 
 void HelperWickSearchController::enter() {
+    // The consent screen's own button: Return agrees (or, with no AI set up, leads to it).
+    if (content() == HelperWickContent::aiConsent) {
+        if (consentNeedsProvider())
+            openAISettings();
+        else
+            acceptConsent();
+        return;
+    }
     if (isToolActive(HelperWickTool::polish) || isToolActive(HelperWickTool::fixGrammar))
         return;
     if (isToolActive(HelperWickTool::saveAsTemplate)) {

@@ -197,7 +197,11 @@ public:
         coordinator = std::make_unique<HelperWickCoordinator>(std::move(c), nullptr);
         coordinator->setViewModel(model.get());
         coordinator->pasteService = services->pasteService.get();
-        coordinator->showCopiedToast = [this] { ++toasts; };
+        coordinator->showCopiedToast = [this](const auto& app) {
+            ++toasts;
+            toastsFor.append(app);
+        };
+        coordinator->tellUser = [this](const QString& notice) { notices.append(notice); };
         coordinator->analyticsService =
             std::shared_ptr<AnalyticsService>(std::shared_ptr<void>(), &analytics.service);
         capture.hold = false;
@@ -263,6 +267,8 @@ public:
     int didDismissPosts = 0;
     // "Copied! Press Ctrl+V to paste", told where no paste reached the application.
     int toasts = 0;
+    QList<std::optional<ApplicationIdentity>> toastsFor;
+    QStringList notices;
     ObserverHandle didDismiss;
     Pending<std::optional<CapturedText>> capture;
     Pending<AttributedText> fix;
@@ -783,6 +789,41 @@ TEST_F(CoordinatorTest, AGrammarFixIsShownThenPastedBackAtPoint5AndPoint65) {
     scheduler.advance(150ms);
     EXPECT_EQ(pastes(), 1);
     EXPECT_FALSE(coordinator->isHandlingSelection());
+}
+
+// A terminal cannot replace its selection: pasted there, a fix would join the line after it. The
+// result is copied instead, nothing is pasted, and the notice names the terminal's own paste key
+// (the xterm family's Shift+Insert, which pastes PRIMARY, finds the result there too).
+TEST_F(CoordinatorTest, OverATerminalAToolsResultIsCopiedAndTheNoticeNamesItsPasteKey) {
+    struct Case {
+        ApplicationIdentity terminal;
+        QString key;
+    };
+    const Case cases[] = {{{"xterm", "XTerm", {}, 5151, 91}, "Shift+Insert"},
+                          {{"xfce4-terminal", "Xfce4-terminal", {}, 5252, 92}, "Ctrl+Shift+V"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        notices.clear();
+        pasteboard().releasePrimary();
+        windows().addWindow(c.terminal);
+        windows().setFrontmost(c.terminal);
+        const int pastesBefore = pastes();
+        open();
+        model->activateFixGrammar();
+        callbacks.onFixGrammarRequested();
+        fix.release();
+        EXPECT_EQ(pasteboard().contents().string().value_or(QString()), "the invoice");
+        scheduler.advance(1s);
+        EXPECT_FALSE(panel->surface.shown);
+        EXPECT_EQ(pastes(), pastesBefore) << "nothing is pasted into a terminal";
+        EXPECT_TRUE(targetInFront() || windows().frontmost()->windowId == c.terminal.windowId);
+        EXPECT_EQ(notices, QStringList{"A terminal can't replace its selection: the result is "
+                                       "copied. Press " +
+                                       c.key + " to paste it."});
+        EXPECT_EQ(pasteboard().primaryContents().string().has_value(),
+                  c.key == QLatin1String("Shift+Insert"));
+        EXPECT_FALSE(coordinator->isHandlingSelection());
+    }
 }
 
 TEST_F(CoordinatorTest, AResultThatCannotBeCopiedIsReportedAndThePanelStays) {
