@@ -123,7 +123,7 @@ public:
     // How long after a terminal fetched text of several lines its question may take to show,
     // how long the user may take to answer it, and how long after it closed the terminal may
     // take to fetch what the user agreed to.
-    static constexpr Duration ConfirmationShowWait = std::chrono::milliseconds(500);
+    static constexpr Duration ConfirmationShowWait = std::chrono::milliseconds(1000);
     static constexpr Duration ConfirmationAnswerWait = std::chrono::minutes(10);
     static constexpr Duration ConfirmationTakeWait = std::chrono::milliseconds(700);
     static constexpr Duration ConfirmationPoll = std::chrono::milliseconds(25);

@@ -105,17 +105,27 @@ public:
 // its first row, where a user selects it with the mouse.
 class Terminal final : public Target {
 public:
+    // `oneCommand`: the terminal takes the command to run as one argument (Tilix's -e).
     Terminal(const QString& program, QStringList arguments, const QString& windowClass,
-             const QString& folder, const QStringList& environment)
+             const QString& folder, const QStringList& environment, bool oneCommand = false)
         : m_out(folder + "/lines.txt"), m_class(windowClass) {
-        const QString loop =
-            QString("while IFS= read -r line; do printf '%s\\n' \"$line\" >> '%1'; "
-                    "printf '\\033[H\\033[2J%s\\n' \"$line\"; done")
-                .arg(m_out);
-        arguments << "sh"
-                  << "-c" << loop;
+        const QString script = folder + "/loop.sh";
+        QFile file(script);
+        file.open(QIODevice::WriteOnly);
+        file.write(QString("while IFS= read -r line; do printf '%s\\n' \"$line\" >> '%1'; "
+                           "printf '\\033[H\\033[2J%s\\n' \"$line\"; done\n")
+                       .arg(m_out)
+                       .toUtf8());
+        file.close();
+        if (oneCommand)
+            arguments << "sh " + script;
+        else
+            arguments << "sh" << script;
         m_program = startProgram(program, arguments, environment, false);
     }
+    // Every line handed over since the terminal started (or the lines were cleared).
+    QStringList lines() const { return readFile(m_out).split('\n', Qt::SkipEmptyParts); }
+    void clearLines() { QFile(m_out).resize(0); }
     quint32 window() override { return windowOfClass(m_class, 20000); }
     QString text() override {
         const int lines = readFile(m_out).count('\n');
