@@ -188,7 +188,13 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
         << copier.ask("clipboard").toStdString();
     EXPECT_TRUE(copier.ask("clipboard").contains("image/png"));
     if (rich) {
-        const RichContent held = readRich(richTarget().html());
+        const QString html = richTarget().html();
+        const RichContent held = readRich(html);
+        // The text takes the target's own style: none of the editor's font, size or colour
+        // (Writer read them from the RTF as sans-serif, 13 pt and #1D1D1F).
+        for (const char* foreign : {"sans-serif", "1d1d1f", "13pt", "font-size: 13px"})
+            EXPECT_FALSE(html.contains(QLatin1String(foreign), Qt::CaseInsensitive))
+                << foreign << " in " << html.toStdString();
         // The first paragraph continues the typed line; bold, the list and the link survive.
         const auto seen = [](const QStringList& list) { return list.join(" | ").toStdString(); };
         EXPECT_EQ(seen(held.paragraphs),

@@ -172,6 +172,9 @@ TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesT
 
     ASSERT_NO_FATAL_FAILURE(openWithHotkey());
     EXPECT_EQ(model->capturedText(), std::optional<QString>("Invoice 42"));
+    // The focused, empty field says what typing there does.
+    ASSERT_TRUE(panel->searchField()->hasFocus());
+    EXPECT_EQ(panel->searchField()->placeholderText(), "Filter tools...");
     ASSERT_TRUE(coordinator->appTracker().capturedApp());
     EXPECT_EQ(coordinator->appTracker().capturedApp()->processId, helper.processId());
 
