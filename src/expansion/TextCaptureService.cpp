@@ -354,8 +354,9 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front, bool mayCo
         std::optional<bool> current;
         if (check.answer == SelectionAnswer::selected && check.text)
             current = check.text->simplified() == held;
-        else if (check.answer == SelectionAnswer::inconclusive && processHint &&
-                 m_c.accessibility && m_c.accessibility->isAvailable() && !held.isEmpty()) {
+        else if (check.answer == SelectionAnswer::inconclusive && check.worthAskingAgain &&
+                 processHint && m_c.accessibility && m_c.accessibility->isAvailable() &&
+                 !held.isEmpty()) {
             Task<std::optional<bool>> asking = m_c.accessibility->showsSelected(*processHint, held);
             current = co_await asking;
         }
@@ -390,8 +391,7 @@ Task<std::optional<PasteboardItem>>
 TextCaptureService::readPrimary(std::optional<ApplicationIdentity> front, bool plainOnly) {
     m_readPrimary.reset();
     Pasteboard* board = m_c.pasteboard;
-    if (!front || !board || !m_c.scheduler || !board->hasPrimary() ||
-        !board->primaryIsHeldBy({front->windowId, front->processId}))
+    if (!front || !board || !m_c.scheduler || !board->hasPrimary())
         co_return std::nullopt;
     // What the pasteboard reader makes rich text of, and the page the text came from; the
     // owner's stamp tells one selection from another of the same text.
@@ -400,10 +400,12 @@ TextCaptureService::readPrimary(std::optional<ApplicationIdentity> front, bool p
         types << PasteboardType::Html << PasteboardType::Rtf << QStringLiteral("application/rtf")
               << QStringLiteral("chromium/x-web-custom-data") << sourceAddressTypes();
     }
-    Task<PasteboardItem> reading = board->readPrimary(*m_c.scheduler, types, PrimaryReadWait);
+    // Only the front program's own selection: PRIMARY held by another is that one's.
+    Task<PasteboardItem> reading = board->readPrimary(
+        *m_c.scheduler, types, PrimaryReadWait, PasteTarget{front->windowId, front->processId});
     PasteboardItem item = co_await reading;
     if (item.isEmpty()) {
-        Log::info(textCapture, QStringLiteral("PRIMARY gave nothing in time"));
+        Log::debug(textCapture, QStringLiteral("No selection of the front program on PRIMARY"));
         co_return std::nullopt;
     }
     const PrimarySelection held{front->processId,

@@ -178,7 +178,10 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
     m_isHandlingSelection = false;
     cancelTool();
     giveUpPasteBack();
-    m_appTracker.captureFrontmostApp();
+    const std::optional<ApplicationIdentity> front = m_appTracker.captureFrontmostApp();
+    // Over this program's own window nothing is captured; a front the window system cannot name
+    // (no window manager) is asked for through accessibility alone.
+    const bool overOwnWindow = front && front->processId == m_appTracker.ownProcessId();
     m_capturedRichText.reset();
     m_openedTracked = false;
     if (!ensureViewModel()) {
@@ -193,16 +196,6 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
             .value_or(false);
     m_viewModel->setCaptured(sampleMode ? std::optional<QString>(QASampleText) : std::nullopt,
                              std::nullopt, std::nullopt);
-    // The capture starts before the panel takes the focus, so the other program is asked while
-    // its window still has it; the panel shows its templates at once and the selection, when
-    // one comes, moves it to its tools.
-    if (sampleMode) {
-        Log::info(Cat::hotkey, QStringLiteral("HelperWick: QA sample-capture mode — skipping real "
-                                              "text capture"));
-    } else if (textCapture && m_appTracker.capturedApp() && (!m_c.isTrusted || m_c.isTrusted())) {
-        captureSelection(m_session, *m_appTracker.capturedApp());
-    }
-
     if (!m_panel || m_panelViewModel != m_viewModel)
         createPanel();
     if (m_c.dimming)
@@ -211,6 +204,19 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
         m_panel->setPreventDismiss(false);
         m_panel->showCentered(PanelTopFraction, inputTime);
     }
+    // The panel shows its templates at once; the selection, when one comes, moves it to its
+    // tools. Asked in the same turn, before the window manager gives the panel the focus, the
+    // other program answers while its window still has it.
+    if (sampleMode) {
+        Log::info(Cat::hotkey, QStringLiteral("HelperWick: QA sample-capture mode — skipping real "
+                                              "text capture"));
+    } else if (textCapture && !overOwnWindow && (!m_c.isTrusted || m_c.isTrusted())) {
+        captureSelection(m_session, m_appTracker.capturedApp());
+    }
+    if (m_panel)
+        Log::info(Cat::hotkey, m_capturing ? QStringLiteral("HelperWick shown — its selection "
+                                                            "is being read")
+                                           : QStringLiteral("HelperWick shown"));
     // Run before the first paint, which waits for the window manager to have mapped the panel:
     // a template that went unannounced is gone by then.
     m_c.scheduler.post([model = QPointer<HelperWickViewModel>(m_viewModel)] {
@@ -225,7 +231,8 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
         trackOpened();
 }
 
-void HelperWickCoordinator::captureSelection(quint64 session, ApplicationIdentity front) {
+void HelperWickCoordinator::captureSelection(quint64 session,
+                                             std::optional<ApplicationIdentity> front) {
     m_capturing = true;
     const QPointer<HelperWickCoordinator> self(this);
     const CaptureFunction capture = textCapture;

@@ -223,8 +223,9 @@ private:
     };
 
     void createPanel();
-    // Captures `front`'s selection for opening `session`, in the background.
-    void captureSelection(quint64 session, ApplicationIdentity front);
+    // Captures `front`'s selection (none: the window system cannot name the front) for opening
+    // `session`, in the background.
+    void captureSelection(quint64 session, std::optional<ApplicationIdentity> front);
     void selectionCaptured(quint64 session, std::optional<CapturedText> captured);
     // "HelperWick Opened", once an opening knows whether it has a selection.
     void trackOpened();

@@ -739,7 +739,7 @@ Task<std::optional<bool>> AtspiReader::showsSelected(qint64 processId, QString t
             return {true, std::nullopt};
         // Selections change all the time: read them fresh.
         atspi().atspi_accessible_clear_cache(app.get());
-        int budget = MaxVisitedElements;
+        int budget = MaxSelectionSearchElements;
         return {true, state->hasSelected(app.get(), wanted, 0, budget)};
     };
     auto result = co_await m_worker->run(query);

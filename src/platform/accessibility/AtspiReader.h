@@ -35,6 +35,9 @@ public:
     static constexpr int CallTimeoutMs = 800;
     // Elements visited in one search before it gives up.
     static constexpr int MaxVisitedElements = 4000;
+    // Elements a look for a selection away from the focus visits: a dialog's or a field's
+    // window, not a whole web page (that one cannot tell, and is taken at its word).
+    static constexpr int MaxSelectionSearchElements = 500;
 
     explicit AtspiReader(Scheduler& home);
     ~AtspiReader() override;

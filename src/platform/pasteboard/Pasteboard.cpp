@@ -74,9 +74,11 @@ Task<bool> Pasteboard::waitForTargetDelivery(Scheduler& scheduler, qint64 sinceC
 }
 
 Task<PasteboardItem> Pasteboard::readPrimary(Scheduler& scheduler, QStringList types,
-                                             Duration maxWait) {
+                                             Duration maxWait, std::optional<PasteTarget> heldBy) {
     Q_UNUSED(scheduler);
     Q_UNUSED(maxWait);
+    if (heldBy && !primaryIsHeldBy(*heldBy))
+        co_return PasteboardItem();
     const PasteboardItem whole = primaryContents();
     PasteboardItem wanted;
     for (const QString& type : types) {

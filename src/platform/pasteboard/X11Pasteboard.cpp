@@ -261,11 +261,12 @@ bool X11Pasteboard::clipboardIsHeldBy(const PasteTarget& target) const {
 }
 
 Task<PasteboardItem> X11Pasteboard::readPrimary(Scheduler& scheduler, QStringList types,
-                                                Duration maxWait) {
+                                                Duration maxWait,
+                                                std::optional<PasteTarget> heldBy) {
     if (standIn())
         co_return PasteboardItem();
     if (m_owner.owns(X11Selection::primary))
-        co_return m_owner.content(X11Selection::primary);
+        co_return heldBy ? PasteboardItem() : m_owner.content(X11Selection::primary);
     if (!m_reads) {
         m_reads = std::make_unique<SerialWorker>(QStringLiteral("com.vantu.penwick.selection-read"),
                                                  scheduler, SerialWorker::Options{8, {}});
@@ -273,7 +274,11 @@ Task<PasteboardItem> X11Pasteboard::readPrimary(Scheduler& scheduler, QStringLis
     }
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(maxWait);
     // The reader goes with the work: a pasteboard gone meanwhile leaves it to finish.
-    Task<PasteboardItem> reading = m_reads->run([reader = m_reader, types, wait] {
+    // The owner answers on a thread of its own, so asking who holds PRIMARY costs this worker the
+    // round trips, not the main thread.
+    Task<PasteboardItem> reading = m_reads->run([this, reader = m_reader, types, wait, heldBy] {
+        if (heldBy && !m_owner.isOwnedBy(X11Selection::primary, *heldBy))
+            return PasteboardItem();
         return reader->read(X11Selection::primary, types, wait, MaxContentsBytes);
     });
     co_return co_await reading;

@@ -47,8 +47,8 @@ public:
     void releasePrimary() override;
     bool ownsPrimary() const override;
     bool primaryIsHeldBy(const PasteTarget& target) const override;
-    Task<PasteboardItem> readPrimary(Scheduler& scheduler, QStringList types,
-                                     Duration maxWait) override;
+    Task<PasteboardItem> readPrimary(Scheduler& scheduler, QStringList types, Duration maxWait,
+                                     std::optional<PasteTarget> heldBy) override;
     bool clipboardIsHeldBy(const PasteTarget& target) const override;
 
 signals:
