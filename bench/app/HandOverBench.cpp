@@ -41,6 +41,7 @@ extern char** environ;
 namespace {
 
 using penwick::bench::median;
+using penwick::bench::waitForLog;
 
 constexpr int kRounds = 9;
 constexpr int kTimeoutMs = 15000;
@@ -132,58 +133,6 @@ Command toggle(MapWatch& screen, const QByteArray& program, const std::vector<ch
     return command;
 }
 
-// Openbox as it ships, with the user's own two shortcuts added: Ctrl+Alt+J runs the launcher's
-// command, Ctrl+Alt+K the program's (Ctrl+Alt+F-keys switch consoles).
-class Desktop {
-public:
-    Desktop(const QProcessEnvironment& environment, const QString& launcher,
-            const QString& program) {
-        QFile stock(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-        if (!stock.open(QIODevice::ReadOnly))
-            return;
-        QByteArray config = stock.readAll();
-        const QByteArray bindings = shortcut("C-A-j", launcher) + shortcut("C-A-k", program);
-        const qsizetype end = config.indexOf("</keyboard>");
-        if (end < 0)
-            return;
-        config.insert(end, bindings);
-        QFile rc(m_home.filePath(QStringLiteral("rc.xml")));
-        if (!rc.open(QIODevice::WriteOnly) || rc.write(config) != config.size())
-            return;
-        rc.close();
-        QProcessEnvironment own = environment;
-        own.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
-        m_process.setProcessEnvironment(own);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        const QString started = m_home.filePath(QStringLiteral("started"));
-        m_process.start(QStringLiteral("openbox"),
-                        {QStringLiteral("--config-file"), rc.fileName(),
-                         QStringLiteral("--startup"), QStringLiteral("touch ") + started});
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFile::exists(started) && clock.elapsed() < kTimeoutMs &&
-               !m_process.waitForFinished(50)) {
-        }
-        m_ok = QFile::exists(started) && m_process.state() == QProcess::Running;
-    }
-    ~Desktop() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    static QByteArray shortcut(const char* key, const QString& program) {
-        return QByteArray("<keybind key=\"") + key + "\"><action name=\"Execute\"><command>" +
-               program.toUtf8() + " --toggle-helper</command></action></keybind>\n";
-    }
-
-    QTemporaryDir m_home;
-    QProcess m_process;
-    bool m_ok = false;
-};
-
 // Keys as a person presses them, posted through XTest.
 class Keyboard {
 public:
@@ -213,18 +162,6 @@ private:
 
     std::unique_ptr<Display, decltype(&XCloseDisplay)> m_display;
 };
-
-bool waitForLog(const QString& path, const QByteArray& line) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60000) {
-        QFile log(path);
-        if (log.open(QIODevice::ReadOnly) && log.readAll().contains(line))
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -258,7 +195,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_app_handover: could not sign in to the embedded backends\n");
         return 1;
     }
-    Desktop desktop(environment, penwick, program);
+    // Ctrl+Alt+J runs the launcher's command, Ctrl+Alt+K the program's (Ctrl+Alt+F-keys switch
+    // consoles).
+    penwick::bench::OpenboxWithShortcuts desktop(
+        environment, {{"C-A-j", penwick + QStringLiteral(" --toggle-helper")},
+                      {"C-A-k", program + QStringLiteral(" --toggle-helper")}});
     if (!desktop.ok() || !keyboard.ok()) {
         std::fprintf(stderr, "bench_app_handover: openbox or XTest is missing\n");
         return 1;

@@ -46,6 +46,7 @@
 #include <vector>
 
 using penwick::bench::median;
+using penwick::bench::waitForLog;
 
 namespace {
 
@@ -191,63 +192,6 @@ void keys(const QString& chord) {
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), chord});
 }
 
-bool waitForLog(const QString& path, const QByteArray& line, int times = 1) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 90000) {
-        QFile log(path);
-        if (log.open(QIODevice::ReadOnly) && log.readAll().count(line) >= times)
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
-// Openbox as it ships, with a desktop shortcut the user added: Ctrl+Alt+J runs the command.
-class Desktop {
-public:
-    Desktop(const QProcessEnvironment& environment, const QString& penwick) {
-        QFile stock(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-        if (!stock.open(QIODevice::ReadOnly))
-            return;
-        QByteArray config = stock.readAll();
-        const qsizetype end = config.indexOf("</keyboard>");
-        if (end < 0)
-            return;
-        config.insert(end, "<keybind key=\"C-A-j\"><action name=\"Execute\"><command>" +
-                               penwick.toUtf8() +
-                               " --toggle-helper</command></action></keybind>\n");
-        QFile rc(m_home.filePath(QStringLiteral("rc.xml")));
-        if (!rc.open(QIODevice::WriteOnly) || rc.write(config) != config.size())
-            return;
-        rc.close();
-        QProcessEnvironment own = environment;
-        own.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
-        m_process.setProcessEnvironment(own);
-        const QString started = m_home.filePath(QStringLiteral("started"));
-        m_process.start(QStringLiteral("openbox"),
-                        {QStringLiteral("--config-file"), rc.fileName(),
-                         QStringLiteral("--startup"), QStringLiteral("touch ") + started});
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFile::exists(started) && clock.elapsed() < kTimeoutMs &&
-               !m_process.waitForFinished(50)) {
-        }
-        m_ok = QFile::exists(started) && m_process.state() == QProcess::Running;
-    }
-    ~Desktop() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QTemporaryDir m_home;
-    QProcess m_process;
-    bool m_ok = false;
-};
-
 // A program the panel opens over: started on the user's folders, its window found by name, and
 // words selected in it as the user selects them.
 struct Target {
@@ -361,7 +305,8 @@ int main(int argc, char** argv) {
     {
         QProcess first;
         startPenwick(first);
-        const bool seeded = waitForLog(log, "HelperWick built ahead of its first opening");
+        const bool seeded =
+            waitForLog(log, "HelperWick built ahead of its first opening", 1, 90000);
         stopPenwick(first);
         const QString store = home.filePath(QStringLiteral("data/Penwick/penwick.store"));
         tool.start(QStringLiteral(GROW_BIN), {store, QString::number(kTemplates - 4)});
@@ -370,7 +315,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    Desktop desktop(environment, penwick);
+    penwick::bench::OpenboxWithShortcuts desktop(
+        environment, {{"C-A-j", penwick + QStringLiteral(" --toggle-helper")}});
     if (!desktop.ok()) {
         std::fprintf(stderr, "bench_helper_programs: openbox did not start\n");
         return 1;

@@ -8,11 +8,7 @@
 //
 // A cell is a target row and a manager row on a display of its own (CMakeLists.txt names them).
 
-#include "expansion/PWHotkeyAction.h"
-#include "expansion/PWHotkeyStore.h"
-#include "expansion/PWKeyCombo.h"
 #include "expansion/PasteTargets.h"
-#include "foundation/UserDefaults.h"
 #include "journey/Journey.h"
 #include "platform/input/X11KeyGrabber.h"
 #include "platform/pasteboard/X11Pasteboard.h"
@@ -54,14 +50,7 @@ protected:
         ASSERT_NE(target->window(), 0u) << "the target never showed";
 
         // Openbox holds Alt+Space, so the user has chosen Ctrl+Alt+H for the panel.
-        QDir().mkpath(desk().path("config/Penwick"));
-        UserDefaults preferences(desk().path("config/Penwick/preferences.json"));
-        const PWKeyCombo combo{qint64(VirtualKey::H), PWKeyCombo::Command | PWKeyCombo::Option};
-        preferences.setValue(
-            PWHotkeyStore::DefaultsKey,
-            QVariantMap{{PWHotkeyActions::rawValue(PWHotkeyAction::toggleHelperWick),
-                         QString::fromUtf8(combo.toJson())}});
-        preferences.flush();
+        chooseCtrlAltHForThePanel(desk().path("config/Penwick/preferences.json"));
         // Its log goes in the output folder, which the journey's set-up has made.
         ai = std::make_unique<FakeAIService>(FAKE_HELPER_AI, output() + "/ai-requests.log");
         desk().start(ai->environment());
@@ -73,13 +62,7 @@ protected:
     void front() {
         const quint32 window = target->window();
         ASSERT_NE(window, 0u);
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        ASSERT_TRUE(waitUntil([&] {
-            QProcess active;
-            active.start("xdotool", {"getactivewindow"});
-            waitUntil([&] { return active.state() == QProcess::NotRunning; });
-            return active.readAllStandardOutput().trimmed().toUInt() == window;
-        }));
+        ASSERT_TRUE(activateAndWait(window));
     }
 
     // The words to fix in the target, selected.

@@ -14,11 +14,7 @@
 // The AI service is a loopback stand-in; the panel's shortcut is Ctrl+Alt+H, since stock openbox
 // holds Alt+Space.
 
-#include "expansion/PWHotkeyAction.h"
-#include "expansion/PWHotkeyStore.h"
-#include "expansion/PWKeyCombo.h"
 #include "expansion/PasteTargets.h"
-#include "foundation/UserDefaults.h"
 #include "journey/Journey.h"
 #include "platform/pasteboard/X11Pasteboard.h"
 #include "support/StockOpenbox.h"
@@ -61,14 +57,7 @@ protected:
              std::initializer_list<Target*>{xterm.get(), mousepad.get(), writer.get(), field.get()})
             ASSERT_NE(target->window(), 0u) << "a program never showed";
 
-        QDir().mkpath(desk().path("config/Penwick"));
-        UserDefaults preferences(desk().path("config/Penwick/preferences.json"));
-        const PWKeyCombo combo{qint64(VirtualKey::H), PWKeyCombo::Command | PWKeyCombo::Option};
-        preferences.setValue(
-            PWHotkeyStore::DefaultsKey,
-            QVariantMap{{PWHotkeyActions::rawValue(PWHotkeyAction::toggleHelperWick),
-                         QString::fromUtf8(combo.toJson())}});
-        preferences.flush();
+        chooseCtrlAltHForThePanel(desk().path("config/Penwick/preferences.json"));
         ai = std::make_unique<FakeAIService>(FAKE_HELPER_AI, output() + "/ai-requests.log");
         desk().start(ai->environment());
         ASSERT_TRUE(desk().signIn("ann@example.com"));
@@ -87,13 +76,7 @@ protected:
     void front(Target& target) {
         const quint32 window = target.window();
         ASSERT_NE(window, 0u);
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        ASSERT_TRUE(waitUntil([&] {
-            QProcess active;
-            active.start("xdotool", {"getactivewindow"});
-            waitUntil([&] { return active.state() == QProcess::NotRunning; });
-            return active.readAllStandardOutput().trimmed().toUInt() == window;
-        }));
+        ASSERT_TRUE(activateAndWait(window));
     }
     bool panelShows() { return desk().named(panelName, 10000).has_value(); }
     bool panelGone() { return screen().waitGone("filler", panelName, 10000); }

@@ -346,12 +346,6 @@ protected:
         windowProcess = pid.readAllStandardOutput().trimmed().toLongLong();
     }
 
-    static quint32 activeWindow() {
-        QProcess active;
-        active.start("xdotool", {"getactivewindow"});
-        waitUntil([&] { return active.state() == QProcess::NotRunning; });
-        return active.readAllStandardOutput().trimmed().toUInt();
-    }
     // A window of the terminal's own other than its main one is in front: its question.
     bool questionShows() {
         return waitUntil(

@@ -5,6 +5,10 @@
 // itself gives it out (a terminal's line, a saved file, the field's own answer, or for the rich
 // targets the HTML they copy of their whole text). The clipboard managers beside them, too.
 
+#include "expansion/PWHotkeyAction.h"
+#include "expansion/PWHotkeyStore.h"
+#include "expansion/PWKeyCombo.h"
+#include "foundation/UserDefaults.h"
 #include "platform/input/VirtualKeys.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardItem.h"
@@ -13,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -62,6 +67,32 @@ inline quint32 windowOfClass(const QString& instance, int timeoutMs) {
         id =
             visibleWindowOfClass(instance, int(std::max<qint64>(500, timeoutMs - timer.elapsed())));
     return id;
+}
+
+// The window the window manager has made active, as xdotool reads it; 0 for none.
+inline quint32 activeWindow() {
+    QProcess active;
+    active.start("xdotool", {"getactivewindow"});
+    waitUntil([&] { return active.state() == QProcess::NotRunning; });
+    return active.readAllStandardOutput().trimmed().toUInt();
+}
+
+// `window` activated as a user's click does, and seen active.
+inline bool activateAndWait(quint32 window) {
+    xdotool({"windowactivate", "--sync", QString::number(window)});
+    return waitUntil([&] { return activeWindow() == window; });
+}
+
+// Openbox's stock configuration holds Alt+Space: the user has chosen Ctrl+Alt+H for the helper
+// panel, kept in the preferences Penwick reads from `preferencesFile`.
+inline void chooseCtrlAltHForThePanel(const QString& preferencesFile) {
+    QDir().mkpath(QFileInfo(preferencesFile).absolutePath());
+    UserDefaults preferences(preferencesFile);
+    const PWKeyCombo combo{qint64(VirtualKey::H), PWKeyCombo::Command | PWKeyCombo::Option};
+    preferences.setValue(PWHotkeyStore::DefaultsKey,
+                         QVariantMap{{PWHotkeyActions::rawValue(PWHotkeyAction::toggleHelperWick),
+                                      QString::fromUtf8(combo.toJson())}});
+    preferences.flush();
 }
 
 // A program started for the cell; ended with everything it started.
