@@ -20,6 +20,7 @@
 #include "foundation/UserDefaults.h"
 #include "platform/input/VirtualKeys.h"
 
+#include "../app/PanelWatch.h"
 #include "../app/ProgramBench.h"
 
 #include <QCoreApplication>
@@ -53,8 +54,6 @@ namespace {
 constexpr int kRounds = 7;
 constexpr int kTemplates = 10000;
 constexpr int kTimeoutMs = 15000;
-// A window at least this large is a panel, not a tooltip or a menu's popup.
-constexpr int kPanelSide = 150;
 // A person's keys come a while apart: what the last one set going has settled.
 constexpr int kApartMs = 350;
 
@@ -63,51 +62,19 @@ struct Opening {
     double focused = -1;
 };
 
-// The screen's top-level windows as they map, and the keyboard focus.
+// The panel mapped, then the keyboard focus in a panel-sized window other than the one that had
+// it before the key.
 class XScreen {
 public:
-    XScreen() : m_connection(xcb_connect(nullptr, nullptr), xcb_disconnect) {
-        if (xcb_connection_has_error(m_connection.get()))
-            return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection.get(), m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_connection.get());
-        m_ok = true;
-    }
-    bool ok() const { return m_ok; }
-    void drain() {
-        while (auto* event = xcb_poll_for_event(m_connection.get()))
-            std::free(event);
-    }
-    xcb_window_t focus() {
-        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
-            xcb_get_input_focus_reply(m_connection.get(), xcb_get_input_focus(m_connection.get()),
-                                      nullptr),
-            std::free);
-        return reply ? reply->focus : XCB_NONE;
-    }
-    // From `clock`'s start: a panel-sized window mapped, then the focus in a panel-sized window
-    // other than `before`.
+    bool ok() const { return m_watch.ok(); }
+    void drain() { m_watch.drain(); }
+    xcb_window_t focus() { return m_watch.focus(); }
     Opening until(const QElapsedTimer& clock, xcb_window_t before) {
         Opening opening;
-        while (opening.mapped < 0 && clock.elapsed() < kTimeoutMs) {
-            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
-                xcb_poll_for_event(m_connection.get()), std::free);
-            if (!event) {
-                pollfd entry{xcb_get_file_descriptor(m_connection.get()), POLLIN, 0};
-                ::poll(&entry, 1, 1);
-                continue;
-            }
-            if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
-                continue;
-            const double at = double(clock.nsecsElapsed()) / 1e6;
-            if (isPanelSized(reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window))
-                opening.mapped = at;
-        }
+        opening.mapped = m_watch.until(true, clock);
         while (opening.mapped >= 0 && clock.elapsed() < kTimeoutMs) {
-            const xcb_window_t now = focus();
-            if (now != before && now > XCB_INPUT_FOCUS_POINTER_ROOT && isPanelSized(now)) {
+            const xcb_window_t now = m_watch.focus();
+            if (now != before && now > XCB_INPUT_FOCUS_POINTER_ROOT && m_watch.isPanelSized(now)) {
                 opening.focused = double(clock.nsecsElapsed()) / 1e6;
                 break;
             }
@@ -117,17 +84,7 @@ public:
     }
 
 private:
-    bool isPanelSized(xcb_window_t window) {
-        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-            xcb_get_geometry_reply(m_connection.get(), xcb_get_geometry(m_connection.get(), window),
-                                   nullptr),
-            std::free);
-        return geometry && geometry->width >= kPanelSide && geometry->height >= kPanelSide;
-    }
-
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_connection;
-    xcb_window_t m_root = XCB_NONE;
-    bool m_ok = false;
+    penwick::bench::PanelWatch m_watch;
 };
 
 // Keys as a person presses them, posted through XTest: the modifiers down, the key down and up,
