@@ -74,10 +74,22 @@ SingleInstance::Place SingleInstance::defaultPlace() {
 }
 
 SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments, int timeoutMs) {
+    return reach(arguments, timeoutMs, true);
+}
+
+SingleInstance::Outcome SingleInstance::handOver(const QStringList& arguments, int timeoutMs) {
+    return reach(arguments, timeoutMs, false);
+}
+
+SingleInstance::Outcome SingleInstance::reach(const QStringList& arguments, int timeoutMs,
+                                              bool mayRun) {
     const QDeadlineTimer deadline(timeoutMs);
     std::optional<Holder> holder;
     while (true) {
-        if (tryLock()) {
+        if (!mayRun) {
+            if (!heldByAnother())
+                return Outcome::noneRunning;
+        } else if (tryLock()) {
             listen();
             writeHolder();
             return Outcome::running;
@@ -141,6 +153,17 @@ bool SingleInstance::tryLock() {
     }
     m_lockFd = fd;
     return true;
+}
+
+bool SingleInstance::heldByAnother() const {
+    const QByteArray path = QFile::encodeName(QDir(m_place.dataFolder).filePath(kLockFileName));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Tried shared and let go at once: a start that may run is kept out no longer than this.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 std::optional<SingleInstance::Holder> SingleInstance::readHolder() const {

@@ -38,12 +38,14 @@ protected:
 
     // A later start on its own thread, beside this one's event loop; its outcome.
     SingleInstance::Outcome laterStart(SingleInstance::Place where, const QStringList& arguments,
-                                       int timeoutMs = 3000, SingleInstance::BusHandOver bus = {}) {
+                                       int timeoutMs = 3000, SingleInstance::BusHandOver bus = {},
+                                       bool mayRun = true) {
         std::atomic<int> outcome{-1};
         std::thread later([&] {
             SingleInstance second(where);
             second.setBusHandOver(bus);
-            outcome = int(second.claim(arguments, timeoutMs));
+            outcome = int(mayRun ? second.claim(arguments, timeoutMs)
+                                 : second.handOver(arguments, timeoutMs));
         });
         EXPECT_TRUE(test::waitUntil([&] { return outcome != -1; }, timeoutMs + 5000));
         later.join();
@@ -170,6 +172,23 @@ TEST_F(SingleInstanceTest, TheHoldersBusNameIsTriedBeforeItsSocket) {
               SingleInstance::Outcome::unreachable);
     QCoreApplication::processEvents();
     EXPECT_EQ(received.count(), 1) << "sent twice";
+}
+
+// A start that cannot run (no display) only hands over: beside no Penwick it takes nothing, so
+// the start that comes next is the instance; beside one it hands over as any later start does.
+TEST_F(SingleInstanceTest, AStartThatCannotRunOnlyHandsOver) {
+    SingleInstance cannotRun(place(QStringLiteral("run-b")));
+    EXPECT_EQ(cannotRun.handOver({QStringLiteral("--show-window")}, 300),
+              SingleInstance::Outcome::noneRunning);
+    SingleInstance first(place(QStringLiteral("run-a")));
+    ASSERT_EQ(first.claim({}), SingleInstance::Outcome::running) << "the lock was kept";
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QStringLiteral("--show-window")}, 3000,
+                         {}, false),
+              SingleInstance::Outcome::handedOver);
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.front().front().toStringList(), QStringList{"--show-window"});
 }
 
 // Penwicks on different data folders run side by side, even on one runtime folder.
