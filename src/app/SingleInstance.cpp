@@ -44,6 +44,8 @@ bool inPrivateFolder(const QString& socket) {
 constexpr char kTerminator = '\n';
 // How often a later start looks again while the instance is still starting up.
 constexpr int kRetryMs = 50;
+// How long a holder that ended a hand-over unanswered is given to let go of the lock.
+constexpr int kLetGoMs = 250;
 } // namespace
 
 SingleInstance::SingleInstance(Place place, QObject* parent)
@@ -103,19 +105,11 @@ SingleInstance::Outcome SingleInstance::reach(const QStringList& arguments, int 
         // asked to take the arguments.
         holder = readHolder();
         if (holder) {
-            const int remaining = int(qMax<qint64>(200, deadline.remainingTime()));
-            Answer answer = Answer::notThere;
-            if (!holder->busName.isEmpty() && m_busHandOver)
-                answer = m_busHandOver(holder->busName, holder->processId, arguments, remaining);
+            const Answer answer =
+                ask(*holder, arguments, int(qMax<qint64>(200, deadline.remainingTime())));
             if (answer == Answer::taken)
                 return Outcome::handedOver;
-            // Sent another way, a request the holder may still act on would be done twice.
-            if (answer == Answer::noAnswer)
-                break;
-            if (!holder->socket.isEmpty())
-                answer = sendToSocket(holder->socket, arguments, remaining);
-            if (answer == Answer::taken)
-                return Outcome::handedOver;
+            // Sent again, a request the holder may still act on would be done twice.
             if (answer == Answer::noAnswer)
                 break;
         }
@@ -130,6 +124,36 @@ SingleInstance::Outcome SingleInstance::reach(const QStringList& arguments, int 
                {{QStringLiteral("pid"),
                  holder ? QString::number(holder->processId) : QStringLiteral("unknown")}});
     return Outcome::unreachable;
+}
+
+SingleInstance::Answer SingleInstance::ask(const Holder& holder, const QStringList& arguments,
+                                           int timeoutMs) const {
+    Answer answer = Answer::notThere;
+    if (!holder.busName.isEmpty() && m_busHandOver)
+        answer = m_busHandOver(holder.busName, holder.processId, arguments, timeoutMs);
+    // Sent another way, a request the holder may still act on would be done twice.
+    if (answer == Answer::notThere && !holder.socket.isEmpty())
+        answer = sendToSocket(holder.socket, arguments, timeoutMs);
+    // A holder that ended (it quit, or was ended) without an answer did not act on it: the start
+    // goes on as beside none.
+    if (answer == Answer::ended)
+        return letsGo(holder.processId) ? Answer::notThere : Answer::noAnswer;
+    return answer;
+}
+
+bool SingleInstance::letsGo(qint64 processId) const {
+    // A process ending lets go of its connections and its lock together.
+    const QDeadlineTimer deadline(kLetGoMs);
+    while (true) {
+        if (!heldByAnother())
+            return true;
+        const std::optional<Holder> holder = readHolder();
+        if (holder && holder->processId != processId)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
 }
 
 bool SingleInstance::tryLock() {
@@ -219,9 +243,9 @@ SingleInstance::Answer SingleInstance::sendToSocket(const QString& socketName,
     }
     // The running instance answers once it has read the message, so this process does not exit
     // before it was delivered.
-    if (socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok"))
-        return Answer::taken;
-    return Answer::noAnswer;
+    if (socket.waitForReadyRead(timeoutMs))
+        return socket.readAll().startsWith("ok") ? Answer::taken : Answer::noAnswer;
+    return socket.state() == QLocalSocket::UnconnectedState ? Answer::ended : Answer::noAnswer;
 }
 
 bool SingleInstance::listen() {

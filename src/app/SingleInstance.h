@@ -53,6 +53,9 @@ public:
         notThere,
         // Asked, but no answer in time: it may still act on it, so it is not asked again.
         noAnswer,
+        // Asked, and it closed the connection (or left the bus) without an answer: ended, when
+        // it lets go of the data folder too, without acting on it; no answer otherwise.
+        ended,
     };
     // Tries a hand-over through the session bus to the instance that published `busName` and
     // runs as process `processId`, waiting at most `timeoutMs`.
@@ -91,9 +94,13 @@ private:
         QString busName;
     };
     // Sends `arguments` to whoever listens on `socket`, waiting at most `timeoutMs` for its
-    // answer: taken, nobody there, or sent without an answer (the same as on the bus).
+    // answer: taken, nobody there, sent without an answer, or the connection closed unanswered
+    // (the same as on the bus).
     static Answer sendToSocket(const QString& socket, const QStringList& arguments, int timeoutMs);
     Outcome reach(const QStringList& arguments, int timeoutMs, bool mayRun);
+    // The bus, then the socket: taken, not there, or no answer (never ended).
+    Answer ask(const Holder& holder, const QStringList& arguments, int timeoutMs) const;
+    bool letsGo(qint64 processId) const;
     bool tryLock();
     bool heldByAnother() const;
     std::optional<Holder> readHolder() const;

@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
             return Answer::taken;
         case penwick::ApplicationBus::HandOver::noAnswer:
             return Answer::noAnswer;
+        case penwick::ApplicationBus::HandOver::ended:
+            return Answer::ended;
         case penwick::ApplicationBus::HandOver::notThere:
             break;
         }
