@@ -36,6 +36,13 @@ namespace {
 
 class AppShellTest : public ::testing::Test {
 protected:
+    // A capture the panel started goes on after the panel closed; it ends before the services
+    // it stands on go away with the test.
+    void TearDown() override {
+        const TextCaptureService& capture = *services.platform.expansion.textCapture;
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return capture.status().kind != CaptureStatus::capturing; }));
+    }
     InMemoryKeyGrabber& hotkeyGrabber() {
         return static_cast<InMemoryKeyGrabber&>(*services.platform.expansion.hotkeyGrabber);
     }
