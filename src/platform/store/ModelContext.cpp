@@ -1,6 +1,5 @@
 #include "platform/store/ModelContext.h"
 
-#include "foundation/ResidentMemory.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/SqliteDatabase.h"
 #include "platform/store/StoreError.h"
@@ -37,18 +36,6 @@ QString insertSql(const EntityDescription& entity) {
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(ModelContainer::tableName(entity), columns.join(QStringLiteral(", ")),
              marks.join(QStringLiteral(", ")));
-}
-
-QString updateSql(const EntityDescription& entity) {
-    QStringList assignments;
-    for (const PropertyDescription& p : entity.properties()) {
-        if (p.hasColumn()) {
-            assignments << ModelContainer::columnName(p) + QStringLiteral(" = ?");
-        }
-    }
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-        .arg(ModelContainer::tableName(entity), assignments.join(QStringLiteral(", ")),
-             ModelContainer::rowColumn());
 }
 
 int attributeIndex(const EntityDescription& entity, const QString& name) {
@@ -133,25 +120,52 @@ ModelContext::ModelContext(ModelContainer& container) : m_container(container) {
 const ModelContext::EntitySql& ModelContext::sqlFor(const EntityDescription& entity) {
     auto found = m_sql.find(&entity);
     if (found == m_sql.end()) {
-        found = m_sql
-                    .emplace(&entity,
-                             EntitySql{selectColumns(entity), insertSql(entity), updateSql(entity)})
+        found =
+            m_sql.emplace(&entity, EntitySql{selectColumns(entity), insertSql(entity), {}}).first;
+    }
+    return found->second;
+}
+
+const QString& ModelContext::updateSql(const EntityDescription& entity, std::uint64_t properties) {
+    sqlFor(entity);
+    auto& updates = m_sql.find(&entity)->second.updates;
+    auto found = updates.find(properties);
+    if (found == updates.end()) {
+        QStringList assignments;
+        for (int i = 0; i < entity.propertyCount(); ++i) {
+            if (entity.property(i).hasColumn() && (properties >> i) & 1u) {
+                assignments << ModelContainer::columnName(entity.property(i)) +
+                                   QStringLiteral(" = ?");
+            }
+        }
+        found = updates
+                    .emplace(properties, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                             .arg(ModelContainer::tableName(entity),
+                                                  assignments.join(QStringLiteral(", ")),
+                                                  ModelContainer::rowColumn()))
                     .first;
     }
     return found->second;
 }
 
+std::uint64_t ModelContext::propertiesToWrite(const PersistentModel& record) {
+    const EntityDescription& entity = record.entity();
+    std::uint64_t properties = record.m_unsaved;
+    if (record.m_keyChanged) {
+        for (int i = 0; i < entity.propertyCount(); ++i) {
+            if (entity.isKeyPart(i)) {
+                properties |= std::uint64_t(1) << i;
+            }
+        }
+    }
+    return properties;
+}
+
 ModelContext::~ModelContext() {
-    std::size_t records = 0;
-    for (const auto& [entity, registry] : m_registry) {
-        records += registry.size();
-    }
+    // The heap is not trimmed here: a context is also let go after every short read, and the
+    // pages handed back would be faulted in again by the next. Whoever reads the whole library
+    // for one job trims once the job is done.
     detachAll();
-    // A context read for one job (a sweep over every row) leaves its records' memory in malloc's
-    // free lists, between blocks still in use, where the heap cannot shrink over it.
-    if (records >= kTrimAfterRecords) {
-        ResidentMemory::trimHeap();
-    }
 }
 
 void ModelContext::detachAll() {
@@ -245,7 +259,9 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
     }
     std::shared_ptr<PersistentModel> record = PersistentModel::makeForRestore(entity);
     StoredValues& values = record->m_values;
-    // Columns follow the properties that are not to-many relations, in order.
+    // Columns follow the properties that are not to-many relations, in order. Each cell is
+    // looked up once: how many values the record holds is known before the first is written.
+    sqlite3_value* cells[StoredValues::kMaxProperties + 1];
     int objects = 0;
     int scalars = 0;
     for (int i = 0, column = 1; i < entity.propertyCount(); ++i) {
@@ -254,7 +270,9 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
             continue;
         }
         const int current = column++;
-        if (p.kind != PropertyDescription::Kind::ToOne && (!row.isNull(current) || !p.isOptional)) {
+        cells[current] = row.value(current);
+        if (p.kind != PropertyDescription::Kind::ToOne &&
+            (!SqliteStatement::Cell(cells[current]).isNull() || !p.isOptional)) {
             const bool scalar = p.type == AttributeType::Integer || p.type == AttributeType::Bool ||
                                 p.type == AttributeType::Real;
             ++(scalar ? scalars : objects);
@@ -268,21 +286,35 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
             continue;
         }
         const int current = column++;
-        if (p.kind == PropertyDescription::Kind::ToOne) {
-            if (!row.isNull(current)) {
-                record->toOneSlot(i).storedRowId = row.columnInt(current);
+        const SqliteStatement::Cell cell(cells[current]);
+        if (cell.isNull()) {
+            // A cell without a value (a row older than its column) reads as the declared
+            // default; a relation without a target has none.
+            if (p.kind != PropertyDescription::Kind::ToOne && !p.isOptional) {
+                values.set(i, p.makeDefault());
             }
             continue;
         }
-        const SqliteStatement::Cell cell = row.cell(current);
-        if (cell.isNull()) {
-            // A cell without a value (a row older than its column) reads as the declared
-            // default.
-            if (!p.isOptional) {
-                values.set(i, p.makeDefault());
-            }
-        } else {
-            values.set(i, StoreValue::readValue(cell, current, p.type, texts));
+        if (p.kind == PropertyDescription::Kind::ToOne) {
+            record->toOneSlot(i).storedRowId = cell.toInt();
+            continue;
+        }
+        switch (p.type) {
+        case AttributeType::Integer:
+            values.fillInteger(i, cell.toInt());
+            break;
+        case AttributeType::Bool:
+            values.fillBoolean(i, cell.toInt() != 0);
+            break;
+        case AttributeType::Real:
+            values.fillReal(i, cell.toDouble());
+            break;
+        case AttributeType::Text:
+        case AttributeType::Date:
+        case AttributeType::Bytes:
+        case AttributeType::Uuid:
+            values.fillObject(i, StoreValue::readValue(cell, current, p.type, texts));
+            break;
         }
     }
     record->m_membersStored = true;
@@ -872,39 +904,51 @@ void ModelContext::remove(const std::shared_ptr<PersistentModel>& record) {
 void ModelContext::writeRecord(PersistentModel& record, bool isInsert,
                                WriteStatements& statements) {
     const EntityDescription& entity = record.entity();
-    auto& cached = statements[{&entity, isInsert}];
+    // An update writes the columns written since the last save, whatever the others hold: a
+    // use count saved alone costs one column, and no index of another column is touched.
+    const std::uint64_t written = isInsert ? ~std::uint64_t(0) : propertiesToWrite(record);
+    if (written == 0) {
+        return;
+    }
+    auto& cached = statements[{&entity, isInsert ? 0 : written}];
     if (!cached) {
         cached =
             std::unique_ptr<SqliteStatement>(new SqliteStatement(m_container.database().prepare(
-                isInsert ? sqlFor(entity).insert : sqlFor(entity).update)));
+                isInsert ? sqlFor(entity).insert : updateSql(entity, written))));
     } else {
         cached->reset();
+        // Every parameter NULL in one call: a column without a value is then left as it is.
+        cached->clearBindings();
     }
     SqliteStatement& stmt = *cached;
     int parameter = 1;
     if (isInsert) {
         stmt.bindInt(parameter++, record.m_rowId);
     }
+    const StoredValues& values = record.m_values;
     for (int i = 0; i < entity.propertyCount(); ++i) {
         const PropertyDescription& p = entity.property(i);
+        if (!p.hasColumn() || !((written >> i) & 1u)) {
+            continue;
+        }
+        const int current = parameter++;
         if (p.isAttribute()) {
-            StoreValue::bind(stmt, parameter++, p.type, record.m_values[i]);
-        } else if (p.kind == PropertyDescription::Kind::ToOne) {
-            if (record.m_toOne.empty()) {
-                stmt.bindNull(parameter++);
-                continue;
+            if (values.has(i)) {
+                StoreValue::bind(stmt, current, p.type, values, i);
             }
-            const auto& slot = record.toOneSlot(i);
-            if (slot.storedRowId) {
-                stmt.bindInt(parameter++, *slot.storedRowId);
-                continue;
-            }
-            auto target = slot.target.lock();
-            if (target && target->m_context == this && !target->isDeleted()) {
-                stmt.bindInt(parameter++, target->m_rowId);
-            } else {
-                stmt.bindNull(parameter++);
-            }
+            continue;
+        }
+        if (record.m_toOne.empty()) {
+            continue;
+        }
+        const auto& slot = record.toOneSlot(i);
+        if (slot.storedRowId) {
+            stmt.bindInt(current, *slot.storedRowId);
+            continue;
+        }
+        auto target = slot.target.lock();
+        if (target && target->m_context == this && !target->isDeleted()) {
+            stmt.bindInt(current, target->m_rowId);
         }
     }
     if (!isInsert) {
@@ -1000,10 +1044,12 @@ void ModelContext::save() {
         record->m_state = PersistentModel::State::Persisted;
         record->m_changed = false;
         record->m_keyChanged = false;
+        record->m_unsaved = 0;
     }
     for (const auto& record : m_changed) {
         record->m_changed = false;
         record->m_keyChanged = false;
+        record->m_unsaved = 0;
     }
     for (const auto& record : m_deleted) {
         unindexKeys(*record);

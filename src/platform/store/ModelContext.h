@@ -66,16 +66,19 @@ public:
 private:
     friend class PersistentModel;
 
-    // A context let go with at least this many records hands the freed memory back.
-    static constexpr std::size_t kTrimAfterRecords = 1000;
-
     using Registry = std::map<qint64, std::shared_ptr<PersistentModel>>;
     struct EntitySql {
         QString select;
         QString insert;
-        QString update;
+        // By the columns they write (the properties' bits).
+        std::unordered_map<std::uint64_t, QString> updates;
     };
     const EntitySql& sqlFor(const EntityDescription& entity);
+    // The UPDATE of the columns of `properties` of one row.
+    const QString& updateSql(const EntityDescription& entity, std::uint64_t properties);
+    // The properties an update of `record`'s row writes: those written since it was last saved,
+    // and every part of its keys once one changed, as the save lets go of them all first.
+    static std::uint64_t propertiesToWrite(const PersistentModel& record);
 
     void checkEntity(const EntityDescription& entity) const;
     void noteChanged(const std::shared_ptr<PersistentModel>& record);
@@ -120,8 +123,9 @@ private:
     void adoptValues(PersistentModel& target, const PersistentModel& source);
     bool hasPendingChanges(const EntityDescription& entity) const;
     // The insert or update statement of each record type, prepared once for a whole save.
-    using WriteStatements =
-        std::map<std::pair<const EntityDescription*, bool>, std::unique_ptr<class SqliteStatement>>;
+    // By type, and by the properties an update writes (none for an insert).
+    using WriteStatements = std::map<std::pair<const EntityDescription*, std::uint64_t>,
+                                     std::unique_ptr<class SqliteStatement>>;
     void writeRecord(PersistentModel& record, bool isInsert, WriteStatements& statements);
     void releaseStoredKeys(const PersistentModel& record);
     void detachAll();

@@ -2,6 +2,7 @@
 
 #include "platform/store/Schema.h"
 #include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoredValues.h"
 
 #include <QVariant>
 
@@ -23,6 +24,9 @@ std::size_t hash(AttributeType type, const QVariant& value);
 // Orders as the store's SQL does: none first, text by code point, dates by instant.
 int compare(AttributeType type, const QVariant& a, const QVariant& b);
 void bind(SqliteStatement& stmt, int index, AttributeType type, const QVariant& value);
+// As bind() of values[property], read where it is held: a save binds every column of every row.
+void bind(SqliteStatement& stmt, int index, AttributeType type, const StoredValues& values,
+          int property);
 
 // The last text read from each column of one statement, so that a value repeated from row to row
 // (an organization id, a sync state) is shared by the records instead of decoded and stored again.

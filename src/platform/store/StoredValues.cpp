@@ -29,6 +29,31 @@ StoredValues::StoredValues(int count) {
     m_size = std::uint8_t(count);
 }
 
+StoredValues::StoredValues(const StoredValues& other)
+    : m_objects(other.m_objects), m_scalars(other.m_scalars), m_kindLow(other.m_kindLow),
+      m_kindHigh(other.m_kindHigh), m_size(other.m_size), m_objectCapacity(other.m_objectCapacity),
+      m_scalarCapacity(other.m_scalarCapacity) {
+    if (m_objectCapacity > 0) {
+        m_objectValues = std::make_unique<QVariant[]>(m_objectCapacity);
+        const int held = count(m_objects);
+        for (int i = 0; i < held; ++i) {
+            m_objectValues[i] = other.m_objectValues[i];
+        }
+    }
+    if (m_scalarCapacity > 0) {
+        m_scalarValues = std::make_unique<qint64[]>(m_scalarCapacity);
+        std::memcpy(m_scalarValues.get(), other.m_scalarValues.get(),
+                    sizeof(qint64) * std::size_t(count(m_scalars)));
+    }
+}
+
+StoredValues& StoredValues::operator=(const StoredValues& other) {
+    if (this != &other) {
+        *this = StoredValues(other);
+    }
+    return *this;
+}
+
 StoredValues::~StoredValues() = default;
 
 const QVariant& StoredValues::none() {
@@ -84,12 +109,29 @@ bool StoredValues::boolean(int index) const {
     return kindOf(index) == Kind::real ? fromBits<double>(bits) != 0 : bits != 0;
 }
 
+double StoredValues::real(int index) const {
+    if (!isScalar(index)) {
+        return object(index).toDouble();
+    }
+    const qint64 bits = m_scalarValues[rank(m_scalars, index)];
+    switch (kindOf(index)) {
+    case Kind::real:
+        return fromBits<double>(bits);
+    case Kind::boolean:
+        return bits != 0 ? 1.0 : 0.0;
+    case Kind::longLong:
+    case Kind::integer:
+        break;
+    }
+    return double(bits);
+}
+
 void StoredValues::reserve(int objects, int scalars) {
     objects = std::min(objects, int(kMaxProperties));
     scalars = std::min(scalars, int(kMaxProperties));
     if (objects > m_objectCapacity) {
         auto grown = std::make_unique<QVariant[]>(std::size_t(objects));
-        const int held = std::popcount(m_objects);
+        const int held = count(m_objects);
         for (int i = 0; i < held; ++i) {
             grown[i] = std::move(m_objectValues[i]);
         }
@@ -98,7 +140,7 @@ void StoredValues::reserve(int objects, int scalars) {
     }
     if (scalars > m_scalarCapacity) {
         auto grown = std::make_unique<qint64[]>(std::size_t(scalars));
-        const int held = std::popcount(m_scalars);
+        const int held = count(m_scalars);
         for (int i = 0; i < held; ++i) {
             grown[i] = m_scalarValues[i];
         }
@@ -111,7 +153,7 @@ void StoredValues::erase(int index) {
     const std::uint64_t bit = std::uint64_t(1) << index;
     if (m_objects & bit) {
         const int at = rank(m_objects, index);
-        const int held = std::popcount(m_objects);
+        const int held = count(m_objects);
         for (int i = at; i + 1 < held; ++i) {
             m_objectValues[i] = std::move(m_objectValues[i + 1]);
         }
@@ -119,7 +161,7 @@ void StoredValues::erase(int index) {
         m_objects &= ~bit;
     } else if (m_scalars & bit) {
         const int at = rank(m_scalars, index);
-        const int held = std::popcount(m_scalars);
+        const int held = count(m_scalars);
         for (int i = at; i + 1 < held; ++i) {
             m_scalarValues[i] = m_scalarValues[i + 1];
         }
@@ -128,7 +170,7 @@ void StoredValues::erase(int index) {
 }
 
 void StoredValues::insertObject(int index, QVariant value) {
-    const int held = std::popcount(m_objects);
+    const int held = count(m_objects);
     if (held == m_objectCapacity) {
         reserve(held + 4, m_scalarCapacity);
     }
@@ -141,7 +183,7 @@ void StoredValues::insertObject(int index, QVariant value) {
 }
 
 void StoredValues::insertScalar(int index, Kind kind, qint64 bits) {
-    const int held = std::popcount(m_scalars);
+    const int held = count(m_scalars);
     if (held == m_scalarCapacity) {
         reserve(m_objectCapacity, held + 4);
     }
@@ -157,34 +199,84 @@ void StoredValues::insertScalar(int index, Kind kind, qint64 bits) {
     m_kindHigh = (k & 2u) ? m_kindHigh | bit : m_kindHigh & ~bit;
 }
 
-void StoredValues::set(int index, QVariant value) {
+void StoredValues::setScalar(int index, Kind kind, qint64 bits) {
     if (index < 0 || index >= m_size) {
         throw std::out_of_range("no such property");
     }
-    if (isObject(index) && value.isValid() &&
-        value.metaType() == m_objectValues[rank(m_objects, index)].metaType()) {
+    if (isScalar(index)) {
+        // In place: the kind's two bits are rewritten, the others stay where they are.
+        m_scalarValues[rank(m_scalars, index)] = bits;
+        const std::uint64_t bit = std::uint64_t(1) << index;
+        const auto k = unsigned(kind);
+        m_kindLow = (k & 1u) ? m_kindLow | bit : m_kindLow & ~bit;
+        m_kindHigh = (k & 2u) ? m_kindHigh | bit : m_kindHigh & ~bit;
+        return;
+    }
+    erase(index);
+    insertScalar(index, kind, bits);
+}
+
+void StoredValues::fillReal(int index, double value) {
+    fillScalar(index, Kind::real, toBits(value));
+}
+
+void StoredValues::fillObject(int index, QVariant value) {
+    const int held = count(m_objects);
+    if (!fillsUpwards(index) || held == m_objectCapacity) {
+        setObject(index, std::move(value));
+        return;
+    }
+    m_objectValues[held] = std::move(value);
+    m_objects |= std::uint64_t(1) << index;
+}
+
+void StoredValues::setInteger(int index, qint64 value) {
+    setScalar(index, Kind::longLong, value);
+}
+
+void StoredValues::setBoolean(int index, bool value) {
+    setScalar(index, Kind::boolean, value ? 1 : 0);
+}
+
+void StoredValues::setReal(int index, double value) {
+    setScalar(index, Kind::real, toBits(value));
+}
+
+void StoredValues::setObject(int index, QVariant value) {
+    if (index < 0 || index >= m_size) {
+        throw std::out_of_range("no such property");
+    }
+    if (isObject(index)) {
         m_objectValues[rank(m_objects, index)] = std::move(value);
         return;
     }
     erase(index);
+    insertObject(index, std::move(value));
+}
+
+void StoredValues::set(int index, QVariant value) {
+    if (index < 0 || index >= m_size) {
+        throw std::out_of_range("no such property");
+    }
     if (!value.isValid()) {
+        erase(index);
         return;
     }
     switch (value.typeId()) {
     case QMetaType::LongLong:
-        insertScalar(index, Kind::longLong, value.toLongLong());
+        setScalar(index, Kind::longLong, value.toLongLong());
         return;
     case QMetaType::Int:
-        insertScalar(index, Kind::integer, value.toInt());
+        setScalar(index, Kind::integer, value.toInt());
         return;
     case QMetaType::Bool:
-        insertScalar(index, Kind::boolean, value.toBool() ? 1 : 0);
+        setScalar(index, Kind::boolean, value.toBool() ? 1 : 0);
         return;
     case QMetaType::Double:
-        insertScalar(index, Kind::real, toBits(value.toDouble()));
+        setScalar(index, Kind::real, toBits(value.toDouble()));
         return;
     default:
-        insertObject(index, std::move(value));
+        setObject(index, std::move(value));
         return;
     }
 }
