@@ -50,6 +50,7 @@ public:
 
 protected:
     Task<bool> sweep(CancellationToken token) override;
+    void sweepEnded() override;
 
 private:
     void flagModelVersionBackfill(ModelContext& context, StyleEmbeddingService& service);

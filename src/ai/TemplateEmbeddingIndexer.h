@@ -69,6 +69,7 @@ public:
 
 protected:
     Task<bool> sweep(CancellationToken token) override;
+    void sweepEnded() override;
 
 private:
     struct Pass;
