@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <tuple>
 #include <type_traits>
 #include <unordered_set>
 
@@ -120,17 +121,19 @@ TemplateStore::TemplateStore(ModelContext& context, std::optional<QString> orgId
             if (!self) {
                 return;
             }
+            // A change saved through this store's context is among what its saves wrote; one
+            // saved elsewhere is not, and the lists read everything again.
             if (QThread::currentThread() != self->thread()) {
                 QMetaObject::invokeMethod(
                     self.data(),
                     [self] {
                         if (self) {
-                            self->contentChanged();
+                            self->contentChanged(false);
                         }
                     },
                     Qt::QueuedConnection);
             } else if (!self->m_posting) {
-                self->contentChanged();
+                self->contentChanged(self->m_context.savedRecordCount() != self->m_seenSaves);
             }
         });
 }
@@ -199,7 +202,7 @@ bool TemplateStore::save() {
     {
         PropertyUpdateGroup group;
         saved = writeContext();
-        contentChanged();
+        contentChanged(saved);
     }
     if (saved) {
         postChange();
@@ -213,7 +216,7 @@ ChangeOutcome TemplateStore::finish(bool refetch, KeywordEffect effect) {
         // The lists are worked out once, when everything is in place.
         PropertyUpdateGroup group;
         saved = writeContext();
-        contentChanged();
+        contentChanged(saved);
         if (refetch) {
             fetchCategories();
         }
@@ -225,8 +228,13 @@ ChangeOutcome TemplateStore::finish(bool refetch, KeywordEffect effect) {
     return saved ? ChangeOutcome::saved : ChangeOutcome::notSaved;
 }
 
-void TemplateStore::contentChanged() {
-    m_contentRevision = m_contentRevision.value() + 1;
+void TemplateStore::contentChanged(bool shownBySaves) {
+    const quint64 next = m_contentRevision.valueBypassingBindings() + 1;
+    if (!shownBySaves) {
+        m_unshownRevision = next;
+    }
+    m_seenSaves = m_context.savedRecordCount();
+    m_contentRevision = next;
 }
 
 QString TemplateStore::analyticsId(const PersistentModel& record) {
@@ -313,22 +321,294 @@ TemplateStore::ListedCollection& TemplateStore::listed(const TemplateCategory& c
         m_listed.clear();
     }
     ListedCollection& entry = m_listed[&category];
-    if (entry.revision != revision || entry.rows.empty()) {
-        entry = {revision, {}, {}, {}};
-        const TemplateList items = sortedTemplatesOf(category);
-        entry.rows.reserve(items.size());
-        for (const auto& item : items) {
-            if (item->isPinned()) {
-                entry.pinned.push_back(std::uint32_t(entry.rows.size()));
-            }
-            entry.rows.push_back(listedRow(item));
+    if (entry.revision == revision && !entry.rows.empty()) {
+        return entry;
+    }
+    const std::uint64_t saves = m_context.savedRecordCount();
+    bool updated = false;
+    // Kept rows follow the saves since: an edit of one template of 100,000 moves that row alone.
+    if (!entry.rows.empty() && m_unshownRevision <= entry.revision) {
+        if (const auto changed =
+                m_context.savedSince(entry.journalMark, Template::entityDescription())) {
+            updated = updateListed(category, entry, *changed);
         }
     }
+    if (!updated) {
+        readListed(category, entry);
+    }
+    entry.revision = revision;
+    entry.journalMark = saves;
     return entry;
 }
 
+void TemplateStore::readListed(const TemplateCategory& category, ListedCollection& entry) const {
+    entry = {};
+    const TemplateList items = sortedTemplatesOf(category);
+    entry.rows.reserve(items.size());
+    for (const auto& item : items) {
+        if (item->isPinned()) {
+            entry.pinned.push_back(std::uint32_t(entry.rows.size()));
+        }
+        entry.rows.push_back(listedRow(item));
+    }
+}
+
+namespace {
+
+// A record's place in manual order: its sortOrder, then its row (the relation's own order).
+using ManualKey = std::pair<qint64, qint64>;
+
+ManualKey manualKey(qint64 sortOrder, const Template& item) {
+    return {sortOrder, item.persistentModelID().rowId};
+}
+
+// `order` without the indices `drop` marks, each other index as `remap` gives it, and the
+// indices `add` each where `before` places it.
+template <typename Before>
+std::vector<std::uint32_t>
+reordered(const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& remap,
+          const std::vector<bool>& drop, const std::vector<std::uint32_t>& add, Before before) {
+    std::vector<std::uint32_t> kept;
+    kept.reserve(order.size() + add.size());
+    for (const std::uint32_t index : order) {
+        if (!drop[index]) {
+            kept.push_back(remap[index]);
+        }
+    }
+    std::vector<std::pair<std::size_t, std::uint32_t>> places;
+    places.reserve(add.size());
+    for (const std::uint32_t index : add) {
+        const auto at = std::lower_bound(kept.begin(), kept.end(), index, before);
+        places.emplace_back(std::size_t(at - kept.begin()), index);
+    }
+    // Several at one place keep the order `before` gives them.
+    std::sort(places.begin(), places.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : before(a.second, b.second);
+    });
+    std::vector<std::uint32_t> out;
+    out.reserve(kept.size() + add.size());
+    std::size_t from = 0;
+    for (const auto& [at, index] : places) {
+        out.insert(out.end(), kept.begin() + std::ptrdiff_t(from),
+                   kept.begin() + std::ptrdiff_t(at));
+        out.push_back(index);
+        from = at;
+    }
+    out.insert(out.end(), kept.begin() + std::ptrdiff_t(from), kept.end());
+    return out;
+}
+
+// Beyond this many templates saved since, a collection is read again.
+constexpr std::size_t kMostRowsMoved = 64;
+
+} // namespace
+
+bool TemplateStore::updateListed(
+    const TemplateCategory& category, ListedCollection& entry,
+    const std::vector<std::shared_ptr<PersistentModel>>& changed) const {
+    if (changed.size() > kMostRowsMoved) {
+        return false;
+    }
+    std::vector<ListedTemplate>& rows = entry.rows;
+    // Whether `key` comes before row `row`; the row's record is read only on a tie of sortOrder.
+    const auto precedes = [&](const ManualKey& key, std::size_t row) {
+        return key.first != rows[row].sortOrder
+                   ? key.first < rows[row].sortOrder
+                   : key.second < rows[row].item->persistentModelID().rowId;
+    };
+    const auto follows = [&](const ManualKey& key, std::size_t row) {
+        return key.first != rows[row].sortOrder
+                   ? key.first > rows[row].sortOrder
+                   : key.second > rows[row].item->persistentModelID().rowId;
+    };
+    struct Change {
+        std::shared_ptr<Template> item;
+        std::optional<std::size_t> at; // its row, when it has one
+        bool belongs = false;
+    };
+    std::vector<Change> changes;
+    std::vector<const Template*> unfound;
+    for (const auto& record : changed) {
+        Change change{std::static_pointer_cast<Template>(record), std::nullopt, false};
+        const Template& item = *change.item;
+        const auto owner =
+            item.isDeleted() || item.modelContext() != &m_context ? nullptr : categoryOf(item);
+        change.belongs = owner.get() == &category;
+        // A row whose sortOrder stayed is found where its key puts it; another is looked for.
+        const ManualKey key = manualKey(item.sortOrder(), item);
+        std::size_t low = 0;
+        std::size_t high = rows.size();
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (follows(key, mid)) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        if (low < rows.size() && rows[low].item == change.item) {
+            change.at = low;
+        } else {
+            unfound.push_back(&item);
+        }
+        changes.push_back(std::move(change));
+    }
+    if (!unfound.empty()) {
+        std::sort(unfound.begin(), unfound.end());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const auto found =
+                std::lower_bound(unfound.begin(), unfound.end(), rows[row].item.get());
+            if (found != unfound.end() && *found == rows[row].item.get()) {
+                for (Change& change : changes) {
+                    if (change.item.get() == *found) {
+                        change.at = row;
+                    }
+                }
+            }
+        }
+    }
+
+    // Rows that keep their place take the new values there; the others leave and come back.
+    std::vector<bool> drop(rows.size(), false);
+    std::vector<std::uint32_t> stay;
+    std::vector<std::shared_ptr<Template>> arriving;
+    for (const Change& change : changes) {
+        if (change.at && change.belongs && rows[*change.at].sortOrder == change.item->sortOrder()) {
+            rows[*change.at] = listedRow(change.item);
+            drop[*change.at] = true; // in every order, placed again below
+            stay.push_back(std::uint32_t(*change.at));
+            continue;
+        }
+        if (change.at) {
+            drop[*change.at] = true;
+        }
+        if (change.belongs) {
+            arriving.push_back(change.item);
+        }
+    }
+    std::vector<bool> leaving(rows.size(), false);
+    bool anyLeaving = false;
+    for (const Change& change : changes) {
+        if (change.at && std::find(stay.begin(), stay.end(), *change.at) == stay.end()) {
+            leaving[*change.at] = true;
+            anyLeaving = true;
+        }
+    }
+    std::vector<std::uint32_t> remap(rows.size());
+    std::vector<std::uint32_t> placed = stay;
+    if (arriving.empty() && !anyLeaving) {
+        std::iota(remap.begin(), remap.end(), std::uint32_t(0));
+    } else {
+        std::sort(arriving.begin(), arriving.end(), [](const auto& a, const auto& b) {
+            return manualKey(a->sortOrder(), *a) < manualKey(b->sortOrder(), *b);
+        });
+        std::vector<ListedTemplate> next;
+        next.reserve(rows.size() + arriving.size());
+        std::size_t coming = 0;
+        placed.clear();
+        const auto arrive = [&] {
+            placed.push_back(std::uint32_t(next.size()));
+            next.push_back(listedRow(arriving[coming++]));
+        };
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (leaving[row]) {
+                remap[row] = 0;
+                continue;
+            }
+            while (coming < arriving.size() &&
+                   precedes(manualKey(arriving[coming]->sortOrder(), *arriving[coming]), row)) {
+                arrive();
+            }
+            remap[row] = std::uint32_t(next.size());
+            if (drop[row]) {
+                placed.push_back(remap[row]);
+            }
+            next.push_back(std::move(rows[row]));
+        }
+        while (coming < arriving.size()) {
+            arrive();
+        }
+        rows = std::move(next);
+        for (std::size_t row = 0; row < drop.size(); ++row) {
+            drop[row] = drop[row] || leaving[row];
+        }
+    }
+
+    // The pinned rows, in row order.
+    std::vector<std::uint32_t> pinned;
+    pinned.reserve(entry.pinned.size() + placed.size());
+    for (const std::uint32_t row : entry.pinned) {
+        if (!drop[row]) {
+            pinned.push_back(remap[row]);
+        }
+    }
+    for (const std::uint32_t row : placed) {
+        if (rows[row].item->isPinned()) {
+            pinned.push_back(row);
+        }
+    }
+    std::sort(pinned.begin(), pinned.end());
+    entry.pinned = std::move(pinned);
+
+    for (auto& [mode, order] : entry.orders) {
+        if (mode == TemplateSortMode::manual) {
+            order.resize(rows.size());
+            std::iota(order.begin(), order.end(), std::uint32_t(0));
+            continue;
+        }
+        order = reordered(order, remap, drop, placed,
+                          [&, mode = mode](std::uint32_t a, std::uint32_t b) {
+                              return comesBefore(rows, mode, a, b);
+                          });
+    }
+    return true;
+}
+
+bool TemplateStore::comesBefore(const std::vector<ListedTemplate>& rows, TemplateSortMode mode,
+                                std::uint32_t a, std::uint32_t b) const {
+    const auto byKey = [&](auto key, bool descending) -> std::optional<bool> {
+        const auto ka = key(rows[a]);
+        const auto kb = key(rows[b]);
+        if (ka == kb) {
+            return std::nullopt;
+        }
+        return descending ? kb < ka : ka < kb;
+    };
+    std::optional<bool> decided;
+    switch (mode) {
+    case TemplateSortMode::manual:
+        break;
+    case TemplateSortMode::alphabeticalAZ:
+    case TemplateSortMode::alphabeticalZA: {
+        const int order = m_titleCollator.compare(rows[a].title, rows[b].title);
+        if (order != 0) {
+            decided = mode == TemplateSortMode::alphabeticalAZ ? order < 0 : order > 0;
+        }
+        break;
+    }
+    case TemplateSortMode::mostUsed:
+        decided = byKey([](const ListedTemplate& row) { return row.item->usageCount(); }, true);
+        break;
+    case TemplateSortMode::recentlyUsed:
+        decided = byKey(
+            [](const ListedTemplate& row) {
+                const auto used = row.item->lastUsed();
+                return used ? used->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            },
+            true);
+        break;
+    case TemplateSortMode::recentlyCreated:
+        decided = byKey(
+            [](const ListedTemplate& row) { return row.item->createdAt().toMSecsSinceEpoch(); },
+            true);
+        break;
+    }
+    // Ties keep manual order, which is the rows' order.
+    return decided ? *decided : a < b;
+}
+
 TemplateStore::ListedTemplate TemplateStore::listedRow(const std::shared_ptr<Template>& item) {
-    return {item, item->title(), item->body()};
+    return {item, item->title(), item->body(), item->sortOrder()};
 }
 
 std::vector<std::uint32_t> TemplateStore::ordering(const std::vector<ListedTemplate>& rows,
@@ -480,7 +760,7 @@ TemplateList TemplateStore::computePinnedTemplates() const {
     (void)m_contentRevision.value();
     const SearchPattern pattern = searchPattern();
     if (pattern.isEmpty()) {
-        return fetchPinnedTemplates();
+        return keptPinnedTemplates();
     }
     TemplateList pinned;
     for (const auto& category : m_categories.value()) {
@@ -493,6 +773,75 @@ TemplateList TemplateStore::computePinnedTemplates() const {
         }
     }
     return pinned;
+}
+
+TemplateList TemplateStore::keptPinnedTemplates() const {
+    const quint64 revision = m_contentRevision.valueBypassingBindings();
+    const TemplateCategoryList& categories = m_categories.valueBypassingBindings();
+    KeptPinned& kept = m_keptPinned;
+    if (kept.valid && kept.revision == revision && kept.categories == categories) {
+        return kept.items;
+    }
+    const std::uint64_t saves = m_context.savedRecordCount();
+    bool updated = false;
+    if (kept.valid && kept.categories == categories && m_unshownRevision <= kept.revision) {
+        if (const auto changed =
+                m_context.savedSince(kept.journalMark, Template::entityDescription())) {
+            updated = updatePinned(*changed);
+        }
+    }
+    if (!updated) {
+        kept.items = fetchPinnedTemplates();
+        kept.categories = categories;
+        kept.valid = true;
+    }
+    kept.revision = revision;
+    kept.journalMark = saves;
+    return kept.items;
+}
+
+bool TemplateStore::updatePinned(
+    const std::vector<std::shared_ptr<PersistentModel>>& changed) const {
+    if (changed.size() > kMostRowsMoved) {
+        return false;
+    }
+    TemplateList& items = m_keptPinned.items;
+    std::vector<const PersistentModel*> gone;
+    for (const auto& record : changed) {
+        gone.push_back(record.get());
+    }
+    std::sort(gone.begin(), gone.end());
+    std::erase_if(items, [&](const auto& item) {
+        return std::binary_search(gone.begin(), gone.end(), item.get());
+    });
+    // As fetchPinnedTemplates() orders them: by collection in published order, then by
+    // sortOrder, then by row.
+    std::unordered_map<const TemplateCategory*, std::size_t> published;
+    for (const auto& category : m_keptPinned.categories) {
+        published.emplace(category.get(), published.size());
+    }
+    const auto keyOf = [&](const Template& item, const TemplateCategory* category) {
+        const auto place = published.find(category);
+        return std::tuple(place == published.end() ? published.size() : place->second,
+                          item.sortOrder(), item.persistentModelID().rowId);
+    };
+    for (const auto& record : changed) {
+        auto item = std::static_pointer_cast<Template>(record);
+        if (item->isDeleted() || item->modelContext() != &m_context || !item->isPinned()) {
+            continue;
+        }
+        const auto category = categoryOf(*item);
+        if (!category || !published.count(category.get())) {
+            continue;
+        }
+        const auto key = keyOf(*item, category.get());
+        const auto at = std::lower_bound(items.begin(), items.end(), key,
+                                         [&](const auto& held, const auto& wanted) {
+                                             return keyOf(*held, categoryOf(*held).get()) < wanted;
+                                         });
+        items.insert(at, std::move(item));
+    }
+    return true;
 }
 
 TemplateList TemplateStore::fetchPinnedTemplates() const {

@@ -233,6 +233,34 @@ void ModelContext::noteChanged(const std::shared_ptr<PersistentModel>& record) {
     m_pending[&record->entity()].changed.push_back(record.get());
 }
 
+void ModelContext::journal(const std::shared_ptr<PersistentModel>& record) {
+    if (m_journal.size() == kJournalRecords) {
+        m_journal.pop_front();
+    }
+    m_journal.push_back({&record->entity(), record});
+    ++m_journalEnd;
+}
+
+std::optional<std::vector<std::shared_ptr<PersistentModel>>>
+ModelContext::savedSince(std::uint64_t since, const EntityDescription& entity) const {
+    const std::uint64_t kept = m_journalEnd - m_journal.size();
+    if (since < kept || since > m_journalEnd) {
+        return std::nullopt;
+    }
+    std::vector<std::shared_ptr<PersistentModel>> out;
+    std::unordered_set<const PersistentModel*> seen;
+    for (auto at = m_journal.begin() + std::ptrdiff_t(since - kept); at != m_journal.end(); ++at) {
+        if (at->entity != &entity) {
+            continue;
+        }
+        // One nobody holds any more is in nothing a reader keeps.
+        if (auto record = at->record.lock(); record && seen.insert(record.get()).second) {
+            out.push_back(std::move(record));
+        }
+    }
+    return out;
+}
+
 bool ModelContext::hasChanges() const {
     return m_insertedLive > 0 || !m_deleted.empty() ||
            std::any_of(m_changed.begin(), m_changed.end(),
@@ -1037,9 +1065,18 @@ void ModelContext::save() {
         }
         throw StoreError(StoreError::SaveFailed, error.detail());
     }
+    // A save larger than the journal leaves none of it to read: readers read everything again.
+    const bool journaled = m_insertedLive + m_changed.size() + m_deleted.size() <= kJournalRecords;
+    if (!journaled) {
+        m_journalEnd += m_insertedLive + m_changed.size() + m_deleted.size();
+        m_journal.clear();
+    }
     for (const auto& record : m_inserted) {
         if (!record) {
             continue;
+        }
+        if (journaled) {
+            journal(record);
         }
         record->m_state = PersistentModel::State::Persisted;
         record->m_changed = false;
@@ -1047,11 +1084,17 @@ void ModelContext::save() {
         record->m_unsaved = 0;
     }
     for (const auto& record : m_changed) {
+        if (journaled && record->m_changed) {
+            journal(record);
+        }
         record->m_changed = false;
         record->m_keyChanged = false;
         record->m_unsaved = 0;
     }
     for (const auto& record : m_deleted) {
+        if (journaled) {
+            journal(record);
+        }
         unindexKeys(*record);
         m_registry[&record->entity()].erase(record->m_rowId);
         record->m_context = nullptr;

@@ -4,6 +4,8 @@
 #include "platform/store/PersistentModel.h"
 #include "platform/store/StoreValue.h"
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,6 +56,17 @@ public:
 
     // The record with this identifier, or null when there is none.
     std::shared_ptr<PersistentModel> record(const PersistentIdentifier& id);
+
+    // What the saves wrote, for a reader that keeps something made from records up to date
+    // instead of making it again: each save that succeeds adds the records it inserted, changed
+    // or deleted. The reader keeps the count it has seen and asks for what came after it.
+    std::uint64_t savedRecordCount() const { return m_journalEnd; }
+    // The records of `entity` the saves wrote after the first `since`, each once, oldest first;
+    // none when those are no longer kept (more than kJournalRecords since), and the reader
+    // reads everything again.
+    std::optional<std::vector<std::shared_ptr<PersistentModel>>>
+    savedSince(std::uint64_t since, const EntityDescription& entity) const;
+    static constexpr std::size_t kJournalRecords = 4096;
 
     bool hasChanges() const;
     // Writes every change in one transaction. On failure nothing is written, the changes stay
@@ -157,6 +170,14 @@ private:
         std::size_t deleted = 0;
     };
     std::unordered_map<const EntityDescription*, PendingOfType> m_pending;
+    // The last kJournalRecords records the saves wrote, the oldest at m_journalEnd minus size.
+    struct Saved {
+        const EntityDescription* entity;
+        std::weak_ptr<PersistentModel> record;
+    };
+    std::deque<Saved> m_journal;
+    std::uint64_t m_journalEnd = 0;
+    void journal(const std::shared_ptr<PersistentModel>& record);
     std::unordered_map<const EntityDescription*, EntitySql> m_sql;
 };
 

@@ -454,7 +454,10 @@ qint64 PersistentModel::relatedCount(int index) const {
     }
     registerAccess(index);
     const ToMany& slot = toManySlot(index);
-    if (!slot.loaded && m_context) {
+    if (slot.loaded) {
+        return qint64(slot.items.size()); // without a copy of a list of thousands
+    }
+    if (m_context) {
         if (const auto stored = m_context->storedMemberCount(*this, index)) {
             return *stored;
         }
