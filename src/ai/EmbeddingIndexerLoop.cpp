@@ -102,7 +102,6 @@ Task<> EmbeddingIndexerLoop::runLoop(std::uint64_t generation, CancellationToken
         }
         // A sweep read the whole library a page at a time; its records' memory lies in malloc's
         // free lists, between blocks still in use, where the heap cannot shrink over it.
-        sweepEnded();
         ResidentMemory::trimHeap();
         m_sleep.emplace();
         const std::uint64_t sleepGeneration = ++m_sleepGeneration;

@@ -74,8 +74,6 @@ protected:
 
     // One sweep; true when it saved work, so the next sweep follows without a pause.
     virtual Task<bool> sweep(CancellationToken token) = 0;
-    // Before the pause after a sweep: what the sweep read of the store need not stay cached.
-    virtual void sweepEnded() {}
 
     // Lets the event loop run what waits before the caller goes on; false when `token` was
     // cancelled meanwhile.

@@ -7,9 +7,7 @@
 #include "model/FloatVectorCodec.h"
 #include "model/Style.h"
 #include "model/StyleEmbedding.h"
-#include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
-#include "platform/store/SqliteDatabase.h"
 
 #include <QLocale>
 
@@ -55,12 +53,6 @@ void StyleEmbeddingIndexer::start() {
 void StyleEmbeddingIndexer::stop() {
     if (hasSweepTask()) {
         stopLoop();
-    }
-}
-
-void StyleEmbeddingIndexer::sweepEnded() {
-    if (m_modelContext) {
-        m_modelContext->container().database().releaseMemory();
     }
 }
 

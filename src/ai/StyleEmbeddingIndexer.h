@@ -50,7 +50,6 @@ public:
 
 protected:
     Task<bool> sweep(CancellationToken token) override;
-    void sweepEnded() override;
 
 private:
     void flagModelVersionBackfill(ModelContext& context, StyleEmbeddingService& service);

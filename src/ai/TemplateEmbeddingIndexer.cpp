@@ -7,9 +7,7 @@
 #include "model/FloatVectorCodec.h"
 #include "model/Template.h"
 #include "model/TemplateEmbedding.h"
-#include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
-#include "platform/store/SqliteDatabase.h"
 #include "translation/BackgroundTranslationBroker.h"
 
 #include <QHash>
@@ -109,12 +107,6 @@ PersistentIdentifier storeRowOf(qint64 row) {
 }
 
 } // namespace
-
-void TemplateEmbeddingIndexer::sweepEnded() {
-    if (m_modelContext) {
-        m_modelContext->container().database().releaseMemory();
-    }
-}
 
 Task<bool> TemplateEmbeddingIndexer::sweep(CancellationToken token) {
     ModelContext* context = m_modelContext;

@@ -69,7 +69,6 @@ public:
 
 protected:
     Task<bool> sweep(CancellationToken token) override;
-    void sweepEnded() override;
 
 private:
     struct Pass;

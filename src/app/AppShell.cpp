@@ -28,8 +28,6 @@
 #include "platform/accessibility/AccessibilityReader.h"
 #include "platform/accessibility/BrowserTabReader.h"
 #include "platform/keychain/InMemoryKeychain.h"
-#include "platform/store/ModelContainer.h"
-#include "platform/store/SqliteDatabase.h"
 #include "settings/DataReset.h"
 #include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
@@ -707,12 +705,8 @@ void AppShell::windowClosed() {
     // What the window's screens and the last sweeps freed sits in the heap's free lists, spread
     // over pages malloc keeps, and the code the window ran stays resident; the background runs
     // all day, so hand those pages back (code comes back from the file cache when next run).
-    m_services.environment.mainThread.postAfter(HeapTrimDelay, [self = QPointer(this)] {
-        // The library's cached store pages too: the window's reads filled the cache.
-        if (self && self->m_services.workspace.manager)
-            self->m_services.workspace.manager->container().database().releaseMemory();
-        ResidentMemory::releaseIdlePages();
-    });
+    m_services.environment.mainThread.postAfter(HeapTrimDelay,
+                                                [] { ResidentMemory::releaseIdlePages(); });
     UserDefaults& defaults = m_services.environment.defaults;
     if (defaults.boolValue(kKeepRunningToldKey).value_or(false)) {
         return;

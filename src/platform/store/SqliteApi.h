@@ -27,8 +27,6 @@ namespace penwick {
     F(sqlite3_column_text)                                                                         \
     F(sqlite3_column_type)                                                                         \
     F(sqlite3_column_value)                                                                        \
-    F(sqlite3_db_release_memory)                                                                   \
-    F(sqlite3_db_status)                                                                           \
     F(sqlite3_errmsg)                                                                              \
     F(sqlite3_errstr)                                                                              \
     F(sqlite3_exec)                                                                                \

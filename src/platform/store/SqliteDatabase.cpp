@@ -182,7 +182,7 @@ QByteArray SqliteStatement::columnBlob(int column) const {
     return QByteArray(static_cast<const char*>(data), size);
 }
 
-SqliteDatabase::SqliteDatabase(const QString& path) : m_inMemory(path.isEmpty()) {
+SqliteDatabase::SqliteDatabase(const QString& path) {
     if (!path.isEmpty()) {
         restrictToOwner(path);
     }
@@ -197,8 +197,9 @@ SqliteDatabase::SqliteDatabase(const QString& path) : m_inMemory(path.isEmpty())
     sqlite().sqlite3_extended_result_codes(m_db, 1);
     sqlite().sqlite3_busy_timeout(m_db, 5000);
     if (!path.isEmpty()) {
-        // Set rather than assumed: the idle program lets go of the cache (releaseMemory()), and a
-        // working one keeps SQLite's default. An in-memory database lives in its cache.
+        // The program reads a file's rows once into its records and keeps those: SQLite's default
+        // page cache (2 MB a connection) would hold a second copy of them all day. An in-memory
+        // database lives in its cache and keeps the default.
         try {
             // The first statement reads the file: one that is not a database fails here, and no
             // destructor will close a connection whose constructor threw.
@@ -256,19 +257,6 @@ SqliteStatement SqliteDatabase::prepare(const QString& sql) {
 qint64 SqliteDatabase::scalarInt(const QString& sql) {
     SqliteStatement stmt = prepare(sql);
     return stmt.step() ? stmt.columnInt(0) : 0;
-}
-
-void SqliteDatabase::releaseMemory() {
-    if (!m_inMemory) {
-        sqlite().sqlite3_db_release_memory(m_db);
-    }
-}
-
-qint64 SqliteDatabase::cacheBytes() const {
-    int used = 0;
-    int highest = 0;
-    sqlite().sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
-    return used;
 }
 
 QString SqliteDatabase::lastErrorMessage() const {

@@ -137,9 +137,8 @@ inline QByteArrayView SqliteStatement::Cell::bytes() const {
 // thread at a time.
 class SqliteDatabase {
 public:
-    // The page cache of a connection to a file, in KB: SQLite's own default, which the program
-    // lets go of (releaseMemory()) when it goes to the background.
-    static constexpr int kFileCacheKB = 2000;
+    // The page cache of a connection to a file, in KB.
+    static constexpr int kFileCacheKB = 256;
 
     // `path` empty opens a private in-memory database.
     explicit SqliteDatabase(const QString& path);
@@ -151,11 +150,6 @@ public:
     // A statement from the cache, reset and with its bindings cleared.
     SqliteStatement prepare(const QString& sql);
     qint64 scalarInt(const QString& sql);
-    // Hands back the pages the cache of a connection to a file holds and no statement uses;
-    // they are read from the file again when next needed.
-    void releaseMemory();
-    // The bytes the connection's page cache holds now. For tests and tools.
-    qint64 cacheBytes() const;
     QString lastErrorMessage() const;
     sqlite3* handle() const { return m_db; }
 
@@ -164,7 +158,6 @@ private:
     void close();
 
     sqlite3* m_db = nullptr;
-    bool m_inMemory = false;
     QHash<QString, sqlite3_stmt*> m_statements;
 };
 
