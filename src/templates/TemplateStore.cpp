@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <tuple>
@@ -62,38 +63,52 @@ inline void prefetch(const void* address) {
 #endif
 }
 
-// The record's use counts, which a list that takes it writes: make_shared puts them just before
-// the record.
-template <typename Row> void prefetchCounts(const Row& row) {
-    prefetch(reinterpret_cast<const char*>(row.item.get()) - 8);
+// Asks for a line that is about to be written: taken for writing at once, not read first and
+// then taken again from the other cores. (A processor without the instruction ignores it.)
+inline void prefetchForWriting(const void* address) {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
 }
 
-template <typename Row> void prefetchTexts(const Row& row) {
+// The record's use counts, which a list that takes it writes: make_shared puts them just before
+// the record.
+template <typename Row> [[gnu::always_inline]] inline void prefetchCounts(const Row& row) {
+    prefetchForWriting(reinterpret_cast<const char*>(row.item.get()) - 8);
+}
+
+// A title's first cache line and a body's first four: most searches decide within them.
+template <typename Row> [[gnu::always_inline]] inline void prefetchTexts(const Row& row) {
     prefetch(row.title.constData());
-    // A body's first two cache lines; a search mostly decides there, and the processor follows
-    // a longer read on its own.
-    prefetch(row.body.constData());
-    if (row.body.size() > 32) {
-        prefetch(row.body.constData() + 32);
+    const QChar* body = row.body.constData();
+    const qsizetype size = row.body.size();
+    prefetch(body);
+    if (size > 32) {
+        prefetch(body + 32);
+    }
+    if (size > 64) {
+        prefetch(body + 64);
+    }
+    if (size > 96) {
+        prefetch(body + 96);
     }
 }
 
-// Appends the record of each row of `order` that `take` accepts. In a sorted order the rows and
-// the records' use counts lie all over memory: the rows are asked for two steps ahead and the
-// counts of those taken one step ahead, each step kPrefetchAhead rows.
-template <typename Row, typename Take>
-void appendInOrder(const std::vector<Row>& rows, const std::vector<std::uint32_t>& order, Take take,
-                   TemplateList& out) {
+// Appends the record of each entry of `order` that `take` accepts. In a sorted order the records'
+// use counts, which each taken record writes, lie all over memory: those taken are asked for
+// kPrefetchAhead entries ahead.
+template <typename Ordered, typename Take>
+void appendInOrder(const std::vector<Ordered>& order, Take take, TemplateList& out) {
     const std::size_t size = order.size();
     for (std::size_t i = 0; i < size; ++i) {
-        if (i + 2 * kPrefetchAhead < size) {
-            prefetch(&rows[order[i + 2 * kPrefetchAhead]]);
+        if (i + kPrefetchAhead < size && take(order[i + kPrefetchAhead].row)) {
+            prefetchForWriting(reinterpret_cast<const char*>(order[i + kPrefetchAhead].item.get()) -
+                               8);
         }
-        if (i + kPrefetchAhead < size && take(order[i + kPrefetchAhead])) {
-            prefetchCounts(rows[order[i + kPrefetchAhead]]);
-        }
-        if (take(order[i])) {
-            out.push_back(rows[order[i]].item);
+        if (take(order[i].row)) {
+            out.push_back(order[i].item);
         }
     }
 }
@@ -362,39 +377,42 @@ ManualKey manualKey(qint64 sortOrder, const Template& item) {
     return {sortOrder, item.persistentModelID().rowId};
 }
 
-// `order` without the indices `drop` marks, each other index as `remap` gives it, and the
-// indices `add` each where `before` places it.
-template <typename Before>
-std::vector<std::uint32_t>
-reordered(const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& remap,
-          const std::vector<bool>& drop, const std::vector<std::uint32_t>& add, Before before) {
-    std::vector<std::uint32_t> kept;
+// `order` without the rows `drop` marks, each other row as `remap` numbers it, and the rows
+// `add` each where `before` places it.
+template <typename Ordered, typename Rows, typename Before>
+std::vector<Ordered> reordered(std::vector<Ordered>& order, const std::vector<std::uint32_t>& remap,
+                               const std::vector<bool>& drop, const std::vector<std::uint32_t>& add,
+                               const Rows& rows, Before before) {
+    std::vector<Ordered> kept;
     kept.reserve(order.size() + add.size());
-    for (const std::uint32_t index : order) {
-        if (!drop[index]) {
-            kept.push_back(remap[index]);
+    for (Ordered& entry : order) {
+        if (!drop[entry.row]) {
+            entry.row = remap[entry.row];
+            kept.push_back(std::move(entry));
         }
     }
     std::vector<std::pair<std::size_t, std::uint32_t>> places;
     places.reserve(add.size());
-    for (const std::uint32_t index : add) {
-        const auto at = std::lower_bound(kept.begin(), kept.end(), index, before);
-        places.emplace_back(std::size_t(at - kept.begin()), index);
+    for (const std::uint32_t row : add) {
+        const auto at = std::lower_bound(
+            kept.begin(), kept.end(), row,
+            [&](const Ordered& entry, std::uint32_t wanted) { return before(entry.row, wanted); });
+        places.emplace_back(std::size_t(at - kept.begin()), row);
     }
     // Several at one place keep the order `before` gives them.
     std::sort(places.begin(), places.end(), [&](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : before(a.second, b.second);
     });
-    std::vector<std::uint32_t> out;
+    std::vector<Ordered> out;
     out.reserve(kept.size() + add.size());
     std::size_t from = 0;
-    for (const auto& [at, index] : places) {
-        out.insert(out.end(), kept.begin() + std::ptrdiff_t(from),
-                   kept.begin() + std::ptrdiff_t(at));
-        out.push_back(index);
+    for (const auto& [at, row] : places) {
+        std::move(kept.begin() + std::ptrdiff_t(from), kept.begin() + std::ptrdiff_t(at),
+                  std::back_inserter(out));
+        out.push_back({row, rows[row].item});
         from = at;
     }
-    out.insert(out.end(), kept.begin() + std::ptrdiff_t(from), kept.end());
+    std::move(kept.begin() + std::ptrdiff_t(from), kept.end(), std::back_inserter(out));
     return out;
 }
 
@@ -551,12 +569,7 @@ bool TemplateStore::updateListed(
     entry.pinned = std::move(pinned);
 
     for (auto& [mode, order] : entry.orders) {
-        if (mode == TemplateSortMode::manual) {
-            order.resize(rows.size());
-            std::iota(order.begin(), order.end(), std::uint32_t(0));
-            continue;
-        }
-        order = reordered(order, remap, drop, placed,
+        order = reordered(order, remap, drop, placed, rows,
                           [&, mode = mode](std::uint32_t a, std::uint32_t b) {
                               return comesBefore(rows, mode, a, b);
                           });
@@ -671,11 +684,16 @@ std::vector<std::uint32_t> TemplateStore::ordering(const std::vector<ListedTempl
     return order;
 }
 
-const std::vector<std::uint32_t>& TemplateStore::orderOf(ListedCollection& listed,
-                                                         TemplateSortMode mode) const {
+const std::vector<TemplateStore::OrderedRow>& TemplateStore::orderOf(ListedCollection& listed,
+                                                                     TemplateSortMode mode) const {
     auto found = listed.orders.find(mode);
     if (found == listed.orders.end()) {
-        found = listed.orders.emplace(mode, ordering(listed.rows, mode)).first;
+        std::vector<OrderedRow> order;
+        order.reserve(listed.rows.size());
+        for (const std::uint32_t row : ordering(listed.rows, mode)) {
+            order.push_back({row, listed.rows[row].item});
+        }
+        found = listed.orders.emplace(mode, std::move(order)).first;
     }
     return found->second;
 }
@@ -716,28 +734,32 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
     (void)m_contentRevision.value();
     ListedCollection& entry = listed(category);
     const std::vector<ListedTemplate>& rows = entry.rows;
-    const std::vector<std::uint32_t>& order = orderOf(entry, m_sortMode.value());
+    const TemplateSortMode mode = m_sortMode.value();
     const SearchPattern pattern = searchPattern();
     const auto matches = [&](const ListedTemplate& row) {
         return pattern.isEmpty() || pattern.matches(row.title) || pattern.matches(row.body);
     };
     TemplateList out;
-    out.reserve(order.size());
-    if (pattern.isEmpty()) {
-        appendInOrder(
-            rows, order, [](std::uint32_t) { return true; }, out);
-        return out;
-    }
-    if (m_sortMode.value() == TemplateSortMode::manual) {
+    out.reserve(rows.size());
+    if (mode == TemplateSortMode::manual) {
+        // The rows are in manual order.
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i + kPrefetchAhead < rows.size()) {
                 prefetchCounts(rows[i + kPrefetchAhead]);
-                prefetchTexts(rows[i + kPrefetchAhead]);
+                if (!pattern.isEmpty()) {
+                    prefetchTexts(rows[i + kPrefetchAhead]);
+                }
             }
             if (matches(rows[i])) {
                 out.push_back(rows[i].item);
             }
         }
+        return out;
+    }
+    const std::vector<OrderedRow>& order = orderOf(entry, mode);
+    if (pattern.isEmpty()) {
+        appendInOrder(
+            order, [](std::uint32_t) { return true; }, out);
         return out;
     }
     // The texts are searched in manual order, the order they were read in and lie in memory, and
@@ -752,7 +774,7 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
         matched[i] = matches(rows[i]);
     }
     appendInOrder(
-        rows, order, [&](std::uint32_t index) { return matched[index] != 0; }, out);
+        order, [&](std::uint32_t index) { return matched[index] != 0; }, out);
     return out;
 }
 

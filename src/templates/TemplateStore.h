@@ -387,6 +387,10 @@ private:
         // The sortOrder as read, which with the record's row places the row in manual order.
         qint64 sortOrder = 0;
     };
+    struct OrderedRow {
+        std::uint32_t row;
+        std::shared_ptr<Template> item;
+    };
     struct ListedCollection {
         quint64 revision = 0;
         // The context's saved records counted when the rows were last brought up to date.
@@ -395,9 +399,10 @@ private:
         // The pinned rows' indices in row order: the pinned list of a keystroke reads only
         // those.
         std::vector<std::uint32_t> pinned;
-        // Per sort mode, the rows' indices in that mode's order (ties in manual order), made
-        // when first asked for: a keystroke then filters in order and sorts nothing.
-        std::map<TemplateSortMode, std::vector<std::uint32_t>> orders;
+        // Per sort mode other than manual, the rows in that mode's order (ties in manual order)
+        // with their records, made when first asked for: a keystroke then filters in order and
+        // sorts nothing, and takes each record from one list read from start to end.
+        std::map<TemplateSortMode, std::vector<OrderedRow>> orders;
     };
     ListedCollection& listed(const TemplateCategory& category) const;
     void readListed(const TemplateCategory& category, ListedCollection& entry) const;
@@ -419,8 +424,7 @@ private:
     // of sorted().
     std::vector<std::uint32_t> ordering(const std::vector<ListedTemplate>& rows,
                                         TemplateSortMode mode) const;
-    const std::vector<std::uint32_t>& orderOf(ListedCollection& listed,
-                                              TemplateSortMode mode) const;
+    const std::vector<OrderedRow>& orderOf(ListedCollection& listed, TemplateSortMode mode) const;
 
     ModelContext& m_context;
     const std::optional<QString> m_orgId;
