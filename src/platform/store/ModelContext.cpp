@@ -289,45 +289,37 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
     StoredValues& values = record->m_values;
     // Columns follow the properties that are not to-many relations, in order. Each cell is
     // looked up once: how many values the record holds is known before the first is written.
-    sqlite3_value* cells[StoredValues::kMaxProperties + 1];
+    // Each cell is looked up once: how many values the record holds is known before the first
+    // is written, and they are then written in order.
+    const auto& columns = entity.columns();
+    sqlite3_value* cells[StoredValues::kMaxProperties];
     int objects = 0;
     int scalars = 0;
-    for (int i = 0, column = 1; i < entity.propertyCount(); ++i) {
-        const PropertyDescription& p = entity.property(i);
-        if (p.kind == PropertyDescription::Kind::ToMany) {
-            continue;
-        }
-        const int current = column++;
-        cells[current] = row.value(current);
-        if (p.kind != PropertyDescription::Kind::ToOne &&
-            (!SqliteStatement::Cell(cells[current]).isNull() || !p.isOptional)) {
-            const bool scalar = p.type == AttributeType::Integer || p.type == AttributeType::Bool ||
-                                p.type == AttributeType::Real;
-            ++(scalar ? scalars : objects);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const EntityDescription::Column& column = columns[c];
+        cells[c] = row.value(int(c) + 1);
+        if (!column.toOne && (!column.optional || !SqliteStatement::Cell(cells[c]).isNull())) {
+            ++(column.scalar ? scalars : objects);
         }
     }
     values.reserve(objects, scalars);
-    int column = 1;
-    for (int i = 0; i < entity.propertyCount(); ++i) {
-        const PropertyDescription& p = entity.property(i);
-        if (p.kind == PropertyDescription::Kind::ToMany) {
-            continue;
-        }
-        const int current = column++;
-        const SqliteStatement::Cell cell(cells[current]);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const EntityDescription::Column& column = columns[c];
+        const SqliteStatement::Cell cell(cells[c]);
+        const int i = column.property;
         if (cell.isNull()) {
             // A cell without a value (a row older than its column) reads as the declared
             // default; a relation without a target has none.
-            if (p.kind != PropertyDescription::Kind::ToOne && !p.isOptional) {
-                values.set(i, p.makeDefault());
+            if (!column.toOne && !column.optional) {
+                values.set(i, entity.property(i).makeDefault());
             }
             continue;
         }
-        if (p.kind == PropertyDescription::Kind::ToOne) {
+        if (column.toOne) {
             record->toOneSlot(i).storedRowId = cell.toInt();
             continue;
         }
-        switch (p.type) {
+        switch (column.type) {
         case AttributeType::Integer:
             values.fillInteger(i, cell.toInt());
             break;
@@ -341,7 +333,7 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
         case AttributeType::Date:
         case AttributeType::Bytes:
         case AttributeType::Uuid:
-            values.fillObject(i, StoreValue::readValue(cell, current, p.type, texts));
+            values.fillObject(i, StoreValue::readValue(cell, int(c) + 1, column.type, texts));
             break;
         }
     }
@@ -954,15 +946,15 @@ void ModelContext::writeRecord(PersistentModel& record, bool isInsert,
         stmt.bindInt(parameter++, record.m_rowId);
     }
     const StoredValues& values = record.m_values;
-    for (int i = 0; i < entity.propertyCount(); ++i) {
-        const PropertyDescription& p = entity.property(i);
-        if (!p.hasColumn() || !((written >> i) & 1u)) {
+    for (const EntityDescription::Column& column : entity.columns()) {
+        const int i = column.property;
+        if (!((written >> i) & 1u)) {
             continue;
         }
         const int current = parameter++;
-        if (p.isAttribute()) {
+        if (!column.toOne) {
             if (values.has(i)) {
-                StoreValue::bind(stmt, current, p.type, values, i);
+                StoreValue::bind(stmt, current, column.type, values, i);
             }
             continue;
         }

@@ -116,6 +116,16 @@ public:
     const StoredValues& fixedDefaults() const { return m_fixedDefaults; }
     // The attributes whose default is made for each record, in schema order.
     const std::vector<int>& madeDefaults() const { return m_madeDefaults; }
+    // The stored columns after the row's own, in order: one for each property that is not a
+    // to-many relation, with what reading and writing it needs, packed for a pass per row.
+    struct Column {
+        int property;
+        AttributeType type;
+        bool toOne;
+        bool optional;
+        bool scalar; // a number or truth value, held in eight bytes
+    };
+    const std::vector<Column>& columns() const { return m_columns; }
 
 private:
     QString m_name;
@@ -129,6 +139,7 @@ private:
     mutable std::vector<int> m_inverseIndices;
     StoredValues m_fixedDefaults;
     std::vector<int> m_madeDefaults;
+    std::vector<Column> m_columns;
 };
 
 // Version of a schema; stored in the file so later releases can migrate it.

@@ -276,11 +276,21 @@ QString RepeatedText::read(int column, QByteArrayView utf8) {
         m_columns.resize(std::size_t(column) + 1);
     }
     Last& last = m_columns[std::size_t(column)];
-    const std::string_view bytes(utf8.data(), std::size_t(utf8.size()));
-    if (last.text.isNull() || std::string_view(last.utf8) != bytes) {
-        last.utf8.assign(bytes);
-        last.text = QString::fromUtf8(utf8);
+    if (last.changes >= kChangesToStopKeeping) {
+        if (++last.changes < kChangesToStopKeeping + kRowsUnkept) {
+            return QString::fromUtf8(utf8);
+        }
+        last.changes = 0;
+        last.text = QString();
     }
+    const std::string_view bytes(utf8.data(), std::size_t(utf8.size()));
+    if (!last.text.isNull() && std::string_view(last.utf8) == bytes) {
+        last.changes = 0;
+        return last.text;
+    }
+    ++last.changes;
+    last.utf8.assign(bytes);
+    last.text = QString::fromUtf8(utf8);
     return last.text;
 }
 

@@ -35,9 +35,14 @@ public:
     QString read(int column, QByteArrayView utf8);
 
 private:
+    // A column that changed on this many rows in a row (a title, a body) is decoded without
+    // keeping a copy to compare, and looked at again after kRowsUnkept rows.
+    static constexpr int kChangesToStopKeeping = 4;
+    static constexpr int kRowsUnkept = 64;
     struct Last {
         std::string utf8;
         QString text;
+        int changes = 0;
     };
     std::vector<Last> m_columns;
 };

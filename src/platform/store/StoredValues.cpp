@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace penwick {
 
@@ -31,20 +33,20 @@ StoredValues::StoredValues(int count) {
 
 StoredValues::StoredValues(const StoredValues& other)
     : m_objects(other.m_objects), m_scalars(other.m_scalars), m_kindLow(other.m_kindLow),
-      m_kindHigh(other.m_kindHigh), m_size(other.m_size), m_objectCapacity(other.m_objectCapacity),
-      m_scalarCapacity(other.m_scalarCapacity) {
-    if (m_objectCapacity > 0) {
-        m_objectValues = std::make_unique<QVariant[]>(m_objectCapacity);
-        const int held = count(m_objects);
-        for (int i = 0; i < held; ++i) {
-            m_objectValues[i] = other.m_objectValues[i];
-        }
+      m_kindHigh(other.m_kindHigh), m_size(other.m_size) {
+    if (other.m_objectCapacity + other.m_scalarCapacity == 0) {
+        return;
     }
-    if (m_scalarCapacity > 0) {
-        m_scalarValues = std::make_unique<qint64[]>(m_scalarCapacity);
-        std::memcpy(m_scalarValues.get(), other.m_scalarValues.get(),
-                    sizeof(qint64) * std::size_t(count(m_scalars)));
+    m_block = ::operator new(std::size_t(other.m_objectCapacity) * sizeof(QVariant) +
+                             std::size_t(other.m_scalarCapacity) * sizeof(qint64));
+    m_objectCapacity = other.m_objectCapacity;
+    m_scalarCapacity = other.m_scalarCapacity;
+    const int held = count(m_objects);
+    for (int i = 0; i < m_objectCapacity; ++i) {
+        new (objectValues() + i) QVariant(i < held ? other.objectValues()[i] : QVariant());
     }
+    std::memcpy(scalarValues(), other.scalarValues(),
+                sizeof(qint64) * std::size_t(count(m_scalars)));
 }
 
 StoredValues& StoredValues::operator=(const StoredValues& other) {
@@ -54,7 +56,62 @@ StoredValues& StoredValues::operator=(const StoredValues& other) {
     return *this;
 }
 
-StoredValues::~StoredValues() = default;
+StoredValues::StoredValues(StoredValues&& other) noexcept
+    : m_objects(std::exchange(other.m_objects, 0)), m_scalars(std::exchange(other.m_scalars, 0)),
+      m_kindLow(other.m_kindLow), m_kindHigh(other.m_kindHigh), m_size(other.m_size),
+      m_objectCapacity(std::exchange(other.m_objectCapacity, 0)),
+      m_scalarCapacity(std::exchange(other.m_scalarCapacity, 0)),
+      m_block(std::exchange(other.m_block, nullptr)) {}
+
+StoredValues& StoredValues::operator=(StoredValues&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_objects = std::exchange(other.m_objects, 0);
+        m_scalars = std::exchange(other.m_scalars, 0);
+        m_kindLow = other.m_kindLow;
+        m_kindHigh = other.m_kindHigh;
+        m_size = other.m_size;
+        m_objectCapacity = std::exchange(other.m_objectCapacity, 0);
+        m_scalarCapacity = std::exchange(other.m_scalarCapacity, 0);
+        m_block = std::exchange(other.m_block, nullptr);
+    }
+    return *this;
+}
+
+StoredValues::~StoredValues() {
+    release();
+}
+
+void StoredValues::release() {
+    for (int i = 0; i < m_objectCapacity; ++i) {
+        objectValues()[i].~QVariant();
+    }
+    ::operator delete(m_block);
+    m_block = nullptr;
+    m_objectCapacity = 0;
+    m_scalarCapacity = 0;
+}
+
+void StoredValues::regrow(int objects, int scalars) {
+    void* block = ::operator new(std::size_t(objects) * sizeof(QVariant) +
+                                 std::size_t(scalars) * sizeof(qint64));
+    auto* movedObjects = static_cast<QVariant*>(block);
+    const int heldObjects = count(m_objects);
+    for (int i = 0; i < objects; ++i) {
+        new (movedObjects + i)
+            QVariant(i < heldObjects ? std::move(objectValues()[i]) : QVariant());
+    }
+    std::memcpy(reinterpret_cast<qint64*>(movedObjects + objects), scalarValues(),
+                sizeof(qint64) * std::size_t(count(m_scalars)));
+    const std::uint64_t heldObjectBits = m_objects;
+    const std::uint64_t heldScalarBits = m_scalars;
+    release();
+    m_block = block;
+    m_objectCapacity = std::uint8_t(objects);
+    m_scalarCapacity = std::uint8_t(scalars);
+    m_objects = heldObjectBits;
+    m_scalars = heldScalarBits;
+}
 
 const QVariant& StoredValues::none() {
     static const QVariant invalid;
@@ -67,12 +124,12 @@ StoredValues::Kind StoredValues::kindOf(int index) const {
 
 QVariant StoredValues::operator[](int index) const {
     if (isObject(index)) {
-        return m_objectValues[rank(m_objects, index)];
+        return objectValues()[rank(m_objects, index)];
     }
     if (!isScalar(index)) {
         return {};
     }
-    const qint64 bits = m_scalarValues[rank(m_scalars, index)];
+    const qint64 bits = scalarValues()[rank(m_scalars, index)];
     switch (kindOf(index)) {
     case Kind::longLong:
         return QVariant(qlonglong(bits));
@@ -97,7 +154,7 @@ qint64 StoredValues::integer(int index) const {
     if (!isScalar(index)) {
         return object(index).toLongLong();
     }
-    const qint64 bits = m_scalarValues[rank(m_scalars, index)];
+    const qint64 bits = scalarValues()[rank(m_scalars, index)];
     return kindOf(index) == Kind::real ? QVariant(fromBits<double>(bits)).toLongLong() : bits;
 }
 
@@ -105,7 +162,7 @@ bool StoredValues::boolean(int index) const {
     if (!isScalar(index)) {
         return object(index).toBool();
     }
-    const qint64 bits = m_scalarValues[rank(m_scalars, index)];
+    const qint64 bits = scalarValues()[rank(m_scalars, index)];
     return kindOf(index) == Kind::real ? fromBits<double>(bits) != 0 : bits != 0;
 }
 
@@ -113,7 +170,7 @@ double StoredValues::real(int index) const {
     if (!isScalar(index)) {
         return object(index).toDouble();
     }
-    const qint64 bits = m_scalarValues[rank(m_scalars, index)];
+    const qint64 bits = scalarValues()[rank(m_scalars, index)];
     switch (kindOf(index)) {
     case Kind::real:
         return fromBits<double>(bits);
@@ -129,23 +186,8 @@ double StoredValues::real(int index) const {
 void StoredValues::reserve(int objects, int scalars) {
     objects = std::min(objects, int(kMaxProperties));
     scalars = std::min(scalars, int(kMaxProperties));
-    if (objects > m_objectCapacity) {
-        auto grown = std::make_unique<QVariant[]>(std::size_t(objects));
-        const int held = count(m_objects);
-        for (int i = 0; i < held; ++i) {
-            grown[i] = std::move(m_objectValues[i]);
-        }
-        m_objectValues = std::move(grown);
-        m_objectCapacity = std::uint8_t(objects);
-    }
-    if (scalars > m_scalarCapacity) {
-        auto grown = std::make_unique<qint64[]>(std::size_t(scalars));
-        const int held = count(m_scalars);
-        for (int i = 0; i < held; ++i) {
-            grown[i] = m_scalarValues[i];
-        }
-        m_scalarValues = std::move(grown);
-        m_scalarCapacity = std::uint8_t(scalars);
+    if (objects > m_objectCapacity || scalars > m_scalarCapacity) {
+        regrow(std::max(objects, int(m_objectCapacity)), std::max(scalars, int(m_scalarCapacity)));
     }
 }
 
@@ -155,15 +197,15 @@ void StoredValues::erase(int index) {
         const int at = rank(m_objects, index);
         const int held = count(m_objects);
         for (int i = at; i + 1 < held; ++i) {
-            m_objectValues[i] = std::move(m_objectValues[i + 1]);
+            objectValues()[i] = std::move(objectValues()[i + 1]);
         }
-        m_objectValues[held - 1] = QVariant();
+        objectValues()[held - 1] = QVariant();
         m_objects &= ~bit;
     } else if (m_scalars & bit) {
         const int at = rank(m_scalars, index);
         const int held = count(m_scalars);
         for (int i = at; i + 1 < held; ++i) {
-            m_scalarValues[i] = m_scalarValues[i + 1];
+            scalarValues()[i] = scalarValues()[i + 1];
         }
         m_scalars &= ~bit;
     }
@@ -176,9 +218,9 @@ void StoredValues::insertObject(int index, QVariant value) {
     }
     const int at = rank(m_objects, index);
     for (int i = held; i > at; --i) {
-        m_objectValues[i] = std::move(m_objectValues[i - 1]);
+        objectValues()[i] = std::move(objectValues()[i - 1]);
     }
-    m_objectValues[at] = std::move(value);
+    objectValues()[at] = std::move(value);
     m_objects |= std::uint64_t(1) << index;
 }
 
@@ -189,9 +231,9 @@ void StoredValues::insertScalar(int index, Kind kind, qint64 bits) {
     }
     const int at = rank(m_scalars, index);
     for (int i = held; i > at; --i) {
-        m_scalarValues[i] = m_scalarValues[i - 1];
+        scalarValues()[i] = scalarValues()[i - 1];
     }
-    m_scalarValues[at] = bits;
+    scalarValues()[at] = bits;
     const std::uint64_t bit = std::uint64_t(1) << index;
     m_scalars |= bit;
     const auto k = unsigned(kind);
@@ -205,7 +247,7 @@ void StoredValues::setScalar(int index, Kind kind, qint64 bits) {
     }
     if (isScalar(index)) {
         // In place: the kind's two bits are rewritten, the others stay where they are.
-        m_scalarValues[rank(m_scalars, index)] = bits;
+        scalarValues()[rank(m_scalars, index)] = bits;
         const std::uint64_t bit = std::uint64_t(1) << index;
         const auto k = unsigned(kind);
         m_kindLow = (k & 1u) ? m_kindLow | bit : m_kindLow & ~bit;
@@ -226,7 +268,7 @@ void StoredValues::fillObject(int index, QVariant value) {
         setObject(index, std::move(value));
         return;
     }
-    m_objectValues[held] = std::move(value);
+    objectValues()[held] = std::move(value);
     m_objects |= std::uint64_t(1) << index;
 }
 
@@ -247,7 +289,7 @@ void StoredValues::setObject(int index, QVariant value) {
         throw std::out_of_range("no such property");
     }
     if (isObject(index)) {
-        m_objectValues[rank(m_objects, index)] = std::move(value);
+        objectValues()[rank(m_objects, index)] = std::move(value);
         return;
     }
     erase(index);

@@ -21,8 +21,8 @@ public:
     // made from its type's defaults fills the rest without growing.
     StoredValues(const StoredValues& other);
     StoredValues& operator=(const StoredValues& other);
-    StoredValues(StoredValues&&) noexcept = default;
-    StoredValues& operator=(StoredValues&&) noexcept = default;
+    StoredValues(StoredValues&& other) noexcept;
+    StoredValues& operator=(StoredValues&& other) noexcept;
     ~StoredValues();
 
     int size() const { return m_size; }
@@ -33,7 +33,7 @@ public:
     QVariant at(int index) const;
     // A value that is not a number or truth value, in place; the invalid QVariant otherwise.
     const QVariant& object(int index) const {
-        return isObject(index) ? m_objectValues[rank(m_objects, index)] : none();
+        return isObject(index) ? objectValues()[rank(m_objects, index)] : none();
     }
     // A number or truth value read as QVariant::toLongLong() and toBool() would; 0 and false
     // without a value.
@@ -90,7 +90,7 @@ private:
             setScalar(index, kind, bits);
             return;
         }
-        m_scalarValues[held] = bits;
+        scalarValues()[held] = bits;
         const std::uint64_t bit = std::uint64_t(1) << index;
         m_scalars |= bit;
         const auto k = unsigned(kind);
@@ -110,8 +110,16 @@ private:
     std::uint8_t m_size = 0;
     std::uint8_t m_objectCapacity = 0;
     std::uint8_t m_scalarCapacity = 0;
-    std::unique_ptr<QVariant[]> m_objectValues; // in property order
-    std::unique_ptr<qint64[]> m_scalarValues;   // in property order, their bits
+    // One allocation: m_objectCapacity QVariants, then m_scalarCapacity eight-byte values, each
+    // kind in property order (a record read for a list costs one allocation less, and its bytes).
+    void* m_block = nullptr;
+    QVariant* objectValues() const { return static_cast<QVariant*>(m_block); }
+    qint64* scalarValues() const {
+        return reinterpret_cast<qint64*>(static_cast<QVariant*>(m_block) + m_objectCapacity);
+    }
+    // The block for `objects` and `scalars` values with the held ones moved over.
+    void regrow(int objects, int scalars);
+    void release();
 };
 
 } // namespace penwick

@@ -158,9 +158,12 @@ TEST(StoreValue, UuidsReadInEveryWrittenFormAndGarbageReadsAsNull) {
 TEST(StoreValue, RepeatedTextFollowsEveryChangeFromRowToRow) {
     SqliteDatabase db({});
     db.exec(QStringLiteral("CREATE TABLE t (v)"));
-    const QStringList values{QStringLiteral("org-1"),  QStringLiteral("org-1"),
-                             QStringLiteral("org-10"), QStringLiteral(""),
-                             QStringLiteral("org-1"),  QStringLiteral("org-1")};
+    QStringList values{QStringLiteral("org-1"), QStringLiteral("org-1"), QStringLiteral("org-10"),
+                       QStringLiteral(""),      QStringLiteral("org-1"), QStringLiteral("org-1")};
+    // A column that changes on every row for a while (as titles do), then repeats again.
+    for (int row = 0; row < 150; ++row) {
+        values << (row < 100 ? QStringLiteral("title %1").arg(row) : QStringLiteral("org-2"));
+    }
     for (const QString& value : values) {
         SqliteStatement insert = db.prepare(QStringLiteral("INSERT INTO t VALUES (?)"));
         insert.bindText(1, value);
@@ -174,6 +177,7 @@ TEST(StoreValue, RepeatedTextFollowsEveryChangeFromRowToRow) {
     }
     EXPECT_EQ(read, values);
     EXPECT_TRUE(read[0].isSharedWith(read[1]));
+    EXPECT_TRUE(read.back().isSharedWith(read[read.size() - 2])) << "kept again once it repeats";
     EXPECT_FALSE(read[3].isNull()) << "empty text is still a value";
 }
 
