@@ -193,9 +193,13 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
                                                "not expanding"));
             pasteService->abandonPaste(ticket);
         } else {
-            sendBackspaces(*erase);
+            // The keyword's Backspaces and the paste key in one posting (see simulatePaste); a
+            // posting that fails posts nothing, and nothing was erased.
+            pasteService->simulatePaste(SoundFeedbackKind::snippet, *erase);
             deleted = m_c.typing ? m_c.typing->erasedKeyword() : typedText;
-            pasteService->simulatePaste(SoundFeedbackKind::snippet);
+            if (*erase > 0)
+                Log::debug(snippets, QStringLiteral("Sent backspaces"),
+                           {{QStringLiteral("count"), QString::number(*erase)}});
             pasted = true;
             landed = co_await pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
                                                         PasteLandingWait);
@@ -265,23 +269,6 @@ void SnippetExpander::copyOnly(const SnippetMatcher::SnippetEntry& entry) {
     finishUse(entry, QStringLiteral("copy_only"), characterCount(entry.title));
     Log::info(snippets, QStringLiteral("Snippet copied to clipboard"),
               {{QStringLiteral("template"), snippetLogId(entry)}});
-}
-
-void SnippetExpander::sendBackspaces(int count) {
-    if (count <= 0)
-        return;
-    if (!m_c.injector || !m_c.injector->isAvailable()) {
-        Log::error(snippets,
-                   QStringLiteral("Cannot send backspaces: the X server offers no XTEST"));
-        throw PasteError(PasteError::eventSourceCreationFailed);
-    }
-    try {
-        m_c.injector->tap({VirtualKey::Delete, {}}, count);
-    } catch (const InputError&) {
-        throw PasteError(PasteError::eventCreationFailed);
-    }
-    Log::debug(snippets, QStringLiteral("Sent backspaces"),
-               {{QStringLiteral("count"), QString::number(count)}});
 }
 
 void SnippetExpander::grabPanelKeys(bool grab) {

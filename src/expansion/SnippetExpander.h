@@ -90,7 +90,6 @@ public:
     void expand(const SnippetMatcher::SnippetEntry& entry, const QString& typedText);
     void copyOnly(const SnippetMatcher::SnippetEntry& entry);
     // Posts `count` backspaces; throws PasteError.
-    void sendBackspaces(int count);
 
     void updateSuggestions();
     void hideSuggestions();
