@@ -682,6 +682,15 @@ int main(int argc, char** argv) {
                 printGrowth(out, medians, mode, ", caches emptied before each search",
                             "BM_ColdSearchAndSortBySize", "BM_ColdInMemoryCSearchAndSortBySize");
             }
+            const auto renameAt = [&](const char* count) {
+                return medians.of("BM_SortAfterRename", count);
+            };
+            if (renameAt("10000") && renameAt("100000")) {
+                std::fprintf(out,
+                             "rename one template, save and read the A-Z list again at 10k / 100k: "
+                             "%.2f / %.2f ms (goal at 100k: 10 ms; the changed row moves alone)\n",
+                             *renameAt("10000"), *renameAt("100000"));
+            }
             const auto listAt = [&](const char* count) {
                 return medians.of("BM_ListWithoutSearchBySize", count);
             };
