@@ -1,5 +1,7 @@
 #include "expansion/TextCaptureService.h"
 
+#include "foundation/SerialWorker.h"
+
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/PasteboardReader.h"
 #include "editor/interchange/HtmlImageSources.h"
@@ -185,9 +187,11 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     QMimeData data;
     for (const auto& [type, bytes] : copy.flavours())
         data.setData(type, bytes);
-    const auto [rich, tag] = PasteboardReader::read(data, {}, codec);
+    const PasteboardReader::Result read = PasteboardReader::read(data, {}, codec);
+    const std::optional<AttributedText>& rich = read.text;
+    const QString& tag = read.source;
     if (!rich || rich->length() < 1) {
-        Log::debug(textCapture, QStringLiteral("PasteboardReader returned nil or empty"));
+        Log::debug(textCapture, QStringLiteral("The clipboard reader returned nothing"));
         return std::nullopt;
     }
     CapturedText captured;
@@ -221,7 +225,7 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     const auto page = sourceAddressOf(copy);
     if (captured.htmlString)
         captured.htmlString = rewriteImageSources(*captured.htmlString, page);
-    Log::debug(textCapture, QStringLiteral("readClipboard via PasteboardReader"),
+    Log::debug(textCapture, QStringLiteral("readClipboard via the clipboard reader"),
                {{QStringLiteral("sourceTag"), tag},
                 {QStringLiteral("length"), QString::number(rich->length())},
                 {QStringLiteral("hasRTF"), booleanText(captured.rtfData.has_value())},
@@ -230,6 +234,14 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     captured.attributedString = *rich;
     captured.source = CapturedText::CaptureSource::clipboardFallback;
     return captured;
+}
+
+Task<std::optional<CapturedText>> TextCaptureService::readCopyOffThread(PasteboardItem copy) {
+    if (!m_c.reader)
+        co_return readCopy(copy, m_c.codec);
+    auto reading = m_c.reader->run(
+        [copy = std::move(copy), codec = m_c.codec] { return readCopy(copy, codec); });
+    co_return co_await reading;
 }
 
 // ---- the service
@@ -280,7 +292,7 @@ Task<std::optional<CapturedText>> TextCaptureService::captureSelectedText() {
 }
 
 Task<std::optional<CapturedText>>
-TextCaptureService::captureSelectedText(std::optional<ApplicationIdentity> front) {
+TextCaptureService::captureSelectedText(std::optional<ApplicationIdentity> front, bool mayCopy) {
     if (!m_c.crossApplicationInput) {
         Log::error(textCapture, QStringLiteral("Accessibility permission denied"));
         setStatus(CaptureStatus::failedWith(CaptureError::accessibilityDenied));
@@ -289,54 +301,107 @@ TextCaptureService::captureSelectedText(std::optional<ApplicationIdentity> front
     TurnAwaitable turn{this};
     co_await turn;
     const auto release = qScopeGuard([this] { releaseTurn(); });
-    co_return co_await capture(std::move(front));
+    co_return co_await capture(std::move(front), mayCopy);
 }
 
 Task<std::optional<CapturedText>>
-TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
+TextCaptureService::capture(std::optional<ApplicationIdentity> front, bool mayCopy) {
     setStatus({CaptureStatus::capturing});
+    if (front && m_c.ownProcessId > 0 && front->processId == m_c.ownProcessId) {
+        // A copy here would go to this program's own window.
+        Log::info(textCapture, QStringLiteral("Penwick's own window is in front — nothing to "
+                                              "capture"));
+        setStatus({CaptureStatus::idle});
+        co_return std::nullopt;
+    }
+    // A field the input method reaches tells its selection itself: no copy is posted there.
+    if (const std::optional<QString> told =
+            m_c.inputMethodSelection ? m_c.inputMethodSelection() : std::nullopt) {
+        Log::info(textCapture, QStringLiteral("Selection read through the input method"),
+                  {{QStringLiteral("length"), QString::number(told->size())}});
+        if (told->isEmpty()) {
+            setStatus({CaptureStatus::idle});
+            co_return std::nullopt;
+        }
+        CapturedText text;
+        text.plainText = *told;
+        text.source = CapturedText::CaptureSource::accessibilityPlainText;
+        co_return finishCapture(std::move(text));
+    }
     // A terminal's selection is on PRIMARY whenever it has one: its accessibility answer cannot
-    // change what is captured there, and the panel opening over it must not wait for one.
+    // change what is captured there, and nothing waits for one.
     if (front && KnownApplications::isTerminal(*front)) {
         Log::info(textCapture,
-                  QStringLiteral("Frontmost application is a terminal — no copy simulated"));
-        co_return finishCapture(terminalSelection(front));
+                  QStringLiteral("Active application is a terminal — no copy simulated"));
+        m_lastPrimary.reset();
+        Task<std::optional<PasteboardItem>> reading = readPrimary(front, true);
+        std::optional<PasteboardItem> primary = co_await reading;
+        std::optional<CapturedText> result = terminalSelection(std::move(primary));
+        if (result)
+            m_lastPrimary = m_readPrimary;
+        co_return finishCapture(std::move(result));
     }
-    Log::info(textCapture, QStringLiteral("Capturing via clipboard simulation (forced Tier 3)"));
     std::optional<qint64> processHint;
     if (front && front->processId > 0)
         processHint = front->processId;
 
-    // The accessibility answer comes from another thread: the clipboard a copy would have to
-    // put back is read meanwhile, not after it.
+    // The accessibility answer and PRIMARY come from other threads, side by side; the clipboard
+    // a copy would have to put back is read meanwhile, not after them.
     Task<SelectionCheck> checking = checkSelection(processHint);
-    std::optional<SavedClipboard> saved = saveClipboard();
+    Task<std::optional<PasteboardItem>> reading = readPrimary(front, false);
+    std::optional<SavedClipboard> saved = mayCopy ? saveClipboard() : std::nullopt;
     const SelectionCheck check = co_await checking;
+    std::optional<PasteboardItem> primary = co_await reading;
     if (check.answer == SelectionAnswer::nothingSelected) {
         Log::info(
             textCapture,
-            QStringLiteral("No text selected (AX confirmed) — skipping clipboard simulation"));
+            QStringLiteral("No text selected (AT-SPI confirmed) — skipping clipboard simulation"));
         setStatus({CaptureStatus::idle});
         co_return std::nullopt;
     }
 
+    // Each awaited task is made before the co_await that takes it: g++ 12 frees a temporary
+    // argument of an awaited call twice.
+    m_lastPrimary.reset();
+    std::optional<PasteboardItem> selected;
     std::optional<CapturedText> result;
     if (check.terminalRole) {
         // Ctrl+C in a terminal interrupts the program running there.
         Log::info(textCapture,
-                  QStringLiteral("Frontmost application is a terminal — no copy simulated"));
-        result = terminalSelection(front);
-    } else if (auto copy = co_await copySelection(std::move(saved))) {
-        result = readCopy(*copy, m_c.codec);
-        if (result && result->htmlString) {
-            // With the page's images embedded the copy is read again, so the rich text and
-            // its RTF carry them too.
-            if (const auto embedded = co_await embedImages(*result->htmlString)) {
-                copy->set(PasteboardType::Html, embedded->toUtf8());
-                if (auto reread = readCopy(*copy, m_c.codec))
-                    result = std::move(reread);
-            }
+                  QStringLiteral("Active application is a terminal — no copy simulated"));
+        result = terminalSelection(std::move(primary));
+        if (result)
+            m_lastPrimary = m_readPrimary;
+    } else if (primary) {
+        // Qt and Firefox keep PRIMARY after the selection went: the element's own selection
+        // is the one, and a program whose focused element is gone (the panel took the focus) is
+        // asked whether it still shows that text selected.
+        const QString held = primary->string().value_or(QString()).simplified();
+        std::optional<bool> current;
+        if (check.answer == SelectionAnswer::selected && check.text)
+            current = check.text->simplified() == held;
+        else if (check.answer == SelectionAnswer::inconclusive && check.worthAskingAgain &&
+                 processHint && m_c.accessibility && m_c.accessibility->isAvailable() &&
+                 !held.isEmpty()) {
+            Task<std::optional<bool>> asking = m_c.accessibility->showsSelected(*processHint, held);
+            current = co_await asking;
         }
+        if (current == false) {
+            Log::info(textCapture, QStringLiteral("PRIMARY holds an earlier selection — it is "
+                                                  "not captured"));
+        } else {
+            selected = std::move(primary);
+            m_lastPrimary = m_readPrimary;
+        }
+    } else if (mayCopy) {
+        Log::info(textCapture,
+                  QStringLiteral("Capturing via clipboard simulation (forced Tier 3)"));
+        Task<std::optional<PasteboardItem>> copying = copySelection(std::move(saved));
+        selected = co_await copying;
+    }
+    if (selected) {
+        Task<std::optional<CapturedText>> read = readSelection(std::move(*selected));
+        result = co_await read;
     }
     if (!result && check.text) {
         Log::info(textCapture, QStringLiteral("Selection taken from the accessibility tree"));
@@ -346,6 +411,69 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
         result = std::move(fromTree);
     }
     co_return finishCapture(std::move(result));
+}
+
+Task<std::optional<PasteboardItem>>
+TextCaptureService::readPrimary(std::optional<ApplicationIdentity> front, bool plainOnly) {
+    m_readPrimary.reset();
+    Pasteboard* board = m_c.pasteboard;
+    if (!front || !board || !m_c.scheduler || !board->hasPrimary())
+        co_return std::nullopt;
+    // What the pasteboard reader makes rich text of, and the page the text came from; the
+    // owner's stamp tells one selection from another of the same text.
+    QStringList types = {PasteboardType::Plain, QStringLiteral("TIMESTAMP")};
+    if (!plainOnly) {
+        types << PasteboardType::Html << PasteboardType::Rtf << QStringLiteral("application/rtf")
+              << QStringLiteral("chromium/x-web-custom-data") << sourceAddressTypes();
+    }
+    // Only the front program's own selection: PRIMARY held by another is that one's.
+    Task<PasteboardItem> reading = board->readPrimary(
+        *m_c.scheduler, types, PrimaryReadWait, PasteTarget{front->windowId, front->processId});
+    PasteboardItem item = co_await reading;
+    if (item.isEmpty()) {
+        Log::debug(textCapture, QStringLiteral("No selection of the front program on PRIMARY"));
+        co_return std::nullopt;
+    }
+    const PrimarySelection held{front->processId,
+                                item.data(QStringLiteral("TIMESTAMP")).value_or(""),
+                                item.string().value_or(QString())};
+    if (m_replacedPrimary && m_replacedPrimary->isSameAs(held)) {
+        Log::info(textCapture, QStringLiteral("PRIMARY holds a selection replaced since — it is "
+                                              "not captured"));
+        co_return std::nullopt;
+    }
+    m_readPrimary = held;
+    Log::debug(textCapture, QStringLiteral("Selection read from PRIMARY"),
+               {{QStringLiteral("flavours"), QString::number(item.types().size())}});
+    co_return item;
+}
+
+bool TextCaptureService::PrimarySelection::isSameAs(const PrimarySelection& other) const {
+    if (processId != other.processId)
+        return false;
+    return stamp.isEmpty() || other.stamp.isEmpty() ? text == other.text : stamp == other.stamp;
+}
+
+void TextCaptureService::selectionReplaced() {
+    if (m_lastPrimary)
+        m_replacedPrimary = m_lastPrimary;
+}
+
+Task<std::optional<CapturedText>> TextCaptureService::readSelection(PasteboardItem copy) {
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    auto reading = readCopyOffThread(copy);
+    std::optional<CapturedText> result = co_await reading;
+    if (result && result->htmlString) {
+        // With the page's images embedded the copy is read again, so the rich text and its
+        // RTF carry them too.
+        if (const auto embedded = co_await embedImages(*result->htmlString)) {
+            copy.set(PasteboardType::Html, embedded->toUtf8());
+            auto rereading = readCopyOffThread(copy);
+            if (auto reread = co_await rereading)
+                result = std::move(reread);
+        }
+    }
+    co_return result;
 }
 
 std::optional<CapturedText> TextCaptureService::finishCapture(std::optional<CapturedText> result) {
@@ -367,13 +495,8 @@ std::optional<CapturedText> TextCaptureService::finishCapture(std::optional<Capt
 }
 
 std::optional<CapturedText>
-TextCaptureService::terminalSelection(const std::optional<ApplicationIdentity>& front) const {
-    // A terminal holds PRIMARY while text is selected in it; PRIMARY held by another program is
-    // that program's selection, not the terminal's.
-    if (!front || !m_c.pasteboard || !m_c.pasteboard->hasPrimary() ||
-        !m_c.pasteboard->primaryIsHeldBy({front->windowId, front->processId}))
-        return std::nullopt;
-    const auto text = m_c.pasteboard->primaryContents().string();
+TextCaptureService::terminalSelection(std::optional<PasteboardItem> primary) {
+    const auto text = primary ? primary->string() : std::nullopt;
     if (!text || text->isEmpty())
         return std::nullopt;
     Log::info(textCapture, QStringLiteral("Terminal selection taken from PRIMARY"));
@@ -396,9 +519,9 @@ TextCaptureService::checkSelectionOnce(std::optional<qint64> processHint) {
         check.worthAskingAgain = !search.hintedProcessAbsent;
         Log::info(textCapture,
                   search.hintedProcessAbsent
-                      ? QStringLiteral("AX selection check: the application is not on the "
+                      ? QStringLiteral("AT-SPI selection check: the application is not on the "
                                        "accessibility bus")
-                      : QStringLiteral("AX selection check: no focused element"));
+                      : QStringLiteral("AT-SPI selection check: no focused element"));
         co_return check;
     }
     check.terminalRole = element->role == QLatin1String("terminal");
@@ -414,14 +537,14 @@ TextCaptureService::checkSelectionOnce(std::optional<qint64> processHint) {
     }
     if (element->selectedRange) {
         if (element->selectedRange->length > 0) {
-            Log::info(textCapture, QStringLiteral("AX selection confirmed via range fallback"));
+            Log::info(textCapture, QStringLiteral("AT-SPI selection confirmed via range fallback"));
             check.answer = SelectionAnswer::selected;
         } else {
             check.answer = SelectionAnswer::nothingSelected;
         }
         co_return check;
     }
-    Log::info(textCapture, QStringLiteral("AX selection check: focused element found but "
+    Log::info(textCapture, QStringLiteral("AT-SPI selection check: focused element found but "
                                           "selection attributes unsupported"));
     co_return check;
 }
@@ -433,13 +556,14 @@ TextCaptureService::checkSelection(std::optional<qint64> processHint) {
     if (check.answer != SelectionAnswer::inconclusive || !check.worthAskingAgain ||
         !m_c.scheduler || !m_c.accessibility || !m_c.accessibility->isAvailable())
         co_return check;
-    Log::info(textCapture, QStringLiteral("AX selection check inconclusive (no focused element) "
-                                          "— retrying after 50ms"));
+    Log::info(textCapture,
+              QStringLiteral("AT-SPI selection check inconclusive (no focused element) "
+                             "— retrying after 50ms"));
     auto wait = m_c.scheduler->sleep(AccessibilityRetryWait);
     co_await wait;
     check = co_await checkSelectionOnce(processHint);
     if (check.answer == SelectionAnswer::inconclusive)
-        Log::info(textCapture, QStringLiteral("AX tree unavailable after retry — will attempt "
+        Log::info(textCapture, QStringLiteral("AT-SPI tree unavailable after retry — will attempt "
                                               "clipboard simulation"));
     co_return check;
 }

@@ -55,11 +55,9 @@ HelperWickContent HelperWickSearchController::content() const {
     const bool needsConsent = tool == HelperWickTool::translate ||
                               tool == HelperWickTool::fixGrammar ||
                               tool == HelperWickTool::draftReply;
-    if (needsConsent) {
-        AIService* ai = m_model.aiService();
-        if (!ai || !ai->hasAcceptedAIConsent())
-            return HelperWickContent::aiConsent;
-    }
+    // With no AI provider set up the card leads to its settings, whatever consent says.
+    if (needsConsent && (consentNeedsProvider() || !m_model.aiService()->hasAcceptedAIConsent()))
+        return HelperWickContent::aiConsent;
     if (tool == HelperWickTool::translate)
         return HelperWickContent::translate;
     if (tool == HelperWickTool::polish)
@@ -102,7 +100,7 @@ std::optional<HelperWickSection> HelperWickSearchController::firstSlot() const {
             return HelperWickSection::pinned;
         return std::nullopt;
     }
-    if (!m_model.recentTemplates().empty())
+    if (!m_model.visibleRecentTemplates().empty())
         return HelperWickSection::recents;
     return std::nullopt;
 }
@@ -125,21 +123,24 @@ HelperWickTemplateSections HelperWickSearchController::templateSections() const 
     TemplateList pinned = m_model.pinnedTemplates();
     if (m_model.isSearching())
         out.results = m_model.searchResults();
-    if (m_model.isSearching() && pinned.empty() && out.results.empty()) {
+    const bool pinnedRow = m_model.hasPinnedTemplates();
+    TemplateList recents = pinnedRow ? TemplateList() : m_model.visibleRecentTemplates();
+    if (m_model.isSearching() && pinned.empty() && recents.empty() && out.results.empty()) {
         out.area = HelperWickTemplatesArea::noResults;
         return out;
     }
     out.area = HelperWickTemplatesArea::sections;
-    if (m_model.hasPinnedTemplates()) {
+    if (pinnedRow) {
         if (!pinned.empty()) {
             out.first = HelperWickSection::pinned;
             out.firstItems = std::move(pinned);
         }
-    } else if (TemplateList recents = m_model.recentTemplates(); !recents.empty()) {
+    } else if (!recents.empty()) {
         out.first = HelperWickSection::recents;
         out.firstItems = std::move(recents);
     }
-    out.second = secondSlot();
+    // Every match may be in the row above: then no empty Results strip follows it.
+    out.second = m_model.isSearching() && out.results.empty() ? std::nullopt : secondSlot();
     return out;
 }
 
@@ -239,6 +240,22 @@ bool HelperWickSearchController::handleKey(Key key) {
     return true;
 }
 
+void HelperWickSearchController::saveSelectionAsTemplate() {
+    if (isToolActive(HelperWickTool::saveAsTemplate)) {
+        // Saved already: a second press must not close the success card as Return does.
+        if (SaveAsTemplateState* state = m_model.saveTemplateState(); state && state->step() != 3)
+            state->advance();
+        return;
+    }
+    if (m_model.activeTool())
+        return;
+    if (!isToolsMode()) {
+        Log::debug(kCategory, QStringLiteral("Save Template pressed but no text captured"));
+        return;
+    }
+    chooseTool(HelperWickToolType::saveAsTemplate);
+}
+
 void HelperWickSearchController::left() {
     if (isToolActive(HelperWickTool::polish) || isToolActive(HelperWickTool::fixGrammar))
         return;
@@ -307,6 +324,14 @@ void HelperWickSearchController::templateStep() {
 }
 
 void HelperWickSearchController::enter() {
+    // The consent screen's own button: Return agrees (or, with no AI set up, leads to it).
+    if (content() == HelperWickContent::aiConsent) {
+        if (consentNeedsProvider())
+            openAISettings();
+        else
+            acceptConsent();
+        return;
+    }
     if (isToolActive(HelperWickTool::polish) || isToolActive(HelperWickTool::fixGrammar))
         return;
     if (isToolActive(HelperWickTool::saveAsTemplate)) {
@@ -375,10 +400,10 @@ void HelperWickSearchController::escape() {
 QString HelperWickSearchController::consentBody() const {
     AIService* ai = m_model.aiService();
     const QString disclosure = ai ? ai->consentDisclosure() : QString();
-    if (!consentNeedsProvider() && !disclosure.isEmpty())
+    if (!disclosure.isEmpty())
         return disclosure;
-    return QStringLiteral(
-        "No AI service is set up yet. Choose one in Settings → Tools → AI provider first.");
+    return QStringLiteral("The text you use with AI tools is sent to the AI provider set up in "
+                          "Settings to be processed.");
 }
 
 bool HelperWickSearchController::consentNeedsProvider() const {
@@ -412,8 +437,9 @@ void HelperWickSearchController::chooseTool(HelperWickToolType tool) {
     if (!isToolsMode())
         return;
     // An AI tool opens without consent too (its screen asks for it), but nothing is sent.
+    // Nor without a provider, where the request could only fail.
     AIService* ai = m_model.aiService();
-    const bool mayUseAI = ai && ai->hasAcceptedAIConsent();
+    const bool mayUseAI = ai && ai->isConfigured() && ai->hasAcceptedAIConsent();
     switch (tool) {
     case HelperWickToolType::translate:
         m_model.activateTranslate();
