@@ -14,6 +14,10 @@
 #include <QPointer>
 #include <QThread>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -63,11 +67,24 @@ inline void prefetch(const void* address) {
 #endif
 }
 
+#if defined(__x86_64__)
+// Whether the processor has PREFETCHW (CPUID 0x80000001, ECX bit 8); asked once at start, so a
+// search loop reads a plain flag.
+const bool kHasPrefetchForWriting = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 8)) != 0;
+}();
+#endif
+
 // Asks for a line that is about to be written: taken for writing at once, not read first and
-// then taken again from the other cores. (A processor without the instruction ignores it.)
+// then taken again from the other cores.
 inline void prefetchForWriting(const void* address) {
 #if defined(__x86_64__)
-    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+    if (kHasPrefetchForWriting) {
+        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+    } else {
+        prefetch(address);
+    }
 #else
     __builtin_prefetch(address, 1);
 #endif

@@ -288,9 +288,8 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
     std::shared_ptr<PersistentModel> record = PersistentModel::makeForRestore(entity);
     StoredValues& values = record->m_values;
     // Columns follow the properties that are not to-many relations, in order. Each cell is
-    // looked up once: how many values the record holds is known before the first is written.
-    // Each cell is looked up once: how many values the record holds is known before the first
-    // is written, and they are then written in order.
+    // looked up once: how many values the record holds is known before the first is written,
+    // and they are then written in order.
     const auto& columns = entity.columns();
     sqlite3_value* cells[StoredValues::kMaxProperties];
     int objects = 0;
