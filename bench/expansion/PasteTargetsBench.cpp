@@ -267,9 +267,10 @@ int main(int argc, char** argv) {
             if (const std::optional<double> landed = untilPresent(bench, timer))
                 floor << *landed;
         }
-        std::printf("%-30s %9.1f ms %9.1f ms   (%lld and %lld of %d arrived)\n", family.name,
-                    median(expansion), median(floor), qlonglong(expansion.size()),
-                    qlonglong(floor.size()), runs);
+        const double ratio = median(floor) > 0 ? median(expansion) / median(floor) : 0;
+        std::printf("%-30s %9.1f ms %9.1f ms   ratio %.2fx (%lld and %lld of %d arrived)\n",
+                    family.name, median(expansion), median(floor), ratio,
+                    qlonglong(expansion.size()), qlonglong(floor.size()), runs);
         std::fflush(stdout);
     }
     snippets.stop();

@@ -107,6 +107,12 @@ BENCHMARK(BM_FetchOneOrganizationSorted)
     ->Repetitions(kRepetitions)
     ->DisplayAggregatesOnly(true);
 
+// Not inlined, so a profiler can count it alone.
+[[gnu::noinline]] void changeAndSave(ModelContext& context, Template& target, qint64 uses) {
+    target.setUsageCount(uses);
+    context.save();
+}
+
 // One changed record saved into a store of 10,000 templates.
 void BM_SaveOneChangedRecord(benchmark::State& state) {
     QTemporaryDir dir;
@@ -117,11 +123,13 @@ void BM_SaveOneChangedRecord(benchmark::State& state) {
     auto target = context.fetch<Template>().at(kTemplates / 2);
     qint64 round = 0;
     for (auto _ : state) {
-        target->setUsageCount(++round);
-        context.save();
+        changeAndSave(context, *target, ++round);
     }
 }
-BENCHMARK(BM_SaveOneChangedRecord)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveOneChangedRecord)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
 
 // ---- One large collection built in memory ----------------------------------------------------
 
@@ -388,6 +396,47 @@ BENCHMARK(BM_RawSqliteFetchOneOrganizationSorted)
     ->Repetitions(kRepetitions)
     ->DisplayAggregatesOnly(true);
 
+// Not inlined, so a profiler can count it alone.
+[[gnu::noinline]] void rawSaveOne(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* update,
+                                  sqlite3_stmt* commit, long long uses) {
+    check(sqlite3_step(begin), db);
+    sqlite3_reset(begin);
+    sqlite3_bind_int64(update, 1, uses);
+    sqlite3_bind_int64(update, 2, kTemplates / 2 + 1);
+    check(sqlite3_step(update), db);
+    sqlite3_reset(update);
+    check(sqlite3_step(commit), db);
+    sqlite3_reset(commit);
+}
+
+// One changed record saved into the same 10,000 rows as a plain C program saves it: the changed
+// column of that row written in one transaction, each statement prepared once.
+void BM_RawSqliteSaveOneChangedRecord(benchmark::State& state) {
+    QTemporaryDir dir;
+    sqlite3* db = openRaw(dir.filePath(QStringLiteral("raw.store")));
+    rawInsert(db, kTemplates);
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    check(sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr), db);
+    check(sqlite3_prepare_v2(db, "UPDATE \"Template\" SET \"usageCount\" = ? WHERE \"_pk\" = ?", -1,
+                             &update, nullptr),
+          db);
+    check(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr), db);
+    long long round = 0;
+    for (auto _ : state) {
+        rawSaveOne(db, begin, update, commit, ++round);
+    }
+    sqlite3_finalize(begin);
+    sqlite3_finalize(update);
+    sqlite3_finalize(commit);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RawSqliteSaveOneChangedRecord)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+
 // Each size beside its floor, then the cost of one template at each size: flat when joining a
 // collection costs the same however large it is.
 void printCollectionGrowth(const penwick::bench::Medians& medians, std::FILE* out) {
@@ -424,6 +473,9 @@ int main(int argc, char** argv) {
                 out, "fetch one organization's 2,000 templates (of 10,000), sorted",
                 medians.of("BM_FetchOneOrganizationSorted"), "plain SQLite",
                 medians.of("BM_RawSqliteFetchOneOrganizationSorted"), "ms");
+            penwick::bench::printBesideFloor(out, "save one changed record of 10,000",
+                                             medians.of("BM_SaveOneChangedRecord"), "plain SQLite",
+                                             medians.of("BM_RawSqliteSaveOneChangedRecord"), "us");
             printCollectionGrowth(medians, out);
             penwick::bench::printPendingGrowth(medians, out);
         });

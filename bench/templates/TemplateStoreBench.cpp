@@ -698,6 +698,15 @@ int main(int argc, char** argv) {
                 printGrowth(out, medians, mode, ", caches emptied before each search",
                             "BM_ColdSearchAndSortBySize", "BM_ColdInMemoryCSearchAndSortBySize");
             }
+            const auto renameAt = [&](const char* count) {
+                return medians.of("BM_SortAfterRename", count);
+            };
+            if (renameAt("10000") && renameAt("100000")) {
+                std::fprintf(out,
+                             "rename one template, save and read the A-Z list again at 10k / 100k: "
+                             "%.2f / %.2f ms (goal at 100k: 10 ms; the changed row moves alone)\n",
+                             *renameAt("10000"), *renameAt("100000"));
+            }
             penwick::bench::printBesideFloor(
                 out, "first load, 10,000, once after a change of the counting rule",
                 medians.of("BM_FirstLoadUnderANewCountRule"), "every other first load",

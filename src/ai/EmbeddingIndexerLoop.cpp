@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Error.h"
+#include "foundation/ResidentMemory.h"
 
 #include <algorithm>
 
@@ -99,6 +100,9 @@ Task<> EmbeddingIndexerLoop::runLoop(std::uint64_t generation, CancellationToken
         if (didWork) {
             continue;
         }
+        // A sweep read the whole library a page at a time; its records' memory lies in malloc's
+        // free lists, between blocks still in use, where the heap cannot shrink over it.
+        ResidentMemory::trimHeap();
         m_sleep.emplace();
         const std::uint64_t sleepGeneration = ++m_sleepGeneration;
         const CancellationToken sleepToken = m_sleep->token();

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace penwick {
 
@@ -34,6 +39,94 @@ double RetrievalIndex::dot(const float* a, const float* b, std::size_t count) {
     }
     return ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7));
 }
+
+namespace {
+
+#if defined(__x86_64__)
+
+bool hasVectorSums() {
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return supported;
+}
+
+// The eight sums of the portable dot product in two registers, lanes 0-3 and 4-7.
+struct Sums {
+    __m256d low;
+    __m256d high;
+};
+
+__attribute__((target("avx2,fma"), always_inline)) inline void
+addProducts(Sums& sums, __m256d queryLow, __m256d queryHigh, const float* row) {
+    sums.low = _mm256_fmadd_pd(queryLow, _mm256_cvtps_pd(_mm_loadu_ps(row)), sums.low);
+    sums.high = _mm256_fmadd_pd(queryHigh, _mm256_cvtps_pd(_mm_loadu_ps(row + 4)), sums.high);
+}
+
+// The portable dot product's ending: the products past the last eight go to the first sum,
+// then the sums are added pairwise.
+__attribute__((target("avx2,fma"))) double finish(const Sums& sums, const double* query,
+                                                  const float* row, std::size_t from,
+                                                  std::size_t count) {
+    alignas(32) double s[8];
+    _mm256_store_pd(s, sums.low);
+    _mm256_store_pd(s + 4, sums.high);
+    for (std::size_t i = from; i < count; ++i) {
+        s[0] += query[i] * double(row[i]);
+    }
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+// The dot product of `query` (widened to doubles once) with each of `count` rows of
+// `dimension` floats, into `out`. Four rows at a time: the eight sums of one row wait on each
+// other's additions, and four rows keep the multipliers busy meanwhile.
+__attribute__((target("avx2,fma"))) void vectorDots(const double* query, const float* rows,
+                                                    std::size_t count, std::size_t dimension,
+                                                    double* out) {
+    const std::size_t whole = dimension / 8 * 8;
+    std::size_t r = 0;
+    for (; r + 4 <= count; r += 4) {
+        // Named one by one: held in an array, the sums went through memory on every addition.
+        const float* const row0 = rows + r * dimension;
+        const float* const row1 = row0 + dimension;
+        const float* const row2 = row1 + dimension;
+        const float* const row3 = row2 + dimension;
+        Sums sums0 = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+        Sums sums1 = sums0;
+        Sums sums2 = sums0;
+        Sums sums3 = sums0;
+        for (std::size_t i = 0; i < whole; i += 8) {
+            const __m256d queryLow = _mm256_loadu_pd(query + i);
+            const __m256d queryHigh = _mm256_loadu_pd(query + i + 4);
+            addProducts(sums0, queryLow, queryHigh, row0 + i);
+            addProducts(sums1, queryLow, queryHigh, row1 + i);
+            addProducts(sums2, queryLow, queryHigh, row2 + i);
+            addProducts(sums3, queryLow, queryHigh, row3 + i);
+        }
+        out[r] = finish(sums0, query, row0, whole, dimension);
+        out[r + 1] = finish(sums1, query, row1, whole, dimension);
+        out[r + 2] = finish(sums2, query, row2, whole, dimension);
+        out[r + 3] = finish(sums3, query, row3, whole, dimension);
+    }
+    for (; r < count; ++r) {
+        const float* row = rows + r * dimension;
+        Sums sums = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+        for (std::size_t i = 0; i < whole; i += 8) {
+            addProducts(sums, _mm256_loadu_pd(query + i), _mm256_loadu_pd(query + i + 4), row + i);
+        }
+        out[r] = finish(sums, query, row, whole, dimension);
+    }
+}
+
+#else
+
+bool hasVectorSums() {
+    return false;
+}
+
+void vectorDots(const double*, const float*, std::size_t, std::size_t, double*) {}
+
+#endif
+
+} // namespace
 
 namespace {
 
@@ -118,9 +211,23 @@ std::vector<RetrievalIndex::Hit> RetrievalIndex::topK(std::span<const float> que
     }
     const double queryNorm = std::sqrt(dot(query.data(), query.data(), query.size()));
     const float* values = m_values.data();
-    for (std::size_t i = 0; i < rows; ++i) {
-        offer(i, ratio(dot(query.data(), values + i * m_dimension, m_dimension), queryNorm,
-                       m_norms[i]));
+    if (!hasVectorSums()) {
+        for (std::size_t i = 0; i < rows; ++i) {
+            offer(i, ratio(dot(query.data(), values + i * m_dimension, m_dimension), queryNorm,
+                           m_norms[i]));
+        }
+        return best;
+    }
+    // The query widened once; the rows' products in blocks small enough to stay in cache.
+    const std::vector<double> widened(query.begin(), query.end());
+    constexpr std::size_t kBlock = 256;
+    double dots[kBlock];
+    for (std::size_t first = 0; first < rows; first += kBlock) {
+        const std::size_t count = std::min(kBlock, rows - first);
+        vectorDots(widened.data(), values + first * m_dimension, count, m_dimension, dots);
+        for (std::size_t k = 0; k < count; ++k) {
+            offer(first + k, ratio(dots[k], queryNorm, m_norms[first + k]));
+        }
     }
     return best;
 }

@@ -46,7 +46,10 @@ public:
 
     // The same similarity for two loose vectors.
     static double cosine(std::span<const float> a, std::span<const float> b);
-    // Sum of a[i] * b[i] in double precision over `count` values.
+    // Sum of a[i] * b[i] in double precision over `count` values, in eight running sums (of
+    // every eighth product) added pairwise at the end. topK() takes the same sums in vector
+    // lanes on a processor with AVX2 and FMA, which gives the same bits: each product of two
+    // floats is exact in double precision, so a fused multiply-add rounds where the addition did.
     static double dot(const float* a, const float* b, std::size_t count);
 
 private:

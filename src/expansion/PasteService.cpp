@@ -354,7 +354,7 @@ std::optional<ApplicationIdentity> PasteService::keyTarget() const {
     return m_c.frontmost ? m_c.frontmost->frontmost() : std::nullopt;
 }
 
-void PasteService::postKeys(const KeyChord& chord, const QString& what) {
+void PasteService::postKeys(const QList<std::pair<KeyChord, int>>& chords, const QString& what) {
     if (!m_c.crossApplicationInput) {
         Log::error(
             helperWick,
@@ -366,14 +366,14 @@ void PasteService::postKeys(const KeyChord& chord, const QString& what) {
         throw PasteError(PasteError::eventSourceCreationFailed);
     }
     try {
-        m_c.injector->tap(chord);
+        m_c.injector->tapInTurn(chords);
     } catch (const InputError& error) {
         Log::error(helperWick, QStringLiteral("Failed to send ") + what, error);
         throw PasteError(PasteError::eventCreationFailed);
     }
 }
 
-void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback) {
+void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback, int erasing) {
     const auto target = keyTarget();
     const PasteKey key = target ? KnownApplications::pasteKeyFor(*target) : PasteKey::controlV;
     KeyChord paste{VirtualKey::V, InputModifier::Command};
@@ -386,7 +386,11 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback) {
     if (key == PasteKey::shiftInsert && !(m_paste && m_paste->usesPrimary) && m_c.pasteboard &&
         m_c.pasteboard->ownsContents())
         m_c.pasteboard->writePrimary(m_c.pasteboard->contents());
-    postKeys(paste, QStringLiteral("the paste key"));
+    QList<std::pair<KeyChord, int>> keys;
+    if (erasing > 0)
+        keys.append({{VirtualKey::Delete, {}}, erasing});
+    keys.append({paste, 1});
+    postKeys(keys, QStringLiteral("the paste key"));
     if (feedback && m_c.scheduler) {
         m_c.scheduler->post([self = QPointer<PasteService>(this), kind = *feedback] {
             if (self)
@@ -641,7 +645,7 @@ bool PasteService::deleteSelectionBeforePaste(const QString& selectedText) {
     if (!board->primaryIsHeldBy({target->windowId, target->processId}) ||
         board->primaryContents().string() != selectedText)
         return false;
-    postKeys({VirtualKey::Delete, {}}, QStringLiteral("selection delete"));
+    postKeys({{{VirtualKey::Delete, {}}, 1}}, QStringLiteral("selection delete"));
     Log::info(helperWick, QStringLiteral("Target keeps its selection on paste — deleted it first"),
               {{QStringLiteral("target"), displayNameFor(*target)}});
     return true;

@@ -149,7 +149,9 @@ public:
     // the feedback sound of `feedback` when its preference is on. Throws accessibilityDenied
     // (the session allows no input into other applications), eventSourceCreationFailed (no
     // display to post to) or eventCreationFailed (the keys could not be posted).
-    void simulatePaste(std::optional<SoundFeedbackKind> feedback = std::nullopt);
+    // With `erasing`, that many Backspaces go first, in the same posting: a hold of the keyboard
+    // lets it go once around them and the paste key, which the focused program notices.
+    void simulatePaste(std::optional<SoundFeedbackKind> feedback = std::nullopt, int erasing = 0);
 
     // Deliveries of the program's content to other programs so far; with waitUntilFetched()
     // a caller learns when its paste has landed.
@@ -195,7 +197,7 @@ private:
     struct PasteInFlight;
 
     void writeItem(const PasteboardItem& item);
-    void postKeys(const KeyChord& chord, const QString& what);
+    void postKeys(const QList<std::pair<KeyChord, int>>& chords, const QString& what);
     Task<bool> waitForLanding(qint64 since, Duration maxWait);
     std::optional<ApplicationIdentity> keyTarget() const;
     void restoreSaved(const PasteInFlight& paste);

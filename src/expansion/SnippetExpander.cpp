@@ -248,9 +248,13 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
                                                "not expanding"));
             pasteService->abandonPaste(ticket);
         } else {
-            sendBackspaces(*erase);
+            // The keyword's Backspaces and the paste key in one posting (see simulatePaste); a
+            // posting that fails posts nothing, and nothing was erased.
+            pasteService->simulatePaste(SoundFeedbackKind::snippet, *erase);
             deleted = m_c.typing ? m_c.typing->erasedKeyword() : typedText;
-            pasteService->simulatePaste(SoundFeedbackKind::snippet);
+            if (*erase > 0)
+                Log::debug(snippets, QStringLiteral("Sent backspaces"),
+                           {{QStringLiteral("count"), QString::number(*erase)}});
             pasted = true;
             // A terminal that asks before it takes the text needs the keyboard for its question.
             const QMetaObject::Connection asking =

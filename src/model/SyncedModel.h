@@ -15,18 +15,16 @@ template <typename Record> class SyncedModel : public PersistentModel {
 public:
     std::optional<QString> firestoreId() const { return optionalText(Record::FirestoreId); }
     void setFirestoreId(const std::optional<QString>& value) {
-        setValue(Record::FirestoreId, toVariant(value));
+        setOptionalText(Record::FirestoreId, value);
     }
     std::optional<QString> orgId() const { return optionalText(Record::OrgId); }
-    void setOrgId(const std::optional<QString>& value) {
-        setValue(Record::OrgId, toVariant(value));
-    }
+    void setOrgId(const std::optional<QString>& value) { setOptionalText(Record::OrgId, value); }
     std::optional<QString> createdBy() const { return optionalText(Record::CreatedBy); }
     void setCreatedBy(const std::optional<QString>& value) {
-        setValue(Record::CreatedBy, toVariant(value));
+        setOptionalText(Record::CreatedBy, value);
     }
     qint64 syncVersion() const { return integer(Record::SyncVersion); }
-    void setSyncVersion(qint64 value) { setValue(Record::SyncVersion, value); }
+    void setSyncVersion(qint64 value) { setInteger(Record::SyncVersion, value); }
     SyncState syncState() const {
         return fromRawValue<SyncState>(text(Record::SyncStateField)).value_or(SyncState::local);
     }

@@ -63,9 +63,9 @@ public:
                                             const std::optional<QString>& orgId);
 
     QString title() const { return text(Title); }
-    void setTitle(const QString& value) { setValue(Title, value); }
+    void setTitle(const QString& value) { setText(Title, value); }
     QString body() const { return text(Body); }
-    void setBody(const QString& value) { setValue(Body, value); }
+    void setBody(const QString& value) { setText(Body, value); }
     std::optional<QByteArray> richBody() const { return optionalBytes(RichBody); }
     void setRichBody(const std::optional<QByteArray>& value) {
         setValue(RichBody, toVariant(value));
@@ -76,7 +76,7 @@ public:
     }
     std::optional<QString> richBodyHTML() const { return optionalText(RichBodyHTML); }
     void setRichBodyHTML(const std::optional<QString>& value) {
-        setValue(RichBodyHTML, toVariant(value));
+        setOptionalText(RichBodyHTML, value);
     }
     std::optional<QByteArray> richBodyOriginal() const { return optionalBytes(RichBodyOriginal); }
     void setRichBodyOriginal(const std::optional<QByteArray>& value) {
@@ -87,23 +87,23 @@ public:
         setValue(AnnotationsData, toVariant(value));
     }
     qint64 currentVersion() const { return integer(CurrentVersion); }
-    void setCurrentVersion(qint64 value) { setValue(CurrentVersion, value); }
+    void setCurrentVersion(qint64 value) { setInteger(CurrentVersion, value); }
     qint64 wordCount() const { return integer(WordCount); }
-    void setWordCount(qint64 value) { setValue(WordCount, value); }
+    void setWordCount(qint64 value) { setInteger(WordCount, value); }
     qint64 charCount() const { return integer(CharCount); }
-    void setCharCount(qint64 value) { setValue(CharCount, value); }
+    void setCharCount(qint64 value) { setInteger(CharCount, value); }
     qint64 usageCount() const { return integer(UsageCount); }
-    void setUsageCount(qint64 value) { setValue(UsageCount, value); }
+    void setUsageCount(qint64 value) { setInteger(UsageCount, value); }
     std::optional<QDateTime> lastUsed() const { return optionalDate(LastUsed); }
     void setLastUsed(const std::optional<QDateTime>& value) {
         setValue(LastUsed, toVariant(value));
     }
     bool isFavorite() const { return boolean(IsFavorite); }
-    void setIsFavorite(bool value) { setValue(IsFavorite, value); }
+    void setIsFavorite(bool value) { setBoolean(IsFavorite, value); }
     bool isPinned() const { return boolean(IsPinned); }
-    void setIsPinned(bool value) { setValue(IsPinned, value); }
+    void setIsPinned(bool value) { setBoolean(IsPinned, value); }
     qint64 sortOrder() const { return integer(SortOrder); }
-    void setSortOrder(qint64 value) { setValue(SortOrder, value); }
+    void setSortOrder(qint64 value) { setInteger(SortOrder, value); }
     std::shared_ptr<TemplateCategory> category() const;
     void setCategory(const std::shared_ptr<TemplateCategory>& value);
     std::vector<std::shared_ptr<TemplateVersion>> versions() const;
@@ -114,17 +114,17 @@ public:
     void setStableId(const QUuid& value) { setValue(StableId, value); }
     std::optional<QString> snippetKeyword() const { return optionalText(SnippetKeyword); }
     void setSnippetKeyword(const std::optional<QString>& value) {
-        setValue(SnippetKeyword, toVariant(value));
+        setOptionalText(SnippetKeyword, value);
     }
     std::optional<QString> sourceLanguage() const { return optionalText(SourceLanguage); }
     void setSourceLanguage(const std::optional<QString>& value) {
-        setValue(SourceLanguage, toVariant(value));
+        setOptionalText(SourceLanguage, value);
     }
     std::optional<QString> teamId() const { return optionalText(TeamId); }
-    void setTeamId(const std::optional<QString>& value) { setValue(TeamId, toVariant(value)); }
+    void setTeamId(const std::optional<QString>& value) { setOptionalText(TeamId, value); }
     std::optional<QString> lastEditedBy() const { return optionalText(LastEditedBy); }
     void setLastEditedBy(const std::optional<QString>& value) {
-        setValue(LastEditedBy, toVariant(value));
+        setOptionalText(LastEditedBy, value);
     }
     std::optional<QDateTime> updatedAt() const { return optionalDate(UpdatedAt); }
     void setUpdatedAt(const std::optional<QDateTime>& value) {

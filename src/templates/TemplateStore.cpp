@@ -14,9 +14,15 @@
 #include <QPointer>
 #include <QThread>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <numeric>
+#include <tuple>
 #include <type_traits>
 #include <unordered_set>
 
@@ -61,38 +67,65 @@ inline void prefetch(const void* address) {
 #endif
 }
 
-// The record's use counts, which a list that takes it writes: make_shared puts them just before
-// the record.
-template <typename Row> void prefetchCounts(const Row& row) {
-    prefetch(reinterpret_cast<const char*>(row.item.get()) - 8);
+#if defined(__x86_64__)
+// Whether the processor has PREFETCHW (CPUID 0x80000001, ECX bit 8); asked once at start, so a
+// search loop reads a plain flag.
+const bool kHasPrefetchForWriting = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 8)) != 0;
+}();
+#endif
+
+// Asks for a line that is about to be written: taken for writing at once, not read first and
+// then taken again from the other cores.
+inline void prefetchForWriting(const void* address) {
+#if defined(__x86_64__)
+    if (kHasPrefetchForWriting) {
+        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+    } else {
+        prefetch(address);
+    }
+#else
+    __builtin_prefetch(address, 1);
+#endif
 }
 
-template <typename Row> void prefetchTexts(const Row& row) {
+// The record's use counts, which a list that takes it writes: make_shared puts them just before
+// the record.
+template <typename Row> [[gnu::always_inline]] inline void prefetchCounts(const Row& row) {
+    prefetchForWriting(reinterpret_cast<const char*>(row.item.get()) - 8);
+}
+
+// A title's first cache line and a body's first four: most searches decide within them.
+template <typename Row> [[gnu::always_inline]] inline void prefetchTexts(const Row& row) {
     prefetch(row.title.constData());
-    // A body's first two cache lines; a search mostly decides there, and the processor follows
-    // a longer read on its own.
-    prefetch(row.body.constData());
-    if (row.body.size() > 32) {
-        prefetch(row.body.constData() + 32);
+    const QChar* body = row.body.constData();
+    const qsizetype size = row.body.size();
+    prefetch(body);
+    if (size > 32) {
+        prefetch(body + 32);
+    }
+    if (size > 64) {
+        prefetch(body + 64);
+    }
+    if (size > 96) {
+        prefetch(body + 96);
     }
 }
 
-// Appends the record of each row of `order` that `take` accepts. In a sorted order the rows and
-// the records' use counts lie all over memory: the rows are asked for two steps ahead and the
-// counts of those taken one step ahead, each step kPrefetchAhead rows.
-template <typename Row, typename Take>
-void appendInOrder(const std::vector<Row>& rows, const std::vector<std::uint32_t>& order, Take take,
-                   TemplateList& out) {
+// Appends the record of each entry of `order` that `take` accepts. In a sorted order the records'
+// use counts, which each taken record writes, lie all over memory: those taken are asked for
+// kPrefetchAhead entries ahead.
+template <typename Ordered, typename Take>
+void appendInOrder(const std::vector<Ordered>& order, Take take, TemplateList& out) {
     const std::size_t size = order.size();
     for (std::size_t i = 0; i < size; ++i) {
-        if (i + 2 * kPrefetchAhead < size) {
-            prefetch(&rows[order[i + 2 * kPrefetchAhead]]);
+        if (i + kPrefetchAhead < size && take(order[i + kPrefetchAhead].row)) {
+            prefetchForWriting(reinterpret_cast<const char*>(order[i + kPrefetchAhead].item.get()) -
+                               8);
         }
-        if (i + kPrefetchAhead < size && take(order[i + kPrefetchAhead])) {
-            prefetchCounts(rows[order[i + kPrefetchAhead]]);
-        }
-        if (take(order[i])) {
-            out.push_back(rows[order[i]].item);
+        if (take(order[i].row)) {
+            out.push_back(order[i].item);
         }
     }
 }
@@ -121,17 +154,19 @@ TemplateStore::TemplateStore(ModelContext& context, std::optional<QString> orgId
             if (!self) {
                 return;
             }
+            // A change saved through this store's context is among what its saves wrote; one
+            // saved elsewhere is not, and the lists read everything again.
             if (QThread::currentThread() != self->thread()) {
                 QMetaObject::invokeMethod(
                     self.data(),
                     [self] {
                         if (self) {
-                            self->contentChanged();
+                            self->contentChanged(false);
                         }
                     },
                     Qt::QueuedConnection);
             } else if (!self->m_posting) {
-                self->contentChanged();
+                self->contentChanged(self->m_context.savedRecordCount() != self->m_seenSaves);
             }
         });
 }
@@ -200,7 +235,7 @@ bool TemplateStore::save() {
     {
         PropertyUpdateGroup group;
         saved = writeContext();
-        contentChanged();
+        contentChanged(saved);
     }
     if (saved) {
         postChange();
@@ -214,7 +249,7 @@ ChangeOutcome TemplateStore::finish(bool refetch, KeywordEffect effect) {
         // The lists are worked out once, when everything is in place.
         PropertyUpdateGroup group;
         saved = writeContext();
-        contentChanged();
+        contentChanged(saved);
         if (refetch) {
             fetchCategories();
         }
@@ -226,8 +261,13 @@ ChangeOutcome TemplateStore::finish(bool refetch, KeywordEffect effect) {
     return saved ? ChangeOutcome::saved : ChangeOutcome::notSaved;
 }
 
-void TemplateStore::contentChanged() {
-    m_contentRevision = m_contentRevision.value() + 1;
+void TemplateStore::contentChanged(bool shownBySaves) {
+    const quint64 next = m_contentRevision.valueBypassingBindings() + 1;
+    if (!shownBySaves) {
+        m_unshownRevision = next;
+    }
+    m_seenSaves = m_context.savedRecordCount();
+    m_contentRevision = next;
 }
 
 QString TemplateStore::analyticsId(const PersistentModel& record) {
@@ -314,22 +354,292 @@ TemplateStore::ListedCollection& TemplateStore::listed(const TemplateCategory& c
         m_listed.clear();
     }
     ListedCollection& entry = m_listed[&category];
-    if (entry.revision != revision || entry.rows.empty()) {
-        entry = {revision, {}, {}, {}};
-        const TemplateList items = sortedTemplatesOf(category);
-        entry.rows.reserve(items.size());
-        for (const auto& item : items) {
-            if (item->isPinned()) {
-                entry.pinned.push_back(std::uint32_t(entry.rows.size()));
-            }
-            entry.rows.push_back(listedRow(item));
+    if (entry.revision == revision && !entry.rows.empty()) {
+        return entry;
+    }
+    const std::uint64_t saves = m_context.savedRecordCount();
+    bool updated = false;
+    // Kept rows follow the saves since: an edit of one template of 100,000 moves that row alone.
+    if (!entry.rows.empty() && m_unshownRevision <= entry.revision) {
+        if (const auto changed =
+                m_context.savedSince(entry.journalMark, Template::entityDescription())) {
+            updated = updateListed(category, entry, *changed);
         }
     }
+    if (!updated) {
+        readListed(category, entry);
+    }
+    entry.revision = revision;
+    entry.journalMark = saves;
     return entry;
 }
 
+void TemplateStore::readListed(const TemplateCategory& category, ListedCollection& entry) const {
+    entry = {};
+    const TemplateList items = sortedTemplatesOf(category);
+    entry.rows.reserve(items.size());
+    for (const auto& item : items) {
+        if (item->isPinned()) {
+            entry.pinned.push_back(std::uint32_t(entry.rows.size()));
+        }
+        entry.rows.push_back(listedRow(item));
+    }
+}
+
+namespace {
+
+// A record's place in manual order: its sortOrder, then its row (the relation's own order).
+using ManualKey = std::pair<qint64, qint64>;
+
+ManualKey manualKey(qint64 sortOrder, const Template& item) {
+    return {sortOrder, item.persistentModelID().rowId};
+}
+
+// `order` without the rows `drop` marks, each other row as `remap` numbers it, and the rows
+// `add` each where `before` places it.
+template <typename Ordered, typename Rows, typename Before>
+std::vector<Ordered> reordered(std::vector<Ordered>& order, const std::vector<std::uint32_t>& remap,
+                               const std::vector<bool>& drop, const std::vector<std::uint32_t>& add,
+                               const Rows& rows, Before before) {
+    std::vector<Ordered> kept;
+    kept.reserve(order.size() + add.size());
+    for (Ordered& entry : order) {
+        if (!drop[entry.row]) {
+            entry.row = remap[entry.row];
+            kept.push_back(std::move(entry));
+        }
+    }
+    std::vector<std::pair<std::size_t, std::uint32_t>> places;
+    places.reserve(add.size());
+    for (const std::uint32_t row : add) {
+        const auto at = std::lower_bound(
+            kept.begin(), kept.end(), row,
+            [&](const Ordered& entry, std::uint32_t wanted) { return before(entry.row, wanted); });
+        places.emplace_back(std::size_t(at - kept.begin()), row);
+    }
+    // Several at one place keep the order `before` gives them.
+    std::sort(places.begin(), places.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : before(a.second, b.second);
+    });
+    std::vector<Ordered> out;
+    out.reserve(kept.size() + add.size());
+    std::size_t from = 0;
+    for (const auto& [at, row] : places) {
+        std::move(kept.begin() + std::ptrdiff_t(from), kept.begin() + std::ptrdiff_t(at),
+                  std::back_inserter(out));
+        out.push_back({row, rows[row].item});
+        from = at;
+    }
+    std::move(kept.begin() + std::ptrdiff_t(from), kept.end(), std::back_inserter(out));
+    return out;
+}
+
+// Beyond this many templates saved since, a collection is read again.
+constexpr std::size_t kMostRowsMoved = 64;
+
+} // namespace
+
+bool TemplateStore::updateListed(
+    const TemplateCategory& category, ListedCollection& entry,
+    const std::vector<std::shared_ptr<PersistentModel>>& changed) const {
+    if (changed.size() > kMostRowsMoved) {
+        return false;
+    }
+    std::vector<ListedTemplate>& rows = entry.rows;
+    // Whether `key` comes before row `row`; the row's record is read only on a tie of sortOrder.
+    const auto precedes = [&](const ManualKey& key, std::size_t row) {
+        return key.first != rows[row].sortOrder
+                   ? key.first < rows[row].sortOrder
+                   : key.second < rows[row].item->persistentModelID().rowId;
+    };
+    const auto follows = [&](const ManualKey& key, std::size_t row) {
+        return key.first != rows[row].sortOrder
+                   ? key.first > rows[row].sortOrder
+                   : key.second > rows[row].item->persistentModelID().rowId;
+    };
+    struct Change {
+        std::shared_ptr<Template> item;
+        std::optional<std::size_t> at; // its row, when it has one
+        bool belongs = false;
+    };
+    std::vector<Change> changes;
+    std::vector<const Template*> unfound;
+    for (const auto& record : changed) {
+        Change change{std::static_pointer_cast<Template>(record), std::nullopt, false};
+        const Template& item = *change.item;
+        const auto owner =
+            item.isDeleted() || item.modelContext() != &m_context ? nullptr : categoryOf(item);
+        change.belongs = owner.get() == &category;
+        // A row whose sortOrder stayed is found where its key puts it; another is looked for.
+        const ManualKey key = manualKey(item.sortOrder(), item);
+        std::size_t low = 0;
+        std::size_t high = rows.size();
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (follows(key, mid)) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        if (low < rows.size() && rows[low].item == change.item) {
+            change.at = low;
+        } else {
+            unfound.push_back(&item);
+        }
+        changes.push_back(std::move(change));
+    }
+    if (!unfound.empty()) {
+        std::sort(unfound.begin(), unfound.end());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const auto found =
+                std::lower_bound(unfound.begin(), unfound.end(), rows[row].item.get());
+            if (found != unfound.end() && *found == rows[row].item.get()) {
+                for (Change& change : changes) {
+                    if (change.item.get() == *found) {
+                        change.at = row;
+                    }
+                }
+            }
+        }
+    }
+
+    // Rows that keep their place take the new values there; the others leave and come back.
+    std::vector<bool> drop(rows.size(), false);
+    std::vector<std::uint32_t> stay;
+    std::vector<std::shared_ptr<Template>> arriving;
+    for (const Change& change : changes) {
+        if (change.at && change.belongs && rows[*change.at].sortOrder == change.item->sortOrder()) {
+            rows[*change.at] = listedRow(change.item);
+            drop[*change.at] = true; // in every order, placed again below
+            stay.push_back(std::uint32_t(*change.at));
+            continue;
+        }
+        if (change.at) {
+            drop[*change.at] = true;
+        }
+        if (change.belongs) {
+            arriving.push_back(change.item);
+        }
+    }
+    std::vector<bool> leaving(rows.size(), false);
+    bool anyLeaving = false;
+    for (const Change& change : changes) {
+        if (change.at && std::find(stay.begin(), stay.end(), *change.at) == stay.end()) {
+            leaving[*change.at] = true;
+            anyLeaving = true;
+        }
+    }
+    std::vector<std::uint32_t> remap(rows.size());
+    std::vector<std::uint32_t> placed = stay;
+    if (arriving.empty() && !anyLeaving) {
+        std::iota(remap.begin(), remap.end(), std::uint32_t(0));
+    } else {
+        std::sort(arriving.begin(), arriving.end(), [](const auto& a, const auto& b) {
+            return manualKey(a->sortOrder(), *a) < manualKey(b->sortOrder(), *b);
+        });
+        std::vector<ListedTemplate> next;
+        next.reserve(rows.size() + arriving.size());
+        std::size_t coming = 0;
+        placed.clear();
+        const auto arrive = [&] {
+            placed.push_back(std::uint32_t(next.size()));
+            next.push_back(listedRow(arriving[coming++]));
+        };
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (leaving[row]) {
+                remap[row] = 0;
+                continue;
+            }
+            while (coming < arriving.size() &&
+                   precedes(manualKey(arriving[coming]->sortOrder(), *arriving[coming]), row)) {
+                arrive();
+            }
+            remap[row] = std::uint32_t(next.size());
+            if (drop[row]) {
+                placed.push_back(remap[row]);
+            }
+            next.push_back(std::move(rows[row]));
+        }
+        while (coming < arriving.size()) {
+            arrive();
+        }
+        rows = std::move(next);
+        for (std::size_t row = 0; row < drop.size(); ++row) {
+            drop[row] = drop[row] || leaving[row];
+        }
+    }
+
+    // The pinned rows, in row order.
+    std::vector<std::uint32_t> pinned;
+    pinned.reserve(entry.pinned.size() + placed.size());
+    for (const std::uint32_t row : entry.pinned) {
+        if (!drop[row]) {
+            pinned.push_back(remap[row]);
+        }
+    }
+    for (const std::uint32_t row : placed) {
+        if (rows[row].item->isPinned()) {
+            pinned.push_back(row);
+        }
+    }
+    std::sort(pinned.begin(), pinned.end());
+    entry.pinned = std::move(pinned);
+
+    for (auto& [mode, order] : entry.orders) {
+        order = reordered(order, remap, drop, placed, rows,
+                          [&, mode = mode](std::uint32_t a, std::uint32_t b) {
+                              return comesBefore(rows, mode, a, b);
+                          });
+    }
+    return true;
+}
+
+bool TemplateStore::comesBefore(const std::vector<ListedTemplate>& rows, TemplateSortMode mode,
+                                std::uint32_t a, std::uint32_t b) const {
+    const auto byKey = [&](auto key, bool descending) -> std::optional<bool> {
+        const auto ka = key(rows[a]);
+        const auto kb = key(rows[b]);
+        if (ka == kb) {
+            return std::nullopt;
+        }
+        return descending ? kb < ka : ka < kb;
+    };
+    std::optional<bool> decided;
+    switch (mode) {
+    case TemplateSortMode::manual:
+        break;
+    case TemplateSortMode::alphabeticalAZ:
+    case TemplateSortMode::alphabeticalZA: {
+        const int order = m_titleCollator.compare(rows[a].title, rows[b].title);
+        if (order != 0) {
+            decided = mode == TemplateSortMode::alphabeticalAZ ? order < 0 : order > 0;
+        }
+        break;
+    }
+    case TemplateSortMode::mostUsed:
+        decided = byKey([](const ListedTemplate& row) { return row.item->usageCount(); }, true);
+        break;
+    case TemplateSortMode::recentlyUsed:
+        decided = byKey(
+            [](const ListedTemplate& row) {
+                const auto used = row.item->lastUsed();
+                return used ? used->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            },
+            true);
+        break;
+    case TemplateSortMode::recentlyCreated:
+        decided = byKey(
+            [](const ListedTemplate& row) { return row.item->createdAt().toMSecsSinceEpoch(); },
+            true);
+        break;
+    }
+    // Ties keep manual order, which is the rows' order.
+    return decided ? *decided : a < b;
+}
+
 TemplateStore::ListedTemplate TemplateStore::listedRow(const std::shared_ptr<Template>& item) {
-    return {item, item->title(), item->body()};
+    return {item, item->title(), item->body(), item->sortOrder()};
 }
 
 std::vector<std::uint32_t> TemplateStore::ordering(const std::vector<ListedTemplate>& rows,
@@ -392,11 +702,16 @@ std::vector<std::uint32_t> TemplateStore::ordering(const std::vector<ListedTempl
     return order;
 }
 
-const std::vector<std::uint32_t>& TemplateStore::orderOf(ListedCollection& listed,
-                                                         TemplateSortMode mode) const {
+const std::vector<TemplateStore::OrderedRow>& TemplateStore::orderOf(ListedCollection& listed,
+                                                                     TemplateSortMode mode) const {
     auto found = listed.orders.find(mode);
     if (found == listed.orders.end()) {
-        found = listed.orders.emplace(mode, ordering(listed.rows, mode)).first;
+        std::vector<OrderedRow> order;
+        order.reserve(listed.rows.size());
+        for (const std::uint32_t row : ordering(listed.rows, mode)) {
+            order.push_back({row, listed.rows[row].item});
+        }
+        found = listed.orders.emplace(mode, std::move(order)).first;
     }
     return found->second;
 }
@@ -437,28 +752,32 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
     (void)m_contentRevision.value();
     ListedCollection& entry = listed(category);
     const std::vector<ListedTemplate>& rows = entry.rows;
-    const std::vector<std::uint32_t>& order = orderOf(entry, m_sortMode.value());
+    const TemplateSortMode mode = m_sortMode.value();
     const SearchPattern pattern = searchPattern();
     const auto matches = [&](const ListedTemplate& row) {
         return pattern.isEmpty() || pattern.matches(row.title) || pattern.matches(row.body);
     };
     TemplateList out;
-    out.reserve(order.size());
-    if (pattern.isEmpty()) {
-        appendInOrder(
-            rows, order, [](std::uint32_t) { return true; }, out);
-        return out;
-    }
-    if (m_sortMode.value() == TemplateSortMode::manual) {
+    out.reserve(rows.size());
+    if (mode == TemplateSortMode::manual) {
+        // The rows are in manual order.
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i + kPrefetchAhead < rows.size()) {
                 prefetchCounts(rows[i + kPrefetchAhead]);
-                prefetchTexts(rows[i + kPrefetchAhead]);
+                if (!pattern.isEmpty()) {
+                    prefetchTexts(rows[i + kPrefetchAhead]);
+                }
             }
             if (matches(rows[i])) {
                 out.push_back(rows[i].item);
             }
         }
+        return out;
+    }
+    const std::vector<OrderedRow>& order = orderOf(entry, mode);
+    if (pattern.isEmpty()) {
+        appendInOrder(
+            order, [](std::uint32_t) { return true; }, out);
         return out;
     }
     // The texts are searched in manual order, the order they were read in and lie in memory, and
@@ -473,7 +792,7 @@ TemplateList TemplateStore::filteredTemplates(const TemplateCategory& category) 
         matched[i] = matches(rows[i]);
     }
     appendInOrder(
-        rows, order, [&](std::uint32_t index) { return matched[index] != 0; }, out);
+        order, [&](std::uint32_t index) { return matched[index] != 0; }, out);
     return out;
 }
 
@@ -481,7 +800,7 @@ TemplateList TemplateStore::computePinnedTemplates() const {
     (void)m_contentRevision.value();
     const SearchPattern pattern = searchPattern();
     if (pattern.isEmpty()) {
-        return fetchPinnedTemplates();
+        return keptPinnedTemplates();
     }
     TemplateList pinned;
     for (const auto& category : m_categories.value()) {
@@ -494,6 +813,75 @@ TemplateList TemplateStore::computePinnedTemplates() const {
         }
     }
     return pinned;
+}
+
+TemplateList TemplateStore::keptPinnedTemplates() const {
+    const quint64 revision = m_contentRevision.valueBypassingBindings();
+    const TemplateCategoryList& categories = m_categories.valueBypassingBindings();
+    KeptPinned& kept = m_keptPinned;
+    if (kept.valid && kept.revision == revision && kept.categories == categories) {
+        return kept.items;
+    }
+    const std::uint64_t saves = m_context.savedRecordCount();
+    bool updated = false;
+    if (kept.valid && kept.categories == categories && m_unshownRevision <= kept.revision) {
+        if (const auto changed =
+                m_context.savedSince(kept.journalMark, Template::entityDescription())) {
+            updated = updatePinned(*changed);
+        }
+    }
+    if (!updated) {
+        kept.items = fetchPinnedTemplates();
+        kept.categories = categories;
+        kept.valid = true;
+    }
+    kept.revision = revision;
+    kept.journalMark = saves;
+    return kept.items;
+}
+
+bool TemplateStore::updatePinned(
+    const std::vector<std::shared_ptr<PersistentModel>>& changed) const {
+    if (changed.size() > kMostRowsMoved) {
+        return false;
+    }
+    TemplateList& items = m_keptPinned.items;
+    std::vector<const PersistentModel*> gone;
+    for (const auto& record : changed) {
+        gone.push_back(record.get());
+    }
+    std::sort(gone.begin(), gone.end());
+    std::erase_if(items, [&](const auto& item) {
+        return std::binary_search(gone.begin(), gone.end(), item.get());
+    });
+    // As fetchPinnedTemplates() orders them: by collection in published order, then by
+    // sortOrder, then by row.
+    std::unordered_map<const TemplateCategory*, std::size_t> published;
+    for (const auto& category : m_keptPinned.categories) {
+        published.emplace(category.get(), published.size());
+    }
+    const auto keyOf = [&](const Template& item, const TemplateCategory* category) {
+        const auto place = published.find(category);
+        return std::tuple(place == published.end() ? published.size() : place->second,
+                          item.sortOrder(), item.persistentModelID().rowId);
+    };
+    for (const auto& record : changed) {
+        auto item = std::static_pointer_cast<Template>(record);
+        if (item->isDeleted() || item->modelContext() != &m_context || !item->isPinned()) {
+            continue;
+        }
+        const auto category = categoryOf(*item);
+        if (!category || !published.count(category.get())) {
+            continue;
+        }
+        const auto key = keyOf(*item, category.get());
+        const auto at = std::lower_bound(items.begin(), items.end(), key,
+                                         [&](const auto& held, const auto& wanted) {
+                                             return keyOf(*held, categoryOf(*held).get()) < wanted;
+                                         });
+        items.insert(at, std::move(item));
+    }
+    return true;
 }
 
 TemplateList TemplateStore::fetchPinnedTemplates() const {

@@ -373,7 +373,9 @@ private:
     // Saves, then fetches the collections again when `refetch`; the lists are worked out once
     // and the change notification goes out last.
     ChangeOutcome finish(bool refetch, KeywordEffect effect = KeywordEffect::unknown);
-    void contentChanged();
+    // Moves contentRevision. `shownBySaves`: every change since the last move is among the
+    // records the context's saves wrote, so the lists follow those alone.
+    void contentChanged(bool shownBySaves);
     void track(const AnalyticsEvent& event) const;
     void updateKeywordCache(const Template& item) const;
     // Brings a body stored before the plain form existed (or by another writer) in line with
@@ -401,25 +403,47 @@ private:
         std::shared_ptr<Template> item;
         QString title;
         QString body;
+        // The sortOrder as read, which with the record's row places the row in manual order.
+        qint64 sortOrder = 0;
+    };
+    struct OrderedRow {
+        std::uint32_t row;
+        std::shared_ptr<Template> item;
     };
     struct ListedCollection {
         quint64 revision = 0;
+        // The context's saved records counted when the rows were last brought up to date.
+        std::uint64_t journalMark = 0;
         std::vector<ListedTemplate> rows;
         // The pinned rows' indices in row order: the pinned list of a keystroke reads only
         // those.
         std::vector<std::uint32_t> pinned;
-        // Per sort mode, the rows' indices in that mode's order (ties in manual order), made
-        // when first asked for: a keystroke then filters in order and sorts nothing.
-        std::map<TemplateSortMode, std::vector<std::uint32_t>> orders;
+        // Per sort mode other than manual, the rows in that mode's order (ties in manual order)
+        // with their records, made when first asked for: a keystroke then filters in order and
+        // sorts nothing, and takes each record from one list read from start to end.
+        std::map<TemplateSortMode, std::vector<OrderedRow>> orders;
     };
     ListedCollection& listed(const TemplateCategory& category) const;
+    void readListed(const TemplateCategory& category, ListedCollection& entry) const;
+    // Brings the rows, the pinned rows and each order made up to date with `changed`, the
+    // templates saved since: each row moved where it now belongs, the others left in place.
+    // False, changing nothing, when so many changed that reading the collection again is
+    // quicker.
+    bool updateListed(const TemplateCategory& category, ListedCollection& entry,
+                      const std::vector<std::shared_ptr<PersistentModel>>& changed) const;
+    // Whether row `a` comes before row `b` in `mode`'s order: its key, then manual order.
+    bool comesBefore(const std::vector<ListedTemplate>& rows, TemplateSortMode mode,
+                     std::uint32_t a, std::uint32_t b) const;
+    // The pinned templates as fetchPinnedTemplates() gives them, kept from one change to the
+    // next and brought up to date with the templates each save wrote.
+    TemplateList keptPinnedTemplates() const;
+    bool updatePinned(const std::vector<std::shared_ptr<PersistentModel>>& changed) const;
     static ListedTemplate listedRow(const std::shared_ptr<Template>& item);
     // The rows' indices in `mode`'s order, ties in row order: the one ordering of the lists and
     // of sorted().
     std::vector<std::uint32_t> ordering(const std::vector<ListedTemplate>& rows,
                                         TemplateSortMode mode) const;
-    const std::vector<std::uint32_t>& orderOf(ListedCollection& listed,
-                                              TemplateSortMode mode) const;
+    const std::vector<OrderedRow>& orderOf(ListedCollection& listed, TemplateSortMode mode) const;
 
     ModelContext& m_context;
     const std::optional<QString> m_orgId;
@@ -428,6 +452,19 @@ private:
     const QLocale m_locale;
     mutable TitleCollator m_titleCollator;
     mutable std::unordered_map<const TemplateCategory*, ListedCollection> m_listed;
+    // The last contentRevision whose change the context's saves do not show (another program's
+    // save, a failed one): what was kept from before it is read again.
+    quint64 m_unshownRevision = 0;
+    // The context's saved records counted at the last move of contentRevision.
+    std::uint64_t m_seenSaves = 0;
+    struct KeptPinned {
+        bool valid = false;
+        quint64 revision = 0;
+        std::uint64_t journalMark = 0;
+        TemplateCategoryList categories;
+        TemplateList items;
+    };
+    mutable KeptPinned m_keptPinned;
     std::weak_ptr<DailyActivityTracker> m_activityTracker;
     std::weak_ptr<ActivationTracker> m_activationTracker;
     std::shared_ptr<AnalyticsService> m_analyticsService;

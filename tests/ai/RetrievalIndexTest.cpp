@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace penwick {
 namespace {
@@ -57,6 +59,39 @@ TEST(RetrievalIndex, DegenerateVectorsScoreZero) {
     EXPECT_EQ(withNan.similarity(std::vector<float>{1, 1}, 0), 0.0);
     EXPECT_TRUE(withNan.topK(std::vector<float>{1, 1}, 5, 0.01).empty());
     EXPECT_EQ(RetrievalIndex::cosine(std::vector<float>{1}, std::vector<float>{1, 0}), 0.0);
+}
+
+// The scan of many rows (in vector lanes where the processor has them) scores each row exactly as
+// similarity() does, whatever the length of the vectors and the number of rows.
+TEST(RetrievalIndex, TheScanScoresEveryRowAsSimilarityDoes) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (const std::size_t dimension :
+         {std::size_t(1), std::size_t(8), std::size_t(13), std::size_t(384)}) {
+        SCOPED_TRACE(dimension);
+        RetrievalIndex index(dimension);
+        const auto vector = [&] {
+            std::vector<float> v(dimension);
+            for (float& x : v) {
+                // Products of far apart magnitudes too, where a sum taken in another order
+                // would differ in its last bits.
+                x = value(random) * std::pow(2.0f, float(int(random() % 40) - 20));
+            }
+            return v;
+        };
+        for (int row = 0; row < 263; ++row) {
+            ASSERT_TRUE(index.add(vector()));
+        }
+        std::vector<float> odd = vector();
+        odd[0] = std::numeric_limits<float>::infinity();
+        ASSERT_TRUE(index.add(odd));
+        const std::vector<float> query = vector();
+        const auto hits = index.topK(query, index.size(), -2.0);
+        ASSERT_EQ(hits.size(), index.size() - 1) << "the row with an infinity has no norm";
+        for (const Hit& hit : hits) {
+            EXPECT_EQ(hit.score, index.similarity(query, hit.row)) << hit.row;
+        }
+    }
 }
 
 TEST(RetrievalIndex, PackedRowsMustHoldExactlyTheDimension) {

@@ -146,25 +146,19 @@ TEST_F(SnippetExpansionTest, ATargetThatNeverFetchesGetsTheKeywordBackAndIsNoSuc
     EXPECT_EQ(targetText, ";sig ab");
 }
 
-TEST_F(SnippetExpansionTest, AFailureAfterTheBackspacesStillRestoresTheClipboard) {
-    // The backspaces go out, the paste keystroke fails.
-    int taps = 0;
-    injector().setOnTap([&](const Tap& tap) {
-        onTap(tap);
-        if (++taps == 1)
-            injector().failNextTap(InputError(InputError::ConnectionFailed, "gone"));
-    });
+TEST_F(SnippetExpansionTest, AFailedPostingErasesNothingAndRestoresTheClipboard) {
+    // The backspaces and the paste key go out in one posting, which fails: none of it is posted.
+    injector().failNextTap(InputError(InputError::ConnectionFailed, "gone"));
     type(";sig ");
     settle();
     EXPECT_TRUE(log.contains("Snippet expansion failed"));
-    EXPECT_EQ(targetText, "Hello ;sig ") << "the deleted keyword typed again";
+    EXPECT_EQ(targetText, "Hello ;sig ") << "the keyword stays, and is not typed again";
     EXPECT_EQ(pasteboard().contents(), userClipboard);
     EXPECT_FALSE(service().expander().isExpanding());
     EXPECT_FALSE(service().tapState().isExpanding());
     EXPECT_FALSE(log.contains("Snippet expanded successfully"));
 
     // The next keyword expands normally.
-    injector().setOnTap([&](const Tap& tap) { onTap(tap); });
     targetText = "";
     type(";sig ");
     settle();

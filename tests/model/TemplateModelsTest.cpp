@@ -9,6 +9,8 @@
 #include "model/TemplateTranslation.h"
 #include "model/TemplateVersion.h"
 
+#include <functional>
+
 using namespace penwick;
 using namespace penwick::test;
 
@@ -51,6 +53,55 @@ TEST_F(TemplateModels, NewTemplateStartsWithItsCreationValues) {
     context().insert(other);
     context().save();
     EXPECT_EQ(context().fetch<Template>().size(), 2u);
+}
+
+// Each kind of field a template writes: the same value again changes nothing and tells nobody,
+// another value tells its observers once and is what the store reads back.
+TEST_F(TemplateModels, AWriteTellsAndSavesOnlyAChange) {
+    struct Case {
+        const char* name;
+        Template::Property property;
+        std::function<void(Template&)> same;
+        std::function<void(Template&)> other;
+        std::function<bool(const Template&)> holdsOther;
+    };
+    const std::vector<Case> cases{
+        {"title", Template::Title, [](Template& t) { t.setTitle(QStringLiteral("T")); },
+         [](Template& t) { t.setTitle(QStringLiteral("U")); },
+         [](const Template& t) { return t.title() == QStringLiteral("U"); }},
+        {"count", Template::UsageCount, [](Template& t) { t.setUsageCount(0); },
+         [](Template& t) { t.setUsageCount(4); },
+         [](const Template& t) { return t.usageCount() == 4; }},
+        {"flag", Template::IsPinned, [](Template& t) { t.setIsPinned(false); },
+         [](Template& t) { t.setIsPinned(true); }, [](const Template& t) { return t.isPinned(); }},
+        {"optional text set", Template::SnippetKeyword,
+         [](Template& t) { t.setSnippetKeyword(std::nullopt); },
+         [](Template& t) { t.setSnippetKeyword(QStringLiteral("sig")); },
+         [](const Template& t) { return t.snippetKeyword() == QStringLiteral("sig"); }},
+        {"optional text taken away", Template::OrgId,
+         [](Template& t) { t.setOrgId(QStringLiteral("org")); },
+         [](Template& t) { t.setOrgId(std::nullopt); },
+         [](const Template& t) { return !t.orgId(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = context().insert(Template::create(QStringLiteral("T"), plain(QStringLiteral("B")),
+                                                   0, 0, 0, nullptr, QStringLiteral("org")));
+        context().save();
+        int told = 0;
+        auto handle = t->observe(c.property, [&] { ++told; });
+        c.same(*t);
+        EXPECT_EQ(told, 0);
+        EXPECT_FALSE(context().hasChanges());
+        c.other(*t);
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(c.holdsOther(*t));
+        context().save();
+        auto other = freshContext();
+        const auto stored = other->record(t->persistentModelID());
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(c.holdsOther(static_cast<const Template&>(*stored)));
+    }
 }
 
 TEST_F(TemplateModels, RestoredRecordsKeepStoredValuesOverFreshDefaults) {

@@ -272,6 +272,124 @@ TEST_F(LibraryListsTest, EveryModeListsWhatAPlainSearchAndStableSortGive) {
     }
 }
 
+// A store keeps its lists from one change to the next and moves only what each save wrote: after
+// every kind of change, in every mode, with and without a search, they are what a store that
+// reads the library afresh shows.
+TEST_F(LibraryListsTest, KeptListsAreWhatAFreshReadShowsAfterEveryKindOfChange) {
+    const QStringList names{QStringLiteral("Refund"),
+                            QStringLiteral("refund"),
+                            QStringLiteral("Alpha"),
+                            QStringLiteral("Step 10"),
+                            QStringLiteral("step 2"),
+                            QString::fromUtf8("éclair"),
+                            QString(),
+                            QStringLiteral("Zebra")};
+    QStringList first;
+    QStringList second;
+    for (int i = 0; i < 24; ++i) {
+        (i % 3 ? first : second) << names[i % names.size()];
+    }
+    auto replies = collection(QStringLiteral("Replies"), 0, first);
+    auto notes = collection(QStringLiteral("Notes"), 1, second);
+    const auto kept = makeStore();
+    const auto item = [&](const std::shared_ptr<TemplateCategory>& in, std::size_t at) {
+        return in->sortedTemplates().at(at);
+    };
+    const auto ids = [](std::initializer_list<std::shared_ptr<Template>> items) {
+        IdentifierSet out;
+        for (const auto& t : items) {
+            out.insert(t->persistentModelID());
+        }
+        return out;
+    };
+    TemplateContent content;
+    content.body = QStringLiteral("regards");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"nothing yet", [] {}},
+        {"a rename",
+         [&] {
+             kept->autosaveTemplate(item(replies, 2), QStringLiteral("Zulu"), content,
+                                    std::nullopt);
+         }},
+        {"uses",
+         [&] {
+             kept->recordTemplateUse(item(replies, 5), QStringLiteral("test"));
+             m_clock.advanceSeconds(60);
+             kept->recordTemplateUse(item(notes, 1), QStringLiteral("test"));
+         }},
+        {"pins",
+         [&] {
+             kept->bulkPinTemplates(ids({item(replies, 0), item(notes, 3), item(replies, 7)}));
+         }},
+        {"an unpin", [&] { kept->bulkUnpinTemplates(ids({item(replies, 0)})); }},
+        {"a move to the end of another collection",
+         [&] { kept->moveTemplate(item(replies, 7), notes); }},
+        {"a move into a place", [&] { kept->moveTemplate(item(notes, 0), replies, 3); }},
+        {"a drag", [&] { kept->reorderTemplates(item(replies, 9), item(replies, 1), *replies); }},
+        {"a deletion", [&] { kept->deleteTemplate(item(notes, 2)); }},
+        {"an addition at the top",
+         [&] { kept->addTemplate(replies, QStringLiteral("refund"), content); }},
+        {"copies",
+         [&] {
+             kept->bulkDuplicateTemplates(ids({item(notes, 1), item(replies, 4)}));
+         }},
+        {"a save by another part of the program",
+         [&] {
+             item(notes, 1)->setTitle(QStringLiteral("Alpha"));
+             item(notes, 2)->setSortOrder(item(notes, 3)->sortOrder());
+             item(replies, 6)->setIsPinned(true);
+             context().save();
+             m_notifications.post(QString::fromLatin1(TemplateStore::kTemplateDidChange));
+         }},
+        {"a save that fails",
+         [&] {
+             failWrites();
+             kept->autosaveTemplate(item(replies, 1), QStringLiteral("Aardvark"), content,
+                                    std::nullopt);
+         }},
+        {"the save after it",
+         [&] {
+             allowWrites();
+             kept->autosaveTemplate(item(replies, 3), QStringLiteral("Beta"), content,
+                                    std::nullopt);
+         }},
+        {"more at once than are moved one by one",
+         [&] {
+             std::vector<NewTemplate> many;
+             for (int i = 0; i < 70; ++i) {
+                 many.push_back({QStringLiteral("Bulk %1").arg(i), content, std::nullopt});
+             }
+             kept->addTemplates(notes, many);
+         }},
+        {"a rename after them",
+         [&] {
+             kept->autosaveTemplate(item(notes, 40), QStringLiteral("Aaron"), content,
+                                    std::nullopt);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        const auto fresh = makeStore();
+        for (const TemplateSortMode mode : allTemplateSortModes()) {
+            for (const QString& search : {QString(), QStringLiteral("re")}) {
+                for (const auto& store : {kept, fresh}) {
+                    store->setSortMode(mode);
+                    store->setSearchText(search);
+                }
+                const std::string where =
+                    rawValue(mode).toStdString() + " \"" + search.toStdString() + '"';
+                EXPECT_EQ(kept->filteredTemplates(*replies), fresh->filteredTemplates(*replies))
+                    << where;
+                EXPECT_EQ(kept->filteredTemplates(*notes), fresh->filteredTemplates(*notes))
+                    << where;
+                EXPECT_EQ(kept->pinnedTemplates(), fresh->pinnedTemplates()) << where;
+            }
+        }
+        EXPECT_EQ(kept->totalTemplateCount(), fresh->totalTemplateCount());
+    }
+}
+
 TEST_F(LibraryListsTest, PinnedTemplatesGoCollectionByCollectionWhateverTheSort) {
     auto first = collection(
         QStringLiteral("First"), 0,

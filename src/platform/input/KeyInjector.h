@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include <utility>
+
 namespace penwick {
 
 // A key the user typed, to be typed again elsewhere in time: what it typed (its keysym, under
@@ -55,6 +57,14 @@ public:
     // not name are released first, so they do not join it. Throws InputError when the key
     // cannot be typed or the display is gone; nothing of a failed call is posted.
     virtual void tap(const KeyChord& chord, int count = 1) = 0;
+    // Types each chord its count of times, one after another, as tap() does; during a hold the
+    // keyboard is let go once around them all rather than around each. Every application that
+    // has the focus then sees it leave and come back once, and that costs some (a browser)
+    // tens of milliseconds.
+    virtual void tapInTurn(const QList<std::pair<KeyChord, int>>& chords) {
+        for (const auto& [chord, count] : chords)
+            tap(chord, count);
+    }
 
     // Begins a hold: takes the keyboard from every application, so what the user types from now
     // on waits. False when no hold can be had (another program holds the keyboard, or this

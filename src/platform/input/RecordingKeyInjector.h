@@ -43,7 +43,9 @@ public:
         m_onRelease = std::move(onRelease);
     }
 
-    void tap(const KeyChord& chord, int count = 1) override {
+    void tap(const KeyChord& chord, int count = 1) override { tapInTurn({{chord, count}}); }
+    // Each chord is recorded as a tap of its own, with the hold's markers around them all.
+    void tapInTurn(const QList<std::pair<KeyChord, int>>& chords) override {
         if (!m_available)
             throw InputError(InputError::Unavailable,
                              QStringLiteral("Keys cannot be posted in this session."));
@@ -54,9 +56,11 @@ public:
         }
         if (m_holding)
             mark(KeyDestination::ownKeys, false);
-        m_taps.append({chord, count});
-        if (m_onTap)
-            m_onTap(m_taps.last());
+        for (const auto& [chord, count] : chords) {
+            m_taps.append({chord, count});
+            if (m_onTap)
+                m_onTap(m_taps.last());
+        }
         if (m_holding)
             mark(m_grabbed ? KeyDestination::held : KeyDestination::target, m_grabbed);
     }

@@ -143,24 +143,40 @@ void X11KeyInjector::queueStroke(quint8 key, const QList<quint8>& modifiers, Hel
 }
 
 void X11KeyInjector::tap(const KeyChord& chord, int count) {
+    tapInTurn({{chord, count}});
+}
+
+void X11KeyInjector::tapInTurn(const QList<std::pair<KeyChord, int>>& chords) {
     if (!opened())
         throw InputError(InputError::Unavailable,
                          QStringLiteral("No X display with XTEST to post keys to."));
-    const auto keysym = KeyTable::keysymForVirtualKey(chord.virtualKey);
-    const KeyCode key = keysym ? XKeysymToKeycode(m_display, *keysym) : 0;
-    if (!key)
-        throw InputError(InputError::KeyUnmapped,
-                         QStringLiteral("The key cannot be typed on this keyboard map."));
-    QList<quint8> modifiers;
-    for (const ModifierKey& entry : kModifierKeys) {
-        if (!(chord.modifiers & entry.modifier))
-            continue;
-        const KeyCode code = XKeysymToKeycode(m_display, entry.keysym);
-        if (!code)
+    // Every key is looked up before any is posted: nothing of a failed call is.
+    struct Typed {
+        Stroke stroke;
+        int count;
+    };
+    QList<Typed> typed;
+    for (const auto& [chord, count] : chords) {
+        const auto keysym = KeyTable::keysymForVirtualKey(chord.virtualKey);
+        const KeyCode key = keysym ? XKeysymToKeycode(m_display, *keysym) : 0;
+        if (!key)
             throw InputError(InputError::KeyUnmapped,
-                             QStringLiteral("A modifier key is missing from the keyboard map."));
-        modifiers.append(code);
+                             QStringLiteral("The key cannot be typed on this keyboard map."));
+        Stroke stroke{quint8(key), {}};
+        for (const ModifierKey& entry : kModifierKeys) {
+            if (!(chord.modifiers & entry.modifier))
+                continue;
+            const KeyCode code = XKeysymToKeycode(m_display, entry.keysym);
+            if (!code)
+                throw InputError(
+                    InputError::KeyUnmapped,
+                    QStringLiteral("A modifier key is missing from the keyboard map."));
+            stroke.modifiers.append(code);
+        }
+        typed.append({stroke, count});
     }
+    if (typed.isEmpty())
+        return;
 
     // During a hold the keyboard is let go and taken again around the keys, with the server
     // grabbed so that no other client's keys come between (nor between reading which modifiers
@@ -170,16 +186,30 @@ void X11KeyInjector::tap(const KeyChord& chord, int count) {
     // Modifiers the user still holds (say, from the hotkey that started this) would turn Ctrl+V
     // into Ctrl+Alt+V: they are let go first. Outside a hold they are not pressed again
     // afterwards; the user's own release of them then changes nothing.
-    HeldModifiers held = heldModifiers(modifiers);
+    HeldModifiers held = heldModifiers(typed.front().stroke.modifiers);
     if (m_holding) {
         readGrabbedKeys();
         XUngrabKeyboard(m_display, CurrentTime);
         m_markers.append(KeyDestination::ownKeys);
     }
     queueRelease(held);
-    for (int n = 0; n < count; ++n)
-        queueStroke(key, modifiers, held);
+    QList<quint8> shiftKeys = held.shiftKeys;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const Stroke& stroke = typed[i].stroke;
+        if (i > 0 && stroke.modifiers != typed[i - 1].stroke.modifiers) {
+            // What the user still holds beyond this chord's own modifiers comes up too.
+            held = heldModifiers(stroke.modifiers);
+            queueRelease(held);
+            for (quint8 code : std::as_const(held.shiftKeys)) {
+                if (!shiftKeys.contains(code))
+                    shiftKeys.append(code);
+            }
+        }
+        for (int n = 0; n < typed[i].count; ++n)
+            queueStroke(stroke.key, stroke.modifiers, held);
+    }
     if (m_holding) {
+        held.shiftKeys = shiftKeys;
         queueShiftBack(held);
         if (m_grabbed) {
             m_grabbed = grab();

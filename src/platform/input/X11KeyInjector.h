@@ -18,8 +18,8 @@ namespace penwick {
 // that needs it waits for.
 //
 // A hold is an active grab of the keyboard for a window of its own (never shown). The server
-// hands XTEST keys to the grab like any other key, so each tap() during a hold lets the
-// keyboard go, posts its keys and takes it again, in one batch of requests; the grab and
+// hands XTEST keys to the grab like any other key, so each tap() (or tapInTurn()) during a hold
+// lets the keyboard go, posts its keys and takes it again, in one batch of requests; the grab and
 // ungrab requests are the markers. The grab receives the held keys too: the release counts
 // them, so a key held after the observation's last word is typed as well, and it does so with
 // the server grabbed for a moment, so no other client's keys come between. A key typed again that
@@ -38,6 +38,7 @@ public:
 
     bool isAvailable() const override { return opened() != nullptr; }
     void tap(const KeyChord& chord, int count = 1) override;
+    void tapInTurn(const QList<std::pair<KeyChord, int>>& chords) override;
 
     bool holdKeyboard() override;
     void releaseKeyboard(const QList<TypedKey>& erased, const QList<TypedKey>& held) override;

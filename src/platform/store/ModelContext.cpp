@@ -1,6 +1,5 @@
 #include "platform/store/ModelContext.h"
 
-#include "foundation/ResidentMemory.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/SqliteDatabase.h"
 #include "platform/store/StoreError.h"
@@ -37,18 +36,6 @@ QString insertSql(const EntityDescription& entity) {
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(ModelContainer::tableName(entity), columns.join(QStringLiteral(", ")),
              marks.join(QStringLiteral(", ")));
-}
-
-QString updateSql(const EntityDescription& entity) {
-    QStringList assignments;
-    for (const PropertyDescription& p : entity.properties()) {
-        if (p.hasColumn()) {
-            assignments << ModelContainer::columnName(p) + QStringLiteral(" = ?");
-        }
-    }
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-        .arg(ModelContainer::tableName(entity), assignments.join(QStringLiteral(", ")),
-             ModelContainer::rowColumn());
 }
 
 int attributeIndex(const EntityDescription& entity, const QString& name) {
@@ -133,25 +120,52 @@ ModelContext::ModelContext(ModelContainer& container) : m_container(container) {
 const ModelContext::EntitySql& ModelContext::sqlFor(const EntityDescription& entity) {
     auto found = m_sql.find(&entity);
     if (found == m_sql.end()) {
-        found = m_sql
-                    .emplace(&entity,
-                             EntitySql{selectColumns(entity), insertSql(entity), updateSql(entity)})
+        found =
+            m_sql.emplace(&entity, EntitySql{selectColumns(entity), insertSql(entity), {}}).first;
+    }
+    return found->second;
+}
+
+const QString& ModelContext::updateSql(const EntityDescription& entity, std::uint64_t properties) {
+    sqlFor(entity);
+    auto& updates = m_sql.find(&entity)->second.updates;
+    auto found = updates.find(properties);
+    if (found == updates.end()) {
+        QStringList assignments;
+        for (int i = 0; i < entity.propertyCount(); ++i) {
+            if (entity.property(i).hasColumn() && (properties >> i) & 1u) {
+                assignments << ModelContainer::columnName(entity.property(i)) +
+                                   QStringLiteral(" = ?");
+            }
+        }
+        found = updates
+                    .emplace(properties, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                             .arg(ModelContainer::tableName(entity),
+                                                  assignments.join(QStringLiteral(", ")),
+                                                  ModelContainer::rowColumn()))
                     .first;
     }
     return found->second;
 }
 
+std::uint64_t ModelContext::propertiesToWrite(const PersistentModel& record) {
+    const EntityDescription& entity = record.entity();
+    std::uint64_t properties = record.m_unsaved;
+    if (record.m_keyChanged) {
+        for (int i = 0; i < entity.propertyCount(); ++i) {
+            if (entity.isKeyPart(i)) {
+                properties |= std::uint64_t(1) << i;
+            }
+        }
+    }
+    return properties;
+}
+
 ModelContext::~ModelContext() {
-    std::size_t records = 0;
-    for (const auto& [entity, registry] : m_registry) {
-        records += registry.size();
-    }
+    // The heap is not trimmed here: a context is also let go after every short read, and the
+    // pages handed back would be faulted in again by the next. Whoever reads the whole library
+    // for one job trims once the job is done.
     detachAll();
-    // A context read for one job (a sweep over every row) leaves its records' memory in malloc's
-    // free lists, between blocks still in use, where the heap cannot shrink over it.
-    if (records >= kTrimAfterRecords) {
-        ResidentMemory::trimHeap();
-    }
 }
 
 void ModelContext::detachAll() {
@@ -219,6 +233,34 @@ void ModelContext::noteChanged(const std::shared_ptr<PersistentModel>& record) {
     m_pending[&record->entity()].changed.push_back(record.get());
 }
 
+void ModelContext::journal(const std::shared_ptr<PersistentModel>& record) {
+    if (m_journal.size() == kJournalRecords) {
+        m_journal.pop_front();
+    }
+    m_journal.push_back({&record->entity(), record});
+    ++m_journalEnd;
+}
+
+std::optional<std::vector<std::shared_ptr<PersistentModel>>>
+ModelContext::savedSince(std::uint64_t since, const EntityDescription& entity) const {
+    const std::uint64_t kept = m_journalEnd - m_journal.size();
+    if (since < kept || since > m_journalEnd) {
+        return std::nullopt;
+    }
+    std::vector<std::shared_ptr<PersistentModel>> out;
+    std::unordered_set<const PersistentModel*> seen;
+    for (auto at = m_journal.begin() + std::ptrdiff_t(since - kept); at != m_journal.end(); ++at) {
+        if (at->entity != &entity) {
+            continue;
+        }
+        // One nobody holds any more is in nothing a reader keeps.
+        if (auto record = at->record.lock(); record && seen.insert(record.get()).second) {
+            out.push_back(std::move(record));
+        }
+    }
+    return out;
+}
+
 bool ModelContext::hasChanges() const {
     return m_insertedLive > 0 || !m_deleted.empty() ||
            std::any_of(m_changed.begin(), m_changed.end(),
@@ -245,44 +287,53 @@ std::shared_ptr<PersistentModel> ModelContext::materialize(const EntityDescripti
     }
     std::shared_ptr<PersistentModel> record = PersistentModel::makeForRestore(entity);
     StoredValues& values = record->m_values;
-    // Columns follow the properties that are not to-many relations, in order.
+    // Columns follow the properties that are not to-many relations, in order. Each cell is
+    // looked up once: how many values the record holds is known before the first is written,
+    // and they are then written in order.
+    const auto& columns = entity.columns();
+    sqlite3_value* cells[StoredValues::kMaxProperties];
     int objects = 0;
     int scalars = 0;
-    for (int i = 0, column = 1; i < entity.propertyCount(); ++i) {
-        const PropertyDescription& p = entity.property(i);
-        if (p.kind == PropertyDescription::Kind::ToMany) {
-            continue;
-        }
-        const int current = column++;
-        if (p.kind != PropertyDescription::Kind::ToOne && (!row.isNull(current) || !p.isOptional)) {
-            const bool scalar = p.type == AttributeType::Integer || p.type == AttributeType::Bool ||
-                                p.type == AttributeType::Real;
-            ++(scalar ? scalars : objects);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const EntityDescription::Column& column = columns[c];
+        cells[c] = row.value(int(c) + 1);
+        if (!column.toOne && (!column.optional || !SqliteStatement::Cell(cells[c]).isNull())) {
+            ++(column.scalar ? scalars : objects);
         }
     }
     values.reserve(objects, scalars);
-    int column = 1;
-    for (int i = 0; i < entity.propertyCount(); ++i) {
-        const PropertyDescription& p = entity.property(i);
-        if (p.kind == PropertyDescription::Kind::ToMany) {
-            continue;
-        }
-        const int current = column++;
-        if (p.kind == PropertyDescription::Kind::ToOne) {
-            if (!row.isNull(current)) {
-                record->toOneSlot(i).storedRowId = row.columnInt(current);
-            }
-            continue;
-        }
-        const SqliteStatement::Cell cell = row.cell(current);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const EntityDescription::Column& column = columns[c];
+        const SqliteStatement::Cell cell(cells[c]);
+        const int i = column.property;
         if (cell.isNull()) {
             // A cell without a value (a row older than its column) reads as the declared
-            // default.
-            if (!p.isOptional) {
-                values.set(i, p.makeDefault());
+            // default; a relation without a target has none.
+            if (!column.toOne && !column.optional) {
+                values.set(i, entity.property(i).makeDefault());
             }
-        } else {
-            values.set(i, StoreValue::readValue(cell, current, p.type, texts));
+            continue;
+        }
+        if (column.toOne) {
+            record->toOneSlot(i).storedRowId = cell.toInt();
+            continue;
+        }
+        switch (column.type) {
+        case AttributeType::Integer:
+            values.fillInteger(i, cell.toInt());
+            break;
+        case AttributeType::Bool:
+            values.fillBoolean(i, cell.toInt() != 0);
+            break;
+        case AttributeType::Real:
+            values.fillReal(i, cell.toDouble());
+            break;
+        case AttributeType::Text:
+        case AttributeType::Date:
+        case AttributeType::Bytes:
+        case AttributeType::Uuid:
+            values.fillObject(i, StoreValue::readValue(cell, int(c) + 1, column.type, texts));
+            break;
         }
     }
     record->m_membersStored = true;
@@ -872,39 +923,51 @@ void ModelContext::remove(const std::shared_ptr<PersistentModel>& record) {
 void ModelContext::writeRecord(PersistentModel& record, bool isInsert,
                                WriteStatements& statements) {
     const EntityDescription& entity = record.entity();
-    auto& cached = statements[{&entity, isInsert}];
+    // An update writes the columns written since the last save, whatever the others hold: a
+    // use count saved alone costs one column, and no index of another column is touched.
+    const std::uint64_t written = isInsert ? ~std::uint64_t(0) : propertiesToWrite(record);
+    if (written == 0) {
+        return;
+    }
+    auto& cached = statements[{&entity, isInsert ? 0 : written}];
     if (!cached) {
         cached =
             std::unique_ptr<SqliteStatement>(new SqliteStatement(m_container.database().prepare(
-                isInsert ? sqlFor(entity).insert : sqlFor(entity).update)));
+                isInsert ? sqlFor(entity).insert : updateSql(entity, written))));
     } else {
         cached->reset();
+        // Every parameter NULL in one call: a column without a value is then left as it is.
+        cached->clearBindings();
     }
     SqliteStatement& stmt = *cached;
     int parameter = 1;
     if (isInsert) {
         stmt.bindInt(parameter++, record.m_rowId);
     }
-    for (int i = 0; i < entity.propertyCount(); ++i) {
-        const PropertyDescription& p = entity.property(i);
-        if (p.isAttribute()) {
-            StoreValue::bind(stmt, parameter++, p.type, record.m_values[i]);
-        } else if (p.kind == PropertyDescription::Kind::ToOne) {
-            if (record.m_toOne.empty()) {
-                stmt.bindNull(parameter++);
-                continue;
+    const StoredValues& values = record.m_values;
+    for (const EntityDescription::Column& column : entity.columns()) {
+        const int i = column.property;
+        if (!((written >> i) & 1u)) {
+            continue;
+        }
+        const int current = parameter++;
+        if (!column.toOne) {
+            if (values.has(i)) {
+                StoreValue::bind(stmt, current, column.type, values, i);
             }
-            const auto& slot = record.toOneSlot(i);
-            if (slot.storedRowId) {
-                stmt.bindInt(parameter++, *slot.storedRowId);
-                continue;
-            }
-            auto target = slot.target.lock();
-            if (target && target->m_context == this && !target->isDeleted()) {
-                stmt.bindInt(parameter++, target->m_rowId);
-            } else {
-                stmt.bindNull(parameter++);
-            }
+            continue;
+        }
+        if (record.m_toOne.empty()) {
+            continue;
+        }
+        const auto& slot = record.toOneSlot(i);
+        if (slot.storedRowId) {
+            stmt.bindInt(current, *slot.storedRowId);
+            continue;
+        }
+        auto target = slot.target.lock();
+        if (target && target->m_context == this && !target->isDeleted()) {
+            stmt.bindInt(current, target->m_rowId);
         }
     }
     if (!isInsert) {
@@ -993,19 +1056,36 @@ void ModelContext::save() {
         }
         throw StoreError(StoreError::SaveFailed, error.detail());
     }
+    // A save larger than the journal leaves none of it to read: readers read everything again.
+    const bool journaled = m_insertedLive + m_changed.size() + m_deleted.size() <= kJournalRecords;
+    if (!journaled) {
+        m_journalEnd += m_insertedLive + m_changed.size() + m_deleted.size();
+        m_journal.clear();
+    }
     for (const auto& record : m_inserted) {
         if (!record) {
             continue;
         }
+        if (journaled) {
+            journal(record);
+        }
         record->m_state = PersistentModel::State::Persisted;
         record->m_changed = false;
         record->m_keyChanged = false;
+        record->m_unsaved = 0;
     }
     for (const auto& record : m_changed) {
+        if (journaled && record->m_changed) {
+            journal(record);
+        }
         record->m_changed = false;
         record->m_keyChanged = false;
+        record->m_unsaved = 0;
     }
     for (const auto& record : m_deleted) {
+        if (journaled) {
+            journal(record);
+        }
         unindexKeys(*record);
         m_registry[&record->entity()].erase(record->m_rowId);
         record->m_context = nullptr;

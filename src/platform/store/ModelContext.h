@@ -4,6 +4,8 @@
 #include "platform/store/PersistentModel.h"
 #include "platform/store/StoreValue.h"
 
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +57,17 @@ public:
     // The record with this identifier, or null when there is none.
     std::shared_ptr<PersistentModel> record(const PersistentIdentifier& id);
 
+    // What the saves wrote, for a reader that keeps something made from records up to date
+    // instead of making it again: each save that succeeds adds the records it inserted, changed
+    // or deleted. The reader keeps the count it has seen and asks for what came after it.
+    std::uint64_t savedRecordCount() const { return m_journalEnd; }
+    // The records of `entity` the saves wrote after the first `since`, each once, oldest first;
+    // none when those are no longer kept (more than kJournalRecords since), and the reader
+    // reads everything again.
+    std::optional<std::vector<std::shared_ptr<PersistentModel>>>
+    savedSince(std::uint64_t since, const EntityDescription& entity) const;
+    static constexpr std::size_t kJournalRecords = 4096;
+
     bool hasChanges() const;
     // Writes every change in one transaction. On failure nothing is written, the changes stay
     // pending and StoreError is thrown, with one exception: a change that gives a record a
@@ -66,16 +79,19 @@ public:
 private:
     friend class PersistentModel;
 
-    // A context let go with at least this many records hands the freed memory back.
-    static constexpr std::size_t kTrimAfterRecords = 1000;
-
     using Registry = std::map<qint64, std::shared_ptr<PersistentModel>>;
     struct EntitySql {
         QString select;
         QString insert;
-        QString update;
+        // By the columns they write (the properties' bits).
+        std::unordered_map<std::uint64_t, QString> updates;
     };
     const EntitySql& sqlFor(const EntityDescription& entity);
+    // The UPDATE of the columns of `properties` of one row.
+    const QString& updateSql(const EntityDescription& entity, std::uint64_t properties);
+    // The properties an update of `record`'s row writes: those written since it was last saved,
+    // and every part of its keys once one changed, as the save lets go of them all first.
+    static std::uint64_t propertiesToWrite(const PersistentModel& record);
 
     void checkEntity(const EntityDescription& entity) const;
     void noteChanged(const std::shared_ptr<PersistentModel>& record);
@@ -120,8 +136,9 @@ private:
     void adoptValues(PersistentModel& target, const PersistentModel& source);
     bool hasPendingChanges(const EntityDescription& entity) const;
     // The insert or update statement of each record type, prepared once for a whole save.
-    using WriteStatements =
-        std::map<std::pair<const EntityDescription*, bool>, std::unique_ptr<class SqliteStatement>>;
+    // By type, and by the properties an update writes (none for an insert).
+    using WriteStatements = std::map<std::pair<const EntityDescription*, std::uint64_t>,
+                                     std::unique_ptr<class SqliteStatement>>;
     void writeRecord(PersistentModel& record, bool isInsert, WriteStatements& statements);
     void releaseStoredKeys(const PersistentModel& record);
     void detachAll();
@@ -153,6 +170,14 @@ private:
         std::size_t deleted = 0;
     };
     std::unordered_map<const EntityDescription*, PendingOfType> m_pending;
+    // The last kJournalRecords records the saves wrote, the oldest at m_journalEnd minus size.
+    struct Saved {
+        const EntityDescription* entity;
+        std::weak_ptr<PersistentModel> record;
+    };
+    std::deque<Saved> m_journal;
+    std::uint64_t m_journalEnd = 0;
+    void journal(const std::shared_ptr<PersistentModel>& record);
     std::unordered_map<const EntityDescription*, EntitySql> m_sql;
 };
 

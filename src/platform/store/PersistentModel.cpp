@@ -26,12 +26,10 @@ PersistentModel::PersistentModel(const EntityDescription& entity)
         t_restoring = nullptr;
         return;
     }
-    // Defaults are written in schema order.
-    for (int i = 0; i < entity.propertyCount(); ++i) {
-        const PropertyDescription& p = entity.property(i);
-        if (p.isAttribute()) {
-            m_values.set(i, p.makeDefault());
-        }
+    // The fixed defaults at once; those made for each record in schema order.
+    m_values = entity.fixedDefaults();
+    for (int i : entity.madeDefaults()) {
+        m_values.set(i, entity.property(i).makeDefault());
     }
 }
 
@@ -89,11 +87,14 @@ void PersistentModel::setValue(int index, const QVariant& value) {
     if (!p.isAttribute()) {
         throw std::invalid_argument("not an attribute");
     }
+    if (!value.isValid() && p.isOptional && !m_values.has(index)) {
+        return; // none written over none: nothing changes, whatever the state
+    }
     QVariant next = StoreValue::canonical(p.type, value);
     if (!next.isValid() && !p.isOptional) {
         throw std::invalid_argument("a required attribute cannot be none");
     }
-    if (m_state == State::Detached && !observed()) {
+    if (buildingUnobserved()) {
         // A record being built: nobody to tell and nothing to mark, so no comparison either.
         m_values.set(index, std::move(next));
         return;
@@ -101,20 +102,79 @@ void PersistentModel::setValue(int index, const QVariant& value) {
     if (StoreValue::equal(p.type, m_values[index], next)) {
         return;
     }
+    changeValue(index, [&] { m_values.set(index, std::move(next)); });
+}
+
+template <typename Store> void PersistentModel::changeValue(int index, Store store) {
     // The context finds records by their keys: it moves this one to its new key.
     ModelContext* const keyed = m_entity->isKeyPart(index) ? m_context : nullptr;
     if (keyed) {
         keyed->keyWillChange(*this);
     }
-    m_values.set(index, std::move(next));
+    store();
     if (keyed) {
         keyed->keyDidChange(*this);
     }
     if (m_state != State::Detached && m_entity->isKeyPart(index)) {
         m_keyChanged = true;
     }
+    m_unsaved |= std::uint64_t(1) << index;
     markChanged();
     notify(index);
+}
+
+const PropertyDescription& PersistentModel::attributeOfType(int index, AttributeType type) const {
+    const PropertyDescription& p = m_entity->property(index);
+    if (!p.isAttribute() || p.type != type) {
+        throw std::invalid_argument("not an attribute of this type");
+    }
+    return p;
+}
+
+void PersistentModel::setText(int index, const QString& value) {
+    attributeOfType(index, AttributeType::Text);
+    if (!buildingUnobserved()) {
+        const QVariant& held = m_values.object(index);
+        if (held.metaType() == QMetaType::fromType<QString>() &&
+            *static_cast<const QString*>(held.constData()) == value) {
+            return;
+        }
+    }
+    const auto store = [&] { m_values.setObject(index, QVariant(value)); };
+    buildingUnobserved() ? store() : changeValue(index, store);
+}
+
+void PersistentModel::setOptionalText(int index, const std::optional<QString>& value) {
+    if (value) {
+        setText(index, *value);
+        return;
+    }
+    if (!attributeOfType(index, AttributeType::Text).isOptional) {
+        throw std::invalid_argument("a required attribute cannot be none");
+    }
+    if (!m_values.has(index)) {
+        return;
+    }
+    const auto store = [&] { m_values.set(index, QVariant()); };
+    buildingUnobserved() ? store() : changeValue(index, store);
+}
+
+void PersistentModel::setInteger(int index, qint64 value) {
+    attributeOfType(index, AttributeType::Integer);
+    if (!buildingUnobserved() && m_values.has(index) && m_values.integer(index) == value) {
+        return;
+    }
+    const auto store = [&] { m_values.setInteger(index, value); };
+    buildingUnobserved() ? store() : changeValue(index, store);
+}
+
+void PersistentModel::setBoolean(int index, bool value) {
+    attributeOfType(index, AttributeType::Bool);
+    if (!buildingUnobserved() && m_values.has(index) && m_values.boolean(index) == value) {
+        return;
+    }
+    const auto store = [&] { m_values.setBoolean(index, value); };
+    buildingUnobserved() ? store() : changeValue(index, store);
 }
 
 void PersistentModel::markChanged() {
@@ -242,6 +302,7 @@ void PersistentModel::setRelatedOne(int index, const std::shared_ptr<PersistentM
         return;
     }
     toOneSlot(index).target = target;
+    m_unsaved |= std::uint64_t(1) << index;
     markChanged();
     notify(index);
 
@@ -393,7 +454,10 @@ qint64 PersistentModel::relatedCount(int index) const {
     }
     registerAccess(index);
     const ToMany& slot = toManySlot(index);
-    if (!slot.loaded && m_context) {
+    if (slot.loaded) {
+        return qint64(slot.items.size()); // without a copy of a list of thousands
+    }
+    if (m_context) {
         if (const auto stored = m_context->storedMemberCount(*this, index)) {
             return *stored;
         }

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,6 +76,13 @@ protected:
     QUuid uuid(int index) const { return storedValue(index).toUuid(); }
     std::optional<qint64> optionalInteger(int index) const;
 
+    // As setValue() for an attribute of that type, without a QVariant made to be compared: a
+    // large import writes a dozen values into each of thousands of records.
+    void setText(int index, const QString& value);
+    void setOptionalText(int index, const std::optional<QString>& value);
+    void setInteger(int index, qint64 value);
+    void setBoolean(int index, bool value);
+
     template <typename T> static QVariant toVariant(const std::optional<T>& value) {
         return value ? QVariant::fromValue(*value) : QVariant();
     }
@@ -129,6 +137,13 @@ private:
     const QVariant& storedValue(int index) const;
     void notify(int index);
     void markChanged();
+    // Writes a value of attribute `index` that differs from the held one (`store` puts it in
+    // place), with what follows a change: the key index, the change mark and the observers.
+    template <typename Store> void changeValue(int index, Store store);
+    // Whether a write to attribute `index` only fills in a record being built.
+    bool buildingUnobserved() const { return m_state == State::Detached && !observed(); }
+    // The attribute `index`, refused as setValue() refuses it when it is of another type.
+    const PropertyDescription& attributeOfType(int index, AttributeType type) const;
     std::shared_ptr<PersistentModel> resolveOne(int index) const;
     void attachMember(int index, const std::shared_ptr<PersistentModel>& member);
     void detachMember(int index, const PersistentModel* member);
@@ -149,6 +164,9 @@ private:
     qint64 m_rowId = 0;
     State m_state = State::Detached;
     bool m_changed = false;
+    // The properties written since the record was last saved (or inserted): an update of a
+    // stored row writes only their columns.
+    std::uint64_t m_unsaved = 0;
     // A unique key changed since the record was inserted or last saved: the save checks it.
     bool m_keyChanged = false;
     // Made for the first observer: most records are never observed.

@@ -139,6 +139,40 @@ EntityDescription::EntityDescription(QString name, std::vector<PropertyDescripti
             m_keyParts[index] = true;
         }
     }
+    for (int i = 0; i < propertyCount(); ++i) {
+        const PropertyDescription& p = m_properties[i];
+        if (p.hasColumn()) {
+            const bool toOne = p.kind == PropertyDescription::Kind::ToOne;
+            m_columns.push_back(
+                {i, p.type, toOne, p.isOptional,
+                 !toOne && (p.type == AttributeType::Integer || p.type == AttributeType::Bool ||
+                            p.type == AttributeType::Real)});
+        }
+    }
+    m_fixedDefaults = StoredValues(propertyCount());
+    int objects = 0;
+    int scalars = 0;
+    for (int i = 0; i < propertyCount(); ++i) {
+        const PropertyDescription& p = m_properties[i];
+        if (!p.isAttribute() || p.isOptional) {
+            continue;
+        }
+        const bool scalar = p.type == AttributeType::Integer || p.type == AttributeType::Bool ||
+                            p.type == AttributeType::Real;
+        ++(scalar ? scalars : objects);
+    }
+    m_fixedDefaults.reserve(objects, scalars);
+    for (int i = 0; i < propertyCount(); ++i) {
+        const PropertyDescription& p = m_properties[i];
+        if (!p.isAttribute()) {
+            continue;
+        }
+        if (p.defaultValue.make) {
+            m_madeDefaults.push_back(i);
+        } else {
+            m_fixedDefaults.set(i, p.defaultValue.fixed);
+        }
+    }
 }
 
 int EntityDescription::indexOf(const QString& name) const {

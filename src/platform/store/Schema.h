@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/StoredValues.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -109,6 +111,21 @@ public:
     int toOneCount() const { return m_toOneCount; }
     int toManyCount() const { return m_toManyCount; }
     std::shared_ptr<PersistentModel> make() const { return m_factory(); }
+    // The attributes' fixed defaults, with room for every value a new record holds: a new record
+    // starts as a copy and makes only the defaults made for each (a date, a random id).
+    const StoredValues& fixedDefaults() const { return m_fixedDefaults; }
+    // The attributes whose default is made for each record, in schema order.
+    const std::vector<int>& madeDefaults() const { return m_madeDefaults; }
+    // The stored columns after the row's own, in order: one for each property that is not a
+    // to-many relation, with what reading and writing it needs, packed for a pass per row.
+    struct Column {
+        int property;
+        AttributeType type;
+        bool toOne;
+        bool optional;
+        bool scalar; // a number or truth value, held in eight bytes
+    };
+    const std::vector<Column>& columns() const { return m_columns; }
 
 private:
     QString m_name;
@@ -120,6 +137,9 @@ private:
     int m_toOneCount = 0;
     int m_toManyCount = 0;
     mutable std::vector<int> m_inverseIndices;
+    StoredValues m_fixedDefaults;
+    std::vector<int> m_madeDefaults;
+    std::vector<Column> m_columns;
 };
 
 // Version of a schema; stored in the file so later releases can migrate it.

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace penwick {
 
 // The SQLite functions the store calls, from the system's library opened on first use.
@@ -49,8 +51,18 @@ struct SqliteApi {
     PENWICK_SQLITE_FUNCTIONS(PENWICK_SYSTEM_FUNCTION)
 };
 
+namespace detail {
+// Set once the table is filled; read on every call into SQLite, so a row's dozens of calls
+// test one pointer instead of the function-local statics behind it.
+extern std::atomic<const SqliteApi*> g_sqliteApi;
+const SqliteApi& loadSqlite();
+} // namespace detail
+
 // The table; the program cannot keep its library without it, so a system without SQLite ends
 // the program at the first call (the start makes it, openSystemLibrariesAhead).
-const SqliteApi& sqlite();
+inline const SqliteApi& sqlite() {
+    const SqliteApi* api = detail::g_sqliteApi.load(std::memory_order_acquire);
+    return api ? *api : detail::loadSqlite();
+}
 
 } // namespace penwick

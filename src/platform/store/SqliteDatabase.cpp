@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QStringEncoder>
 
-#include "platform/store/SqliteApi.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,27 +67,13 @@ SqliteStatement::~SqliteStatement() {
     }
 }
 
-void SqliteStatement::check(int rc, const char* what) {
-    if (rc != SQLITE_OK) {
-        throw StoreError(StoreError::InvalidOperation, QString::fromLatin1(what) +
-                                                           QStringLiteral(": ") +
-                                                           describe(m_db->handle(), rc));
-    }
+void SqliteStatement::fail(int rc, const char* what) {
+    throw StoreError(StoreError::InvalidOperation, QString::fromLatin1(what) +
+                                                       QStringLiteral(": ") +
+                                                       describe(m_db->handle(), rc));
 }
 
-void SqliteStatement::bindNull(int index) {
-    check(sqlite().sqlite3_bind_null(m_stmt, index), "bind");
-}
-
-void SqliteStatement::bindInt(int index, qint64 value) {
-    check(sqlite().sqlite3_bind_int64(m_stmt, index, value), "bind");
-}
-
-void SqliteStatement::bindDouble(int index, double value) {
-    check(sqlite().sqlite3_bind_double(m_stmt, index, value), "bind");
-}
-
-void SqliteStatement::bindText(int index, const QString& value) {
+std::string& SqliteStatement::textBuffer(int index) {
     if (m_text.empty()) {
         // Sized once: short text lives inside its std::string, so the buffers must never move.
         m_text.resize(std::size_t(sqlite().sqlite3_bind_parameter_count(m_stmt)));
@@ -97,11 +81,34 @@ void SqliteStatement::bindText(int index, const QString& value) {
     if (index < 1 || std::size_t(index) > m_text.size()) {
         check(SQLITE_RANGE, "bind");
     }
-    std::string& utf8 = m_text[std::size_t(index) - 1];
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    utf8.resize(std::size_t(encoder.requiredSpace(value.size())));
-    char* end = encoder.appendToBuffer(utf8.data(), value);
-    utf8.resize(std::size_t(end - utf8.data()));
+    return m_text[std::size_t(index) - 1];
+}
+
+void SqliteStatement::bindUtf8(int index, QByteArrayView text) {
+    std::string& utf8 = textBuffer(index);
+    utf8.assign(text.data(), std::size_t(text.size()));
+    check(sqlite().sqlite3_bind_text(m_stmt, index, utf8.data(), int(utf8.size()), SQLITE_STATIC),
+          "bind");
+}
+
+void SqliteStatement::bindText(int index, const QString& value) {
+    std::string& utf8 = textBuffer(index);
+    // Most stored text is ASCII, which is its own UTF-8: copied across without the encoder's
+    // set-up for every short title and id.
+    const qsizetype size = value.size();
+    const auto* text = reinterpret_cast<const char16_t*>(value.constData());
+    utf8.resize(std::size_t(size));
+    qsizetype ascii = 0;
+    while (ascii < size && text[ascii] < 0x80) {
+        utf8[std::size_t(ascii)] = char(text[ascii]);
+        ++ascii;
+    }
+    if (ascii < size) {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        utf8.resize(std::size_t(encoder.requiredSpace(size)));
+        char* end = encoder.appendToBuffer(utf8.data(), value);
+        utf8.resize(std::size_t(end - utf8.data()));
+    }
     // SQLITE_STATIC: the buffer outlives the run; std::string's data is never null, so the empty
     // text is bound as text, not as NULL.
     check(sqlite().sqlite3_bind_text(m_stmt, index, utf8.data(), int(utf8.size()), SQLITE_STATIC),
@@ -140,30 +147,8 @@ void SqliteStatement::reset() {
     sqlite().sqlite3_reset(m_stmt);
 }
 
-SqliteStatement::Cell SqliteStatement::cell(int column) const {
-    return Cell(sqlite().sqlite3_column_value(m_stmt, column));
-}
-
-bool SqliteStatement::Cell::isNull() const {
-    return sqlite().sqlite3_value_type(m_value) == SQLITE_NULL;
-}
-
-qint64 SqliteStatement::Cell::toInt() const {
-    return sqlite().sqlite3_value_int64(m_value);
-}
-
-double SqliteStatement::Cell::toDouble() const {
-    return sqlite().sqlite3_value_double(m_value);
-}
-
-QByteArrayView SqliteStatement::Cell::utf8() const {
-    const auto* text = reinterpret_cast<const char*>(sqlite().sqlite3_value_text(m_value));
-    return QByteArrayView(text, sqlite().sqlite3_value_bytes(m_value));
-}
-
-QByteArrayView SqliteStatement::Cell::bytes() const {
-    const auto* data = static_cast<const char*>(sqlite().sqlite3_value_blob(m_value));
-    return QByteArrayView(data, sqlite().sqlite3_value_bytes(m_value));
+void SqliteStatement::clearBindings() {
+    sqlite().sqlite3_clear_bindings(m_stmt);
 }
 
 bool SqliteStatement::isNull(int column) const {
@@ -278,8 +263,9 @@ QString SqliteDatabase::lastErrorMessage() const {
     return QString::fromUtf8(sqlite().sqlite3_errmsg(m_db));
 }
 
+// Prepared once and kept: a save of one record would otherwise compile both statements anew.
 SqliteWriteTransaction::SqliteWriteTransaction(SqliteDatabase& db) : m_db(db) {
-    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    m_db.prepare(QStringLiteral("BEGIN IMMEDIATE")).run();
 }
 
 SqliteWriteTransaction::~SqliteWriteTransaction() {
@@ -293,7 +279,7 @@ SqliteWriteTransaction::~SqliteWriteTransaction() {
 }
 
 void SqliteWriteTransaction::commit() {
-    m_db.exec(QStringLiteral("COMMIT"));
+    m_db.prepare(QStringLiteral("COMMIT")).run();
     m_open = false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/SqliteApi.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -7,10 +9,6 @@
 
 #include <string>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
-struct sqlite3_value;
 
 namespace penwick {
 
@@ -31,6 +29,8 @@ public:
     void bindInt(int index, qint64 value);
     void bindDouble(int index, double value);
     void bindText(int index, const QString& value);
+    // Text already in UTF-8, copied into the statement's own buffer.
+    void bindUtf8(int index, QByteArrayView utf8);
     // An empty array is bound as a zero-length blob, never as NULL.
     void bindBlob(int index, const QByteArray& value);
 
@@ -39,13 +39,16 @@ public:
     // Steps to the end; for statements that return no rows.
     void run();
     // Makes the statement ready to run again. Bound values stay until bound anew; a caller that
-    // runs it again binds every parameter.
+    // runs it again binds every parameter, or clears them first.
     void reset();
+    // Every parameter NULL again, as after prepare().
+    void clearBindings();
 
     // One cell of the current row, read without SQLite's checks on every call. Valid until the
     // statement steps or resets.
     class Cell {
     public:
+        Cell() = default;
         explicit Cell(sqlite3_value* value) : m_value(value) {}
         bool isNull() const;
         qint64 toInt() const;
@@ -55,11 +58,12 @@ public:
         QByteArrayView bytes() const;
 
     private:
-        sqlite3_value* m_value;
+        sqlite3_value* m_value = nullptr;
     };
 
     // Column indices start at 0.
-    Cell cell(int column) const;
+    Cell cell(int column) const { return Cell(value(column)); }
+    sqlite3_value* value(int column) const;
     bool isNull(int column) const;
     qint64 columnInt(int column) const;
     double columnDouble(int column) const;
@@ -71,7 +75,14 @@ public:
     sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
-    void check(int rc, const char* what);
+    void check(int rc, const char* what) {
+        if (rc != SQLITE_OK) {
+            fail(rc, what);
+        }
+    }
+    [[noreturn]] void fail(int rc, const char* what);
+    // The buffer for the UTF-8 of parameter `index`, the statement's buffers made first.
+    std::string& textBuffer(int index);
 
     SqliteDatabase* m_db;
     sqlite3_stmt* m_stmt;
@@ -80,6 +91,45 @@ private:
     // text without allocating.
     std::vector<std::string> m_text;
 };
+
+// Called for every column of every row: inline, so a row costs SQLite's own calls.
+inline void SqliteStatement::bindNull(int index) {
+    check(sqlite().sqlite3_bind_null(m_stmt, index), "bind");
+}
+
+inline void SqliteStatement::bindInt(int index, qint64 value) {
+    check(sqlite().sqlite3_bind_int64(m_stmt, index, value), "bind");
+}
+
+inline void SqliteStatement::bindDouble(int index, double value) {
+    check(sqlite().sqlite3_bind_double(m_stmt, index, value), "bind");
+}
+
+inline sqlite3_value* SqliteStatement::value(int column) const {
+    return sqlite().sqlite3_column_value(m_stmt, column);
+}
+
+inline bool SqliteStatement::Cell::isNull() const {
+    return sqlite().sqlite3_value_type(m_value) == SQLITE_NULL;
+}
+
+inline qint64 SqliteStatement::Cell::toInt() const {
+    return sqlite().sqlite3_value_int64(m_value);
+}
+
+inline double SqliteStatement::Cell::toDouble() const {
+    return sqlite().sqlite3_value_double(m_value);
+}
+
+inline QByteArrayView SqliteStatement::Cell::utf8() const {
+    const auto* text = reinterpret_cast<const char*>(sqlite().sqlite3_value_text(m_value));
+    return QByteArrayView(text, sqlite().sqlite3_value_bytes(m_value));
+}
+
+inline QByteArrayView SqliteStatement::Cell::bytes() const {
+    const auto* data = static_cast<const char*>(sqlite().sqlite3_value_blob(m_value));
+    return QByteArrayView(data, sqlite().sqlite3_value_bytes(m_value));
+}
 
 // A thin RAII owner of one SQLite connection with a cache of prepared statements: the one SQLite
 // wrapper of the program, for the model store and the embedded cloud backends alike. Failures are

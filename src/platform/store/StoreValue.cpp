@@ -186,16 +186,111 @@ void bind(SqliteStatement& stmt, int index, AttributeType type, const QVariant& 
     }
 }
 
+namespace {
+
+// The text of `uuid` as QUuid::toString(QUuid::WithoutBraces) writes it, without a QString.
+void uuidText(const QUuid& uuid, char out[36]) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    // The fields in the order the text shows them, most significant byte first.
+    const unsigned char bytes[16] = {static_cast<unsigned char>(uuid.data1 >> 24),
+                                     static_cast<unsigned char>(uuid.data1 >> 16),
+                                     static_cast<unsigned char>(uuid.data1 >> 8),
+                                     static_cast<unsigned char>(uuid.data1),
+                                     static_cast<unsigned char>(uuid.data2 >> 8),
+                                     static_cast<unsigned char>(uuid.data2),
+                                     static_cast<unsigned char>(uuid.data3 >> 8),
+                                     static_cast<unsigned char>(uuid.data3),
+                                     uuid.data4[0],
+                                     uuid.data4[1],
+                                     uuid.data4[2],
+                                     uuid.data4[3],
+                                     uuid.data4[4],
+                                     uuid.data4[5],
+                                     uuid.data4[6],
+                                     uuid.data4[7]};
+    int at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            out[at++] = '-';
+        }
+        out[at++] = kDigits[bytes[i] >> 4];
+        out[at++] = kDigits[bytes[i] & 0xf];
+    }
+}
+
+} // namespace
+
+void bind(SqliteStatement& stmt, int index, AttributeType type, const StoredValues& values,
+          int property) {
+    if (!values.has(property)) {
+        stmt.bindNull(index);
+        return;
+    }
+    switch (type) {
+    case AttributeType::Integer:
+        stmt.bindInt(index, values.integer(property));
+        return;
+    case AttributeType::Bool:
+        stmt.bindInt(index, values.boolean(property) ? 1 : 0);
+        return;
+    case AttributeType::Real:
+        stmt.bindDouble(index, values.real(property));
+        return;
+    case AttributeType::Text:
+    case AttributeType::Date:
+    case AttributeType::Bytes:
+    case AttributeType::Uuid:
+        break;
+    }
+    const QVariant& value = values.object(property);
+    // In its stored kind, the value is bound where it lies; anything else as bind() converts it.
+    if (value.metaType() != metaTypeOf(type)) {
+        bind(stmt, index, type, values[property]);
+        return;
+    }
+    switch (type) {
+    case AttributeType::Text:
+        stmt.bindText(index, *static_cast<const QString*>(value.constData()));
+        return;
+    case AttributeType::Date:
+        stmt.bindInt(index, static_cast<const QDateTime*>(value.constData())->toMSecsSinceEpoch());
+        return;
+    case AttributeType::Bytes:
+        stmt.bindBlob(index, *static_cast<const QByteArray*>(value.constData()));
+        return;
+    case AttributeType::Uuid: {
+        char text[36];
+        uuidText(*static_cast<const QUuid*>(value.constData()), text);
+        stmt.bindUtf8(index, QByteArrayView(text, 36));
+        return;
+    }
+    case AttributeType::Integer:
+    case AttributeType::Bool:
+    case AttributeType::Real:
+        break;
+    }
+}
+
 QString RepeatedText::read(int column, QByteArrayView utf8) {
     if (std::size_t(column) >= m_columns.size()) {
         m_columns.resize(std::size_t(column) + 1);
     }
     Last& last = m_columns[std::size_t(column)];
-    const std::string_view bytes(utf8.data(), std::size_t(utf8.size()));
-    if (last.text.isNull() || std::string_view(last.utf8) != bytes) {
-        last.utf8.assign(bytes);
-        last.text = QString::fromUtf8(utf8);
+    if (last.changes >= kChangesToStopKeeping) {
+        if (++last.changes < kChangesToStopKeeping + kRowsUnkept) {
+            return QString::fromUtf8(utf8);
+        }
+        last.changes = 0;
+        last.text = QString();
     }
+    const std::string_view bytes(utf8.data(), std::size_t(utf8.size()));
+    if (!last.text.isNull() && std::string_view(last.utf8) == bytes) {
+        last.changes = 0;
+        return last.text;
+    }
+    ++last.changes;
+    last.utf8.assign(bytes);
+    last.text = QString::fromUtf8(utf8);
     return last.text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/store/Schema.h"
 #include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoredValues.h"
 
 #include <QVariant>
 
@@ -23,6 +24,9 @@ std::size_t hash(AttributeType type, const QVariant& value);
 // Orders as the store's SQL does: none first, text by code point, dates by instant.
 int compare(AttributeType type, const QVariant& a, const QVariant& b);
 void bind(SqliteStatement& stmt, int index, AttributeType type, const QVariant& value);
+// As bind() of values[property], read where it is held: a save binds every column of every row.
+void bind(SqliteStatement& stmt, int index, AttributeType type, const StoredValues& values,
+          int property);
 
 // The last text read from each column of one statement, so that a value repeated from row to row
 // (an organization id, a sync state) is shared by the records instead of decoded and stored again.
@@ -31,9 +35,14 @@ public:
     QString read(int column, QByteArrayView utf8);
 
 private:
+    // A column that changed on this many rows in a row (a title, a body) is decoded without
+    // keeping a copy to compare, and looked at again after kRowsUnkept rows.
+    static constexpr int kChangesToStopKeeping = 4;
+    static constexpr int kRowsUnkept = 64;
     struct Last {
         std::string utf8;
         QString text;
+        int changes = 0;
     };
     std::vector<Last> m_columns;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace penwick {
 
@@ -29,7 +31,87 @@ StoredValues::StoredValues(int count) {
     m_size = std::uint8_t(count);
 }
 
-StoredValues::~StoredValues() = default;
+StoredValues::StoredValues(const StoredValues& other)
+    : m_objects(other.m_objects), m_scalars(other.m_scalars), m_kindLow(other.m_kindLow),
+      m_kindHigh(other.m_kindHigh), m_size(other.m_size) {
+    if (other.m_objectCapacity + other.m_scalarCapacity == 0) {
+        return;
+    }
+    m_block = ::operator new(std::size_t(other.m_objectCapacity) * sizeof(QVariant) +
+                             std::size_t(other.m_scalarCapacity) * sizeof(qint64));
+    m_objectCapacity = other.m_objectCapacity;
+    m_scalarCapacity = other.m_scalarCapacity;
+    const int held = count(m_objects);
+    for (int i = 0; i < m_objectCapacity; ++i) {
+        new (objectValues() + i) QVariant(i < held ? other.objectValues()[i] : QVariant());
+    }
+    std::memcpy(scalarValues(), other.scalarValues(),
+                sizeof(qint64) * std::size_t(count(m_scalars)));
+}
+
+StoredValues& StoredValues::operator=(const StoredValues& other) {
+    if (this != &other) {
+        *this = StoredValues(other);
+    }
+    return *this;
+}
+
+StoredValues::StoredValues(StoredValues&& other) noexcept
+    : m_objects(std::exchange(other.m_objects, 0)), m_scalars(std::exchange(other.m_scalars, 0)),
+      m_kindLow(other.m_kindLow), m_kindHigh(other.m_kindHigh), m_size(other.m_size),
+      m_objectCapacity(std::exchange(other.m_objectCapacity, 0)),
+      m_scalarCapacity(std::exchange(other.m_scalarCapacity, 0)),
+      m_block(std::exchange(other.m_block, nullptr)) {}
+
+StoredValues& StoredValues::operator=(StoredValues&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_objects = std::exchange(other.m_objects, 0);
+        m_scalars = std::exchange(other.m_scalars, 0);
+        m_kindLow = other.m_kindLow;
+        m_kindHigh = other.m_kindHigh;
+        m_size = other.m_size;
+        m_objectCapacity = std::exchange(other.m_objectCapacity, 0);
+        m_scalarCapacity = std::exchange(other.m_scalarCapacity, 0);
+        m_block = std::exchange(other.m_block, nullptr);
+    }
+    return *this;
+}
+
+StoredValues::~StoredValues() {
+    release();
+}
+
+void StoredValues::release() {
+    for (int i = 0; i < m_objectCapacity; ++i) {
+        objectValues()[i].~QVariant();
+    }
+    ::operator delete(m_block);
+    m_block = nullptr;
+    m_objectCapacity = 0;
+    m_scalarCapacity = 0;
+}
+
+void StoredValues::regrow(int objects, int scalars) {
+    void* block = ::operator new(std::size_t(objects) * sizeof(QVariant) +
+                                 std::size_t(scalars) * sizeof(qint64));
+    auto* movedObjects = static_cast<QVariant*>(block);
+    const int heldObjects = count(m_objects);
+    for (int i = 0; i < objects; ++i) {
+        new (movedObjects + i)
+            QVariant(i < heldObjects ? std::move(objectValues()[i]) : QVariant());
+    }
+    std::memcpy(reinterpret_cast<qint64*>(movedObjects + objects), scalarValues(),
+                sizeof(qint64) * std::size_t(count(m_scalars)));
+    const std::uint64_t heldObjectBits = m_objects;
+    const std::uint64_t heldScalarBits = m_scalars;
+    release();
+    m_block = block;
+    m_objectCapacity = std::uint8_t(objects);
+    m_scalarCapacity = std::uint8_t(scalars);
+    m_objects = heldObjectBits;
+    m_scalars = heldScalarBits;
+}
 
 const QVariant& StoredValues::none() {
     static const QVariant invalid;
@@ -42,12 +124,12 @@ StoredValues::Kind StoredValues::kindOf(int index) const {
 
 QVariant StoredValues::operator[](int index) const {
     if (isObject(index)) {
-        return m_objectValues[rank(m_objects, index)];
+        return objectValues()[rank(m_objects, index)];
     }
     if (!isScalar(index)) {
         return {};
     }
-    const qint64 bits = m_scalarValues[rank(m_scalars, index)];
+    const qint64 bits = scalarValues()[rank(m_scalars, index)];
     switch (kindOf(index)) {
     case Kind::longLong:
         return QVariant(qlonglong(bits));
@@ -72,7 +154,7 @@ qint64 StoredValues::integer(int index) const {
     if (!isScalar(index)) {
         return object(index).toLongLong();
     }
-    const qint64 bits = m_scalarValues[rank(m_scalars, index)];
+    const qint64 bits = scalarValues()[rank(m_scalars, index)];
     return kindOf(index) == Kind::real ? QVariant(fromBits<double>(bits)).toLongLong() : bits;
 }
 
@@ -80,30 +162,32 @@ bool StoredValues::boolean(int index) const {
     if (!isScalar(index)) {
         return object(index).toBool();
     }
-    const qint64 bits = m_scalarValues[rank(m_scalars, index)];
+    const qint64 bits = scalarValues()[rank(m_scalars, index)];
     return kindOf(index) == Kind::real ? fromBits<double>(bits) != 0 : bits != 0;
+}
+
+double StoredValues::real(int index) const {
+    if (!isScalar(index)) {
+        return object(index).toDouble();
+    }
+    const qint64 bits = scalarValues()[rank(m_scalars, index)];
+    switch (kindOf(index)) {
+    case Kind::real:
+        return fromBits<double>(bits);
+    case Kind::boolean:
+        return bits != 0 ? 1.0 : 0.0;
+    case Kind::longLong:
+    case Kind::integer:
+        break;
+    }
+    return double(bits);
 }
 
 void StoredValues::reserve(int objects, int scalars) {
     objects = std::min(objects, int(kMaxProperties));
     scalars = std::min(scalars, int(kMaxProperties));
-    if (objects > m_objectCapacity) {
-        auto grown = std::make_unique<QVariant[]>(std::size_t(objects));
-        const int held = std::popcount(m_objects);
-        for (int i = 0; i < held; ++i) {
-            grown[i] = std::move(m_objectValues[i]);
-        }
-        m_objectValues = std::move(grown);
-        m_objectCapacity = std::uint8_t(objects);
-    }
-    if (scalars > m_scalarCapacity) {
-        auto grown = std::make_unique<qint64[]>(std::size_t(scalars));
-        const int held = std::popcount(m_scalars);
-        for (int i = 0; i < held; ++i) {
-            grown[i] = m_scalarValues[i];
-        }
-        m_scalarValues = std::move(grown);
-        m_scalarCapacity = std::uint8_t(scalars);
+    if (objects > m_objectCapacity || scalars > m_scalarCapacity) {
+        regrow(std::max(objects, int(m_objectCapacity)), std::max(scalars, int(m_scalarCapacity)));
     }
 }
 
@@ -111,45 +195,45 @@ void StoredValues::erase(int index) {
     const std::uint64_t bit = std::uint64_t(1) << index;
     if (m_objects & bit) {
         const int at = rank(m_objects, index);
-        const int held = std::popcount(m_objects);
+        const int held = count(m_objects);
         for (int i = at; i + 1 < held; ++i) {
-            m_objectValues[i] = std::move(m_objectValues[i + 1]);
+            objectValues()[i] = std::move(objectValues()[i + 1]);
         }
-        m_objectValues[held - 1] = QVariant();
+        objectValues()[held - 1] = QVariant();
         m_objects &= ~bit;
     } else if (m_scalars & bit) {
         const int at = rank(m_scalars, index);
-        const int held = std::popcount(m_scalars);
+        const int held = count(m_scalars);
         for (int i = at; i + 1 < held; ++i) {
-            m_scalarValues[i] = m_scalarValues[i + 1];
+            scalarValues()[i] = scalarValues()[i + 1];
         }
         m_scalars &= ~bit;
     }
 }
 
 void StoredValues::insertObject(int index, QVariant value) {
-    const int held = std::popcount(m_objects);
+    const int held = count(m_objects);
     if (held == m_objectCapacity) {
         reserve(held + 4, m_scalarCapacity);
     }
     const int at = rank(m_objects, index);
     for (int i = held; i > at; --i) {
-        m_objectValues[i] = std::move(m_objectValues[i - 1]);
+        objectValues()[i] = std::move(objectValues()[i - 1]);
     }
-    m_objectValues[at] = std::move(value);
+    objectValues()[at] = std::move(value);
     m_objects |= std::uint64_t(1) << index;
 }
 
 void StoredValues::insertScalar(int index, Kind kind, qint64 bits) {
-    const int held = std::popcount(m_scalars);
+    const int held = count(m_scalars);
     if (held == m_scalarCapacity) {
         reserve(m_objectCapacity, held + 4);
     }
     const int at = rank(m_scalars, index);
     for (int i = held; i > at; --i) {
-        m_scalarValues[i] = m_scalarValues[i - 1];
+        scalarValues()[i] = scalarValues()[i - 1];
     }
-    m_scalarValues[at] = bits;
+    scalarValues()[at] = bits;
     const std::uint64_t bit = std::uint64_t(1) << index;
     m_scalars |= bit;
     const auto k = unsigned(kind);
@@ -157,34 +241,84 @@ void StoredValues::insertScalar(int index, Kind kind, qint64 bits) {
     m_kindHigh = (k & 2u) ? m_kindHigh | bit : m_kindHigh & ~bit;
 }
 
+void StoredValues::setScalar(int index, Kind kind, qint64 bits) {
+    if (index < 0 || index >= m_size) {
+        throw std::out_of_range("no such property");
+    }
+    if (isScalar(index)) {
+        // In place: the kind's two bits are rewritten, the others stay where they are.
+        scalarValues()[rank(m_scalars, index)] = bits;
+        const std::uint64_t bit = std::uint64_t(1) << index;
+        const auto k = unsigned(kind);
+        m_kindLow = (k & 1u) ? m_kindLow | bit : m_kindLow & ~bit;
+        m_kindHigh = (k & 2u) ? m_kindHigh | bit : m_kindHigh & ~bit;
+        return;
+    }
+    erase(index);
+    insertScalar(index, kind, bits);
+}
+
+void StoredValues::fillReal(int index, double value) {
+    fillScalar(index, Kind::real, toBits(value));
+}
+
+void StoredValues::fillObject(int index, QVariant value) {
+    const int held = count(m_objects);
+    if (!fillsUpwards(index) || held == m_objectCapacity) {
+        setObject(index, std::move(value));
+        return;
+    }
+    objectValues()[held] = std::move(value);
+    m_objects |= std::uint64_t(1) << index;
+}
+
+void StoredValues::setInteger(int index, qint64 value) {
+    setScalar(index, Kind::longLong, value);
+}
+
+void StoredValues::setBoolean(int index, bool value) {
+    setScalar(index, Kind::boolean, value ? 1 : 0);
+}
+
+void StoredValues::setReal(int index, double value) {
+    setScalar(index, Kind::real, toBits(value));
+}
+
+void StoredValues::setObject(int index, QVariant value) {
+    if (index < 0 || index >= m_size) {
+        throw std::out_of_range("no such property");
+    }
+    if (isObject(index)) {
+        objectValues()[rank(m_objects, index)] = std::move(value);
+        return;
+    }
+    erase(index);
+    insertObject(index, std::move(value));
+}
+
 void StoredValues::set(int index, QVariant value) {
     if (index < 0 || index >= m_size) {
         throw std::out_of_range("no such property");
     }
-    if (isObject(index) && value.isValid() &&
-        value.metaType() == m_objectValues[rank(m_objects, index)].metaType()) {
-        m_objectValues[rank(m_objects, index)] = std::move(value);
-        return;
-    }
-    erase(index);
     if (!value.isValid()) {
+        erase(index);
         return;
     }
     switch (value.typeId()) {
     case QMetaType::LongLong:
-        insertScalar(index, Kind::longLong, value.toLongLong());
+        setScalar(index, Kind::longLong, value.toLongLong());
         return;
     case QMetaType::Int:
-        insertScalar(index, Kind::integer, value.toInt());
+        setScalar(index, Kind::integer, value.toInt());
         return;
     case QMetaType::Bool:
-        insertScalar(index, Kind::boolean, value.toBool() ? 1 : 0);
+        setScalar(index, Kind::boolean, value.toBool() ? 1 : 0);
         return;
     case QMetaType::Double:
-        insertScalar(index, Kind::real, toBits(value.toDouble()));
+        setScalar(index, Kind::real, toBits(value.toDouble()));
         return;
     default:
-        insertObject(index, std::move(value));
+        setObject(index, std::move(value));
         return;
     }
 }

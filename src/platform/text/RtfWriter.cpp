@@ -12,6 +12,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace penwick {
 
 namespace {
@@ -211,7 +215,7 @@ public:
     Writer(const AttributedText& text, const RtfWriter::Options& options,
            QList<TextAttachment>* referenced)
         : m_text(text), m_options(options), m_referenced(referenced),
-          m_out(text.length() + text.length() / 4 + 4096) {}
+          m_out(2 * text.length() + 16 * text.runCount() + 4096) {}
 
     QByteArray write();
 
@@ -264,6 +268,9 @@ private:
     std::vector<TextRange> m_paragraphs;
     int m_orderedLists = 0;
     QString m_openLink;
+    // Each link target as text, made once: formatting a URL costs more than writing its run.
+    QHash<QUrl, QString> m_linkTexts;
+    QString linkText(const QVariant* link);
     int m_nextReference = 0;
     std::optional<TextAttributes> m_written; // character properties in force
 };
@@ -611,6 +618,28 @@ void Writer::writeRunText(QStringView text) {
         m_out.reserve((to - from) * MaxBytesPerUnit);
         char* out = m_out.cursor();
         for (qsizetype i = from; i < to; ++i) {
+#if defined(__SSE2__)
+            // Eight units at a time while they are plain ASCII, which is most text.
+            while (to - i >= 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+                // Signed compares: units from 0x8000 up count as below 0x20, which is outside too.
+                const __m128i outside = _mm_or_si128(
+                    _mm_or_si128(_mm_cmplt_epi16(units, _mm_set1_epi16(0x20)),
+                                 _mm_cmpgt_epi16(units, _mm_set1_epi16(0x7E))),
+                    _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('\\')),
+                                 _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('{')),
+                                              _mm_cmpeq_epi16(units, _mm_set1_epi16('}')))));
+                if (_mm_movemask_epi8(outside) != 0) {
+                    break;
+                }
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+                out += 8;
+                i += 8;
+            }
+            if (i >= to) {
+                break;
+            }
+#endif
             const char16_t u = chars[i];
             if (u < 0x80 && kPlainAscii[u]) {
                 *out++ = char(u);
@@ -643,6 +672,18 @@ void Writer::writeRunText(QStringView text) {
         }
         m_out.advance(out);
     }
+}
+
+QString Writer::linkText(const QVariant* link) {
+    const QUrl* url = link ? typed<QUrl>(*link) : nullptr;
+    if (!url) {
+        return linkString(link);
+    }
+    auto known = m_linkTexts.constFind(*url);
+    if (known == m_linkTexts.cend()) {
+        known = m_linkTexts.insert(*url, linkString(link));
+    }
+    return *known;
 }
 
 void Writer::openLink(const QString& link) {
@@ -747,7 +788,7 @@ void Writer::writeParagraph(TextRange paragraph, int paragraphIndex) {
     m_text.enumerateRuns({contentStart, contentEnd - contentStart},
                          [&](TextRange run, const TextAttributes& attributes) {
                              const CharacterFormat format = characterFormat(attributes);
-                             const QString link = linkString(format.link);
+                             const QString link = linkText(format.link);
                              if (link != m_openLink) {
                                  closeLink();
                                  if (!link.isEmpty()) {

@@ -523,4 +523,45 @@ TEST(X11KeyInjector, HoldKeepsTypedKeysAwayAndTypesThemAtTheEndMarkingEachChange
               injector.holdMarkers().size());
 }
 
+// Keys posted in turn during a hold reach the focused window in order, and the keyboard is let
+// go once around them all: the window sees the focus leave and come back once, not per chord.
+TEST(X11KeyInjector, KeysPostedInTurnDuringAHoldLetTheKeyboardGoOnce) {
+    QLineEdit field;
+    ASSERT_TRUE(focus(field));
+    field.setText(QStringLiteral("xyz"));
+    Recorder recorder;
+    X11InputObserver observer({}, {}, true, true);
+    observer.start([&](const InputEvent& event) { recorder.add(event); });
+
+    X11KeyInjector injector;
+    ASSERT_TRUE(injector.holdKeyboard());
+    injector.tapInTurn({{{VirtualKey::Delete, {}}, 2},
+                        {{VirtualKey::H, InputModifier::Shift}, 1},
+                        {{VirtualKey::I, {}}, 1}});
+    ASSERT_TRUE(waitUntil([&] { return field.text() == "xHi"; })) << field.text().toStdString();
+    EXPECT_THROW(injector.tapInTurn({{{VirtualKey::H, {}}, 1}, {{52}, 1}}), InputError);
+    injector.releaseKeyboard({}, {});
+    ASSERT_EQ(xdotool({"type", "q"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return field.text() == "xHiq"; }))
+        << "a failed posting posts nothing: " << field.text().toStdString();
+
+    using Destination = KeyInjector::KeyDestination;
+    EXPECT_EQ(injector.holdMarkers(),
+              (QList<Destination>{Destination::held, Destination::ownKeys, Destination::held,
+                                  Destination::ownKeys, Destination::ended}));
+    ASSERT_TRUE(waitUntil([&] { return typedText(recorder.keys()).endsWith("q"); }));
+    observer.stop();
+    qsizetype requests = 0;
+    std::optional<quint32> client;
+    for (const InputEvent& event : recorder.events()) {
+        if (event.kind == InputEvent::Kind::KeyboardGrabRequest && !client)
+            client = event.client;
+        if ((event.kind == InputEvent::Kind::KeyboardGrabRequest ||
+             event.kind == InputEvent::Kind::KeyboardUngrabRequest) &&
+            client && event.client == *client)
+            ++requests;
+    }
+    EXPECT_EQ(requests, injector.holdMarkers().size());
+}
+
 } // namespace

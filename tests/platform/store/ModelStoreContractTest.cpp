@@ -650,6 +650,39 @@ TEST_P(ModelStoreContract, RecordsTradeTheirUniqueKeysInOneSave) {
     EXPECT_EQ(accounts[1]->name(), QStringLiteral("One"));
 }
 
+// A save writes the columns its own changes touched: a change another context saved meanwhile to
+// another column of the row stays, and a changed part of a compound key keeps its other parts.
+TEST_P(ModelStoreContract, ASaveWritesOnlyWhatItChanged) {
+    context().insert(Item::make(QStringLiteral("first"), 1));
+    context().insert(
+        Membership::make(QStringLiteral("o1"), QStringLiteral("u1"), QStringLiteral("admin")));
+    context().save();
+
+    auto elsewhere = freshContext();
+    elsewhere->fetch<Item>().front()->setTitle(QStringLiteral("renamed elsewhere"));
+    elsewhere->save();
+    auto item = context().fetch<Item>().front();
+    item->setRank(7);
+    context().save();
+    auto membership = context().fetch<Membership>().front();
+    membership->setValue(Membership::Org, QStringLiteral("o2"));
+    context().save();
+
+    auto check = freshContext();
+    const auto stored = check->fetch<Item>().front();
+    EXPECT_EQ(stored->title(), QStringLiteral("renamed elsewhere"));
+    EXPECT_EQ(stored->rank(), 7);
+    const auto moved = check->fetch<Membership>().front();
+    EXPECT_EQ(moved->value(Membership::Org).toString(), QStringLiteral("o2"));
+    EXPECT_EQ(moved->value(Membership::User).toString(), QStringLiteral("u1"));
+    EXPECT_EQ(moved->role(), QStringLiteral("admin"));
+    EXPECT_EQ(check
+                  ->fetch<Membership>(FetchDescriptor().where(
+                      Predicate::equal(QStringLiteral("user"), QStringLiteral("u1"))))
+                  .size(),
+              1u);
+}
+
 // The context finds a key's holder by the key's current value, whatever happened to it since it
 // was read: an insert collapses onto the record holding its key now, and onto nothing else.
 TEST_P(ModelStoreContract, AnInsertFindsTheKeyWhereItIsNow) {

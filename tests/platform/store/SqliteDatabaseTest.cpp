@@ -3,7 +3,9 @@
 #include "platform/store/SqliteDatabase.h"
 #include "platform/store/StoreError.h"
 #include "platform/store/StoreValue.h"
+#include "platform/store/StoredValues.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace penwick;
 
@@ -28,6 +31,9 @@ TEST(SqliteDatabase, TextBoundToEveryParameterArrivesWholeRunAfterRun) {
          QString(300, QLatin1Char('x')), QStringLiteral("😀")},
         {QString(200, QLatin1Char('y')), QStringLiteral("z"), QStringLiteral("ü"),
          QStringLiteral(""), QStringLiteral("short"), QString(40, QLatin1Char('w'))},
+        // ASCII up to a character beyond it, and after it.
+        {QStringLiteral("café au lait"), QStringLiteral("x😀"), QStringLiteral("a\u0080b"),
+         QStringLiteral("\u007f"), QStringLiteral("plain"), QStringLiteral("Привет, world")},
     };
     {
         SqliteStatement stmt = db.prepare(insert);
@@ -152,9 +158,12 @@ TEST(StoreValue, UuidsReadInEveryWrittenFormAndGarbageReadsAsNull) {
 TEST(StoreValue, RepeatedTextFollowsEveryChangeFromRowToRow) {
     SqliteDatabase db({});
     db.exec(QStringLiteral("CREATE TABLE t (v)"));
-    const QStringList values{QStringLiteral("org-1"),  QStringLiteral("org-1"),
-                             QStringLiteral("org-10"), QStringLiteral(""),
-                             QStringLiteral("org-1"),  QStringLiteral("org-1")};
+    QStringList values{QStringLiteral("org-1"), QStringLiteral("org-1"), QStringLiteral("org-10"),
+                       QStringLiteral(""),      QStringLiteral("org-1"), QStringLiteral("org-1")};
+    // A column that changes on every row for a while (as titles do), then repeats again.
+    for (int row = 0; row < 150; ++row) {
+        values << (row < 100 ? QStringLiteral("title %1").arg(row) : QStringLiteral("org-2"));
+    }
     for (const QString& value : values) {
         SqliteStatement insert = db.prepare(QStringLiteral("INSERT INTO t VALUES (?)"));
         insert.bindText(1, value);
@@ -168,7 +177,62 @@ TEST(StoreValue, RepeatedTextFollowsEveryChangeFromRowToRow) {
     }
     EXPECT_EQ(read, values);
     EXPECT_TRUE(read[0].isSharedWith(read[1]));
+    EXPECT_TRUE(read.back().isSharedWith(read[read.size() - 2])) << "kept again once it repeats";
     EXPECT_FALSE(read[3].isNull()) << "empty text is still a value";
+}
+
+// A record's values bound where they lie give the row that binding each as a QVariant gives.
+TEST(StoreValue, StoredValuesBindAsTheirValuesDo) {
+    struct Column {
+        AttributeType type;
+        QVariant value;
+    };
+    const std::vector<Column> columns{
+        {AttributeType::Text, QStringLiteral("héllo")},
+        {AttributeType::Text, QString()},
+        {AttributeType::Text, QVariant(qlonglong(12))}, // not in its stored kind
+        {AttributeType::Integer, QVariant(qlonglong(-5))},
+        {AttributeType::Integer, QVariant(int(7))},
+        {AttributeType::Bool, QVariant(true)},
+        {AttributeType::Real, QVariant(0.25)},
+        {AttributeType::Real, QVariant(qlonglong(3))},
+        {AttributeType::Date, QDateTime(QDate(2025, 5, 6), QTime(7, 8, 9, 10), Qt::UTC)},
+        {AttributeType::Bytes, QByteArray("\0x", 2)},
+        {AttributeType::Bytes, QByteArray("", 0)},
+        {AttributeType::Uuid, QUuid(QStringLiteral("{0a1b2c3d-4e5f-6789-abcd-ef0123456789}"))},
+        {AttributeType::Uuid, QUuid()},
+        {AttributeType::Text, QVariant()},
+    };
+    SqliteDatabase db({});
+    QStringList names;
+    QStringList marks;
+    StoredValues values(int(columns.size()));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        names << QStringLiteral("c%1").arg(i);
+        marks << QStringLiteral("?");
+        values.set(int(i), columns[i].value);
+    }
+    db.exec(QStringLiteral("CREATE TABLE t (%1)").arg(names.join(QStringLiteral(", "))));
+    for (const bool inPlace : {false, true}) {
+        SqliteStatement insert = db.prepare(
+            QStringLiteral("INSERT INTO t VALUES (%1)").arg(marks.join(QStringLiteral(", "))));
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (inPlace) {
+                StoreValue::bind(insert, int(i) + 1, columns[i].type, values, int(i));
+            } else {
+                StoreValue::bind(insert, int(i) + 1, columns[i].type, columns[i].value);
+            }
+        }
+        insert.run();
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(i);
+        SqliteStatement same =
+            db.prepare(QStringLiteral("SELECT count(DISTINCT quote(c%1)), count(*) FROM t").arg(i));
+        ASSERT_TRUE(same.step());
+        EXPECT_EQ(same.columnInt(0), 1) << "the two rows differ";
+        EXPECT_EQ(same.columnInt(1), 2);
+    }
 }
 
 } // namespace

@@ -55,6 +55,40 @@ TEST(StoredValuesTest, EachValueReadsBackAsSetWhateverIsSetOrTakenAroundIt) {
             expected.typeId() == QMetaType::Bool || expected.typeId() == QMetaType::Double;
         EXPECT_EQ(values.object(index), scalar ? QVariant() : expected) << index;
     }
+    // A copy, and a copy then written over, read as the values it was made from.
+    StoredValues copy(values);
+    copy.set(5, QVariant(qlonglong(99)));
+    values.set(5, QVariant(qlonglong(99)));
+    for (int index = 0; index < 40; ++index) {
+        EXPECT_EQ(copy.at(index), values.at(index)) << index;
+        EXPECT_EQ(copy.real(index), values.at(index).toDouble()) << index;
+    }
+}
+
+// A record filled property by property upwards (as a read from the store fills one) holds what
+// set() would have given it, also where a place is filled out of turn or past the room made.
+TEST(StoredValuesTest, FillingUpwardsHoldsWhatSettingWould) {
+    StoredValues filled(12);
+    StoredValues set(12);
+    filled.reserve(2, 2);
+    filled.fillInteger(1, -3);
+    filled.fillObject(2, QVariant(QStringLiteral("text")));
+    filled.fillBoolean(4, true);
+    filled.fillReal(6, 2.5);                         // past the room for scalars
+    filled.fillObject(3, QVariant(QByteArray("b"))); // below one already held
+    filled.fillObject(9, QVariant(QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC)));
+    filled.fillInteger(11, 8);
+    set.set(1, QVariant(qlonglong(-3)));
+    set.set(2, QVariant(QStringLiteral("text")));
+    set.set(3, QVariant(QByteArray("b")));
+    set.set(4, QVariant(true));
+    set.set(6, QVariant(2.5));
+    set.set(9, QVariant(QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC)));
+    set.set(11, QVariant(qlonglong(8)));
+    for (int index = 0; index < 12; ++index) {
+        EXPECT_EQ(filled.at(index), set.at(index)) << index;
+        EXPECT_EQ(filled.at(index).metaType(), set.at(index).metaType()) << index;
+    }
 }
 
 TEST(StoredValuesTest, RefusesPlacesPastItsProperties) {

@@ -147,6 +147,32 @@ TEST(Rtf, RoundTripsWhatRtfCarries) {
     }
 }
 
+// Text is written eight units at a time while they need no escape: each unit that does, at any
+// place among plain ones, comes back as it was; and several runs linking to one target each
+// link to it.
+TEST(Rtf, RoundTripsEveryKindOfCharacterWhereverItStands) {
+    const QList<char16_t> units{u'\\', u'{',  u'}',   u'\t',  0x7F,   0x1F,   0x80, 0xA0,
+                                0xFF,  0x100, 0x2028, 0x8000, 0xF0B7, 0xFFFD, u'~', u' '};
+    for (const char16_t unit : units) {
+        for (int at = 0; at < 18; ++at) {
+            const QString text = QString(at, u'a') + QChar(unit) + QString(9, u'b');
+            const AttributedText written(text, body());
+            const AttributedText read = roundTrip(written);
+            // Word's Symbol bullet is written as the bullet it stands for.
+            const QString expected =
+                unit == 0xF0B7 ? QString(text).replace(QChar(0xF0B7), QChar(0x2022)) : text;
+            EXPECT_EQ(read.string(), expected) << int(unit) << " at " << at;
+        }
+    }
+    AttributedText links;
+    const QUrl target("https://example.com/same?a=%7B");
+    for (int i = 0; i < 3; ++i) {
+        links.append(QStringLiteral("x%1 ").arg(i), body({{TextKey::Link, target}}));
+        links.append(QStringLiteral("plain "), body());
+    }
+    EXPECT_EQ(roundTrip(links), links);
+}
+
 TEST(Rtf, RoundTripsMixedRunsAndParagraphs) {
     AttributedText text;
     text.append("Title\n",
