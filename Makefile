@@ -28,6 +28,7 @@ test: deps
 run: deps
 	@$(MAKE) --no-print-directory build
 	@scripts/install-desktop-entry.sh $(BUILD_DIR)/src/app/penwick
+	@scripts/install-input-method.sh $(BUILD_DIR)/packaging/build-tree/penwick.xml
 	$(BUILD_DIR)/src/app/penwick
 
 package: deps

@@ -9,6 +9,7 @@
 #include "app/AppServices.h"
 #include "app/DictationWiring.h"
 #include "app/HelperPanelWiring.h"
+#include "app/InputMethodNotice.h"
 #include "app/LibraryOpening.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
@@ -31,6 +32,7 @@
 #include "organizations/OrganizationService.h"
 #include "platform/accessibility/AccessibilityReader.h"
 #include "platform/accessibility/BrowserTabReader.h"
+#include "platform/input/InputMethodBridge.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "settings/DataReset.h"
 #include "settings/SettingsManager.h"
@@ -776,15 +778,47 @@ void AppShell::windowClosed() {
 }
 
 void AppShell::tellAboutWaylandOnce() {
-    const DisplaySession& session = m_services.backends.crossApplication.session;
-    UserDefaults& defaults = m_services.environment.defaults;
-    const QString notice = session.waylandNotice();
-    if (notice.isEmpty() || defaults.boolValue(kWaylandToldKey).value_or(false)) {
+    const CrossApplicationPlatform& platform = m_services.backends.crossApplication;
+    if (!platform.session.isWaylandSession()) {
         return;
     }
-    defaults.setValue(kWaylandToldKey, true);
+    // The engine says hello a moment after Penwick takes its name on the bus; one switched on
+    // later is told then.
+    m_services.environment.mainThread.postAfter(InputMethodHelloWait,
+                                                [self = QPointer<AppShell>(this)] {
+                                                    if (self) {
+                                                        self->tellAboutInputMethod();
+                                                    }
+                                                });
+    if (InputMethodBridge* bridge = platform.inputMethod.get()) {
+        connect(bridge, &InputMethodBridge::engineChanged, this, [this](bool present) {
+            if (present) {
+                tellAboutInputMethod();
+            }
+        });
+    }
+}
+
+void AppShell::tellAboutInputMethod() {
+    const CrossApplicationPlatform& platform = m_services.backends.crossApplication;
+    const auto environment = [](const char* name) { return qEnvironmentVariable(name); };
+    using State = InputMethodNotice::State;
+    const InputMethodBridge* bridge = platform.inputMethod.get();
+    const State state = bridge && bridge->hasEngine()                 ? State::active
+                        : InputMethodNotice::isInstalled(environment) ? State::installed
+                                                                      : State::missing;
+    UserDefaults& defaults = m_services.environment.defaults;
+    const QString told = InputMethodNotice::name(state);
+    if (defaults.stringValue(kInputMethodToldKey) == told) {
+        return;
+    }
+    defaults.setValue(kInputMethodToldKey, told);
+    const QString notice =
+        InputMethodNotice::text(platform.session, state, InputMethodNotice::desktopOf(environment),
+                                bridge ? bridge->engineLayout() : QString());
     Log::info(Cat::app, QStringLiteral("Wayland session — telling what works where"),
-              {{QStringLiteral("session"), session.name()}});
+              {{QStringLiteral("session"), platform.session.name()},
+               {QStringLiteral("inputMethod"), told}});
     m_notices->post({kWaylandNotice, notice, QString(), {}});
 }
 

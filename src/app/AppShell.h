@@ -70,7 +70,10 @@ public:
     // Preferences that remember what was said once.
     static inline const QString kKeepRunningToldKey =
         QStringLiteral("shellKeepRunningOnCloseExplained");
-    static inline const QString kWaylandToldKey = QStringLiteral("shellWaylandSessionExplained");
+    // The input method's state last told in a Wayland session ("active", "installed", ...).
+    static inline const QString kInputMethodToldKey = QStringLiteral("shellInputMethodStateTold");
+    // How long the start waits for the input method's engine to say hello before it tells.
+    static constexpr Duration InputMethodHelloWait = std::chrono::seconds(2);
 
     // The tray row and tooltip that toggle the helper panel: "Open HelperWick (Alt+Space)",
     // "Close HelperWick (Alt+Space)" while it shows, without the shortcut when none works.
@@ -156,8 +159,10 @@ private:
     // A team backend that could not be used, or account files kept only in memory, told once the
     // window shows.
     void tellAboutCloudProblems();
-    // In a Wayland session, what works where: once, at the first start.
+    // In a Wayland session, what works where: whether Penwick's input method is on and how to
+    // switch it on, told again whenever that changes.
     void tellAboutWaylandOnce();
+    void tellAboutInputMethod();
     // Posts what the start deferred past the first frame (StartupWorkDelay).
     void scheduleStartupWork();
     // Once the first frame is on screen (or StartupWorkDelay after the first showing, whichever

@@ -5,6 +5,7 @@
 #include "expansion/PasteService.h"
 #include "expansion/SnippetStore.h"
 #include "expansion/SnippetTapState.h"
+#include "expansion/TemplateFormatting.h"
 #include "expansion/TypingHold.h"
 #include "foundation/UserDefaults.h"
 #include "logging/AnalyticsEvent.h"
@@ -19,6 +20,8 @@
 #include "settings/ActivationTracker.h"
 #include "settings/Preferences.h"
 #include "settings/TextUtilities.h"
+
+#include <QScopeGuard>
 
 namespace penwick {
 
@@ -216,6 +219,12 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
     if (m_c.typing && !m_c.typing->hold())
         Log::info(snippets, QStringLiteral("The keyboard is held by another program — keys typed "
                                            "during the expansion reach the target as typed"));
+    // A field that takes typed text gets a template without formatting typed as it stands.
+    if (m_c.injector->canCommitText() && !carriesFormatting(contentOf(entry))) {
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto committing = commitExpansion(std::move(entry), std::move(typedText));
+        co_return co_await committing;
+    }
 
     // The user's clipboard is saved here, and comes back once the target itself fetched the
     // template (a clipboard manager fetching it first does not count).
@@ -243,6 +252,18 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
             deleted = m_c.typing ? m_c.typing->erasedKeyword() : typedText;
             pasteService->simulatePaste(SoundFeedbackKind::snippet);
             pasted = true;
+            // A terminal that asks before it takes the text needs the keyboard for its question.
+            const QMetaObject::Connection asking =
+                QObject::connect(pasteService, &PasteService::confirmationShown, pasteService,
+                                 [typing = m_c.typing, life, ticket](quint64 asked) {
+                                     if (asked != ticket || !typing || !life.lock())
+                                         return;
+                                     spawn([typing]() -> Task<void> {
+                                         auto releasing = typing->release();
+                                         co_await releasing;
+                                     });
+                                 });
+            const auto disconnect = qScopeGuard([asking] { QObject::disconnect(asking); });
             landed = co_await pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
                                                         PasteLandingWait);
             if (!life.lock())

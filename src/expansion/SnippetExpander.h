@@ -129,6 +129,10 @@ private:
                                                           QString typedText);
     // Copy-only mode, or no way to type into other applications.
     bool copiesOnly() const;
+    // The keyword replaced by the template's text typed through the input method (no clipboard).
+    // Returns the keyword the keys typed meanwhile end, if any, as expandOnce does.
+    Task<std::optional<SnippetMatcher::Match>> commitExpansion(SnippetMatcher::SnippetEntry entry,
+                                                               QString typedText);
     void finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
                    qint64 keywordLength);
     void grabPanelKeys(bool grab);

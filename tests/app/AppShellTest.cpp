@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 #include "accounts/AuthService.h"
 #include "app/AppServices.h"
+#include "app/InputMethodNotice.h"
 #include "app/LinkQueue.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
@@ -9,6 +10,7 @@
 #include "expansion/PWHotkeyStore.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/VirtualScheduler.h"
 #include "organizations/InviteService.h"
 #include "platform/input/InMemoryKeyGrabber.h"
 #include "support/LogCapture.h"
@@ -34,6 +36,13 @@ namespace {
 
 class AppShellTest : public ::testing::Test {
 protected:
+    // A capture the panel started goes on after the panel closed; it ends before the services
+    // it stands on go away with the test.
+    void TearDown() override {
+        const TextCaptureService& capture = *services.platform.expansion.textCapture;
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return capture.status().kind != CaptureStatus::capturing; }));
+    }
     InMemoryKeyGrabber& hotkeyGrabber() {
         return static_cast<InMemoryKeyGrabber&>(*services.platform.expansion.hotkeyGrabber);
     }
@@ -159,8 +168,13 @@ TEST_F(AppShellTest, AFloodOfLinksIsOpenedABatchATurnAndRepeatsOnce) {
         test::waitUntil([&] { return log.count(QStringLiteral("Received URL")) == 5000; }, 60000));
     EXPECT_LE(openedBeforeOtherWork, LinkQueue::kBatch);
     EXPECT_GE(openedBeforeOtherWork, 0);
-    ASSERT_TRUE(test::waitUntil([&] { return shell.gate()->model().pendingInvite().has_value(); }));
-    EXPECT_EQ(shell.gate()->model().pendingInvite()->orgId, QStringLiteral("o4999"));
+    // The sheet follows each batch's last invitation a turn later: in the end, the very last.
+    const auto pendingOrg = [&] {
+        const auto& pending = shell.gate()->model().pendingInvite();
+        return pending ? pending->orgId : QString();
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return pendingOrg() == QStringLiteral("o4999"); }))
+        << pendingOrg().toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Links not opened {overLimit=0, repeated=5000}")), 1);
 
     // A quit drops what waits.
@@ -360,24 +374,78 @@ TEST_F(AppShellTest, AHelperCommandAtTheStartWaitsForTheSignInToSettle) {
     EXPECT_FALSE(log.contains("HelperWick command {action=toggle-helper}"));
 }
 
-// In a Wayland session the window says once, at the first start, what works where.
-TEST(AppShellWaylandTest, AWaylandSessionIsExplainedOnceAtTheFirstStart) {
+// In a Wayland session the window says, a moment after the start (the engine's hello), whether
+// Penwick's input method is on and how to switch it on; the same state is told once.
+TEST(AppShellWaylandTest, AWaylandSessionTellsTheInputMethodsStateOnce) {
     test::LogCapture log;
+    QTemporaryDir components;
+    QFile component(components.filePath("penwick.xml"));
+    ASSERT_TRUE(component.open(QIODevice::WriteOnly));
+    component.close();
+    qputenv("IBUS_COMPONENT_PATH", components.path().toUtf8());
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     UserDefaults defaults;
-    const AppEnvironment environment{defaults, SystemClock::instance(), QtScheduler::main()};
+    VirtualScheduler scheduler;
+    const AppEnvironment environment{defaults, SystemClock::instance(), scheduler};
     for (int start = 0; start < 2; ++start) {
         AppBackends backends = AppBackends::inMemory(environment);
         backends.crossApplication = CrossApplicationPlatform::inMemory(false);
         backends.crossApplication.session.kind = DisplaySession::Kind::xwayland;
         AppServices services(environment, std::move(backends));
         AppShell shell(services);
+        scheduler.advance(AppShell::InputMethodHelloWait - std::chrono::milliseconds(1));
+        EXPECT_TRUE(shell.notices().notices().isEmpty()) << "waits for the engine's hello";
+        scheduler.advance(std::chrono::milliseconds(1));
         if (start == 0) {
             ASSERT_EQ(shell.notices().notices().size(), 1);
-            EXPECT_TRUE(shell.notices().notices().front().text.contains("penwick --toggle-helper"));
+            const QString text = shell.notices().notices().front().text;
+            EXPECT_TRUE(text.contains("Settings ▸ Keyboard ▸ Input Sources")) << text.toStdString();
+            EXPECT_TRUE(text.contains("only in X11 (XWayland) programs"));
+            EXPECT_TRUE(text.contains("penwick --toggle-helper"));
         } else {
             EXPECT_TRUE(shell.notices().notices().isEmpty()) << "told once";
         }
     }
+    qunsetenv("IBUS_COMPONENT_PATH");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
+// The notice in each state, on each desktop: how to switch the input method on there, and what
+// works without it.
+TEST(InputMethodNoticeTest, SaysHowToSwitchItOnWhereTheUserIs) {
+    using State = InputMethodNotice::State;
+    const DisplaySession xwayland{DisplaySession::Kind::xwayland};
+    const DisplaySession wayland{DisplaySession::Kind::wayland};
+    struct Case {
+        DisplaySession session;
+        State state;
+        QString desktop;
+        QStringList says;
+    };
+    const Case cases[] = {
+        {xwayland, State::active, "", {"work in this Wayland session", "(penwick-us)"}},
+        {xwayland, State::installed, "kde", {"Virtual Keyboard", "IBus Wayland", "XWayland"}},
+        {wayland, State::installed, "", {"ibus engine penwick-us", "snippets do not expand"}},
+        {xwayland, State::missing, "fcitx", {"not installed", "instead of Fcitx5"}},
+    };
+    for (const Case& c : cases) {
+        const QString text =
+            InputMethodNotice::text(c.session, c.state, c.desktop, QStringLiteral("penwick-us"));
+        for (const QString& said : c.says)
+            EXPECT_TRUE(text.contains(said))
+                << text.toStdString() << " lacks " << said.toStdString();
+    }
+    EXPECT_TRUE(
+        InputMethodNotice::text(DisplaySession{DisplaySession::Kind::x11}, State::missing, "")
+            .isEmpty());
+    const auto environment = [](QHash<QString, QString> values) {
+        return [values](const char* name) { return values.value(QString::fromLatin1(name)); };
+    };
+    EXPECT_EQ(InputMethodNotice::desktopOf(environment({{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}})),
+              "gnome");
+    EXPECT_EQ(InputMethodNotice::desktopOf(
+                  environment({{"XDG_CURRENT_DESKTOP", "KDE"}, {"GTK_IM_MODULE", "fcitx"}})),
+              "fcitx");
 }
 
 } // namespace

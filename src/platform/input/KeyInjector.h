@@ -1,8 +1,10 @@
 #pragma once
 
+#include "foundation/Task.h"
 #include "platform/input/VirtualKeys.h"
 
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -93,6 +95,16 @@ public:
     virtual quint32 holdWindow() const { return 0; }
     // Since the running (or last) hold began: where the user's keys go from each marker on.
     virtual QList<KeyDestination> holdMarkers() const { return {}; }
+
+    // Whether text can be handed to the focused field as if typed, with no clipboard (an input
+    // method can; X11 keys cannot).
+    virtual bool canCommitText() const { return false; }
+    // Types `text` into the focused field after the keys posted before it; true once the field
+    // has taken it, false when it could not be handed over.
+    virtual Task<bool> commitText(QString text) {
+        Q_UNUSED(text);
+        co_return false;
+    }
 };
 
 } // namespace penwick
