@@ -298,7 +298,8 @@ TEST(X11InputObserver, SeesTypedKeysWithTheirTextModifiersAndButtonPresses) {
     observer.start([&](const InputEvent& event) { recorder.add(event); });
     ASSERT_TRUE(observer.isRunning());
 
-    ASSERT_EQ(xdotool({"type", "--delay", "20", "a;1"}), 0);
+    // A new line typed by a tool comes as Linefeed, which is the Return key too.
+    ASSERT_EQ(xdotool({"type", "--delay", "20", "a;1\n"}), 0);
     ASSERT_EQ(xdotool({"key", "shift+b", "ctrl+c", "BackSpace", "Return"}), 0);
     ASSERT_EQ(xdotool({"mousemove", "40", "50", "click", "3"}), 0);
     ASSERT_TRUE(waitUntil([&] {
@@ -314,15 +315,11 @@ TEST(X11InputObserver, SeesTypedKeysWithTheirTextModifiersAndButtonPresses) {
         InputModifiers modifiers;
     };
     const QList<Expected> expected = {
-        {VirtualKey::A, "a", {}},
-        {VirtualKey::Semicolon, ";", {}},
-        {VirtualKey::Digit1, "1", {}},
-        {VirtualKey::Shift, "", {}},
-        {VirtualKey::B, "B", InputModifier::Shift},
-        {VirtualKey::Command, "", {}},
-        {VirtualKey::C, "c", InputModifier::Command},
-        {VirtualKey::Delete, "", {}},
-        {VirtualKey::Return, "", {}},
+        {VirtualKey::A, "a", {}},      {VirtualKey::Semicolon, ";", {}},
+        {VirtualKey::Digit1, "1", {}}, {VirtualKey::Return, "", {}},
+        {VirtualKey::Shift, "", {}},   {VirtualKey::B, "B", InputModifier::Shift},
+        {VirtualKey::Command, "", {}}, {VirtualKey::C, "c", InputModifier::Command},
+        {VirtualKey::Delete, "", {}},  {VirtualKey::Return, "", {}},
     };
     const QList<InputEvent> keys = recorder.keys();
     ASSERT_EQ(keys.size(), expected.size());
