@@ -484,7 +484,13 @@ TEST_F(SnippetX11Test, AHundredKeywordLinesTypedFastIntoXtermAllExpandInOrder) {
         typing += QString("M%1 ;ou%2 \n").arg(k).arg(n);
         expected += QString("M%1 ").arg(k) + body(n) + "\n";
     }
-    ASSERT_EQ(xdotool({"type", "--delay", "5", typing}), 0);
+    // The first keyword's expansion begins before its line's Return: a terminal has sent a line
+    // on once it got its Return, and nothing erases it there. Every keyword after it is typed
+    // while the one before is being pasted.
+    const qsizetype firstLineEnd = typing.indexOf('\n');
+    ASSERT_EQ(xdotool({"type", "--delay", "5", typing.left(firstLineEnd)}), 0);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Sent backspaces"); }));
+    ASSERT_EQ(xdotool({"type", "--delay", "5", typing.mid(firstLineEnd)}), 0);
     const auto written = [&] {
         QFile file(out);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
