@@ -517,9 +517,10 @@ bool PasteService::targetHoldsClipboard(const PasteInFlight& paste) const {
 
 Task<PasteService::Confirmation>
 PasteService::awaitConfirmation(std::shared_ptr<PasteInFlight> paste) {
-    // Terminals ask before text of several lines; everything else takes it as it comes.
-    if (!paste->target || !paste->severalLines || !KnownApplications::isTerminal(*paste->target) ||
-        !m_c.frontmost)
+    // Terminals ask before text of several lines; everything else takes it as it comes. The wait
+    // for a question holds the user's keys back, so it is made only where one can come.
+    if (!paste->target || !paste->severalLines ||
+        !KnownApplications::mayAskBeforePaste(*paste->target) || !m_c.frontmost)
         co_return Confirmation::none;
     const QPointer<PasteService> self(this);
     Scheduler& scheduler = *m_c.scheduler;

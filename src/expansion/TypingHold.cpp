@@ -259,6 +259,9 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
     // did to it before the hold.
     if (m_clicked)
         co_return std::nullopt;
+    const std::optional<ApplicationIdentity> front =
+        m_frontmost ? m_frontmost->frontmost() : std::nullopt;
+    const bool terminal = front && KnownApplications::isTerminal(*front);
     QStringList userCharacters;
     for (const InputEvent& key : std::as_const(m_before)) {
         if (key.virtualKey == VirtualKey::Delete) {
@@ -271,6 +274,10 @@ Task<std::optional<int>> TypingHold::charactersToErase() {
         } else if (!key.text.isEmpty() && !(key.modifiers & kCommandLike)) {
             userCharacters.append(key.text);
         } else if (isLineOrTab(key) && !(key.modifiers & kCommandLike)) {
+            // A terminal sent the line on with its Return (a shell completed at the Tab): no
+            // key erases back over it.
+            if (terminal)
+                co_return std::nullopt;
             userCharacters.append(key.virtualKey == VirtualKey::Tab ? QStringLiteral("\t")
                                                                     : QStringLiteral("\n"));
         } else {

@@ -602,6 +602,19 @@ TEST_F(PasteServiceTest, ATerminalsQuestionIsPartOfThePaste) {
     pasteboard().fetch(PasteboardType::Plain);
     scheduler.advance(PasteService::PasteSettleWait + 1ms);
     ASSERT_TRUE(single->finished && *single->value);
+
+    // Several lines into xterm, which never asks: no wait for a question (it held the user's
+    // typing back a second after every expansion).
+    frontmost().setFrontmost(program("xterm", "XTerm", 0x600010));
+    const quint64 toXterm = paste().beginPaste();
+    paste().copyPlainText("Line one\nLine two");
+    paste().simulatePaste();
+    auto xterm = test::start(paste().finishPaste(toXterm, AfterPaste::restoreClipboard));
+    scheduler.advance(20ms);
+    pasteboard().fetch(PasteboardType::Plain, true);
+    scheduler.advance(PasteService::PasteSettleWait + 1ms);
+    ASSERT_TRUE(xterm->finished && *xterm->value);
+    EXPECT_EQ(item().string(), QString("user's text"));
     EXPECT_EQ(shown, 3);
     QObject::disconnect(connection);
 }

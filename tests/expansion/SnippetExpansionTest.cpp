@@ -373,6 +373,18 @@ TEST_F(SnippetExpansionTest, KeysThatChangedTheKeywordBeforeTheHoldCancelTheExpa
     EXPECT_TRUE(log.contains("The keyword changed before it was replaced — not expanding"));
     EXPECT_FALSE(log.contains("Snippet expanded successfully"));
     EXPECT_EQ(pasteboard().contents(), userClipboard);
+
+    // A Return that reached a terminal sent the keyword's line on: backspaces would erase
+    // nothing of it, and the template would land on the next line.
+    static_cast<InMemoryFrontmostApplication&>(*platform.frontmost)
+        .setFrontmost(ApplicationIdentity{"xterm", "XTerm", {}, 0x600010, 7});
+    targetText = "";
+    type(";sig \r", false);
+    type("q");
+    settle();
+    EXPECT_TRUE(injector().taps().isEmpty());
+    EXPECT_EQ(targetText, ";sig q");
+    EXPECT_FALSE(log.contains("Snippet expanded successfully"));
 }
 
 TEST_F(SnippetExpansionTest, WithTheKeyboardHeldElsewhereKeysLandAsTypedAndNothingMoreIsErased) {

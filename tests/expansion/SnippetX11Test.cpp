@@ -5,7 +5,8 @@
 // expansions in a row paste nothing wrong or stale, keys typed a millisecond apart through an
 // expansion follow the template in order, exactly the keyword is erased after an em dash, a
 // dead key or a Compose sequence, a GTK 3 editor started and quit ten times beside it takes
-// nothing down, and a stock xterm gets Shift+Insert, also a hundred keyword lines typed fast.
+// nothing down, and a stock xterm gets Shift+Insert (a Shift the user holds through it still
+// types a capital), also a hundred keyword lines typed fast.
 #include "expansion/SnippetTestSupport.h"
 
 #include "foundation/QtScheduler.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -422,6 +424,37 @@ TEST_F(SnippetX11Test, ExpandsIntoAStockXtermWithShiftInsert) {
         }();
 }
 
+// A terminal pastes with Shift+Insert: a Shift the user holds through the whole expansion (the
+// capital that starts their next word already under their finger) still makes their next key a
+// capital once it is over.
+TEST_F(SnippetX11Test, AShiftHeldThroughAnExpansionIntoXtermStillTypesACapital) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("typed.txt");
+    OtherApplication terminal("xterm",
+                              {"-name", "pwterm", "-e", "sh", "-c",
+                               QString("read line; printf '%s' \"$line\" > '%1'").arg(out)},
+                              {}, false);
+    const quint32 window = test::visibleWindowOfClass("pwterm");
+    ASSERT_NE(window, 0u);
+    bringToFront(window);
+
+    ASSERT_EQ(xdotool({"type", "--delay", "30", "x;adr"}), 0);
+    ASSERT_EQ(xdotool({"keydown", "shift"}), 0);
+    const auto shiftUp = qScopeGuard([] { xdotool({"keyup", "shift"}); });
+    ASSERT_EQ(xdotool({"key", "space"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Snippet expanded successfully"); }));
+    ASSERT_TRUE(expansionDone());
+    ASSERT_EQ(xdotool({"key", "m"}), 0);
+    ASSERT_EQ(xdotool({"keyup", "shift"}), 0);
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    QByteArray typed;
+    EXPECT_TRUE(waitUntil([&] {
+        QFile file(out);
+        typed = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return typed == "x1 Main StM";
+    })) << typed.toStdString();
+}
+
 // Fast typing after an expansion: a hundred lines, each with a keyword among 10,000, typed into
 // a stock xterm 5 ms a key. Each line's keyword is typed while the one before is still being
 // pasted; every one expands, in the order typed, with the text around it where it was.
@@ -451,7 +484,13 @@ TEST_F(SnippetX11Test, AHundredKeywordLinesTypedFastIntoXtermAllExpandInOrder) {
         typing += QString("M%1 ;ou%2 \n").arg(k).arg(n);
         expected += QString("M%1 ").arg(k) + body(n) + "\n";
     }
-    ASSERT_EQ(xdotool({"type", "--delay", "5", typing}), 0);
+    // The first keyword's expansion begins before its line's Return: a terminal has sent a line
+    // on once it got its Return, and nothing erases it there. Every keyword after it is typed
+    // while the one before is being pasted.
+    const qsizetype firstLineEnd = typing.indexOf('\n');
+    ASSERT_EQ(xdotool({"type", "--delay", "5", typing.left(firstLineEnd)}), 0);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Sent backspaces"); }));
+    ASSERT_EQ(xdotool({"type", "--delay", "5", typing.mid(firstLineEnd)}), 0);
     const auto written = [&] {
         QFile file(out);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

@@ -22,7 +22,7 @@ struct KeyRow {
 
 // Keysym values are those of the X11 protocol (keysymdef). Modifier keys follow the platform
 // mapping: the Command keys are the Ctrl keys, Option the Alt keys, Control the Super keys.
-constexpr std::array<KeyRow, 112> kKeys{{
+constexpr std::array<KeyRow, 113> kKeys{{
     {VirtualKey::A, 'a'},
     {VirtualKey::S, 's'},
     {VirtualKey::D, 'd'},
@@ -135,6 +135,7 @@ constexpr std::array<KeyRow, 112> kKeys{{
     // Second keysyms for the same keys: what the key reports with Shift or on a keypad with Num
     // Lock off, so a key is recognised whichever level the layout reports first.
     {VirtualKey::Tab, 0xfe20},         // ISO_Left_Tab
+    {VirtualKey::Return, 0xff0a},      // Linefeed: a new line as typing tools type it
     {VirtualKey::Option, 0xffe7},      // Meta_L
     {VirtualKey::RightOption, 0xfe03}, // ISO_Level3_Shift (AltGr)
 }};

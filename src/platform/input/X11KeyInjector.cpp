@@ -30,6 +30,19 @@ constexpr ModifierKey kModifierKeys[] = {
 };
 constexpr KeySym kShiftL = 0xffe1;
 
+// Held modifiers that are pressed again after the injector's keys in a hold, because the user's
+// next keys mean them: Shift and Control by their row in the modifier mapping, the level keys
+// (AltGr) by their keysym. Alt and Super stay up: a lone press of them opens menus or the launcher.
+constexpr KeySym kLevelKeys[] = {
+    0xfe03, // ISO_Level3_Shift
+    0xfe11, // ISO_Level5_Shift
+    0xff7e, // Mode_switch
+};
+constexpr int kShiftRow = 0;
+constexpr int kLockRow = 1;
+constexpr int kControlRow = 2;
+constexpr int kNumLockRow = 4;
+
 // Spare keycodes mapped for keys typed again, at most.
 constexpr int kMaxSpareKeycodes = 8;
 
@@ -80,6 +93,13 @@ X11KeyInjector::~X11KeyInjector() {
         return;
     if (m_holding)
         releaseKeyboard({}, {});
+    // Keys pressed again for the user that they let go on their keyboard meanwhile would stay
+    // down on the XTEST device for every other client that types through it.
+    if (!m_pressedBack.isEmpty()) {
+        HeldModifiers none = heldModifiers();
+        none.keys.clear();
+        queueRelease(none);
+    }
     // The spare keycodes go back to typing nothing.
     int perKeycode = 0;
     XFree(XGetKeyboardMapping(m_display, 8, 1, &perKeycode));
@@ -92,7 +112,7 @@ X11KeyInjector::~X11KeyInjector() {
     XCloseDisplay(m_display);
 }
 
-X11KeyInjector::HeldModifiers X11KeyInjector::heldModifiers(const QList<quint8>& keep) const {
+X11KeyInjector::HeldModifiers X11KeyInjector::heldModifiers() const {
     HeldModifiers out;
     char* held = out.down.data();
     XQueryKeymap(m_display, held);
@@ -101,31 +121,43 @@ X11KeyInjector::HeldModifiers X11KeyInjector::heldModifiers(const QList<quint8>&
         return out;
     for (int i = 0; i < 8 * map->max_keypermod; ++i) {
         const KeyCode code = map->modifiermap[i];
-        const int modifierIndex = i / map->max_keypermod;
-        // Lock (1) and the lock-like Mod2 (Num Lock) stay as they are.
-        if (code && modifierIndex != 1 && modifierIndex != 4 && isDown(held, code) &&
-            !keep.contains(code) && !out.keys.contains(code)) {
-            out.keys.append(code);
-            if (modifierIndex == 0)
-                out.shiftKeys.append(code);
-        }
+        const int row = i / map->max_keypermod;
+        // Caps Lock and the lock-like Num Lock stay as they are.
+        if (!code || row == kLockRow || row == kNumLockRow || !isDown(held, code) ||
+            out.keys.contains(code))
+            continue;
+        out.keys.append(code);
+        const KeySym keysym = XkbKeycodeToKeysym(m_display, code, 0, 0);
+        if (row == kShiftRow || row == kControlRow ||
+            std::find(std::begin(kLevelKeys), std::end(kLevelKeys), keysym) != std::end(kLevelKeys))
+            out.pressedBack.append(code);
     }
     XFreeModifiermap(map);
     return out;
 }
 
 void X11KeyInjector::queueRelease(HeldModifiers& held) {
+    // A key pressed again for the user that is up now was let go on their keyboard: the XTEST
+    // device still counts it down and would take the next press of it (a capital's Shift) as
+    // nothing. It goes up there too, which changes nothing anyone sees.
+    for (quint8 code : std::as_const(m_pressedBack)) {
+        if (!held.isDown(code))
+            xtst().XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    }
+    m_pressedBack.clear();
     for (quint8 code : held.keys) {
         xtst().XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         held.setDown(code, false);
     }
 }
 
-void X11KeyInjector::queueShiftBack(const HeldModifiers& held) {
-    // The user is still typing: a Shift let go under their finger would turn their next capital
-    // into a small letter. The other modifiers stay up (a lone Alt press opens menus).
-    for (quint8 code : held.shiftKeys)
+void X11KeyInjector::queuePressBack(const HeldModifiers& held) {
+    // The user is still typing: a Shift or AltGr let go under their finger would turn their next
+    // key into another character.
+    for (quint8 code : held.pressedBack) {
         xtst().XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        m_pressedBack.append(code);
+    }
 }
 
 void X11KeyInjector::queueStroke(quint8 key, const QList<quint8>& modifiers, HeldModifiers& held) {
@@ -184,33 +216,22 @@ void X11KeyInjector::tapInTurn(const QList<std::pair<KeyChord, int>>& chords) {
     if (m_holding)
         XGrabServer(m_display);
     // Modifiers the user still holds (say, from the hotkey that started this) would turn Ctrl+V
-    // into Ctrl+Alt+V: they are let go first. Outside a hold they are not pressed again
+    // into Ctrl+Alt+V: they are let go first, the chord's own too, whose press would otherwise be
+    // nothing and its release take the user's. Outside a hold they are not pressed again
     // afterwards; the user's own release of them then changes nothing.
-    HeldModifiers held = heldModifiers(typed.front().stroke.modifiers);
+    HeldModifiers held = heldModifiers();
     if (m_holding) {
         readGrabbedKeys();
         XUngrabKeyboard(m_display, CurrentTime);
         m_markers.append(KeyDestination::ownKeys);
     }
     queueRelease(held);
-    QList<quint8> shiftKeys = held.shiftKeys;
-    for (qsizetype i = 0; i < typed.size(); ++i) {
-        const Stroke& stroke = typed[i].stroke;
-        if (i > 0 && stroke.modifiers != typed[i - 1].stroke.modifiers) {
-            // What the user still holds beyond this chord's own modifiers comes up too.
-            held = heldModifiers(stroke.modifiers);
-            queueRelease(held);
-            for (quint8 code : std::as_const(held.shiftKeys)) {
-                if (!shiftKeys.contains(code))
-                    shiftKeys.append(code);
-            }
-        }
-        for (int n = 0; n < typed[i].count; ++n)
-            queueStroke(stroke.key, stroke.modifiers, held);
+    for (const Typed& entry : std::as_const(typed)) {
+        for (int n = 0; n < entry.count; ++n)
+            queueStroke(entry.stroke.key, entry.stroke.modifiers, held);
     }
     if (m_holding) {
-        held.shiftKeys = shiftKeys;
-        queueShiftBack(held);
+        queuePressBack(held);
         if (m_grabbed) {
             m_grabbed = grab();
             m_markers.append(m_grabbed ? KeyDestination::held : KeyDestination::target);
@@ -306,15 +327,18 @@ quint8 X11KeyInjector::spareKeycodeFor(quint32 keysym) {
     return code;
 }
 
-std::pair<quint8, bool> X11KeyInjector::keyFor(quint32 keysym, bool shifted) {
+unsigned X11KeyInjector::lockState() const {
+    XkbStateRec state{};
+    XkbGetState(m_display, XkbUseCoreKbd, &state);
+    return state.locked_mods | (unsigned(state.group) << 13);
+}
+
+std::pair<quint8, bool> X11KeyInjector::keyFor(quint32 keysym, bool shifted, unsigned locked) {
     if (const auto found = m_spare.constFind(keysym); found != m_spare.cend())
         return {*found, false};
     const KeyCode code = XKeysymToKeycode(m_display, KeySym(keysym));
     if (code) {
-        // What the key types with the locks as they are now, with and without Shift.
-        XkbStateRec state{};
-        XkbGetState(m_display, XkbUseCoreKbd, &state);
-        const unsigned locked = state.locked_mods | (unsigned(state.group) << 13);
+        // What the key types with the locks as they are, with and without Shift.
         for (bool shift : {shifted, !shifted}) {
             XKeyEvent event{};
             event.type = KeyPress;
@@ -331,8 +355,8 @@ std::pair<quint8, bool> X11KeyInjector::keyFor(quint32 keysym, bool shifted) {
     return {spareKeycodeFor(keysym), false};
 }
 
-X11KeyInjector::Stroke X11KeyInjector::strokeFor(const TypedKey& typed) {
-    const auto [key, shift] = keyFor(typed.keysym, typed.shifted);
+X11KeyInjector::Stroke X11KeyInjector::strokeFor(const TypedKey& typed, unsigned locked) {
+    const auto [key, shift] = keyFor(typed.keysym, typed.shifted, locked);
     Stroke stroke{key, {}};
     for (const ModifierKey& entry : kModifierKeys) {
         const bool wanted =
@@ -355,28 +379,28 @@ std::optional<qsizetype> X11KeyInjector::releaseKeyboardUntil(const QList<TypedK
                                                               const ReleaseStop& stop) {
     if (!opened() || !m_holding)
         return std::nullopt;
-    // Everything that asks the server is done while the keyboard is still held.
-    QList<TypedKey> keys = erased + held;
-    QList<Stroke> strokes;
-    for (const TypedKey& typed : std::as_const(keys))
-        strokes.append(strokeFor(typed));
-    // No other client's keys from here to the ungrab: what the grab took and the observation
-    // has not shown yet is known once the connection has read it.
+    // No other client's keys from here to the end: what the grab took and the observation has not
+    // shown yet is known once the connection has read it, and the modifiers and locks read stay
+    // as they are until the keys are typed (a Caps Lock pressed in between would change them).
     XGrabServer(m_display);
     XSync(m_display, False);
     readGrabbedKeys();
-    for (qsizetype i = held.size(); i < m_heldPresses.size(); ++i) {
+    QList<TypedKey> keys = erased + held;
+    for (qsizetype i = held.size(); i < m_heldPresses.size(); ++i)
         keys.append(m_heldPresses.at(i));
-        strokes.append(strokeFor(m_heldPresses.at(i)));
-    }
     // The keys up to a stop are typed; while the keyboard is ours the rest stay held.
     std::optional<qsizetype> stoppedAfter;
     for (qsizetype i = 0; stop && i < keys.size() && !stoppedAfter; ++i) {
         if (stop(i, keys.at(i)))
             stoppedAfter = i + 1;
     }
+    // Everything else that asks the server is done while the keyboard is still held.
+    const unsigned locked = lockState();
+    QList<Stroke> strokes;
+    for (const TypedKey& typed : std::as_const(keys))
+        strokes.append(strokeFor(typed, locked));
     const qsizetype known = std::max(m_heldPresses.size(), held.size());
-    HeldModifiers userModifiers = heldModifiers({});
+    HeldModifiers userModifiers = heldModifiers();
     XUngrabKeyboard(m_display, CurrentTime);
     m_markers.append(KeyDestination::ownKeys);
     queueRelease(userModifiers);
@@ -387,8 +411,8 @@ std::optional<qsizetype> X11KeyInjector::releaseKeyboardUntil(const QList<TypedK
         if (strokes.at(i).key)
             queueStroke(strokes.at(i).key, strokes.at(i).modifiers, userModifiers);
     }
-    queueShiftBack(userModifiers);
     if (holdOn) {
+        queuePressBack(userModifiers);
         m_grabbed = grab();
         m_markers.append(m_grabbed ? KeyDestination::held : KeyDestination::target);
         XUngrabServer(m_display);
@@ -398,20 +422,22 @@ std::optional<qsizetype> X11KeyInjector::releaseKeyboardUntil(const QList<TypedK
             0, std::clamp(*stoppedAfter - erased.size(), qsizetype(0), m_heldPresses.size()));
         return stoppedAfter;
     }
+    // A key from a device (not a client) may still have come to the grab before it let go: it
+    // follows the rest, before the user's modifiers are pressed again.
+    XSync(m_display, False);
+    readGrabbedKeys();
+    for (qsizetype i = known; i < m_heldPresses.size(); ++i) {
+        const Stroke stroke = strokeFor(m_heldPresses.at(i), locked);
+        if (stroke.key)
+            queueStroke(stroke.key, stroke.modifiers, userModifiers);
+    }
+    queuePressBack(userModifiers);
     XUngrabKeyboard(m_display, CurrentTime);
     m_markers.append(KeyDestination::ended);
     XUngrabServer(m_display);
     XSync(m_display, False);
-    // A key from a device (not a client) may still have come to the grab before the ungrab.
-    readGrabbedKeys();
     m_holding = false;
     m_grabbed = false;
-    for (qsizetype i = known; i < m_heldPresses.size(); ++i) {
-        const Stroke stroke = strokeFor(m_heldPresses.at(i));
-        if (stroke.key)
-            queueStroke(stroke.key, stroke.modifiers, userModifiers);
-    }
-    XSync(m_display, False);
     m_heldPresses.clear();
     return std::nullopt;
 }

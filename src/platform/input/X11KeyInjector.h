@@ -22,7 +22,9 @@ namespace penwick {
 // lets the keyboard go, posts its keys and takes it again, in one batch of requests; the grab and
 // ungrab requests are the markers. The grab receives the held keys too: the release counts
 // them, so a key held after the observation's last word is typed as well, and it does so with
-// the server grabbed for a moment, so no other client's keys come between. A key typed again that
+// the server grabbed for a moment, so no other client's keys come between. The modifiers the user
+// holds are let go around the injector's keys; in a hold, those that make the user's next key
+// what they mean (Shift, AltGr, Control) are pressed again after them. A key typed again that
 // the keyboard map has no key for (a dead key, a character typed by a tool through a spare keycode)
 // goes through a spare keycode of its own, which keeps that keysym until the injector goes.
 class X11KeyInjector final : public KeyInjector {
@@ -53,11 +55,11 @@ private:
     // The connection, once the worker has opened it (null when it could not).
     Display* opened() const;
 
-    // The modifier keys the user holds that `keep` does not list, and which of them are Shift.
-    // With the keys that are down, as the strokes queued since leave them.
+    // The modifier keys the user holds (locks aside), and which of them a hold presses again
+    // after its keys. With the keys that are down, as the strokes queued since leave them.
     struct HeldModifiers {
         QList<quint8> keys;
-        QList<quint8> shiftKeys;
+        QList<quint8> pressedBack;
         std::array<char, 32> down{};
         bool isDown(quint8 code) const { return down[code / 8] & (1 << (code % 8)); }
         void setDown(quint8 code, bool isDown) {
@@ -65,20 +67,22 @@ private:
                                          : down[code / 8] & ~(1 << (code % 8)));
         }
     };
-    HeldModifiers heldModifiers(const QList<quint8>& keep) const;
+    HeldModifiers heldModifiers() const;
     void queueRelease(HeldModifiers& held);
-    void queueShiftBack(const HeldModifiers& held);
+    void queuePressBack(const HeldModifiers& held);
     // Queues a press and release of `key` with `modifiers` held around it.
     void queueStroke(quint8 key, const QList<quint8>& modifiers, HeldModifiers& held);
-    // The keycode and Shift that type `keysym` now (a spare keycode mapped to it if no key
-    // does), preferring `shifted` where both do; 0 when there is no way.
-    std::pair<quint8, bool> keyFor(quint32 keysym, bool shifted);
+    // The locked modifiers and group, as keyFor() takes them.
+    unsigned lockState() const;
+    // The keycode and Shift that type `keysym` under the locks `locked` (a spare keycode mapped
+    // to it if no key does), preferring `shifted` where both do; 0 when there is no way.
+    std::pair<quint8, bool> keyFor(quint32 keysym, bool shifted, unsigned locked);
     quint8 spareKeycodeFor(quint32 keysym);
     struct Stroke {
         quint8 key = 0;
         QList<quint8> modifiers;
     };
-    Stroke strokeFor(const TypedKey& typed);
+    Stroke strokeFor(const TypedKey& typed, unsigned locked);
     bool grab();
     // Reads what the connection received: the key presses the grab took are kept.
     void readGrabbedKeys();
@@ -91,6 +95,8 @@ private:
     QList<KeyDestination> m_markers;
     // The presses of keys that type something (no modifiers) the running hold took.
     QList<TypedKey> m_heldPresses;
+    // The user's modifiers pressed again after a hold's keys and not let go by the injector since.
+    QList<quint8> m_pressedBack;
     // Spare keycodes mapped to keysyms for keys typed again, in the order they were taken.
     QHash<quint32, quint8> m_spare;
     QList<quint8> m_spareOrder;

@@ -163,6 +163,11 @@ PasteKey pasteKeyFor(const ApplicationIdentity& identity) {
     return terminalKeyOf(identity).value_or(PasteKey::controlV);
 }
 
+bool mayAskBeforePaste(const ApplicationIdentity& identity) {
+    const std::optional<PasteKey> key = terminalKeyOf(identity);
+    return key && *key != PasteKey::shiftInsert;
+}
+
 bool keepsSelectionOnPaste(const ApplicationIdentity& identity) {
     if (identity.isTk)
         return true;

@@ -61,6 +61,9 @@ QStringList wmClassesFor(const QString& applicationId);
 // Whether the program is a terminal emulator, by WM_CLASS or desktop-file id.
 bool isTerminal(const ApplicationIdentity& identity);
 PasteKey pasteKeyFor(const ApplicationIdentity& identity);
+// Whether the terminal may ask in a window of its own before it takes text of several lines
+// (xfce4-terminal and Tilix do). The xterm family has no dialogs: it never asks.
+bool mayAskBeforePaste(const ApplicationIdentity& identity);
 // The key as the user reads it: "Ctrl+V", "Ctrl+Shift+V", "Shift+Insert".
 QString pasteKeyName(PasteKey key);
 // Whether a paste goes next to the program's selection instead of replacing it (Tk on X11), so

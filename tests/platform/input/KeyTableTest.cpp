@@ -65,7 +65,8 @@ TEST(KeyTable, FindsTheKeyOfShiftedAndSecondLevelKeysyms) {
     EXPECT_EQ(KeyTable::virtualKeyForKeysym('!'), VirtualKey::Digit1);
     EXPECT_EQ(KeyTable::virtualKeyForKeysym(':'), VirtualKey::Semicolon);
     EXPECT_EQ(KeyTable::virtualKeyForKeysym('<'), VirtualKey::IsoSection);
-    EXPECT_EQ(KeyTable::virtualKeyForKeysym(0xfe20), VirtualKey::Tab); // ISO_Left_Tab
+    EXPECT_EQ(KeyTable::virtualKeyForKeysym(0xfe20), VirtualKey::Tab);    // ISO_Left_Tab
+    EXPECT_EQ(KeyTable::virtualKeyForKeysym(0xff0a), VirtualKey::Return); // Linefeed
 }
 
 TEST(KeyTable, CharactersAreThoseOfUnmodifiedKeys) {

@@ -18,7 +18,10 @@
 // After the rest: Xlib's macros (None, Bool, KeyPress) clash with names in other headers.
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -295,7 +298,8 @@ TEST(X11InputObserver, SeesTypedKeysWithTheirTextModifiersAndButtonPresses) {
     observer.start([&](const InputEvent& event) { recorder.add(event); });
     ASSERT_TRUE(observer.isRunning());
 
-    ASSERT_EQ(xdotool({"type", "--delay", "20", "a;1"}), 0);
+    // A new line typed by a tool comes as Linefeed, which is the Return key too.
+    ASSERT_EQ(xdotool({"type", "--delay", "20", "a;1\n"}), 0);
     ASSERT_EQ(xdotool({"key", "shift+b", "ctrl+c", "BackSpace", "Return"}), 0);
     ASSERT_EQ(xdotool({"mousemove", "40", "50", "click", "3"}), 0);
     ASSERT_TRUE(waitUntil([&] {
@@ -311,15 +315,11 @@ TEST(X11InputObserver, SeesTypedKeysWithTheirTextModifiersAndButtonPresses) {
         InputModifiers modifiers;
     };
     const QList<Expected> expected = {
-        {VirtualKey::A, "a", {}},
-        {VirtualKey::Semicolon, ";", {}},
-        {VirtualKey::Digit1, "1", {}},
-        {VirtualKey::Shift, "", {}},
-        {VirtualKey::B, "B", InputModifier::Shift},
-        {VirtualKey::Command, "", {}},
-        {VirtualKey::C, "c", InputModifier::Command},
-        {VirtualKey::Delete, "", {}},
-        {VirtualKey::Return, "", {}},
+        {VirtualKey::A, "a", {}},      {VirtualKey::Semicolon, ";", {}},
+        {VirtualKey::Digit1, "1", {}}, {VirtualKey::Return, "", {}},
+        {VirtualKey::Shift, "", {}},   {VirtualKey::B, "B", InputModifier::Shift},
+        {VirtualKey::Command, "", {}}, {VirtualKey::C, "c", InputModifier::Command},
+        {VirtualKey::Delete, "", {}},  {VirtualKey::Return, "", {}},
     };
     const QList<InputEvent> keys = recorder.keys();
     ASSERT_EQ(keys.size(), expected.size());
@@ -562,6 +562,124 @@ TEST(X11KeyInjector, KeysPostedInTurnDuringAHoldLetTheKeyboardGoOnce) {
             ++requests;
     }
     EXPECT_EQ(requests, injector.holdMarkers().size());
+}
+
+// The user's own keys, pressed and let go one at a time: through XTEST, as a typing tool or an
+// on-screen keyboard types, or through the server's keyboard device, as a physical keyboard.
+class UserKeyboard {
+public:
+    explicit UserKeyboard(bool device) : m_display(XOpenDisplay(nullptr)), m_wantsDevice(device) {
+        if (!device)
+            return;
+        int count = 0;
+        XDeviceInfo* devices = XListInputDevices(m_display, &count);
+        for (int i = 0; i < count && !m_device; ++i) {
+            if (devices[i].use == IsXExtensionKeyboard &&
+                !QByteArray(devices[i].name).contains("XTEST"))
+                m_device = XOpenDevice(m_display, devices[i].id);
+        }
+        XFreeDeviceList(devices);
+    }
+    ~UserKeyboard() {
+        if (m_device)
+            XCloseDevice(m_display, m_device);
+        XCloseDisplay(m_display);
+    }
+    bool isReady() const { return m_display && (m_device || !m_wantsDevice); }
+
+    void press(KeySym keysym) { send(keysym, true); }
+    void release(KeySym keysym) { send(keysym, false); }
+    void type(KeySym keysym) {
+        press(keysym);
+        release(keysym);
+    }
+    // The modifiers and locks in force, as the next key press carries them.
+    quint16 state() const {
+        Window root = 0;
+        Window child = 0;
+        int x = 0;
+        int y = 0;
+        unsigned mask = 0;
+        XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &x, &y, &y,
+                      &mask);
+        return quint16(mask);
+    }
+
+private:
+    void send(KeySym keysym, bool down) {
+        const KeyCode code = XKeysymToKeycode(m_display, keysym);
+        if (m_device)
+            XTestFakeDeviceKeyEvent(m_display, m_device, code, down, nullptr, 0, CurrentTime);
+        else
+            XTestFakeKeyEvent(m_display, code, down, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    Display* m_display;
+    bool m_wantsDevice;
+    XDevice* m_device = nullptr;
+};
+
+// A modifier the user holds while the injector types (the paste's Shift+Insert into a terminal
+// among them) still counts for the keys they type with it, whether those wait for the hold's end
+// or come after it; and once they let it go on their keyboard, the injector's own capitals are
+// still capitals. Caps Lock pressed while keys wait holds for the keys after it.
+TEST(X11KeyInjector, ModifiersTheUserHoldsAcrossTheInjectorsKeysKeepTheirKeysTheirCharacters) {
+    for (const bool device : {false, true}) {
+        SCOPED_TRACE(device ? "keyboard device" : "typing tool (XTEST)");
+        QLineEdit field;
+        ASSERT_TRUE(focus(field));
+        UserKeyboard user(device);
+        ASSERT_TRUE(user.isReady());
+        X11KeyInjector injector;
+        ASSERT_TRUE(injector.holdKeyboard());
+        user.press(XK_Shift_L);
+        injector.tap({VirtualKey::I, InputModifier::Shift});
+        user.type(XK_m);
+        injector.tap({VirtualKey::H});
+        user.type(XK_k);
+        user.release(XK_Shift_L);
+        user.type(XK_n);
+        user.type(XK_Caps_Lock);
+        user.type(XK_o);
+        user.type(XK_Caps_Lock);
+        ASSERT_TRUE(waitUntil([&] { return field.text() == "Ih"; })) << field.text().toStdString();
+        injector.releaseKeyboard({}, {});
+        EXPECT_TRUE(waitUntil([&] { return field.text() == "IhMKnO"; }))
+            << field.text().toStdString();
+
+        // Held across the hold's end: the key after it is still shifted, and the injector's next
+        // capital too once Shift is up again.
+        ASSERT_TRUE(injector.holdKeyboard());
+        user.press(XK_Shift_L);
+        user.type(XK_a);
+        injector.releaseKeyboard({}, {});
+        user.type(XK_b);
+        user.release(XK_Shift_L);
+        user.type(XK_c);
+        injector.tap({VirtualKey::D, InputModifier::Shift});
+        EXPECT_TRUE(waitUntil([&] { return field.text() == "IhMKnOABcD"; }))
+            << field.text().toStdString();
+        EXPECT_EQ(user.state() & (X11Mask::Shift | X11Mask::Lock), 0);
+
+        // AltGr and Control are pressed again too; Alt stays up (a lone press opens menus).
+        struct Held {
+            KeySym keysym;
+            quint16 mask;
+        };
+        for (const Held held : {Held{XK_ISO_Level3_Shift, X11Mask::Mod5},
+                                Held{XK_Control_L, X11Mask::Control}, Held{XK_Alt_L, 0}}) {
+            SCOPED_TRACE(held.keysym);
+            ASSERT_TRUE(injector.holdKeyboard());
+            user.press(held.keysym);
+            injector.tap({VirtualKey::H, InputModifier::Shift});
+            EXPECT_EQ(user.state() & (X11Mask::Mod5 | X11Mask::Control | X11Mask::Mod1), held.mask);
+            injector.releaseKeyboard({}, {});
+            EXPECT_EQ(user.state() & (X11Mask::Mod5 | X11Mask::Control | X11Mask::Mod1), held.mask);
+            user.release(held.keysym);
+            EXPECT_EQ(user.state() & (X11Mask::Mod5 | X11Mask::Control | X11Mask::Mod1), 0);
+        }
+    }
 }
 
 } // namespace
