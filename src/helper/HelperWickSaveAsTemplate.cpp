@@ -144,7 +144,14 @@ HelperWickViewModel::saveAsTemplate(const QString& name,
               {{QStringLiteral("nameLength"), QString::number(LibraryText::characterCount(name))},
                {QStringLiteral("category"), TemplateStore::analyticsId(*category)},
                {QStringLiteral("hasRichBody"), booleanText(capturedRichBody.has_value())}});
-    m_notifications.post(QString::fromLatin1(TemplateStore::kTemplateDidChange));
+    // The keyword expands from the moment the panel says the template is saved: the cache takes
+    // it now rather than at the rebuild an unexplained change would cost, 300 ms on.
+    const auto store = m_templateStore.lock();
+    const bool cacheCurrent = store && store->keepKeywordCacheCurrent(*created);
+    m_notifications.post(QString::fromLatin1(TemplateStore::kTemplateDidChange),
+                         cacheCurrent
+                             ? QVariant(QString::fromLatin1(TemplateStore::kKeywordCacheCurrent))
+                             : QVariant());
     return SavedSelection{created, truncated};
 }
 

@@ -171,6 +171,10 @@ public:
     void setKeywordCache(std::weak_ptr<SnippetKeywordCache> cache) {
         m_keywordCache = std::move(cache);
     }
+    // For a writer of the workspace's templates other than the store (the helper panel): hands
+    // the saved `item` to the snippet keyword cache. True when a cache took it; the writer's
+    // change notification then carries kKeywordCacheCurrent.
+    bool keepKeywordCacheCurrent(const Template& item) const;
 
     // ---- Core ----------------------------------------------------------------------------------
 

@@ -41,6 +41,15 @@ void TemplateStore::updateKeywordCache(const Template& item) const {
     }
 }
 
+bool TemplateStore::keepKeywordCacheCurrent(const Template& item) const {
+    const auto cache = m_keywordCache.lock();
+    if (!cache) {
+        return false;
+    }
+    cache->updateCache(item);
+    return true;
+}
+
 Added<Template> TemplateStore::addTemplate(const std::shared_ptr<TemplateCategory>& category,
                                            const QString& title, const TemplateContent& content,
                                            const std::optional<QString>& snippetKeyword) {

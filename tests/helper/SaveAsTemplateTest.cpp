@@ -1,5 +1,6 @@
 #include "HelperTestSupport.h"
 
+#include "expansion/SnippetStore.h"
 #include "helper/SnippetKeywordCheck.h"
 #include "platform/text/RichTextPackage.h"
 #include "platform/text/TextAttributes.h"
@@ -292,6 +293,41 @@ TEST_F(SaveAsTemplateTest, KeywordsAreCheckedAgainstTheTemplatesOfTheWorkspace) 
     store.reset();
     next.setSnippetKeyword(QStringLiteral("hi"));
     EXPECT_FALSE(next.isSnippetDuplicate()) << "no store, nothing known to be taken";
+}
+
+// A keyword typed right after the panel says "saved" expands: the snippet cache, wired to the
+// workspace's store as the application wires it, has the keyword before the clock moves, and no
+// rebuild is left to land in the middle of the user's typing.
+TEST_F(SaveAsTemplateTest, TheSnippetCacheKnowsTheKeywordTheMomentItIsSaved) {
+    auto store = std::make_shared<TemplateStore>(context(), kAcme, defaults, notifications);
+    auto snippets = std::make_shared<SnippetStore>(notifications, scheduler);
+    snippets->configure(&context(), kAcme, store);
+    snippets->startObservingTemplateChanges();
+    store->setKeywordCache(snippets);
+    model->setTemplateStore(store);
+
+    SaveAsTemplateState& state = form("See you tomorrow at ten.");
+    state.setName(QStringLiteral("Meeting"));
+    state.setSnippetKeyword(QStringLiteral("seeyou2"));
+    state.advance();
+    ASSERT_EQ(state.step(), SaveAsTemplateState::kSavedStep);
+    ASSERT_TRUE(snippets->matcher.cache.contains(QStringLiteral("seeyou2")));
+    EXPECT_EQ(snippets->matcher.cache.value(QStringLiteral("seeyou2")).body,
+              "See you tomorrow at ten.");
+    EXPECT_FALSE(snippets->hasPendingRebuild());
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(store->totalTemplateCount(), 4) << "the library's lists follow the save";
+
+    // Without a cache to tell, the change is announced as unexplained: the cache rebuilds.
+    store->setKeywordCache({});
+    SaveAsTemplateState& next = form("Later");
+    next.setName(QStringLiteral("Later"));
+    next.setSnippetKeyword(QStringLiteral("later"));
+    next.advance();
+    ASSERT_EQ(next.step(), SaveAsTemplateState::kSavedStep);
+    EXPECT_TRUE(snippets->hasPendingRebuild());
+    scheduler.advance(SnippetStore::RebuildDelay);
+    EXPECT_TRUE(snippets->matcher.cache.contains(QStringLiteral("later")));
 }
 
 TEST_F(SaveAsTemplateTest, WithoutCollectionsOrCaptureNothingIsSaved) {

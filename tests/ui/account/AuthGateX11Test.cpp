@@ -88,6 +88,18 @@ protected:
 
     void key(const QString& keys) { ASSERT_EQ(xdotool({QStringLiteral("key"), keys}), 0); }
 
+    // Whether a label of the open invitation screen reads `text`. The labels are listed once: the
+    // ends of two lists from separate findChildren calls make no range.
+    bool invitationShows(const QString& text) {
+        QWidget* screen = gate->invitationScreen();
+        if (!screen) {
+            return false;
+        }
+        const QList<QLabel*> labels = screen->findChildren<QLabel*>();
+        return std::any_of(labels.cbegin(), labels.cend(),
+                           [&](const QLabel* label) { return label->text() == text; });
+    }
+
     void screenshot(const QString& name) {
         waitUntil([] { return false; }, 300); // let the screen settle and paint
         QDir().mkpath(QStringLiteral(PENWICK_ACCOUNT_SCREENSHOTS));
@@ -228,13 +240,7 @@ TEST_F(AuthGateX11Test, ASecondUserAcceptsAnInvitationLink) {
     const QString problem = *bea.orgs.invites->unusableLinkProblem(
         QStringLiteral("penwick://invite?org=%1").arg(orgId));
     gate->openInvitation(InviteLinkParams{{}, {}, {}, problem});
-    ASSERT_TRUE(waitUntil([&] {
-        return gate->invitationScreen() &&
-               !gate->invitationScreen()->findChildren<QLabel*>().isEmpty() &&
-               std::any_of(gate->invitationScreen()->findChildren<QLabel*>().cbegin(),
-                           gate->invitationScreen()->findChildren<QLabel*>().cend(),
-                           [&](const QLabel* label) { return label->text() == problem; });
-    }));
+    ASSERT_TRUE(waitUntil([&] { return invitationShows(problem); }));
     gate->model().dismissInvitation();
     ASSERT_TRUE(waitUntil([&] { return gate->invitationScreen() == nullptr; }));
     EXPECT_FALSE(gate->model().pendingInvite());
