@@ -25,19 +25,6 @@ using namespace penwick::test;
 
 namespace {
 
-bool capsLockOn() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    auto* pointer = xcb_query_pointer_reply(
-        connection,
-        xcb_query_pointer(connection,
-                          xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root),
-        nullptr);
-    const bool on = pointer && (pointer->mask & XCB_MOD_MASK_LOCK);
-    std::free(pointer);
-    xcb_disconnect(connection);
-    return on;
-}
-
 class QuickDictationX11Test : public ::testing::Test {
 protected:
     void SetUp() override {
