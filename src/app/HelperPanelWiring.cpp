@@ -48,13 +48,8 @@ public:
         m_dimming = std::make_unique<ScreenDimmingWindows>(services.environment.mainThread, [x11] {
             return x11 && x11->compositingManagerRunning();
         });
-        // Keys reach other applications in an X11 session whose server posts them (XTEST).
-        auto trusted = [&platform] {
-            return platform.allowsCrossApplicationInput() && platform.injector &&
-                   platform.injector->isAvailable();
-        };
-        m_permissions =
-            std::make_unique<PermissionManager>(trusted, services.environment.mainThread);
+        m_permissions = std::make_unique<PermissionManager>(keysReachOtherApplications(platform),
+                                                            services.environment.mainThread);
         // The "Copied" toast after a copy-only expansion, blended only under a compositor.
         m_toasts = std::make_unique<CopiedToasts>(services.environment.mainThread, [x11] {
             return x11 && x11->compositingManagerRunning();
@@ -91,31 +86,19 @@ public:
             makeSoundEffectPlayer(services.environment.mainThread), services.environment.defaults);
         Scheduler& scheduler = services.environment.mainThread;
         const RichTextCodec* codec = services.codec.get();
-        HelperWickCoordinator::Collaborators c{
-            windows,
-            QCoreApplication::applicationPid(),
-            scheduler,
-            services.environment.defaults,
-            services.notifications,
-            [&scheduler, windows](HelperWickViewModel& model,
-                                  const HelperWickCoordinator::PanelCallbacks& callbacks) {
-                auto* panel =
-                    new HelperWickPanel(model, callbacks,
-                                        {scheduler, Log::Category::helperWick,
-                                         PWFloatingPanelBase::Focus::takesFocus, windows});
-                return HelperWickCoordinator::PanelParts{std::unique_ptr<QObject>(panel),
-                                                         &panel->controller()};
-            },
-            m_dimming.get(),
-            trusted,
-            std::move(showMainWindow),
-            [codec](const QByteArray& rtf) { return codec->readAny(rtf); },
-            [sound = m_sound.get()](SoundFeedbackTool kind) { sound->playFeedback(kind); }};
         ExpansionServices& expansion = services.platform.expansion;
-        m_coordinator =
-            std::make_unique<HelperWickCoordinator>(std::move(c), expansion.hotkeyManager.get());
+        m_coordinator = makeHelperCoordinator(
+            {scheduler,
+             services.environment.defaults,
+             services.notifications,
+             platform,
+             expansion,
+             {},
+             m_dimming.get(),
+             std::move(showMainWindow),
+             [codec](const QByteArray& rtf) { return codec->readAny(rtf); },
+             [sound = m_sound.get()](SoundFeedbackTool kind) { sound->playFeedback(kind); }});
         HelperWickCoordinator& coordinator = *m_coordinator;
-        coordinator.pasteService = expansion.pasteService.get();
         // Where no paste reaches the application in front, the toast says how to paste.
         coordinator.showCopiedToast = [toasts = m_toasts.get()](const auto& app) {
             toasts->show({}, KnownApplications::pasteKeyName(
@@ -124,13 +107,6 @@ public:
         coordinator.tellUser = [toasts = m_toasts.get()](const QString& notice) {
             toasts->show(notice);
         };
-        if (TextCaptureService* capture = expansion.textCapture.get()) {
-            // The panel holds the focus by then: no copy key may be posted.
-            coordinator.textCapture = [capture](auto front) {
-                return capture->captureSelectedText(front, false);
-            };
-            coordinator.selectionReplaced = [capture] { capture->selectionReplaced(); };
-        }
         coordinator.analyticsService = services.analytics.telemetry.analytics;
         coordinator.activationTracker = services.analytics.settings.activation.get();
         // The hotkey pressed twice starts voice mode over the application the panel was for;
@@ -141,39 +117,8 @@ public:
             if (!presence.expired())
                 (*dictation)->voiceModeEntry()(std::move(application));
         };
-        if (AIService* ai = services.ai.ai.service.get()) {
-            const QPointer<AIService> weakAi(ai);
-            coordinator.grammarFix = [weakAi](AttributedText text) -> Task<AttributedText> {
-                if (!weakAi)
-                    throw Error(QStringLiteral("com.penwick.ai"), -1,
-                                QStringLiteral("AI service not available"));
-                const TranslationResult result =
-                    co_await weakAi->generateOnMainActor(std::move(text), std::nullopt);
-                co_return result.attributedString;
-            };
-            const TranslationAssembly* translation = &services.ai.translation;
-            coordinator.translation = [weakAi,
-                                       translation](AttributedText text,
-                                                    QString language) -> Task<TranslationResult> {
-                if (!weakAi)
-                    throw Error(QStringLiteral("com.penwick.ai"), -1,
-                                QStringLiteral("AI service not available"));
-                // A service of its own for each request, living as long as the request.
-                std::unique_ptr<TranslationService> service = translation->makeService();
-                // Built outside the co_await: g++ 12 destroys temporaries of a co_await expression
-                // twice, which would drop a reference to the captured text.
-                Task<> translating = translateWithAI(
-                    *service, TranslationSource{std::move(text), std::nullopt}, language, *weakAi);
-                co_await translating;
-                if (const auto& result = service->lastResult();
-                    result && service->status().kind == TranslationStatus::Kind::completed)
-                    co_return *result;
-                const QString message = service->status().kind == TranslationStatus::Kind::failed
-                                            ? service->status().message
-                                            : QStringLiteral("Translation produced no result");
-                throw Error(QStringLiteral("com.penwick.translation"), -1, message);
-            };
-        }
+        if (AIService* ai = services.ai.ai.service.get())
+            wireHelperAITools(coordinator, *ai, services.ai.translation);
         // The view model follows the workspace: the next opening builds one for the current
         // workspace's store.
         WorkspaceManager& workspaces = *services.workspace.manager;
@@ -349,6 +294,81 @@ private:
 };
 
 } // namespace
+
+std::function<bool()> keysReachOtherApplications(const CrossApplicationPlatform& platform) {
+    return [&platform] {
+        return platform.allowsCrossApplicationInput() && platform.injector &&
+               platform.injector->isAvailable();
+    };
+}
+
+HelperWickCoordinator::PanelFactory helperPanelFactory(Scheduler& scheduler,
+                                                       FrontmostApplicationSource* windows) {
+    return [&scheduler, windows](HelperWickViewModel& model,
+                                 const HelperWickCoordinator::PanelCallbacks& callbacks) {
+        auto* panel = new HelperWickPanel(model, callbacks,
+                                          {scheduler, Log::Category::helperWick,
+                                           PWFloatingPanelBase::Focus::takesFocus, windows});
+        return HelperWickCoordinator::PanelParts{std::unique_ptr<QObject>(panel),
+                                                 &panel->controller()};
+    };
+}
+
+std::unique_ptr<HelperWickCoordinator> makeHelperCoordinator(HelperCoordinatorParts parts) {
+    FrontmostApplicationSource* windows = parts.platform.frontmost.get();
+    HelperWickCoordinator::PanelFactory makePanel =
+        parts.makePanel ? std::move(parts.makePanel) : helperPanelFactory(parts.scheduler, windows);
+    auto coordinator = std::make_unique<HelperWickCoordinator>(
+        HelperWickCoordinator::Collaborators{
+            windows, QCoreApplication::applicationPid(), parts.scheduler, parts.defaults,
+            parts.notifications, std::move(makePanel), parts.dimming,
+            keysReachOtherApplications(parts.platform), std::move(parts.showMainWindow),
+            std::move(parts.readRtf), std::move(parts.playFeedback)},
+        parts.expansion.hotkeyManager.get());
+    coordinator->pasteService = parts.expansion.pasteService.get();
+    if (TextCaptureService* capture = parts.expansion.textCapture.get()) {
+        // The panel holds the focus by then: no copy key may be posted.
+        coordinator->textCapture = [capture](auto front) {
+            return capture->captureSelectedText(front, false);
+        };
+        coordinator->selectionReplaced = [capture] { capture->selectionReplaced(); };
+    }
+    return coordinator;
+}
+
+void wireHelperAITools(HelperWickCoordinator& coordinator, AIService& ai,
+                       const TranslationAssembly& translation) {
+    const QPointer<AIService> weakAi(&ai);
+    coordinator.grammarFix = [weakAi](AttributedText text) -> Task<AttributedText> {
+        if (!weakAi)
+            throw Error(QStringLiteral("com.penwick.ai"), -1,
+                        QStringLiteral("AI service not available"));
+        const TranslationResult result =
+            co_await weakAi->generateOnMainActor(std::move(text), std::nullopt);
+        co_return result.attributedString;
+    };
+    const TranslationAssembly* assembly = &translation;
+    coordinator.translation = [weakAi, assembly](AttributedText text,
+                                                 QString language) -> Task<TranslationResult> {
+        if (!weakAi)
+            throw Error(QStringLiteral("com.penwick.ai"), -1,
+                        QStringLiteral("AI service not available"));
+        // A service of its own for each request, living as long as the request.
+        std::unique_ptr<TranslationService> service = assembly->makeService();
+        // Built outside the co_await: g++ 12 destroys temporaries of a co_await expression
+        // twice, which would drop a reference to the captured text.
+        Task<> translating = translateWithAI(
+            *service, TranslationSource{std::move(text), std::nullopt}, language, *weakAi);
+        co_await translating;
+        if (const auto& result = service->lastResult();
+            result && service->status().kind == TranslationStatus::Kind::completed)
+            co_return *result;
+        const QString message = service->status().kind == TranslationStatus::Kind::failed
+                                    ? service->status().message
+                                    : QStringLiteral("Translation produced no result");
+        throw Error(QStringLiteral("com.penwick.translation"), -1, message);
+    };
+}
 
 std::unique_ptr<HelperWickViewModel> makeHelperViewModel(AppServices& services) {
     const std::shared_ptr<TemplateStore> store =

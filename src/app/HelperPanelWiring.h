@@ -3,6 +3,7 @@
 #include "app/ShellPorts.h"
 
 #include "foundation/Scheduler.h"
+#include "helper/HelperWickCoordinator.h"
 
 #include <QRect>
 
@@ -11,8 +12,12 @@
 
 namespace penwick {
 
+class AIService;
 class AppServices;
 class HelperWickViewModel;
+class TranslationAssembly;
+struct CrossApplicationPlatform;
+struct ExpansionServices;
 
 // The helper panel's view model for the current workspace, as each opening of the panel gets it:
 // over the workspace's template store, with analytics, the AI service and save-as-template's
@@ -30,6 +35,33 @@ std::unique_ptr<HelperWickViewModel> makeHelperViewModel(AppServices& services);
 // How long after sign-in (which follows the main window's first frame) or a change of workspace
 // the panel and its view model are built ahead, unseen, so that its first opening is quick.
 inline constexpr Duration HelperPanelWarmUpDelay = std::chrono::milliseconds(1500);
+
+// Whether keys reach other applications: an X11 session whose server posts them (XTEST).
+std::function<bool()> keysReachOtherApplications(const CrossApplicationPlatform& platform);
+
+// The helper panel's window, focus-taking, over the session's windows.
+HelperWickCoordinator::PanelFactory helperPanelFactory(Scheduler& scheduler,
+                                                       FrontmostApplicationSource* windows);
+
+// The helper panel's coordinator over the session's windows, hotkeys, paste and text capture.
+// `makePanel` defaults to helperPanelFactory; the rest of the collaborators may stay empty.
+struct HelperCoordinatorParts {
+    Scheduler& scheduler;
+    UserDefaults& defaults;
+    NotificationCenter& notifications;
+    CrossApplicationPlatform& platform;
+    ExpansionServices& expansion;
+    HelperWickCoordinator::PanelFactory makePanel = {};
+    DimmingWindow* dimming = nullptr;
+    std::function<void()> showMainWindow = {};
+    std::function<std::optional<AttributedText>(const QByteArray&)> readRtf = {};
+    std::function<void(SoundFeedbackTool)> playFeedback = {};
+};
+std::unique_ptr<HelperWickCoordinator> makeHelperCoordinator(HelperCoordinatorParts parts);
+
+// The tools that ask the AI service (Fix Grammar, Translate), holding it weakly.
+void wireHelperAITools(HelperWickCoordinator& coordinator, AIService& ai,
+                       const TranslationAssembly& translation);
 
 std::unique_ptr<HelperPanelPort> makeHelperPanel(AppServices& services,
                                                  std::function<void()> showMainWindow,

@@ -124,7 +124,7 @@ public:
     }
     // A JSON error body with `status`; `retryAfter`, when given, goes in a Retry-After header.
     void failWith(int status, const QString& message, const QByteArray& retryAfter = {}) {
-        auto withHeader = [retryAfter](LoopbackJsonServer::Reply reply) {
+        auto withHeader = [retryAfter](LoopbackHttpServer::Reply reply) {
             if (!retryAfter.isEmpty()) {
                 reply.headers.append({QByteArrayLiteral("Retry-After"), retryAfter});
             }
@@ -146,7 +146,7 @@ public:
         }
     }
 
-    LoopbackJsonServer& server() {
+    LoopbackHttpServer& server() {
         return m_kind == Kind::chatCompletions ? chat.server() : gateway.server();
     }
     int requestCount() { return static_cast<int>(server().requests().size()); }

@@ -1,8 +1,8 @@
 #include "fetch/ImageFetchService.h"
 
 #include "EventLoopRunner.h"
-#include "LoopbackHttpServer.h"
 #include "TlsTestCertificate.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -282,7 +282,7 @@ TEST_F(ImageFetchServiceTest, ATransferCutShortIsANetworkFailureNotAPicture) {
     const QByteArray half = jpeg.left(jpeg.size() / 2);
     // The first half alone still decodes: only the transfer itself tells that it is not whole.
     ASSERT_NO_THROW(ImageFetchService::normalizeForEmbedding(half, {}));
-    server.route("/short.jpg", {200, "image/jpeg", half, {}, true});
+    server.route("/short.jpg", {200, "image/jpeg", jpeg, {}, half.size()});
     // A compressed body is whole although its announced length is not what it inflates to.
     server.route("/deflated.jpg",
                  {200, "image/jpeg", qCompress(jpeg, 9).mid(4), {{"Content-Encoding", "deflate"}}});

@@ -1,8 +1,8 @@
 #include "fetch/WebsiteFaviconService.h"
 
 #include "EventLoopRunner.h"
-#include "LoopbackHttpServer.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QBuffer>
 #include <QDir>

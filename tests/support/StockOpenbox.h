@@ -4,57 +4,28 @@
 // Alt+Tab, Alt+Escape and Ctrl+Alt+arrows, as every common desktop binds keys of its own. Started
 // for a test and ended by its process id. Link X11::xcb to use it.
 
-#include "support/X11TestUtil.h"
+#include "support/OpenboxProcess.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/types.h>
 #include <xcb/xcb.h>
 
 namespace penwick::test {
 
-class StockOpenbox {
+class StockOpenbox final : public OpenboxProcess {
 public:
     static constexpr const char* kStockConfig = "/etc/xdg/openbox/rc.xml";
 
     StockOpenbox() {
-        // Its own config home, so no user's openbox settings stand in for the stock ones.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
         // Ready once it has started (its bindings grabbed), which it tells by running the
         // startup command. Probing the grab before then could take Alt+Space from under it.
-        const QString started = m_home.filePath(QStringLiteral("started"));
-        m_process.start(QStringLiteral("openbox"),
-                        {QStringLiteral("--config-file"), QString::fromLatin1(kStockConfig),
-                         QStringLiteral("--startup"), QStringLiteral("touch ") + started});
-        m_process.waitForStarted(10000);
-        m_ready =
-            waitUntil(
-                [&] { return m_process.state() != QProcess::Running || QFile::exists(started); },
-                30000) &&
-            m_process.state() == QProcess::Running && altSpaceHeldElsewhere();
+        const QString started = homeFile(QStringLiteral("started"));
+        start(
+            {QStringLiteral("--config-file"), QString::fromLatin1(kStockConfig),
+             QStringLiteral("--startup"), QStringLiteral("touch ") + started},
+            [started] { return QFile::exists(started) && altSpaceHeldElsewhere(); }, 30000);
     }
-    ~StockOpenbox() {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGTERM);
-            if (!m_process.waitForFinished(3000)) {
-                m_process.kill();
-                m_process.waitForFinished(3000);
-            }
-        }
-    }
-    StockOpenbox(const StockOpenbox&) = delete;
-    StockOpenbox& operator=(const StockOpenbox&) = delete;
-
-    bool isRunning() const { return m_ready && m_process.state() == QProcess::Running; }
-    // What openbox printed, for a failure message.
-    QString output() { return QString::fromLocal8Bit(m_process.readAll()); }
 
     static bool stockConfigBindsAltSpace() {
         QFile config(QString::fromLatin1(kStockConfig));
@@ -99,11 +70,6 @@ public:
         xcb_disconnect(connection); // gives back a grab that was had
         return held;
     }
-
-private:
-    QTemporaryDir m_home;
-    QProcess m_process;
-    bool m_ready = false;
 };
 
 } // namespace penwick::test

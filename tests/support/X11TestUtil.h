@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <cstdlib>
 #include <functional>
+#include <xcb/xcb.h>
 
 namespace penwick::test {
 
@@ -55,6 +57,25 @@ inline quint32 visibleWindowOfClass(const QString& className, int timeoutMs = 10
                   QStringLiteral("--onlyvisible"), QStringLiteral("--classname"), className});
     waitUntil([&] { return search.state() == QProcess::NotRunning; }, timeoutMs);
     return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).toUInt();
+}
+
+// The server's modifier and lock state (XCB_MOD_MASK_*), as the pointer reports it; the locks are
+// server state shared by every test.
+inline quint16 pointerModifiers() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    auto* pointer = xcb_query_pointer_reply(
+        connection,
+        xcb_query_pointer(connection,
+                          xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root),
+        nullptr);
+    const quint16 state = pointer ? pointer->mask : 0;
+    std::free(pointer);
+    xcb_disconnect(connection);
+    return state;
+}
+
+inline bool capsLockOn() {
+    return pointerModifiers() & XCB_MOD_MASK_LOCK;
 }
 
 } // namespace penwick::test

@@ -1,10 +1,11 @@
 #pragma once
 
-// A window manager for tests on a real X server: openbox with no key bindings (so the hotkey and
-// every typed key reach the programs) and click-to-focus, started once for a suite and ended by
-// its process id; and where to click a widget once its window is at rest.
+// Window managers for tests on a real X server: openbox started for a test or once for a suite
+// and ended by its process id, with no key bindings (WindowManager) or as a desktop ships it
+// (StockOpenbox.h); and where to click a widget once its window is at rest.
 
 #include "platform/windows/X11FrontmostApplication.h"
+#include "support/OpenboxProcess.h"
 #include "support/X11TestUtil.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -29,11 +31,13 @@
 
 namespace penwick::test {
 
-class WindowManager {
+// Openbox with no key bindings (so the hotkey and every typed key reach the programs) and
+// click-to-focus.
+class WindowManager final : public OpenboxProcess {
 public:
     // `applications`: openbox's per-window rules, e.g. a forced position.
     explicit WindowManager(const QByteArray& applications = {}) {
-        const QString config = m_dir.filePath(QStringLiteral("rc.xml"));
+        const QString config = homeFile(QStringLiteral("rc.xml"));
         QFile file(config);
         if (file.open(QIODevice::WriteOnly)) {
             file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -51,28 +55,11 @@ public:
             file.write("</openbox_config>\n");
             file.close();
         }
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), config});
-        m_process.waitForStarted(10000);
         // Running once it owns the window manager selection and keeps _NET_ACTIVE_WINDOW.
         X11FrontmostApplication windows;
-        m_ready = waitUntil([&] { return windows.hasWindowManager(); });
+        start({QStringLiteral("--config-file"), config},
+              [&] { return windows.hasWindowManager(); });
     }
-    ~WindowManager() {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGTERM);
-            if (!m_process.waitForFinished(3000)) {
-                m_process.kill();
-                m_process.waitForFinished(3000);
-            }
-        }
-    }
-    bool isRunning() const { return m_ready && m_process.state() == QProcess::Running; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    bool m_ready = false;
 };
 
 // A suite whose cases share one window manager, started before its first case and ended after

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoopbackJsonServer.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -13,15 +13,15 @@ namespace penwick::test {
 // client that wants one JSON answer cannot read.
 class FakeChatServer {
 public:
-    using Reply = LoopbackJsonServer::Reply;
+    using Reply = LoopbackHttpServer::Reply;
     // The answer to one well-formed request, or none to hold it (a slow answer).
     using Answer = std::function<std::optional<Reply>(const QJsonObject& request)>;
 
     FakeChatServer() : m_server([this](const auto& request) { return handle(request); }) {}
 
     QString baseURL() const { return m_server.base() + QStringLiteral("/v1"); }
-    LoopbackJsonServer& server() { return m_server; }
-    const QList<LoopbackJsonServer::Request>& requests() const { return m_server.requests(); }
+    LoopbackHttpServer& server() { return m_server; }
+    const QList<LoopbackHttpServer::Request>& requests() const { return m_server.requests(); }
 
     QStringList models{QStringLiteral("llama3.2")};
     // When set, requests must carry "Authorization: Bearer <key>".
@@ -40,12 +40,12 @@ public:
             {"usage", QJsonObject{{"prompt_tokens", promptTokens},
                                   {"completion_tokens", completionTokens},
                                   {"total_tokens", promptTokens + completionTokens}}}};
-        return {200, QJsonDocument(body).toJson(QJsonDocument::Compact)};
+        return {.status = 200, .body = QJsonDocument(body).toJson(QJsonDocument::Compact)};
     }
     static Reply error(int status, const QString& message, const QString& type = "api_error") {
         const QJsonObject body{
             {"error", QJsonObject{{"message", message}, {"type", type}, {"code", QJsonValue()}}}};
-        return {status, QJsonDocument(body).toJson(QJsonDocument::Compact)};
+        return {.status = status, .body = QJsonDocument(body).toJson(QJsonDocument::Compact)};
     }
     static Reply rateLimited(const QByteArray& retryAfter) {
         Reply reply = error(429, "Rate limit reached for requests", "rate_limit_exceeded");
@@ -73,8 +73,8 @@ public:
     }
 
 private:
-    std::optional<Reply> handle(const LoopbackJsonServer::Request& request) {
-        if (request.method != "POST" || request.path != "/v1/chat/completions") {
+    std::optional<Reply> handle(const LoopbackHttpServer::Request& request) {
+        if (request.method != "POST" || request.target != "/v1/chat/completions") {
             return error(404, "404 page not found");
         }
         if (!requiredKey.isEmpty() &&
@@ -109,15 +109,15 @@ private:
         }
         // Servers stream unless told not to.
         if (body.value("stream").toBool(true)) {
-            return Reply{200,
-                         "data: {\"choices\":[{\"delta\":{\"content\":\"OK\"}}]}\n\n"
-                         "data: [DONE]\n\n",
-                         "text/event-stream"};
+            return Reply{.status = 200,
+                         .contentType = "text/event-stream",
+                         .body = "data: {\"choices\":[{\"delta\":{\"content\":\"OK\"}}]}\n\n"
+                                 "data: [DONE]\n\n"};
         }
         return answer(body);
     }
 
-    LoopbackJsonServer m_server;
+    LoopbackHttpServer m_server;
 };
 
 } // namespace penwick::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoopbackJsonServer.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
 #include <QUrl>
@@ -12,7 +12,7 @@ namespace penwick::test {
 // the generate-content shape or with {"error": {"code", "message", "status"}}.
 class FakeTemplateGateway {
 public:
-    using Reply = LoopbackJsonServer::Reply;
+    using Reply = LoopbackHttpServer::Reply;
     // The answer for a template id and its inputs, or none to hold the request.
     using Answer =
         std::function<std::optional<Reply>(const QString& templateID, const QJsonObject& inputs)>;
@@ -20,8 +20,8 @@ public:
     FakeTemplateGateway() : m_server([this](const auto& request) { return handle(request); }) {}
 
     QString endpoint() const { return m_server.base() + QStringLiteral("/v1/projects/demo"); }
-    LoopbackJsonServer& server() { return m_server; }
-    const QList<LoopbackJsonServer::Request>& requests() const { return m_server.requests(); }
+    LoopbackHttpServer& server() { return m_server; }
+    const QList<LoopbackHttpServer::Request>& requests() const { return m_server.requests(); }
 
     QString key = QStringLiteral("gateway-secret");
     Answer answer = [](const QString&, const QJsonObject&) { return generated("OK"); };
@@ -36,12 +36,12 @@ public:
             {"usageMetadata", QJsonObject{{"promptTokenCount", promptTokens},
                                           {"candidatesTokenCount", candidateTokens},
                                           {"totalTokenCount", promptTokens + candidateTokens}}}};
-        return {200, QJsonDocument(body).toJson(QJsonDocument::Compact)};
+        return {.status = 200, .body = QJsonDocument(body).toJson(QJsonDocument::Compact)};
     }
     static Reply error(int status, const QString& message, const QString& code) {
         const QJsonObject body{
             {"error", QJsonObject{{"code", status}, {"message", message}, {"status", code}}}};
-        return {status, QJsonDocument(body).toJson(QJsonDocument::Compact)};
+        return {.status = status, .body = QJsonDocument(body).toJson(QJsonDocument::Compact)};
     }
 
     // The template id of a request's path, decoded.
@@ -57,8 +57,8 @@ public:
     }
 
 private:
-    std::optional<Reply> handle(const LoopbackJsonServer::Request& request) {
-        const QString id = templateIDOf(request.path);
+    std::optional<Reply> handle(const LoopbackHttpServer::Request& request) {
+        const QString id = templateIDOf(request.target);
         if (request.method != "POST" || id.isEmpty()) {
             return error(404, "Requested entity was not found.", "NOT_FOUND");
         }
@@ -72,7 +72,7 @@ private:
         return answer(id, body.value("inputs").toObject());
     }
 
-    LoopbackJsonServer m_server;
+    LoopbackHttpServer m_server;
 };
 
 } // namespace penwick::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoopbackJsonServer.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QJsonObject>
 
@@ -12,7 +12,7 @@ namespace penwick::test {
 // without a file is refused with 400, as those servers do; a wrong key with 401.
 class FakeTranscriptionServer {
 public:
-    using Reply = LoopbackJsonServer::Reply;
+    using Reply = LoopbackHttpServer::Reply;
     struct Upload {
         QByteArray fileName;
         QByteArray contentType;
@@ -25,17 +25,19 @@ public:
     FakeTranscriptionServer() : m_server([this](const auto& request) { return handle(request); }) {}
 
     QString baseURL() const { return m_server.base() + QStringLiteral("/v1"); }
-    LoopbackJsonServer& server() { return m_server; }
+    LoopbackHttpServer& server() { return m_server; }
     const QList<Upload>& uploads() const { return m_uploads; }
 
     QString requiredKey;
     Answer answer = [](const Upload&) { return text(QStringLiteral("OK")); };
 
     static Reply text(const QString& transcript) {
-        return {200, QJsonDocument(QJsonObject{{"text", transcript}}).toJson()};
+        return {.status = 200, .body = QJsonDocument(QJsonObject{{"text", transcript}}).toJson()};
     }
     static Reply error(int status, const QString& message) {
-        return {status,
+        return {
+            .status = status,
+            .body =
                 QJsonDocument(QJsonObject{{"error", QJsonObject{{"message", message}}}}).toJson()};
     }
 
@@ -82,8 +84,8 @@ private:
         return head.mid(at, head.indexOf('"', at) - at);
     }
 
-    std::optional<Reply> handle(const LoopbackJsonServer::Request& request) {
-        if (request.method != "POST" || request.path != "/v1/audio/transcriptions")
+    std::optional<Reply> handle(const LoopbackHttpServer::Request& request) {
+        if (request.method != "POST" || request.target != "/v1/audio/transcriptions")
             return error(404, QStringLiteral("Not found"));
         if (!requiredKey.isEmpty() &&
             request.headers.value("authorization") != "Bearer " + requiredKey.toUtf8())
@@ -97,7 +99,7 @@ private:
     }
 
     QList<Upload> m_uploads;
-    LoopbackJsonServer m_server;
+    LoopbackHttpServer m_server;
 };
 
 } // namespace penwick::test

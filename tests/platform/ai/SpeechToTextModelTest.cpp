@@ -105,8 +105,8 @@ TEST_F(SpeechToTextModelTest, RefusalsSayWhatHappened) {
     const Case cases[] = {
         {FakeTranscriptionServer::error(500, QStringLiteral("model crashed")), Kind::server,
          "HTTP 500"},
-        {{200, "{\"segments\": []}"}, Kind::badResponse, "without a transcript"},
-        {{200, "plain words"}, Kind::badResponse, "not JSON"},
+        {{.status = 200, .body = "{\"segments\": []}"}, Kind::badResponse, "without a transcript"},
+        {{.status = 200, .body = "plain words"}, Kind::badResponse, "not JSON"},
     };
     for (const Case& c : cases) {
         server.answer = [&c](const FakeTranscriptionServer::Upload&) { return c.reply; };

@@ -8,9 +8,9 @@
 // before the service when it returns a reply.
 
 #include "FakeIdentityService.h"
-#include "LoopbackHttpServer.h"
 #include "platform/cloud/DocumentValueJson.h"
 #include "platform/cloud/LocalDocumentDatabase.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
 
@@ -23,7 +23,8 @@ public:
 
     FakeDocumentService(LocalDocumentDatabase& store, FakeIdentityService& identity)
         : m_store(store), m_identity(identity),
-          server([this](const LoopbackHttpServer::Request& r) { return handle(r); }) {}
+          server([this](const LoopbackHttpServer::Request& r) { return handle(r); },
+                 LoopbackHttpServer::Connection::keepAlive) {}
 
     QUrl endpoint() const { return QUrl(server.base()); }
     Intercept intercept;

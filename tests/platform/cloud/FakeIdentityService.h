@@ -7,9 +7,9 @@
 // hour of the given clock. The Google assertion it accepts is the local identity token, which is
 // all a test can produce. `intercept` answers before the service when it returns a reply.
 
-#include "LoopbackHttpServer.h"
 #include "foundation/Clock.h"
 #include "platform/cloud/LocalIdentity.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -39,8 +39,8 @@ public:
         std::function<std::optional<LoopbackHttpServer::Reply>(const LoopbackHttpServer::Request&)>;
 
     explicit FakeIdentityService(Clock& clock)
-        : m_clock(clock),
-          server([this](const LoopbackHttpServer::Request& r) { return handle(r); }) {}
+        : m_clock(clock), server([this](const LoopbackHttpServer::Request& r) { return handle(r); },
+                                 LoopbackHttpServer::Connection::keepAlive) {}
 
     QUrl accountsBase() const {
         return QUrl(server.base() + QStringLiteral("/identitytoolkit.googleapis.com/v1"));

@@ -367,7 +367,7 @@ TEST_F(RemoteBackendsTest, AConnectionCutMidAnswerIsAVisibleFailureAndIsNotRetri
 TEST_F(RemoteBackendsTest, ATenMegabyteAnswerIsRefused) {
     signUp();
     service.intercept = [](const Request&) -> std::optional<Reply> {
-        return Reply{200, "\"" + QByteArray(10 * 1024 * 1024, 'a') + "\""};
+        return Reply{.status = 200, .body = "\"" + QByteArray(10 * 1024 * 1024, 'a') + "\""};
     };
     const auto read = drive(documents.getCollection(QStringLiteral("things")));
     ASSERT_TRUE(errorOf(read));
@@ -378,7 +378,7 @@ TEST_F(RemoteBackendsTest, ATenMegabyteAnswerIsRefused) {
 TEST_F(RemoteBackendsTest, MalformedAnswersAndUnknownValueKindsAreErrors) {
     signUp();
     scriptDocumentReplies(
-        {Reply{200, "{\"name\": "},
+        {Reply{.status = 200, .body = "{\"name\": "},
          Reply::json(
              200,
              {{"name", "projects/test-project/databases/(default)/documents/things/x"},

@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace penwick;
+using test::capsLockOn;
 using test::waitUntil;
 using test::xdotool;
 
@@ -48,19 +49,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<K> m_kinds;
 };
-
-bool capsLockOn() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    auto* pointer = xcb_query_pointer_reply(
-        connection,
-        xcb_query_pointer(connection,
-                          xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root),
-        nullptr);
-    const bool on = pointer && (pointer->mask & XCB_MOD_MASK_LOCK);
-    std::free(pointer);
-    xcb_disconnect(connection);
-    return on;
-}
 
 } // namespace
 

@@ -38,15 +38,7 @@ const KeyChord kOptionSpace{VirtualKey::Space, InputModifier::Option};
 
 // Caps Lock and Num Lock are server state shared by every test: leave both off.
 void releaseLocks() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    auto* pointer = xcb_query_pointer_reply(
-        connection,
-        xcb_query_pointer(connection,
-                          xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root),
-        nullptr);
-    const quint16 state = pointer ? pointer->mask : 0;
-    std::free(pointer);
-    xcb_disconnect(connection);
+    const quint16 state = test::pointerModifiers();
     if (state & X11Mask::Lock)
         xdotool({"key", "Caps_Lock"});
     if (state & X11Mask::Mod2)

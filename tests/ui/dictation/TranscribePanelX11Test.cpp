@@ -2,31 +2,17 @@
 // text field keeps the focus, its pill sits centred near the bottom, hovering expands it in
 // place, its buttons work by click without taking the focus, its corners show the desktop, and a
 // whole dictation started with Caps Lock runs through it into the other program.
-#include "ai/AIRemoteConfigManager.h"
-#include "ai/AIService.h"
-#include "editor/core/RichTextCodec.h"
 #include "expansion/CrossApplicationPlatform.h"
-#include "expansion/ExpansionAssembly.h"
-#include "expansion/PasteService.h"
-#include "foundation/Clock.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
 #include "kit/PWSpinnerView.h"
-#include "platform/audio/GeneratedAudioInput.h"
 #include "platform/input/X11ActivationKeyTap.h"
 #include "platform/windows/DisplaySession.h"
 #include "support/CrossAppTestUtil.h"
+#include "support/DictationRig.h"
 #include "support/LogCapture.h"
 #include "ui/dictation/PWTranscribePanel.h"
-#include "voice/AudioCaptureService.h"
-#include "voice/AudioUploadNormalization.h"
-#include "voice/VoiceTranscriptionService.h"
-#include "voice/dictation/DictationAppTracker.h"
-#include "voice/dictation/KeyDictationService.h"
-#include "voice/dictation/KeyEscapeMonitor.h"
-#include "voice/dictation/QuickDictationCoordinator.h"
 
-#include "ai/AITestSupport.h"
 #include "support/X11Pointer.h"
 #include "support/X11WindowManager.h"
 
@@ -36,12 +22,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 using namespace penwick;
 using namespace penwick::test;
@@ -70,36 +53,8 @@ bool settled(PWTranscribePanel& panel) {
            waitUntil([&] { return panel.windowOpacity() >= 1.0; });
 }
 
-class TranscribePanelX11Test : public WindowManagedSuite<> {
+class TranscribePanelX11Test : public DictationX11Suite {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(windowManager().isRunning());
-        session = DisplaySession::current();
-        platform = CrossApplicationPlatform::create(session, scheduler);
-        helper = std::make_unique<OtherApplication>(PENWICK_TEXT_FIELD_HELPER,
-                                                    QStringList{QStringLiteral("--line")});
-        ASSERT_NE(helper->windowId(), 0u);
-        ASSERT_TRUE(
-            bringToFront(*platform.frontmost, quint32(helper->windowId()), helper->processId()))
-            << [&] {
-                   const auto f = platform.frontmost->frontmost();
-                   return f ? QStringLiteral("%1 %2 want %3 %4")
-                                  .arg(f->windowId)
-                                  .arg(f->processId)
-                                  .arg(helper->windowId())
-                                  .arg(helper->processId())
-                                  .toStdString()
-                            : std::string("none");
-               }();
-        // The pointer rests in a corner, away from where the panel appears.
-        xdotool({"mousemove", "2", "2"});
-    }
-
-    bool helperHasFocus() {
-        const auto front = platform.frontmost->frontmost();
-        return front && front->windowId == quint32(helper->windowId());
-    }
-
     std::unique_ptr<PWTranscribePanel> makePanel(TranscribeState& state, bool screenReader) {
         auto panel = std::make_unique<PWTranscribePanel>(
             PWTranscribePanel::Options{scheduler, defaults,
@@ -108,13 +63,6 @@ protected:
         panel->showCentered(0.78);
         return panel;
     }
-
-    LogCapture log;
-    DisplaySession session;
-    QtScheduler scheduler;
-    UserDefaults defaults;
-    CrossApplicationPlatform platform;
-    std::unique_ptr<OtherApplication> helper;
 };
 
 } // namespace
@@ -307,52 +255,16 @@ namespace {
 class DictationThroughPanelX11Test : public TranscribePanelX11Test {
 protected:
     void SetUp() override {
-        TranscribePanelX11Test::SetUp();
+        DictationX11Suite::SetUp();
         if (HasFatalFailure())
             return;
-        expansion = std::make_unique<ExpansionServices>(makeExpansionServices(
-            {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr}));
-        backend.answerWith(QStringLiteral("Dictated words"));
-        ai = std::make_unique<AIService>(AIService::Collaborators{
-            config, backend.makeModel(scheduler), defaults, scheduler, clock, {}});
-        ai->acceptConsent();
-        transcription =
-            std::make_unique<VoiceTranscriptionService>(*ai, normalization.normalizer());
-        tracker = std::make_unique<DictationAppTracker>(platform.frontmost.get(),
-                                                        QCoreApplication::applicationPid());
-        defaults.setValue(QStringLiteral("capsLockDictationEnabled"), true);
-        defaults.setValue(QStringLiteral("dictationActivationKey"), QStringLiteral("capsLock"));
-        keys = std::make_unique<KeyDictationService>(
-            KeyDictationService::Collaborators{tap, scheduler, defaults, [] { return true; }});
-        escape = std::make_unique<KeyEscapeMonitor>(*keys, scheduler);
-        quick =
-            std::make_unique<QuickDictationCoordinator>(QuickDictationCoordinator::Collaborators{
-                *ai,
-                capture,
-                *transcription,
-                *expansion->pasteService,
-                *tracker,
-                scheduler,
-                defaults,
-                keys.get(),
-                escape.get(),
-                transcribePanelFactory({scheduler, defaults, [] { return false; }}),
-                {},
-                {},
-                chunks.path()});
-        QuickDictationCoordinator* coordinator = quick.get();
-        keys->onTap = [coordinator](PWDictationActivationInteraction interaction) {
-            coordinator->handleActivationKey(interaction);
-        };
-        keys->start();
-        ASSERT_TRUE(keys->isRunning());
+        rig.build(platform, QStringLiteral("Dictated words"),
+                  {transcribePanelFactory({scheduler, defaults, [] { return false; }})},
+                  std::make_unique<X11ActivationKeyTap>());
+        quick = rig.quick();
+        ASSERT_TRUE(rig.startCapsLockDictation());
     }
-    void TearDown() override {
-        if (keys)
-            keys->stop();
-        if (quick)
-            quick->tearDown();
-    }
+    void TearDown() override { rig.stop(); }
 
     static PWTranscribePanel* shownPanel() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -361,25 +273,10 @@ protected:
         return nullptr;
     }
 
-    SystemClock clock;
-    PlatformRichTextCodec codec;
-    std::unique_ptr<ExpansionServices> expansion;
-    LoopbackBackend backend{LoopbackBackend::Kind::hostedTemplates};
-    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), scheduler};
-    std::unique_ptr<AIService> ai;
-    AudioUploadNormalization normalization{scheduler};
-    std::unique_ptr<VoiceTranscriptionService> transcription;
-    GeneratedAudioInput input{
-        16000, [](qint64 frame, int rate) {
-            return 0.5F * float(std::sin(2 * M_PI * 220 * double(frame) / double(rate)));
-        }};
-    AudioCaptureService capture{{input, scheduler}};
-    std::unique_ptr<DictationAppTracker> tracker;
-    X11ActivationKeyTap tap;
-    std::unique_ptr<KeyDictationService> keys;
-    std::unique_ptr<KeyEscapeMonitor> escape;
-    QTemporaryDir chunks;
-    std::unique_ptr<QuickDictationCoordinator> quick;
+    DictationRig rig{scheduler, defaults};
+    GeneratedAudioInput& input = rig.input;
+    AudioCaptureService& capture = rig.capture;
+    QuickDictationCoordinator* quick = nullptr;
 };
 
 } // namespace

@@ -2,29 +2,17 @@
 // the focus, Return stops and then inserts exactly the transcript, a click elsewhere keeps a
 // finished transcript, Escape on a failure closes it once with the dimming lifted, and both
 // dictation panels stay in sight on every desktop.
-#include "ai/AIRemoteConfigManager.h"
-#include "ai/AIService.h"
-#include "editor/core/RichTextCodec.h"
 #include "expansion/CrossApplicationPlatform.h"
-#include "expansion/ExpansionAssembly.h"
-#include "expansion/PasteService.h"
-#include "foundation/Clock.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
-#include "platform/audio/GeneratedAudioInput.h"
 #include "platform/windows/DisplaySession.h"
 #include "platform/windows/X11AllDesktops.h"
 #include "support/CrossAppTestUtil.h"
+#include "support/DictationRig.h"
 #include "support/LogCapture.h"
 #include "ui/dictation/PWTranscribePanel.h"
 #include "ui/dictation/PWVoiceModePanel.h"
-#include "voice/AudioCaptureService.h"
-#include "voice/AudioUploadNormalization.h"
-#include "voice/VoiceTranscriptionService.h"
-#include "voice/dictation/DictationAppTracker.h"
-#include "voice/dictation/VoiceModeCoordinator.h"
 
-#include "ai/AITestSupport.h"
 #include "support/X11Pointer.h"
 #include "support/X11WindowManager.h"
 
@@ -39,8 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
-
-#include <cmath>
 
 using namespace penwick;
 using namespace penwick::test;
@@ -105,39 +91,19 @@ public:
     }
 };
 
-class VoiceModeX11Test : public WindowManagedSuite<> {
+class VoiceModeX11Test : public DictationX11Suite {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(windowManager().isRunning());
-        session = DisplaySession::current();
-        platform = CrossApplicationPlatform::create(session, scheduler);
-        helper = std::make_unique<OtherApplication>(PENWICK_TEXT_FIELD_HELPER,
-                                                    QStringList{QStringLiteral("--line")});
-        ASSERT_NE(helper->windowId(), 0u);
-        ASSERT_TRUE(
-            bringToFront(*platform.frontmost, quint32(helper->windowId()), helper->processId()));
-        xdotool({"mousemove", "2", "2"});
-        expansion = std::make_unique<ExpansionServices>(makeExpansionServices(
-            {platform, defaults, scheduler, codec, defaultHtmlConverters(), nullptr}));
-        backend.answerWith(QStringLiteral("Spoken  words,\nexactly"));
-        ai = std::make_unique<AIService>(AIService::Collaborators{
-            config, backend.makeModel(scheduler), defaults, scheduler, clock, {}});
-        ai->acceptConsent();
-        transcription =
-            std::make_unique<VoiceTranscriptionService>(*ai, normalization.normalizer());
-        tracker = std::make_unique<DictationAppTracker>(platform.frontmost.get(),
-                                                        QCoreApplication::applicationPid());
-        voice = std::make_unique<VoiceModeCoordinator>(VoiceModeCoordinator::Collaborators{
-            capture, *transcription, *expansion->pasteService, *tracker, scheduler, defaults,
-            nullptr, voiceModePanelFactory({scheduler, platform.frontmost.get(), &dimming}),
-            &dimming});
+        DictationX11Suite::SetUp();
+        if (HasFatalFailure())
+            return;
+        rig.build(
+            platform, QStringLiteral("Spoken  words,\nexactly"),
+            {{}, voiceModePanelFactory({scheduler, platform.frontmost.get(), &dimming}), &dimming});
+        voice = rig.voice();
     }
-    void TearDown() override { voice.reset(); }
+    void TearDown() override { rig.stop(); }
 
-    bool helperHasFocus() {
-        const auto front = platform.frontmost->frontmost();
-        return front && front->windowId == quint32(helper->windowId());
-    }
     bool panelHasFocus(QWidget* panel) {
         const auto front = platform.frontmost->frontmost();
         return front && front->processId == QCoreApplication::applicationPid() &&
@@ -167,28 +133,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return capture.peakAmplitude() > 0.05F; }));
     }
 
-    LogCapture log;
-    DisplaySession session;
-    QtScheduler scheduler;
-    UserDefaults defaults;
-    CrossApplicationPlatform platform;
-    std::unique_ptr<OtherApplication> helper;
-    SystemClock clock;
-    PlatformRichTextCodec codec;
-    std::unique_ptr<ExpansionServices> expansion;
-    LoopbackBackend backend{LoopbackBackend::Kind::hostedTemplates};
-    AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), scheduler};
-    std::unique_ptr<AIService> ai;
-    AudioUploadNormalization normalization{scheduler};
-    std::unique_ptr<VoiceTranscriptionService> transcription;
-    GeneratedAudioInput input{
-        16000, [](qint64 frame, int rate) {
-            return 0.5F * float(std::sin(2 * M_PI * 220 * double(frame) / double(rate)));
-        }};
-    AudioCaptureService capture{{input, scheduler}};
-    std::unique_ptr<DictationAppTracker> tracker;
     RecordingDimming dimming;
-    std::unique_ptr<VoiceModeCoordinator> voice;
+    DictationRig rig{scheduler, defaults};
+    LoopbackBackend& backend = rig.backend;
+    GeneratedAudioInput& input = rig.input;
+    AudioCaptureService& capture = rig.capture;
+    VoiceModeCoordinator* voice = nullptr;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "model/WorkspaceManager.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
+#include "support/LibraryFileSuite.h"
 #include "support/X11TestUtil.h"
 #include "templates/TemplateStore.h"
 #include "ui/editor/TemplateEditorLayer.h"
@@ -93,40 +94,19 @@ bool pageEditorFocused(WebEditorHost& host) {
     return focused;
 }
 
-class TemplateEditorWebTest : public ::testing::Test {
+class TemplateEditorWebTest : public test::LibraryFileSuite {
 protected:
+    TemplateEditorWebTest() : LibraryFileSuite(QStringLiteral(PENWICK_EDITOR_SHOTS)) {}
+
     static inline std::unique_ptr<WebEditorHost> host;
 
     static void SetUpTestSuite() { ASSERT_TRUE(schemeRegistered); }
     static void TearDownTestSuite() { host.reset(); }
 
-    void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
-        m_path = m_dir.filePath(QStringLiteral("penwick.store"));
-        open();
-        m_store->seedDefaultContent();
-        m_store->save();
-        m_store->fetchCategories();
-    }
-    void TearDown() override { close(); }
-
-    void open() {
-        m_container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
-                                                       ModelConfiguration::file(m_path));
-        m_store = std::make_shared<TemplateStore>(m_container->mainContext(), std::nullopt,
-                                                  m_defaults, m_notifications);
-    }
-    void close() {
-        m_layer.reset();
-        m_window.reset();
-        m_store.reset();
-        m_container.reset();
-    }
+    void closeWindows() override { m_layer.reset(); }
 
     void show() {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1100, 760);
+        newWindow();
         m_layer = std::make_unique<TemplateEditorLayer>(
             TemplateEditorLayer::Services{
                 [this] { return m_store; }, &m_scheduler, &SystemClock::instance(), &m_defaults,
@@ -138,9 +118,7 @@ protected:
                     return host.get();
                 }},
             m_window.get());
-        m_window->show();
-        EXPECT_TRUE(waitUntil([this] { return m_window->windowHandle()->isExposed(); }));
-        m_window->activateWindow();
+        showWindow();
         EXPECT_TRUE(waitUntil([this] { return m_window->isActiveWindow(); }));
     }
 
@@ -188,14 +166,7 @@ protected:
             {"type", "--window", QString::number(m_window->winId()), "--delay", "30", text});
     }
 
-    QTemporaryDir m_dir;
-    QString m_path;
     QtScheduler m_scheduler;
-    UserDefaults m_defaults;
-    NotificationCenter m_notifications;
-    std::unique_ptr<ModelContainer> m_container;
-    std::shared_ptr<TemplateStore> m_store;
-    std::unique_ptr<QWidget> m_window;
     std::unique_ptr<TemplateEditorLayer> m_layer;
 };
 

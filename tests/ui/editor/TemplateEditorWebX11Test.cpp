@@ -14,6 +14,8 @@
 #include "model/WorkspaceManager.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
+#include "support/LibraryFileSuite.h"
+#include "support/X11Pointer.h"
 #include "support/X11TestUtil.h"
 #include "templates/TemplateStore.h"
 #include "ui/editor/TemplateEditorLayer.h"
@@ -42,6 +44,8 @@
 #include <gtest/gtest.h>
 
 using namespace penwick;
+using penwick::test::clickAt;
+using penwick::test::clickOn;
 using penwick::test::waitUntil;
 using penwick::test::xdotool;
 
@@ -49,22 +53,6 @@ namespace {
 
 // The scheme must be known before the test main makes the application object, as in main().
 const bool schemeRegistered = (registerWebEditorScheme(), true);
-
-QString shotsDir() {
-    const QString dir = QStringLiteral(PENWICK_EDITOR_SHOTS);
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void clickAt(QPoint global) {
-    xdotool(
-        {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
-void clickWidget(QWidget* widget) {
-    clickAt(widget->mapToGlobal(widget->rect().center()));
-}
 
 // What the X server shows of `widget` now: the screen's pixels, which a view that never reaches
 // the screen leaves blank however well its page renders off screen.
@@ -88,43 +76,22 @@ int inkIn(const QImage& image) {
     return ink;
 }
 
-class TemplateEditorWebX11Test : public ::testing::Test {
+class TemplateEditorWebX11Test : public test::LibraryFileSuite {
 protected:
+    TemplateEditorWebX11Test() : LibraryFileSuite(QStringLiteral(PENWICK_EDITOR_SHOTS)) {}
+
     void SetUp() override {
         ASSERT_TRUE(schemeRegistered);
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
-        m_path = m_dir.filePath(QStringLiteral("penwick.store"));
-        m_container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
-                                                       ModelConfiguration::file(m_path));
-        m_store = std::make_shared<TemplateStore>(m_container->mainContext(), std::nullopt,
-                                                  m_defaults, m_notifications);
-        m_store->seedDefaultContent();
-        m_store->save();
-        m_store->fetchCategories();
+        LibraryFileSuite::SetUp();
     }
-    void TearDown() override {
-        m_layer.reset();
-        m_window.reset();
-        m_store.reset();
-        m_container.reset();
-    }
+    void closeWindows() override { m_layer.reset(); }
 
     // The library screen in a window with the editor layer over it, as the main window has;
     // the preference is left unset, so the layer takes the web editor and its page is prewarmed
     // while the window shows.
     TemplatesScreen& show() {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1100, 760);
-        auto* layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_screen = new TemplatesScreen({m_store, &m_scheduler, &m_defaults, &m_notifications,
-                                        nullptr, [](const Template&) {}, [] { return 0.5; }},
-                                       m_window.get());
-        layout->addWidget(m_screen);
-        m_window->show();
-        EXPECT_TRUE(waitUntil([this] { return m_window->windowHandle()->isExposed(); }));
-        m_window->activateWindow();
+        newLibraryWindow(m_scheduler);
+        showWindow();
         m_web.setWindowVisible(true);
         m_layer = std::make_unique<TemplateEditorLayer>(
             TemplateEditorLayer::Services{[this] { return m_store; }, &m_scheduler,
@@ -159,34 +126,18 @@ protected:
         return editor;
     }
 
-    std::shared_ptr<TemplateCategory> named(const QString& name) {
-        for (const auto& category : m_store->categories()) {
-            if (category->name() == name)
-                return category;
-        }
-        return nullptr;
-    }
-
     void shot(const QString& name) {
         m_window->screen()
             ->grabWindow(m_window->winId())
             .save(shotsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
-    QTemporaryDir m_dir;
-    QString m_path;
     QtScheduler m_scheduler;
-    UserDefaults m_defaults;
-    NotificationCenter m_notifications;
     // As the shell keeps them: outlive the window and the layer.
     WebEnginePlugin m_engine;
     WebEditorLifecycle m_web{[this] { return WebEditorAssembly::makeHost(m_scheduler, &m_engine); },
                              m_scheduler};
-    std::unique_ptr<ModelContainer> m_container;
-    std::shared_ptr<TemplateStore> m_store;
-    std::unique_ptr<QWidget> m_window;
     std::unique_ptr<TemplateEditorLayer> m_layer;
-    TemplatesScreen* m_screen = nullptr;
 };
 
 TEST_F(TemplateEditorWebX11Test, APrewarmedPageShowsTakesTypingAndSavesInTheEditorWindow) {
@@ -229,7 +180,7 @@ TEST_F(TemplateEditorWebX11Test, APrewarmedPageShowsTakesTypingAndSavesInTheEdit
 
     auto* save = editor->findChild<QAbstractButton*>(QStringLiteral("editor_button_save"));
     ASSERT_TRUE(save);
-    clickWidget(save);
+    clickOn(save);
     ASSERT_TRUE(waitUntil([&] { return m_layer->editor() == nullptr; })) << "Save closes";
     EXPECT_EQ(item->body(), before + QStringLiteral(" Typed into the page."));
 

@@ -23,6 +23,8 @@
 #include "model/WorkspaceManager.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
+#include "support/LibraryFileSuite.h"
+#include "support/X11Pointer.h"
 #include "support/X11TestUtil.h"
 #include "templates/TemplateStore.h"
 #include "ui/editor/FormattingToolbar.h"
@@ -49,71 +51,30 @@
 #include <gtest/gtest.h>
 
 using namespace penwick;
+using penwick::test::clickAt;
+using penwick::test::clickOn;
 using penwick::test::waitUntil;
 using penwick::test::xdotool;
 
 namespace {
 
-QString shotsDir() {
-    const QString dir = QStringLiteral(PENWICK_EDITOR_SHOTS);
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void clickAt(QPoint global) {
-    xdotool(
-        {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
 void clickWidget(QWidget* widget) {
-    clickAt(widget->mapToGlobal(widget->rect().center()));
+    clickOn(widget);
 }
 
 void typeText(const QString& text) {
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
 }
 
-class TemplateEditorX11Test : public ::testing::Test {
+class TemplateEditorX11Test : public test::LibraryFileSuite {
 protected:
-    void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
-        m_path = m_dir.filePath(QStringLiteral("penwick.store"));
-        open();
-        m_store->seedDefaultContent();
-        m_store->save();
-        m_store->fetchCategories();
-    }
-    void TearDown() override { close(); }
+    TemplateEditorX11Test() : LibraryFileSuite(QStringLiteral(PENWICK_EDITOR_SHOTS)) {}
 
-    void open() {
-        m_container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
-                                                       ModelConfiguration::file(m_path));
-        m_store = std::make_shared<TemplateStore>(m_container->mainContext(), std::nullopt,
-                                                  m_defaults, m_notifications);
-    }
-    void close() {
-        m_layer.reset();
-        m_window.reset();
-        m_store.reset();
-        m_container.reset();
-    }
-    void restart() {
-        close();
-        open();
-    }
+    void closeWindows() override { m_layer.reset(); }
 
     // The library screen in a window, with the editor layer over it as the main window has.
     TemplatesScreen& show() {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1100, 760);
-        auto* layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_screen = new TemplatesScreen({m_store, &m_scheduler, &m_defaults, &m_notifications,
-                                        nullptr, [](const Template&) {}, [] { return 0.5; }},
-                                       m_window.get());
-        layout->addWidget(m_screen);
+        newLibraryWindow(m_scheduler);
         m_layer = std::make_unique<TemplateEditorLayer>(
             TemplateEditorLayer::Services{[this] { return m_store; }, &m_scheduler,
                                           &SystemClock::instance(), &m_defaults},
@@ -124,19 +85,9 @@ protected:
                          [this](const std::shared_ptr<TemplateCategory>& category) {
                              m_layer->createTemplate(category);
                          });
-        m_window->show();
-        EXPECT_TRUE(waitUntil([this] { return m_window->windowHandle()->isExposed(); }));
-        m_window->activateWindow();
+        showWindow();
         waitUntil([] { return false; }, 300);
         return *m_screen;
-    }
-
-    std::shared_ptr<TemplateCategory> named(const QString& name) {
-        for (const auto& category : m_store->categories()) {
-            if (category->name() == name)
-                return category;
-        }
-        return nullptr;
     }
 
     void shot(const QString& name) {
@@ -144,16 +95,8 @@ protected:
         m_window->grab().save(shotsDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
-    QTemporaryDir m_dir;
-    QString m_path;
     QtScheduler m_scheduler;
-    UserDefaults m_defaults;
-    NotificationCenter m_notifications;
-    std::unique_ptr<ModelContainer> m_container;
-    std::shared_ptr<TemplateStore> m_store;
-    std::unique_ptr<QWidget> m_window;
     std::unique_ptr<TemplateEditorLayer> m_layer;
-    TemplatesScreen* m_screen = nullptr;
 };
 
 TEST_F(TemplateEditorX11Test, AnEditTypedInTheNativeEditorIsSavedAndFoundAfterARestart) {
@@ -318,40 +261,19 @@ TEST_F(TemplateEditorX11Test, ReturnContinuesAndEndsAListTypedInTheEditor) {
 
 // The same screens on the virtual clock: the editor's timers (autosave, export, the personal-data
 // scan, input rules) move only when the test advances it, while the keys come through the X server.
-class TemplateEditorClockX11Test : public ::testing::Test {
+class TemplateEditorClockX11Test : public test::LibraryFileSuite {
 protected:
-    void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
-        m_path = m_dir.filePath(QStringLiteral("penwick.store"));
-        open();
-        m_store->seedDefaultContent();
-        m_store->save();
-        m_store->fetchCategories();
-    }
-    void TearDown() override {
+    TemplateEditorClockX11Test() : LibraryFileSuite(QStringLiteral(PENWICK_EDITOR_SHOTS)) {}
+
+    void closeWindows() override {
         m_pane.reset();
         m_layer.reset();
         m_window.reset();
         m_clock.runPending();
-        m_store.reset();
-        m_container.reset();
     }
-    void open() {
-        m_container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
-                                                       ModelConfiguration::file(m_path));
-        m_store = std::make_shared<TemplateStore>(m_container->mainContext(), std::nullopt,
-                                                  m_defaults, m_notifications);
-    }
-    QWidget& window() {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 700);
-        return *m_window;
-    }
+    QWidget& window() { return newWindow({1000, 700}); }
     void showWindow() {
-        m_window->show();
-        EXPECT_TRUE(waitUntil([this] { return m_window->windowHandle()->isExposed(); }));
-        m_window->activateWindow();
+        LibraryFileSuite::showWindow();
         waitUntil([] { return false; }, 300);
     }
     // Waits for `done` while the clock's due work (the input rules after each key) runs.
@@ -387,14 +309,7 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir m_dir;
-    QString m_path;
     VirtualScheduler m_clock;
-    UserDefaults m_defaults;
-    NotificationCenter m_notifications;
-    std::unique_ptr<ModelContainer> m_container;
-    std::shared_ptr<TemplateStore> m_store;
-    std::unique_ptr<QWidget> m_window;
     std::unique_ptr<TemplateEditorLayer> m_layer;
     std::unique_ptr<NativeTemplatePane> m_pane;
 };

@@ -25,6 +25,7 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/CrossAppTestUtil.h"
+#include "support/HelperRig.h"
 #include "support/X11WindowManager.h"
 #include "ui/helper/CopiedToastWindow.h"
 #include "ui/helper/HelperToolWidgets.h"
@@ -72,69 +73,16 @@ quint32 inputFocus() {
     return window;
 }
 
-class HelperPanelX11Test : public test::WindowManagedSuite<test::HelperTest> {
+class HelperPanelX11Test : public test::HelperX11Suite {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(windowManager().isRunning()) << "openbox did not start";
-        session = DisplaySession::current();
-        ASSERT_TRUE(session.allowsCrossApplicationInput()) << session.name().toStdString();
-        platform = CrossApplicationPlatform::create(session, realTime);
-        services = std::make_unique<ExpansionServices>(makeExpansionServices(
-            {platform, defaults, realTime, codec, defaultHtmlConverters(), nullptr}));
+        ASSERT_NO_FATAL_FAILURE(startPlatform());
         auto replies = collection("Replies", 0);
         add(replies, "Invoice reminder", {.usageCount = 3, .body = "Your invoice is attached."});
         add(replies, "Greeting", {.usageCount = 1, .body = "Hello there"});
         model = makeViewModel();
-
-        HelperWickCoordinator::Collaborators c{
-            platform.frontmost.get(),
-            QCoreApplication::applicationPid(),
-            realTime,
-            defaults,
-            notifications,
-            [this](HelperWickViewModel& vm, const HelperWickCoordinator::PanelCallbacks& calls) {
-                panel = new HelperWickPanel(vm, calls,
-                                            {realTime, Log::Category::helperWick,
-                                             PWFloatingPanelBase::Focus::takesFocus,
-                                             platform.frontmost.get()});
-                return HelperWickCoordinator::PanelParts{std::unique_ptr<QObject>(panel.data()),
-                                                         &panel->controller()};
-            },
-            nullptr,
-            [this] { return platform.allowsCrossApplicationInput(); },
-            {},
-            {},
-            {}};
-        coordinator =
-            std::make_unique<HelperWickCoordinator>(std::move(c), services->hotkeyManager.get());
-        coordinator->setViewModel(model.get());
-        coordinator->pasteService = services->pasteService.get();
-        TextCaptureService* capture = services->textCapture.get();
-        coordinator->textCapture = [capture](auto front) {
-            return capture->captureSelectedText(front, false);
-        };
-        services->hotkeyManager->start();
-    }
-
-    void TearDown() override {
-        // A paste still settling ends before the services go: its wait is on the fixture's
-        // scheduler, whose timers go with it.
-        if (services) {
-            EXPECT_TRUE(waitUntil([&] { return !services->pasteService->pasteTarget(); }))
-                << "a paste did not end";
-        }
-        if (coordinator)
-            coordinator->stop();
-        coordinator.reset();
-    }
-
-    // The helper program with `text` in its field, `selection` selected, in front.
-    void focusHelper(OtherApplication& helper, const QString& text, int from, int to) {
-        ASSERT_NE(helper.windowId(), 0u);
-        ASSERT_TRUE(test::bringToFront(*platform.frontmost, quint32(helper.windowId()),
-                                       helper.processId()));
-        ASSERT_EQ(helper.ask("set " + text), "ok");
-        ASSERT_EQ(helper.ask(QStringLiteral("select %1 %2").arg(from).arg(to)), "ok");
+        wireCoordinator();
+        startHotkeys();
     }
 
     bool panelHasFocus() {
@@ -155,15 +103,6 @@ protected:
             << log.lines().join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(panel->searchField()->hasFocus());
     }
-
-    QtScheduler realTime;
-    DisplaySession session;
-    PlatformRichTextCodec codec;
-    CrossApplicationPlatform platform;
-    std::unique_ptr<ExpansionServices> services;
-    std::unique_ptr<HelperWickViewModel> model;
-    std::unique_ptr<HelperWickCoordinator> coordinator;
-    QPointer<HelperWickPanel> panel;
 };
 
 TEST_F(HelperPanelX11Test, HotkeyCapturesTheSelectionTakesTheKeysAndEscapeGivesTheFocusBack) {

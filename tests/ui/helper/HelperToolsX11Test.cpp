@@ -19,6 +19,7 @@
 #include "platform/translation/FakeTranslationEngine.h"
 #include "platform/windows/X11FrontmostApplication.h"
 #include "support/CrossAppTestUtil.h"
+#include "support/HelperRig.h"
 #include "support/X11WindowManager.h"
 #include "translation/TranslationAssembly.h"
 #include "translation/TranslationService.h"
@@ -81,10 +82,9 @@ QString lastUserMessage(const QJsonObject& body) {
     return text;
 }
 
-class HelperToolsX11Test : public test::WindowManagedSuite<test::HelperTest> {
+class HelperToolsX11Test : public test::HelperX11Suite {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(windowManager().isRunning()) << "openbox did not start";
         // "Hello world" comes back in Spanish; anything else is a grammar fix.
         backend.chat.answer = [](const QJsonObject& body) {
             if (lastUserMessage(body).contains("Hello world"))
@@ -92,87 +92,16 @@ protected:
             return std::optional(FakeChatServer::completion("I have an apple."));
         };
         ai.acceptConsent();
-        session = DisplaySession::current();
-        ASSERT_TRUE(session.allowsCrossApplicationInput()) << session.name().toStdString();
-        platform = CrossApplicationPlatform::create(session, realTime);
-        services = std::make_unique<ExpansionServices>(makeExpansionServices(
-            {platform, defaults, realTime, codec, defaultHtmlConverters(), nullptr}));
+        ASSERT_NO_FATAL_FAILURE(startPlatform());
         replies = collection("Replies", 0);
         add(replies, "Greeting", {.usageCount = 1, .body = "Hello there"});
         model = makeViewModel();
         model->setAIService(&ai);
-
-        HelperWickCoordinator::Collaborators c{
-            platform.frontmost.get(),
-            QCoreApplication::applicationPid(),
-            realTime,
-            defaults,
-            notifications,
-            [this](HelperWickViewModel& vm, const HelperWickCoordinator::PanelCallbacks& calls) {
-                panel = new HelperWickPanel(vm, calls,
-                                            {realTime, Log::Category::helperWick,
-                                             PWFloatingPanelBase::Focus::takesFocus,
-                                             platform.frontmost.get()});
-                return HelperWickCoordinator::PanelParts{std::unique_ptr<QObject>(panel.data()),
-                                                         &panel->controller()};
-            },
-            nullptr,
-            [this] { return platform.allowsCrossApplicationInput(); },
-            {},
-            {},
-            {}};
-        coordinator =
-            std::make_unique<HelperWickCoordinator>(std::move(c), services->hotkeyManager.get());
-        coordinator->setViewModel(model.get());
-        coordinator->pasteService = services->pasteService.get();
-        TextCaptureService* capture = services->textCapture.get();
-        coordinator->textCapture = [capture](auto front) {
-            return capture->captureSelectedText(front, false);
-        };
-        AIService* service = &ai;
-        coordinator->grammarFix = [service](AttributedText text) -> Task<AttributedText> {
-            const TranslationResult result =
-                co_await service->generateOnMainActor(std::move(text), std::nullopt);
-            co_return result.attributedString;
-        };
+        wireCoordinator();
         // The panel's part of translating is the AI request; the translation service's marker
         // plumbing has suites of its own.
-        TranslationAssembly* assembly = &translation;
-        coordinator->translation =
-            [service, assembly](AttributedText text, QString language) -> Task<TranslationResult> {
-            std::unique_ptr<TranslationService> worker = assembly->makeService();
-            // Built outside the co_await: g++ 12 destroys temporaries of a co_await expression
-            // twice, which would drop a reference to the captured text.
-            Task<> translating = translateWithAI(
-                *worker, TranslationSource{std::move(text), std::nullopt}, language, *service);
-            co_await translating;
-            if (const auto& result = worker->lastResult();
-                result && worker->status().kind == TranslationStatus::Kind::completed)
-                co_return *result;
-            throw Error(QStringLiteral("com.penwick.translation"), -1,
-                        QStringLiteral("Translation produced no result"));
-        };
-        services->hotkeyManager->start();
-    }
-
-    void TearDown() override {
-        // A paste still settling ends before the services go: its wait is on the fixture's
-        // scheduler, whose timers go with it.
-        if (services) {
-            EXPECT_TRUE(waitUntil([&] { return !services->pasteService->pasteTarget(); }))
-                << "a paste did not end";
-        }
-        if (coordinator)
-            coordinator->stop();
-        coordinator.reset();
-    }
-
-    void focusHelper(OtherApplication& helper, const QString& text, int from, int to) {
-        ASSERT_NE(helper.windowId(), 0u);
-        ASSERT_TRUE(test::bringToFront(*platform.frontmost, quint32(helper.windowId()),
-                                       helper.processId()));
-        ASSERT_EQ(helper.ask("set " + text), "ok");
-        ASSERT_EQ(helper.ask(QStringLiteral("select %1 %2").arg(from).arg(to)), "ok");
+        wireHelperAITools(*coordinator, ai, translation);
+        startHotkeys();
     }
 
     void openWithHotkey() {
@@ -233,21 +162,13 @@ protected:
         panel->grab().save(QStringLiteral(PENWICK_HELPER_SCREENS "/") + name + ".png");
     }
 
-    QtScheduler realTime;
     LoopbackBackend backend{LoopbackBackend::Kind::chatCompletions};
     AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), realTime};
     SystemClock clock;
     AIService ai{{config, backend.makeModel(realTime), defaults, realTime, clock, {}}};
-    DisplaySession session;
-    PlatformRichTextCodec codec;
-    CrossApplicationPlatform platform;
-    std::unique_ptr<ExpansionServices> services;
     TranslationAssembly translation{{defaults, realTime, std::make_shared<FakeTranslationEngine>(),
                                      std::make_shared<FakeLanguageRecognizer>()}};
     std::shared_ptr<TemplateCategory> replies;
-    std::unique_ptr<HelperWickViewModel> model;
-    std::unique_ptr<HelperWickCoordinator> coordinator;
-    QPointer<HelperWickPanel> panel;
     std::unique_ptr<OtherApplication> helper;
 };
 

@@ -19,6 +19,8 @@
 #include "model/WorkspaceManager.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
+#include "support/LibraryFileSuite.h"
+#include "support/X11Pointer.h"
 #include "support/X11TestUtil.h"
 #include "templates/TemplateStore.h"
 #include "ui/templates/CollectionsGalleryPage.h"
@@ -39,25 +41,15 @@
 #include <gtest/gtest.h>
 
 using namespace penwick;
+using penwick::test::clickAt;
 using penwick::test::waitUntil;
 using penwick::test::xdotool;
 
 namespace {
 
-QString shotsDir() {
-    const QString dir = QStringLiteral(PENWICK_LIBRARY_SHOTS);
-    QDir().mkpath(dir);
-    return dir;
-}
-
 void moveTo(QPoint global) {
     xdotool(
         {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-}
-
-void clickAt(QPoint global) {
-    moveTo(global);
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // Presses at the first point, moves through the others in small steps and releases at the last,
@@ -99,49 +91,15 @@ QStringList titles(const TemplateList& items) {
 }
 
 // The library in a store file, opened and closed like the app does at each start.
-class LibraryX11Test : public ::testing::Test {
+class LibraryX11Test : public test::LibraryFileSuite {
 protected:
-    LibraryX11Test() {
-        m_path = m_dir.filePath(QStringLiteral("penwick.store"));
-        open();
-        store().seedDefaultContent();
-        store().save();
-        store().fetchCategories();
-    }
-    ~LibraryX11Test() override { close(); }
-
-    void open() {
-        m_container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
-                                                       ModelConfiguration::file(m_path));
-        m_store = std::make_shared<TemplateStore>(m_container->mainContext(), std::nullopt,
-                                                  m_defaults, m_notifications);
-    }
-    void close() {
-        m_window.reset();
-        m_store.reset();
-        m_container.reset();
-    }
-    // Closes the store and opens a new one over the same file, as a restart does.
-    void restart() {
-        close();
-        open();
-    }
+    LibraryX11Test() : LibraryFileSuite(QStringLiteral(PENWICK_LIBRARY_SHOTS)) {}
 
     TemplateStore& store() { return *m_store; }
 
     TemplatesScreen& show() {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1100, 760);
-        auto* layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_screen = new TemplatesScreen(
-            {m_store, &m_scheduler, &m_defaults, &m_notifications, nullptr,
-             [this](const Template& item) { m_copied << item.title(); }, [] { return 0.5; }},
-            m_window.get());
-        layout->addWidget(m_screen);
-        m_window->show();
-        EXPECT_TRUE(waitUntil([this] { return m_window->windowHandle()->isExposed(); }));
-        m_window->activateWindow();
+        newLibraryWindow(m_scheduler, [this](const Template& item) { m_copied << item.title(); });
+        showWindow();
         waitUntil([] { return false; }, 300);
         return *m_screen;
     }
@@ -185,15 +143,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }));
     }
 
-    QTemporaryDir m_dir;
-    QString m_path;
     QtScheduler m_scheduler;
-    UserDefaults m_defaults;
-    NotificationCenter m_notifications;
-    std::unique_ptr<ModelContainer> m_container;
-    std::shared_ptr<TemplateStore> m_store;
-    std::unique_ptr<QWidget> m_window;
-    TemplatesScreen* m_screen = nullptr;
     QStringList m_copied;
 };
 
