@@ -4,10 +4,10 @@
 // whole dictation started with Caps Lock runs through it into the other program.
 #include "ai/AIRemoteConfigManager.h"
 #include "ai/AIService.h"
+#include "crossapp/CrossApplicationPlatform.h"
+#include "crossapp/PasteService.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
-#include "expansion/PasteService.h"
 #include "foundation/Clock.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"

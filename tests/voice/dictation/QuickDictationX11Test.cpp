@@ -4,10 +4,10 @@
 // left off, and Escape there cancels a session. Audio is generated; time is real.
 #include "ai/AIRemoteConfigManager.h"
 #include "ai/AIService.h"
+#include "crossapp/CrossApplicationPlatform.h"
+#include "crossapp/PasteService.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
-#include "expansion/PasteService.h"
 #include "foundation/Clock.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
