@@ -5,8 +5,8 @@
 // owning the clipboard and waiting for the target's fetch. Starts openbox when no window manager
 // runs. Prints each family's medians of 10 runs; a family whose program is missing is skipped.
 
+#include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "expansion/PasteTargets.h"
 #include "expansion/SnippetService.h"

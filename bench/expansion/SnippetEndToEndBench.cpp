@@ -3,8 +3,8 @@
 // and the time until the field holds the template's text is taken. Prints each run's time and
 // the median of 20.
 
+#include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "expansion/SnippetService.h"
 #include "foundation/QtScheduler.h"

@@ -7,14 +7,14 @@
 // opening (of a panel built ahead, as the program does once signed in; --cold: built on the key),
 // the medians and the ratio over the terminal.
 
+#include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
-#include "expansion/PWHotkeyManager.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
 #include "helper/HelperWickCoordinator.h"
+#include "hotkeys/PWHotkeyManager.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
 #include "model/WorkspaceManager.h"

@@ -15,10 +15,10 @@
 //   bench_helper_programs [penwick]   (needs a display and a session bus: `make bench` gives them)
 //   PENWICK_BENCH_LOG=1 prints the running Penwick's log at the end.
 
-#include "expansion/PWHotkeyAction.h"
-#include "expansion/PWHotkeyStore.h"
-#include "expansion/PWKeyCombo.h"
 #include "foundation/UserDefaults.h"
+#include "hotkeys/PWHotkeyAction.h"
+#include "hotkeys/PWHotkeyStore.h"
+#include "platform/input/PWKeyCombo.h"
 #include "platform/input/VirtualKeys.h"
 
 #include "../app/PanelWatch.h"

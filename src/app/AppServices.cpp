@@ -118,11 +118,13 @@ AnalyticsContainer::AnalyticsContainer(const AppEnvironment& environment)
       settings({environment.defaults, environment.clock, environment.mainThread}) {}
 
 PlatformContainer::PlatformContainer(const AppEnvironment& environment, AppBackends& backends,
-                                     const RichTextCodec& codec, NotificationCenter& notifications)
+                                     const RichTextCodec& codec, NotificationCenter& notifications,
+                                     const AnalyticsContainer& analytics)
     : updater(std::make_unique<UpdaterManager>(std::move(backends.updater))),
-      expansion(makeExpansionServices({backends.crossApplication, environment.defaults,
-                                       environment.mainThread, codec, defaultHtmlConverters(),
-                                       nullptr, nullptr, &notifications})),
+      expansion(makeExpansionServices(
+          {backends.crossApplication, environment.defaults, environment.mainThread, codec,
+           defaultHtmlConverters(), nullptr, nullptr, &notifications,
+           analytics.settings.activation.get(), analytics.telemetry.analytics.get()})),
       networkMonitor(
           std::make_unique<NetworkMonitor>(backends.networkPath, environment.mainThread)) {}
 
@@ -169,7 +171,7 @@ AppServices::AppServices(const AppEnvironment& env, AppBackends moved)
     : environment(env), backends(std::move(moved)),
       codec(std::make_unique<PlatformRichTextCodec>()),
       notifications(env.notifications ? *env.notifications : NotificationCenter::defaultCenter()),
-      analytics(environment), platform(environment, backends, *codec, notifications),
+      analytics(environment), platform(environment, backends, *codec, notifications, analytics),
       auth(environment, backends), ai(environment, backends),
       // The library's lists wait for the main window's first frame (AppShell).
       templates(environment.mainThread, environment.defaults, notifications,

@@ -4,7 +4,7 @@
 #include "ai/AIAssembly.h"
 #include "app/Deferred.h"
 #include "app/DeferredTranslationEngine.h"
-#include "expansion/CrossApplicationPlatform.h"
+#include "crossapp/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "logging/LoggingAssembly.h"
 #include "model/WorkspaceAssembly.h"
@@ -95,7 +95,8 @@ struct AnalyticsContainer {
 // permission manager join here when their subsystems land.
 struct PlatformContainer {
     PlatformContainer(const AppEnvironment& environment, AppBackends& backends,
-                      const RichTextCodec& codec, NotificationCenter& notifications);
+                      const RichTextCodec& codec, NotificationCenter& notifications,
+                      const AnalyticsContainer& analytics);
     ~PlatformContainer();
 
     const std::unique_ptr<UpdaterManager> updater;

@@ -1,8 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "app/NoticeBar.h"
-#include "expansion/PWHotkeyAction.h"
-#include "expansion/PWHotkeyStore.h"
+#include "hotkeys/PWHotkeyAction.h"
+#include "hotkeys/PWHotkeyStore.h"
 
 #include <QAction>
 #include <QCloseEvent>

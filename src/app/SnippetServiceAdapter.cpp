@@ -44,10 +44,6 @@ public:
     void hideSuggestions() override { service().hideSuggestions(); }
     bool isRunning() const override { return m_startPending || service().isRunning(); }
     void configure() override {
-        SnippetExpander& expander = service().expander();
-        expander.pasteService = m_services.platform.expansion.pasteService.get();
-        expander.activationTracker = m_services.analytics.settings.activation.get();
-        expander.analyticsService = m_services.analytics.telemetry.analytics.get();
         // The store follows the workspace manager from the first set-up on, so a store built
         // again for the same workspace is picked up too; following reads the library once.
         if (!m_following) {

@@ -1,17 +1,21 @@
 #include "expansion/ExpansionAssembly.h"
 
+#include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/EditorClipboard.h"
+#include "editor/core/RichTextCodec.h"
 #include "editor/interchange/HTMLSerializer.h"
 #include "editor/interchange/HTMLTreeConverter.h"
-#include "expansion/CrossApplicationPlatform.h"
-#include "expansion/PWHotkeyManager.h"
-#include "expansion/PWHotkeyStore.h"
 #include "expansion/SnippetService.h"
 #include "fetch/ImageFetchService.h"
 #include "foundation/NotificationCenter.h"
+#include "hotkeys/PWHotkeyManager.h"
+#include "hotkeys/PWHotkeyStore.h"
+#include "logging/AnalyticsService.h"
 #include "platform/input/InputMethodBridge.h"
 #include "platform/input/KeyGrabber.h"
 #include "platform/pasteboard/Pasteboard.h"
+#include "settings/ActivationTracker.h"
+#include "templates/TemplateStore.h"
 
 #include <QPointer>
 
@@ -31,14 +35,27 @@ ExpansionServices::ExpansionServices(ExpansionServices&&) noexcept = default;
 ExpansionServices& ExpansionServices::operator=(ExpansionServices&&) noexcept = default;
 
 // The product's own HTML, the same the editor copies and pastes.
-PasteHtmlConverters defaultHtmlConverters() {
-    PasteHtmlConverters converters;
+PasteConverters defaultHtmlConverters() {
+    PasteConverters converters;
     // What goes to another program leaves the text's size to it.
     converters.write = [](const AttributedText& text, const DocumentAnnotations& annotations) {
         return HTMLSerializer::serialize(text, annotations, false);
     };
     converters.read = [](const QString& html) { return HTMLTreeConverter::convert(html); };
+    converters.plainBody = &TemplateStore::plainBody;
     return converters;
+}
+
+PasteConverters pasteConverters(const RichTextCodec& codec, PasteConverters html) {
+    if (!html.plainBody)
+        html.plainBody = &TemplateStore::plainBody;
+    html.readRtf = [&codec](const QByteArray& data) { return codec.readRtf(data); };
+    html.readRtfd = [&codec](const QByteArray& data) { return codec.readRtfd(data); };
+    html.writeRtfd = [&codec](const AttributedText& text) { return codec.writeRtfd(text); };
+    html.writeRtfForPaste = [&codec](const AttributedText& text) {
+        return codec.writeRtfForPaste(text);
+    };
+    return html;
 }
 
 ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
@@ -53,9 +70,10 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     paste.pasteboard = platform.pasteboard.get();
     paste.injector = platform.injector.get();
     paste.frontmost = platform.frontmost.get();
-    paste.codec = &dependencies.codec;
-    paste.html = dependencies.html.read && dependencies.html.write ? dependencies.html
-                                                                   : defaultHtmlConverters();
+    paste.converters =
+        pasteConverters(dependencies.codec, dependencies.html.read && dependencies.html.write
+                                                ? dependencies.html
+                                                : defaultHtmlConverters());
     paste.defaults = &dependencies.defaults;
     paste.scheduler = &dependencies.scheduler;
     paste.sound = dependencies.sound;
@@ -87,8 +105,10 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
             return bridge && bridge->hasFocusedField() ? bridge->caret() : std::nullopt;
         };
     }
+    snippet.expander.pasteService = services.pasteService.get();
+    snippet.expander.activationTracker = dependencies.activation;
+    snippet.expander.analyticsService = dependencies.analytics;
     services.snippetService = std::make_shared<SnippetService>(std::move(snippet));
-    services.snippetService->expander().pasteService = services.pasteService.get();
     TextCaptureService::Collaborators capture;
     capture.pasteboard = platform.pasteboard.get();
     capture.injector = platform.injector.get();

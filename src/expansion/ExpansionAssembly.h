@@ -1,13 +1,15 @@
 #pragma once
 
-#include "expansion/PasteService.h"
-#include "expansion/TextCaptureService.h"
+#include "crossapp/PasteService.h"
+#include "crossapp/TextCaptureService.h"
 #include "foundation/SerialWorker.h"
 
 #include <memory>
 
 namespace penwick {
 
+class ActivationTracker;
+class AnalyticsService;
 class CrossApplicationPlatform;
 class ImageFetchService;
 class KeyGrabber;
@@ -50,20 +52,27 @@ struct ExpansionDependencies {
     UserDefaults& defaults;
     Scheduler& scheduler;
     const RichTextCodec& codec;
-    // The program's HTML converters; defaultHtmlConverters() when none are given.
-    PasteHtmlConverters html;
+    // The program's HTML converters; defaultHtmlConverters() when none are given. The paste
+    // service gets them with the codec's RTF (pasteConverters()).
+    PasteConverters html;
     // The paste feedback sound, once the sound service exists.
     PasteFeedbackSound* sound = nullptr;
     // Embeds the https images of captured HTML; without it they stay addresses.
     ImageFetchService* imageFetch = nullptr;
     // Where "com.vantu.penwick.templateDidChange" is posted; a private centre when absent.
     NotificationCenter* notifications = nullptr;
+    // Told of snippet expansions; none in tests that do not count them.
+    ActivationTracker* activation = nullptr;
+    AnalyticsService* analytics = nullptr;
 };
 
-// HTML through Qt's rich-text document: what the assembly uses until the program's own HTML
-// serializer and tree converter are handed in. Reading never loads images or other resources
-// the HTML refers to.
-PasteHtmlConverters defaultHtmlConverters();
+// The program's own HTML serializer and tree converter, and the template store's plain body.
+// Reading never loads images or other resources the HTML refers to.
+PasteConverters defaultHtmlConverters();
+// `html` with the RTF and image-carrying package of `codec`, which must outlive what uses them:
+// the paste service's conversions.
+PasteConverters pasteConverters(const RichTextCodec& codec,
+                                PasteConverters html = defaultHtmlConverters());
 
 // Builds the store (which loads "PWHotkeyBindings"), the hotkey manager over a grabber of its own
 // (stopped until started), the paste service, the text capture service and the snippet service

@@ -54,8 +54,8 @@ SnippetExpander::commitExpansion(SnippetMatcher::SnippetEntry entry, QString typ
     std::optional<SnippetMatcher::Match> next;
     if (m_c.typing) {
         const auto keywordEnd = [this, &next](const InputEvent& key) {
-            if (feedTypedKey)
-                next = feedTypedKey(key);
+            if (m_c.feedTypedKey)
+                next = m_c.feedTypedKey(key);
             return next.has_value();
         };
         auto releasing = m_c.typing->release(landed ? QString() : deleted, keywordEnd);
@@ -67,8 +67,8 @@ SnippetExpander::commitExpansion(SnippetMatcher::SnippetEntry entry, QString typ
         if (erase) {
             Log::warning(snippets, QStringLiteral("Snippet was not typed — the typed text is back"),
                          {{QStringLiteral("template"), snippetLogId(entry)}});
-            if (pasteService && pasteService->tellUser)
-                pasteService->tellUser(
+            if (m_c.pasteService && m_c.pasteService->tellUser)
+                m_c.pasteService->tellUser(
                     QStringLiteral("Couldn't type the template: the keyword is back"));
         }
         co_return next;

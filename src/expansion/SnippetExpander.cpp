@@ -1,8 +1,7 @@
 #include "expansion/SnippetExpander.h"
 #include "foundation/Graphemes.h"
 
-#include "expansion/PWKeyCombo.h"
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 #include "expansion/SnippetStore.h"
 #include "expansion/SnippetTapState.h"
 #include "expansion/TemplateFormatting.h"
@@ -16,6 +15,7 @@
 #include "platform/input/InputError.h"
 #include "platform/input/KeyGrabber.h"
 #include "platform/input/KeyInjector.h"
+#include "platform/input/PWKeyCombo.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "settings/ActivationTracker.h"
 #include "settings/Preferences.h"
@@ -112,7 +112,7 @@ void SnippetExpander::cancelIdleExpansion() {
 }
 
 void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QString& typedText) {
-    if (!pasteService) {
+    if (!m_c.pasteService) {
         Log::error(snippets, QStringLiteral("PasteService not configured — cannot expand snippet"));
         return;
     }
@@ -121,8 +121,10 @@ void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QS
         return;
     }
     if (copiesOnly()) {
-        Log::warning(snippets, QStringLiteral("Accessibility not available — falling back to "
-                                              "copy-only for this expansion"));
+        Log::warning(snippets, QStringLiteral("Keys cannot be sent to other programs (the session "
+                                              "allows none, or the key injector is "
+                                              "unavailable) — falling back to copy-only for "
+                                              "this expansion"));
         copyOnly(entry);
         return;
     }
@@ -140,7 +142,7 @@ void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QS
 
 bool SnippetExpander::copiesOnly() const {
     return Preferences::snippetExpansionMode(*m_c.defaults) == SnippetExpansionMode::copyOnly ||
-           !pasteService->canPasteIntoOtherApplications() || !m_c.injector ||
+           !m_c.pasteService->canPasteIntoOtherApplications() || !m_c.injector ||
            !m_c.injector->isAvailable();
 }
 
@@ -166,7 +168,7 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
             next.reset();
             if (m_c.typing) {
                 auto releasing = m_c.typing->release({}, [this](const InputEvent& key) {
-                    if (const auto match = feedTypedKey ? feedTypedKey(key) : std::nullopt)
+                    if (const auto match = m_c.feedTypedKey ? m_c.feedTypedKey(key) : std::nullopt)
                         copyOnly(match->entry);
                     return false;
                 });
@@ -182,8 +184,8 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
     m_isExpanding = false;
     // Keys that waited for the matcher go to it before the tap state says the expansion is over:
     // one of them may start the next.
-    if (expansionEnded)
-        expansionEnded();
+    if (m_c.expansionEnded)
+        m_c.expansionEnded();
     if (!m_isExpanding)
         m_c.tapState->setExpanding(false);
 }
@@ -228,7 +230,7 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
 
     // The user's clipboard is saved here, and comes back once the target itself fetched the
     // template (a clipboard manager fetching it first does not count).
-    const quint64 ticket = pasteService->beginPaste();
+    const quint64 ticket = m_c.pasteService->beginPaste();
     // What our backspaces took of the keyword, typed again where the paste does not land.
     QString deleted;
     bool pasted = false;
@@ -236,7 +238,7 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
     try {
         // The template goes on the clipboard first, so the keystrokes that delete the keyword
         // and paste follow each other without a pause the user could type into.
-        pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
+        m_c.pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
         // In the target's own terms: what it holds since the keyword began.
         std::optional<int> erase = deleteCount;
         if (m_c.typing)
@@ -246,30 +248,30 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
         if (!erase) {
             Log::info(snippets, QStringLiteral("The keyword changed before it was replaced — "
                                                "not expanding"));
-            pasteService->abandonPaste(ticket);
+            m_c.pasteService->abandonPaste(ticket);
         } else {
             // The keyword's Backspaces and the paste key in one posting (see simulatePaste); a
             // posting that fails posts nothing, and nothing was erased.
-            pasteService->simulatePaste(SoundFeedbackKind::snippet, *erase);
+            m_c.pasteService->simulatePaste(SoundFeedbackKind::snippet, *erase);
             deleted = m_c.typing ? m_c.typing->erasedKeyword() : typedText;
             if (*erase > 0)
                 Log::debug(snippets, QStringLiteral("Sent backspaces"),
                            {{QStringLiteral("count"), QString::number(*erase)}});
             pasted = true;
             // A terminal that asks before it takes the text needs the keyboard for its question.
-            const QMetaObject::Connection asking =
-                QObject::connect(pasteService, &PasteService::confirmationShown, pasteService,
-                                 [typing = m_c.typing, life, ticket](quint64 asked) {
-                                     if (asked != ticket || !typing || !life.lock())
-                                         return;
-                                     spawn([typing]() -> Task<void> {
-                                         auto releasing = typing->release();
-                                         co_await releasing;
-                                     });
-                                 });
+            const QMetaObject::Connection asking = QObject::connect(
+                m_c.pasteService, &PasteService::confirmationShown, m_c.pasteService,
+                [typing = m_c.typing, life, ticket](quint64 asked) {
+                    if (asked != ticket || !typing || !life.lock())
+                        return;
+                    spawn([typing]() -> Task<void> {
+                        auto releasing = typing->release();
+                        co_await releasing;
+                    });
+                });
             const auto disconnect = qScopeGuard([asking] { QObject::disconnect(asking); });
-            landed = co_await pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
-                                                        PasteLandingWait);
+            landed = co_await m_c.pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
+                                                            PasteLandingWait);
             if (!life.lock())
                 co_return std::nullopt;
         }
@@ -279,7 +281,7 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
         Log::error(snippets, QStringLiteral("Snippet expansion failed"), LogError(error),
                    {{QStringLiteral("error"), LogError(error).description()}});
         if (!pasted)
-            pasteService->abandonPaste(ticket);
+            m_c.pasteService->abandonPaste(ticket);
     }
     // The keys the user typed meanwhile follow the template; where it did not land, the keyword
     // comes back before them.
@@ -288,8 +290,8 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
     std::optional<SnippetMatcher::Match> next;
     if (m_c.typing) {
         const auto keywordEnd = [this, &next](const InputEvent& key) {
-            if (feedTypedKey)
-                next = feedTypedKey(key);
+            if (m_c.feedTypedKey)
+                next = m_c.feedTypedKey(key);
             return next.has_value();
         };
         // Named: g++ 12 destroys a temporary in a co_await expression twice.
@@ -316,10 +318,10 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
 
 void SnippetExpander::finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
                                 qint64 keywordLength) {
-    if (activationTracker)
-        activationTracker->complete(ActivationMilestone::textExpansionUsed);
-    if (analyticsService) {
-        analyticsService->track(
+    if (m_c.activationTracker)
+        m_c.activationTracker->complete(ActivationMilestone::textExpansionUsed);
+    if (m_c.analyticsService) {
+        m_c.analyticsService->track(
             AnalyticsEvent(analytics::snippetExpanded{.templateId = snippetLogId(entry),
                                                       .keywordLength = keywordLength,
                                                       .expansionMode = mode,
@@ -331,7 +333,7 @@ void SnippetExpander::copyOnly(const SnippetMatcher::SnippetEntry& entry) {
     Log::info(snippets, QStringLiteral("Snippet matched (copy-only)"),
               {{QStringLiteral("template"), snippetLogId(entry)}});
     try {
-        pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
+        m_c.pasteService->copyTemplateContentToClipboard(contentOf(entry), entry.title);
     } catch (const std::exception& error) {
         Log::error(snippets, QStringLiteral("Failed to copy snippet to clipboard"), LogError(error),
                    {{QStringLiteral("error"), LogError(error).description()}});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 #include "expansion/SnippetMatcher.h"
 #include "expansion/SnippetSuggestionPanel.h"
 #include "foundation/Scheduler.h"
@@ -70,24 +70,27 @@ public:
         // Takes the keys that drive the panel from every application while it shows.
         KeyGrabber* panelKeys = nullptr;
         SnippetSuggestionPanel::Environment panel;
+        // What pastes the template into the target; none: nothing expands.
+        PasteService* pasteService = nullptr;
+        // Told of the first expansion and of each one; absent in tests that do not count them.
+        QPointer<ActivationTracker> activationTracker;
+        QPointer<AnalyticsService> analyticsService;
+        // From the snippet service: one key the user typed, run through the keyword matcher as
+        // the target receives it; the keyword it ends, if any (expanded next, after this one).
+        std::function<std::optional<SnippetMatcher::Match>(const InputEvent&)> feedTypedKey;
+        // From the snippet service: the expansion (and those chained to it) is over, with
+        // isExpanding() false and the tap state not told yet; the keys that waited for the
+        // matcher go to it now.
+        std::function<void()> expansionEnded;
     };
 
     explicit SnippetExpander(Collaborators collaborators, QObject* parent = nullptr);
     ~SnippetExpander() override;
 
-    // Set by the application shell.
-    PasteService* pasteService = nullptr;
-    QPointer<ActivationTracker> activationTracker;
-    QPointer<AnalyticsService> analyticsService;
-    // Shows the "Copied" toast after a copy-only expansion.
+    // Shows the "Copied" toast after a copy-only expansion; set by the helper panel while it
+    // exists.
     std::function<void()> showCopiedToast;
-    // Set by the snippet service: one key the user typed, run through the keyword matcher as
-    // the target receives it; the keyword it ends, if any (expanded next, after this one).
-    std::function<std::optional<SnippetMatcher::Match>(const InputEvent&)> feedTypedKey;
-    // Set by the snippet service: the expansion (and those chained to it) is over, with
-    // isExpanding() false and the tap state not told yet; the keys that waited for the matcher
-    // go to it now.
-    std::function<void()> expansionEnded;
+    bool hasPasteService() const { return m_c.pasteService != nullptr; }
 
     bool isExpanding() const { return m_isExpanding; }
     SnippetSuggestionPanel& suggestionPanel() { return *m_panel; }

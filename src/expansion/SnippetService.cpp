@@ -37,13 +37,13 @@ SnippetService::SnippetService(Collaborators collaborators, QObject* parent)
     expander.store = m_store.get();
     expander.tapState = &m_tapState;
     expander.typing = m_typing.get();
+    expander.feedTypedKey = [this](const InputEvent& key) { return feedTypedKey(key); };
+    expander.expansionEnded = [this] { takeKeysAfterExpansion(); };
     if (!expander.defaults)
         expander.defaults = m_c.defaults;
     if (!expander.scheduler)
         expander.scheduler = m_c.scheduler;
     m_expander = std::make_unique<SnippetExpander>(std::move(expander));
-    m_expander->feedTypedKey = [this](const InputEvent& key) { return feedTypedKey(key); };
-    m_expander->expansionEnded = [this] { takeKeysAfterExpansion(); };
 }
 
 SnippetService::~SnippetService() {
@@ -69,14 +69,13 @@ void SnippetService::setEventTapActive(bool active) {
 
 void SnippetService::start() {
     const bool enabled = Preferences::snippetExpansionEnabled(*m_c.defaults);
-    Log::info(
-        snippets, QStringLiteral("SnippetService.start() called"),
-        {{QStringLiteral("isRunning"), booleanText(m_isRunning)},
-         {QStringLiteral("isEnabled"), booleanText(enabled)},
-         {QStringLiteral("accessibility"), booleanText(m_c.crossApplicationInput)},
-         {QStringLiteral("hasPasteService"), booleanText(m_expander->pasteService != nullptr)},
-         {QStringLiteral("hasModelContext"), booleanText(m_store->modelContext() != nullptr)},
-         {QStringLiteral("cacheSize"), QString::number(m_store->matcher.cache.size())}});
+    Log::info(snippets, QStringLiteral("SnippetService.start() called"),
+              {{QStringLiteral("isRunning"), booleanText(m_isRunning)},
+               {QStringLiteral("isEnabled"), booleanText(enabled)},
+               {QStringLiteral("accessibility"), booleanText(m_c.crossApplicationInput)},
+               {QStringLiteral("hasPasteService"), booleanText(m_expander->hasPasteService())},
+               {QStringLiteral("hasModelContext"), booleanText(m_store->modelContext() != nullptr)},
+               {QStringLiteral("cacheSize"), QString::number(m_store->matcher.cache.size())}});
     if (m_isRunning) {
         if (m_isPaused) {
             m_isPaused = false;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "expansion/PasteService.h"
-#include "expansion/TextCaptureService.h"
+#include "crossapp/PasteService.h"
+#include "crossapp/TextCaptureService.h"
 #include "foundation/CancellationToken.h"
 #include "foundation/Scheduler.h"
 #include "foundation/Task.h"
-#include "helper/FloatingPanelController.h"
 #include "helper/FrontmostAppTracker.h"
 #include "helper/HelperWickViewModel.h"
+#include "kit/core/FloatingPanelController.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "translation/MarkerText.h"
 #include "translation/TranslationLanguage.h"

@@ -1,7 +1,7 @@
 // Reply to This in the helper panel: drafts answers to the captured customer message from the
 // user's templates, and copies the chosen draft with its placeholders filled.
 #include "ai/DraftReplyProcessor.h"
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 #include "foundation/UserDefaults.h"
 #include "helper/HelperWickCoordinator.h"
 #include "helper/HelperWickViewModel.h"

@@ -1,6 +1,6 @@
 #include "helper/ResultCopyCoordinator.h"
 
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 #include "logging/AnalyticsService.h"
 #include "logging/Log.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 #include "foundation/Scheduler.h"
 
 #include <QObject>

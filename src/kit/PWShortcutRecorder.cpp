@@ -1,6 +1,5 @@
 #include "kit/PWShortcutRecorder.h"
 
-#include "expansion/PWHotkeyManager.h"
 #include "foundation/QtScheduler.h"
 #include "kit/KitPainter.h"
 #include "kit/ShortcutKeyClassifier.h"
@@ -33,7 +32,7 @@ const ShortcutRecorderStyle& PWShortcutRecorder::defaultStyle() {
     return style;
 }
 
-void PWShortcutRecorder::setHotkeyAction(std::optional<PWHotkeyAction> action) {
+void PWShortcutRecorder::setHotkeyAction(std::optional<QString> action) {
     m_hotkeyAction = action;
     updateGeometry();
     update();
@@ -45,7 +44,7 @@ void PWShortcutRecorder::setCurrentCombo(std::optional<PWKeyCombo> combo) {
     update();
 }
 
-void PWShortcutRecorder::setHotkeyManager(PWHotkeyManager* manager) {
+void PWShortcutRecorder::setHotkeyManager(HotkeyPause* manager) {
     m_hotkeyManager = manager;
 }
 
@@ -93,10 +92,8 @@ bool PWShortcutRecorder::startRecording() {
     // refused with its reason rather than lost to that program.
     grabKeyboard();
     update();
-    Log::debug(
-        Log::Category::hotkey, QStringLiteral("Shortcut recorder started recording"),
-        {{QStringLiteral("action"),
-          m_hotkeyAction ? PWHotkeyActions::rawValue(*m_hotkeyAction) : QStringLiteral("none")}});
+    Log::debug(Log::Category::hotkey, QStringLiteral("Shortcut recorder started recording"),
+               {{QStringLiteral("action"), m_hotkeyAction.value_or(QStringLiteral("none"))}});
     emit recordingChanged(true);
     return true;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "expansion/PWHotkeyAction.h"
-#include "expansion/PWKeyCombo.h"
 #include "foundation/Scheduler.h"
 #include "kit/KitStyles.h"
 #include "kit/PWControl.h"
+#include "kit/core/HotkeyPause.h"
+#include "platform/input/PWKeyCombo.h"
 
 #include <QPointer>
 
@@ -12,8 +12,6 @@
 #include <optional>
 
 namespace penwick {
-
-class PWHotkeyManager;
 
 // A field that records one global key combination for a hotkey action. A click (or Space or
 // Enter while it has the keyboard focus, or startRecording()) starts a recording: the field takes
@@ -47,16 +45,19 @@ public:
 
     static const ShortcutRecorderStyle& defaultStyle();
 
-    std::optional<PWHotkeyAction> hotkeyAction() const { return m_hotkeyAction; }
-    void setHotkeyAction(std::optional<PWHotkeyAction> action);
+    // The stored name of the hotkey action the field records for ("toggleHelperWick"); with one,
+    // an empty field shows the default combination.
+    std::optional<QString> hotkeyAction() const { return m_hotkeyAction; }
+    void setHotkeyAction(std::optional<QString> action);
     std::optional<PWKeyCombo> currentCombo() const { return m_currentCombo; }
     void setCurrentCombo(std::optional<PWKeyCombo> combo);
     // Told of every accepted combination, and of none when the user clears it; called before the
     // recording ends.
     void setOnComboChanged(ComboChanged callback) { m_onComboChanged = std::move(callback); }
     void setValidateCombo(Validate validate) { m_validateCombo = std::move(validate); }
-    // Held weakly: a manager that is gone only skips pausing and resuming.
-    void setHotkeyManager(PWHotkeyManager* manager);
+    // The hotkeys paused while recording. Held weakly: hotkeys that are gone only skip pausing
+    // and resuming.
+    void setHotkeyManager(HotkeyPause* manager);
 
     // Where the refusal tool tip's time comes from (the main scheduler unless set) and what
     // sounds the refusal (the desktop's beep unless set).
@@ -96,11 +97,11 @@ private:
     void beep();
 
     const ShortcutRecorderStyle m_style;
-    std::optional<PWHotkeyAction> m_hotkeyAction;
+    std::optional<QString> m_hotkeyAction;
     std::optional<PWKeyCombo> m_currentCombo;
     ComboChanged m_onComboChanged;
     Validate m_validateCombo;
-    QPointer<PWHotkeyManager> m_hotkeyManager;
+    QPointer<HotkeyPause> m_hotkeyManager;
     Scheduler* m_scheduler = nullptr;
     std::function<void()> m_beep;
     bool m_recording = false;

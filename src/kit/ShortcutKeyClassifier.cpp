@@ -1,6 +1,6 @@
 #include "kit/ShortcutKeyClassifier.h"
 
-#include "editor/core/KeyBinding.h"
+#include "platform/input/KeyModifiers.h"
 #include "platform/input/VirtualKeys.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "expansion/PWKeyCombo.h"
+#include "platform/input/PWKeyCombo.h"
 
 #include <QString>
 #include <Qt>

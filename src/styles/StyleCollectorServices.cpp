@@ -1,6 +1,6 @@
 #include "styles/StyleCollectorServices.h"
 
-#include "expansion/TextCaptureService.h"
+#include "crossapp/TextCaptureService.h"
 #include "platform/accessibility/BrowserTabReader.h"
 
 namespace penwick {

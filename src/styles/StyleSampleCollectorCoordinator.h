@@ -1,6 +1,6 @@
 #pragma once
 
-#include "expansion/TextCaptureService.h"
+#include "crossapp/TextCaptureService.h"
 #include "foundation/Task.h"
 #include "platform/windows/ApplicationIdentity.h"
 #include "styles/BrowserTabDetector.h"

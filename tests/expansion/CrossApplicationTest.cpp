@@ -1,10 +1,10 @@
 // Text crossing into other programs on a real X server (Xvfb): the global hotkey pressed with
 // xdotool, a template pasted into another program's rich text field and into xterm, and the
 // recording of keys and clicks that go to another program.
-#include "expansion/CrossApplicationPlatform.h"
+#include "crossapp/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
-#include "expansion/PWHotkeyManager.h"
-#include "expansion/PWHotkeyStore.h"
+#include "hotkeys/PWHotkeyManager.h"
+#include "hotkeys/PWHotkeyStore.h"
 
 #include "editor/core/RichTextCodec.h"
 #include "foundation/QtScheduler.h"

@@ -5,10 +5,10 @@
 // itself gives it out (a terminal's line, a saved file, the field's own answer, or for the rich
 // targets the HTML they copy of their whole text). The clipboard managers beside them, too.
 
-#include "expansion/PWHotkeyAction.h"
-#include "expansion/PWHotkeyStore.h"
-#include "expansion/PWKeyCombo.h"
 #include "foundation/UserDefaults.h"
+#include "hotkeys/PWHotkeyAction.h"
+#include "hotkeys/PWHotkeyStore.h"
+#include "platform/input/PWKeyCombo.h"
 #include "platform/input/VirtualKeys.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardItem.h"

@@ -434,7 +434,9 @@ TEST_F(SnippetExpansionTest, CopyOnlyModeLeavesTheKeywordAndCopies) {
     injector().setAvailable(false);
     type(";sig ");
     EXPECT_EQ(toasts, 2);
-    EXPECT_TRUE(log.contains("Accessibility not available — falling back to copy-only"));
+    EXPECT_TRUE(
+        log.contains("Keys cannot be sent to other programs (the session allows none, or the key "
+                     "injector is unavailable) — falling back to copy-only"));
 }
 
 TEST_F(SnippetExpansionTest, TheSuggestionPanelFollowsTheKeywordAndTheKeyboardPicksARow) {
@@ -636,8 +638,6 @@ TEST_F(SnippetExpansionTest, WhatTheUserTypesIsNeverLogged) {
 }
 
 TEST_F(SnippetExpansionTest, TheExpandedEventNamesTheTemplateAsTheLibraryDoes) {
-    test::RecordingAnalytics analytics;
-    service().expander().analyticsService = &analytics.service;
     type(";sig ");
     settle();
     ASSERT_EQ(analytics.events().size(), 1u);

@@ -4,8 +4,8 @@
 // a fake target application whose text field receives what the user types and what the
 // expander posts, and whose keys the key observation sees in the order the target gets them.
 
+#include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "expansion/SnippetService.h"
 #include "foundation/NotificationCenter.h"
@@ -16,6 +16,7 @@
 #include "platform/input/RecordingKeyInjector.h"
 #include "platform/pasteboard/InMemoryPasteboard.h"
 #include "platform/store/ModelContainer.h"
+#include "settings/RecordingAnalytics.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ protected:
         };
         services = std::make_unique<ExpansionServices>(
             makeExpansionServices({platform, defaults, scheduler, codec, defaultHtmlConverters(),
-                                   nullptr, nullptr, &notifications}));
+                                   nullptr, nullptr, &notifications, nullptr, &analytics.service}));
         category = makeCategory(context());
         injector().setOnTap([this](const RecordingKeyInjector::Tap& tap) { onTap(tap); });
         injector().setOnMarker([this](const InputEvent& marker) {
@@ -206,6 +207,8 @@ protected:
     VirtualScheduler scheduler;
     UserDefaults defaults;
     NotificationCenter notifications;
+    // Records the expansions' analytics events.
+    test::RecordingAnalytics analytics;
     PlatformRichTextCodec codec;
     std::unique_ptr<ModelContainer> container;
     CrossApplicationPlatform platform;

@@ -2,9 +2,9 @@
 #include "ai/AIService.h"
 #include "ai/AITestSupport.h"
 #include "ai/AITranslation.h"
+#include "crossapp/PasteService.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/ExpansionAssembly.h"
-#include "expansion/PasteService.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "helper/FixGrammarState.h"
@@ -167,7 +167,7 @@ protected:
     UserDefaults defaults;
     InMemoryPasteboard pasteboard;
     PlatformRichTextCodec codec;
-    PasteService paste{{&pasteboard, nullptr, nullptr, &codec, defaultHtmlConverters(), &defaults,
+    PasteService paste{{&pasteboard, nullptr, nullptr, pasteConverters(codec), &defaults,
                         &scheduler, nullptr, false}};
     RecordingAnalytics analytics;
     std::unique_ptr<ResultCopyCoordinator> coordinator;

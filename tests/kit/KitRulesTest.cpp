@@ -6,8 +6,8 @@
 #include "kit/PWLiveAudioWaveform.h"
 #include "kit/PWNewItemButton.h"
 #include "kit/PWSelectionToolbarView.h"
-#include "kit/PWShowcaseView.h"
 #include "kit/PWSwitcher.h"
+#include "kit/video/PWShowcaseView.h"
 
 #include <gtest/gtest.h>
 

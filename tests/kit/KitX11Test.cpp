@@ -1,17 +1,17 @@
 #include "kit/PWContextMenuPanel.h"
-#include "kit/PWLoopingVideoView.h"
 #include "kit/PWPopoverMenuRow.h"
 #include "kit/PWRightClickOverlay.h"
 #include "kit/PWShortcutRecorder.h"
-#include "kit/PWShowcaseView.h"
 #include "kit/PWSortButton.h"
 #include "kit/PWToggle.h"
 #include "kit/PWWindowDragArea.h"
 #include "kit/gallery/KitGallery.h"
+#include "kit/video/PWLoopingVideoView.h"
+#include "kit/video/PWShowcaseView.h"
 
-#include "expansion/PWHotkeyManager.h"
-#include "expansion/PWHotkeyStore.h"
 #include "foundation/UserDefaults.h"
+#include "hotkeys/PWHotkeyManager.h"
+#include "hotkeys/PWHotkeyStore.h"
 #include "platform/input/InMemoryKeyGrabber.h"
 #include "support/CrossAppTestUtil.h"
 #include "support/X11Pointer.h"
@@ -263,7 +263,7 @@ TEST(RecorderOnX11, RecordsCtrlAltKAndAnotherFieldTakingFocusEndsTheNextRecordin
     auto* other = new QLineEdit;
     layout->addWidget(recorder);
     layout->addWidget(other);
-    recorder->setHotkeyAction(PWHotkeyAction::toggleHelperWick);
+    recorder->setHotkeyAction(PWHotkeyActions::rawValue(PWHotkeyAction::toggleHelperWick));
     recorder->setHotkeyManager(&manager);
     std::optional<PWKeyCombo> recorded;
     recorder->setOnComboChanged([&](const std::optional<PWKeyCombo>& combo) { recorded = combo; });

@@ -1,10 +1,10 @@
 #include "kit/PWShortcutRecorder.h"
 #include "kit/ShortcutKeyClassifier.h"
 
-#include "expansion/PWHotkeyManager.h"
-#include "expansion/PWHotkeyStore.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
+#include "hotkeys/PWHotkeyManager.h"
+#include "hotkeys/PWHotkeyStore.h"
 #include "platform/input/InMemoryKeyGrabber.h"
 #include "support/LogCapture.h"
 
@@ -122,7 +122,7 @@ protected:
         other = new QLineEdit;
         layout->addWidget(recorder);
         layout->addWidget(other);
-        recorder->setHotkeyAction(PWHotkeyAction::toggleHelperWick);
+        recorder->setHotkeyAction(PWHotkeyActions::rawValue(PWHotkeyAction::toggleHelperWick));
         recorder->setHotkeyManager(manager.get());
         recorder->setScheduler(&scheduler);
         recorder->setBeep([this] { ++beeps; });

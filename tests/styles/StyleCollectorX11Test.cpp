@@ -3,8 +3,8 @@
 // selection is filed under that program's id while it stays the frontmost application. Finishing
 // names the new style through a stand-in for the AI service, after the user renamed it.
 
+#include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"

@@ -6,10 +6,10 @@
 
 #include "app/HelperPanelWiring.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
+#include "crossapp/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
-#include "expansion/PWHotkeyManager.h"
-#include "expansion/PasteService.h"
+#include "hotkeys/PWHotkeyManager.h"
+#include "crossapp/PasteService.h"
 #include "foundation/QtScheduler.h"
 #include "helper/HelperTestSupport.h"
 #include "helper/HelperWickCoordinator.h"

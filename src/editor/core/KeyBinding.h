@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/input/KeyModifiers.h"
+
 #include <QFlags>
 #include <QList>
 #include <QString>
@@ -12,24 +14,6 @@ class QKeyEvent;
 namespace penwick {
 
 class EditorContext;
-
-// The four modifiers a binding is written with. The bit values are the ones bindings were first
-// written against; on this platform Command is Ctrl, Option is Alt and Control is Super (Qt's
-// Meta). That mapping lives in keyModifiersToQt/keyModifiersFromQt and nowhere else.
-enum class KeyModifier : quint32 {
-    Shift = 0x20000,
-    Control = 0x40000,
-    Option = 0x80000,
-    Command = 0x100000,
-};
-Q_DECLARE_FLAGS(KeyModifiers, KeyModifier)
-Q_DECLARE_OPERATORS_FOR_FLAGS(KeyModifiers)
-
-inline constexpr quint32 KeyModifierMask = 0x1E0000;
-
-Qt::KeyboardModifiers keyModifiersToQt(KeyModifiers modifiers);
-// Only Shift, Ctrl, Alt and Meta take part; keypad and group-switch flags are dropped.
-KeyModifiers keyModifiersFromQt(Qt::KeyboardModifiers modifiers);
 
 // The Qt key code a binding's key names: one character ("b", "1", " ", "\t", "\r", AppKit's
 // arrow and delete function-key characters) or one of the names "Tab", "Return", "Escape",

@@ -1,6 +1,5 @@
 #include "kit/gallery/KitGallery.h"
 
-#include "expansion/PWHotkeyAction.h"
 #include "kit/DesignTokens.h"
 #include "kit/PWAIBadge.h"
 #include "kit/PWBackgroundBlurView.h"
@@ -10,7 +9,6 @@
 #include "kit/PWEmptyStateView.h"
 #include "kit/PWIconMenuButtons.h"
 #include "kit/PWLiveAudioWaveform.h"
-#include "kit/PWLoopingVideoView.h"
 #include "kit/PWNewItemButton.h"
 #include "kit/PWPopoverMenuRow.h"
 #include "kit/PWPopoverMenuView.h"
@@ -18,12 +16,13 @@
 #include "kit/PWSectionLabel.h"
 #include "kit/PWSelectionToolbarView.h"
 #include "kit/PWShortcutRecorder.h"
-#include "kit/PWShowcaseView.h"
 #include "kit/PWSortButton.h"
 #include "kit/PWSpinnerView.h"
 #include "kit/PWSwitcher.h"
 #include "kit/PWToggle.h"
 #include "kit/PWUtilityBar.h"
+#include "kit/video/PWLoopingVideoView.h"
+#include "kit/video/PWShowcaseView.h"
 #include "platform/input/VirtualKeys.h"
 
 #include <QApplication>
@@ -369,7 +368,7 @@ QWidget* recorderSection() {
                            QString::fromLatin1(v.title), [v](PWControl*& control) {
                                auto* recorder = new PWShortcutRecorder;
                                if (v.action)
-                                   recorder->setHotkeyAction(PWHotkeyAction::toggleHelperWick);
+                                   recorder->setHotkeyAction(QStringLiteral("toggleHelperWick"));
                                recorder->setCurrentCombo(v.combo);
                                control = recorder;
                                return recorder;

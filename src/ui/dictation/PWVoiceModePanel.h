@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/PWFloatingPanelBase.h"
 #include "ui/dictation/VoiceModeLayout.h"
-#include "ui/helper/PWFloatingPanelBase.h"
 #include "voice/dictation/DictationPanels.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "helper/HelperWickHintController.h"
-#include "ui/helper/PWFloatingPanelBase.h"
+#include "kit/PWFloatingPanelBase.h"
 
 #include <QPointer>
 #include <QProperty>

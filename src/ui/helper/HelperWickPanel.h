@@ -2,8 +2,8 @@
 
 #include "helper/HelperWickCoordinator.h"
 #include "helper/HelperWickTween.h"
+#include "kit/PWFloatingPanelBase.h"
 #include "templates/TemplateStore.h"
-#include "ui/helper/PWFloatingPanelBase.h"
 
 #include <QPropertyNotifier>
 

@@ -1,6 +1,6 @@
 #include "ui/settings/SettingsTeamPage.h"
 
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 #include "foundation/Error.h"
 #include "kit/DesignTokens.h"
 #include "logging/Log.h"

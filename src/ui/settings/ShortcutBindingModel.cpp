@@ -1,8 +1,8 @@
 #include "ui/settings/ShortcutBindingModel.h"
 
-#include "expansion/PWHotkeyManager.h"
-#include "expansion/PWHotkeyStore.h"
 #include "foundation/UserDefaults.h"
+#include "hotkeys/PWHotkeyManager.h"
+#include "hotkeys/PWHotkeyStore.h"
 #include "kit/ShortcutKeyClassifier.h"
 #include "logging/Log.h"
 #include "platform/input/KeyGrabber.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "expansion/PWHotkeyAction.h"
-#include "expansion/PWKeyCombo.h"
+#include "hotkeys/PWHotkeyAction.h"
+#include "platform/input/PWKeyCombo.h"
 
 #include <QObject>
 #include <QPointer>

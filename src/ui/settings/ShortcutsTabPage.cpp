@@ -1,5 +1,6 @@
 #include "ui/settings/ShortcutsTabPage.h"
 
+#include "hotkeys/PWHotkeyManager.h"
 #include "kit/PWButtons.h"
 #include "kit/PWShortcutRecorder.h"
 #include "platform/windows/DisplaySession.h"
@@ -37,7 +38,7 @@ ShortcutsTabPage::ShortcutsTabPage(ShortcutBindingModel* helperShortcut, PWHotke
     if (helperShortcut) {
         auto* recorder = new PWShortcutRecorder();
         recorder->setIdentifier(QStringLiteral("settings_shortcut_recorder_toggleHelperWick"));
-        recorder->setHotkeyAction(PWHotkeyAction::toggleHelperWick);
+        recorder->setHotkeyAction(PWHotkeyActions::rawValue(PWHotkeyAction::toggleHelperWick));
         recorder->setHotkeyManager(manager);
         if (scheduler) {
             recorder->setScheduler(scheduler);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/PWFloatingPanelBase.h"
 #include "styles/StyleCollectorPanel.h"
-#include "ui/helper/PWFloatingPanelBase.h"
 
 #include <QList>
 #include <QRect>

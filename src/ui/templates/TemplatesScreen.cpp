@@ -1,6 +1,6 @@
 #include "ui/templates/TemplatesScreen.h"
 
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 #include "kit/PWNewItemButton.h"
 #include "kit/PWSearchField.h"
 #include "kit/PWUtilityBar.h"

@@ -4,7 +4,7 @@
 #include "ai/AIError.h"
 #include "ai/AIService.h"
 #include "ai/ReplyModeComposer.h"
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/WithTimeout.h"
 #include "logging/AnalyticsEvent.h"

@@ -1,6 +1,6 @@
 #include "voice/dictation/VoiceModeCoordinator.h"
 
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
 #include "model/VoiceModePreference.h"

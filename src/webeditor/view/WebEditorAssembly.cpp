@@ -1,6 +1,6 @@
 #include "webeditor/view/WebEditorAssembly.h"
 
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 #include "fetch/ImageFetchService.h"
 #include "logging/Log.h"
 #include "webeditor/core/EditorPage.h"

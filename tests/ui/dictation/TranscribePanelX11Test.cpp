@@ -2,7 +2,7 @@
 // text field keeps the focus, its pill sits centred near the bottom, hovering expands it in
 // place, its buttons work by click without taking the focus, its corners show the desktop, and a
 // whole dictation started with Caps Lock runs through it into the other program.
-#include "expansion/CrossApplicationPlatform.h"
+#include "crossapp/CrossApplicationPlatform.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
 #include "kit/PWSpinnerView.h"

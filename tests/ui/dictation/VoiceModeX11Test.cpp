@@ -2,7 +2,7 @@
 // the focus, Return stops and then inserts exactly the transcript, a click elsewhere keeps a
 // finished transcript, Escape on a failure closes it once with the dimming lifted, and both
 // dictation panels stay in sight on every desktop.
-#include "expansion/CrossApplicationPlatform.h"
+#include "crossapp/CrossApplicationPlatform.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
 #include "platform/windows/DisplaySession.h"

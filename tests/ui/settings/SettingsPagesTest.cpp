@@ -8,9 +8,9 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/TeamSettingsViewModel.h"
 
+#include "crossapp/PasteService.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/ExpansionAssembly.h"
-#include "expansion/PasteService.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "helper/PermissionManager.h"
@@ -97,7 +97,7 @@ struct TeamPageFixture {
     UserDefaults defaults;
     InMemoryPasteboard pasteboard;
     PlatformRichTextCodec codec;
-    PasteService paste{{&pasteboard, nullptr, nullptr, &codec, defaultHtmlConverters(), &defaults,
+    PasteService paste{{&pasteboard, nullptr, nullptr, pasteConverters(codec), &defaults,
                         &scheduler, nullptr, false}};
     TeamSettingsViewModel* vm = new TeamSettingsViewModel({});
     TeamSettingsView page{vm, [] {}, &paste};

@@ -6,9 +6,9 @@
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/settings/ShortcutBindingModel.h"
 
-#include "expansion/PWHotkeyManager.h"
-#include "expansion/PWHotkeyStore.h"
 #include "foundation/UserDefaults.h"
+#include "hotkeys/PWHotkeyManager.h"
+#include "hotkeys/PWHotkeyStore.h"
 #include "platform/input/InMemoryKeyGrabber.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "support/LogCapture.h"

@@ -4,8 +4,8 @@
 // selection (a key typed afterwards replaces the selected text there); Finish and Done hand the
 // new style back and close the panel.
 
+#include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"

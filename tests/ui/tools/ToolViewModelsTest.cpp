@@ -1,11 +1,11 @@
 #include "ai/AIRemoteConfigManager.h"
 #include "ai/AIService.h"
 #include "ai/AITestSupport.h"
+#include "crossapp/PasteService.h"
 #include "editor/core/EditorContext.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/EditorAssembly.h"
 #include "expansion/ExpansionAssembly.h"
-#include "expansion/PasteService.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "helper/ResultCopyCoordinator.h"
@@ -94,8 +94,8 @@ protected:
     HeadlessEditorAssembly source{collaborators, HeadlessEditorAssembly::Preset::standard};
     HeadlessEditorAssembly result{collaborators, HeadlessEditorAssembly::Preset::minimal};
     InMemoryPasteboard pasteboard;
-    PasteService paste{{&pasteboard, nullptr, nullptr, codec.get(), defaultHtmlConverters(),
-                        &defaults, &scheduler, nullptr, false}};
+    PasteService paste{{&pasteboard, nullptr, nullptr, pasteConverters(*codec), &defaults,
+                        &scheduler, nullptr, false}};
     RecordingAnalytics analytics;
     TranslateToolCoordinator translateCoordinator;
     RewriteToolCoordinator rewriteCoordinator;

@@ -3,11 +3,11 @@
 #include "ai/AIRemoteConfigManager.h"
 #include "ai/AIService.h"
 #include "ai/AITestSupport.h"
+#include "crossapp/PasteService.h"
 #include "editor/core/EditorContext.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/view/WickTextView.h"
 #include "expansion/ExpansionAssembly.h"
-#include "expansion/PasteService.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "helper/ResultCopyCoordinator.h"
@@ -123,8 +123,8 @@ protected:
                                      std::make_shared<FakeLanguageRecognizer>()}};
     std::shared_ptr<const RichTextCodec> codec = std::make_shared<PlatformRichTextCodec>();
     QtPasteboard pasteboard;
-    PasteService paste{{&pasteboard, nullptr, nullptr, codec.get(), defaultHtmlConverters(),
-                        &defaults, &scheduler, nullptr, false}};
+    PasteService paste{{&pasteboard, nullptr, nullptr, pasteConverters(*codec), &defaults,
+                        &scheduler, nullptr, false}};
     TranslateToolCoordinator translateCoordinator;
     RewriteToolCoordinator rewriteCoordinator;
     QWidget host;

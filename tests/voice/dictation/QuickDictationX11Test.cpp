@@ -2,7 +2,7 @@
 // program's text field opens a session, a second press stops it, the transcript from the
 // loopback AI gateway lands on the clipboard and, pasted with Ctrl+V, in that field; the lock is
 // left off, and Escape there cancels a session. Audio is generated; time is real.
-#include "expansion/CrossApplicationPlatform.h"
+#include "crossapp/CrossApplicationPlatform.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
 #include "platform/input/X11ActivationKeyTap.h"

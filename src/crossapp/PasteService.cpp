@@ -1,7 +1,6 @@
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 
 #include "editor/core/EditorContext.h"
-#include "editor/core/RichTextCodec.h"
 #include "editor/interchange/ParsedHtml.h"
 #include "foundation/UserDefaults.h"
 #include "logging/Log.h"
@@ -13,7 +12,6 @@
 #include "platform/windows/DesktopEntry.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 #include "settings/Preferences.h"
-#include "templates/TemplateStore.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -204,7 +202,8 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
          {QStringLiteral("hasWebHTML"), booleanText(content.richBodyHTML.has_value())}});
     // The plain flavour is the plain form of the rich form the other flavours come from, also
     // for a template whose stored body predates it.
-    const QString body = TemplateStore::plainBody(content);
+    const QString body =
+        m_c.converters.plainBody ? m_c.converters.plainBody(content) : content.body;
     const QString text = body.isEmpty() ? fallbackText : body;
     if (text.isEmpty()) {
         Log::warning(helperWick, QStringLiteral("Attempted to copy empty template to clipboard"));
@@ -214,8 +213,8 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
     item.setString(text);
 
     std::optional<AttributedText> converted;
-    if (content.richBodyHTML && !content.richBodyHTML->isEmpty() && m_c.html.read) {
-        converted = m_c.html.read(*content.richBodyHTML);
+    if (content.richBodyHTML && !content.richBodyHTML->isEmpty() && m_c.converters.read) {
+        converted = m_c.converters.read(*content.richBodyHTML);
         if (converted && converted->length() < 1)
             converted.reset();
     }
@@ -224,14 +223,14 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
         // The editor's HTML is the richest form: every other flavour is made from it.
         const AttributedText& rich = *converted;
         bool wroteRtfd = false;
-        if (m_c.codec && rich.length() >= 1 && hasAttachment(rich)) {
-            if (const auto package = m_c.codec->writeRtfd(rich)) {
+        if (m_c.converters.hasRtf() && rich.length() >= 1 && hasAttachment(rich)) {
+            if (const auto package = m_c.converters.writeRtfd(rich)) {
                 item.set(PasteboardType::RtfPackage, *package);
                 wroteRtfd = true;
             }
         }
-        if (m_c.codec) {
-            if (const auto rtf = m_c.codec->writeRtfForPaste(withoutEditorDefaults(rich)))
+        if (m_c.converters.hasRtf()) {
+            if (const auto rtf = m_c.converters.writeRtfForPaste(withoutEditorDefaults(rich)))
                 item.set(PasteboardType::Rtf, *rtf);
         }
         item.set(PasteboardType::Html, continuingTheLine(content.richBodyHTML->toUtf8()));
@@ -245,14 +244,15 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
         const std::optional<QByteArray>& source =
             content.richBodyOriginal ? content.richBodyOriginal : content.richBody;
         std::optional<AttributedText> decoded;
-        if (source && m_c.codec) {
-            if ((decoded = m_c.codec->readRtfd(*source))) {
+        if (source && m_c.converters.hasRtf()) {
+            if ((decoded = m_c.converters.readRtfd(*source))) {
                 item.set(PasteboardType::RtfPackage, *source);
-                if (const auto rtf = m_c.codec->writeRtfForPaste(withoutEditorDefaults(*decoded)))
+                if (const auto rtf =
+                        m_c.converters.writeRtfForPaste(withoutEditorDefaults(*decoded)))
                     item.set(PasteboardType::Rtf, *rtf);
-            } else if ((decoded = m_c.codec->readRtf(*source))) {
+            } else if ((decoded = m_c.converters.readRtf(*source))) {
                 // Written afresh: the stored RTF names the editor's font and colour throughout.
-                const auto rtf = m_c.codec->writeRtfForPaste(withoutEditorDefaults(*decoded));
+                const auto rtf = m_c.converters.writeRtfForPaste(withoutEditorDefaults(*decoded));
                 item.set(PasteboardType::Rtf, rtf.value_or(*source));
             } else {
                 item.set(PasteboardType::Rtf, *source);
@@ -265,11 +265,11 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
         if (decoded) {
             const DocumentAnnotations annotations =
                 DocumentAnnotations::decode(content.annotationsData);
-            if (m_c.html.write)
-                item.set(
-                    PasteboardType::Html,
-                    continuingTheLine(
-                        m_c.html.write(withoutEditorDefaults(*decoded), annotations).toUtf8()));
+            if (m_c.converters.write)
+                item.set(PasteboardType::Html,
+                         continuingTheLine(
+                             m_c.converters.write(withoutEditorDefaults(*decoded), annotations)
+                                 .toUtf8()));
             addFirstImage(item, *decoded);
         }
         Log::debug(helperWick, QStringLiteral("Template paste — legacy rtf branch"),
@@ -286,22 +286,22 @@ void PasteService::copyRichText(const AttributedText& text) {
     }
     PasteboardItem item;
     item.setString(PlainText::of(text));
-    if (m_c.codec && hasAttachment(text)) {
-        if (const auto package = m_c.codec->writeRtfd(text))
+    if (m_c.converters.hasRtf() && hasAttachment(text)) {
+        if (const auto package = m_c.converters.writeRtfd(text))
             item.set(PasteboardType::RtfPackage, *package);
     }
     const AttributedText pasted = withoutEditorDefaults(text);
-    if (m_c.codec) {
-        if (const auto rtf = m_c.codec->writeRtfForPaste(pasted))
+    if (m_c.converters.hasRtf()) {
+        if (const auto rtf = m_c.converters.writeRtfForPaste(pasted))
             item.set(PasteboardType::Rtf, *rtf);
     }
     addFirstImage(item, text);
     const DocumentAnnotations annotations = DocumentAnnotations::extract(text);
     if (const auto json = annotations.encoded())
         item.set(PasteboardType::Own, *json);
-    if (m_c.html.write)
+    if (m_c.converters.write)
         item.set(PasteboardType::Html,
-                 continuingTheLine(m_c.html.write(pasted, annotations).toUtf8()));
+                 continuingTheLine(m_c.converters.write(pasted, annotations).toUtf8()));
     writeItem(item);
     Log::debug(helperWick, QStringLiteral("Copied rich content to clipboard"),
                {{QStringLiteral("storageLength"), count(text.length())},
@@ -328,12 +328,12 @@ void PasteService::writeEditorCopy(const QString& html, const QString& plainText
         item.setString(plainText);
     if (!html.isEmpty()) {
         item.set(PasteboardType::Html, html.toUtf8());
-        const auto converted = m_c.html.read ? m_c.html.read(html) : std::nullopt;
-        if (converted && converted->length() >= 1 && m_c.codec) {
-            if (const auto rtf = m_c.codec->writeRtfForPaste(withoutEditorDefaults(*converted)))
+        const auto converted = m_c.converters.read ? m_c.converters.read(html) : std::nullopt;
+        if (converted && converted->length() >= 1 && m_c.converters.hasRtf()) {
+            if (const auto rtf = m_c.converters.writeRtfForPaste(withoutEditorDefaults(*converted)))
                 item.set(PasteboardType::Rtf, *rtf);
             if (hasAttachment(*converted)) {
-                if (const auto package = m_c.codec->writeRtfd(*converted))
+                if (const auto package = m_c.converters.writeRtfd(*converted))
                     item.set(PasteboardType::RtfPackage, *package);
             }
         }

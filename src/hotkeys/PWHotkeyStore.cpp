@@ -1,4 +1,4 @@
-#include "expansion/PWHotkeyStore.h"
+#include "hotkeys/PWHotkeyStore.h"
 
 #include "foundation/UserDefaults.h"
 

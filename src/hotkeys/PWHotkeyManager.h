@@ -1,8 +1,9 @@
 #pragma once
 
-#include "expansion/PWHotkeyAction.h"
-#include "expansion/PWKeyCombo.h"
 #include "foundation/Task.h"
+#include "hotkeys/PWHotkeyAction.h"
+#include "kit/core/HotkeyPause.h"
+#include "platform/input/PWKeyCombo.h"
 
 #include <QHash>
 #include <QObject>
@@ -50,7 +51,7 @@ private:
 // holds (a desktop's own shortcut, as Alt+Space is on most) is not registered: it is logged as
 // what the display answered, and kept as the action's refusal until a registration of it works,
 // so the window and the settings can tell the user and offer another shortcut.
-class PWHotkeyManager : public QObject {
+class PWHotkeyManager : public HotkeyPause {
     Q_OBJECT
 public:
     using Handler = std::function<Task<void>()>;
@@ -92,8 +93,8 @@ public:
     void start();
     void stop();
     bool isStarted() const { return m_started; }
-    void pauseAll();
-    void resumeAll();
+    void pauseAll() override;
+    void resumeAll() override;
     bool isPaused() const { return m_paused; }
 
     // Registers every active binding under new ids (the table is not emptied first).

@@ -1,6 +1,6 @@
-#include "expansion/PWHotkeyManager.h"
+#include "hotkeys/PWHotkeyManager.h"
 
-#include "expansion/PWHotkeyStore.h"
+#include "hotkeys/PWHotkeyStore.h"
 #include "logging/Log.h"
 #include "platform/input/KeyGrabber.h"
 
@@ -23,7 +23,7 @@ void PWHotKeyRegistration::unregister() {
 }
 
 PWHotkeyManager::PWHotkeyManager(PWHotkeyStore& store, KeyGrabber& grabber, QObject* parent)
-    : QObject(parent), m_store(store), m_grabber(&grabber) {
+    : HotkeyPause(parent), m_store(store), m_grabber(&grabber) {
     m_store.onBindingsChanged = [self = QPointer<PWHotkeyManager>(this)] {
         if (self)
             self->rebindAll();

@@ -1,4 +1,4 @@
-#include "expansion/TextCaptureService.h"
+#include "crossapp/TextCaptureService.h"
 
 #include "foundation/SerialWorker.h"
 

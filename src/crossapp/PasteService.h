@@ -23,7 +23,6 @@ class KeyInjector;
 struct KeyChord;
 class Pasteboard;
 class PasteboardItem;
-class RichTextCodec;
 class Template;
 class UserDefaults;
 enum class SoundFeedbackTool;
@@ -55,13 +54,25 @@ public:
     virtual void playFromStart() = 0;
 };
 
-// The HTML converters the service writes and reads through: the program's HTML serializer and
-// tree converter, handed in by the assembly.
-struct PasteHtmlConverters {
+// The conversions the service writes and reads through, handed in by the assembly: the
+// program's HTML serializer and tree converter, the template store's plain form of a template,
+// and the rich-text codec's RTF and image-carrying package. A conversion left unset is skipped:
+// its flavour is not written.
+struct PasteConverters {
     // Attributed text and its annotations to HTML.
     std::function<QString(const AttributedText&, const DocumentAnnotations&)> write;
     // HTML to attributed text; nothing (or an empty text) when it holds no text.
     std::function<std::optional<AttributedText>(const QString&)> read;
+    // The plain form of a template's rich body; the stored body when unset.
+    std::function<QString(const TemplateContent&)> plainBody;
+    std::function<std::optional<AttributedText>(const QByteArray&)> readRtf;
+    std::function<std::optional<AttributedText>(const QByteArray&)> readRtfd;
+    std::function<std::optional<QByteArray>(const AttributedText&)> writeRtfd;
+    // RTF for another program: text in the system's font names no font.
+    std::function<std::optional<QByteArray>(const AttributedText&)> writeRtfForPaste;
+
+    // The RTF flavours are written only with the whole codec.
+    bool hasRtf() const { return readRtf && readRtfd && writeRtfd && writeRtfForPaste; }
 };
 
 // What becomes of the pasted content once the target has fetched it.
@@ -102,8 +113,7 @@ public:
         KeyInjector* injector = nullptr;
         // Decides between Ctrl+V and Ctrl+Shift+V; without it Ctrl+V is posted.
         FrontmostApplicationSource* frontmost = nullptr;
-        const RichTextCodec* codec = nullptr;
-        PasteHtmlConverters html;
+        PasteConverters converters;
         UserDefaults* defaults = nullptr;
         Scheduler* scheduler = nullptr;
         // Absent until the sound service exists: no sound is played.

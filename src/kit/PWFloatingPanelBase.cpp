@@ -1,4 +1,4 @@
-#include "ui/helper/PWFloatingPanelBase.h"
+#include "kit/PWFloatingPanelBase.h"
 
 #include "platform/windows/FrontmostApplicationSource.h"
 

@@ -1,10 +1,10 @@
 // Capturing another application's selection over the in-memory platform on the virtual clock:
 // the tests play the other application, which answers Ctrl+C by putting its copy on the
 // clipboard after a delay of its choosing (or never).
-#include "expansion/TextCaptureService.h"
+#include "crossapp/TextCaptureService.h"
 
+#include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
 #include "expansion/ExpansionAssembly.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"

@@ -1,4 +1,4 @@
-#include "kit/PWLoopingVideoView.h"
+#include "kit/video/PWLoopingVideoView.h"
 
 #include "platform/audio/Multimedia.h"
 

@@ -1,10 +1,10 @@
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 
 #include "editor/core/EditorContext.h"
 #include "expansion/ExpansionAssembly.h"
 
+#include "crossapp/CrossApplicationPlatform.h"
 #include "editor/core/RichTextCodec.h"
-#include "expansion/CrossApplicationPlatform.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
 #include "logging/Log.h"

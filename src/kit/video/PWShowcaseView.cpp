@@ -1,8 +1,8 @@
-#include "kit/PWShowcaseView.h"
+#include "kit/video/PWShowcaseView.h"
 
 #include "kit/KitPainter.h"
 #include "kit/PWButtons.h"
-#include "kit/PWLoopingVideoView.h"
+#include "kit/video/PWLoopingVideoView.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

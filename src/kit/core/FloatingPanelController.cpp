@@ -1,4 +1,4 @@
-#include "helper/FloatingPanelController.h"
+#include "kit/core/FloatingPanelController.h"
 
 #include <QPointer>
 

@@ -1,5 +1,5 @@
-#include "expansion/PWHotkeyManager.h"
-#include "expansion/PWHotkeyStore.h"
+#include "hotkeys/PWHotkeyManager.h"
+#include "hotkeys/PWHotkeyStore.h"
 
 #include "foundation/UserDefaults.h"
 #include "platform/input/InMemoryKeyGrabber.h"

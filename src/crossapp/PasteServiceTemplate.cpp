@@ -1,6 +1,6 @@
 // Apart from PasteService.cpp: the model's enumeration helpers and the settings' clash in one
 // translation unit.
-#include "expansion/PasteService.h"
+#include "crossapp/PasteService.h"
 
 #include "model/Template.h"
 

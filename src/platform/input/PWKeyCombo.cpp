@@ -1,4 +1,4 @@
-#include "expansion/PWKeyCombo.h"
+#include "platform/input/PWKeyCombo.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "expansion/CrossApplicationPlatform.h"
+#include "crossapp/CrossApplicationPlatform.h"
 
 #include "logging/Log.h"
 #include "platform/accessibility/AtspiReader.h"

@@ -1,4 +1,4 @@
-#include "expansion/PWHotkeyAction.h"
+#include "hotkeys/PWHotkeyAction.h"
 
 namespace penwick::PWHotkeyActions {
 

@@ -3,10 +3,10 @@
 // Ctrl+Alt+arrows), and beside another client that holds a combination: what is refused is
 // reported as refused, and what the panel needs is had.
 
-#include "expansion/PWHotkeyManager.h"
-#include "expansion/PWHotkeyStore.h"
 #include "expansion/SnippetExpander.h"
 #include "foundation/UserDefaults.h"
+#include "hotkeys/PWHotkeyManager.h"
+#include "hotkeys/PWHotkeyStore.h"
 #include "platform/input/X11KeyGrabber.h"
 #include "support/LogCapture.h"
 #include "support/StockOpenbox.h"

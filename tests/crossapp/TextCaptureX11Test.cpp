@@ -1,8 +1,8 @@
 // Capturing the selection of another program on a real X server (Xvfb): a Qt text field in a
 // process of its own, the clipboard shared with it, and Ctrl+C posted with XTest.
-#include "expansion/CrossApplicationPlatform.h"
+#include "crossapp/CrossApplicationPlatform.h"
+#include "crossapp/TextCaptureService.h"
 #include "expansion/ExpansionAssembly.h"
-#include "expansion/TextCaptureService.h"
 
 #include "editor/core/RichTextCodec.h"
 #include "foundation/QtScheduler.h"

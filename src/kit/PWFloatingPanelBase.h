@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helper/FloatingPanelController.h"
+#include "kit/core/FloatingPanelController.h"
 #include "platform/windows/X11WindowRole.h"
 
 #include <QPointer>
