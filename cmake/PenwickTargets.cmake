@@ -118,10 +118,12 @@ function(penwick_opens_web_engine test)
     endif()
 endfunction()
 
-# penwick_test(<name> LABEL <unit|x11|keychain|web> SOURCES ... DEPS ...)
-# One GoogleTest binary; its cases are registered with CTest one by one.
+# penwick_test(<name> LABEL <unit|x11|keychain|web> [ACCESSIBLE] SOURCES ... DEPS ...)
+# One GoogleTest binary; its cases are registered with CTest one by one. An ACCESSIBLE x11 suite
+# runs with the desktop's accessibility bus and Qt's bridge to it on, as the program does, so
+# that what it tells a screen reader can be checked.
 function(penwick_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "ACCESSIBLE" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
@@ -136,16 +138,20 @@ function(penwick_test name)
     penwick_link_engines(${name})
     penwick_strip_debug(${name})
     set(launcher "")
+    set(extra_env "")
     if(ARG_LABEL STREQUAL "x11" OR ARG_LABEL STREQUAL "web")
         set(launcher xvfb-run -a -s "-screen 0 1920x1080x24 +extension RECORD")
+        if(ARG_ACCESSIBLE)
+            list(APPEND launcher ${PROJECT_SOURCE_DIR}/scripts/with-keyring.sh)
+            set(extra_env "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")
+        endif()
     elseif(ARG_LABEL STREQUAL "keychain")
         set(launcher ${PROJECT_SOURCE_DIR}/scripts/with-keyring.sh)
     endif()
-    set(extra_env "")
     if(ARG_LABEL STREQUAL "web")
         # No GPU under Xvfb. The sandbox is switched off by the test itself, and only when it
         # runs as root (registerWebEditorScheme), as in the app.
-        set(extra_env "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
+        list(APPEND extra_env "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
         if(PENWICK_SANITIZE)
             string(APPEND extra_env ";${PENWICK_WEB_ENGINE_ASAN_OPTIONS}")
         endif()
