@@ -14,7 +14,9 @@
 #include "ui/shell/PlaceholderScreens.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QStackedWidget>
@@ -172,6 +174,28 @@ TEST_F(ShellWidgetsTest, APillMenuClosesBeforeItsCallbackAndOpensNothingWithoutC
     EXPECT_TRUE(remove->isDestructive());
     remove->activate();
     EXPECT_EQ(calls, QStringList{"delete, closed"});
+
+    // From the keyboard, Shift+F10 or the Menu key on the focused pill, the same menu opens
+    // under it; a pill without one lets the key go on.
+    panel.close();
+    QWidget window;
+    auto* holder = new QHBoxLayout(&window);
+    auto* focused = new PWCollectionPill(model);
+    focused->setMenuPanel(&panel);
+    holder->addWidget(focused);
+    window.show();
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        panel.close();
+        QTest::keyClick(focused, key, modifiers);
+        ASSERT_TRUE(panel.isWatching()) << int(key);
+        EXPECT_EQ(panel.panel()->accessibleName(), CollectionPillModel::menuLabel());
+        EXPECT_EQ(panel.panel()->pos().y(), focused->mapToGlobal(QPoint(0, focused->height())).y());
+    }
+    panel.close();
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+    QCoreApplication::sendEvent(&plain, &menuKey);
+    EXPECT_FALSE(menuKey.isAccepted());
 }
 
 TEST_F(ShellWidgetsTest, ThePillsColourRowStartsAtTheCollectionsColourAndSendsEachMove) {
