@@ -1,5 +1,6 @@
 #include "ui/editor/TemplateEditorView.h"
 #include "kit/FocusScope.h"
+#include "kit/KeyboardFocus.h"
 
 #include "editor/core/EditorContext.h"
 #include "editor/extensions/LinkExtension.h"
@@ -141,6 +142,8 @@ void TemplateEditorView::buildWeb(WebEditorHost& host) {
         return path;
     };
     m_webToolbar = new WebEditorToolbar(*m_webState, callbacks, false, m_card);
+    // Tab goes from the fields above straight to the text, and on to the formatting after it.
+    KeyboardFocus::setTabOrderLast(*m_webToolbar);
     m_card->layout()->addWidget(m_webToolbar);
     // The codec is shared with the editor's collaborators, which this view keeps.
     WebEditorCollaborators web = WebEditorAssembly::makeCollaborators(
