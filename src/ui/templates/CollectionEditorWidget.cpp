@@ -23,6 +23,8 @@ CollectionEditorWidget::CollectionEditorWidget(QWidget* parent) : QWidget(parent
     m_name = new QLineEdit(this);
     m_name->setFrame(false);
     m_name->setPlaceholderText(QStringLiteral("Collection name"));
+    // Named for screen readers, which tell a placeholder only as a description.
+    m_name->setAccessibleName(QStringLiteral("Collection name"));
     m_name->setFont(Tokens::font(15, QFont::Bold));
     m_name->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = m_name->palette();

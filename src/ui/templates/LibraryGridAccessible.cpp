@@ -154,7 +154,23 @@ public:
 
     LibraryGridView* grid() const { return static_cast<LibraryGridView*>(widget()); }
 
-    int childCount() const override { return rowCount(*grid()) + int(buttonsOf(*grid()).size()); }
+    int childCount() const override { return paintedCount() + int(forms().size()); }
+    // After the painted elements, the widgets shown over the cards (the form that names a
+    // collection), which are the grid's viewport's and no card's.
+    QAccessibleInterface* child(int index) const override {
+        const int painted = paintedCount();
+        if (index < painted)
+            return PaintedItemHostAccessible::child(index);
+        const QList<QWidget*> shown = forms();
+        return index - painted < shown.size()
+                   ? QAccessible::queryAccessibleInterface(shown.at(index - painted))
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* element) const override {
+        const qsizetype form = forms().indexOf(element ? element->object() : nullptr);
+        return form >= 0 ? paintedCount() + int(form)
+                         : PaintedItemHostAccessible::indexOfChild(element);
+    }
     QAccessible::State state() const override {
         QAccessible::State state = PaintedItemHostAccessible::state();
         // The focus is on the card the keyboard is on, not on the list around it.
@@ -176,6 +192,17 @@ public:
     }
 
 private:
+    int paintedCount() const { return rowCount(*grid()) + int(buttonsOf(*grid()).size()); }
+    QList<QWidget*> forms() const {
+        QList<QWidget*> shown;
+        for (QObject* object : grid()->viewport()->children()) {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (widget && !widget->isWindow() && !widget->isHidden())
+                shown.append(widget);
+        }
+        return shown;
+    }
+
     std::optional<QString> keyAt(int index) const override {
         const LibraryGridView* g = grid();
         const int rows = rowCount(*g);

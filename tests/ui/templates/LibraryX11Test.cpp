@@ -447,6 +447,13 @@ TEST_F(LibraryX11Test, TheKeysMakeACollectionOpenItAndReachACardsButtonsAndMenu)
         return QApplication::focusWidget() &&
                QApplication::focusWidget()->objectName() == "newCollectionTile_field_name";
     }));
+    EXPECT_TRUE(told.lastName() == QStringLiteral("Collection name"));
+    // The form over the tile is in the tree, under the grid: a screen reader finds its field.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(tiles);
+    QAccessibleInterface* form = list->child(list->childCount() - 1);
+    ASSERT_TRUE(form && form->object() &&
+                form->object()->inherits("penwick::CollectionEditorWidget"));
+    EXPECT_EQ(list->indexOfChild(form), list->childCount() - 1);
     xdotool({QStringLiteral("type"), QStringLiteral("Support")});
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return names(store().categories()).contains("Support"); }));
