@@ -402,10 +402,10 @@ public Q_SLOTS:
         const ElementReference element{message.service(), QDBusObjectPath(message.path())};
         FocusEvent event;
         Batch batch(m_bus);
+        // The role's number: libatspi, which names it, is the main thread's alone.
         batch.ask(element, AccessibleInterface, QStringLiteral("GetRole"), {},
                   [&event](const QDBusMessage& answer) {
-                      event.role =
-                          QString::fromUtf8(atspi_role_get_name(AtspiRole(argument<uint>(answer))));
+                      event.role = QString::number(argument<uint>(answer));
                   });
         batch.property(element, AccessibleInterface, QStringLiteral("Name"),
                        [&event](const QVariant& value) { event.name = value.toString(); });
@@ -507,8 +507,14 @@ bool FocusListener::isListening() const {
 }
 
 QList<FocusEvent> FocusListener::events() const {
-    QMutexLocker lock(&m_thread->mutex);
-    return m_thread->events;
+    QList<FocusEvent> heard;
+    {
+        QMutexLocker lock(&m_thread->mutex);
+        heard = m_thread->events;
+    }
+    for (FocusEvent& event : heard)
+        event.role = QString::fromUtf8(atspi_role_get_name(AtspiRole(event.role.toUInt())));
+    return heard;
 }
 
 qsizetype FocusListener::count() const {

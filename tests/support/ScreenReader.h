@@ -70,7 +70,8 @@ struct FocusEvent {
 
 // Listens for the focus events of the program with `processId`, as a screen reader does, from the
 // moment it is made: every element that says it took the focus, in order. It has a thread and a
-// bus connection of its own, so it hears them while the test types or waits.
+// bus connection of its own, so it hears them while the test types or waits; it is read from the
+// thread that made it, which alone uses libatspi.
 class FocusListener {
 public:
     explicit FocusListener(qint64 processId);
