@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -65,7 +66,23 @@ bool isStop(const QWidget& widget) {
 
 // Siblings in reading order: rows of widgets that overlap vertically, top to bottom; within a
 // row, leading to trailing.
+void collectStops(QWidget& widget, QList<QWidget*>& stops, bool keepContainers = false);
+
 QList<QWidget*> inReadingOrder(QList<QWidget*> widgets, bool rightToLeft) {
+    // Where reading starts in a widget, in its parent: its first stop's top, else its own.
+    QHash<const QWidget*, int> starts;
+    const auto startOf = [&starts](const QWidget* widget) {
+        const auto known = starts.constFind(widget);
+        if (known != starts.constEnd())
+            return *known;
+        QList<QWidget*> inside;
+        collectStops(*const_cast<QWidget*>(widget), inside);
+        const int top = inside.isEmpty() || inside.constFirst() == widget
+                            ? widget->geometry().top()
+                            : inside.constFirst()->mapTo(widget->parentWidget(), QPoint()).y();
+        starts.insert(widget, top);
+        return top;
+    };
     std::stable_sort(widgets.begin(), widgets.end(), [](const QWidget* a, const QWidget* b) {
         return a->geometry().top() < b->geometry().top();
     });
@@ -74,9 +91,14 @@ QList<QWidget*> inReadingOrder(QList<QWidget*> widgets, bool rightToLeft) {
     int rowBottom = 0;
     const auto closeRow = [&](qsizetype end) {
         std::stable_sort(ordered.begin() + rowStart, ordered.begin() + end,
-                         [rightToLeft](const QWidget* a, const QWidget* b) {
+                         [&](const QWidget* a, const QWidget* b) {
                              const QRect ra = a->geometry();
                              const QRect rb = b->geometry();
+                             // One laid over the other (a close button over a card's corner):
+                             // the one whose first control is higher comes first.
+                             const bool over = ra.left() < rb.right() && rb.left() < ra.right();
+                             if (over && startOf(a) != startOf(b))
+                                 return startOf(a) < startOf(b);
                              if (rightToLeft ? ra.right() != rb.right() : ra.left() != rb.left())
                                  return rightToLeft ? ra.right() > rb.right()
                                                     : ra.left() < rb.left();
@@ -106,7 +128,7 @@ QList<QWidget*> inReadingOrder(QList<QWidget*> widgets, bool rightToLeft) {
 // form sits over one of its cards) is a container, not a stop: Tab goes to its controls.
 // For Qt's own focus chain, which cannot pass over them, containers are kept, ahead of what they
 // hold.
-void collectStops(QWidget& widget, QList<QWidget*>& stops, bool keepContainers = false) {
+void collectStops(QWidget& widget, QList<QWidget*>& stops, bool keepContainers) {
     const qsizetype at = stops.size();
     if (isStop(widget))
         stops.append(&widget);

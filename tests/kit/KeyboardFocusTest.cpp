@@ -116,7 +116,8 @@ TEST_F(KeyboardFocusTest, TabFollowsTheScreenTopToBottomAndLeadingToTrailing) {
 }
 
 // A layer over the window (the editor, the settings) keeps Tab inside it, over its controls in
-// the order they show; the layer, whose focus only catches keys, is not one of them.
+// the order they show; the layer, whose focus only catches keys, is not one of them. A close
+// button laid over the corner of the layer's card comes before what the card holds.
 TEST_F(KeyboardFocusTest, TabInsideALayerCyclesItsControlsOnly) {
     class Layer final : public QWidget {
     public:
@@ -130,20 +131,30 @@ TEST_F(KeyboardFocusTest, TabInsideALayerCyclesItsControlsOnly) {
     column->addWidget(button(QStringLiteral("Under the layer")));
     auto* layer = new Layer(&window);
     layer->setFocusPolicy(Qt::StrongFocus);
-    layer->setAccessibleName(QStringLiteral("Template editor"));
+    layer->setAccessibleName(QStringLiteral("Learn Penwick"));
     auto* layerColumn = new QVBoxLayout(layer);
-    QPushButton* save = button(QStringLiteral("Save"));
+    layerColumn->setContentsMargins(20, 20, 20, 20);
+    auto* card = new QWidget(layer);
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(40, 40, 40, 40);
+    QPushButton* lesson = button(QStringLiteral("Meet HelperWick"));
     auto* name = new QLineEdit;
-    name->setAccessibleName(QStringLiteral("Template name"));
-    // Made before the field it sits under.
-    layerColumn->addWidget(save);
-    layerColumn->addWidget(name);
-    layerColumn->insertWidget(0, button(QStringLiteral("Close editor")));
+    name->setAccessibleName(QStringLiteral("Lesson notes"));
+    // Made before the button it sits under.
+    cardColumn->addWidget(name);
+    cardColumn->insertWidget(0, lesson);
+    layerColumn->addWidget(card);
     column->addWidget(layer, 1);
+    // Made last, laid over the card's top-left corner.
+    QPushButton* close = button(QStringLiteral("Close"));
+    close->setParent(layer);
     show(window);
+    close->setGeometry(card->x() + 8, card->y() + 8, 24, 24);
+    close->show();
+    close->raise();
     layer->setFocus();
     EXPECT_EQ(tabs(4).join(QStringLiteral(" > ")).toStdString(),
-              "Close editor > Save > Template name > Close editor");
+              "Close > Meet HelperWick > Lesson notes > Close");
     EXPECT_EQ(KeyboardFocus::tabStops(*layer).size(), 3) << "the layer is no stop of its own";
 }
 
