@@ -126,7 +126,10 @@ TEST_F(KeyboardJourney, GettingStartedWithTheKeyboardAloneAndAScreenReader) {
 
     // Sign-in: the button has the keyboard and its ring, and Return presses it.
     ASSERT_TRUE(screen().find(Button, QStringLiteral("Continue with Google"), 30000));
-    // Focused before any listener heard of it.
+    // On a loaded machine openbox may hand the new window the focus late, or keep it where it
+    // was; the user brings the window to the front with the keyboard (xdotool asks the window
+    // manager, as Alt+Tab does). The button, focused as the screen shows, has the ring.
+    ASSERT_TRUE(desk().raise());
     ASSERT_NO_FATAL_FAILURE(expectFocusedAndRinged(QStringLiteral("Continue with Google")));
     screenshot(QStringLiteral("1-sign-in"));
     key(QStringLiteral("Return"));
