@@ -28,6 +28,7 @@ test: deps
 run: deps
 	@$(MAKE) --no-print-directory build
 	@scripts/install-desktop-entry.sh $(BUILD_DIR)/src/app/penwick
+	@scripts/install-input-method.sh $(BUILD_DIR)/packaging/build-tree/penwick.xml
 	$(BUILD_DIR)/src/app/penwick
 
 package: deps
@@ -42,7 +43,7 @@ bench: deps
 	@status=0; for b in $$(find $(BUILD_DIR)/bench -type f -executable -name 'bench_*' | sort); do \
 		echo "== $$b"; \
 		GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1920x1080x24 +extension RECORD" \
-			dbus-run-session -- $$b \
+			scripts/private-session.sh $$b \
 			|| { echo "== $$b failed"; status=1; }; \
 	done; exit $$status
 

@@ -52,6 +52,15 @@ endif()
 configure_file(${_packaging}/${PENWICK_APP_ID}.metainfo.xml.in
                ${_generated}/${PENWICK_APP_ID}.metainfo.xml @ONLY)
 
+# The input-method engine's IBus component, installed where the daemon reads components; the
+# build tree's names the engine built beside penwick-app, for `make run` and the tests.
+# The package installs under /usr (CPACK_PACKAGING_INSTALL_PREFIX below).
+set(PENWICK_IBUS_ENGINE /usr/libexec/penwick/penwick-ibus-engine)
+configure_file(${_packaging}/${PENWICK_APP_ID}.ibus.xml.in ${_generated}/penwick.xml @ONLY)
+set(PENWICK_IBUS_ENGINE ${PROJECT_BINARY_DIR}/src/app/penwick-ibus-engine)
+configure_file(${_packaging}/${PENWICK_APP_ID}.ibus.xml.in ${_generated}/build-tree/penwick.xml
+               @ONLY)
+
 # Installed folders as Debian wants them, whatever the umask of the build.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -96,8 +105,13 @@ install(FILES ${_packaging}/${PENWICK_APP_ID}.desktop DESTINATION share/applicat
 install(FILES ${_icon_svg} DESTINATION share/icons/hicolor/scalable/apps
         RENAME ${PENWICK_APP_ID}.svg)
 install(FILES ${_generated}/${PENWICK_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${_generated}/penwick.xml DESTINATION share/ibus/component)
 install(FILES ${_generated}/penwick.1.gz DESTINATION share/man/man1)
 install(FILES ${_generated}/changelog.gz ${_packaging}/copyright DESTINATION share/doc/penwick)
+# How the installed program reached its user, as analytics and crash reports name it
+# (logging/AppVersion.h), beside the program: the same binary run from the build tree says "source".
+file(WRITE ${_generated}/distribution-channel "deb\n")
+install(FILES ${_generated}/distribution-channel DESTINATION libexec/penwick)
 
 # What Penwick runs or reads at run time that no linked library names, so dpkg-shlibdeps cannot
 # find it. The libraries it links are added by dpkg-shlibdeps.
@@ -142,8 +156,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 # The extended description, in lines as the control file shows them.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Penwick keeps a library of rich-text templates in collections and expands"
-    "their snippet keywords, with their formatting, in any application of an X11"
-    "session."
+    "their snippet keywords, with their formatting, in any application: on X11,"
+    "and in a Wayland session through its own IBus input-method engine."
     ""
     "Beside the template editor it offers a floating helper panel on a global"
     "hotkey, AI writing tools on a model of the user's choice, dictation,"
@@ -158,7 +172,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_depends}")
 # Formatted text through Apertium; the engine recommends it too. Penwick does not start it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS transfuse)
+# The only Apertium pairs into English Debian has for the scripts the embedder cannot compare
+# across (Macedonian, Serbian/Croatian/Bosnian): templates in them get an English vector.
+# In a Wayland session snippets and suggestions reach other programs through the desktop's input
+# method: Penwick's engine runs inside IBus.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "transfuse, apertium-mkd-eng, apertium-hbs-eng, ibus")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Control files as Debian wants them, whatever the umask of the build.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

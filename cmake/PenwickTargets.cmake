@@ -118,7 +118,7 @@ function(penwick_opens_web_engine test)
     endif()
 endfunction()
 
-# penwick_test(<name> LABEL <unit|x11|keychain|web> [ACCESSIBLE] SOURCES ... DEPS ...)
+# penwick_test(<name> LABEL <unit|x11|wayland|keychain|web> [ACCESSIBLE] SOURCES ... DEPS ...)
 # One GoogleTest binary; its cases are registered with CTest one by one. An ACCESSIBLE x11 suite
 # runs with the desktop's accessibility bus and Qt's bridge to it on, as the program does, so
 # that what it tells a screen reader can be checked.
@@ -159,6 +159,11 @@ function(penwick_test name)
     add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PENWICK_TEST=1;${extra_env}")
+    if(ARG_LABEL STREQUAL "wayland")
+        # A Wayland suite starts its own desktop (tests/support/WaylandSession.h): the compositor,
+        # XWayland and the programs typed into keep about two cores busy.
+        set_tests_properties(${name} PROPERTIES PROCESSORS 2)
+    endif()
     if(ARG_LABEL STREQUAL "x11" OR ARG_LABEL STREQUAL "web")
         # xvfb-run provides the display; the offscreen default must not win.
         # xvfb-run -a picks a free display by probing, which races when two start together.

@@ -14,8 +14,9 @@ esac
 apps=${XDG_DATA_HOME:-$HOME/.local/share}/applications
 icons=${XDG_DATA_HOME:-$HOME/.local/share}/icons/hicolor/scalable/apps
 mkdir -p "$apps" "$icons"
-# Exec keys quote paths with spaces; the desktop entry format escapes nothing else we write.
-sed "s|^Exec=penwick %u|Exec=\"$binary\" %u|" "$here/packaging/com.vantu.penwick.desktop" \
+# Every Exec key, the actions' too: the build tree's program is on nobody's PATH. Exec keys quote
+# paths with spaces; the desktop entry format escapes nothing else we write.
+sed "s|^Exec=penwick |Exec=\"$binary\" |" "$here/packaging/com.vantu.penwick.desktop" \
     > "$apps/com.vantu.penwick.desktop"
 cp "$here/resources/icons/penwick.svg" "$icons/com.vantu.penwick.svg"
 if command -v update-desktop-database >/dev/null 2>&1; then

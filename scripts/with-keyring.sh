@@ -4,7 +4,7 @@
 set -euo pipefail
 if [ -z "${PENWICK_KEYRING_INNER:-}" ]; then
     export PENWICK_KEYRING_INNER=1
-    exec dbus-run-session -- "$0" "$@"
+    exec "$(dirname "$0")/private-session.sh" "$0" "$@"
 fi
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT

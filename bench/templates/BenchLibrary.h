@@ -8,6 +8,7 @@
 #include "model/WorkspaceManager.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
+#include "templates/LibraryText.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -67,7 +68,9 @@ inline void writeLibrary(const QString& path, int collections, int count) {
         content.body = words(random, bodyWords(random), true) + u'.';
         const QString title =
             words(random, titleWords(random), true) + QStringLiteral(" %1").arg(i % 97);
-        auto item = Template::create(title, content, 0, 0, i / collections,
+        // Counted as the library counts them, so no load has anything to recount.
+        auto item = Template::create(title, content, LibraryText::wordCount(content.body),
+                                     LibraryText::characterCount(content.body), i / collections,
                                      groups[std::size_t(i % collections)], std::nullopt);
         item->setUsageCount(uses(random));
         if (i % 3 != 0) {

@@ -1,6 +1,7 @@
 // The template library's costs over a store file of 10,000 templates: the search "re" with the
 // sort of each mode (the list a library screen reads after a keystroke), a bulk move of 1,000
-// templates, and the first load of the library. The search and sort is also run as a plain C
+// templates, and the first load of the library (also the one load that recounts every template
+// after a change of the counting rule). The search and sort is also run as a plain C
 // program on SQLite would run it (the same filter and order in one query over the same file,
 // every matching row built) and as a plain C program holding the rows in memory would run it
 // (the fairest floor); the store's time is printed beside both. The growth of the search from
@@ -551,12 +552,20 @@ BENCHMARK(BM_BulkMoveThousand)->Unit(benchmark::kMillisecond)->Iterations(9);
 // ---- First load ------------------------------------------------------------------------------
 
 // From an opened store file to the library screen's lists: the collections, the count, the
-// pinned templates and the open collection's templates.
-void BM_FirstLoad(benchmark::State& state) {
+// pinned templates and the open collection's templates. With `newCountRule`, the first load
+// after a release that counts words differently, which recounts every template once (their
+// counts are right here, so nothing is written).
+void firstLoad(benchmark::State& state, bool newCountRule) {
     static Library library(kCollections, kTemplates);
     std::size_t shown = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (newCountRule) {
+            defaults().remove(QLatin1String(TemplateStore::kCountRuleKey));
+        } else {
+            defaults().setValue(QLatin1String(TemplateStore::kCountRuleKey),
+                                TemplateStore::kCountRule);
+        }
         auto container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
                                                           ModelConfiguration::file(library.path));
         state.ResumeTiming();
@@ -574,7 +583,14 @@ void BM_FirstLoad(benchmark::State& state) {
     }
     state.counters["templates"] = double(kTemplates);
 }
+void BM_FirstLoad(benchmark::State& state) {
+    firstLoad(state, false);
+}
+void BM_FirstLoadUnderANewCountRule(benchmark::State& state) {
+    firstLoad(state, true);
+}
 BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_FirstLoadUnderANewCountRule)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // ---- Import ----------------------------------------------------------------------------------
 
@@ -682,6 +698,10 @@ int main(int argc, char** argv) {
                 printGrowth(out, medians, mode, ", caches emptied before each search",
                             "BM_ColdSearchAndSortBySize", "BM_ColdInMemoryCSearchAndSortBySize");
             }
+            penwick::bench::printBesideFloor(
+                out, "first load, 10,000, once after a change of the counting rule",
+                medians.of("BM_FirstLoadUnderANewCountRule"), "every other first load",
+                medians.of("BM_FirstLoad"), "ms");
             const auto listAt = [&](const char* count) {
                 return medians.of("BM_ListWithoutSearchBySize", count);
             };

@@ -30,14 +30,14 @@ void GoogleAuthProvider::configureKeychainHelper() {
     m_installedStore = std::make_shared<GoogleKeychainTokenStore>(m_helper);
     m_client.setTokenStore(m_installedStore);
     Log::info(Cat::auth,
-              QStringLiteral("[Google] Keychain helper installed into the Google sign-in client"));
+              QStringLiteral("[Google] Keyring helper installed into the Google sign-in client"));
 }
 
 Task<void> GoogleAuthProvider::restorePreviousSignIn() {
     configureKeychainHelper();
     Log::info(
         Cat::auth,
-        QStringLiteral("[Google] Attempting to restore previous sign-in session from Keychain"));
+        QStringLiteral("[Google] Attempting to restore previous sign-in session from the keyring"));
     try {
         co_await m_client.restorePreviousSignIn();
         const auto user = m_client.currentUser();
@@ -92,14 +92,15 @@ Task<AuthUserPtr> GoogleAuthProvider::signIn() {
             const auto inMemory = m_client.currentUser();
             if (inMemory && inMemory->idToken) {
                 Log::info(Cat::auth,
-                          QStringLiteral("[Google] Keychain error — in-memory fallback succeeded"));
+                          QStringLiteral("[Google] Keyring error — in-memory fallback succeeded"));
                 user = inMemory;
             } else {
                 Log::error(
                     Cat::auth,
-                    QStringLiteral("[Google] Keychain error — no in-memory tokens available"));
-                failure = AuthError::makeSignInFailed(QStringLiteral(
-                    "Google Sign-In failed due to a Keychain error. Please try again."));
+                    QStringLiteral("[Google] Keyring error — no in-memory tokens available"));
+                failure = AuthError::makeSignInFailed(
+                    QStringLiteral("Google sign-in failed because the keyring could not be read. "
+                                   "Please try again."));
             }
             break;
         }

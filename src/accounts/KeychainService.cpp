@@ -13,7 +13,7 @@ KeychainError::KeychainError(Kind kind, int status, QString description)
 
 KeychainError KeychainError::makeUnexpectedStatus(int status) {
     return KeychainError(unexpectedStatus, status,
-                         QStringLiteral("Keychain error: %1 (%2)")
+                         QStringLiteral("Keyring error: %1 (%2)")
                              .arg(QString::number(status), keychainstatus::name(status)));
 }
 

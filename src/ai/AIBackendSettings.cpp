@@ -185,7 +185,10 @@ AIBackendSettings AIBackendSettings::read(const UserDefaults& defaults,
 }
 
 Task<> AIBackendSettings::storeAPIKey(Keychain& keychain, AIBackendKind kind, QString key) {
-    const QString account = name(kind);
+    return storeAPIKey(keychain, name(kind), std::move(key));
+}
+
+Task<> AIBackendSettings::storeAPIKey(Keychain& keychain, QString account, QString key) {
     const QByteArray data = key.trimmed().toUtf8();
     KeychainResult result = co_await keychain.update(keychainService(), account, data);
     if (result.status == keychainstatus::kItemNotFound) {
@@ -268,7 +271,7 @@ std::shared_ptr<TemplateModel> makeSpeechToTextModel(const AIBackendSettings& se
     auto lookup = std::make_shared<KeyLookup>();
     lookup->environmentKey = t.environmentKey;
     lookup->keychain = keychain;
-    lookup->account = QStringLiteral("speech_to_text");
+    lookup->account = AIBackendKeys::speechToTextAccount.toString();
     APIKeySource key = [lookup] { return lookUpKey(lookup); };
     auto model = std::make_shared<SpeechToTextModel>(
         SpeechToTextModel::Config{t.baseURL, t.model, std::move(key)}, scheduler);

@@ -55,6 +55,8 @@ inline constexpr QStringView acceptsAudio = u"aiBackendAcceptsAudio";
 inline constexpr QStringView transcriptionBaseURL = u"aiTranscriptionBaseURL";
 inline constexpr QStringView transcriptionModel = u"aiTranscriptionModel";
 inline constexpr QStringView keychainService = u"com.vantu.penwick.ai-backend";
+// The keyring account of the speech-to-text endpoint's key.
+inline constexpr QStringView speechToTextAccount = u"speech_to_text";
 } // namespace AIBackendKeys
 
 struct AIBackendSettings {
@@ -93,6 +95,8 @@ struct AIBackendSettings {
     // Stores or replaces the key of a backend in the keychain; fails with KeychainError-like
     // penwick::Error naming the keychain status.
     static Task<> storeAPIKey(Keychain& keychain, AIBackendKind kind, QString key);
+    // The same under a keyring account of its own (speechToTextAccount).
+    static Task<> storeAPIKey(Keychain& keychain, QString account, QString key);
     static Task<> removeAPIKey(Keychain& keychain, AIBackendKind kind);
 };
 

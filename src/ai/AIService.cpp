@@ -103,17 +103,22 @@ AIRecipient AIService::audioRecipient() const {
     return m_speechModel ? m_speechModel->recipient() : recipient();
 }
 
+QString AIService::speechToTextNeededMessage() {
+    return QStringLiteral("Dictation needs a speech-to-text service. Set one up in Settings → "
+                          "Tools → AI provider, under Speech-to-text, then try again.");
+}
+
 QString AIService::audioProblem() const {
     if (m_speechModel) {
         return {};
     }
     if (!isConfigured()) {
-        return TemplateModelError::notConfiguredMessage();
+        return speechToTextNeededMessage();
     }
     if (!m_model->acceptsAudio()) {
         return QStringLiteral("Dictation needs a speech-to-text service: the AI model at %1 "
-                              "cannot take audio. Set up a transcription endpoint (see "
-                              "\"Dictation\" in Penwick's README), then try again.")
+                              "cannot take audio. Set one up in Settings → Tools → AI provider, "
+                              "under Speech-to-text, then try again.")
             .arg(recipient().host);
     }
     return {};

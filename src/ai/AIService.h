@@ -133,6 +133,8 @@ public:
     // a chat model that hears no audio and no speech-to-text endpoint); empty when it could.
     // Dictation asks before it records.
     QString audioProblem() const;
+    // What dictation says when nothing is set up: where its speech-to-text service goes.
+    static QString speechToTextNeededMessage();
     // The consent screen's sentence on where the text goes, naming the configured host;
     // empty when no backend is set up.
     QString consentDisclosure() const;

@@ -1,4 +1,7 @@
 #include "app/AppShell.h"
+#include "app/FileNotices.h"
+#include "app/LinkQueue.h"
+#include "platform/log/SystemLog.h"
 
 #include "accounts/AuthService.h"
 #include "accounts/SyncService.h"
@@ -6,6 +9,7 @@
 #include "app/AppServices.h"
 #include "app/DictationWiring.h"
 #include "app/HelperPanelWiring.h"
+#include "app/InputMethodNotice.h"
 #include "app/LibraryOpening.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
@@ -13,6 +17,7 @@
 #include "app/ShellAdapters.h"
 #include "app/ShellNotices.h"
 #include "app/SystemLibrariesAhead.h"
+#include "app/TrayPresence.h"
 #include "editor/core/RichTextCodec.h"
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
@@ -27,6 +32,7 @@
 #include "organizations/OrganizationService.h"
 #include "platform/accessibility/AccessibilityReader.h"
 #include "platform/accessibility/BrowserTabReader.h"
+#include "platform/input/InputMethodBridge.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "settings/DataReset.h"
 #include "settings/SettingsManager.h"
@@ -99,8 +105,10 @@ Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedNam
     co_return dialog.selectedFiles().constFirst();
 }
 
+// The program's own icon, in its colours: a white mark on blue reads on light and dark panels
+// alike, where a one-colour glyph vanishes into one of them.
 QIcon trayItemIcon() {
-    return QIcon(QStringLiteral(":/icons/wick-icon-menubar.svg"));
+    return QIcon(QStringLiteral(":/icons/penwick.svg"));
 }
 
 // How long the web editor's engine outlives the main window: a few minutes, unless the power-user
@@ -127,7 +135,7 @@ AppShell::Window AppShell::showWindowAhead() {
     // The tray's item first: making it asks the desktop's tray host, which may itself be waiting
     // on this program to answer about its windows once one shows.
     shell.trayAsked = true;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (TrayPresence::present()) {
         shell.trayMenu = std::make_unique<QMenu>();
         shell.tray = std::make_unique<QSystemTrayIcon>(trayItemIcon());
         shell.tray->setContextMenu(shell.trayMenu.get());
@@ -231,11 +239,16 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
     }
     m_toolLayers = std::make_shared<QPointer<ToolLayers>>();
     const TranslationAssembly& translation = services.ai.translation;
-    const ToolLayers::Services tools{
+    ToolLayers::Services tools{
         services.ai.ai.service.get(),   m_translateCoordinator.get(),
         m_rewriteCoordinator.get(),     [&translation] { return translation.makeService(); },
         &services.environment.defaults, &services.environment.mainThread,
         &services.environment.clock,    std::make_shared<PlatformRichTextCodec>()};
+    // The tools' "AI is not set up" card leads where the helper panel's does.
+    tools.openAIProviderSettings = [&notifications] {
+        notifications.post(ContentViewModel::kOpenSettings,
+                           QStringLiteral("tools/") + SettingsView::kAIProviderSection);
+    };
     SettingsWindowModel::Dependencies settingsWindow{services.auth.accounts.auth.get(),
                                                      services.analytics.settings.settings.get(),
                                                      &services.environment.mainThread};
@@ -319,13 +332,23 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
         view->setSettingsLayer([settingsWindow, handles,
                                 model](QWidget* host, std::function<void()> dismiss) -> QWidget* {
             auto* settings = new SettingsView(settingsWindow, std::move(dismiss), host);
-            // Opened for one tab (a notice's "Choose Shortcut…", the panel's AI settings):
-            // that tab first.
+            // Opened for one place (a notice's "Choose Shortcut…", the AI provider's settings):
+            // that place first.
             const auto asked = model->takeRequestedSettingsTab();
-            const auto next = std::exchange(handles->nextSettingsTab, std::nullopt);
-            if (const auto tab = next ? next : asked)
-                settings->model().selectTab(*tab);
+            const QString section = model->takeRequestedSettingsSection();
+            if (const auto next = std::exchange(handles->nextSettingsTab, std::nullopt))
+                settings->model().selectTab(*next);
+            else if (asked)
+                settings->goTo(*asked, section);
             return settings;
+        });
+        // Asked for while the settings are shown: they go there.
+        QObject::connect(model, &ContentViewModel::settingsPlaceRequested, view, [model, view] {
+            const auto tab = model->takeRequestedSettingsTab();
+            const QString section = model->takeRequestedSettingsSection();
+            if (auto* settings = qobject_cast<SettingsView*>(view->settingsLayer());
+                settings && tab)
+                settings->goTo(*tab, section);
         });
         handles->model = model;
         handles->view = view;
@@ -355,13 +378,22 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
         for (QAction* action : {m_window->translateToolAction(), m_window->rewriteToolAction()})
             action->setEnabled(!covered && m_gate->mainContent());
     });
-    // An invitation link the desktop opened goes to the gate, which shows it once signed in.
+    // An invitation link the desktop opened goes to the gate, which shows it once signed in;
+    // of many opened at once, the last.
     connect(m_app.get(), &PenwickApp::pendingInviteChanged, this, [this] {
-        if (const InviteLinkParams* invite = m_app->pendingInvite()) {
-            const InviteLinkParams link = *invite;
-            m_app->clearPendingInvite();
-            m_gate->openInvitation(link);
-        }
+        if (!m_app->pendingInvite() || std::exchange(m_invitationPosted, true))
+            return;
+        const QPointer<AppShell> self(this);
+        m_services.environment.mainThread.post([self] {
+            if (!self)
+                return;
+            self->m_invitationPosted = false;
+            if (const InviteLinkParams* invite = self->m_app->pendingInvite()) {
+                const InviteLinkParams link = *invite;
+                self->m_app->clearPendingInvite();
+                self->m_gate->openInvitation(link);
+            }
+        });
     });
     m_window->setContent(m_gate);
     // The gate's loading page is as empty as the window shown ahead: kept off the screen until
@@ -376,6 +408,10 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
             &PenwickApp::handleFirstAppearance);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
             Qt::QueuedConnection);
+    m_fileNotices = std::make_unique<FileNotices>(*m_notices, m_services.environment.defaults,
+                                                  SystemLog::shared().archive());
+    connect(m_window.get(), &MainWindow::firstShown, m_fileNotices.get(),
+            &FileNotices::tellWhatStands, Qt::QueuedConnection);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::scheduleStartupWork);
     connect(m_window.get(), &MainWindow::firstFramePainted, this, &AppShell::firstFramePainted);
     connect(qApp, &QGuiApplication::applicationStateChanged, m_app.get(),
@@ -436,16 +472,7 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
         connect(store, &PWHotkeyStore::overridesChanged, this, &AppShell::refreshHelperItems);
     // The panel also goes by itself (Escape, a click elsewhere) without a word: the rows ask it
     // whenever a menu opens.
-    const auto askThePanel = [this] {
-        if (HelperPanelPort* helper = m_app->perUserServices().helper) {
-            m_helperShows = helper->isShowing();
-        }
-        refreshHelperItems();
-    };
-    connect(m_window->applicationMenu(), &QMenu::aboutToShow, this, askThePanel);
-    if (m_trayMenu) {
-        connect(m_trayMenu.get(), &QMenu::aboutToShow, this, askThePanel);
-    }
+    connect(m_window->applicationMenu(), &QMenu::aboutToShow, this, &AppShell::askThePanel);
     refreshHelperItems();
     tellAboutWaylandOnce();
     // A window put on screen ahead of the shell (showWindowAhead).
@@ -463,8 +490,11 @@ void AppShell::tellAboutCloudProblems() {
                   "computer.");
     } else if (cloud.keptInMemory) {
         text = tr("Penwick could not open its account files, so nothing you do in this session "
-                  "will be kept. Check that your data folder can be written to, then restart "
-                  "Penwick.");
+                  "will be kept.") +
+               QLatin1Char(' ') +
+               (cloud.keptInMemoryCause.isEmpty()
+                    ? tr("Check that your data folder can be written to, then restart Penwick.")
+                    : cloud.keptInMemoryCause);
     }
     if (!text.isEmpty() && !m_services.environment.underTestHarness) {
         QMessageBox::warning(m_window.get(), tr("Penwick"), text);
@@ -584,19 +614,33 @@ void AppShell::connectMenus() {
 }
 
 void AppShell::createTrayItem(Window ahead) {
-    if (ahead.trayAsked ? !ahead.tray : !QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (ahead.trayAsked ? !ahead.tray : !TrayPresence::present()) {
         Log::info(Cat::app,
-                  QStringLiteral("No system tray — the Penwick menu of the main window carries "
-                                 "the commands, and starting Penwick again shows the window"));
+                  QStringLiteral("No system tray yet — the Penwick menu of the main window carries "
+                                 "the commands, and the tray item shows once a tray starts"));
+        m_trayPresence = std::make_unique<TrayPresence>();
+        connect(m_trayPresence.get(), &TrayPresence::appeared, this, [this](const QString& kind) {
+            if (m_quitting || m_tray)
+                return;
+            Log::info(Cat::app, QStringLiteral("A system tray started"),
+                      {{QStringLiteral("kind"), kind}});
+            createTrayItem(Window{});
+            refreshHelperItems();
+        });
+        m_trayPresence->watch();
         return;
     }
     m_trayMenu = ahead.trayMenu ? std::move(ahead.trayMenu) : std::make_unique<QMenu>();
     m_helperAction = m_trayMenu->addAction(helperItemText(false, std::nullopt), this,
                                            &AppShell::statusItemClicked);
     m_helperAction->setObjectName(QStringLiteral("tray_helperWick"));
+    m_helperAction->setEnabled(m_app->isSignedIn());
     m_trayMenu->addAction(QStringLiteral("Open Penwick"), this, [this] { show(); });
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(QStringLiteral("Quit Penwick"), this, &AppShell::requestQuit);
+    // The panel also goes by itself (Escape, a click elsewhere) without a word: the rows ask it
+    // whenever the menu opens.
+    connect(m_trayMenu.get(), &QMenu::aboutToShow, this, &AppShell::askThePanel);
     if (ahead.tray) {
         m_tray = ahead.tray.release();
         m_tray->setParent(this);
@@ -610,7 +654,14 @@ void AppShell::createTrayItem(Window ahead) {
         }
     });
     m_tray->show();
-    Log::info(Cat::app, QStringLiteral("Menubar status item created"));
+    Log::info(Cat::app, QStringLiteral("Tray item created"));
+}
+
+void AppShell::askThePanel() {
+    if (HelperPanelPort* helper = m_app->perUserServices().helper) {
+        m_helperShows = helper->isShowing();
+    }
+    refreshHelperItems();
 }
 
 QString AppShell::helperItemText(bool panelShows, const std::optional<QString>& shortcut) {
@@ -619,9 +670,11 @@ QString AppShell::helperItemText(bool panelShows, const std::optional<QString>& 
     return shortcut ? QStringLiteral("%1 (%2)").arg(text, *shortcut) : text;
 }
 
-QString AppShell::keepRunningText() {
-    return QStringLiteral(
-        "Penwick keeps running: your snippets still expand. Quit from the Penwick menu");
+QString AppShell::keepRunningText(bool inTray) {
+    return inTray ? QStringLiteral("Penwick keeps running in the tray: your snippets still "
+                                   "expand. Quit from its tray icon's menu")
+                  : QStringLiteral("Penwick keeps running: your snippets still expand. To quit, "
+                                   "start Penwick again and choose Penwick ▸ Quit");
 }
 
 std::optional<QString> AppShell::helperShortcut() const {
@@ -713,29 +766,64 @@ void AppShell::windowClosed() {
     }
     defaults.setValue(kKeepRunningToldKey, true);
     // Said once, by itself: the window it belongs to has just gone.
+    const bool inTray = m_tray && m_tray->isVisible();
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Penwick Keeps Running"),
-                                keepRunningText(), QMessageBox::Ok);
+                                keepRunningText(inTray), QMessageBox::Ok);
     box->setObjectName(QStringLiteral("keep_running_notice"));
-    box->setInformativeText(QStringLiteral("Start Penwick again to show its window."));
+    box->setInformativeText(inTray ? QStringLiteral("Its tray icon opens HelperWick, and its menu "
+                                                    "shows this window again.")
+                                   : QStringLiteral("Start Penwick again to show its window."));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 
 void AppShell::tellAboutWaylandOnce() {
-    const DisplaySession& session = m_services.backends.crossApplication.session;
-    UserDefaults& defaults = m_services.environment.defaults;
-    const QString notice = session.waylandNotice();
-    if (notice.isEmpty() || defaults.boolValue(kWaylandToldKey).value_or(false)) {
+    const CrossApplicationPlatform& platform = m_services.backends.crossApplication;
+    if (!platform.session.isWaylandSession()) {
         return;
     }
-    defaults.setValue(kWaylandToldKey, true);
+    // The engine says hello a moment after Penwick takes its name on the bus; one switched on
+    // later is told then.
+    m_services.environment.mainThread.postAfter(InputMethodHelloWait,
+                                                [self = QPointer<AppShell>(this)] {
+                                                    if (self) {
+                                                        self->tellAboutInputMethod();
+                                                    }
+                                                });
+    if (InputMethodBridge* bridge = platform.inputMethod.get()) {
+        connect(bridge, &InputMethodBridge::engineChanged, this, [this](bool present) {
+            if (present) {
+                tellAboutInputMethod();
+            }
+        });
+    }
+}
+
+void AppShell::tellAboutInputMethod() {
+    const CrossApplicationPlatform& platform = m_services.backends.crossApplication;
+    const auto environment = [](const char* name) { return qEnvironmentVariable(name); };
+    using State = InputMethodNotice::State;
+    const InputMethodBridge* bridge = platform.inputMethod.get();
+    const State state = bridge && bridge->hasEngine()                 ? State::active
+                        : InputMethodNotice::isInstalled(environment) ? State::installed
+                                                                      : State::missing;
+    UserDefaults& defaults = m_services.environment.defaults;
+    const QString told = InputMethodNotice::name(state);
+    if (defaults.stringValue(kInputMethodToldKey) == told) {
+        return;
+    }
+    defaults.setValue(kInputMethodToldKey, told);
+    const QString notice =
+        InputMethodNotice::text(platform.session, state, InputMethodNotice::desktopOf(environment),
+                                bridge ? bridge->engineLayout() : QString());
     Log::info(Cat::app, QStringLiteral("Wayland session — telling what works where"),
-              {{QStringLiteral("session"), session.name()}});
+              {{QStringLiteral("session"), platform.session.name()},
+               {QStringLiteral("inputMethod"), told}});
     m_notices->post({kWaylandNotice, notice, QString(), {}});
 }
 
 void AppShell::statusItemClicked() {
-    Log::debug(Cat::app, QStringLiteral("Menubar status item clicked"));
+    Log::debug(Cat::app, QStringLiteral("Tray item clicked"));
     if (HelperPanelPort* helper = m_app->perUserServices().helper) {
         helper->statusItemTapped();
     }
@@ -760,8 +848,16 @@ void AppShell::perform(const LaunchRequest& request) {
     if (!request.onlyHelperActions()) {
         show();
     }
-    for (const QUrl& url : request.urls) {
-        m_app->handleOpenURL(url);
+    if (!request.urls.isEmpty()) {
+        if (!m_links) {
+            m_links = std::make_unique<LinkQueue>(
+                m_services.environment.mainThread,
+                [app = QPointer<PenwickApp>(m_app.get())](const QUrl& url) {
+                    if (app)
+                        app->handleOpenURL(url);
+                });
+        }
+        m_links->add(request.urls);
     }
     for (const LaunchRequest::Action action : request.actions) {
         runAction(action);
@@ -906,9 +1002,12 @@ void AppShell::requestQuit() {
 
 Task<void> AppShell::quit() {
     const QPointer<AppShell> self(this);
+    if (m_links)
+        m_links->clear();
     // The tray item goes first, so nothing can be started from it while services stop.
     m_helperShown.reset();
     m_helperDismissed.reset();
+    m_trayPresence.reset();
     if (m_tray) {
         m_tray->hide();
         m_tray->deleteLater();
@@ -977,6 +1076,7 @@ Task<void> AppShell::resetAllData() {
     }
     m_helperShown.reset();
     m_helperDismissed.reset();
+    m_trayPresence.reset();
     if (m_tray) {
         m_tray->hide();
         m_tray->deleteLater();

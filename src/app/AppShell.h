@@ -21,6 +21,9 @@ class QSystemTrayIcon;
 
 namespace penwick {
 
+class FileNotices;
+class LinkQueue;
+
 class AppServices;
 class ContentView;
 class ContentViewModel;
@@ -35,6 +38,7 @@ class RetrievalShellWiring;
 class RewriteToolCoordinator;
 class ShellNotices;
 class ToolLayers;
+class TrayPresence;
 class WebEditorLifecycle;
 class TranslateToolCoordinator;
 
@@ -66,13 +70,17 @@ public:
     // Preferences that remember what was said once.
     static inline const QString kKeepRunningToldKey =
         QStringLiteral("shellKeepRunningOnCloseExplained");
-    static inline const QString kWaylandToldKey = QStringLiteral("shellWaylandSessionExplained");
+    // The input method's state last told in a Wayland session ("active", "installed", ...).
+    static inline const QString kInputMethodToldKey = QStringLiteral("shellInputMethodStateTold");
+    // How long the start waits for the input method's engine to say hello before it tells.
+    static constexpr Duration InputMethodHelloWait = std::chrono::seconds(2);
 
     // The tray row and tooltip that toggle the helper panel: "Open HelperWick (Alt+Space)",
     // "Close HelperWick (Alt+Space)" while it shows, without the shortcut when none works.
     static QString helperItemText(bool panelShows, const std::optional<QString>& shortcut);
-    // "Penwick keeps running: your snippets still expand. Quit from the Penwick menu".
-    static QString keepRunningText();
+    // What closing the main window tells the first time: where Penwick goes on running and how
+    // to quit it, from the tray (`inTray`) or from the main window's menu.
+    static QString keepRunningText(bool inTray);
 
     // The main window with the notices above its content, and the tray's item where there is a
     // tray, before the shell takes them.
@@ -151,8 +159,10 @@ private:
     // A team backend that could not be used, or account files kept only in memory, told once the
     // window shows.
     void tellAboutCloudProblems();
-    // In a Wayland session, what works where: once, at the first start.
+    // In a Wayland session, what works where: whether Penwick's input method is on and how to
+    // switch it on, told again whenever that changes.
     void tellAboutWaylandOnce();
+    void tellAboutInputMethod();
     // Posts what the start deferred past the first frame (StartupWorkDelay).
     void scheduleStartupWork();
     // Once the first frame is on screen (or StartupWorkDelay after the first showing, whichever
@@ -166,8 +176,10 @@ private:
     void settledScreenPainted();
     void computeLibraryLists();
     void showGateWhenItShowsSomething();
-    // Over the item made ahead with the window, if any.
+    // Over the item made ahead with the window, if any; without a tray, once one starts.
     void createTrayItem(Window ahead);
+    // The helper panel's rows follow whether it shows now.
+    void askThePanel();
     void connectMenus();
     void runAction(LaunchRequest::Action action);
     void signedInChanged(bool signedIn);
@@ -213,11 +225,18 @@ private:
     std::shared_ptr<QPointer<ToolLayers>> m_toolLayers;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_tray = nullptr;
+    // Listens for a tray while the desktop has none.
+    std::unique_ptr<TrayPresence> m_trayPresence;
     QAction* m_helperAction = nullptr;
     ObserverHandle m_helperShown;
     ObserverHandle m_helperDismissed;
     SaveLocationChooser m_chooseSaveLocation;
     bool m_quitting = false;
+    // The links asked for, opened a batch a turn.
+    std::unique_ptr<LinkQueue> m_links;
+    std::unique_ptr<FileNotices> m_fileNotices;
+    // An invitation link's sheet is opened once a turn, for the last link opened.
+    bool m_invitationPosted = false;
     bool m_firstFrameDrawn = false;
     QMetaObject::Connection m_settledFrame;
     bool m_settledWorkPosted = false;

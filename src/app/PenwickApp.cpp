@@ -226,8 +226,9 @@ void PenwickApp::signIn() {
         m_perUser.snippets->start();
     }
     if (isGoogle) {
-        Log::info(Cat::app,
-                  QStringLiteral("[Google] Post-auth: restoring Google SDK session from Keychain"));
+        Log::info(
+            Cat::app,
+            QStringLiteral("[Google] Post-auth: restoring the Google session from the keyring"));
         postForThisSignIn([this] {
             QPointer<PenwickApp> self(this);
             spawn([self]() -> Task<void> {
@@ -345,6 +346,14 @@ void PenwickApp::handleOpenURL(const QUrl& url) {
     Log::info(Cat::auth, QStringLiteral("Received URL"), where);
     if (std::optional<InviteLinkParams> invite = m_deps.infrastructure.parseInviteUrl(url)) {
         m_pendingInvite = std::make_unique<InviteLinkParams>(std::move(*invite));
+        Q_EMIT pendingInviteChanged();
+        return;
+    }
+    // An invitation link that cannot be used opens the invitation sheet with the reason, rather
+    // than nothing at all.
+    if (std::optional<QString> problem = m_deps.infrastructure.inviteLinkProblem(url)) {
+        m_pendingInvite = std::make_unique<InviteLinkParams>();
+        m_pendingInvite->problem = std::move(*problem);
         Q_EMIT pendingInviteChanged();
         return;
     }

@@ -220,6 +220,10 @@ public:
         return m_services.auth.organizations.invites->parseInviteURL(
             url.toString(QUrl::FullyEncoded));
     }
+    std::optional<QString> inviteLinkProblem(const QUrl& url) const override {
+        return m_services.auth.organizations.invites->unusableLinkProblem(
+            url.toString(QUrl::FullyEncoded));
+    }
 
 private:
     AppServices& m_services;

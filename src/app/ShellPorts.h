@@ -101,6 +101,9 @@ public:
     virtual void configureAIRemoteConfiguration() = 0;
     virtual Task<void> loadAuditQueue() = 0;
     virtual std::optional<InviteLinkParams> parseInviteUrl(const QUrl& url) const = 0;
+    // Why an invitation link parseInviteUrl() gives nothing for cannot be used; none for other
+    // links.
+    virtual std::optional<QString> inviteLinkProblem(const QUrl& url) const = 0;
 };
 
 // A service that runs only while a user is signed in.

@@ -3,15 +3,22 @@
 #include "logging/Log.h"
 #include "platform/accessibility/AtspiReader.h"
 #include "platform/input/InMemoryKeyGrabber.h"
+#include "platform/input/InputMethodBridge.h"
+#include "platform/input/InputMethodInput.h"
 #include "platform/input/ManualInputObserver.h"
 #include "platform/input/RecordingKeyInjector.h"
+#include "platform/input/RoutedInput.h"
 #include "platform/input/X11InputObserver.h"
 #include "platform/input/X11KeyGrabber.h"
 #include "platform/input/X11KeyInjector.h"
 #include "platform/pasteboard/InMemoryPasteboard.h"
 #include "platform/pasteboard/QtPasteboard.h"
+#include "platform/pasteboard/WaylandPasteboard.h"
 #include "platform/pasteboard/X11Pasteboard.h"
+#include "platform/windows/RoutedFrontmostApplication.h"
 #include "platform/windows/X11FrontmostApplication.h"
+
+#include <QDBusConnection>
 
 namespace penwick {
 
@@ -23,65 +30,146 @@ CrossApplicationPlatform::operator=(CrossApplicationPlatform&&) noexcept = defau
 
 namespace {
 
-void fillUnavailable(CrossApplicationPlatform& platform) {
-    platform.injector = std::make_unique<RecordingKeyInjector>(false);
-    platform.frontmost = std::make_unique<InMemoryFrontmostApplication>();
-    platform.accessibility = std::make_unique<InMemoryAccessibilityReader>(false);
-    platform.makeKeyGrabber = [] { return std::make_unique<InMemoryKeyGrabber>(false); };
-    platform.makeInputObserver = [](const QString&) {
-        return std::make_unique<ManualInputObserver>(false);
-    };
+std::unique_ptr<Pasteboard> x11Pasteboard() {
+    auto x11 = std::make_unique<X11Pasteboard>();
+    QObject::connect(x11.get(), &X11Pasteboard::ownerUnreachable, [] {
+        Log::warning(Log::Category::app,
+                     QStringLiteral("The clipboard owner could not reach the X server: pastes "
+                                    "count as landed when any program fetches them"));
+    });
+    return x11;
+}
+
+// The clipboard of the session: the program serves its own content where it can see who
+// fetches it (its X11 selection owner), else from the Wayland side where the compositor lets a
+// program without a window do that; GNOME has no such protocol but relays XWayland's clipboard.
+std::unique_ptr<Pasteboard> sessionPasteboard(const DisplaySession& session) {
+    if (session.kind == DisplaySession::Kind::none)
+        return std::make_unique<InMemoryPasteboard>();
+    if (session.isWaylandSession()) {
+        auto wayland = std::make_unique<WaylandPasteboard>();
+        if (wayland->isAvailable()) {
+            Log::info(Log::Category::app,
+                      QStringLiteral("The compositor's data-control clipboard serves pastes — "
+                                     "any program's fetch counts as landed"));
+            return wayland;
+        }
+    }
+    if (session.allowsCrossApplicationInput())
+        return x11Pasteboard();
+    return std::make_unique<QtPasteboard>();
+}
+
+std::unique_ptr<InputMethodBridge> publishedInputMethod(const QString& engineProgram) {
+    auto bridge = std::make_unique<InputMethodBridge>(
+        QDBusConnection::sessionBus(),
+        engineProgram.isEmpty() ? InputMethodBridge::installedEngineProgram() : engineProgram);
+    if (!bridge->publish()) {
+        Log::warning(Log::Category::app,
+                     QStringLiteral("Penwick's input method cannot be reached: no session bus"));
+        return nullptr;
+    }
+    QObject::connect(bridge.get(), &InputMethodBridge::engineRefused,
+                     [](const QString& program, uint uid) {
+                         Log::warning(Log::Category::app,
+                                      QStringLiteral("An input-method engine that is not "
+                                                     "Penwick's asked to be heard — refused"),
+                                      {{QStringLiteral("program"), program},
+                                       {QStringLiteral("uid"), QString::number(uid)}});
+                     });
+    QObject::connect(bridge.get(), &InputMethodBridge::engineChanged, [](bool present) {
+        Log::info(Log::Category::app, present
+                                          ? QStringLiteral("Penwick's input method is switched on")
+                                          : QStringLiteral("Penwick's input method went away"));
+    });
+    return bridge;
 }
 
 } // namespace
 
 CrossApplicationPlatform CrossApplicationPlatform::create(const DisplaySession& session,
-                                                          Scheduler& scheduler) {
+                                                          Scheduler& scheduler,
+                                                          const QString& engineProgram) {
     CrossApplicationPlatform platform;
     platform.session = session;
-    // The clipboard is the system's under every session that has one. Where X11 carries it,
-    // the program serves its own content from a selection owner that sees who fetches it; the
-    // owner connects on its own thread, and one that cannot reach the server leaves the
-    // pasteboard working as Qt's.
-    if (session.kind == DisplaySession::Kind::none) {
-        platform.pasteboard = std::make_unique<InMemoryPasteboard>();
-    } else if (session.allowsCrossApplicationInput()) {
-        auto x11 = std::make_unique<X11Pasteboard>();
-        QObject::connect(x11.get(), &X11Pasteboard::ownerUnreachable, [] {
-            Log::warning(Log::Category::app,
-                         QStringLiteral("The clipboard owner could not reach the X server: pastes "
-                                        "count as landed when any program fetches them"));
-        });
-        platform.pasteboard = std::move(x11);
-    } else {
-        platform.pasteboard = std::make_unique<QtPasteboard>();
-    }
+    platform.pasteboard = sessionPasteboard(session);
+    if (session.isWaylandSession())
+        platform.inputMethod = publishedInputMethod(engineProgram);
+    InputMethodBridge* bridge = platform.inputMethod.get();
+    const bool x11 = session.allowsCrossApplicationInput();
 
-    if (session.allowsCrossApplicationInput()) {
-        platform.backend = QStringLiteral("x11");
+    std::unique_ptr<KeyInjector> x11Injector;
+    std::unique_ptr<FrontmostApplicationSource> x11Frontmost;
+    if (x11) {
         // Told from the injector's worker, a moment after the start.
-        platform.injector = std::make_unique<X11KeyInjector>(QByteArray(), [](bool available) {
+        x11Injector = std::make_unique<X11KeyInjector>(QByteArray(), [](bool available) {
             if (!available) {
                 Log::warning(Log::Category::app,
                              QStringLiteral("The X server offers no XTEST: pasting into other "
                                             "applications is off"));
             }
         });
-        platform.frontmost = std::make_unique<X11FrontmostApplication>();
+        x11Frontmost = std::make_unique<X11FrontmostApplication>();
         platform.accessibility = std::make_unique<AtspiReader>(scheduler);
         platform.makeKeyGrabber = [] { return std::make_unique<X11KeyGrabber>(); };
-        platform.makeInputObserver = [](const QString& threadName) {
-            // Releases and keyboard requests too: the expansion accounts for every key.
-            return std::make_unique<X11InputObserver>(threadName, QByteArray(), true, true);
+    }
+    const auto x11Observer = [x11](const QString& threadName) -> std::unique_ptr<InputObserver> {
+        if (!x11)
+            return nullptr;
+        // Releases and keyboard requests too: the expansion accounts for every key.
+        return std::make_unique<X11InputObserver>(threadName, QByteArray(), true, true);
+    };
+
+    if (bridge) {
+        platform.backend =
+            x11 ? QStringLiteral("x11+input-method") : QStringLiteral("input-method");
+        platform.injector = std::make_unique<RoutedKeyInjector>(
+            std::move(x11Injector), std::make_unique<InputMethodKeyInjector>(*bridge, scheduler),
+            bridge);
+        auto frontmost = std::make_unique<RoutedFrontmostApplication>(
+            std::move(x11Frontmost), [bridge]() -> std::optional<QString> {
+                const auto field = bridge->focusedField();
+                return bridge->hasFocusedField() && field ? std::optional<QString>(field->client)
+                                                          : std::nullopt;
+            });
+        QObject::connect(bridge, &InputMethodBridge::focusChanged, frontmost.get(),
+                         &RoutedFrontmostApplication::inputMethodFocusChanged);
+        platform.frontmost = std::move(frontmost);
+        platform.makeInputObserver = [bridge, x11Observer](const QString& threadName) {
+            return std::make_unique<RoutedInputObserver>(
+                x11Observer(threadName), std::make_unique<InputMethodObserver>(*bridge), bridge);
         };
+        platform.makePanelKeyGrabber = [bridge, x11] {
+            return std::make_unique<RoutedKeyGrabber>(
+                x11 ? std::make_unique<X11KeyGrabber>() : nullptr,
+                std::make_unique<InputMethodKeyGrabber>(*bridge), bridge);
+        };
+    } else if (x11) {
+        platform.backend = QStringLiteral("x11");
+        platform.injector = std::move(x11Injector);
+        platform.frontmost = std::move(x11Frontmost);
+        platform.makeInputObserver = x11Observer;
     } else {
         platform.backend = QStringLiteral("unavailable");
-        fillUnavailable(platform);
+    }
+    // What no backend serves says it is unavailable.
+    if (!platform.injector)
+        platform.injector = std::make_unique<RecordingKeyInjector>(false);
+    if (!platform.frontmost)
+        platform.frontmost = std::make_unique<InMemoryFrontmostApplication>();
+    if (!platform.accessibility)
+        platform.accessibility = std::make_unique<InMemoryAccessibilityReader>(false);
+    if (!platform.makeKeyGrabber)
+        platform.makeKeyGrabber = [] { return std::make_unique<InMemoryKeyGrabber>(false); };
+    if (!platform.makeInputObserver) {
+        platform.makeInputObserver = [](const QString&) {
+            return std::make_unique<ManualInputObserver>(false);
+        };
     }
     Log::info(Log::Category::app, QStringLiteral("Cross-application backend chosen"),
               {{QStringLiteral("backend"), platform.backend},
                {QStringLiteral("session"), session.name()}});
-    if (!session.allowsCrossApplicationInput())
+    if (!platform.allowsCrossApplicationInput())
         Log::warning(Log::Category::app, session.unavailableMessage());
     return platform;
 }

@@ -11,6 +11,7 @@ namespace penwick {
 
 class AccessibilityReader;
 class FrontmostApplicationSource;
+class InputMethodBridge;
 class InputObserver;
 class KeyGrabber;
 class KeyInjector;
@@ -19,14 +20,17 @@ class Scheduler;
 
 // The seams through which the program reaches other applications, with the backend chosen
 // once for the session: detect (observe keys, frontmost application, focused element), inject
-// (post and grab keys) and clipboard. On X11 and XWayland they are the X11 and AT-SPI backends
-// and the X11 pasteboard (its own selection owner); elsewhere (pure Wayland, no display) the
-// clipboard stays the system's and the rest are stand-ins that do nothing and say they are
-// unavailable.
+// (post and grab keys) and clipboard. On X11 they are the X11 and AT-SPI backends and the X11
+// pasteboard (its own selection owner). In a Wayland session Penwick's input-method engine
+// observes and types into the focused field beside them (XWayland's windows stay X11's), and
+// the clipboard is the compositor's data-control one where it has it. Without a display the
+// rest are stand-ins that do nothing and say they are unavailable.
 struct CrossApplicationPlatform {
     DisplaySession session;
-    // "x11" or "unavailable", as logged.
+    // "x11", "x11+input-method", "input-method" or "unavailable", as logged.
     QString backend;
+    // Penwick's end of its input-method engine, in a Wayland session.
+    std::unique_ptr<InputMethodBridge> inputMethod;
 
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<KeyInjector> injector;
@@ -35,12 +39,19 @@ struct CrossApplicationPlatform {
     // Each user of global keys and of key observation gets its own (its own X connection).
     std::function<std::unique_ptr<KeyGrabber>()> makeKeyGrabber;
     std::function<std::unique_ptr<InputObserver>(const QString& threadName)> makeInputObserver;
+    // The suggestion panel's keys, taken only while it shows; makeKeyGrabber when unset.
+    std::function<std::unique_ptr<KeyGrabber>()> makePanelKeyGrabber;
 
-    bool allowsCrossApplicationInput() const { return session.allowsCrossApplicationInput(); }
+    // X11 reaches other programs, and so does the input-method engine once it is switched on.
+    bool allowsCrossApplicationInput() const {
+        return session.allowsCrossApplicationInput() || inputMethod != nullptr;
+    }
 
     // Chooses the backend for `session` and logs the choice (category app); when the features
-    // are off, logs why at warning level.
-    static CrossApplicationPlatform create(const DisplaySession& session, Scheduler& scheduler);
+    // are off, logs why at warning level. In a Wayland session the input-method engine heard is
+    // the one that runs `engineProgram` (the one installed beside Penwick when empty).
+    static CrossApplicationPlatform create(const DisplaySession& session, Scheduler& scheduler,
+                                           const QString& engineProgram = {});
     // In-memory seams throughout (tests); `crossApplicationInput` says what the session allows.
     static CrossApplicationPlatform inMemory(bool crossApplicationInput = true);
 

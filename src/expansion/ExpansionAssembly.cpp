@@ -9,7 +9,11 @@
 #include "expansion/SnippetService.h"
 #include "fetch/ImageFetchService.h"
 #include "foundation/NotificationCenter.h"
+#include "platform/input/InputMethodBridge.h"
 #include "platform/input/KeyGrabber.h"
+#include "platform/pasteboard/Pasteboard.h"
+
+#include <QPointer>
 
 namespace penwick {
 
@@ -55,7 +59,8 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     paste.crossApplicationInput = platform.allowsCrossApplicationInput();
     services.pasteService = std::make_unique<PasteService>(std::move(paste));
 
-    services.panelKeyGrabber = platform.makeKeyGrabber();
+    services.panelKeyGrabber =
+        platform.makePanelKeyGrabber ? platform.makePanelKeyGrabber() : platform.makeKeyGrabber();
     NotificationCenter* notifications = dependencies.notifications;
     if (!notifications) {
         services.ownNotifications = std::make_unique<NotificationCenter>();
@@ -74,6 +79,11 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     snippet.expander.panel.accessibility = platform.accessibility.get();
     snippet.expander.panel.frontmost = platform.frontmost.get();
     snippet.expander.panel.scheduler = &dependencies.scheduler;
+    if (InputMethodBridge* bridge = platform.inputMethod.get()) {
+        snippet.expander.panel.caret = [bridge = QPointer<InputMethodBridge>(bridge)] {
+            return bridge && bridge->hasFocusedField() ? bridge->caret() : std::nullopt;
+        };
+    }
     services.snippetService = std::make_shared<SnippetService>(std::move(snippet));
     services.snippetService->expander().pasteService = services.pasteService.get();
     TextCaptureService::Collaborators capture;
@@ -85,11 +95,29 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     capture.codec = &dependencies.codec;
     capture.scheduler = &dependencies.scheduler;
     capture.crossApplicationInput = platform.allowsCrossApplicationInput();
+    if (InputMethodBridge* bridge = platform.inputMethod.get()) {
+        capture.inputMethodSelection =
+            [bridge = QPointer<InputMethodBridge>(bridge), board = platform.pasteboard.get(),
+             x11 = platform.session.allowsCrossApplicationInput()]() -> std::optional<QString> {
+            // The helper panel may have taken the focus already: the field it opened over is
+            // the one the engine saw last.
+            if (!bridge || !bridge->lastFieldIsTheEngines(x11))
+                return std::nullopt;
+            if (const std::optional<QString> selected = bridge->selectedText())
+                return selected;
+            return board && board->hasPrimary()
+                       ? board->primaryContents().string().value_or(QString())
+                       : QString();
+        };
+    }
     if (ImageFetchService* fetch = dependencies.imageFetch) {
         capture.fetchImage = [fetch](QString address) {
             return fetch->fetchDataURL(std::move(address));
         };
     }
+    services.captureReader =
+        std::make_unique<SerialWorker>(QStringLiteral("capture-reader"), dependencies.scheduler);
+    capture.reader = services.captureReader.get();
     services.textCapture = std::make_unique<TextCaptureService>(std::move(capture));
     return services;
 }

@@ -2,6 +2,7 @@
 
 #include "expansion/PasteService.h"
 #include "expansion/TextCaptureService.h"
+#include "foundation/SerialWorker.h"
 
 #include <memory>
 
@@ -34,6 +35,8 @@ struct ExpansionServices {
     // Snippet expansion: stopped until the shell starts it (signed in, preference on). Shared
     // so the settings and the template store can hold it weakly.
     std::shared_ptr<SnippetService> snippetService;
+    // Reads a capture's copy into rich text off the main thread; before the capture service.
+    std::unique_ptr<SerialWorker> captureReader;
     std::unique_ptr<TextCaptureService> textCapture;
 
     ExpansionServices();

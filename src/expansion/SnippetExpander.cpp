@@ -5,6 +5,7 @@
 #include "expansion/PasteService.h"
 #include "expansion/SnippetStore.h"
 #include "expansion/SnippetTapState.h"
+#include "expansion/TemplateFormatting.h"
 #include "expansion/TypingHold.h"
 #include "foundation/UserDefaults.h"
 #include "logging/AnalyticsEvent.h"
@@ -117,8 +118,7 @@ void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QS
         copyOnly(entry);
         return;
     }
-    if (!pasteService->canPasteIntoOtherApplications() || !m_c.injector ||
-        !m_c.injector->isAvailable()) {
+    if (copiesOnly()) {
         Log::warning(snippets, QStringLiteral("Accessibility not available — falling back to "
                                               "copy-only for this expansion"));
         copyOnly(entry);
@@ -136,11 +136,58 @@ void SnippetExpander::expand(const SnippetMatcher::SnippetEntry& entry, const QS
     });
 }
 
+bool SnippetExpander::copiesOnly() const {
+    return Preferences::snippetExpansionMode(*m_c.defaults) == SnippetExpansionMode::copyOnly ||
+           !pasteService->canPasteIntoOtherApplications() || !m_c.injector ||
+           !m_c.injector->isAvailable();
+}
+
 QString snippetLogId(const SnippetMatcher::SnippetEntry& entry) {
     return analyticsIdentifier(Template::entityDescription().name(), entry.persistentModelID.rowId);
 }
 
 Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QString typedText) {
+    std::weak_ptr<int> life = m_life;
+    std::optional<SnippetMatcher::Match> next = SnippetMatcher::Match{entry, typedText};
+    while (next) {
+        const SnippetMatcher::Match current = *std::exchange(next, std::nullopt);
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto once = expandOnce(current.entry, current.typedText);
+        next = co_await once;
+        if (!life.lock())
+            co_return;
+        if (!next)
+            break;
+        if (copiesOnly()) {
+            // The keyword stays as typed; what still waits is typed after it.
+            copyOnly(next->entry);
+            next.reset();
+            if (m_c.typing) {
+                auto releasing = m_c.typing->release({}, [this](const InputEvent& key) {
+                    if (const auto match = feedTypedKey ? feedTypedKey(key) : std::nullopt)
+                        copyOnly(match->entry);
+                    return false;
+                });
+                co_await releasing;
+                if (!life.lock())
+                    co_return;
+            }
+            break;
+        }
+        if (m_c.typing)
+            m_c.typing->arm(next->typedText, false);
+    }
+    m_isExpanding = false;
+    // Keys that waited for the matcher go to it before the tap state says the expansion is over:
+    // one of them may start the next.
+    if (expansionEnded)
+        expansionEnded();
+    if (!m_isExpanding)
+        m_c.tapState->setExpanding(false);
+}
+
+Task<std::optional<SnippetMatcher::Match>>
+SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedText) {
     std::weak_ptr<int> life = m_life;
     const int deleteCount = characterCount(typedText);
     Log::info(snippets, QStringLiteral("Expanding snippet (auto-expand)"),
@@ -156,7 +203,7 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
             auto pause = m_c.scheduler->sleep(std::chrono::milliseconds(5));
             co_await pause;
             if (!life.lock())
-                co_return;
+                co_return std::nullopt;
         }
     }
 
@@ -164,12 +211,18 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         auto finding = m_c.typing->findFocusedElement();
         co_await finding;
         if (!life.lock())
-            co_return;
+            co_return std::nullopt;
     }
     // What the user types from here on waits until the template is in.
     if (m_c.typing && !m_c.typing->hold())
         Log::info(snippets, QStringLiteral("The keyboard is held by another program — keys typed "
                                            "during the expansion reach the target as typed"));
+    // A field that takes typed text gets a template without formatting typed as it stands.
+    if (m_c.injector->canCommitText() && !carriesFormatting(contentOf(entry))) {
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto committing = commitExpansion(std::move(entry), std::move(typedText));
+        co_return co_await committing;
+    }
 
     // The user's clipboard is saved here, and comes back once the target itself fetched the
     // template (a clipboard manager fetching it first does not count).
@@ -187,7 +240,7 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
         if (m_c.typing)
             erase = co_await m_c.typing->charactersToErase();
         if (!life.lock())
-            co_return;
+            co_return std::nullopt;
         if (!erase) {
             Log::info(snippets, QStringLiteral("The keyword changed before it was replaced — "
                                                "not expanding"));
@@ -200,11 +253,11 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
             landed = co_await pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
                                                         PasteLandingWait);
             if (!life.lock())
-                co_return;
+                co_return std::nullopt;
         }
     } catch (const std::exception& error) {
         if (!life.lock())
-            co_return;
+            co_return std::nullopt;
         Log::error(snippets, QStringLiteral("Snippet expansion failed"), LogError(error),
                    {{QStringLiteral("error"), LogError(error).description()}});
         if (!pasted)
@@ -212,28 +265,35 @@ Task<void> SnippetExpander::autoExpand(SnippetMatcher::SnippetEntry entry, QStri
     }
     // The keys the user typed meanwhile follow the template; where it did not land, the keyword
     // comes back before them.
+    // As they are typed again, the keys go through the matcher: the first keyword they end
+    // expands next, and the keys after it wait for that.
+    std::optional<SnippetMatcher::Match> next;
     if (m_c.typing) {
+        const auto keywordEnd = [this, &next](const InputEvent& key) {
+            if (feedTypedKey)
+                next = feedTypedKey(key);
+            return next.has_value();
+        };
         // Named: g++ 12 destroys a temporary in a co_await expression twice.
-        auto releasing = m_c.typing->release(landed ? QString() : deleted);
+        auto releasing = m_c.typing->release(landed ? QString() : deleted, keywordEnd);
         co_await releasing;
         if (!life.lock())
-            co_return;
+            co_return std::nullopt;
     }
 
-    m_isExpanding = false;
-    m_c.tapState->setExpanding(false);
     if (!landed) {
         if (pasted)
             Log::warning(snippets,
                          QStringLiteral("Snippet was not pasted — the typed text is "
                                         "back and the template is on the clipboard"),
                          {{QStringLiteral("template"), snippetLogId(entry)}});
-        co_return;
+        co_return next;
     }
     m_c.store->recordUsage(entry.persistentModelID);
     finishUse(entry, QStringLiteral("auto_expand"), deleteCount - 2);
     Log::info(snippets, QStringLiteral("Snippet expanded successfully"),
               {{QStringLiteral("template"), snippetLogId(entry)}});
+    co_return next;
 }
 
 void SnippetExpander::finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,

@@ -32,6 +32,7 @@ class SnippetStore;
 class SnippetTapState;
 class TypingHold;
 class UserDefaults;
+struct InputEvent;
 struct TemplateContent;
 
 // Turns a matched keyword into the template's text in the application being typed in, keeps
@@ -45,8 +46,9 @@ struct TemplateContent;
 // the user's keys reached the target before the hold, never more. A target that does not fetch
 // within PasteLandingWait (or a paste that fails) gets the deleted keyword typed again before
 // the held keys, the template stays on the clipboard and the user is told; only a landed paste
-// counts as expanded. In copy-only mode (or where keys cannot be sent) the template is only
-// copied and what was typed stays.
+// counts as expanded. The held keys go through the matcher as they are typed again: a keyword
+// among them expands right after, however fast the user types. In copy-only mode (or where keys
+// cannot be sent) the template is only copied and what was typed stays.
 class SnippetExpander final : public QObject {
     Q_OBJECT
 public:
@@ -79,6 +81,13 @@ public:
     QPointer<AnalyticsService> analyticsService;
     // Shows the "Copied" toast after a copy-only expansion.
     std::function<void()> showCopiedToast;
+    // Set by the snippet service: one key the user typed, run through the keyword matcher as
+    // the target receives it; the keyword it ends, if any (expanded next, after this one).
+    std::function<std::optional<SnippetMatcher::Match>(const InputEvent&)> feedTypedKey;
+    // Set by the snippet service: the expansion (and those chained to it) is over, with
+    // isExpanding() false and the tap state not told yet; the keys that waited for the matcher
+    // go to it now.
+    std::function<void()> expansionEnded;
 
     bool isExpanding() const { return m_isExpanding; }
     SnippetSuggestionPanel& suggestionPanel() { return *m_panel; }
@@ -113,7 +122,17 @@ public:
     static int characterCount(const QString& text);
 
 private:
+    // Expands `entry`, then each keyword the keys typed meanwhile end, one after the other.
     Task<void> autoExpand(SnippetMatcher::SnippetEntry entry, QString typedText);
+    // One expansion; the keyword the keys typed during it end, if any.
+    Task<std::optional<SnippetMatcher::Match>> expandOnce(SnippetMatcher::SnippetEntry entry,
+                                                          QString typedText);
+    // Copy-only mode, or no way to type into other applications.
+    bool copiesOnly() const;
+    // The keyword replaced by the template's text typed through the input method (no clipboard).
+    // Returns the keyword the keys typed meanwhile end, if any, as expandOnce does.
+    Task<std::optional<SnippetMatcher::Match>> commitExpansion(SnippetMatcher::SnippetEntry entry,
+                                                               QString typedText);
     void finishUse(const SnippetMatcher::SnippetEntry& entry, const QString& mode,
                    qint64 keywordLength);
     void grabPanelKeys(bool grab);

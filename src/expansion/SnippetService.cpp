@@ -42,6 +42,8 @@ SnippetService::SnippetService(Collaborators collaborators, QObject* parent)
     if (!expander.scheduler)
         expander.scheduler = m_c.scheduler;
     m_expander = std::make_unique<SnippetExpander>(std::move(expander));
+    m_expander->feedTypedKey = [this](const InputEvent& key) { return feedTypedKey(key); };
+    m_expander->expansionEnded = [this] { takeKeysAfterExpansion(); };
 }
 
 SnippetService::~SnippetService() {
@@ -60,7 +62,7 @@ void SnippetService::setEventTapActive(bool active) {
     if (active == m_eventTapActive)
         return;
     m_eventTapActive = active;
-    Log::info(Log::Category::settings, QStringLiteral("Event tap status changed"),
+    Log::info(Log::Category::settings, QStringLiteral("Key observer status changed"),
               {{QStringLiteral("active"), booleanText(active)}});
     emit eventTapActiveChanged(active);
 }
@@ -200,84 +202,142 @@ void SnippetService::post(std::function<void(SnippetService&)> action) {
     });
 }
 
-void SnippetService::forward(const InputEvent& event, std::function<void(SnippetService&)> action) {
-    post([event, action = std::move(action)](SnippetService& self) {
-        // After a keyword every key belongs to its expansion, which keeps it from the matcher.
-        if (self.m_typing->observe(event))
-            return;
-        if (action)
-            action(self);
+void SnippetService::forward(const InputEvent& event) {
+    post([event](SnippetService& self) {
+        // After a keyword every key belongs to its expansion, which keeps it from the matcher
+        // until it is typed again.
+        if (!self.m_typing->observe(event))
+            self.dispatch(event);
     });
+}
+
+namespace {
+
+const InputModifiers kCommandLike =
+    InputModifier::Command | InputModifier::Option | InputModifier::Control;
+
+// What a key typed, as the matcher takes it: Return and Tab as their characters.
+QString typedText(const InputEvent& event) {
+    if (event.virtualKey == VirtualKey::Return || event.virtualKey == VirtualKey::KeypadEnter)
+        return QStringLiteral("\r");
+    if (event.virtualKey == VirtualKey::Tab)
+        return QStringLiteral("\t");
+    return event.text.left(4);
+}
+
+// Releases, modifiers and the keys of a Compose sequence type nothing: they matter only to an
+// expansion, which accounts for every key the user types.
+bool typesNothing(const InputEvent& event) {
+    return event.kind != InputEvent::Kind::KeyDown || event.composing ||
+           KeyTable::isModifierKeysym(event.keysym);
+}
+
+} // namespace
+
+void SnippetService::dispatch(const InputEvent& event) {
+    if (event.kind == InputEvent::Kind::ButtonDown) {
+        // A click moves the caret away from the keyword being typed.
+        resetCollectionForAppSwitch();
+        return;
+    }
+    if (typesNothing(event))
+        return;
+    if (event.modifiers & kCommandLike) {
+        resetCollectionForModifier();
+        return;
+    }
+    if (event.virtualKey == VirtualKey::Delete) {
+        handleKey(VirtualKey::Delete, std::nullopt);
+        return;
+    }
+    const QString text = typedText(event);
+    handleKey(event.virtualKey, text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+}
+
+std::optional<SnippetMatcher::Match> SnippetService::feedTypedKey(const InputEvent& event) {
+    if (!m_isRunning || m_isPaused || !Preferences::snippetExpansionEnabled(*m_c.defaults))
+        return std::nullopt;
+    SnippetMatcher& matcher = m_store->matcher;
+    if (event.kind == InputEvent::Kind::ButtonDown ||
+        (!typesNothing(event) && (event.modifiers & kCommandLike))) {
+        matcher.reset();
+        return std::nullopt;
+    }
+    if (typesNothing(event))
+        return std::nullopt;
+    if (event.virtualKey == VirtualKey::Delete) {
+        m_store->handleBackspace();
+        return std::nullopt;
+    }
+    const QString text = typedText(event);
+    if (text.isEmpty()) {
+        matcher.reset();
+        return std::nullopt;
+    }
+    std::optional<SnippetMatcher::Match> match = matcher.feed(firstCharacter(text));
+    // The smart trigger expands a keyword no longer one extends the moment it is complete.
+    if (!match && Preferences::snippetTriggerMode(*m_c.defaults) == SnippetTriggerMode::smart &&
+        matcher.isCollecting && !matcher.hasLongerKeyword()) {
+        if (const auto found = matcher.cache.constFind(matcher.buffer);
+            found != matcher.cache.cend()) {
+            match = SnippetMatcher::Match{*found, matcher.triggerPrefix + matcher.buffer};
+            matcher.reset();
+        }
+    }
+    if (match) {
+        Log::info(snippets, QStringLiteral("Snippet match — expanding after the one before"),
+                  {{QStringLiteral("keywordLength"),
+                    QString::number(match->typedText.mid(1).trimmed().size())},
+                   {QStringLiteral("template"), snippetLogId(match->entry)}});
+    }
+    return match;
+}
+
+void SnippetService::takeKeysAfterExpansion() {
+    // In the order they reached the target; one of them may start the next expansion, which
+    // then takes the rest as typed before its hold.
+    const QList<InputEvent> keys = m_typing->finish();
+    m_takingWaitingKeys = true;
+    for (const InputEvent& key : keys) {
+        if (!m_typing->observe(key))
+            dispatch(key);
+    }
+    m_takingWaitingKeys = false;
+    if (!m_expander->isExpanding()) {
+        m_expander->syncTapState();
+        m_expander->updateSuggestions();
+    }
 }
 
 void SnippetService::onObserved(const InputEvent& event) {
     if (!m_tapEnabled.load())
         return;
     using Kind = InputEvent::Kind;
-    // The thread reads the collecting flag before the expanding flag; the main thread sets
-    // expanding before it clears collecting, so no key between the two is missed.
+    // One reading of the flags: the main thread sets expanding before it clears collecting and
+    // sets collecting before it clears expanding, so no key between the two is missed.
     // While the main thread has forwarded keys still to handle, this key may belong to a
     // keyword it has not started yet (fast typing): it goes along too.
-    const bool collecting =
-        m_tapState.isCollecting() || m_tapState.handledSequence() != m_forwarded;
-    const bool expanding = m_tapState.isExpanding();
-    if (event.kind == Kind::ButtonDown) {
-        // A click moves the caret away from the keyword being typed (or being replaced).
+    const SnippetTapState::Flags flags = m_tapState.flags();
+    const bool collecting = flags.collecting || flags.handledSequence != m_forwarded;
+    const bool expanding = flags.expanding;
+    if (event.kind == Kind::ButtonDown || typesNothing(event)) {
         if (collecting || expanding)
-            forward(event, [](SnippetService& self) { self.resetCollectionForAppSwitch(); });
+            forward(event);
         return;
     }
-    // Releases, modifiers, the keys of a Compose sequence and the injector's markers matter only
-    // to an expansion: after a keyword it accounts for every key the user types.
-    const bool ofTheExpansionOnly =
-        event.kind != Kind::KeyDown || event.composing || KeyTable::isModifierKeysym(event.keysym);
-    if (ofTheExpansionOnly) {
-        if (collecting || expanding)
-            forward(event, {});
-        return;
-    }
-    const int key = event.virtualKey;
-    QString text = event.text;
-    if (key == VirtualKey::Return || key == VirtualKey::KeypadEnter)
-        text = QStringLiteral("\r");
-    else if (key == VirtualKey::Tab)
-        text = QStringLiteral("\t");
-
     if (expanding) {
-        forward(event, [key, text](SnippetService& self) {
-            self.handleKey(key, text.isEmpty() ? std::nullopt : std::optional<QString>(text));
-        });
+        forward(event);
         return;
     }
     // While the panel shows, its keys belong to the grab, which hands them to the panel; the
     // observation may still see them and must not take them for typing. The grab holds them
     // only without modifiers; otherwise they reach the application and count as typed there.
-    if (m_tapState.isKeyGrabbed(key) && !(event.modifiers & InputModifierMask))
+    if (m_tapState.isKeyGrabbed(event.virtualKey) && !(event.modifiers & InputModifierMask))
         return;
-    const InputModifiers commandLike =
-        InputModifier::Command | InputModifier::Option | InputModifier::Control;
-    if (event.modifiers & commandLike) {
-        if (collecting)
-            forward(event, [](SnippetService& self) { self.resetCollectionForModifier(); });
-        return;
-    }
-    if (key == VirtualKey::Delete) {
-        if (collecting) {
-            forward(event,
-                    [](SnippetService& self) { self.handleKey(VirtualKey::Delete, std::nullopt); });
-        }
-        return;
-    }
-    if (!text.isEmpty()) {
-        if (text.at(0).unicode() == m_tapState.triggerCharCode() || collecting) {
-            forward(event, [key, text = text.left(4)](SnippetService& self) {
-                self.handleKey(key, text);
-            });
-        }
-        return;
-    }
-    if (collecting)
-        forward(event, [key](SnippetService& self) { self.handleKey(key, std::nullopt); });
+    const QString text = typedText(event);
+    const bool trigger = !text.isEmpty() && text.at(0).unicode() == m_tapState.triggerCharCode();
+    if (collecting || (trigger && !(event.modifiers & kCommandLike)))
+        forward(event);
 }
 
 void SnippetService::handleKey(int virtualKey, const std::optional<QString>& characters) {
@@ -292,7 +352,8 @@ void SnippetService::handleKey(int virtualKey, const std::optional<QString>& cha
         const bool wasCollecting = matcher.isCollecting;
         m_store->handleBackspace();
         m_expander->syncTapState();
-        m_expander->updateSuggestions();
+        if (!m_takingWaitingKeys)
+            m_expander->updateSuggestions();
         m_expander->scheduleSmartTrigger();
         if (hadPending && matcher.isCollecting) {
             Log::debug(snippets, QStringLiteral("Collection restored — backspaced after no-match"),
@@ -321,7 +382,8 @@ void SnippetService::handleKey(int virtualKey, const std::optional<QString>& cha
             return;
         }
         m_expander->syncTapState();
-        m_expander->updateSuggestions();
+        if (!m_takingWaitingKeys)
+            m_expander->updateSuggestions();
         m_expander->scheduleSmartTrigger();
         if (!wasCollecting && matcher.isCollecting)
             Log::debug(snippets, QStringLiteral("Collection started"));

@@ -89,8 +89,14 @@ signals:
 private:
     // Runs on the observation thread for every key and button press.
     void onObserved(const InputEvent& event);
-    // Hands `event` to the main thread: to the running expansion, or else to `action`.
-    void forward(const InputEvent& event, std::function<void(SnippetService&)> action);
+    // Hands `event` to the main thread: to the running expansion, or else to dispatch().
+    void forward(const InputEvent& event);
+    // One key or click on the main thread, for the matcher, the panel and the expander.
+    void dispatch(const InputEvent& event);
+    // A key an expansion types again, for the matcher alone: the keyword it ends, if any.
+    std::optional<SnippetMatcher::Match> feedTypedKey(const InputEvent& event);
+    // Once an expansion is over: the keys that waited for the matcher.
+    void takeKeysAfterExpansion();
     void post(std::function<void(SnippetService&)> action);
     void setEventTapActive(bool active);
     void cancelIdle() { m_expander->cancelIdleExpansion(); }
@@ -107,6 +113,9 @@ private:
     bool m_isRunning = false;
     bool m_isPaused = false;
     bool m_eventTapActive = false;
+    // While the keys that waited during an expansion go through: the panel follows only the
+    // last of them.
+    bool m_takingWaitingKeys = false;
     // Read by the observation thread: false while paused or stopped.
     std::atomic<bool> m_tapEnabled{false};
     // Keys forwarded so far; touched only by the observation thread.

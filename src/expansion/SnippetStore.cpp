@@ -181,6 +181,7 @@ void SnippetStore::recordUsage(const PersistentIdentifier& id) {
     if (!item)
         return;
     if (const auto store = m_templateStore.lock())
+        // The label the library's copy action uses too: the dashboards count both as one.
         store->recordTemplateUse(item, QStringLiteral("editor_copy"));
     Log::debug(snippets, QStringLiteral("Recorded snippet usage"));
 }

@@ -210,7 +210,10 @@ Task<void> SnippetSuggestionPanel::place(quint64 generation) {
     std::optional<FocusedElement> element;
     auto late = std::make_shared<LateCaret>();
     bool timedOut = false;
-    if (m_env.accessibility && m_env.scheduler) {
+    if (const std::optional<QRect> caret = m_env.caret ? m_env.caret() : std::nullopt) {
+        element = FocusedElement{};
+        element->caretBounds = caret;
+    } else if (m_env.accessibility && m_env.scheduler) {
         std::optional<qint64> hint;
         if (m_env.frontmost) {
             if (const auto front = m_env.frontmost->frontmost(); front && front->processId)

@@ -66,6 +66,9 @@ public:
         // Each screen's full and available rectangle, the primary first; the screens of the
         // Qt application when not given.
         std::function<QList<QPair<QRect, QRect>>()> screens;
+        // The caret as the input method reports it for the focused field, when it does; asked
+        // before the accessibility interface.
+        std::function<std::optional<QRect>()> caret;
     };
 
     explicit SnippetSuggestionPanel(Environment environment, QObject* parent = nullptr);

@@ -9,8 +9,7 @@
 namespace penwick {
 
 // What the key observation thread needs to decide whether a key concerns a snippet: the only
-// state it reads. The main thread writes it; every access takes the lock for that one field, so
-// a reader can see one field newer than another (a stale value forwards or skips one key).
+// state it reads. The main thread writes it, one field at a time, under one lock.
 class SnippetTapState {
 public:
     bool isCollecting() const { return read(m_isCollecting); }
@@ -44,6 +43,19 @@ public:
     // be about to start a collection the flags do not show yet.
     quint64 handledSequence() const { return read(m_handled); }
     void setHandledSequence(quint64 value) { write(m_handled, value); }
+
+    // The three at one moment: the main thread changes one at a time, so a key read between
+    // its setting expanding and clearing collecting (or the other way round) sees either
+    // still set.
+    struct Flags {
+        bool collecting = false;
+        bool expanding = false;
+        quint64 handledSequence = 0;
+    };
+    Flags flags() const {
+        std::lock_guard lock(m_lock);
+        return {m_isCollecting, m_isExpanding, m_handled};
+    }
 
 private:
     template <typename T> T read(const T& field) const {

@@ -1,5 +1,7 @@
 #include "expansion/TextCaptureService.h"
 
+#include "foundation/SerialWorker.h"
+
 #include "editor/core/RichTextCodec.h"
 #include "editor/features/PasteboardReader.h"
 #include "editor/interchange/HtmlImageSources.h"
@@ -185,9 +187,11 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     QMimeData data;
     for (const auto& [type, bytes] : copy.flavours())
         data.setData(type, bytes);
-    const auto [rich, tag] = PasteboardReader::read(data, {}, codec);
+    const PasteboardReader::Result read = PasteboardReader::read(data, {}, codec);
+    const std::optional<AttributedText>& rich = read.text;
+    const QString& tag = read.source;
     if (!rich || rich->length() < 1) {
-        Log::debug(textCapture, QStringLiteral("PasteboardReader returned nil or empty"));
+        Log::debug(textCapture, QStringLiteral("The clipboard reader returned nothing"));
         return std::nullopt;
     }
     CapturedText captured;
@@ -221,7 +225,7 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     const auto page = sourceAddressOf(copy);
     if (captured.htmlString)
         captured.htmlString = rewriteImageSources(*captured.htmlString, page);
-    Log::debug(textCapture, QStringLiteral("readClipboard via PasteboardReader"),
+    Log::debug(textCapture, QStringLiteral("readClipboard via the clipboard reader"),
                {{QStringLiteral("sourceTag"), tag},
                 {QStringLiteral("length"), QString::number(rich->length())},
                 {QStringLiteral("hasRTF"), booleanText(captured.rtfData.has_value())},
@@ -230,6 +234,14 @@ std::optional<CapturedText> TextCaptureService::readCopy(const PasteboardItem& c
     captured.attributedString = *rich;
     captured.source = CapturedText::CaptureSource::clipboardFallback;
     return captured;
+}
+
+Task<std::optional<CapturedText>> TextCaptureService::readCopyOffThread(PasteboardItem copy) {
+    if (!m_c.reader)
+        co_return readCopy(copy, m_c.codec);
+    auto reading = m_c.reader->run(
+        [copy = std::move(copy), codec = m_c.codec] { return readCopy(copy, codec); });
+    co_return co_await reading;
 }
 
 // ---- the service
@@ -295,11 +307,25 @@ TextCaptureService::captureSelectedText(std::optional<ApplicationIdentity> front
 Task<std::optional<CapturedText>>
 TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
     setStatus({CaptureStatus::capturing});
+    // A field the input method reaches tells its selection itself: no copy is posted there.
+    if (const std::optional<QString> told =
+            m_c.inputMethodSelection ? m_c.inputMethodSelection() : std::nullopt) {
+        Log::info(textCapture, QStringLiteral("Selection read through the input method"),
+                  {{QStringLiteral("length"), QString::number(told->size())}});
+        if (told->isEmpty()) {
+            setStatus({CaptureStatus::idle});
+            co_return std::nullopt;
+        }
+        CapturedText text;
+        text.plainText = *told;
+        text.source = CapturedText::CaptureSource::accessibilityPlainText;
+        co_return finishCapture(std::move(text));
+    }
     // A terminal's selection is on PRIMARY whenever it has one: its accessibility answer cannot
     // change what is captured there, and the panel opening over it must not wait for one.
     if (front && KnownApplications::isTerminal(*front)) {
         Log::info(textCapture,
-                  QStringLiteral("Frontmost application is a terminal — no copy simulated"));
+                  QStringLiteral("Active application is a terminal — no copy simulated"));
         co_return finishCapture(terminalSelection(front));
     }
     Log::info(textCapture, QStringLiteral("Capturing via clipboard simulation (forced Tier 3)"));
@@ -315,7 +341,7 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
     if (check.answer == SelectionAnswer::nothingSelected) {
         Log::info(
             textCapture,
-            QStringLiteral("No text selected (AX confirmed) — skipping clipboard simulation"));
+            QStringLiteral("No text selected (AT-SPI confirmed) — skipping clipboard simulation"));
         setStatus({CaptureStatus::idle});
         co_return std::nullopt;
     }
@@ -324,16 +350,19 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
     if (check.terminalRole) {
         // Ctrl+C in a terminal interrupts the program running there.
         Log::info(textCapture,
-                  QStringLiteral("Frontmost application is a terminal — no copy simulated"));
+                  QStringLiteral("Active application is a terminal — no copy simulated"));
         result = terminalSelection(front);
     } else if (auto copy = co_await copySelection(std::move(saved))) {
-        result = readCopy(*copy, m_c.codec);
+        // Named: g++ 12 destroys a temporary in a co_await expression twice.
+        auto reading = readCopyOffThread(*copy);
+        result = co_await reading;
         if (result && result->htmlString) {
             // With the page's images embedded the copy is read again, so the rich text and
             // its RTF carry them too.
             if (const auto embedded = co_await embedImages(*result->htmlString)) {
                 copy->set(PasteboardType::Html, embedded->toUtf8());
-                if (auto reread = readCopy(*copy, m_c.codec))
+                auto rereading = readCopyOffThread(*copy);
+                if (auto reread = co_await rereading)
                     result = std::move(reread);
             }
         }
@@ -396,9 +425,9 @@ TextCaptureService::checkSelectionOnce(std::optional<qint64> processHint) {
         check.worthAskingAgain = !search.hintedProcessAbsent;
         Log::info(textCapture,
                   search.hintedProcessAbsent
-                      ? QStringLiteral("AX selection check: the application is not on the "
+                      ? QStringLiteral("AT-SPI selection check: the application is not on the "
                                        "accessibility bus")
-                      : QStringLiteral("AX selection check: no focused element"));
+                      : QStringLiteral("AT-SPI selection check: no focused element"));
         co_return check;
     }
     check.terminalRole = element->role == QLatin1String("terminal");
@@ -414,14 +443,14 @@ TextCaptureService::checkSelectionOnce(std::optional<qint64> processHint) {
     }
     if (element->selectedRange) {
         if (element->selectedRange->length > 0) {
-            Log::info(textCapture, QStringLiteral("AX selection confirmed via range fallback"));
+            Log::info(textCapture, QStringLiteral("AT-SPI selection confirmed via range fallback"));
             check.answer = SelectionAnswer::selected;
         } else {
             check.answer = SelectionAnswer::nothingSelected;
         }
         co_return check;
     }
-    Log::info(textCapture, QStringLiteral("AX selection check: focused element found but "
+    Log::info(textCapture, QStringLiteral("AT-SPI selection check: focused element found but "
                                           "selection attributes unsupported"));
     co_return check;
 }
@@ -433,13 +462,14 @@ TextCaptureService::checkSelection(std::optional<qint64> processHint) {
     if (check.answer != SelectionAnswer::inconclusive || !check.worthAskingAgain ||
         !m_c.scheduler || !m_c.accessibility || !m_c.accessibility->isAvailable())
         co_return check;
-    Log::info(textCapture, QStringLiteral("AX selection check inconclusive (no focused element) "
-                                          "— retrying after 50ms"));
+    Log::info(textCapture,
+              QStringLiteral("AT-SPI selection check inconclusive (no focused element) "
+                             "— retrying after 50ms"));
     auto wait = m_c.scheduler->sleep(AccessibilityRetryWait);
     co_await wait;
     check = co_await checkSelectionOnce(processHint);
     if (check.answer == SelectionAnswer::inconclusive)
-        Log::info(textCapture, QStringLiteral("AX tree unavailable after retry — will attempt "
+        Log::info(textCapture, QStringLiteral("AT-SPI tree unavailable after retry — will attempt "
                                               "clipboard simulation"));
     co_return check;
 }

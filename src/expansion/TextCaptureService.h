@@ -20,6 +20,8 @@
 
 namespace penwick {
 
+class SerialWorker;
+
 class AccessibilityReader;
 class FrontmostApplicationSource;
 class KeyGrabber;
@@ -122,6 +124,13 @@ public:
         // Turns an https image address into a self-contained data: URL (the image fetch
         // service) or throws. Absent: the copy's images stay addresses.
         std::function<Task<QString>(QString)> fetchImage;
+        // Where a copy is read into rich text (a large HTML copy takes seconds); none: on the
+        // main thread.
+        SerialWorker* reader = nullptr;
+        // Where the focused field is reached through the input method: its selected text (empty
+        // for none), as it tells it or as its primary selection holds it; absent elsewhere, and
+        // then the capture goes the usual way.
+        std::function<std::optional<QString>()> inputMethodSelection;
     };
 
     static constexpr Duration AccessibilityRetryWait = std::chrono::milliseconds(50);
@@ -153,6 +162,7 @@ public:
     // What a copy put on the clipboard as captured text: the reader's rich text, the plain
     // text, RTF and the HTML with its image sources rewritten. Absent when the reader finds no
     // text.
+    // Any thread.
     static std::optional<CapturedText> readCopy(const PasteboardItem& copy,
                                                 const RichTextCodec* codec);
     // Every image source of `html` made an http or https address (relative ones resolved
@@ -205,6 +215,8 @@ private:
     void restore(const PasteboardItem& saved, qint64 savedAt);
     // `html` with its https images as data: URLs; absent when none was embedded.
     Task<std::optional<QString>> embedImages(QString html);
+    // readCopy() on the reader.
+    Task<std::optional<CapturedText>> readCopyOffThread(PasteboardItem copy);
     void releaseTurn();
     void setStatus(const CaptureStatus& status);
 

@@ -49,26 +49,39 @@ TypingHold::TypingHold(KeyInjector* injector, Scheduler& scheduler, Accessibilit
 
 TypingHold::~TypingHold() {
     // The keyboard is never left taken.
-    if (m_injector && m_injector->isHolding())
-        releaseInjector();
+    if (m_injector && m_injector->isHolding()) {
+        const QList<InputEvent> user = retypedKeys();
+        m_injector->releaseKeyboard(typedKeys(user.mid(0, user.size() - m_held.size())),
+                                    typedKeys(m_held));
+    }
 }
 
 void TypingHold::arm(const QString& typedText, bool confirmKeyTaken) {
+    const bool goesOn = m_holdGoesOn && m_injector && m_injector->isHolding();
     m_armed = true;
     m_typedText = typedText;
     m_keywordCharacters = int(graphemeCount(typedText));
     // Only a key typed through a keycode mapped for a moment may have missed the application,
     // and only a character it composes itself may have come out otherwise there: then its own
-    // description of its text is worth waiting for.
+    // description of its text is worth waiting for. A keyword typed again by the injector is
+    // neither.
     const qsizetype keys = typedText.toUcs4().size();
-    m_keywordUnsure = std::any_of(m_recentUnsure.cend() - std::min(keys, m_recentUnsure.size()),
+    m_keywordUnsure = !goesOn && m_carried.isEmpty() &&
+                      std::any_of(m_recentUnsure.cend() - std::min(keys, m_recentUnsure.size()),
                                   m_recentUnsure.cend(), [](bool unsure) { return unsure; });
     m_recentUnsure.clear();
     m_confirmKeyTaken = confirmKeyTaken;
-    m_markersSeen = 0;
-    m_destination = Destination::target;
-    m_before.clear();
-    m_held.clear();
+    if (!goesOn) {
+        m_markersSeen = 0;
+        m_destination = Destination::target;
+        m_held.clear();
+        m_heldSkip = 0;
+        m_pendingErased.clear();
+    }
+    m_holdGoesOn = false;
+    // What reached the application after the keyword before this hold: typed after it.
+    m_before = std::exchange(m_carried, {}) + std::exchange(m_afterEnd, {});
+    m_keeping = false;
     m_erasedBefore = false;
     m_clicked = false;
     m_triggerMissing = false;
@@ -126,8 +139,12 @@ void TypingHold::applyMarker() {
     ++m_markersSeen;
     if (m_destination == Destination::ended) {
         m_armed = false;
+        // What comes from now on reached the application: it waits for the matcher.
+        m_keeping = true;
         m_before.clear();
         m_held.clear();
+        m_heldSkip = 0;
+        m_pendingErased.clear();
     }
 }
 
@@ -141,8 +158,16 @@ void TypingHold::noteTyped(const InputEvent& event) {
 
 bool TypingHold::observe(const InputEvent& event) {
     if (!m_armed) {
-        noteTyped(event);
-        return false;
+        if (!m_keeping) {
+            noteTyped(event);
+            return false;
+        }
+        const bool typing =
+            event.kind == InputEvent::Kind::ButtonDown ||
+            (event.kind == InputEvent::Kind::KeyDown && !KeyTable::isModifierKeysym(event.keysym));
+        if (typing)
+            m_afterEnd.append(event);
+        return true;
     }
     switch (event.kind) {
     case InputEvent::Kind::KeyboardGrabRequest:
@@ -174,7 +199,11 @@ bool TypingHold::observe(const InputEvent& event) {
             m_before.append(event);
         break;
     case Destination::held:
-        m_held.append(event);
+        // A key a release typed before the observation showed it is no longer waiting.
+        if (m_heldSkip > 0)
+            --m_heldSkip;
+        else
+            m_held.append(event);
         break;
     case Destination::ownKeys:
     case Destination::ended:
@@ -319,31 +348,119 @@ QString TypingHold::erasedKeyword() const {
     return m_typedText.mid(m_typedText.at(0).isHighSurrogate() ? 2 : 1);
 }
 
-void TypingHold::releaseInjector(const QString& typeFirst) {
-    QList<TypedKey> erased;
-    for (const char32_t c : typeFirst.toStdU32String())
-        erased.append({keysymOf(c), {}, false});
+QList<InputEvent> TypingHold::retypedKeys() const {
+    QList<InputEvent> keys = m_pendingErased;
     if (m_erasedBefore)
-        erased += typedKeys(m_before);
-    m_injector->releaseKeyboard(erased, typedKeys(m_held));
+        keys += m_before;
+    return keys + m_held;
 }
 
-Task<void> TypingHold::release(QString typeFirst) {
+void TypingHold::keepUntyped(qsizetype typed, qsizetype erasedCount) {
+    if (typed <= erasedCount) {
+        QList<InputEvent> erased = m_pendingErased;
+        if (m_erasedBefore)
+            erased += m_before;
+        m_pendingErased = erased.mid(typed);
+    } else {
+        m_pendingErased.clear();
+        const qsizetype held = typed - erasedCount;
+        if (held <= m_held.size()) {
+            m_held.remove(0, held);
+        } else {
+            m_heldSkip += held - m_held.size();
+            m_held.clear();
+        }
+    }
+    m_before.clear();
+    m_erasedBefore = false;
+}
+
+InputEvent TypingHold::eventFor(const TypedKey& key) {
+    InputEvent event;
+    event.keysym = key.keysym;
+    event.virtualKey = KeyTable::virtualKeyForKeysym(key.keysym).value_or(-1);
+    event.modifiers = key.modifiers;
+    if (key.shifted)
+        event.modifiers |= InputModifier::Shift;
+    char32_t character = 0;
+    if ((key.keysym >= 0x20 && key.keysym <= 0x7e) || (key.keysym >= 0xa0 && key.keysym <= 0xff))
+        character = char32_t(key.keysym);
+    else if ((key.keysym & 0xff000000) == 0x01000000)
+        character = char32_t(key.keysym & 0xffffff);
+    if (character)
+        event.text = QString::fromUcs4(&character, 1);
+    return event;
+}
+
+Task<void> TypingHold::release(QString typeFirst, KeywordEnd keywordEnd) {
     std::weak_ptr<int> life = m_life;
     if (!m_armed)
         co_return;
-    if (m_injector && m_injector->isHolding()) {
-        releaseInjector(typeFirst);
-        if (m_injector->holdWindow() != 0) {
-            auto ended = waitUntil([this] { return !m_armed; });
-            co_await ended;
+    m_holdGoesOn = false;
+    m_carried.clear();
+    // Keys that reached the application before the hold and stayed there (nothing was erased)
+    // come first in it: a keyword they end expands next, and the keys after it, typed as they
+    // are, count for that expansion.
+    if (!m_erasedBefore && keywordEnd) {
+        for (qsizetype i = 0; i < m_before.size(); ++i) {
+            if (keywordEnd(m_before.at(i))) {
+                m_carried = m_before.mid(i + 1) + retypedKeys();
+                keywordEnd = {};
+                break;
+            }
         }
-        if (!life.lock())
-            co_return;
     }
+    if (!m_injector || !m_injector->isHolding()) {
+        m_armed = false;
+        m_keeping = true;
+        m_before.clear();
+        m_held.clear();
+        co_return;
+    }
+    QList<TypedKey> erased;
+    for (const char32_t c : typeFirst.toStdU32String())
+        erased.append({keysymOf(c), {}, false});
+    const qsizetype firstUser = erased.size();
+    const QList<InputEvent> user = retypedKeys();
+    const qsizetype erasedUser = user.size() - m_held.size();
+    erased += typedKeys(user.mid(0, erasedUser));
+    std::optional<qsizetype> stoppedAt;
+    const auto stop = [&](qsizetype index, const TypedKey& key) {
+        if (!keywordEnd || index < firstUser)
+            return false;
+        const qsizetype at = index - firstUser;
+        if (!keywordEnd(at < user.size() ? user.at(at) : eventFor(key)))
+            return false;
+        stoppedAt = at;
+        return true;
+    };
+    const std::optional<qsizetype> typed =
+        m_injector->releaseKeyboardUntil(erased, typedKeys(m_held), stop);
+    if (typed) {
+        // The keyboard is still ours: the keys after the keyword wait for its expansion.
+        keepUntyped(*typed - firstUser, erasedUser);
+        m_holdGoesOn = true;
+        co_return;
+    }
+    // The keyboard went back with every key typed: those after the keyword are in the
+    // application, after it.
+    if (stoppedAt)
+        m_carried = user.mid(*stoppedAt + 1);
+    if (m_injector->holdWindow() != 0) {
+        auto ended = waitUntil([this] { return !m_armed; });
+        co_await ended;
+    }
+    if (!life.lock())
+        co_return;
     m_armed = false;
+    m_keeping = true;
     m_before.clear();
     m_held.clear();
+}
+
+QList<InputEvent> TypingHold::finish() {
+    m_keeping = false;
+    return std::exchange(m_carried, {}) + std::exchange(m_afterEnd, {});
 }
 
 } // namespace penwick

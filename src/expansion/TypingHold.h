@@ -32,8 +32,19 @@ class FrontmostApplicationSource;
 // erased. A program reads its display and its accessibility bus apart, so it may answer before
 // it handled the last keys: it is asked again until its text shows them. Everywhere else the keys
 // alone tell. Main thread only; the keys are kept only until the hold ends.
+//
+// Every key the user typed meanwhile is offered to the keyword matcher as it is typed again, in
+// order: where one ends another keyword, the release stops after it and, where the injector can,
+// the hold goes on for that keyword's expansion with the keys after it still waiting. Where it
+// cannot, those keys reach the application too and count for the next expansion as typed before
+// its hold. Keys that come once the hold has ended wait for finish(), so none is lost to the
+// matcher while the expansion winds up.
 class TypingHold {
 public:
+    // Asked of each key the user typed that a release types again, in order: true when it ends
+    // a keyword, which is then the next to expand.
+    using KeywordEnd = std::function<bool(const InputEvent& key)>;
+
     // Longest wait for the observed stream to reach a marker of the injector.
     static constexpr Duration MarkerWait = std::chrono::milliseconds(250);
     // Longest wait for the application to describe the text before its caret with every key
@@ -56,7 +67,8 @@ public:
     // The keyword `typedText` (trigger, keyword and terminator, as the application received
     // them) has just reached the application: every key observed from now on belongs to the
     // expansion. `confirmKeyTaken`: the Return or Tab that picked a suggestion went to the
-    // panel's grab, not to the application.
+    // panel's grab, not to the application. After a release that stopped at this keyword, the
+    // hold it left going on (or the keys typed after the keyword) carry over.
     void arm(const QString& typedText, bool confirmKeyTaken);
     // Before hold(): where the application's own description will be asked for (a remapped or
     // composed trigger), finds its focused element while it still has the focus, as the hold's grab
@@ -81,10 +93,17 @@ public:
     QString erasedKeyword() const;
 
     // Types `typeFirst` (the erased keyword, where the paste did not land), then what the user
-    // typed since the keyword (what was erased of it and what waited), ends the hold and gives
-    // the keyboard back; returns once the observed stream shows the end (bounded by
-    // MarkerWait). Ends the arming in every case.
-    Task<void> release(QString typeFirst = {});
+    // typed since the keyword (what was erased of it and what waited), each of the user's keys
+    // offered to `keywordEnd`; ends the hold and gives the keyboard back, or after a keyword's end
+    // keeps it for that keyword's expansion (the next arm()). Returns once the observed stream
+    // shows the end (bounded by MarkerWait), at once when the hold goes on. Ends the arming.
+    Task<void> release(QString typeFirst = {}, KeywordEnd keywordEnd = {});
+    // Whether the last release stopped at a keyword and kept the keyboard for it.
+    bool holdGoesOn() const { return m_holdGoesOn; }
+    // Once the expansion is over: the keys that reached the application after the keyword the
+    // last release stopped at (none when the hold went on) and those since the hold ended, in
+    // order, for the matcher. Nothing is kept from then on.
+    QList<InputEvent> finish();
 
 private:
     bool isOwnMarker(const InputEvent& event);
@@ -99,9 +118,13 @@ private:
     void applyMarker();
     Task<bool> waitUntil(std::function<bool()> reached);
     static QList<TypedKey> typedKeys(const QList<InputEvent>& events);
-    // Ends the injector's hold, typing `typeFirst`, what was erased of the user's keys and what
-    // waited.
-    void releaseInjector(const QString& typeFirst = {});
+
+    // The user's keys among those a release types again, in order.
+    QList<InputEvent> retypedKeys() const;
+    // What the release typed of them; the rest wait for the next.
+    void keepUntyped(qsizetype typed, qsizetype erasedCount);
+    // A key only the injector knew of, as the observation would have shown it.
+    static InputEvent eventFor(const TypedKey& key);
 
     KeyInjector* m_injector;
     Scheduler& m_scheduler;
@@ -127,6 +150,17 @@ private:
     bool m_keywordUnsure = false;
     // Whether findFocusedElement() kept the application's element for this expansion.
     bool m_elementKept = false;
+    // Across the expansions of one hold: the last release stopped at a keyword and kept the
+    // keyboard; erased keys it did not type yet (they come first next time); observed held keys
+    // it typed already, from the injector's own count, still to come through the observation.
+    bool m_holdGoesOn = false;
+    QList<InputEvent> m_pendingErased;
+    qsizetype m_heldSkip = 0;
+    // Keys that reached the application after the keyword a release stopped at, while the
+    // keyboard could not be kept; and keys observed after the hold ended (while `m_keeping`).
+    QList<InputEvent> m_carried;
+    QList<InputEvent> m_afterEnd;
+    bool m_keeping = false;
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
 

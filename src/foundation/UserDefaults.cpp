@@ -1,5 +1,7 @@
 #include "foundation/UserDefaults.h"
 
+#include "foundation/FileProblem.h"
+
 #include "foundation/QtScheduler.h"
 #include "foundation/SerialWorker.h"
 
@@ -13,6 +15,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -210,6 +213,7 @@ void UserDefaults::load() {
     }
     if (!file.open(QIODevice::ReadOnly)) {
         m_lastWriteError = file.errorString();
+        m_lastWriteProblem = FileProblem::ofWrite(m_filePath, 0, m_lastWriteError).sentence();
         return;
     }
     QJsonParseError error{};
@@ -221,6 +225,7 @@ void UserDefaults::load() {
                            QString::number(QDateTime::currentSecsSinceEpoch());
         QFile::rename(m_filePath, aside);
         qWarning("Preferences file was unreadable and was moved aside: %s", qPrintable(aside));
+        m_setAside = aside;
         return;
     }
     const auto values = doc.object().value(QStringLiteral("values")).toObject();
@@ -269,14 +274,41 @@ void UserDefaults::writeFile() {
     QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("values"), encoded}};
     QSaveFile file(m_filePath);
     QString error;
+    int systemError = 0;
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+        systemError = errno;
         error = file.errorString();
         qWarning("Could not save preferences: %s", qPrintable(error));
     }
+    // QSaveFile's errno may be a later call's: the cause is looked at on the disk as well.
+    const QString problem =
+        error.isEmpty()
+            ? QString()
+            : FileProblem::ofWrite(m_filePath,
+                                   systemError == ENOSPC || systemError == EROFS ? systemError : 0,
+                                   error)
+                  .sentence();
+    bool tell = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastWriteError = error;
+        tell = !problem.isEmpty() && problem != m_lastWriteProblem;
+        m_lastWriteProblem = problem;
+    }
+    if (tell)
+        emit writeFailed(problem);
+}
+
+QString UserDefaults::lastWriteProblem() const {
     std::lock_guard lock(m_mutex);
-    m_lastWriteError = error;
+    return m_lastWriteProblem;
+}
+
+QString UserDefaults::setAsidePath() const {
+    std::lock_guard lock(m_mutex);
+    return m_setAside;
 }
 
 void UserDefaults::flush() {

@@ -64,6 +64,11 @@ public:
     void flush();
     // Why the last finished write did not reach the disk; empty when it did.
     QString lastWriteError() const;
+    // The user's words for it (the cause and what to do); empty when the last write landed.
+    QString lastWriteProblem() const;
+    // Where the file found unreadable at the start was set aside (the settings then are the
+    // standard ones); empty when it was read, or there was none.
+    QString setAsidePath() const;
     const QString& filePath() const { return m_filePath; }
 
     // Normalises a value to a storable kind; an invalid QVariant when it has none.
@@ -71,6 +76,9 @@ public:
 
 Q_SIGNALS:
     void valueChanged(const QString& key);
+    // A write did not reach the disk, for another cause than the one before (on the writer's
+    // thread): `problem` in the user's words.
+    void writeFailed(const QString& problem);
 
 private:
     void load();
@@ -82,6 +90,8 @@ private:
     QString m_filePath;
     QVariantMap m_values;
     QString m_lastWriteError;
+    QString m_lastWriteProblem;
+    QString m_setAside;
     bool m_writeWaiting = false;
     // Made with the first write; destroyed first, so a waiting write still lands.
     std::unique_ptr<SerialWorker> m_writer;

@@ -13,7 +13,7 @@ std::optional<ApplicationIdentity> FrontmostAppTracker::captureFrontmostApp() {
     std::optional<ApplicationIdentity> front = m_windows ? m_windows->frontmost() : std::nullopt;
     m_capturedApp = front && front->processId == m_ownProcessId ? std::nullopt : front;
     // Its id, not its display name: that one is read from the desktop files, no work for the key.
-    Log::debug(m_logCategory, QStringLiteral("Captured frontmost app"),
+    Log::debug(m_logCategory, QStringLiteral("Captured active app"),
                {{QStringLiteral("app"),
                  m_capturedApp ? m_capturedApp->applicationId() : QStringLiteral("none")}});
     return front;

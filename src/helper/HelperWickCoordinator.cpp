@@ -138,7 +138,7 @@ Task<void> HelperWickCoordinator::hotkeyPressed(std::optional<quint32> pressTime
 }
 
 void HelperWickCoordinator::statusItemTapped() {
-    Log::info(Cat::hotkey, QStringLiteral("Menubar status item tapped — toggling HelperWick"));
+    Log::info(Cat::hotkey, QStringLiteral("Tray item clicked — toggling HelperWick"));
     const QPointer<HelperWickCoordinator> self(this);
     spawn([self]() -> Task<void> {
         if (self)
@@ -417,9 +417,10 @@ void HelperWickCoordinator::openAISettings() {
         m_c.dimming->dismissAll();
     if (m_panel)
         m_panel->dismissPanel();
-    Log::info(Cat::helperWick,
-              QStringLiteral("No AI service set up — dismissing HelperWick, opening Settings"));
-    handToMainWindow(OpenSettingsNotification, QStringLiteral("tools"));
+    Log::info(
+        Cat::helperWick,
+        QStringLiteral("No AI provider set up — dismissing HelperWick, opening its settings"));
+    handToMainWindow(OpenSettingsNotification, QStringLiteral("tools/aiProvider"));
 }
 
 void HelperWickCoordinator::handToMainWindow(const QString& notification, const QVariant& object) {

@@ -58,7 +58,8 @@ public:
         QStringLiteral("com.vantu.penwick.helperWickDidDismiss");
     static inline const QString OpenInEditorNotification =
         QStringLiteral("com.vantu.penwick.openInEditor");
-    // Asks the main window for its settings, on the tab named by the object ("tools").
+    // Asks the main window for its settings, at the place the object names: a tab ("tools"), or
+    // a tab and a section of it ("tools/aiProvider").
     static inline const QString OpenSettingsNotification =
         QStringLiteral("com.vantu.penwick.openSettings");
     static inline const QString QASampleText = QStringLiteral(

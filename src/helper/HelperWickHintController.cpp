@@ -162,7 +162,7 @@ void HelperWickHintController::show(Hint hint) {
     actions.voiceToggled = [self, hint](bool enabled) {
         if (!self)
             return;
-        Log::info(Cat::app, QStringLiteral("Menubar hint voice toggle"),
+        Log::info(Cat::app, QStringLiteral("Tray hint voice toggle"),
                   {{QStringLiteral("enabled"),
                     enabled ? QStringLiteral("true") : QStringLiteral("false")}});
         if (self->onToggleVoiceDictation)
@@ -180,7 +180,7 @@ void HelperWickHintController::show(Hint hint) {
     if (analyticsService)
         analyticsService->track(AnalyticsEvent(analytics::menubarHintShown{
             .hintType = rawValue(hint), .secondsSinceFirstLaunch = secondsSinceFirstLaunch()}));
-    Log::info(Cat::app, QStringLiteral("Menubar hint shown"),
+    Log::info(Cat::app, QStringLiteral("Tray hint shown"),
               {{QStringLiteral("hint"), rawValue(hint)}});
 }
 

@@ -55,11 +55,9 @@ HelperWickContent HelperWickSearchController::content() const {
     const bool needsConsent = tool == HelperWickTool::translate ||
                               tool == HelperWickTool::fixGrammar ||
                               tool == HelperWickTool::draftReply;
-    if (needsConsent) {
-        AIService* ai = m_model.aiService();
-        if (!ai || !ai->hasAcceptedAIConsent())
-            return HelperWickContent::aiConsent;
-    }
+    // With no AI provider set up the card leads to its settings, whatever consent says.
+    if (needsConsent && (consentNeedsProvider() || !m_model.aiService()->hasAcceptedAIConsent()))
+        return HelperWickContent::aiConsent;
     if (tool == HelperWickTool::translate)
         return HelperWickContent::translate;
     if (tool == HelperWickTool::polish)
@@ -239,6 +237,22 @@ bool HelperWickSearchController::handleKey(Key key) {
     return true;
 }
 
+void HelperWickSearchController::saveSelectionAsTemplate() {
+    if (isToolActive(HelperWickTool::saveAsTemplate)) {
+        // Saved already: a second press must not close the success card as Return does.
+        if (SaveAsTemplateState* state = m_model.saveTemplateState(); state && state->step() != 3)
+            state->advance();
+        return;
+    }
+    if (m_model.activeTool())
+        return;
+    if (!isToolsMode()) {
+        Log::debug(kCategory, QStringLiteral("Save Template pressed but no text captured"));
+        return;
+    }
+    chooseTool(HelperWickToolType::saveAsTemplate);
+}
+
 void HelperWickSearchController::left() {
     if (isToolActive(HelperWickTool::polish) || isToolActive(HelperWickTool::fixGrammar))
         return;
@@ -307,6 +321,9 @@ void HelperWickSearchController::templateStep() {
 }
 
 void HelperWickSearchController::enter() {
+    // On the AI set-up card Return takes its one way on.
+    if (content() == HelperWickContent::aiConsent && consentNeedsProvider())
+        return openAISettings();
     if (isToolActive(HelperWickTool::polish) || isToolActive(HelperWickTool::fixGrammar))
         return;
     if (isToolActive(HelperWickTool::saveAsTemplate)) {
@@ -375,10 +392,10 @@ void HelperWickSearchController::escape() {
 QString HelperWickSearchController::consentBody() const {
     AIService* ai = m_model.aiService();
     const QString disclosure = ai ? ai->consentDisclosure() : QString();
-    if (!consentNeedsProvider() && !disclosure.isEmpty())
+    if (!disclosure.isEmpty())
         return disclosure;
-    return QStringLiteral(
-        "No AI service is set up yet. Choose one in Settings → Tools → AI provider first.");
+    return QStringLiteral("The text you use with AI tools is sent to the AI provider set up in "
+                          "Settings to be processed.");
 }
 
 bool HelperWickSearchController::consentNeedsProvider() const {
@@ -412,8 +429,9 @@ void HelperWickSearchController::chooseTool(HelperWickToolType tool) {
     if (!isToolsMode())
         return;
     // An AI tool opens without consent too (its screen asks for it), but nothing is sent.
+    // Nor without a provider, where the request could only fail.
     AIService* ai = m_model.aiService();
-    const bool mayUseAI = ai && ai->hasAcceptedAIConsent();
+    const bool mayUseAI = ai && ai->isConfigured() && ai->hasAcceptedAIConsent();
     switch (tool) {
     case HelperWickToolType::translate:
         m_model.activateTranslate();

@@ -122,12 +122,16 @@ public:
 
     // Runs the key's first matching rule; every one of the six keys counts as handled.
     bool handleKey(Key key);
+    // Ctrl+S, the panel's Save Template key: over a captured selection with no tool open it
+    // opens the save-as-template form, and on the form it saves. Another tool keeps the key.
+    void saveSelectionAsTemplate();
     // The consent screen's sentence on where text goes: the configured AI host, and a sentence on
     // keeping the text only where the backend states one.
     QString consentBody() const;
-    // No AI service is set up: the consent card offers its settings, as consent would enable
-    // nothing.
+    // No AI provider is set up: in place of the consent card the AI tools show the set-up card,
+    // which leads to the provider's settings (Return too), as consent would enable nothing.
     bool consentNeedsProvider() const;
+    // Closes the tool and asks for Settings ▸ Tools ▸ AI provider.
     void openAISettings();
     // Enable & Continue: records the consent (when an AI service is set) and starts the open
     // fix-grammar or draft-reply tool.

@@ -25,7 +25,7 @@ void PermissionManager::setEventTapActive(bool active) {
     if (m_eventTapActive == active)
         return;
     m_eventTapActive = active;
-    Log::info(Log::Category::settings, QStringLiteral("Event tap status changed"),
+    Log::info(Log::Category::settings, QStringLiteral("Key observer status changed"),
               {{QStringLiteral("active"), boolText(active)}});
 }
 

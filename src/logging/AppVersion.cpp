@@ -2,6 +2,10 @@
 
 #include "PenwickVersion.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 namespace penwick {
@@ -31,8 +35,24 @@ QString deviceType() {
     return QStringLiteral("Linux");
 }
 
-QString distributionChannel() {
+QString distributionChannelOf(const QString& executable) {
+    const QString marker =
+        QFileInfo(executable).absoluteDir().filePath(QStringLiteral("distribution-channel"));
+    QFile file(marker);
+    if (file.open(QIODevice::ReadOnly)) {
+        // A word, as the dashboards group by it; anything else is not the package's file.
+        const QString channel = QString::fromUtf8(file.read(64)).trimmed();
+        static const QRegularExpression word(QStringLiteral("^[a-z][a-z0-9-]*$"));
+        if (word.match(channel).hasMatch())
+            return channel;
+    }
     return QStringLiteral(PENWICK_DISTRIBUTION_CHANNEL);
+}
+
+QString distributionChannel() {
+    static const QString channel =
+        distributionChannelOf(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    return channel;
 }
 
 QString systemVersion() {

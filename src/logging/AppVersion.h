@@ -26,9 +26,13 @@ QString operatingSystemDescription();
 namespace SystemFacts {
 // "Linux".
 QString deviceType();
-// How this build reached the user: the build setting PENWICK_DISTRIBUTION_CHANNEL ("deb" for the
-// Debian package), "source" for a build from the source tree.
+// How this build reached the user: what the file "distribution-channel" beside the program says
+// (the Debian package holds one with "deb" in libexec/penwick), else the build
+// setting PENWICK_DISTRIBUTION_CHANNEL ("source" for a build from the source tree). The same binary
+// is run from the build tree and packaged, so the build alone cannot tell.
 QString distributionChannel();
+// The same for the program at `executable`.
+QString distributionChannelOf(const QString& executable);
 // The distribution and its version as /etc/os-release names them: "Debian GNU/Linux 12
 // (bookworm)"; the kernel's name and version where the system has no os-release.
 QString systemVersion();

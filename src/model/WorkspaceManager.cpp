@@ -185,8 +185,9 @@ Task<void> WorkspaceManager::handleSignOut(std::optional<QString> outgoingUserId
     if (m_encryptionService && userId && !userId->isEmpty()) {
         co_await deleteKeys(*userId);
     } else {
-        Log::warning(kCategory,
-                     QStringLiteral("Skipping Keychain cleanup — no encryption service or userId"));
+        Log::warning(
+            kCategory,
+            QStringLiteral("Skipping the keyring clean-up — no encryption service or userId"));
     }
 
     // Nothing below awaits, so no other work runs between the reset and the save.
@@ -223,22 +224,22 @@ Task<void> WorkspaceManager::deleteKeys(QString userId) {
     for (const QString& orgId : orgIds) {
         try {
             co_await encryption->deleteOrgKey(orgId, userId);
-            Log::debug(kCategory, QStringLiteral("Deleted org key from Keychain"),
+            Log::debug(kCategory, QStringLiteral("Deleted org key from the keyring"),
                        {{QStringLiteral("orgId"), orgId}});
         } catch (const std::exception& error) {
             Log::log(Log::Level::warning, kCategory,
-                     QStringLiteral("Failed to delete org key from Keychain"), LogError(error),
+                     QStringLiteral("Failed to delete org key from the keyring"), LogError(error),
                      Log::Metadata{{QStringLiteral("orgId"), orgId}});
         }
     }
     try {
         co_await encryption->deleteDeprecatedPersonalKey(userId);
-        Log::debug(kCategory, QStringLiteral("Deleted personal key from Keychain"));
+        Log::debug(kCategory, QStringLiteral("Deleted personal key from the keyring"));
     } catch (const std::exception& error) {
         Log::log(Log::Level::warning, kCategory,
-                 QStringLiteral("Failed to delete personal key from Keychain"), LogError(error));
+                 QStringLiteral("Failed to delete personal key from the keyring"), LogError(error));
     }
-    Log::info(kCategory, QStringLiteral("Keychain cleanup complete"),
+    Log::info(kCategory, QStringLiteral("Keyring clean-up complete"),
               {{QStringLiteral("orgKeys"), QString::number(orgIds.size())}});
 }
 

@@ -2,6 +2,8 @@
 
 #include "model/WorkspaceManager.h"
 
+#include "foundation/FileProblem.h"
+
 #include "logging/Log.h"
 #include "model/Invitation.h"
 #include "model/Organization.h"
@@ -24,6 +26,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -194,6 +200,28 @@ QString StoreOpenProblem::explanation() const {
             .arg(file, withoutSaving);
     case Kind::unreadable:
         break;
+    }
+    // The lock beside the library, left by a Penwick another user ran on this folder, is named:
+    // the folder itself may be fine.
+    const QString lock = path + QStringLiteral("-lock");
+    struct stat lockInfo {};
+    if (::stat(QFile::encodeName(lock).constData(), &lockInfo) == 0 &&
+        lockInfo.st_uid != ::geteuid()) {
+        const passwd* owner = ::getpwuid(lockInfo.st_uid);
+        return QStringLiteral("Penwick cannot open your library at %1: its lock file %2 belongs "
+                              "to another user (%3), left by a Penwick they ran on this "
+                              "folder.\n\nRemove that file (it holds nothing of your library), "
+                              "then start Penwick again. %4")
+            .arg(file, QDir::toNativeSeparators(lock),
+                 owner ? QString::fromLocal8Bit(owner->pw_name)
+                       : QStringLiteral("user %1").arg(lockInfo.st_uid),
+                 withoutSaving);
+    }
+    const FileProblem cause = FileProblem::ofWrite(path, 0, detail);
+    if (cause.cause != FileProblem::Cause::other) {
+        return QStringLiteral("Penwick cannot read or write your library at %1. %2 Then start "
+                              "Penwick again.\n\n%3")
+            .arg(file, cause.sentence(), withoutSaving);
     }
     return QStringLiteral("Penwick cannot read or write your library at %1.\n\nCheck that the "
                           "folder %2 is yours and can be written to, then start Penwick again. %3")

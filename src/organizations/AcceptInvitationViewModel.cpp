@@ -35,6 +35,10 @@ AcceptInvitationViewModel::AcceptInvitationViewModel(QString orgId, QString invi
 
 Task<void> AcceptInvitationViewModel::load() {
     const QPointer<AcceptInvitationViewModel> self(this);
+    if (!m_linkProblem.isEmpty()) {
+        m_state = InviteState::error(m_linkProblem);
+        co_return;
+    }
     Log::info(kCategory, QStringLiteral("Loading invitation view"),
               {{QStringLiteral("orgId"), m_orgId}, {QStringLiteral("inviteId"), m_inviteId}});
     const InviteLoadResult result = co_await m_inviteService.loadInviteDetails(

@@ -71,6 +71,9 @@ public:
     const QString& inviteId() const { return m_inviteId; }
 
     Task<void> load();
+    // The link could not be used (incomplete, malformed): load() shows `problem` as the error
+    // and asks nothing of the database.
+    void setLinkProblem(QString problem) { m_linkProblem = std::move(problem); }
     // Runs `onAccepted` (the sheet's dismiss action) only after a successful acceptance that
     // stored the key; without the key the state becomes keyRecoveryNeeded instead. Never
     // throws; may be called again after an error.
@@ -86,6 +89,7 @@ private:
     const QString m_orgId;
     const QString m_inviteId;
     const QString m_token;
+    QString m_linkProblem;
     InviteService& m_inviteService;
     AuthService& m_authService;
     WorkspaceManager& m_workspaceManager;

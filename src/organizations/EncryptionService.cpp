@@ -57,7 +57,7 @@ Task<SecureBytes> EncryptionService::generateOrgKey() {
 }
 
 Task<void> EncryptionService::storeOrgKey(SecureBytes key, QString orgId, QString userId) {
-    Log::info(kCategory, QStringLiteral("Storing org key in Keychain"), ids(orgId, userId));
+    Log::info(kCategory, QStringLiteral("Storing org key in the keyring"), ids(orgId, userId));
     QByteArray bytes = key.toByteArray();
     key.clear();
     const WipeOnExit wipeBytes(bytes);
@@ -66,7 +66,7 @@ Task<void> EncryptionService::storeOrgKey(SecureBytes key, QString orgId, QStrin
         co_await m_keychain.save(QByteArray(bytes.constData(), bytes.size()), kOrgKeyService,
                                  orgKeyAccount(orgId, userId));
     } catch (const std::exception& error) {
-        Log::error(kCategory, QStringLiteral("Failed to store org key in Keychain"),
+        Log::error(kCategory, QStringLiteral("Failed to store org key in the keyring"),
                    failure(orgId, userId, error));
         throw;
     }
@@ -74,7 +74,8 @@ Task<void> EncryptionService::storeOrgKey(SecureBytes key, QString orgId, QStrin
 }
 
 Task<QByteArray> EncryptionService::retrieveOrgKey(QString orgId, QString userId) {
-    Log::debug(kCategory, QStringLiteral("Retrieving org key from Keychain"), ids(orgId, userId));
+    Log::debug(kCategory, QStringLiteral("Retrieving org key from the keyring"),
+               ids(orgId, userId));
     QByteArray key;
     try {
         key = co_await m_keychain.load(kOrgKeyService, orgKeyAccount(orgId, userId));
@@ -85,7 +86,7 @@ Task<QByteArray> EncryptionService::retrieveOrgKey(QString orgId, QString userId
             throw KeychainError::makeDataConversionFailed();
         }
     } catch (const std::exception& error) {
-        Log::error(kCategory, QStringLiteral("Failed to retrieve org key from Keychain"),
+        Log::error(kCategory, QStringLiteral("Failed to retrieve org key from the keyring"),
                    failure(orgId, userId, error));
         throw;
     }
@@ -97,7 +98,7 @@ Task<QByteArray> EncryptionService::retrieveOrgKey(QString orgId, QString userId
 }
 
 Task<void> EncryptionService::deleteOrgKey(QString orgId, QString userId) {
-    Log::info(kCategory, QStringLiteral("Deleting org key from Keychain"), ids(orgId, userId));
+    Log::info(kCategory, QStringLiteral("Deleting org key from the keyring"), ids(orgId, userId));
     co_await m_keychain.remove(kOrgKeyService, orgKeyAccount(orgId, userId));
 }
 

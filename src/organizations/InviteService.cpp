@@ -7,6 +7,7 @@
 #include "model/OrganizationMember.h"
 #include "organizations/AuditLogService.h"
 #include "organizations/EncryptionService.h"
+#include "platform/cloud/DocumentDatabase.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/store/ModelContext.h"
 #include "platform/store/StoreError.h"
@@ -51,6 +52,20 @@ bool isMissingDocument(const std::exception& error) {
     return firestore && firestore->kind() == FirestoreError::documentNotFound;
 }
 
+// A request the database refused for its form (an identifier it cannot hold), not for want of a
+// connection.
+bool isMalformedRequest(const std::exception& error) {
+    const auto* database = dynamic_cast<const DocumentDatabaseError*>(&error);
+    return database && database->errorCode() == DocumentDatabaseError::InvalidArgument;
+}
+
+// Only a database that cannot be reached is a matter of the connection; one on this computer
+// that fails is not.
+bool isUnreachable(const std::exception& error) {
+    const auto* database = dynamic_cast<const DocumentDatabaseError*>(&error);
+    return database && database->errorCode() == DocumentDatabaseError::Unavailable;
+}
+
 QString notFound() {
     return QStringLiteral("This invitation could not be found. Ask the person who invited you "
                           "for a new link.");
@@ -65,11 +80,21 @@ QString incompleteLink() {
                           "invitation again.");
 }
 
+QString invalidLink() {
+    return QStringLiteral("This invitation link is not valid. Open the link from the invitation "
+                          "again, or ask the person who invited you for a new one.");
+}
+
 QString loadFailed(const std::exception& error) {
     if (isMissingDocument(error))
         return notFound();
-    return QStringLiteral("The invitation could not be loaded. Check your internet connection "
-                          "and try again.");
+    if (isMalformedRequest(error))
+        return invalidLink();
+    if (isUnreachable(error))
+        return QStringLiteral("The invitation could not be loaded. Check your internet "
+                              "connection and try again.");
+    return QStringLiteral("The invitation could not be loaded. Try again; if it keeps failing, "
+                          "restart Penwick.");
 }
 
 QString acceptFailed(const std::exception& error) {
@@ -86,8 +111,13 @@ QString acceptFailed(const std::exception& error) {
     if (dynamic_cast<const CryptoError*>(&error) || dynamic_cast<const EncryptionError*>(&error))
         return QStringLiteral("This invitation link cannot open the organization's key. Ask for "
                               "a new invitation.");
-    return QStringLiteral("The invitation could not be accepted. Check your internet connection "
-                          "and try again.");
+    if (isMalformedRequest(error))
+        return invalidLink();
+    if (isUnreachable(error))
+        return QStringLiteral("The invitation could not be accepted. Check your internet "
+                              "connection and try again.");
+    return QStringLiteral("The invitation could not be accepted. Try again; if it keeps failing, "
+                          "restart Penwick.");
 }
 
 } // namespace InvitationMessages
@@ -242,6 +272,12 @@ std::optional<InviteLinkParams> InviteService::parseInviteURL(const QString& tex
                                                   shown.toString(QUrl::FullyEncoded)}});
         return std::nullopt;
     }
+    // The parts name documents: one that no document can have makes the link malformed.
+    if (!documentpath::isValidSegment(*orgId) || !documentpath::isValidSegment(*inviteId)) {
+        Log::warning(kCategory, QStringLiteral("Invite URL has malformed parameters"),
+                     {{QStringLiteral("url"), withoutQuery(*link)}});
+        return std::nullopt;
+    }
     Log::info(kCategory, QStringLiteral("Parsed invite URL"),
               {{QStringLiteral("scheme"), link->scheme},
                {QStringLiteral("orgId"), *orgId},
@@ -249,11 +285,42 @@ std::optional<InviteLinkParams> InviteService::parseInviteURL(const QString& tex
     return InviteLinkParams{*orgId, *inviteId, *token};
 }
 
+std::optional<QString> InviteService::unusableLinkProblem(const QString& text) const {
+    const auto link = splitLink(text);
+    if (!link)
+        return std::nullopt;
+    const bool custom =
+        link->scheme == QLatin1String("penwick") && link->authority == QLatin1String("invite");
+    const bool web =
+        (link->scheme == QLatin1String("https") || link->scheme == QLatin1String("http")) &&
+        link->authority == m_webHost && link->path == QLatin1String("/invite");
+    if (!custom && !web)
+        return std::nullopt;
+    if (!link->query)
+        return InvitationMessages::incompleteLink();
+    if (!QUrl(text, QUrl::StrictMode).isValid())
+        return InvitationMessages::invalidLink();
+    const QUrlQuery query(*link->query);
+    const auto first = [&](const QString& name) {
+        return query.queryItemValue(name, QUrl::FullyDecoded);
+    };
+    const QString orgId = first(QStringLiteral("org"));
+    const QString inviteId = first(QStringLiteral("id"));
+    if (orgId.isEmpty() || inviteId.isEmpty() || first(QStringLiteral("token")).isEmpty())
+        return InvitationMessages::incompleteLink();
+    if (!documentpath::isValidSegment(orgId) || !documentpath::isValidSegment(inviteId))
+        return InvitationMessages::invalidLink();
+    return std::nullopt;
+}
+
 Task<InviteLoadResult> InviteService::loadInviteDetails(QString orgId, QString inviteId,
                                                         QString token,
                                                         std::optional<QString> currentUserId) {
     if (orgId.isEmpty() || inviteId.isEmpty() || token.isEmpty()) {
         co_return InviteLoadResult::error(InvitationMessages::incompleteLink());
+    }
+    if (!documentpath::isValidSegment(orgId) || !documentpath::isValidSegment(inviteId)) {
+        co_return InviteLoadResult::error(InvitationMessages::invalidLink());
     }
     const Log::Metadata ids{{QStringLiteral("orgId"), orgId},
                             {QStringLiteral("inviteId"), inviteId}};

@@ -40,6 +40,8 @@ public:
 // database's or the key store's. The error itself goes to the log.
 namespace InvitationMessages {
 QString incompleteLink();
+// A link whose parts cannot be an invitation's (not well formed, an identifier no invitation has).
+QString invalidLink();
 QString loadFailed(const std::exception& error);
 QString acceptFailed(const std::exception& error);
 } // namespace InvitationMessages
@@ -49,6 +51,9 @@ struct InviteLinkParams {
     QString orgId;
     QString inviteId;
     QString token; // the secret: never logged
+    // For an invitation link that cannot be used: why, in the user's words (the parts are then
+    // empty).
+    QString problem;
     friend bool operator==(const InviteLinkParams&, const InviteLinkParams&) = default;
 };
 
@@ -115,6 +120,10 @@ public:
     // other link gives none without a log line; an invitation link without its three values gives
     // none with a warning that never shows the token.
     std::optional<InviteLinkParams> parseInviteURL(const QString& link) const;
+    // For an invitation link (as parseInviteURL() knows one) that it gives nothing for: the
+    // sentence that tells the user why (incomplete, or not well formed). None for any other link.
+    // Logs nothing.
+    std::optional<QString> unusableLinkProblem(const QString& link) const;
 
     // Never throws: problems become `error` (with the message to show) or `expired`.
     Task<InviteLoadResult> loadInviteDetails(QString orgId, QString inviteId, QString token,

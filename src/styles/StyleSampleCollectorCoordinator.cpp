@@ -144,8 +144,10 @@ void StyleSampleCollectorCoordinator::capture() {
                   bundleId == m_c.ownApplicationId);
     if (!front || bundleId.isEmpty() || ownWindow) {
         m_state.setCaptureError(QStringLiteral("Switch to the app you want to capture from first"));
-        Log::info(kCategory,
-                  QStringLiteral("Capture skipped — frontmost is Penwick or has no bundle id"));
+        Log::info(
+            kCategory,
+            QStringLiteral(
+                "Capture skipped — the active application is Penwick or has no application id"));
         return;
     }
     m_state.setIsCapturing(true);
@@ -213,7 +215,7 @@ Task<> StyleSampleCollectorCoordinator::performCapture(ApplicationIdentity appli
         }
     }
     Log::debug(kCategory, QStringLiteral("Capture requested"),
-               {{QStringLiteral("bundleId"), attribution.bundleId},
+               {{QStringLiteral("appId"), attribution.bundleId},
                 {QStringLiteral("samplesSoFar"), QString::number(m_state.samples().size())}});
 
     std::optional<CapturedText> captured;
@@ -264,7 +266,7 @@ Task<> StyleSampleCollectorCoordinator::performCapture(ApplicationIdentity appli
     sample.sourceURL = attribution.sourceURL;
     m_state.appendSample(sample);
     Log::info(kCategory, QStringLiteral("Sample captured"),
-              {{QStringLiteral("bundleId"), attribution.bundleId},
+              {{QStringLiteral("appId"), attribution.bundleId},
                {QStringLiteral("length"), QString::number(text.size())},
                {QStringLiteral("hasFormatting"),
                 captured->hasRichContent() ? QStringLiteral("true") : QStringLiteral("false")},

@@ -15,19 +15,30 @@ ImportDropZoneState::ImportDropZoneState(Importer importer, Scheduler& scheduler
 ImportDropZoneState::Importer
 ImportDropZoneState::importerFor(const TemplatesAssembly& assembly,
                                  std::shared_ptr<TemplateStore> store) {
-    return [&assembly, store = std::move(store)](QUrl url) {
-        return assembly.makeImportService(store)->importFrom(std::move(url));
+    return [&assembly, store = std::move(store)](QUrl url, ImportProgress progress) {
+        return assembly.makeImportService(store)->importFrom(std::move(url), std::move(progress));
     };
 }
 
 QString ImportDropZoneState::resultMessage(const ImportResult& result) {
-    QString text =
-        QStringLiteral("Imported %1 %2 into %3")
-            .arg(result.imported)
-            .arg(result.imported == 1 ? QStringLiteral("template") : QStringLiteral("templates"))
-            .arg(result.collectionName);
+    QString text = result.stopped
+                       ? QStringLiteral("Import stopped: %L1 of %L2 templates imported into %3")
+                             .arg(result.imported)
+                             .arg(result.found)
+                             .arg(result.collectionName)
+                       : QStringLiteral("Imported %1 %2 into %3")
+                             .arg(result.imported)
+                             .arg(result.imported == 1 ? QStringLiteral("template")
+                                                       : QStringLiteral("templates"))
+                             .arg(result.collectionName);
     if (result.skipped >= 1) {
         text += QStringLiteral(" \u00B7 %1 skipped").arg(result.skipped);
+    }
+    if (result.withoutFormatting >= 1) {
+        text += QStringLiteral(" \u00B7 %1 as plain text: %2 formatting could not be read")
+                    .arg(result.withoutFormatting)
+                    .arg(result.withoutFormatting == 1 ? QStringLiteral("its")
+                                                       : QStringLiteral("their"));
     }
     return text;
 }
@@ -37,6 +48,8 @@ QString ImportDropZoneState::statusText(const Phase& phase) {
     case Phase::Kind::idle:
         return QStringLiteral("Drag a .textexpander file here, or");
     case Phase::Kind::parsing:
+        if (phase.found > 0)
+            return QStringLiteral("Importing\u2026 %L1 of %L2").arg(phase.done).arg(phase.found);
         return QStringLiteral("Importing\u2026");
     case Phase::Kind::success:
         return phase.result ? resultMessage(*phase.result) : QString();
@@ -52,10 +65,19 @@ void ImportDropZoneState::importFile(const QUrl& url) {
         return;
     }
     m_phase = Phase::parsing();
-    spawn([self = QPointer<ImportDropZoneState>(this), importer = m_importer, url]() -> Task<void> {
+    m_import.emplace();
+    ImportProgress progress;
+    progress.token = m_import->token();
+    progress.report = [self = QPointer<ImportDropZoneState>(this)](qint64 done, qint64 found) {
+        if (self && self->m_phase.value().kind == Phase::Kind::parsing)
+            self->m_phase = Phase::parsing(done, found);
+    };
+    spawn([self = QPointer<ImportDropZoneState>(this), importer = m_importer, url,
+           progress = std::move(progress)]() -> Task<void> {
         Phase outcome;
         try {
-            outcome = Phase::success(co_await importer(url));
+            auto importing = importer(url, progress);
+            outcome = Phase::success(co_await importing);
         } catch (const Error& error) {
             outcome = Phase::failure(error.userMessage());
         } catch (const std::exception& error) {
@@ -75,6 +97,11 @@ void ImportDropZoneState::handlePickerResult(const QList<QUrl>& urls) {
 
 void ImportDropZoneState::handlePickerError(const QString& message) {
     setOutcome(Phase::failure(message));
+}
+
+void ImportDropZoneState::cancelImport() {
+    if (m_import && m_phase.value().kind == Phase::Kind::parsing)
+        m_import->cancel();
 }
 
 void ImportDropZoneState::dismissResult() {

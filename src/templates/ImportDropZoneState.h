@@ -30,9 +30,14 @@ struct ImportDropZonePhase {
     std::optional<ImportResult> result;
     // The message of a failure.
     QString message;
+    // While importing: templates written so far, of the snippets found (0 while reading).
+    qint64 done = 0;
+    qint64 found = 0;
 
     static ImportDropZonePhase idle() { return {}; }
-    static ImportDropZonePhase parsing() { return {Kind::parsing, std::nullopt, {}}; }
+    static ImportDropZonePhase parsing(qint64 done = 0, qint64 found = 0) {
+        return {Kind::parsing, std::nullopt, {}, done, found};
+    }
     static ImportDropZonePhase success(ImportResult result) {
         return {Kind::success, std::move(result), {}};
     }
@@ -58,8 +63,8 @@ class ImportDropZoneState : public QObject {
         QString statusText READ statusText NOTIFY statusTextChanged BINDABLE bindableStatusText)
 public:
     using Phase = ImportDropZonePhase;
-    // Runs one import of the file at the URL.
-    using Importer = std::function<Task<ImportResult>(QUrl)>;
+    // Runs one import of the file at the URL, telling its progress and hearing Cancel.
+    using Importer = std::function<Task<ImportResult>(QUrl, ImportProgress)>;
 
     static constexpr Duration kRevertDelay = std::chrono::seconds(5);
 
@@ -87,6 +92,8 @@ public:
     void handlePickerError(const QString& message);
     // Done: back to idle at once, and the pending revert never fires.
     void dismissResult();
+    // Cancel, while importing: the import stops before its next part, keeping what is in.
+    void cancelImport();
 
     // The drop target's events. A drop is taken when it carries a local file; the first is
     // imported.
@@ -106,6 +113,7 @@ private:
     Importer m_importer;
     Scheduler& m_scheduler;
     std::optional<CancellationSource> m_revert;
+    std::optional<CancellationSource> m_import;
 
     Q_OBJECT_BINDABLE_PROPERTY(ImportDropZoneState, Phase, m_phase,
                                &ImportDropZoneState::phaseChanged)

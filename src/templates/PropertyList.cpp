@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
@@ -247,8 +248,25 @@ private:
         }
     }
 
+    // An integer is 1, 2, 4 or 8 bytes, or 16 for an unsigned one past the signed 8-byte range.
+    // Values reads hold 64 signed bits: one beyond them would come out as another number.
+    void checkInteger(qsizetype at) const {
+        const int power = m_data[at] & 0xF;
+        if (power > 4) {
+            refuse(QStringLiteral("integer wider than 128 bits"));
+        }
+        const int width = 1 << power;
+        need(at + 1, quint64(width));
+        if (width == 16 && (bigEndian(at + 1, 8) != 0 || (m_data[at + 9] & 0x80) != 0)) {
+            refuse(QStringLiteral("integer out of range"));
+        }
+    }
+
     Shape measure(qsizetype at, int depth) {
         const int type = m_data[at] >> 4;
+        if (type == 0x1) {
+            checkInteger(at);
+        }
         if (type != 0xA && type != 0xC && type != 0xD) {
             return {1, 0};
         }
@@ -402,8 +420,21 @@ private:
     static void checkText(const QString& name, const QString& text) {
         static const QRegularExpression kInteger(
             QStringLiteral("^(?:[+-]?[0-9]+|0[xX][0-9a-fA-F]+)$"));
-        if (name == QLatin1String("integer") && !kInteger.match(text).hasMatch()) {
-            refuse(QStringLiteral("bad integer"));
+        if (name == QLatin1String("integer")) {
+            if (!kInteger.match(text).hasMatch()) {
+                refuse(QStringLiteral("bad integer"));
+            }
+            // libplist would read one beyond 64 signed bits as another number.
+            bool fits = false;
+            const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+            if (hex) {
+                fits = text.mid(2).toULongLong(&fits, 16) <= quint64(INT64_MAX) && fits;
+            } else {
+                text.toLongLong(&fits);
+            }
+            if (!fits) {
+                refuse(QStringLiteral("integer out of range"));
+            }
         }
         bool ok = true;
         if (name == QLatin1String("real")) {
@@ -423,6 +454,45 @@ private:
     int m_roots = 0;
     int m_containers = 0;
 };
+
+// libplist reads XML as UTF-8 only. An export in another encoding (UTF-16 with or without its
+// byte order mark, or one its declaration names) is decoded and handed on as UTF-8, its
+// declaration saying so.
+QByteArray xmlAsUtf8(const QByteArray& data) {
+    std::optional<QStringConverter::Encoding> encoding =
+        QStringConverter::encodingForData(data, u'<');
+    QStringDecoder decoder;
+    if (encoding) {
+        if (*encoding == QStringConverter::Utf8) {
+            return data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+        }
+        decoder = QStringDecoder(*encoding);
+    } else {
+        static const QRegularExpression kDeclared(
+            QStringLiteral("^\\s*<\\?xml[^>]*\\bencoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+        const QRegularExpressionMatch declared =
+            kDeclared.match(QString::fromLatin1(data.left(200)));
+        if (!declared.hasMatch() ||
+            declared.captured(1).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
+            return data;
+        }
+        decoder = QStringDecoder(declared.captured(1).toLatin1().constData());
+        if (!decoder.isValid()) {
+            refuse(QStringLiteral("unknown encoding ") + declared.captured(1));
+        }
+    }
+    QString text = decoder.decode(data);
+    if (decoder.hasError()) {
+        refuse(QStringLiteral("text that is not in its encoding"));
+    }
+    if (text.startsWith(QChar::ByteOrderMark)) {
+        text.remove(0, 1);
+    }
+    static const QRegularExpression kDeclaration(
+        QStringLiteral("^(\\s*<\\?xml[^>]*\\bencoding\\s*=\\s*)([\"'])[^\"']*\\2"));
+    text.replace(kDeclaration, QStringLiteral("\\1\\2UTF-8\\2"));
+    return text.toUtf8();
+}
 
 PropertyListValue convert(plist_t node);
 
@@ -517,8 +587,9 @@ std::optional<PropertyListValue> PropertyListReader::read(const QByteArray& data
             BinaryShape(data, limits).check();
             plist().plist_from_bin(data.constData(), uint32_t(data.size()), &root);
         } else {
-            XmlShape(data, limits).check();
-            plist().plist_from_xml(data.constData(), uint32_t(data.size()), &root);
+            const QByteArray xml = xmlAsUtf8(data);
+            XmlShape(xml, limits).check();
+            plist().plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
         }
         if (!root) {
             refuse(QStringLiteral("damaged property list"));

@@ -106,6 +106,7 @@ TemplateStore::TemplateStore(ModelContext& context, std::optional<QString> orgId
       m_notifications(notifications), m_titleCollator(m_locale) {
     // Nobody observes the store yet.
     m_sortMode.setValueBypassingBindings(TemplatePreferences::sortMode(defaults));
+    recountUnderCurrentRule();
     fetchCategories();
     // Without a search this reads the collections only; the other two read every template.
     m_filteredCategories.setBinding([this] { return computeFilteredCategories(); });

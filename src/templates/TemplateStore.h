@@ -54,6 +54,9 @@ struct NewTemplate {
     QString title;
     TemplateContent content;
     std::optional<QString> snippetKeyword;
+    // content.body is the plain form of the rich form already (worked out ahead, off the main
+    // thread, as an import does): it is not worked out again.
+    bool plainBodyKnown = false;
 };
 
 // The template library of one workspace: the collections and templates of the workspace in the
@@ -100,6 +103,10 @@ public:
     // The payload of a change notification after which the snippet keyword cache is current:
     // the change touched no keyword, or the store handed each changed template to the cache.
     static constexpr const char* kKeywordCacheCurrent = "keywordCacheCurrent";
+    // The user default holding the counting rule the stored word and character counts follow,
+    // and the rule of this release (2: list markers and lone punctuation are no words).
+    static constexpr const char* kCountRuleKey = "templateCountRule";
+    static constexpr qint64 kCountRule = 2;
 
     // When the lists that read every template (pinnedTemplates, totalTemplateCount) are first
     // worked out: at construction, or by computeLists() or their first read, whichever comes
@@ -246,6 +253,12 @@ public:
     // save: an import of a thousand snippets need not rewrite the collection a thousand times.
     std::vector<Added<Template>> addTemplates(const std::shared_ptr<TemplateCategory>& category,
                                               const std::vector<NewTemplate>& items);
+    // addTemplates() of `total` items in parts, a save each, for an import too large for one turn
+    // of the event loop: `items` are those from `offset` on. The first part makes room for all of
+    // them; together the parts give the order one addTemplates() of all would.
+    std::vector<Added<Template>> addTemplatesPart(const std::shared_ptr<TemplateCategory>& category,
+                                                  const std::vector<NewTemplate>& items,
+                                                  qint64 offset, qint64 total);
     // One more use of `item`, from `source` ("editor_copy", "helperwick_paste", ...). A stored
     // body that differs from the plain form of the rich form is mended on the way.
     ChangeOutcome recordTemplateUse(const std::shared_ptr<Template>& item, const QString& source);
@@ -364,8 +377,14 @@ private:
     void track(const AnalyticsEvent& event) const;
     void updateKeywordCache(const Template& item) const;
     // Brings a body stored before the plain form existed (or by another writer) in line with
-    // the template's rich form, with its counts; true when it changed. Saves nothing.
+    // the template's rich form, with its counts; true when the body changed. Saves nothing.
     static bool refreshPlainBody(Template& item);
+    // Counts `item`'s body under the current rule; true when a stored count changed.
+    static bool recount(Template& item);
+    // Once per counting rule: recounts every stored template and saves those whose counts an
+    // earlier rule made. The rule the stored counts follow is kept in the user defaults, so an
+    // everyday load reads one value.
+    void recountUnderCurrentRule();
     static void stamp(Template& item);
     static void stamp(TemplateCategory& category);
     static void writeContent(Template& item, const QString& title, const TemplateContent& content,

@@ -50,6 +50,13 @@ Added<Template> TemplateStore::addTemplate(const std::shared_ptr<TemplateCategor
 std::vector<Added<Template>>
 TemplateStore::addTemplates(const std::shared_ptr<TemplateCategory>& category,
                             const std::vector<NewTemplate>& items) {
+    return addTemplatesPart(category, items, 0, -1);
+}
+
+std::vector<Added<Template>>
+TemplateStore::addTemplatesPart(const std::shared_ptr<TemplateCategory>& category,
+                                const std::vector<NewTemplate>& items, qint64 offset,
+                                qint64 total) {
     std::vector<Added<Template>> results(items.size());
     std::vector<std::size_t> accepted;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -66,16 +73,20 @@ TemplateStore::addTemplates(const std::shared_ptr<TemplateCategory>& category,
         Log::warning(Log::Category::app, QStringLiteral("Blocked addTemplate — no collection"));
         return results;
     }
-    // Each new template goes first; the others move down one place per new one.
-    const qint64 added = qint64(accepted.size());
-    for (const auto& other : templatesOf(*category)) {
-        other->setSortOrder(other->sortOrder() + added);
+    // Each new template goes first; the others move down one place per new one (once, for all
+    // the parts).
+    const qint64 added = total < 0 ? qint64(accepted.size()) : total;
+    if (offset == 0) {
+        for (const auto& other : templatesOf(*category)) {
+            other->setSortOrder(other->sortOrder() + added);
+        }
     }
-    qint64 order = added;
+    qint64 order = added - offset;
     for (const std::size_t i : accepted) {
         const NewTemplate& draft = items[i];
         TemplateContent content = draft.content;
-        content.body = plainBody(content);
+        if (!draft.plainBodyKnown)
+            content.body = plainBody(content);
         auto item =
             Template::create(draft.title, content, LibraryText::wordCount(content.body),
                              LibraryText::characterCount(content.body), --order, category, m_orgId);

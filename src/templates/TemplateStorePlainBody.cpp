@@ -4,6 +4,11 @@
 
 #include "editor/core/RichTextCodec.h"
 #include "editor/interchange/PlainBody.h"
+#include "foundation/UserDefaults.h"
+#include "logging/Log.h"
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
+#include "platform/store/StoreError.h"
 #include "platform/text/TextAttributes.h"
 
 namespace penwick {
@@ -53,14 +58,54 @@ QString TemplateStore::plainBody(const TemplateContent& content) {
     return *plain;
 }
 
+bool TemplateStore::recount(Template& item) {
+    const qint64 words = LibraryText::wordCount(item.body());
+    const qint64 characters = LibraryText::characterCount(item.body());
+    const bool changed = words != item.wordCount() || characters != item.charCount();
+    if (words != item.wordCount())
+        item.setWordCount(words);
+    if (characters != item.charCount())
+        item.setCharCount(characters);
+    return changed;
+}
+
 bool TemplateStore::refreshPlainBody(Template& item) {
     const QString body = plainBody(item.content());
-    if (body == item.body())
-        return false;
-    item.setBody(body);
-    item.setWordCount(LibraryText::wordCount(body));
-    item.setCharCount(LibraryText::characterCount(body));
-    return true;
+    const bool bodyChanged = body != item.body();
+    if (bodyChanged)
+        item.setBody(body);
+    // Counts stored under an earlier counting rule are brought in line with the body too.
+    recount(item);
+    return bodyChanged;
+}
+
+void TemplateStore::recountUnderCurrentRule() {
+    if (m_defaults.intValue(QLatin1String(kCountRuleKey)).value_or(0) >= kCountRule)
+        return;
+    try {
+        const auto items = m_context.fetch<Template>();
+        qsizetype recounted = 0;
+        for (const auto& item : items)
+            recounted += recount(*item) ? 1 : 0;
+        const ModelConfiguration& configuration = m_context.container().configuration();
+        // A library that is not saved keeps the counts in memory and is recounted next time;
+        // one kept in memory only (the file could not be opened) says nothing of the file.
+        if (!configuration.allowsSave)
+            return;
+        if (recounted > 0)
+            m_context.save();
+        if (!configuration.isStoredInMemoryOnly)
+            m_defaults.setValue(QLatin1String(kCountRuleKey), kCountRule);
+        if (recounted > 0)
+            Log::info(Log::Category::app,
+                      QStringLiteral("Template counts recounted under the current rule"),
+                      {{QStringLiteral("recounted"), QString::number(recounted)},
+                       {QStringLiteral("templates"), QString::number(items.size())}});
+    } catch (const StoreError& error) {
+        // Tried again at the next load; until then a use or a save recounts a template.
+        Log::error(Log::Category::app, QStringLiteral("Recounting the templates failed"), error,
+                   {{QStringLiteral("error"), error.detail()}});
+    }
 }
 
 } // namespace penwick

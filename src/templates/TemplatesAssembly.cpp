@@ -38,7 +38,8 @@ TemplatesAssembly::TemplatesAssembly(Scheduler& mainThread, UserDefaults& defaul
                                      NotificationCenter& notifications, Lists lists)
     : m_factory(std::make_shared<Factory>(defaults, notifications, lists)),
       m_importWorker(std::make_unique<SerialWorker>(QStringLiteral("templates.import"), mainThread,
-                                                    SerialWorker::Options{16, {}})) {}
+                                                    SerialWorker::Options{16, {}})),
+      m_mainThread(mainThread) {}
 
 TemplatesAssembly::~TemplatesAssembly() = default;
 
@@ -56,7 +57,8 @@ std::shared_ptr<TemplateStore> TemplatesAssembly::currentStore(const WorkspaceMa
 
 std::shared_ptr<TextExpanderImportService>
 TemplatesAssembly::makeImportService(std::shared_ptr<TemplateStore> store) const {
-    return std::make_shared<TextExpanderImportService>(std::move(store), *m_importWorker);
+    return std::make_shared<TextExpanderImportService>(std::move(store), *m_importWorker,
+                                                       m_mainThread);
 }
 
 } // namespace penwick

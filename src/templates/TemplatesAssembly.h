@@ -54,6 +54,7 @@ private:
     class Factory;
     std::shared_ptr<Factory> m_factory;
     std::unique_ptr<SerialWorker> m_importWorker;
+    Scheduler& m_mainThread;
 };
 
 } // namespace penwick

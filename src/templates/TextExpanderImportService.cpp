@@ -1,10 +1,13 @@
 #include "templates/TextExpanderImportService.h"
 
+#include "editor/core/RichTextCodec.h"
+#include "foundation/Scheduler.h"
 #include "foundation/SerialWorker.h"
 #include "logging/AnalyticsEvent.h"
 #include "logging/AnalyticsService.h"
 #include "logging/Log.h"
 #include "platform/text/Rtf.h"
+#include "platform/text/RtfPlainText.h"
 #include "templates/PropertyList.h"
 #include "templates/TemplateStore.h"
 #include "templates/TemplateStoreSupport.h"
@@ -98,19 +101,21 @@ const std::array<QString, 8>& TextExpanderImportService::collectionPalette() {
 }
 
 TextExpanderImportService::TextExpanderImportService(std::shared_ptr<TemplateStore> store,
-                                                     SerialWorker& worker)
-    : m_store(std::move(store)), m_worker(worker) {}
+                                                     SerialWorker& worker, Scheduler& mainThread)
+    : m_store(std::move(store)), m_worker(worker), m_mainThread(mainThread) {}
 
-Task<ImportResult> TextExpanderImportService::importFrom(QUrl url) {
+Task<ImportResult> TextExpanderImportService::importFrom(QUrl url, ImportProgress progress) {
     // Held to the end: the caller may drop its reference while the file is read.
     const auto self = shared_from_this();
     // Only named values in the awaited expressions: g++ 12 can destroy their temporaries twice.
     begin();
     ImportResult result;
     try {
-        auto read = [path = localPath(url)] { return parse(path); };
-        ParsedImport parsed = co_await m_worker.run(read);
-        result = store(parsed);
+        auto read = [path = localPath(url)] { return prepare(parse(path)); };
+        auto reading = m_worker.run(read);
+        Prepared prepared = co_await reading;
+        auto storing = store(std::move(prepared), std::move(progress));
+        result = co_await storing;
     } catch (const Error& error) {
         fail(error.userMessage());
         throw;
@@ -135,14 +140,69 @@ QString TextExpanderImportService::localPath(const QUrl& url) {
     return url.toLocalFile();
 }
 
-ImportResult TextExpanderImportService::store(const ParsedImport& parsed) {
+TextExpanderImportService::Prepared TextExpanderImportService::prepare(ParsedImport parsed) {
+    static const PlatformRichTextCodec codec;
+    Prepared prepared;
+    prepared.drafts.reserve(parsed.snippets.size());
+    for (const ParsedSnippet& snippet : parsed.snippets) {
+        NewTemplate draft{snippet.title, {}, snippet.snippetKeyword, true};
+        draft.content.body = snippet.body;
+        draft.content.richBody = snippet.rtfData;
+        draft.content.richBodyOriginal = snippet.rtfData;
+        if (snippet.rtfData && !codec.readAny(*snippet.rtfData)) {
+            // Formatting nested past what the reader takes: the words come in as plain text, and
+            // the export's own RTF stays beside them untouched.
+            draft.content.richBody.reset();
+            if (draft.content.body.isEmpty())
+                draft.content.body = rtfPlainText(*snippet.rtfData).value_or(QString());
+            ++prepared.withoutFormatting;
+        } else {
+            draft.content.body = TemplateStore::plainBody(draft.content);
+        }
+        prepared.drafts.push_back(std::move(draft));
+    }
+    prepared.parsed = std::move(parsed);
+    return prepared;
+}
+
+Task<ImportResult> TextExpanderImportService::store(Prepared prepared, ImportProgress progress) {
+    const ParsedImport& parsed = prepared.parsed;
     if (parsed.snippets.empty()) {
         throw TextExpanderImportError::emptyImport();
     }
     const auto [collection, created] = resolveCollection(parsed.groupName);
-    const qint64 imported = createTemplates(parsed.snippets, collection);
-    Log::info(Log::Category::app, QStringLiteral("TextExpander import completed"),
+    const qint64 found = qint64(prepared.drafts.size());
+    qint64 imported = 0;
+    bool stopped = false;
+    while (imported < found) {
+        if (progress.token.isCancelled()) {
+            stopped = true;
+            break;
+        }
+        const qint64 part = std::min<qint64>(kImportPart, found - imported);
+        const std::vector<NewTemplate> drafts(prepared.drafts.begin() + imported,
+                                              prepared.drafts.begin() + imported + part);
+        const auto added = m_store->addTemplatesPart(collection, drafts, imported, found);
+        if (std::any_of(added.begin(), added.end(), [](const auto& result) {
+                return result.outcome == ChangeOutcome::notSaved;
+            })) {
+            throw TextExpanderImportError::notSaved();
+        }
+        imported += part;
+        if (progress.report)
+            progress.report(imported, found);
+        if (imported < found) {
+            // The next part on a later turn: painting, input and a Cancel come first.
+            auto pause = m_mainThread.sleep(std::chrono::milliseconds(0));
+            co_await pause;
+        }
+    }
+    Log::info(Log::Category::app,
+              stopped ? QStringLiteral("TextExpander import stopped")
+                      : QStringLiteral("TextExpander import completed"),
               {{QStringLiteral("imported"), QString::number(imported)},
+               {QStringLiteral("found"), QString::number(found)},
+               {QStringLiteral("withoutFormatting"), QString::number(prepared.withoutFormatting)},
                {QStringLiteral("skipped"), QString::number(parsed.skipped)},
                {QStringLiteral("collection"), TemplateStore::analyticsId(*collection)},
                {QStringLiteral("createdCollection"), booleanText(created)}});
@@ -150,7 +210,13 @@ ImportResult TextExpanderImportService::store(const ParsedImport& parsed) {
                                                         .imported = imported,
                                                         .skipped = parsed.skipped,
                                                         .collectionCreated = created});
-    return {imported, parsed.skipped, collection->name(), created};
+    co_return ImportResult{imported,
+                           parsed.skipped,
+                           collection->name(),
+                           created,
+                           stopped,
+                           found,
+                           stopped ? 0 : prepared.withoutFormatting};
 }
 
 void TextExpanderImportService::fail(const QString& reason) {

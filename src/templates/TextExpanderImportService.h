@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CancellationToken.h"
 #include "foundation/Error.h"
 #include "foundation/Task.h"
 
@@ -8,6 +9,7 @@
 #include <QUrl>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -15,7 +17,9 @@
 
 namespace penwick {
 
+struct NewTemplate;
 class PropertyListValue;
+class Scheduler;
 class SerialWorker;
 class TemplateCategory;
 class TemplateStore;
@@ -48,8 +52,21 @@ struct ImportResult {
     qint64 skipped = 0;
     QString collectionName;
     bool collectionWasCreated = false;
+    // Stopped by Cancel: `imported` of `found` are in, the rest are not.
+    bool stopped = false;
+    qint64 found = 0;
+    // Imported with their text alone: their formatting could not be read.
+    qint64 withoutFormatting = 0;
 
     friend bool operator==(const ImportResult&, const ImportResult&) = default;
+};
+
+// What a long import tells as it goes, and how it is stopped.
+struct ImportProgress {
+    // On the main thread: templates written so far, of the snippets found.
+    std::function<void(qint64 done, qint64 found)> report;
+    // Cancel: the import stops before its next part; what is in stays.
+    CancellationToken token;
 };
 
 // Why an import failed; userMessage() is the sentence to show.
@@ -84,23 +101,29 @@ private:
 // Turns one TextExpander snippet export (a property list, ".textexpander") into a collection of
 // templates of a store: the export's group becomes the collection (an existing one of the same
 // name, ignoring case, or a new one) and every usable snippet a template, through the store's
-// own operations. The file is read and parsed on `worker`; everything else happens on the main
-// thread. One service serves one import.
+// own operations. The file is read and parsed, and each snippet's plain text worked out, on
+// `worker`; the templates go into the store on the main thread, kImportPart a turn of the event
+// loop, so a large export never holds the window up, with progress told and Cancel heard between
+// parts. A snippet whose formatting cannot be read (RTF nested past the reader's limits) comes in
+// with its words as plain text, and the result counts it. One service serves one import.
 class TextExpanderImportService : public std::enable_shared_from_this<TextExpanderImportService> {
 public:
     static constexpr qsizetype kMaxFileBytes = 64 * 1024 * 1024;
+    // Templates written a turn.
+    static constexpr qsizetype kImportPart = 250;
     static constexpr int kMaxTitleCharacters = 80;
     // The colours a new collection draws from, each independently.
     static const std::array<QString, 8>& collectionPalette();
 
-    TextExpanderImportService(std::shared_ptr<TemplateStore> store, SerialWorker& worker);
+    TextExpanderImportService(std::shared_ptr<TemplateStore> store, SerialWorker& worker,
+                              Scheduler& mainThread);
 
     const std::shared_ptr<TemplateStore>& templateStore() const { return m_store; }
 
     // Imports the export at `url` (a local file). Throws TextExpanderImportError, or the
     // worker's error when it cannot take the work; what the store holds changes only once the
     // whole file has been read and found to hold snippets.
-    Task<ImportResult> importFrom(QUrl url);
+    Task<ImportResult> importFrom(QUrl url, ImportProgress progress = {});
 
     // The parsed export at `path`, or TextExpanderImportError. Callable on any thread.
     static ParsedImport parse(const QString& path);
@@ -120,15 +143,24 @@ public:
     qint64 createTemplates(const std::vector<ParsedSnippet>& snippets,
                            const std::shared_ptr<TemplateCategory>& collection);
 
+    // The templates a parsed export makes, their plain bodies worked out (any thread).
+    struct Prepared {
+        ParsedImport parsed;
+        std::vector<NewTemplate> drafts;
+        qint64 withoutFormatting = 0;
+    };
+    static Prepared prepare(ParsedImport parsed);
+
 private:
     void begin();
     static QString localPath(const QUrl& url);
-    // Fills the store from a parsed export, then logs and reports the import.
-    ImportResult store(const ParsedImport& parsed);
+    // Fills the store from a prepared export, a part a turn, then logs and reports the import.
+    Task<ImportResult> store(Prepared prepared, ImportProgress progress);
     void fail(const QString& reason);
 
     std::shared_ptr<TemplateStore> m_store;
     SerialWorker& m_worker;
+    Scheduler& m_mainThread;
 };
 
 } // namespace penwick

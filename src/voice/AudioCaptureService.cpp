@@ -128,6 +128,10 @@ QString AudioCaptureService::newRecordingPath() const {
            QStringLiteral(".m4a");
 }
 
+bool AudioCaptureService::hasInputDevice() {
+    return m_input.hasInputDevice();
+}
+
 void AudioCaptureService::startCapture(Owner owner) {
     if (m_status.value().kind != AudioCaptureStatus::Kind::idle) {
         Log::warning(kCategory, QStringLiteral("AudioCaptureService: startCapture called while "

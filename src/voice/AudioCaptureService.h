@@ -131,6 +131,8 @@ public:
     // The owner of the running (or failed) recording.
     Owner owner() const { return m_owner; }
 
+    // Whether the system has a microphone to record from now.
+    bool hasInputDevice();
     // Starts recording for `owner`. Throws AudioCaptureError (busy, noInputDevice, formatError,
     // encodingFailed) or the input's AudioError when the stream does not start; a start that fails
     // leaves no file behind.

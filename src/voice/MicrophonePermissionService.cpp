@@ -13,9 +13,9 @@ void MicrophonePermissionService::refreshStatus() {
 Task<bool> MicrophonePermissionService::requestAccessGranted() {
     const bool granted = true;
     refreshStatus();
-    Log::info(
-        Log::Category::voice, QStringLiteral("Microphone access requested"),
-        {{QStringLiteral("granted"), granted ? QStringLiteral("true") : QStringLiteral("false")}});
+    // No permission to ask for: whether there is a microphone is the recorder's to tell.
+    Log::info(Log::Category::voice,
+              QStringLiteral("Microphone needs no permission here — the recorder checks for one"));
     co_return granted;
 }
 

@@ -29,7 +29,7 @@ VoiceTranscriptionService::VoiceTranscriptionService(AIService& aiService,
       m_toSpeechAudio(std::move(toSpeechAudio)) {}
 
 QString VoiceTranscriptionService::audioProblem() const {
-    return m_aiService ? m_aiService->audioProblem() : TemplateModelError::notConfiguredMessage();
+    return m_aiService ? m_aiService->audioProblem() : AIService::speechToTextNeededMessage();
 }
 
 Task<QString> VoiceTranscriptionService::transcribe(QByteArray audioData, bool replyMode) {

@@ -47,7 +47,7 @@ TEST(KeychainServiceTest, MissingItemsAndFailuresHaveTheirErrors) {
     auto failed = test::start(service.save("x", kService, QStringLiteral("a")));
     ASSERT_TRUE(failed->errorAs<KeychainError>());
     EXPECT_EQ(failed->errorAs<KeychainError>()->userMessage(),
-              QStringLiteral("Keychain error: -34018 (missingEntitlement)"));
+              QStringLiteral("Keyring error: -34018 (missingEntitlement)"));
     EXPECT_FALSE(keychain.item(kService, QStringLiteral("a")).has_value());
 }
 

@@ -146,7 +146,7 @@ TEST_F(ProvidersTest, AKeychainErrorFallsBackToTheTokensInMemory) {
     const AuthUserPtr user = run(provider.signIn());
     EXPECT_EQ(user->email(), QStringLiteral("gail@example.com"));
     EXPECT_TRUE(
-        log.contains(QStringLiteral("[Google] Keychain error — in-memory fallback succeeded")));
+        log.contains(QStringLiteral("[Google] Keyring error — in-memory fallback succeeded")));
 
     google.onSignIn = [this]() -> GoogleUser {
         google.inMemory.reset();
@@ -154,8 +154,9 @@ TEST_F(ProvidersTest, AKeychainErrorFallsBackToTheTokensInMemory) {
     };
     EXPECT_EQ(
         failureOf(provider.signIn()),
-        QStringLiteral("Sign in failed: Google Sign-In failed due to a Keychain error. Please "
-                       "try again."));
+        QStringLiteral(
+            "Sign in failed: Google sign-in failed because the keyring could not be read. Please "
+            "try again."));
 }
 
 TEST_F(ProvidersTest, AnAddressTakenByAPasswordAccountIsACollision) {

@@ -325,7 +325,16 @@ TEST_F(AIAssemblyTest, RecordingsGoToTheSpeechToTextEndpointBesideTheChatModel) 
                                        {"PENWICK_AI_MODEL", "gpt-4o-audio"},
                                        {"PENWICK_AI_ACCEPTS_AUDIO", "1"}}));
     EXPECT_TRUE(hearing->service->audioProblem().isEmpty());
-    EXPECT_TRUE(assemble({})->service->audioProblem().contains("AI is not set up"));
+    // With nothing set up it points to where the speech-to-text service is set, not to the chat
+    // provider, which cannot take audio; neither points to a README a package does not ship.
+    EXPECT_EQ(assemble({})->service->audioProblem(), AIService::speechToTextNeededMessage());
+    for (const QString& problem :
+         {chatOnly->service->audioProblem(), assemble({})->service->audioProblem()}) {
+        EXPECT_TRUE(problem.contains(QStringLiteral("Settings → Tools → AI provider, under "
+                                                    "Speech-to-text")))
+            << qPrintable(problem);
+        EXPECT_FALSE(problem.contains(QStringLiteral("README")));
+    }
 }
 
 // Consent names where the text goes: a speech-to-text endpoint on another host needs it anew.

@@ -1,6 +1,8 @@
 #include "app/AppShell.h"
 #include "accounts/AuthService.h"
 #include "app/AppServices.h"
+#include "app/InputMethodNotice.h"
+#include "app/LinkQueue.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/ShellNotices.h"
@@ -8,6 +10,7 @@
 #include "expansion/PWHotkeyStore.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/VirtualScheduler.h"
 #include "organizations/InviteService.h"
 #include "platform/input/InMemoryKeyGrabber.h"
 #include "support/LogCapture.h"
@@ -16,6 +19,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "updater/SystemPackageUpdater.h"
+#include <QTimer>
 
 #include <QAction>
 #include <QApplication>
@@ -123,13 +127,53 @@ TEST_F(AppShellTest, ArgumentsOpenOnlyPenwickAndWebLinks) {
     shell.handleArguments({QStringLiteral("--some-flag"), QStringLiteral("notes.txt"),
                            QStringLiteral("file:///etc/passwd"),
                            QStringLiteral("penwick://invite?org=o&id=i&token=t0ken")});
-    EXPECT_EQ(log.count(QStringLiteral("Received URL")), 1);
     // The link went on to the account gate, which shows it once someone is signed in.
+    ASSERT_TRUE(test::waitUntil([&] { return shell.gate()->model().pendingInvite().has_value(); }));
+    EXPECT_EQ(log.count(QStringLiteral("Received URL")), 1);
     EXPECT_EQ(shell.app().pendingInvite(), nullptr);
     const auto& pending = shell.gate()->model().pendingInvite();
     ASSERT_TRUE(pending.has_value());
     EXPECT_EQ(pending->orgId, QStringLiteral("o"));
     EXPECT_FALSE(log.contains(QStringLiteral("t0ken")));
+
+    // One cut short goes there too, with why it cannot be used.
+    shell.handleArguments({QStringLiteral("penwick://invite?org=o&id=i")});
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !shell.gate()->model().pendingInvite()->problem.isEmpty(); }));
+    EXPECT_EQ(shell.gate()->model().pendingInvite()->problem, InvitationMessages::incompleteLink());
+}
+
+// Ten thousand links in one request (a desktop's Open, a script) are opened a batch a turn, so
+// the loop keeps running between them; each repeated link once, the last invitation shown, and a
+// quit under way drops what still waits.
+TEST_F(AppShellTest, AFloodOfLinksIsOpenedABatchATurnAndRepeatsOnce) {
+    LaunchRequest request;
+    for (int n = 0; n < 10'000; ++n)
+        request.urls.append(
+            QUrl(QStringLiteral("penwick://invite?org=o%1&id=i&token=t").arg(n % 5000)));
+    shell.perform(request);
+    EXPECT_EQ(log.count(QStringLiteral("Received URL")), 0) << "nothing opened in the call itself";
+    // Other work asked for after the links gets its turn long before the last of them.
+    qsizetype openedBeforeOtherWork = -1;
+    QTimer::singleShot(0,
+                       [&] { openedBeforeOtherWork = log.count(QStringLiteral("Received URL")); });
+    ASSERT_TRUE(
+        test::waitUntil([&] { return log.count(QStringLiteral("Received URL")) == 5000; }, 60000));
+    EXPECT_LE(openedBeforeOtherWork, LinkQueue::kBatch);
+    EXPECT_GE(openedBeforeOtherWork, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return shell.gate()->model().pendingInvite().has_value(); }));
+    EXPECT_EQ(shell.gate()->model().pendingInvite()->orgId, QStringLiteral("o4999"));
+    EXPECT_EQ(log.count(QStringLiteral("Links not opened {overLimit=0, repeated=5000}")), 1);
+
+    // A quit drops what waits.
+    for (int n = 0; n < 1000; ++n)
+        request.urls[n] = QUrl(QStringLiteral("penwick://invite?org=late%1&id=i&token=t").arg(n));
+    log.clear();
+    shell.perform(request);
+    shell.requestQuit();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return log.contains(QStringLiteral("All services stopped")); }, 20000));
+    EXPECT_LE(log.count(QStringLiteral("Received URL")), LinkQueue::kBatch);
 }
 
 // The start afresh after Reset All Data is given the program's own options again, not the links
@@ -246,8 +290,8 @@ TEST_F(AppShellTest, ClosingTheWindowKeepsPenwickRunningAndSaysSoOnce) {
     EXPECT_TRUE(log.contains("Main window closed — Penwick keeps running"));
     QMessageBox* box = keepRunningBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("Penwick keeps running: your snippets still expand. "
-                                          "Quit from the Penwick menu"));
+    EXPECT_EQ(box->text(), QStringLiteral("Penwick keeps running: your snippets still expand. To "
+                                          "quit, start Penwick again and choose Penwick ▸ Quit"));
     box->accept();
 
     shell.handleArguments({}); // `penwick` started again
@@ -318,24 +362,78 @@ TEST_F(AppShellTest, AHelperCommandAtTheStartWaitsForTheSignInToSettle) {
     EXPECT_FALSE(log.contains("HelperWick command {action=toggle-helper}"));
 }
 
-// In a Wayland session the window says once, at the first start, what works where.
-TEST(AppShellWaylandTest, AWaylandSessionIsExplainedOnceAtTheFirstStart) {
+// In a Wayland session the window says, a moment after the start (the engine's hello), whether
+// Penwick's input method is on and how to switch it on; the same state is told once.
+TEST(AppShellWaylandTest, AWaylandSessionTellsTheInputMethodsStateOnce) {
     test::LogCapture log;
+    QTemporaryDir components;
+    QFile component(components.filePath("penwick.xml"));
+    ASSERT_TRUE(component.open(QIODevice::WriteOnly));
+    component.close();
+    qputenv("IBUS_COMPONENT_PATH", components.path().toUtf8());
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     UserDefaults defaults;
-    const AppEnvironment environment{defaults, SystemClock::instance(), QtScheduler::main()};
+    VirtualScheduler scheduler;
+    const AppEnvironment environment{defaults, SystemClock::instance(), scheduler};
     for (int start = 0; start < 2; ++start) {
         AppBackends backends = AppBackends::inMemory(environment);
         backends.crossApplication = CrossApplicationPlatform::inMemory(false);
         backends.crossApplication.session.kind = DisplaySession::Kind::xwayland;
         AppServices services(environment, std::move(backends));
         AppShell shell(services);
+        scheduler.advance(AppShell::InputMethodHelloWait - std::chrono::milliseconds(1));
+        EXPECT_TRUE(shell.notices().notices().isEmpty()) << "waits for the engine's hello";
+        scheduler.advance(std::chrono::milliseconds(1));
         if (start == 0) {
             ASSERT_EQ(shell.notices().notices().size(), 1);
-            EXPECT_TRUE(shell.notices().notices().front().text.contains("penwick --toggle-helper"));
+            const QString text = shell.notices().notices().front().text;
+            EXPECT_TRUE(text.contains("Settings ▸ Keyboard ▸ Input Sources")) << text.toStdString();
+            EXPECT_TRUE(text.contains("only in X11 (XWayland) programs"));
+            EXPECT_TRUE(text.contains("penwick --toggle-helper"));
         } else {
             EXPECT_TRUE(shell.notices().notices().isEmpty()) << "told once";
         }
     }
+    qunsetenv("IBUS_COMPONENT_PATH");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
+// The notice in each state, on each desktop: how to switch the input method on there, and what
+// works without it.
+TEST(InputMethodNoticeTest, SaysHowToSwitchItOnWhereTheUserIs) {
+    using State = InputMethodNotice::State;
+    const DisplaySession xwayland{DisplaySession::Kind::xwayland};
+    const DisplaySession wayland{DisplaySession::Kind::wayland};
+    struct Case {
+        DisplaySession session;
+        State state;
+        QString desktop;
+        QStringList says;
+    };
+    const Case cases[] = {
+        {xwayland, State::active, "", {"work in this Wayland session", "(penwick-us)"}},
+        {xwayland, State::installed, "kde", {"Virtual Keyboard", "IBus Wayland", "XWayland"}},
+        {wayland, State::installed, "", {"ibus engine penwick-us", "snippets do not expand"}},
+        {xwayland, State::missing, "fcitx", {"not installed", "instead of Fcitx5"}},
+    };
+    for (const Case& c : cases) {
+        const QString text =
+            InputMethodNotice::text(c.session, c.state, c.desktop, QStringLiteral("penwick-us"));
+        for (const QString& said : c.says)
+            EXPECT_TRUE(text.contains(said))
+                << text.toStdString() << " lacks " << said.toStdString();
+    }
+    EXPECT_TRUE(
+        InputMethodNotice::text(DisplaySession{DisplaySession::Kind::x11}, State::missing, "")
+            .isEmpty());
+    const auto environment = [](QHash<QString, QString> values) {
+        return [values](const char* name) { return values.value(QString::fromLatin1(name)); };
+    };
+    EXPECT_EQ(InputMethodNotice::desktopOf(environment({{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}})),
+              "gnome");
+    EXPECT_EQ(InputMethodNotice::desktopOf(
+                  environment({{"XDG_CURRENT_DESKTOP", "KDE"}, {"GTK_IM_MODULE", "fcitx"}})),
+              "fcitx");
 }
 
 } // namespace

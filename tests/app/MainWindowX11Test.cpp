@@ -258,7 +258,7 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     EXPECT_TRUE(tray.grab().save(screenshotPath(QStringLiteral("tray-menu.png"))));
     log.clear();
     tray.actions().first()->trigger();
-    EXPECT_TRUE(log.contains(QStringLiteral("Menubar status item clicked")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Tray item clicked")));
     tray.hide();
 
     // "Download Logs…" asks where to save through its dialog and writes the export there.
@@ -286,7 +286,7 @@ TEST(AppShellOnX11, SignedInWindowTrayLogExportAndQuit) {
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(exported.readAll());
     EXPECT_TRUE(text.startsWith(QStringLiteral("Penwick Logs\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("[app] Menubar status item clicked")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[app] Tray item clicked")));
 
     // Mouse-only use leaves no focus ring, also once the window was left and activated again;
     // the ring is the keyboard's, and Tab brings it.

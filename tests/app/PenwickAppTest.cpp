@@ -229,6 +229,13 @@ TEST_F(PenwickAppTest, OpenedUrlsAreRoutedAndLoggedWithoutQueryOrFragment) {
     app->clearPendingInvite();
     EXPECT_EQ(app->pendingInvite(), nullptr);
     EXPECT_EQ(changes, 2);
+
+    // An invitation link that cannot be used goes to the invitation sheet with its reason.
+    app->handleOpenURL(QUrl(QStringLiteral("penwick://invite?org=o1")));
+    ASSERT_NE(app->pendingInvite(), nullptr);
+    EXPECT_EQ(app->pendingInvite()->problem, QStringLiteral("This invitation link is incomplete."));
+    EXPECT_TRUE(app->pendingInvite()->orgId.isEmpty());
+    EXPECT_EQ(changes, 3);
 }
 
 TEST_F(PenwickAppTest, FirstAppearanceLogsTheLaunchAndSendsOneLaunchEvent) {

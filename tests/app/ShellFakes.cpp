@@ -17,4 +17,10 @@ std::optional<InviteLinkParams> FakeInfrastructure::parseInviteUrl(const QUrl& u
                             query.queryItemValue(QStringLiteral("token"))};
 }
 
+std::optional<QString> FakeInfrastructure::inviteLinkProblem(const QUrl& url) const {
+    if (url.host() != QStringLiteral("invite") || parseInviteUrl(url))
+        return std::nullopt;
+    return QStringLiteral("This invitation link is incomplete.");
+}
+
 } // namespace penwick::test

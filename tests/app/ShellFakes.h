@@ -145,6 +145,7 @@ public:
         co_return;
     }
     std::optional<InviteLinkParams> parseInviteUrl(const QUrl& url) const override;
+    std::optional<QString> inviteLinkProblem(const QUrl& url) const override;
 
 private:
     Journal& m_journal;

@@ -181,24 +181,111 @@ TEST_F(SnippetExpansionTest, KeysTypedDuringTheExpansionFollowTheTemplateInTheOr
     EXPECT_EQ(injector().releases().value(0).size(), 2);
     EXPECT_FALSE(log.contains("xY"));
 
-    // Keys typed once the hold has begun reach the target only after the template, and a
-    // keyword among them is no keyword: the expansion types it as typed.
+    // Keys typed once the hold has begun reach the target only after the template.
     targetText = "";
     injector().clear();
     type(";sig ");
-    type("z;sig ");
+    type("z");
     EXPECT_EQ(targetText, ";sig ") << "held";
     settle();
-    EXPECT_EQ(targetText, "Kind regards, Annz;sig ");
+    EXPECT_EQ(targetText, "Kind regards, Annz");
     EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 5}, {paste, 1}}));
     EXPECT_FALSE(service().expander().isExpanding());
+}
 
-    // Typed again after the expansion ended, it is a keyword again.
+// However fast the user types after a keyword, every keyword expands, in order: the keys held
+// during a paste go through the matcher as they are typed again, and the keyword they end expands
+// after the one before, whether the keyboard stays held for it or (an injector that cannot keep
+// it) the keys after it reached the target and are erased and typed again with it.
+TEST_F(SnippetExpansionTest, KeywordsTypedDuringAnExpansionExpandInOrderAfterIt) {
+    addTemplate("Address", "1 Main St", "adr");
+    service().store().rebuildCache();
+    struct Case {
+        bool holdsOn;
+        // Typed before the first expansion's hold begins (reaching the target), then held.
+        QString before;
+        QString held;
+        QString expected;
+        QList<Tap> taps;
+    };
+    const QString sig = "Kind regards, Ann";
+    const QString adr = "1 Main St";
+    for (const Case& c : {
+             Case{true,
+                  ";sig ",
+                  "a;adr b;sig c",
+                  "a" + adr + "b" + sig + "c",
+                  {{backspace, 5},
+                   {paste, 1},
+                   {backspace, 5},
+                   {paste, 1},
+                   {backspace, 5},
+                   {paste, 1}}},
+             Case{false,
+                  ";sig ",
+                  "a;adr b;sig c",
+                  "a" + adr + "b" + sig + "c",
+                  {{backspace, 5},
+                   {paste, 1},
+                   {backspace, 12},
+                   {paste, 1},
+                   {backspace, 6},
+                   {paste, 1}}},
+             // The next keyword began before the hold: erased with the first, typed again, and
+             // expanded once its terminator comes.
+             Case{true,
+                  ";sig ;ad",
+                  "r x",
+                  adr + "x",
+                  {{backspace, 8}, {paste, 1}, {backspace, 5}, {paste, 1}}},
+             // A keyword that is none stays as typed, and one after it still expands.
+             Case{true,
+                  ";sig ",
+                  ";nope ;adr x",
+                  ";nope " + adr + "x",
+                  {{backspace, 5}, {paste, 1}, {backspace, 5}, {paste, 1}}},
+         }) {
+        SCOPED_TRACE(c.held.toStdString());
+        injector().setHoldsOn(c.holdsOn);
+        injector().clear();
+        targetText = "";
+        type(c.before, false);
+        scheduler.runPending();
+        type(c.held);
+        settle();
+        EXPECT_EQ(targetText, sig + c.expected);
+        EXPECT_EQ(injector().taps(), c.taps);
+        EXPECT_FALSE(service().expander().isExpanding());
+        EXPECT_FALSE(injector().isHolding());
+        EXPECT_EQ(log.lines().filter("Snippet expanded successfully").size(), c.taps.size() / 2);
+        log.clear();
+    }
+    // The next keyword typed after all that expands as ever.
     targetText = "";
-    injector().clear();
+    type(";adr ");
+    settle();
+    EXPECT_EQ(targetText, adr);
+}
+
+// Keys that reach the target while an expansion winds up (its hold over, the task not yet
+// finished) wait for the matcher instead of being dropped: a keyword among them expands.
+TEST_F(SnippetExpansionTest, AKeywordTypedAsTheHoldEndsStillExpands) {
+    addTemplate("Address", "1 Main St", "adr");
+    service().store().rebuildCache();
+    bool typed = false;
+    injector().setOnMarker([&](const InputEvent& marker) {
+        observer->deliver(marker);
+        if (!typed && injector().holdMarkers().value(injector().holdMarkers().size() - 1) ==
+                          KeyInjector::KeyDestination::ended) {
+            typed = true;
+            type(" ;adr ", false);
+        }
+    });
     type(";sig ");
     settle();
-    EXPECT_EQ(targetText, "Kind regards, Ann");
+    EXPECT_EQ(targetText, "Hello Kind regards, Ann 1 Main St");
+    EXPECT_EQ(injector().taps(),
+              (QList<Tap>{{backspace, 5}, {paste, 1}, {backspace, 5}, {paste, 1}}));
 }
 
 // The keys tell what the target holds, and its own description (AT-SPI, slow in a busy program)

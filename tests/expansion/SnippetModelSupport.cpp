@@ -39,6 +39,20 @@ std::shared_ptr<Template> makeTemplate(ModelContext& context,
     return item;
 }
 
+void makeTemplates(ModelContext& context, const std::shared_ptr<TemplateCategory>& category,
+                   int count, const std::function<QString(int)>& keyword,
+                   const std::function<QString(int)>& body) {
+    for (int n = 0; n < count; ++n) {
+        TemplateContent content;
+        content.body = body(n);
+        auto item = Template::create(QStringLiteral("Reply %1").arg(n), content, 0, 0, 0, category,
+                                     std::nullopt);
+        item->setSnippetKeyword(keyword(n));
+        context.insert(item);
+    }
+    context.save();
+}
+
 void setKeyword(ModelContext& context, Template& item, std::optional<QString> keyword) {
     item.setSnippetKeyword(keyword);
     context.save();

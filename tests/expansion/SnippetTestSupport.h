@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 namespace penwick {
 class ModelContainer;
@@ -41,6 +42,10 @@ std::shared_ptr<Template> makeTemplate(ModelContext& context,
                                        const QString& title, const QString& body,
                                        std::optional<QString> keyword,
                                        std::optional<QString> orgId);
+// `count` templates ("Reply <n>") saved at once, with `keyword(n)` and `body(n)`.
+void makeTemplates(ModelContext& context, const std::shared_ptr<TemplateCategory>& category,
+                   int count, const std::function<QString(int)>& keyword,
+                   const std::function<QString(int)>& body);
 void setKeyword(ModelContext& context, Template& item, std::optional<QString> keyword);
 // Gives `item` the web editor's HTML as its rich form, leaving its body as it was stored.
 void setRichBodyHTML(ModelContext& context, Template& item, const QString& html);

@@ -5,7 +5,7 @@
 // expansions in a row paste nothing wrong or stale, keys typed a millisecond apart through an
 // expansion follow the template in order, exactly the keyword is erased after an em dash, a
 // dead key or a Compose sequence, a GTK 3 editor started and quit ten times beside it takes
-// nothing down, and a stock xterm gets Shift+Insert.
+// nothing down, and a stock xterm gets Shift+Insert, also a hundred keyword lines typed fast.
 #include "expansion/SnippetTestSupport.h"
 
 #include "foundation/QtScheduler.h"
@@ -420,6 +420,60 @@ TEST_F(SnippetX11Test, ExpandsIntoAStockXtermWithShiftInsert) {
             file.open(QIODevice::ReadOnly);
             return file.readAll().toStdString();
         }();
+}
+
+// Fast typing after an expansion: a hundred lines, each with a keyword among 10,000, typed into
+// a stock xterm 5 ms a key. Each line's keyword is typed while the one before is still being
+// pasted; every one expands, in the order typed, with the text around it where it was.
+TEST_F(SnippetX11Test, AHundredKeywordLinesTypedFastIntoXtermAllExpandInOrder) {
+    ModelContext& context = test::mainContext(*container);
+    const auto body = [](int n) {
+        return QString("Reply %1, see https://example.com/r/%1\nThanks").arg(n);
+    };
+    test::makeTemplates(
+        context, test::makeCategory(context), 10000, [](int n) { return QString("ou%1").arg(n); },
+        body);
+    snippets().store().rebuildCache();
+    ASSERT_GE(snippets().store().matcher.cache.size(), 10000);
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath("typed.txt");
+    OtherApplication terminal(
+        "xterm", {"-name", "pwterm", "-e", "sh", "-c", QString("cat > '%1'").arg(out)}, {}, false);
+    const quint32 window = test::visibleWindowOfClass("pwterm");
+    ASSERT_NE(window, 0u);
+    bringToFront(window);
+
+    QString typing;
+    QString expected;
+    for (int k = 1; k <= 100; ++k) {
+        const int n = (k * 7919) % 10000;
+        typing += QString("M%1 ;ou%2 \n").arg(k).arg(n);
+        expected += QString("M%1 ").arg(k) + body(n) + "\n";
+    }
+    ASSERT_EQ(xdotool({"type", "--delay", "5", typing}), 0);
+    const auto written = [&] {
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const bool all = waitUntil(
+        [&] { return log.lines().filter("Snippet expanded successfully").size() >= 100; }, 90000);
+    EXPECT_TRUE(all) << log.lines().filter("Snippet expanded successfully").size() << " expanded";
+    ASSERT_TRUE(expansionDone());
+    EXPECT_TRUE(waitUntil([&] { return written() == expected; }, 10000)) << [&] {
+        // The first line that differs.
+        const QStringList got = written().split('\n');
+        const QStringList want = expected.split('\n');
+        for (qsizetype i = 0; i < want.size(); ++i) {
+            if (got.value(i) != want.at(i))
+                return QString("line %1: got \"%2\", expected \"%3\"")
+                    .arg(i + 1)
+                    .arg(got.value(i), want.at(i))
+                    .toStdString();
+        }
+        return std::string("longer than expected");
+    }();
+    EXPECT_EQ(log.lines().filter("Snippet expanded successfully").size(), 100);
 }
 
 } // namespace

@@ -333,7 +333,8 @@ TEST_F(TextCaptureTest, TheAccessibilityCheckDecidesWhetherToCopy) {
     ASSERT_TRUE(outcome->finished);
     EXPECT_EQ(*outcome->value, std::nullopt);
     EXPECT_EQ(copies(), 0);
-    EXPECT_TRUE(log.contains("No text selected (AX confirmed) — skipping clipboard simulation"));
+    EXPECT_TRUE(
+        log.contains("No text selected (AT-SPI confirmed) — skipping clipboard simulation"));
 
     // A selection known only by its range: copied.
     FocusedElement rangeOnly;
@@ -344,7 +345,7 @@ TEST_F(TextCaptureTest, TheAccessibilityCheckDecidesWhetherToCopy) {
     scheduler.advance(1s);
     ASSERT_TRUE(outcome->finished && *outcome->value);
     EXPECT_EQ(copies(), 1);
-    EXPECT_TRUE(log.contains("AX selection confirmed via range fallback"));
+    EXPECT_TRUE(log.contains("AT-SPI selection confirmed via range fallback"));
 
     // No focused element: asked again after 50 ms, then copied anyway.
     accessibility().setFocused(std::nullopt);
@@ -360,7 +361,7 @@ TEST_F(TextCaptureTest, TheAccessibilityCheckDecidesWhetherToCopy) {
     scheduler.advance(1s);
     ASSERT_TRUE(outcome->finished && *outcome->value);
     EXPECT_TRUE(
-        log.contains("AX tree unavailable after retry — will attempt clipboard simulation"));
+        log.contains("AT-SPI tree unavailable after retry — will attempt clipboard simulation"));
 }
 
 TEST_F(TextCaptureTest, NoSecondAccessibilityQuestionWhereItsAnswerCannotMatter) {

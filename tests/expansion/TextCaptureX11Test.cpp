@@ -156,7 +156,7 @@ TEST_F(TextCaptureX11Test, NeverPressesCtrlCInATerminal) {
     ASSERT_TRUE(waitUntil([&] { return outcome->finished; }, 15000));
     EXPECT_EQ(*outcome->value, std::nullopt);
     EXPECT_EQ(platform.pasteboard->changeCount(), changes);
-    EXPECT_TRUE(log.contains("Frontmost application is a terminal — no copy simulated"));
+    EXPECT_TRUE(log.contains("Active application is a terminal — no copy simulated"));
 
     // The shell still reads its line: it was never interrupted.
     ASSERT_EQ(test::xdotool({"type", "--delay", "20", "alive"}), 0);

@@ -1,5 +1,7 @@
 #include "foundation/UserDefaults.h"
 
+#include "foundation/FileProblem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -7,6 +9,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,8 +126,11 @@ TEST(UserDefaults, WritesAreAtomicAndAnUnreadableFileIsKeptAside) {
     broken.close();
     UserDefaults afterCrash(path);
     EXPECT_FALSE(afterCrash.contains(QStringLiteral("kept")));
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("preferences.json.unreadable-*")}).size(),
-              1);
+    const QStringList aside =
+        QDir(dir.path()).entryList({QStringLiteral("preferences.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(afterCrash.setAsidePath(), dir.filePath(aside.first())) << "for the user to be told";
+    EXPECT_TRUE(UserDefaults(path).setAsidePath().isEmpty());
 }
 
 TEST(UserDefaults, KillingAWriterMidBurstLeavesAWholeFile) {
@@ -181,10 +188,72 @@ TEST(UserDefaults, TheFileIsWrittenOffTheCallersThreadAndItsFailureIsKept) {
     defaults.flush();
     qInstallMessageHandler(previous);
     EXPECT_FALSE(defaults.lastWriteError().isEmpty());
+    EXPECT_EQ(defaults.lastWriteProblem(),
+              QStringLiteral("A file stands where the folder %1 should be. Move the file away.")
+                  .arg(dir.filePath(QStringLiteral("file"))));
     std::lock_guard lock(g_warningsMutex);
     ASSERT_EQ(g_warnings.size(), 1);
     EXPECT_TRUE(g_warnings[0].first.startsWith(QStringLiteral("Could not save preferences")));
     EXPECT_NE(g_warnings[0].second, std::this_thread::get_id());
+}
+
+// A settings file that is a folder (or any write failure) is told once per cause, in its words,
+// from the first failed write on; one that lands again says nothing more.
+TEST(UserDefaults, AWriteThatCannotLandIsToldOncePerCause) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    UserDefaults defaults(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    QStringList told;
+    QObject::connect(&defaults, &UserDefaults::writeFailed,
+                     [&](const QString& problem) { told << problem; });
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    for (int n = 0; n < 4; ++n) {
+        defaults.setValue(QStringLiteral("k"), qint64(n));
+        defaults.flush();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(told, QStringList{QStringLiteral("A folder stands where the file %1 should be. "
+                                               "Move the folder away.")
+                                    .arg(path)});
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    defaults.setValue(QStringLiteral("k"), qint64(9));
+    defaults.flush();
+    EXPECT_TRUE(defaults.lastWriteProblem().isEmpty());
+    EXPECT_EQ(told.size(), 1);
+}
+
+// Each cause in the words of what to do, from the system's error or from a look at the disk.
+TEST(FileProblem, EachCauseIsToldWithWhatToDo) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("Penwick")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString inside = dir.filePath(QStringLiteral("Penwick/Logs/penwick.log"));
+    struct Case {
+        int error;
+        QString path;
+        QString starts;
+    };
+    const Case cases[] = {
+        {ENOSPC, inside, QStringLiteral("The disk is full.")},
+        {EROFS, inside, QStringLiteral("The disk holding")},
+        {EACCES, dir.filePath(QStringLiteral("a/b")),
+         dir.path() + QStringLiteral(" cannot be written to.")},
+        {ENOTDIR, inside,
+         QStringLiteral("A file stands where the folder %1 should be").arg(blocker.fileName())},
+        {0, inside,
+         QStringLiteral("A file stands where the folder %1 should be").arg(blocker.fileName())},
+        {0, dir.path(),
+         QStringLiteral("A folder stands where the file %1 should be").arg(dir.path())},
+        {EIO, dir.filePath(QStringLiteral("x")),
+         dir.filePath(QStringLiteral("x")) + QStringLiteral(" could not be written: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const QString sentence = FileProblem::ofWrite(c.path, c.error).sentence();
+        EXPECT_TRUE(sentence.startsWith(c.starts)) << sentence.toStdString();
+    }
 }
 
 TEST(UserDefaults, ABurstOfChangesEndsWithTheLastValuesOnDisk) {

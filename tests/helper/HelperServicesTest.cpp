@@ -46,7 +46,7 @@ TEST(PermissionManager, PollsOnceASecondFromItsStartAndLogsOnlyChanges) {
 
     permissions.setEventTapActive(true);
     permissions.setEventTapActive(true);
-    EXPECT_EQ(log.lines().filter("Event tap status changed").size(), 1);
+    EXPECT_EQ(log.lines().filter("Key observer status changed").size(), 1);
 }
 
 class FakePlayer final : public FeedbackSoundPlayer {

@@ -470,8 +470,8 @@ TEST_F(CoordinatorTest, OverThisProgramNothingIsRememberedAndTheSwitchedOffHelpe
     EXPECT_EQ(capture.calls, 1) << "nothing captured when switched off";
 }
 
-// With no AI service set up the panel leads to the settings: it goes, the main window comes and
-// is asked for its Tools tab.
+// With no AI provider set up the panel leads to its settings: it goes, the main window comes and
+// is asked for Settings ▸ Tools ▸ AI provider.
 TEST_F(CoordinatorTest, TheWayToTheAISettingsClosesThePanelAndOpensTheirTab) {
     QVariantList asked;
     const ObserverHandle settings =
@@ -483,7 +483,7 @@ TEST_F(CoordinatorTest, TheWayToTheAISettingsClosesThePanelAndOpensTheirTab) {
     scheduler.advance(150ms);
     EXPECT_FALSE(panel->surface.shown);
     EXPECT_EQ(mainWindowShown, 1);
-    EXPECT_EQ(asked, QVariantList{QStringLiteral("tools")});
+    EXPECT_EQ(asked, QVariantList{QStringLiteral("tools/aiProvider")});
 }
 
 // --- Sessions: each way the panel goes away counts it once and gives the focus back.

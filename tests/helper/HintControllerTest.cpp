@@ -83,7 +83,7 @@ TEST_F(HintTest, ACardComesOnlyAfterTwentySecondsAwayAndOnlyOnceOnboarded) {
     hints.applicationDidResignActive();
     scheduler.advance(20s);
     EXPECT_EQ(presenter.shown, Hint::templates);
-    EXPECT_TRUE(log.contains("Menubar hint shown {hint=templates}"));
+    EXPECT_TRUE(log.contains("Tray hint shown {hint=templates}"));
 }
 
 TEST_F(HintTest, TemplatesThenToolsAndTheVoiceHintFirstOnceDue) {

@@ -1,5 +1,7 @@
 #include "journey/Journey.h"
 
+#include <QStandardPaths>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -123,6 +125,65 @@ int Desk::startAgain(const QStringList& arguments, const QStringList& environmen
     if (output)
         *output = QString::fromUtf8(again.readAll());
     return left && again.exitStatus() == QProcess::NormalExit ? again.exitCode() : -1;
+}
+
+int Desk::runDesktopAction(const QString& desktopFile, const QString& action,
+                           const QStringList& environment, int timeoutMs) {
+    QFile file(desktopFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QString group = QStringLiteral("[Desktop Action %1]").arg(action);
+    QString exec;
+    bool inGroup = false;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(u'['))
+            inGroup = line.trimmed() == group;
+        else if (inGroup && line.startsWith(QStringLiteral("Exec=")))
+            exec = line.mid(5).trimmed();
+    }
+    // The Exec key's quoting: arguments apart by spaces, a quoted one taken whole.
+    QStringList argv;
+    QString current;
+    bool quoted = false;
+    bool any = false;
+    for (const QChar c : exec) {
+        if (c == u'"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == u' ' && !quoted) {
+            if (any)
+                argv.append(std::exchange(current, QString()));
+            any = false;
+        } else {
+            current.append(c);
+            any = true;
+        }
+    }
+    if (any)
+        argv.append(current);
+    if (argv.isEmpty())
+        return -1;
+    QProcess launched;
+    QProcessEnvironment session = programEnvironment(m_home, environment);
+    launched.setProcessEnvironment(session);
+    launched.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Found on the PATH the launcher has, as a desktop's launcher looks it up.
+    QString program = argv.takeFirst();
+    if (!program.contains(u'/'))
+        program = QStandardPaths::findExecutable(
+            program, session.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts));
+    if (program.isEmpty())
+        return -1;
+    launched.start(program, argv);
+    if (!launched.waitForStarted(10000))
+        return -1;
+    const bool left =
+        waitUntil([&] { return launched.state() == QProcess::NotRunning; }, timeoutMs);
+    if (!left) {
+        launched.kill();
+        launched.waitForFinished(3000);
+    }
+    return left && launched.exitStatus() == QProcess::NormalExit ? launched.exitCode() : -1;
 }
 
 void Desk::setPreference(const QString& key, const std::optional<bool>& value) {

@@ -71,6 +71,12 @@ public:
     // still running after `timeoutMs` (then it is ended). `output` gets what it printed.
     int startAgain(const QStringList& arguments, const QStringList& environment = {},
                    QString* output = nullptr, int timeoutMs = 15000);
+    // The desktop entry's action `action` (its "[Desktop Action <action>]" Exec line) run on
+    // these folders as a desktop's launcher runs it, until it leaves: its exit code, or -1 when
+    // the entry has no such action, its program could not start or it was still running after
+    // `timeoutMs`. `environment` entries are added to the session's (PATH, for one).
+    int runDesktopAction(const QString& desktopFile, const QString& action,
+                         const QStringList& environment = {}, int timeoutMs = 15000);
     void stop() {
         m_reader.reset();
         m_penwick.reset();

@@ -41,6 +41,7 @@ protected:
     }
 
     QString marker() const { return desk().path(QStringLiteral("program-starts")); }
+    QString launcher() const { return m_launcher; }
     // How many times the program itself was started through the launcher.
     int programStarts() const {
         QFile file(marker());
@@ -126,6 +127,37 @@ TEST_F(LauncherJourney, TheCommandReachesTheRunningPenwickWithoutStartingTheProg
     EXPECT_EQ(log().count(command), 3);
     EXPECT_EQ(launch({QStringLiteral("--close-helper")}), 0);
     EXPECT_TRUE(panelGone());
+    EXPECT_TRUE(desk().quit());
+}
+
+// The desktop entry `make run` installs for the build tree, as a menu or dock runs its actions:
+// the build tree's program is on no PATH, so every action names it in full.
+TEST_F(LauncherJourney, TheActionsOfTheDesktopEntryMakeRunInstallsWork) {
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), desk().path(QStringLiteral("data")));
+    install.setProcessEnvironment(environment);
+    install.start(QStringLiteral(PENWICK_SOURCE_TREE "/scripts/install-desktop-entry.sh"),
+                  {launcher()});
+    ASSERT_TRUE(install.waitForFinished(20000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().constData();
+    const QString entry =
+        desk().path(QStringLiteral("data/applications/com.vantu.penwick.desktop"));
+    ASSERT_TRUE(QFile::exists(entry));
+
+    desk().start();
+    ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
+    EXPECT_EQ(desk().runDesktopAction(entry, QStringLiteral("toggle-helper")), 0)
+        << "the entry's \"Open or Close HelperWick\" did not run";
+    ASSERT_TRUE(panelShows()) << "the entry's action opened no panel";
+    EXPECT_EQ(desk().runDesktopAction(entry, QStringLiteral("toggle-helper")), 0);
+    ASSERT_TRUE(panelGone());
+    Desk::closeWindow(desk().mainWindow());
+    ASSERT_TRUE(waitUntil([&] { return desk().mainWindow() == 0; }));
+    EXPECT_EQ(desk().runDesktopAction(entry, QStringLiteral("show-window")), 0);
+    EXPECT_TRUE(waitUntil([&] { return desk().mainWindow() != 0; }))
+        << "the entry's \"Show Penwick\" showed no window";
+    EXPECT_EQ(programStarts(), 1) << "an action started a second program";
     EXPECT_TRUE(desk().quit());
 }
 

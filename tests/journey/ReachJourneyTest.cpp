@@ -182,7 +182,8 @@ TEST_F(ReachJourney, WithoutATrayTheClosedWindowLeavesPenwickRunningAndAStartSho
     Desk::closeWindow(window);
     ASSERT_TRUE(waitUntil([&] { return desk().mainWindow() == 0; })) << "the window stayed";
     ASSERT_TRUE(desk().named(QStringLiteral("Penwick keeps running: your snippets still expand. "
-                                            "Quit from the Penwick menu")))
+                                            "To quit, start Penwick again and choose Penwick ▸ "
+                                            "Quit")))
         << qPrintable(screen().describe());
     pause(300);
     screenshot(QStringLiteral("8-keeps-running"));

@@ -81,10 +81,20 @@ protected:
     }
     // The words of a Mac that a Linux user must not meet in what the program says or writes.
     static QStringList macWords() {
-        return {
-            QStringLiteral("Cmd+"),    QStringLiteral("\u2318"),     QStringLiteral("\u2325"),
-            QStringLiteral("CGEvent"), QStringLiteral("DMG"),        QStringLiteral("dmg"),
-            QStringLiteral("macOS"),   QStringLiteral("status=-98"), QStringLiteral("Firestore")};
+        return {QStringLiteral("Cmd+"),
+                QStringLiteral("\u2318"),
+                QStringLiteral("\u2325"),
+                QStringLiteral("CGEvent"),
+                QStringLiteral("DMG"),
+                QStringLiteral("dmg"),
+                QStringLiteral("macOS"),
+                QStringLiteral("status=-98"),
+                QStringLiteral("Firestore"),
+                QStringLiteral("Menubar"),
+                QStringLiteral("Event tap"),
+                QStringLiteral("bundleId"),
+                QStringLiteral("Frontmost application"),
+                QStringLiteral("Keychain cleanup")};
     }
 };
 

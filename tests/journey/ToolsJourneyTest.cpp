@@ -151,8 +151,9 @@ TEST_F(ToolsJourney, TranslateAndReplyWithAICopyIntoAnotherProgram) {
     EXPECT_TRUE(desk().quit());
 }
 
-// Without an AI service set up, the tools say so and where to set one up, and nothing is sent.
-TEST_F(ToolsJourney, WithoutAnAIServiceTheToolSaysHowToSetOneUp) {
+// Without an AI provider set up, the tool says so in place of asking for consent, and Return
+// on that card leads to the provider's settings; nothing is sent or agreed to.
+TEST_F(ToolsJourney, WithoutAnAIProviderTheToolLeadsToItsSettings) {
     desk().start();
     ASSERT_TRUE(desk().signIn(QStringLiteral("ann@example.com")));
     OtherApplication source(QStringLiteral(CLIPBOARD_HELPER), {}, otherProgramEnvironment());
@@ -162,19 +163,23 @@ TEST_F(ToolsJourney, WithoutAnAIServiceTheToolSaysHowToSetOneUp) {
     ASSERT_TRUE(desk().clickSettled(Button, QStringLiteral("Paste")));
     ASSERT_TRUE(desk().holdsText(QStringLiteral("Hello world.")));
     ASSERT_TRUE(screen().click(Button, QStringLiteral("Translate")));
-    const auto says = [&](const QString& words) {
-        return desk().named(words, 10000) || desk().holdsText(words, 100);
-    };
-    EXPECT_TRUE(says(QStringLiteral("No AI provider is set up yet")));
-    screenshot(QStringLiteral("8-no-ai-consent"));
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("Enable AI Features")));
-    EXPECT_TRUE(says(QStringLiteral("Translation failed: AI is not set up.")));
-    screenshot(QStringLiteral("9-no-ai-failure"));
-    ASSERT_TRUE(desk().clickNamed(QStringLiteral("Dismiss")));
-    EXPECT_TRUE(desk().holdsText(QStringLiteral("Hello world.")))
-        << "the text to translate was lost";
+    ASSERT_TRUE(desk().named(QStringLiteral("AI is not set up")))
+        << qPrintable(screen().describe());
+    EXPECT_TRUE(screen().find(Button, QStringLiteral("Open AI Provider Settings"), 1000));
+    EXPECT_FALSE(screen().find(Button, QStringLiteral("Enable AI Features"), 0))
+        << "consent offered to no provider";
+    screenshot(QStringLiteral("8-no-ai-provider"));
+    // The keyboard alone: the card has the focus, Return takes its way on.
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(desk().named(QStringLiteral("Where the AI tools send text")))
+        << "Settings did not open at the AI provider\n"
+        << qPrintable(screen().describe());
+    EXPECT_TRUE(screen().waitGone(Button, QStringLiteral("Open AI Provider Settings")));
+    // The Backend picker, which reads out its value.
+    EXPECT_TRUE(desk().hasFocus(QStringLiteral("Not set up")))
+        << qPrintable(screen().focused() ? screen().focused()->name : QStringLiteral("no focus"));
+    screenshot(QStringLiteral("9-ai-provider-settings"));
     EXPECT_TRUE(desk().quit());
-    // Agreeing while no provider was named keeps nothing for the one set up later.
     QFile preferences(desk().path(QStringLiteral("config/Penwick/preferences.json")));
     ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
     EXPECT_FALSE(preferences.readAll().contains("ai_consent_accepted"));

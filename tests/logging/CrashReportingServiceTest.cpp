@@ -181,6 +181,24 @@ TEST(CrashReportingVersion, MissingVersionPartsReadUnknownAndTheSystemIsTheDistr
     EXPECT_EQ(standard.distributionChannel, QStringLiteral("source"));
 }
 
+// The same binary runs from the build tree and from the Debian package: the package's file beside
+// the program names its channel, and without one (or with anything but a word in it) the build's
+// setting does.
+TEST_F(CrashReportingTest, TheChannelIsThePackagesWhereItsFileLiesBesideTheProgram) {
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("penwick-app"));
+    EXPECT_EQ(SystemFacts::distributionChannelOf(program), QStringLiteral("source"));
+    const auto write = [&](const QByteArray& text) {
+        QFile file(root.filePath(QStringLiteral("distribution-channel")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    write("deb\n");
+    EXPECT_EQ(SystemFacts::distributionChannelOf(program), QStringLiteral("deb"));
+    write("deb; rm -rf /\n");
+    EXPECT_EQ(SystemFacts::distributionChannelOf(program), QStringLiteral("source"));
+}
+
 // The telemetry assembly builds both services unconfigured: nothing is resolved, made or sent
 // until the start-up configures them, and then over the pieces it was given.
 TEST_F(CrashReportingTest, TheAssemblyBuildsBothServicesUnconfigured) {

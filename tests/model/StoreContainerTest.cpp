@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace penwick;
 using namespace penwick::test;
@@ -183,6 +184,24 @@ TEST_F(StoreContainer, EveryOpenProblemNamesTheFileAndWhatToDo) {
         EXPECT_FALSE(problem.explanation().contains(c.error.detail())) << "engine words shown";
         EXPECT_EQ(problem.canStartNewLibrary(), c.kind == StoreOpenProblem::Kind::damaged);
     }
+}
+
+// A library that cannot be opened on a full disk says the disk is full; one behind another user's
+// stale lock names the lock and its owner rather than blaming the folder.
+TEST_F(StoreContainer, AnUnreadableLibrarySaysWhatStandsInItsWay) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("penwick.store"));
+    QFile lock(path + QStringLiteral("-lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    if (::chown(QFile::encodeName(lock.fileName()).constData(), 65534, 65534) != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const StoreOpenProblem problem{StoreOpenProblem::Kind::unreadable, path,
+                                   QStringLiteral("Permission denied")};
+    EXPECT_TRUE(problem.explanation().contains(
+        QStringLiteral("its lock file %1 belongs to another user").arg(lock.fileName())))
+        << problem.explanation().toStdString();
+    EXPECT_FALSE(problem.explanation().contains(QStringLiteral("can be written to")));
 }
 
 // Setting a damaged library aside moves the file with its write-ahead log under a new name in the

@@ -452,10 +452,10 @@ TEST_F(SignOut, RemovesKeysAndOrganizationRecordsAndKeepsThePersonalLibrary) {
 
     const QStringList lines = logLines(QStringLiteral("workspace"));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Handling sign-out cleanup"),
-                                  QStringLiteral("Deleted org key from Keychain {orgId=o1}"),
-                                  QStringLiteral("Deleted org key from Keychain {orgId=o2}"),
-                                  QStringLiteral("Deleted personal key from Keychain"),
-                                  QStringLiteral("Keychain cleanup complete {orgKeys=2}"),
+                                  QStringLiteral("Deleted org key from the keyring {orgId=o1}"),
+                                  QStringLiteral("Deleted org key from the keyring {orgId=o2}"),
+                                  QStringLiteral("Deleted personal key from the keyring"),
+                                  QStringLiteral("Keyring clean-up complete {orgKeys=2}"),
                                   QStringLiteral("Sign-out cleanup complete")}));
 }
 
@@ -465,8 +465,8 @@ TEST_F(SignOut, AKeyThatCannotBeDeletedIsReportedAsAFailure) {
     EXPECT_EQ(encryption->calls.size(), 3);
     const QStringList lines = logLines(QStringLiteral("workspace"));
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines[1], QStringLiteral("Failed to delete org key from Keychain {orgId=o1}"));
-    EXPECT_EQ(lines[2], QStringLiteral("Deleted org key from Keychain {orgId=o2}"));
+    EXPECT_EQ(lines[1], QStringLiteral("Failed to delete org key from the keyring {orgId=o1}"));
+    EXPECT_EQ(lines[2], QStringLiteral("Deleted org key from the keyring {orgId=o2}"));
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("No org key")));
 }
 
@@ -476,7 +476,7 @@ TEST_F(SignOut, WithoutEncryptionServiceOrUserTheRecordsStillGo) {
     EXPECT_TRUE(encryption->calls.isEmpty());
     EXPECT_TRUE(logLines(QStringLiteral("workspace"))
                     .contains(QStringLiteral(
-                        "Skipping Keychain cleanup — no encryption service or userId")));
+                        "Skipping the keyring clean-up — no encryption service or userId")));
     EXPECT_EQ(count(Organization::entityDescription()), 0);
 
     manager->setEncryptionService(encryption);
@@ -486,7 +486,7 @@ TEST_F(SignOut, WithoutEncryptionServiceOrUserTheRecordsStillGo) {
     EXPECT_TRUE(encryption->calls.isEmpty());
     EXPECT_TRUE(logLines(QStringLiteral("workspace"))
                     .contains(QStringLiteral(
-                        "Skipping Keychain cleanup — no encryption service or userId")));
+                        "Skipping the keyring clean-up — no encryption service or userId")));
 }
 
 TEST_F(SignOut, RecordsThatCannotBeReadAreReportedAndTheRestStillGo) {
@@ -514,7 +514,7 @@ TEST_F(SignOut, RecordsThatCannotBeReadAreReportedAndTheRestStillGo) {
             QStringLiteral("Reading Organization records failed — they stay in the store"),
             QStringLiteral("Reading OrganizationMember records failed — they stay in the store")}));
     EXPECT_TRUE(logLines(QStringLiteral("workspace"))
-                    .contains(QStringLiteral("Keychain cleanup complete {orgKeys=0}")));
+                    .contains(QStringLiteral("Keyring clean-up complete {orgKeys=0}")));
 }
 
 } // namespace

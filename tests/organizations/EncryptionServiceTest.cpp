@@ -158,7 +158,7 @@ TEST_F(EncryptionServiceTest, KeysAreStoredPerOrganizationAndUserAndReadBack) {
         start(encryption.retrieveOrgKey(QStringLiteral("org-1"), QStringLiteral("user-9")));
     ASSERT_TRUE(missing->errorAs<KeychainError>());
     EXPECT_EQ(missing->errorAs<KeychainError>()->kind(), KeychainError::itemNotFound);
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to retrieve org key from Keychain")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to retrieve org key from the keyring")));
 }
 
 TEST_F(EncryptionServiceTest, AStoredValueThatIsNotAKeyNeverReachesTheCipher) {
@@ -183,11 +183,11 @@ TEST_F(EncryptionServiceTest, KeychainFailuresAreLoggedAndPassedOnUnchanged) {
     ASSERT_TRUE(stored->errorAs<KeychainError>());
     EXPECT_EQ(stored->errorAs<KeychainError>()->status(), keychainstatus::kInteractionNotAllowed);
     EXPECT_TRUE(log.contains(QStringLiteral(
-        "Failed to store org key in Keychain {error=Keychain error: -25308 "
+        "Failed to store org key in the keyring {error=Keyring error: -25308 "
         "(interactionNotAllowed), orgId=org, service=com.vantu.penwick.orgkey, userId=user}")));
     keychain.failNext(InMemoryKeychain::Op::Remove, keychainstatus::kAuthFailed);
     EXPECT_EQ(failureOf(encryption.deleteDeprecatedPersonalKey(QStringLiteral("user"))),
-              QStringLiteral("Keychain error: -25293 (authFailed)"));
+              QStringLiteral("Keyring error: -25293 (authFailed)"));
 }
 
 TEST_F(EncryptionServiceTest, GeneratedKeysAre32FreshBytes) {

@@ -131,6 +131,43 @@ TEST_F(InviteServiceTest, AnIncompleteLinkIsLoggedWithoutItsToken) {
     }
 }
 
+// An invitation link that cannot be used says why in the user's words, and never asks the database
+// (whose refusal of a malformed name read as a lost connection): incomplete links, links that are
+// not well formed, and parts no invitation can have. Other links are none of its business.
+TEST_F(InviteServiceTest, AnUnusableInvitationLinkSaysWhyWithoutAskingTheDatabase) {
+    const QString incomplete = InvitationMessages::incompleteLink();
+    const QString invalid = InvitationMessages::invalidLink();
+    struct Case {
+        const char* link;
+        std::optional<QString> problem;
+    };
+    const Case cases[] = {
+        {"penwick://invite", incomplete},
+        {"penwick://invite?org=A&id=B", incomplete},
+        {"https://penwick.app/invite?org=&id=B&token=C", incomplete},
+        {"penwick://invite?org=A&id=B&token=C%zz", invalid},
+        {"penwick://invite?org=a%2Fb&id=B&token=C", invalid},
+        {"penwick://invite?org=..&id=B&token=C", invalid},
+        {"penwick://invite?org=A&id=B&token=C", std::nullopt},
+        {"https://evil.example/invite?org=A", std::nullopt},
+        {"penwick://elsewhere", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(invites.unusableLinkProblem(QString::fromLatin1(c.link)), c.problem);
+        if (c.problem) {
+            EXPECT_FALSE(invites.parseInviteURL(QString::fromLatin1(c.link)));
+        }
+    }
+    log.clear();
+    EXPECT_FALSE(invites.parseInviteURL(QStringLiteral("penwick://invite?org=a%2Fb&id=B&token=S")));
+    EXPECT_EQ(log.lines(QStringLiteral("invite")),
+              QStringList{"Invite URL has malformed parameters {url=penwick://invite}"});
+    const InviteLoadResult loaded = run(invites.loadInviteDetails(
+        QStringLiteral("a/b"), QStringLiteral("B"), QStringLiteral("S"), std::nullopt));
+    EXPECT_EQ(loaded, InviteLoadResult::error(invalid));
+}
+
 TEST_F(InviteServiceTest, LoadingReportsEveryProblemAsAResult) {
     using Kind = InviteLoadResult::Kind;
     struct Case {

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -38,6 +40,7 @@ protected:
     }
 
     static QString program() { return s_root->filePath(QStringLiteral("usr/bin/penwick")); }
+    static QString unpacked(const QString& path) { return s_root->filePath(path); }
 
 private:
     static inline QTemporaryDir* s_root = nullptr;
@@ -61,6 +64,49 @@ TEST_F(PackageJourney, PackagedBinaryIsTheProgramAndNamesNoBuildPath) {
         EXPECT_FALSE(bytes.contains(path.toUtf8())) << tree;
         EXPECT_FALSE(bytes.contains(utf16)) << tree << " (UTF-16)";
     }
+}
+
+// What the package says of itself: the channel analytics name ("deb", not a source build's
+// "source"), the Apertium pairs into English it recommends, and its menu entry's actions, which
+// run the packaged `penwick` from the PATH as a desktop's launcher finds it.
+TEST_F(PackageJourney, ThePackageNamesItsChannelRecommendsItsPairsAndItsActionsWork) {
+    QProcess control;
+    control.start(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), QStringLiteral(PENWICK_DEB),
+                                               QStringLiteral("Recommends")});
+    ASSERT_TRUE(control.waitForFinished(20000));
+    const QString recommends = QString::fromUtf8(control.readAllStandardOutput());
+    for (const char* pair : {"apertium-mkd-eng", "apertium-hbs-eng"})
+        EXPECT_TRUE(recommends.contains(QLatin1String(pair))) << qPrintable(recommends);
+
+    const QString bin = QFileInfo(program()).absolutePath();
+    const QStringList onPath{QStringLiteral("PATH=") + bin + u':' + qEnvironmentVariable("PATH")};
+    desk().start(onPath);
+    ASSERT_TRUE(desk().signIn(QStringLiteral("pat@example.com")));
+    const QString entry =
+        unpacked(QStringLiteral("usr/share/applications/com.vantu.penwick.desktop"));
+    EXPECT_EQ(desk().runDesktopAction(entry, QStringLiteral("toggle-helper"), onPath), 0);
+    EXPECT_TRUE(desk().named(QStringLiteral("Template Quick Paste"), 10000))
+        << "the entry's action opened no panel";
+    screenshot(QStringLiteral("4-packaged-action-panel"));
+    EXPECT_EQ(desk().runDesktopAction(entry, QStringLiteral("toggle-helper"), onPath), 0);
+    ASSERT_TRUE(desk().quit());
+
+    QFile events(desk().path(QStringLiteral("data/Penwick/Analytics/events.jsonl")));
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly)) << "no analytics file";
+    bool launched = false;
+    for (const QByteArray& line : events.readAll().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (event.value(QStringLiteral("event_type")).toString() != QStringLiteral("App Launched"))
+            continue;
+        launched = true;
+        EXPECT_EQ(event.value(QStringLiteral("event_properties"))
+                      .toObject()
+                      .value(QStringLiteral("distribution_channel"))
+                      .toString(),
+                  QStringLiteral("deb"))
+            << line.constData();
+    }
+    EXPECT_TRUE(launched) << "no App Launched event";
 }
 
 TEST_F(PackageJourney, UnpackedProgramStartsOnSignInAndEditsInTheWebEditor) {

@@ -22,7 +22,7 @@ protected:
     // An importer that takes `m_importSeconds` and then returns `m_result` or fails with
     // `m_failure`.
     ImportDropZoneState::Importer fakeImporter() {
-        return [this](QUrl url) -> Task<ImportResult> {
+        return [this](QUrl url, ImportProgress) -> Task<ImportResult> {
             m_imported << url.fileName();
             auto sleep = m_clock.sleep(seconds(m_importSeconds));
             co_await sleep;
@@ -75,6 +75,31 @@ TEST_F(ImportDropZoneStateTest, ResultMessagesCountTemplatesAndSkips) {
               QStringLiteral("Imported 12 templates into Work \u00B7 3 skipped"));
     EXPECT_EQ(ImportDropZoneState::resultMessage({0, 1, QStringLiteral("A"), false}),
               QStringLiteral("Imported 0 templates into A \u00B7 1 skipped"));
+}
+
+// A long import says how far it has come, and Cancel reaches the importer.
+TEST_F(ImportDropZoneStateTest, ALongImportTellsItsProgressAndHearsCancel) {
+    ImportProgress given;
+    ImportDropZoneState state(
+        [&](QUrl, ImportProgress progress) -> Task<ImportResult> {
+            given = progress;
+            auto sleep = m_clock.sleep(seconds(10));
+            co_await sleep;
+            co_return ImportResult{250,  0, QStringLiteral("Work"), true, given.token.isCancelled(),
+                                   20000};
+        },
+        m_clock);
+    state.importFile(file("many.textexpander"));
+    ASSERT_TRUE(given.report);
+    given.report(250, 20000);
+    EXPECT_EQ(state.statusText(),
+              QStringLiteral("Importing\u2026 250 of ") + QLocale().toString(qint64(20000)));
+    state.cancelImport();
+    EXPECT_TRUE(given.token.isCancelled());
+    m_clock.advanceSeconds(10);
+    EXPECT_EQ(state.statusText(), QStringLiteral("Import stopped: 250 of %1 templates imported "
+                                                 "into Work")
+                                      .arg(QLocale().toString(qint64(20000))));
 }
 
 TEST_F(ImportDropZoneStateTest, DoneEndsTheOutcomeAndItsRevert) {

@@ -77,6 +77,24 @@ TEST(PropertyListTest, BinaryScalarsDecode) {
     EXPECT_EQ(list->value(u"c")->storage(), PropertyListValue::Storage(QByteArray("xy")));
 }
 
+TEST(PropertyListTest, IntegersAtTheEdgesOfSixtyFourBitsReadExactly) {
+    const std::pair<const char*, qint64> cases[] = {
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"0x7FFFFFFFFFFFFFFF", INT64_MAX},
+    };
+    for (const auto& [text, value] : cases) {
+        const auto list = PropertyListReader::read(QByteArray("<plist><integer>") + text +
+                                                   QByteArray("</integer></plist>"));
+        ASSERT_TRUE(list) << text;
+        EXPECT_EQ(list->integer(), value) << text;
+    }
+    const auto binary = PropertyListReader::read(binaryList(
+        {bytes({0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})}));
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(binary->integer(), INT64_MAX);
+}
+
 TEST(PropertyListTest, DamagedInputIsRefused) {
     const QByteArray xml = fixture("Support Replies.xml.textexpander");
     const QByteArray binary = fixture("Support Replies.binary.textexpander");
@@ -108,6 +126,20 @@ TEST(PropertyListTest, DamagedInputIsRefused) {
         {"bad real", QByteArray("<plist><real>1.5x</real></plist>")},
         {"Boolean with content", QByteArray("<plist><true>no</true></plist>")},
         {"key outside a dictionary", QByteArray("<plist><array><key>a</key></array></plist>")},
+        // Integers no signed 64 bits hold, which libplist would read as other numbers.
+        {"integer of 2^64", QByteArray("<plist><integer>18446744073709551616</integer></plist>")},
+        {"integer of 2^63", QByteArray("<plist><integer>9223372036854775808</integer></plist>")},
+        {"integer below -2^63",
+         QByteArray("<plist><integer>-9223372036854775809</integer></plist>")},
+        {"hex integer of 2^64",
+         QByteArray("<plist><integer>0x10000000000000000</integer></plist>")},
+        {"hex integer past 2^63",
+         QByteArray("<plist><integer>0xFFFFFFFFFFFFFFFF</integer></plist>")},
+        {"16-byte integer beyond 64 bits",
+         binaryList({bytes({0x14, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0})})},
+        {"16-byte integer past 2^63",
+         binaryList({bytes({0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0})})},
+        {"32-byte integer", binaryList({bytes({0x15, 1})})},
     };
     for (const auto& [name, data] : cases) {
         QString error;

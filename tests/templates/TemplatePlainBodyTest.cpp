@@ -100,6 +100,22 @@ TEST_F(TemplatePlainBodyTest, AUseMendsABodyStoredBeforeWithoutAnEditStamp) {
     EXPECT_EQ(item->richBodyHTML(), stale.richBodyHTML);
 }
 
+// A body already right whose counts an earlier counting rule stored: a use recounts them.
+TEST_F(TemplatePlainBodyTest, AUseRecountsCountsStoredUnderAnEarlierRule) {
+    auto work = collection(QStringLiteral("Work"), 0);
+    TemplateContent content;
+    content.body = QStringLiteral("One two three");
+    auto item = Template::create(QStringLiteral("Counted"), content, 7, 99, 0, work, std::nullopt);
+    context().insert(item);
+    context().save();
+    auto store = makeStore();
+    store->recordTemplateUse(item, QStringLiteral("editor_copy"));
+    EXPECT_EQ(item->body(), QStringLiteral("One two three"));
+    EXPECT_EQ(item->wordCount(), 3);
+    EXPECT_EQ(item->charCount(), 13);
+    EXPECT_EQ(item->syncVersion(), 0) << "a recount is no edit";
+}
+
 TEST_F(TemplatePlainBodyTest, BodiesWithoutAReadableRichFormAreKept) {
     auto work = collection(QStringLiteral("Work"), 0);
     auto store = makeStore();

@@ -4,12 +4,15 @@
 
 #include "foundation/SerialWorker.h"
 #include "support/TaskTestUtil.h"
+#include "templates/ImportDropZoneState.h"
 #include "templates/PropertyList.h"
 #include "templates/TemplatesAssembly.h"
 #include "templates/TextExpanderImportService.h"
 
 #include <QFile>
 #include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 using namespace penwick;
@@ -94,6 +97,35 @@ TEST_F(TextExpanderImportTest, TheXmlAndBinaryExportsParseAlike) {
               QStringLiteral("\n  Thanks for getting in touch!  \nWe'll reply within a day."));
 }
 
+// An export saved as UTF-16 (as some editors save XML) reads as the UTF-8 one does, with or
+// without its byte order mark, whichever its declaration says.
+TEST_F(TextExpanderImportTest, AUtf16ExportParsesAsTheUtf8One) {
+    const QByteArray utf8 = fixture("Support Replies.xml.textexpander");
+    const ParsedImport expected = TextExpanderImportService::parse(utf8, QStringLiteral("a"));
+    const QString text = QString::fromUtf8(utf8);
+    const QString declared = QString(text).replace(QStringLiteral("encoding=\"UTF-8\""),
+                                                   QStringLiteral("encoding=\"UTF-16\""));
+    const auto encoded = [](const QString& xml, QStringConverter::Encoding encoding, bool bom) {
+        QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom
+                                             : QStringConverter::Flag::Default);
+        return QByteArray(encoder.encode(xml));
+    };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"little-endian with its mark", encoded(declared, QStringConverter::Utf16LE, true)},
+        {"big-endian with its mark", encoded(declared, QStringConverter::Utf16BE, true)},
+        {"little-endian without a mark", encoded(declared, QStringConverter::Utf16LE, false)},
+        {"declared UTF-8 but UTF-16 with its mark", encoded(text, QStringConverter::Utf16LE, true)},
+    };
+    for (const auto& [name, data] : cases) {
+        try {
+            EXPECT_EQ(TextExpanderImportService::parse(data, QStringLiteral("a")), expected)
+                << name;
+        } catch (const TextExpanderImportError& error) {
+            ADD_FAILURE() << name << ": " << qPrintable(error.userMessage());
+        }
+    }
+}
+
 TEST_F(TextExpanderImportTest, AnExportBecomesACollectionOfTemplates) {
     for (const char* name :
          {"Support Replies.xml.textexpander", "Support Replies.binary.textexpander"}) {
@@ -107,7 +139,8 @@ TEST_F(TextExpanderImportTest, AnExportBecomesACollectionOfTemplates) {
         const auto outcome = import(store, fixturePath(name));
         ASSERT_TRUE(outcome->finished);
         ASSERT_TRUE(outcome->value) << name;
-        EXPECT_EQ(*outcome->value, (ImportResult{8, 2, QStringLiteral("Support Replies"), true}));
+        EXPECT_EQ(*outcome->value,
+                  (ImportResult{8, 2, QStringLiteral("Support Replies"), true, false, 8}));
 
         ASSERT_EQ(store->categories().size(), 2u);
         const auto collection = store->categories().at(1);
@@ -132,7 +165,8 @@ TEST_F(TextExpanderImportTest, AnExportBecomesACollectionOfTemplates) {
         EXPECT_EQ(m_log.lines(QStringLiteral("app")),
                   (QStringList{QStringLiteral("TextExpander import started"),
                                QStringLiteral("TextExpander import completed {collection=%1, "
-                                              "createdCollection=true, imported=8, skipped=2}")
+                                              "createdCollection=true, found=8, imported=8, "
+                                              "skipped=2, withoutFormatting=0}")
                                    .arg(id)}));
         EXPECT_EQ(m_analytics.events().front(),
                   (RecordingAnalytics::Event{"Templates Import Started",
@@ -160,12 +194,96 @@ TEST_F(TextExpanderImportTest, TheFileIsReadOnAWorkerAndTheStoreFilledOnItsOwnTh
     EXPECT_EQ(store->totalTemplateCount(), 8);
 }
 
+// A large export goes into the store a part a turn, in the order one write of all would give,
+// telling how far it has come; Cancel stops it between parts with what is in kept.
+TEST_F(TextExpanderImportTest, ALargeExportGoesInAPartATurnAndStopsOnCancel) {
+    QByteArray entries;
+    const int count = 4 * int(TextExpanderImportService::kImportPart) + 10;
+    for (int n = 0; n < count; ++n) {
+        entries += snippet("<key>abbreviation</key><string>s" + QByteArray::number(n) +
+                           "</string><key>plainText</key><string>Reply " + QByteArray::number(n) +
+                           "</string>");
+    }
+    const QString path = write(
+        QStringLiteral("Many.textexpander"),
+        plist("<dict><key>groupInfo</key><dict><key>groupName</key><string>Many</string></dict>"
+              "<key>snippetsTE2</key><array>" +
+              entries + "</array></dict>"));
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        m_container = std::make_unique<ModelContainer>(WorkspaceManager::modelSchema(),
+                                                       ModelConfiguration::inMemory());
+        auto store = makeStore();
+        QList<qint64> told;
+        CancellationSource stop;
+        ImportProgress progress;
+        progress.token = stop.token();
+        progress.report = [&](qint64 done, qint64 found) {
+            EXPECT_EQ(found, count);
+            told << done;
+            if (cancel && done >= 2 * TextExpanderImportService::kImportPart)
+                stop.cancel();
+        };
+        const auto outcome = start(
+            m_assembly.makeImportService(store)->importFrom(QUrl::fromLocalFile(path), progress));
+        EXPECT_FALSE(outcome->finished) << "one part a turn";
+        EXPECT_EQ(store->totalTemplateCount(), TextExpanderImportService::kImportPart);
+        m_clock.runUntilIdle();
+        ASSERT_TRUE(outcome->value);
+        const qint64 imported = cancel ? 2 * TextExpanderImportService::kImportPart : count;
+        EXPECT_EQ(outcome->value->imported, imported);
+        EXPECT_EQ(outcome->value->found, count);
+        EXPECT_EQ(outcome->value->stopped, cancel);
+        EXPECT_EQ(store->totalTemplateCount(), imported);
+        EXPECT_EQ(told.last(), imported);
+        // The order of one write of all: each snippet above the one before it in the file.
+        const auto collection = store->categories().back();
+        auto sorted = collection->templates();
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a->sortOrder() < b->sortOrder(); });
+        ASSERT_EQ(qint64(sorted.size()), imported);
+        for (qsizetype i = 1; i < qsizetype(sorted.size()); ++i) {
+            EXPECT_GT(sorted[i - 1]->title().mid(1).toInt(), sorted[i]->title().mid(1).toInt());
+            EXPECT_LT(sorted[i - 1]->sortOrder(), sorted[i]->sortOrder());
+        }
+        if (cancel) {
+            EXPECT_EQ(ImportDropZoneState::resultMessage(*outcome->value),
+                      QStringLiteral("Import stopped: 500 of %1 templates imported into Many")
+                          .arg(QLocale().toString(qint64(count))));
+        }
+    }
+}
+
+// A snippet whose formatting is nested past what the reader takes comes in with its words as
+// plain text, never with an empty body, and the import says how many did.
+TEST_F(TextExpanderImportTest, FormattingNestedTooDeeplyComesInAsItsWords) {
+    const QByteArray rtf = "{\\rtf1\\ansi " + QByteArray("{").repeated(100'000) + "Deep words" +
+                           QByteArray("}").repeated(100'000) + "}";
+    const QByteArray body = plist(
+        "<dict><key>snippetsTE2</key><array>" +
+        snippet("<key>label</key><string>Deep</string><key>extraInfo</key><dict><key>RTF</key>"
+                "<string>" +
+                rtf + "</string></dict>") +
+        "</array></dict>");
+    auto store = makeStore();
+    const auto outcome = import(store, write(QStringLiteral("Deep.textexpander"), body));
+    ASSERT_TRUE(outcome->value);
+    EXPECT_EQ(outcome->value->withoutFormatting, 1);
+    const auto deep = titled(*store->categories().back(), QStringLiteral("Deep"));
+    EXPECT_EQ(deep->body(), QStringLiteral("Deep words"));
+    EXPECT_FALSE(deep->richBody()) << "no form that cannot be read";
+    EXPECT_EQ(deep->richBodyOriginal(), rtf) << "the export's own kept";
+    EXPECT_TRUE(ImportDropZoneState::resultMessage(*outcome->value)
+                    .endsWith(QStringLiteral("1 as plain text: its formatting could not be read")));
+}
+
 TEST_F(TextExpanderImportTest, AnExistingCollectionOfTheSameNameIsFilled) {
     collection(QStringLiteral("support replies"), 0, {QStringLiteral("Old")});
     auto store = makeStore();
     const auto outcome = import(store, fixturePath("Support Replies.binary.textexpander"));
     ASSERT_TRUE(outcome->value);
-    EXPECT_EQ(*outcome->value, (ImportResult{8, 2, QStringLiteral("support replies"), false}));
+    EXPECT_EQ(*outcome->value,
+              (ImportResult{8, 2, QStringLiteral("support replies"), false, false, 8}));
     ASSERT_EQ(store->categories().size(), 1u);
     EXPECT_EQ(store->categories().front()->templates().size(), 9u);
     EXPECT_EQ(m_analytics.events().back().second->value("collection_created"), false);
@@ -182,7 +300,7 @@ TEST_F(TextExpanderImportTest, AnExportWithoutAGroupIsNamedAfterItsFile) {
     const auto outcome = import(store, write(QStringLiteral("My Snippets.textexpander"), body));
     ASSERT_TRUE(outcome->value);
     // A type written as text is no type: the snippet is imported.
-    EXPECT_EQ(*outcome->value, (ImportResult{1, 0, QStringLiteral("My Snippets"), true}));
+    EXPECT_EQ(*outcome->value, (ImportResult{1, 0, QStringLiteral("My Snippets"), true, false, 1}));
 }
 
 TEST_F(TextExpanderImportTest, BadFilesFailClearlyAndChangeNothing) {
@@ -214,6 +332,15 @@ TEST_F(TextExpanderImportTest, BadFilesFailClearlyAndChangeNothing) {
                "<string>x</string></array></dict>"),
          noSnippets},
         {"empty snippets", plist("<dict><key>snippetsTE2</key><array/></dict>"), empty},
+        // A number no 64-bit integer holds is damage, not another number.
+        {"an integer beyond 64 bits",
+         plist("<dict><key>snippetsTE2</key><array>" + typeSnippet("18446744073709551616") +
+               "</array></dict>"),
+         notPlist},
+        {"an unsigned 64-bit integer past the signed range",
+         plist("<dict><key>snippetsTE2</key><array>" + typeSnippet("9223372036854775808") +
+               "</array></dict>"),
+         notPlist},
         {"only unusable snippets",
          plist("<dict><key>snippetsTE2</key><array>" + typeSnippet("3") + typeSnippet("-1") +
                snippet("<key>label</key><string>No text</string>") + "</array></dict>"),
@@ -282,7 +409,7 @@ TEST_F(TextExpanderImportTest, AbbreviationsBecomeKeywordsOrNothing) {
 
 TEST_F(TextExpanderImportTest, NewCollectionsDrawBothColoursFromThePalette) {
     auto store = makeStore();
-    TextExpanderImportService service(store, m_assembly.importWorker());
+    TextExpanderImportService service(store, m_assembly.importWorker(), m_clock);
     QSet<QString> colors;
     QSet<QString> headers;
     for (int i = 0; i < 200; ++i) {

@@ -111,6 +111,7 @@ public:
     // nothing.
     void setRichTextCodec(std::shared_ptr<const RichTextCodec> codec);
     const RichTextCodec* richTextCodec() const { return m_codec.get(); }
+    std::shared_ptr<const RichTextCodec> sharedRichTextCodec() const { return m_codec; }
 
     // --- extensions
     void setExtensions(const EditorExtensionList& extensions);

@@ -1,5 +1,8 @@
 #include "editor/features/PasteboardReader.h"
 
+#include "editor/interchange/HtmlPlainText.h"
+#include "platform/text/RtfPlainText.h"
+
 #include "editor/core/EditorClipboard.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/interchange/HTMLTreeConverter.h"
@@ -215,6 +218,8 @@ Result read(const QMimeData& data, const TextAttributes& plainAttributes,
         plain = replacingEmojiShortcodes(original);
         plainChanged = *plain != original;
     }
+    // The first rich flavour that could not be read, for its own words if nothing else serves.
+    std::optional<std::pair<QString, QByteArray>> refused;
     for (const RichType& rich : richTypes()) {
         if (!data.hasFormat(rich.type))
             continue;
@@ -236,6 +241,8 @@ Result read(const QMimeData& data, const TextAttributes& plainAttributes,
                {QStringLiteral("resultLength"), QString::number(text ? text->length() : 0)},
                {QStringLiteral("timeMs"),
                 QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6)}});
+        if (!text && !bytes.isEmpty() && !refused)
+            refused = std::pair(rich.tag, bytes);
         if (!text || text->length() < 1)
             continue;
         replaceEmojiShortcodes(*text);
@@ -253,7 +260,22 @@ Result read(const QMimeData& data, const TextAttributes& plainAttributes,
     if (plain) {
         debug(QStringLiteral("Paste fell through to plain text"),
               {{QStringLiteral("length"), QString::number(plain->size())}});
-        return {AttributedText(*plain, plainAttributes), QStringLiteral("plain")};
+        return {AttributedText(*plain, plainAttributes), QStringLiteral("plain"), bool(refused)};
+    }
+    if (refused) {
+        // Only the unreadable rich flavour is there: its words, without its formatting.
+        const auto& [tag, bytes] = *refused;
+        const std::optional<QString> words = tag == QLatin1String("html")
+                                                 ? std::optional<QString>(htmlPlainText(bytes))
+                                                 : rtfPlainText(bytes);
+        if (words && !words->isEmpty()) {
+            Log::warning(Log::Category::editor,
+                         QStringLiteral("Paste — formatting unreadable, taking its plain text"),
+                         {{QStringLiteral("tag"), tag},
+                          {QStringLiteral("length"), QString::number(words->size())}});
+            return {AttributedText(replacingEmojiShortcodes(*words), plainAttributes),
+                    QStringLiteral("plain"), true};
+        }
     }
     debug(QStringLiteral("Paste — no content found"));
     return {};

@@ -23,17 +23,23 @@ class RichTextCodec;
 //   "image"  image/png, else image/tiff, as a text holding just that image
 //   "plain"  text/plain, in the attributes given
 //
-// A flavour that is absent, unreadable or reads as empty text passes to the next. Emoji
+// A flavour that is absent, unreadable or reads as empty text passes to the next. When every rich
+// flavour offered was refused (nested past the readers' limits, broken) and neither an image nor
+// a plain flavour follows, the rich flavour's own words are taken as plain text; the result then
+// says the formatting was lost, so the one who pastes can be told. Emoji
 // shortcodes (":smile:") become emoji in the rich and the plain text; when only the plain text
 // gained emoji by that, it is taken in place of the rich one. The editor takes images before
 // this; the text capture reads through it alone. Our own type is read apart (readOwnContent), by
-// the editor's paste alone. Stateless, main thread, never throws; every reader works within the
-// caps on outside input of the converters it calls. Logs name flavours and sizes, never content.
+// the editor's paste alone. Stateless, any thread (one call at a time per `data`), never throws;
+// every reader works within the caps on outside input of the converters it calls. Logs name
+// flavours and sizes, never content.
 namespace PasteboardReader {
 
 struct Result {
     std::optional<AttributedText> text;
     QString source; // empty when nothing was read
+    // A rich flavour was offered but could not be read: the text is the plain form.
+    bool formattingLost = false;
 };
 
 // RTF is read only with `codec`; without one the RTF flavours are skipped.

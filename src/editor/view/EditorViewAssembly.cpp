@@ -20,6 +20,7 @@ EditorViewAssembly::EditorViewAssembly(const EditorCollaborators& collaborators,
     : m_view(new WickTextView(parent)),
       m_editor(std::make_unique<EditorAssembly>(collaborators, *m_view, extensions)) {
     EditorContext& context = m_editor->context();
+    m_view->setScheduler(&collaborators.scheduler);
     // A child of the view, so it goes with it.
     m_tableEditing = new TableEditingHost(m_view, &context);
     m_menus = std::make_unique<EditorMenuHost>(*m_view, context);

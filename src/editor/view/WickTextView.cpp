@@ -10,6 +10,8 @@
 #include "editor/extensions/IndentExtension.h"
 #include "editor/features/ClipboardExtension.h"
 #include "editor/features/PasteboardReader.h"
+#include "foundation/Scheduler.h"
+#include "foundation/SerialWorker.h"
 #include "logging/Log.h"
 #include "platform/text/MemoryTextStorage.h"
 
@@ -120,6 +122,12 @@ WickTextView::WickTextView(QWidget* parent)
     document()->setDocumentMargin(TextInset + LinePadding);
     setAccessibleName(accessibleNameText());
     setAccessibleDescription(roleDescription());
+    m_pasteNotice = new PasteNotice(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_storage->length() > LinkLookWholeDocumentLength)
+            scheduleLinkLook();
+    });
+    connect(m_pasteNotice, &PasteNotice::shownChanged, this, &WickTextView::placePasteNotice);
     connect(this, &QTextEdit::cursorPositionChanged, this, &WickTextView::syncSelectionFromView);
     connect(this, &QTextEdit::selectionChanged, this, &WickTextView::syncSelectionFromView);
     connect(m_storage.get(), &TextStorage::selectionChanged, this,
@@ -135,7 +143,16 @@ WickTextView::WickTextView(QWidget* parent)
     installSelectionColorOverride();
 }
 
-WickTextView::~WickTextView() = default;
+// A paste in parts: its progress, and whether Cancel was pressed.
+struct WickTextView::PasteRun {
+    bool cancelled = false;
+    bool wasReadOnly = false;
+};
+
+WickTextView::~WickTextView() {
+    if (m_pasteRun)
+        m_pasteRun->cancelled = true;
+}
 
 void WickTextView::setEditorContext(EditorContext* context) {
     if (context == m_context)
@@ -306,6 +323,8 @@ bool WickTextView::bindingWants(const QKeyEvent& event) const {
 }
 
 bool WickTextView::event(QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &WickTextView::placePasteNotice, Qt::QueuedConnection);
     if (event->type() == QEvent::ShortcutOverride) {
         // Bindings and our copy and cut come before any application shortcut.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -582,6 +601,27 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
         QTextEdit::insertFromMimeData(&source);
         return;
     }
+    if (m_pasteRun) {
+        // One paste at a time: the one under way goes on.
+        return;
+    }
+    m_pasteNotice->hide();
+    if (m_scheduler && !m_storage->isEditing() && !source.hasFormat(ClipboardFormat::Own) &&
+        !offeredImage(source)) {
+        // The flavours as they are now, read once: the clipboard may change while a large
+        // paste is converted.
+        auto copy = std::make_shared<QMimeData>();
+        qsizetype bytes = 0;
+        for (const QString& format : source.formats()) {
+            const QByteArray data = source.data(format);
+            bytes += data.size();
+            copy->setData(format, data);
+        }
+        if (bytes > LargePasteBytes) {
+            pasteInParts(std::move(copy));
+            return;
+        }
+    }
     // However the content goes in, it is one programmatic step, never typing.
     beginUndoStep();
     const auto closeStep = qScopeGuard([this] { endUndoStep(); });
@@ -596,7 +636,7 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
     }
     QElapsedTimer reading;
     reading.start();
-    const auto [content, label] =
+    const auto [content, label, formattingLost] =
         PasteboardReader::read(source, typingAttributes(), codecOf(m_context));
     if (!content) {
         // Inside a batch of the storage (a drop) the standard insertion would change the
@@ -612,11 +652,11 @@ void WickTextView::runPastePipeline(const QMimeData& source) {
            {"length", QString::number(content->length())}});
     if (content->isEmpty())
         return;
-    pasteContent(*content, label, total);
+    pasteContent(*content, label, total, formattingLost);
 }
 
 void WickTextView::pasteContent(const AttributedText& original, const QString& source,
-                                const QElapsedTimer& total) {
+                                const QElapsedTimer& total, bool formattingLost) {
     const bool truncated = original.length() > MaxPasteLength;
     AttributedText content = original;
     if (truncated) {
@@ -667,9 +707,192 @@ void WickTextView::pasteContent(const AttributedText& original, const QString& s
             IndentExtension::settlePastedListItems(*m_storage, {replaced.location, pastedLength()});
     }
     m_storage->setSelectedRange({replaced.location + pastedLength(), 0});
+    tellPasteOutcome(truncated ? std::optional<qsizetype>(original.length()) : std::nullopt,
+                     formattingLost, false);
     debug(truncated ? QStringLiteral("Paste insertion (truncated) done")
                     : QStringLiteral("Paste insertion done"),
           {{"insertMs", ms(inserting.nsecsElapsed())}, {"totalMs", ms(total.nsecsElapsed())}});
+}
+
+namespace {
+
+// Where a part that starts at `from` ends: at the first paragraph end at or past the part's
+// length, if one comes soon, else at the length (never inside a surrogate pair).
+qsizetype partEnd(const QString& text, qsizetype from, qsizetype length) {
+    const qsizetype wanted = std::min(text.size(), from + length);
+    const qsizetype limit = std::min(text.size(), from + 2 * length);
+    for (qsizetype i = wanted; i < limit; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n' || c == QChar(0x2029))
+            return i + 1;
+    }
+    qsizetype end = limit;
+    if (end < text.size() && end > from && text.at(end - 1).isHighSurrogate())
+        --end;
+    return end;
+}
+
+} // namespace
+
+void WickTextView::cancelPaste() {
+    if (m_pasteRun)
+        m_pasteRun->cancelled = true;
+}
+
+void WickTextView::placePasteNotice() {
+    if (m_pasteNotice->isHidden()) {
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    const int height = m_pasteNotice->sizeHint().height();
+    const QRect frame = contentsRect();
+    m_pasteNotice->setGeometry(frame.left(), frame.top(), frame.width(), height);
+    setViewportMargins(0, height, 0, 0);
+    m_pasteNotice->raise();
+}
+
+void WickTextView::tellPasteOutcome(std::optional<qsizetype> cutFrom, bool formattingLost,
+                                    bool stopped) {
+    QStringList said;
+    if (stopped)
+        said << tr("Paste stopped: the text before that point is in (Undo takes it out).");
+    if (cutFrom)
+        said << tr("Only the first %L1 characters of %L2 were pasted: that is as much as a "
+                   "template holds.")
+                    .arg(MaxPasteLength)
+                    .arg(*cutFrom);
+    if (formattingLost)
+        said << tr("Its formatting could not be read, so the text was pasted without it.");
+    if (!said.isEmpty())
+        m_pasteNotice->showMessage(said.join(QLatin1Char(' ')));
+}
+
+void WickTextView::pasteInParts(std::shared_ptr<QMimeData> copy) {
+    auto run = std::make_shared<PasteRun>();
+    run->wasReadOnly = isReadOnly();
+    m_pasteRun = run;
+    setReadOnly(true);
+    setExtraSelections({});
+    m_pasteNotice->showProgress(tr("Pasting…"), [this] { cancelPaste(); });
+    Log::info(
+        Log::Category::editor, QStringLiteral("Paste in parts begins"),
+        {{QStringLiteral("bytes"),
+          QString::number(copy->data(QStringLiteral("text/html")).size() + copy->text().size())}});
+    spawn([self = QPointer<WickTextView>(this), copy, at = m_storage->selectedRange(),
+           run]() -> Task<void> {
+        if (self) {
+            auto parts = self->runPasteParts(copy, at, run);
+            co_await parts;
+        }
+    });
+}
+
+Task<void> WickTextView::runPasteParts(std::shared_ptr<QMimeData> data, TextRange at,
+                                       std::shared_ptr<PasteRun> run) {
+    const QPointer<WickTextView> self(this);
+    struct Read {
+        std::optional<AttributedText> text;
+        QString label;
+        bool formattingLost = false;
+        qsizetype length = 0;
+    };
+    if (!m_pasteWorker)
+        m_pasteWorker = std::make_unique<SerialWorker>(QStringLiteral("paste"), *m_scheduler);
+    auto convert = [data, typing = typingAttributes(),
+                    codec = m_context ? m_context->sharedRichTextCodec() : nullptr] {
+        PasteboardReader::Result result = PasteboardReader::read(*data, typing, codec.get());
+        Read read{std::move(result.text), result.source, result.formattingLost};
+        if (read.text) {
+            read.length = read.text->length();
+            if (read.length > MaxPasteLength)
+                read.text = truncatedAtCodePoint(*read.text, MaxPasteLength);
+        }
+        return read;
+    };
+    Read read;
+    try {
+        auto reading = m_pasteWorker->run(convert);
+        read = co_await reading;
+    } catch (const std::exception& error) {
+        if (self)
+            Log::error(Log::Category::editor, QStringLiteral("Paste could not be read"),
+                       LogError(error));
+    }
+    if (!self)
+        co_return;
+    qsizetype position = at.location;
+    const auto end = [&](bool stopped) {
+        m_pasteRun.reset();
+        applyDecorations();
+        setReadOnly(run->wasReadOnly);
+        m_pasteNotice->hide();
+        tellPasteOutcome(read.length > MaxPasteLength ? std::optional<qsizetype>(read.length)
+                                                      : std::nullopt,
+                         read.formattingLost, stopped);
+    };
+    if (run->cancelled || !read.text || read.text->isEmpty() || !m_context) {
+        end(false);
+        co_return;
+    }
+    AttributedText content = std::move(*read.text);
+    // Refused whole, never shortened to fit.
+    if (!m_context->allowsChange(at, content.length())) {
+        end(false);
+        co_return;
+    }
+    const QVariant preAnnotated = content.attributesAt(0).value(TextKey::PreAnnotated);
+    beginUndoStep();
+    qsizetype offset = 0;
+    bool first = true;
+    while (offset < content.length()) {
+        const qsizetype partStop = partEnd(content.string(), offset, PastePartLength);
+        AttributedText part = content.mid(offset, partStop - offset);
+        part.addAttribute(TextKey::PasteSource, read.label, part.fullRange());
+        // A structure the reader settled stays settled in every part.
+        if (preAnnotated.isValid())
+            part.addAttribute(TextKey::PreAnnotated, preAnnotated, {0, 1});
+        AttributedText ruled = m_context->processPasteRules(part);
+        ruled.removeAttribute(TextKey::PasteSource, ruled.fullRange());
+        ruled.removeAttribute(TextKey::PreAnnotated, ruled.fullRange());
+        ruled = withoutDisallowedLinks(ruled, QStringLiteral("paste"));
+        {
+            const TextRange replaced =
+                first ? at.clampedTo(m_storage->length()) : TextRange{position, 0};
+            const qsizetype before = m_storage->length();
+            // Every part joins the first's undo step, so one undo takes the paste back whole;
+            // within the storage's batch, which keeps the document's report of it its own.
+            TextEditingScope edit(*m_storage);
+            std::optional<QTextCursor> join;
+            if (!first) {
+                join.emplace(document());
+                join->joinPreviousEditBlock();
+            }
+            m_storage->replace(replaced, ruled);
+            if (join)
+                join->endEditBlock();
+            position =
+                std::min(m_storage->length(),
+                         replaced.location + (m_storage->length() - (before - replaced.length)));
+        }
+        first = false;
+        offset = partStop;
+        m_storage->setSelectedRange({position, 0});
+        if (offset >= content.length())
+            break;
+        m_pasteNotice->showProgress(tr("Pasting… %1%").arg(int(offset * 100 / content.length())),
+                                    [this] { cancelPaste(); });
+        // The next part on a later turn: painting, input and a quit come first.
+        auto pause = m_scheduler->sleep(std::chrono::milliseconds(1));
+        co_await pause;
+        if (!self)
+            co_return;
+        if (run->cancelled)
+            break;
+    }
+    endUndoStep();
+    end(offset < content.length());
+    debug(QStringLiteral("Paste in parts done"),
+          {{"length", QString::number(position - at.location)}});
 }
 
 // Content of our own type may come from any process: it is capped, its annotations are cut to
@@ -1014,30 +1237,45 @@ QList<QTextEdit::ExtraSelection> WickTextView::decorationSelections() const {
 }
 
 QList<QTextEdit::ExtraSelection> WickTextView::linkSelections() const {
-    QList<ExtraSelection> selections;
+    return linkSelections(linkRanges({0, m_storage->length()}));
+}
+
+QList<TextRange> WickTextView::linkRanges(TextRange within) const {
+    QList<TextRange> ranges;
     // Links are anchors of the document's formats: read from its fragments, with no attributes
     // made, since this runs after every edit.
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    const qsizetype end = within.end();
+    for (QTextBlock block = document()->findBlock(int(within.location));
+         block.isValid() && block.position() < end; block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            if (!fragment.isValid() || !format.isAnchor() || format.anchorHref().isEmpty())
+            if (!fragment.isValid() || fragment.position() >= end ||
+                fragment.position() + fragment.length() <= within.location)
                 continue;
-            if (!selections.isEmpty() &&
-                selections.last().cursor.selectionEnd() == fragment.position()) {
-                selections.last().cursor.setPosition(fragment.position() + fragment.length(),
-                                                     QTextCursor::KeepAnchor);
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isAnchor() || format.anchorHref().isEmpty())
+                continue;
+            if (!ranges.isEmpty() && ranges.last().end() == fragment.position()) {
+                ranges.last().length += fragment.length();
                 continue;
             }
-            ExtraSelection selection;
-            selection.cursor = QTextCursor(document());
-            selection.cursor.setPosition(fragment.position());
-            selection.cursor.setPosition(fragment.position() + fragment.length(),
-                                         QTextCursor::KeepAnchor);
-            selection.format.setForeground(linkColor());
-            selection.format.setFontUnderline(true);
-            selections.append(selection);
+            ranges.append({fragment.position(), fragment.length()});
         }
+    }
+    return ranges;
+}
+
+QList<QTextEdit::ExtraSelection> WickTextView::linkSelections(const QList<TextRange>& links) const {
+    QList<ExtraSelection> selections;
+    selections.reserve(links.size());
+    for (const TextRange& link : links) {
+        ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(link.location));
+        selection.cursor.setPosition(int(link.end()), QTextCursor::KeepAnchor);
+        selection.format.setForeground(linkColor());
+        selection.format.setFontUnderline(true);
+        selections.append(selection);
     }
     return selections;
 }
@@ -1045,8 +1283,16 @@ QList<QTextEdit::ExtraSelection> WickTextView::linkSelections() const {
 void WickTextView::applyDecorations() {
     // Text colours go in as extra selections, which the widget's own cursors keep in step with
     // edits; boxes are drawn by paintEvent from the decorations themselves. Links go first, so
-    // a search hit or a code colour shows over a link's blue.
-    setExtraSelections(linkSelections() + decorationSelections());
+    // a search hit or a code colour shows over a link's blue. In a long document only the links
+    // within a screen of what shows get theirs (scrolling brings the others): the widget lays out
+    // and repaints every selection it is given, at once.
+    const QList<TextRange> links =
+        m_storage->length() > LinkLookWholeDocumentLength
+            ? linkRanges(paragraphsIn(
+                  QRectF(QPointF(0, verticalScrollBar()->value() - viewport()->height()),
+                         QSizeF(viewport()->width(), 3 * viewport()->height()))))
+            : linkRanges({0, m_storage->length()});
+    setExtraSelections(linkSelections(links) + decorationSelections());
     viewport()->update();
 }
 
@@ -1057,7 +1303,10 @@ void WickTextView::scheduleLinkLook() {
     m_linkLookPending = true;
     QTimer::singleShot(0, this, [this] {
         m_linkLookPending = false;
-        applyDecorations();
+        // A paste in parts draws its links once it is in: the widget's cursors of the extra
+        // selections would each be moved by every part.
+        if (!m_pasteRun)
+            applyDecorations();
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "editor/core/EditorRules.h"
 #include "editor/core/EditorTextView.h"
+#include "editor/view/PasteNotice.h"
+#include "foundation/Task.h"
 #include "platform/text/DocumentTextStorage.h"
 
 #include <QElapsedTimer>
@@ -16,6 +18,9 @@
 class QMimeData;
 
 namespace penwick {
+
+class Scheduler;
+class SerialWorker;
 
 // The native editor's text view: hands key events to the extensions' bindings first, focus
 // changes to every extension, copy and cut to the clipboard extension, and runs one paste
@@ -128,10 +133,29 @@ public:
     // a look on screen only, never written into the text.
     static QColor linkColor() { return QColor(0x00, 0x7A, 0xFF); }
     QList<ExtraSelection> linkSelections() const;
+    // The stretches of `within` that are links, and their look.
+    QList<TextRange> linkRanges(TextRange within) const;
+    QList<ExtraSelection> linkSelections(const QList<TextRange>& links) const;
 
     // Every text view of the process shows its selection in #B3D4FC. Installed once per
     // process, by the first editor view made; later calls do nothing.
     static void installSelectionColorOverride();
+
+    // Where a large paste goes on: its reading on a worker, its parts a turn of this scheduler
+    // each. Without one every paste goes in at once.
+    void setScheduler(Scheduler* scheduler) { m_scheduler = scheduler; }
+    // Content whose flavours together pass this many bytes is pasted in parts.
+    static constexpr qsizetype LargePasteBytes = 256 * 1024;
+    // Characters put in a turn of the event loop, ending at a paragraph's end where one is near.
+    static constexpr qsizetype PastePartLength = 10'000;
+    // Past this length only the links near what shows are drawn as links (see applyDecorations).
+    static constexpr qsizetype LinkLookWholeDocumentLength = 100'000;
+    // A paste in parts is under way (the view takes no typing meanwhile).
+    bool isPasting() const { return bool(m_pasteRun); }
+    // Stops a paste in parts after the part under way; what is in stays, one undo step.
+    void cancelPaste();
+    // The line above the text that tells how a paste went.
+    PasteNotice& pasteNotice() const { return *m_pasteNotice; }
 
     // The image a clipboard or drag offers within the size cap, if any.
     static std::optional<QImage> imageFromMimeData(const QMimeData& data);
@@ -173,7 +197,14 @@ private:
     bool insertOfferedImage(const OfferedImage& image);
     void pasteInternal(const QMimeData& source, const QElapsedTimer& total);
     void pasteContent(const AttributedText& content, const QString& source,
-                      const QElapsedTimer& total);
+                      const QElapsedTimer& total, bool formattingLost = false);
+    struct PasteRun;
+    void pasteInParts(std::shared_ptr<QMimeData> copy);
+    Task<void> runPasteParts(std::shared_ptr<QMimeData> data, TextRange at,
+                             std::shared_ptr<PasteRun> run);
+    // Tells what a paste left out (the text past the cap, its formatting), if anything.
+    void tellPasteOutcome(std::optional<qsizetype> cutFrom, bool formattingLost, bool stopped);
+    void placePasteNotice();
     void endDragFeedback();
     void syncSelectionFromView();
     void syncSelectionToView(TextRange range);
@@ -197,6 +228,10 @@ private:
     bool m_changedInUndoStep = false;
     bool m_linkLookPending = false;
     bool m_announcing = false;
+    Scheduler* m_scheduler = nullptr;
+    std::unique_ptr<SerialWorker> m_pasteWorker;
+    std::shared_ptr<PasteRun> m_pasteRun;
+    PasteNotice* m_pasteNotice = nullptr;
 };
 
 } // namespace penwick

@@ -9,6 +9,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -164,8 +167,9 @@ QJsonObject BackendHttpClient::answerObject(const QByteArray& body, const AIReci
 }
 
 TemplateModelError BackendHttpClient::errorForStatus(const BackendHttpAnswer& answer,
-                                                     const AIRecipient& recipient) {
-    const QString explanation = errorExplanation(answer.body);
+                                                     const AIRecipient& recipient,
+                                                     const std::optional<QString>& key) {
+    const QString explanation = errorExplanation(answer.body, key);
     const QString because = explanation.isEmpty() ? QString() : QStringLiteral(": ") + explanation;
     if (answer.status == 429) {
         const std::optional<double> wait = retryAfterSeconds(answer.retryAfter);
@@ -191,7 +195,42 @@ TemplateModelError BackendHttpClient::errorForStatus(const BackendHttpAnswer& an
         Kind::server, what.arg(recipient.host).arg(answer.status).arg(because), answer.status);
 }
 
-QString BackendHttpClient::errorExplanation(const QByteArray& body) {
+QString BackendHttpClient::maskKeys(QString text, const std::optional<QString>& key) {
+    const auto shortened = [](const QString& secret) {
+        static const QRegularExpression separator(QStringLiteral("[-_]"));
+        const qsizetype cut = secret.indexOf(separator);
+        return secret.left(cut > 0 && cut < 8 ? cut + 1 : 3) + QStringLiteral("…");
+    };
+    if (key && key->trimmed().size() >= 4)
+        text.replace(key->trimmed(), shortened(key->trimmed()));
+    // A key by its usual prefixes ("sk-proj-…", "gsk_…", "hf_…"), or a run of 32 and more
+    // letters, digits, dashes and underscores with letters and digits both in it.
+    static const QRegularExpression shaped(
+        QStringLiteral(R"((?<![\w-])(?:(?:sk|pk|rk|gsk|xai|hf|key|api|ak)[-_][\w\-*.]{8,}|)"
+                       R"([\w\-]{32,})(?![\w-]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype done = 0;
+    for (auto it = shaped.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString word = match.captured();
+        // The sentence's own full stop stays.
+        while (word.endsWith(u'.'))
+            word.chop(1);
+        const bool letters =
+            std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
+        const bool digits =
+            std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+        if (!letters || !digits)
+            continue;
+        out += text.mid(done, match.capturedStart() - done) + shortened(word);
+        done = match.capturedStart() + word.size();
+    }
+    return out + text.mid(done);
+}
+
+QString BackendHttpClient::errorExplanation(const QByteArray& body,
+                                            const std::optional<QString>& key) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject()) {
         return {};
@@ -207,7 +246,7 @@ QString BackendHttpClient::errorExplanation(const QByteArray& body) {
     if (text.isEmpty()) {
         text = object.value(QStringLiteral("message")).toString();
     }
-    text = text.simplified();
+    text = maskKeys(text.simplified(), key);
     if (text.endsWith(u'.')) {
         text.chop(1);
     }

@@ -53,8 +53,10 @@ public:
     // The error for an answer whose status is not 2xx: rateLimited for 429 (with Retry-After),
     // server otherwise, with the backend's own short explanation when its body gives one in
     // the usual JSON error shapes.
+    // A key in the explanation (`key`, the one sent, or anything shaped like one) is masked.
     static TemplateModelError errorForStatus(const BackendHttpAnswer& answer,
-                                             const AIRecipient& recipient);
+                                             const AIRecipient& recipient,
+                                             const std::optional<QString>& key = std::nullopt);
 
     // The JSON object of a 2xx answer's body; a badResponse error naming the recipient when the
     // body is not a JSON object.
@@ -62,7 +64,12 @@ public:
 
     // The backend's explanation in an error body: {"error": {"message": "..."}},
     // {"error": "..."} or {"message": "..."}; at most 300 characters; empty when none.
-    static QString errorExplanation(const QByteArray& body);
+    static QString errorExplanation(const QByteArray& body,
+                                    const std::optional<QString>& key = std::nullopt);
+    // `text` with `key` and every word shaped like an API key ("sk-…", a long run of letters and
+    // digits) cut to its first characters and "…", so a provider quoting the key back shows
+    // none of it.
+    static QString maskKeys(QString text, const std::optional<QString>& key = std::nullopt);
 
     // Retry-After as seconds (a number of seconds; an HTTP date is not honoured).
     static std::optional<double> retryAfterSeconds(const QByteArray& header);

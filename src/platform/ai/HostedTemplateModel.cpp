@@ -50,7 +50,7 @@ Task<TemplateResponse> HostedTemplateModel::generate(TemplateRequest request,
     const BackendHttpAnswer answer =
         co_await http->postJson(url, headers, body, request.timeoutSeconds, to, token);
     if (answer.status < 200 || answer.status >= 300) {
-        throw BackendHttpClient::errorForStatus(answer, to);
+        throw BackendHttpClient::errorForStatus(answer, to, key);
     }
     co_return parseResponse(answer.body, to);
 }

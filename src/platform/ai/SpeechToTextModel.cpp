@@ -87,7 +87,7 @@ Task<TemplateResponse> SpeechToTextModel::generate(TemplateRequest request,
         co_await http->post(url, headers, std::move(body.body), std::move(body.contentType),
                             request.timeoutSeconds, to, token);
     if (answer.status < 200 || answer.status >= 300) {
-        throw BackendHttpClient::errorForStatus(answer, to);
+        throw BackendHttpClient::errorForStatus(answer, to, key);
     }
     co_return parseResponse(answer.body, to);
 }

@@ -28,6 +28,7 @@ CloudBackends openEmbedded(CloudBackends::Environment& environment) {
                                   std::move(environment.chooser), environment.paths);
     CloudBackends out;
     out.keptInMemory = embedded.keptInMemory;
+    out.keptInMemoryCause = embedded.keptInMemoryCause;
     out.documents = std::move(embedded.documents);
     out.auth = std::move(embedded.auth);
     out.google = std::move(embedded.google);

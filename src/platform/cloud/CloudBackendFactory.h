@@ -25,6 +25,7 @@ struct CloudBackends {
     bool remote = false;
     // Embedded only: the files could not be opened and nothing of this run is kept.
     bool keptInMemory = false;
+    QString keptInMemoryCause;
     std::optional<QString> problem;
     // Set when remote; owned by the members above.
     RemoteAuthClient* remoteAuth = nullptr;

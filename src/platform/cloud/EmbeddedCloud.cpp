@@ -1,5 +1,10 @@
 #include "platform/cloud/EmbeddedCloud.h"
 
+#include "foundation/FileProblem.h"
+
+#include <QFile>
+#include <QFileInfo>
+
 #include "platform/log/SystemLog.h"
 
 #include <tuple>
@@ -50,6 +55,18 @@ EmbeddedCloud EmbeddedCloud::open(Scheduler& scheduler, Clock& clock,
     });
 }
 
+namespace {
+
+// A file there that is no SQLite database (its header overwritten, other bytes in its place).
+bool isDamagedDatabase(const QString& path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    return !file.read(16).startsWith("SQLite format 3");
+}
+
+} // namespace
+
 EmbeddedCloud EmbeddedCloud::open(Scheduler& scheduler, Clock& clock,
                                   LocalGoogleSignInClient::IdentityChooser chooser,
                                   const Paths& paths, const OpenFiles& openFiles) {
@@ -62,6 +79,16 @@ EmbeddedCloud EmbeddedCloud::open(Scheduler& scheduler, Clock& clock,
                    QStringLiteral("Embedded cloud files cannot be opened — running in memory: ") +
                        error.userMessage());
         cloud.keptInMemory = true;
+        if (isDamagedDatabase(paths.documents) || isDamagedDatabase(paths.auth.databasePath)) {
+            cloud.keptInMemoryCause =
+                QStringLiteral("Its account files in %1 are damaged. Move them away (Penwick "
+                               "makes new ones), then restart Penwick.")
+                    .arg(QFileInfo(paths.documents).absolutePath());
+        } else {
+            cloud.keptInMemoryCause =
+                FileProblem::ofWrite(paths.documents, 0, error.userMessage()).sentence() +
+                QStringLiteral(" Then restart Penwick.");
+        }
         cloud.documents = std::make_unique<LocalDocumentDatabase>(QString(), scheduler, clock);
         LocalAuthClient::Options memory = paths.auth;
         memory.databasePath.clear();

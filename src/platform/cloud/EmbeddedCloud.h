@@ -18,6 +18,8 @@ struct EmbeddedCloud {
     // The files could not be opened and the backends run in memory: nothing of this run is kept,
     // which the app must tell the user.
     bool keptInMemory = false;
+    // Then: why, in the user's words (the cause and what to do).
+    QString keptInMemoryCause;
 
     struct Paths {
         QString documents;

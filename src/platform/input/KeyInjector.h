@@ -1,8 +1,13 @@
 #pragma once
 
+#include "foundation/Task.h"
 #include "platform/input/VirtualKeys.h"
 
 #include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace penwick {
 
@@ -64,12 +69,42 @@ public:
         Q_UNUSED(erased);
         Q_UNUSED(held);
     }
+    // Asked of each of the user's keys a release types again, in order (`index` counts from 0
+    // over `erased`, then `held`, then the held keys only the injector knows of yet): true stops
+    // the release after that key.
+    using ReleaseStop = std::function<bool(qsizetype index, const TypedKey& key)>;
+    // As releaseKeyboard(), offering each key to `stop` first. Where the injector can hold on,
+    // a stop types the keys up to it and the hold goes on: the keys after it stay held (the first
+    // of them is held key `index + 1 - erased.size()` of the next release's `held`, or the rest
+    // of `erased` when it stopped among those, which the next release must type first); returns
+    // how many keys it typed. Otherwise (the default, and whenever no stop came) every key is
+    // typed, the hold ends, and nothing is returned.
+    virtual std::optional<qsizetype> releaseKeyboardUntil(const QList<TypedKey>& erased,
+                                                          const QList<TypedKey>& held,
+                                                          const ReleaseStop& stop) {
+        for (qsizetype i = 0; stop && i < erased.size() + held.size(); ++i) {
+            if (stop(i, i < erased.size() ? erased.at(i) : held.at(i - erased.size())))
+                break;
+        }
+        releaseKeyboard(erased, held);
+        return std::nullopt;
+    }
     // Whether a hold runs (begun, not released), whether or not the keyboard could be taken.
     virtual bool isHolding() const { return false; }
     // The window of the hold's first marker (0 when this injector marks nothing).
     virtual quint32 holdWindow() const { return 0; }
     // Since the running (or last) hold began: where the user's keys go from each marker on.
     virtual QList<KeyDestination> holdMarkers() const { return {}; }
+
+    // Whether text can be handed to the focused field as if typed, with no clipboard (an input
+    // method can; X11 keys cannot).
+    virtual bool canCommitText() const { return false; }
+    // Types `text` into the focused field after the keys posted before it; true once the field
+    // has taken it, false when it could not be handed over.
+    virtual Task<bool> commitText(QString text) {
+        Q_UNUSED(text);
+        co_return false;
+    }
 };
 
 } // namespace penwick

@@ -73,17 +73,38 @@ public:
         return m_grabbed;
     }
     void releaseKeyboard(const QList<TypedKey>& erased, const QList<TypedKey>& held) override {
+        releaseKeyboardUntil(erased, held, {});
+    }
+    std::optional<qsizetype> releaseKeyboardUntil(const QList<TypedKey>& erased,
+                                                  const QList<TypedKey>& held,
+                                                  const ReleaseStop& stop) override {
         if (!m_holding)
-            return;
+            return std::nullopt;
+        QList<TypedKey> keys = erased + held;
+        std::optional<qsizetype> stoppedAfter;
+        for (qsizetype i = 0; stop && i < keys.size() && !stoppedAfter; ++i) {
+            if (stop(i, keys.at(i)))
+                stoppedAfter = i + 1;
+        }
+        const bool holdOn = stoppedAfter && m_grabbed && m_holdsOn;
+        if (holdOn)
+            keys = keys.mid(0, *stoppedAfter);
         mark(KeyDestination::ownKeys, false);
-        const QList<TypedKey> keys = erased + held;
         m_releases.append(keys);
         if (m_onRelease)
             m_onRelease(keys);
+        if (holdOn) {
+            mark(KeyDestination::held, true);
+            return stoppedAfter;
+        }
         m_holding = false;
         m_grabbed = false;
         mark(KeyDestination::ended, false);
+        return std::nullopt;
     }
+    // Whether a release that stops keeps the keyboard for the keys after the stop (as the X11
+    // injector does) or, as an injector that cannot, types them too.
+    void setHoldsOn(bool holdsOn) { m_holdsOn = holdsOn; }
     bool isHolding() const override { return m_holding; }
     quint32 holdWindow() const override { return HoldWindow; }
     QList<KeyDestination> holdMarkers() const override { return m_markers; }
@@ -122,6 +143,7 @@ private:
     bool m_holding = false;
     bool m_grabbed = false;
     bool m_keyboardTaken = false;
+    bool m_holdsOn = true;
 };
 
 } // namespace penwick

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace penwick {
@@ -316,31 +317,57 @@ X11KeyInjector::Stroke X11KeyInjector::strokeFor(const TypedKey& typed) {
 }
 
 void X11KeyInjector::releaseKeyboard(const QList<TypedKey>& erased, const QList<TypedKey>& held) {
+    releaseKeyboardUntil(erased, held, {});
+}
+
+std::optional<qsizetype> X11KeyInjector::releaseKeyboardUntil(const QList<TypedKey>& erased,
+                                                              const QList<TypedKey>& held,
+                                                              const ReleaseStop& stop) {
     if (!opened() || !m_holding)
-        return;
+        return std::nullopt;
     // Everything that asks the server is done while the keyboard is still held.
+    QList<TypedKey> keys = erased + held;
     QList<Stroke> strokes;
-    for (const QList<TypedKey>* keys : {&erased, &held}) {
-        for (const TypedKey& typed : *keys)
-            strokes.append(strokeFor(typed));
-    }
+    for (const TypedKey& typed : std::as_const(keys))
+        strokes.append(strokeFor(typed));
     // No other client's keys from here to the ungrab: what the grab took and the observation
     // has not shown yet is known once the connection has read it.
     XGrabServer(m_display);
     XSync(m_display, False);
     readGrabbedKeys();
-    for (qsizetype i = held.size(); i < m_heldPresses.size(); ++i)
+    for (qsizetype i = held.size(); i < m_heldPresses.size(); ++i) {
+        keys.append(m_heldPresses.at(i));
         strokes.append(strokeFor(m_heldPresses.at(i)));
+    }
+    // The keys up to a stop are typed; while the keyboard is ours the rest stay held.
+    std::optional<qsizetype> stoppedAfter;
+    for (qsizetype i = 0; stop && i < keys.size() && !stoppedAfter; ++i) {
+        if (stop(i, keys.at(i)))
+            stoppedAfter = i + 1;
+    }
     const qsizetype known = std::max(m_heldPresses.size(), held.size());
     HeldModifiers userModifiers = heldModifiers({});
     XUngrabKeyboard(m_display, CurrentTime);
     m_markers.append(KeyDestination::ownKeys);
     queueRelease(userModifiers);
-    for (const Stroke& stroke : std::as_const(strokes)) {
-        if (stroke.key)
-            queueStroke(stroke.key, stroke.modifiers, userModifiers);
+    // Only a keyboard still taken keeps the keys after a stop waiting.
+    const bool holdOn = stoppedAfter && m_grabbed;
+    const qsizetype typed = holdOn ? *stoppedAfter : strokes.size();
+    for (qsizetype i = 0; i < typed; ++i) {
+        if (strokes.at(i).key)
+            queueStroke(strokes.at(i).key, strokes.at(i).modifiers, userModifiers);
     }
     queueShiftBack(userModifiers);
+    if (holdOn) {
+        m_grabbed = grab();
+        m_markers.append(m_grabbed ? KeyDestination::held : KeyDestination::target);
+        XUngrabServer(m_display);
+        XSync(m_display, False);
+        // The held keys typed go; the rest are the next release's first.
+        m_heldPresses.remove(
+            0, std::clamp(*stoppedAfter - erased.size(), qsizetype(0), m_heldPresses.size()));
+        return stoppedAfter;
+    }
     XUngrabKeyboard(m_display, CurrentTime);
     m_markers.append(KeyDestination::ended);
     XUngrabServer(m_display);
@@ -356,6 +383,7 @@ void X11KeyInjector::releaseKeyboard(const QList<TypedKey>& erased, const QList<
     }
     XSync(m_display, False);
     m_heldPresses.clear();
+    return std::nullopt;
 }
 
 } // namespace penwick

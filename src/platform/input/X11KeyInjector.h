@@ -41,6 +41,9 @@ public:
 
     bool holdKeyboard() override;
     void releaseKeyboard(const QList<TypedKey>& erased, const QList<TypedKey>& held) override;
+    std::optional<qsizetype> releaseKeyboardUntil(const QList<TypedKey>& erased,
+                                                  const QList<TypedKey>& held,
+                                                  const ReleaseStop& stop) override;
     bool isHolding() const override { return m_holding; }
     quint32 holdWindow() const override { return quint32(m_holdWindow); }
     QList<KeyDestination> holdMarkers() const override { return m_markers; }

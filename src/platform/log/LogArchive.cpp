@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -100,6 +101,22 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// The folder and those above it, as mkdir -p makes them; the reason it cannot (a file in the
+// way, no right to write), 0 when the folder is there.
+int makeFolders(const QString& folder) {
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    for (qsizetype i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/')
+            continue;
+        if (::mkdir(path.left(i).constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
+    }
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 // Reads one archive file into `out`, the entries that pass.
 void readFile(const QString& path, const QString& subsystem, qint64 since, const QString& skipRun,
               std::vector<LogEntry>& out) {
@@ -148,14 +165,29 @@ QString LogArchive::droppedPath() const {
     return m_folder + QLatin1Char('/') + kDropped;
 }
 
+void LogArchive::failLocked(int error) {
+    m_failed = true;
+    if (!m_failure)
+        m_failure = QString::fromLocal8Bit(std::strerror(error));
+}
+
+std::optional<QString> LogArchive::failure() const {
+    std::lock_guard lock(m_mutex);
+    return m_failure;
+}
+
 bool LogArchive::openLocked() {
-    if (!QDir().mkpath(m_folder))
+    if (const int error = makeFolders(m_folder)) {
+        failLocked(error);
         return false;
+    }
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
     m_fd = ::open(QFile::encodeName(currentPath()).constData(),
                   O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        failLocked(errno);
         return false;
+    }
     // A file left open to others by an earlier version is the user's alone from now on.
     ::fchmod(m_fd, 0600);
     struct stat st {};
@@ -184,11 +216,44 @@ void LogArchive::rotateLocked() {
         }
     }
     ::rename(QFile::encodeName(currentPath()).constData(), previous.constData());
-    if (!openLocked())
-        m_failed = true;
+    openLocked();
+}
+
+bool LogArchive::admitLocked(qint64 msecs) {
+    if (m_allowanceAt && msecs > *m_allowanceAt)
+        m_allowance = std::min<double>(kBurstLines, m_allowance + double(msecs - *m_allowanceAt) *
+                                                                      kLinesPerSecond / 1000.0);
+    if (!m_allowanceAt || msecs > *m_allowanceAt)
+        m_allowanceAt = msecs;
+    // One line for the entry, and one to say what was left out before it.
+    const double needed = m_leftOut > 0 ? 2 : 1;
+    if (m_allowance < needed) {
+        if (m_leftOut++ == 0)
+            m_leftOutSince = msecs;
+        return false;
+    }
+    m_allowance -= needed;
+    return true;
 }
 
 void LogArchive::append(const LogEntry& entry) {
+    std::lock_guard lock(m_mutex);
+    if (m_failed || !admitLocked(entry.msecsSinceEpoch))
+        return;
+    if (m_leftOut > 0) {
+        const QString since = QDateTime::fromMSecsSinceEpoch(m_leftOutSince)
+                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        writeLocked(LogEntry{entry.msecsSinceEpoch, LogType::notice, entry.subsystem,
+                             QStringLiteral("app"),
+                             QStringLiteral("%1 log lines since %2 were left out: too many came "
+                                            "at once")
+                                 .arg(std::exchange(m_leftOut, 0))
+                                 .arg(since)});
+    }
+    writeLocked(entry);
+}
+
+void LogArchive::writeLocked(const LogEntry& entry) {
     QByteArray line = QByteArray::number(entry.msecsSinceEpoch);
     line += '\t';
     line += SystemLog::typeName(entry.type).toLatin1();
@@ -205,21 +270,21 @@ void LogArchive::append(const LogEntry& entry) {
                     : entry.message);
     line += '\n';
 
-    std::lock_guard lock(m_mutex);
     if (m_failed)
         return;
-    if (m_fd < 0 && !openLocked()) {
-        m_failed = true;
+    if (m_fd < 0 && !openLocked())
         return;
-    }
     if (m_size > 0 && m_size + std::size_t(line.size()) > m_maxFileBytes) {
         rotateLocked();
         if (m_failed)
             return;
     }
     // One write per line, so the lines of threads and of processes stay whole.
+    // A full disk may have room again later: the next line tries anew.
     if (writeAll(m_fd, line))
         m_size += std::size_t(line.size());
+    else if (!m_failure)
+        m_failure = QString::fromLocal8Bit(std::strerror(errno));
 }
 
 LogExcerpt LogArchive::excerpt(const QString& subsystem, qint64 sinceMsecsSinceEpoch,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 
 namespace penwick {
 
@@ -14,10 +15,16 @@ namespace penwick {
 // one and the one before; when the current one is full it becomes the one before and the oldest
 // is dropped. Each entry is one line of tab-separated fields: time, type, run, subsystem,
 // category, message. Files are the user's alone. Writing never fails and never blocks on more
-// than a short lock and one write; a folder that cannot be written keeps nothing.
+// than a short lock and one write; a folder that cannot be written keeps nothing, and says why.
+//
+// A flood (thousands of lines at once) would push the day's earlier lines out of both files:
+// beyond a burst of kBurstLines, lines are kept at kLinesPerSecond, and one line says how many
+// were left out when writing resumes.
 class LogArchive {
 public:
     static constexpr std::size_t kDefaultMaxBytes = 8 * 1024 * 1024;
+    static constexpr int kBurstLines = 2000;
+    static constexpr int kLinesPerSecond = 5;
 
     // `maxBytes` bounds the two files together. `run` marks this process's entries; the process
     // id and the time it began by default.
@@ -45,9 +52,17 @@ public:
     QString currentPath() const;
     QString previousPath() const;
 
+    // Why nothing is written, once writing failed (the system's words: "Not a directory",
+    // "No space left on device"); none while it works.
+    std::optional<QString> failure() const;
+
 private:
     bool openLocked();
     void rotateLocked();
+    void failLocked(int error);
+    // Whether the flood allowance lets a line written at `msecs` in.
+    bool admitLocked(qint64 msecs);
+    void writeLocked(const LogEntry& entry);
     QString droppedPath() const;
 
     const QString m_folder;
@@ -57,6 +72,11 @@ private:
     int m_fd = -1;
     std::size_t m_size = 0;
     bool m_failed = false;
+    std::optional<QString> m_failure;
+    double m_allowance = kBurstLines;
+    std::optional<qint64> m_allowanceAt;
+    qint64 m_leftOut = 0;
+    qint64 m_leftOutSince = 0;
 };
 
 } // namespace penwick

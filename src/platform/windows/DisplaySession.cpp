@@ -25,40 +25,16 @@ QString DisplaySession::unavailableMessage() const {
         return {};
     case Kind::wayland:
         return QStringLiteral(
-            "Snippet expansion, the global shortcut and pasting into other applications need "
-            "X11. This Wayland session does not let Penwick see or type into other "
-            "applications, so these features are off. Start Penwick with QT_QPA_PLATFORM=xcb "
-            "to use them with applications that run under XWayland.");
+            "This Wayland session lets Penwick see and type into other applications only "
+            "through its input method: switch on “Penwick” in your desktop's input sources to "
+            "expand snippets. The global shortcut needs X11: give “penwick --toggle-helper” a "
+            "shortcut in your desktop's keyboard settings instead.");
     case Kind::none:
         break;
     }
     return QStringLiteral(
         "Snippet expansion, the global shortcut and pasting into other applications need an "
         "X11 display, and there is none.");
-}
-
-QString DisplaySession::waylandNotice() const {
-    switch (kind) {
-    case Kind::xwayland:
-        return QStringLiteral(
-            "This is a Wayland session: snippets expand and the HelperWick shortcut works only "
-            "while an X11 (XWayland) application is in front. To open HelperWick from any "
-            "application, give the command “penwick --toggle-helper” a shortcut in your "
-            "desktop's keyboard settings. In Wayland applications, a template you choose is "
-            "copied — press Ctrl+V to paste it. Penwick's README says more under “Desktop "
-            "shortcuts”.");
-    case Kind::wayland:
-        return QStringLiteral(
-            "This is a Wayland session without XWayland: Penwick cannot see or type into other "
-            "applications, so snippets do not expand. To open HelperWick, give the command "
-            "“penwick --toggle-helper” a shortcut in your desktop's keyboard settings; a "
-            "template you choose is copied — press Ctrl+V to paste it. Penwick's README says "
-            "more under “Desktop shortcuts”.");
-    case Kind::x11:
-    case Kind::none:
-        break;
-    }
-    return {};
 }
 
 std::optional<QByteArray>
@@ -76,10 +52,13 @@ DisplaySession DisplaySession::detect(const std::function<QString(const char*)>&
     const bool hasWayland = !environment("WAYLAND_DISPLAY").isEmpty() ||
                             environment("XDG_SESSION_TYPE") == QLatin1String("wayland");
     DisplaySession session;
-    if (qtPlatform.startsWith(QLatin1String("wayland"))) {
-        session.kind = Kind::wayland;
-    } else if (qtPlatform == QLatin1String("xcb") && hasX) {
-        session.kind = hasWayland ? Kind::xwayland : Kind::x11;
+    if (qtPlatform.startsWith(QLatin1String("wayland")) || qtPlatform == QLatin1String("xcb")) {
+        // The session tells what runs, whichever way this program draws: reaching other
+        // programs takes connections of its own (to XWayland, to the input method), not Qt's.
+        if (hasWayland)
+            session.kind = hasX ? Kind::xwayland : Kind::wayland;
+        else
+            session.kind = hasX ? Kind::x11 : Kind::none;
     } else if (hasWayland && !hasX) {
         session.kind = Kind::wayland;
     } else {

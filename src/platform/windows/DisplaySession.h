@@ -8,10 +8,10 @@
 
 namespace penwick {
 
-// What kind of desktop session the program runs in, and so whether it can reach other
-// applications: observe and post keys, grab hotkeys, read their focus and paste into them.
-// That takes X11. Under XWayland it works for the other X11 (XWayland) windows; a pure Wayland
-// session does not let one client see or drive another, so those features are off there.
+// What kind of desktop session the program runs in, and so how it can reach other applications:
+// observe and post keys, grab hotkeys, read their focus and paste into them. X11 allows all of
+// it, for XWayland's windows too; a Wayland session lets no client see or drive another, and
+// there Penwick reaches other programs' fields only through its input method.
 struct DisplaySession {
     enum class Kind {
         x11,      // an X server, no Wayland compositor around it
@@ -22,6 +22,7 @@ struct DisplaySession {
 
     Kind kind = Kind::none;
 
+    // Through X11 (Penwick's input method aside).
     bool allowsCrossApplicationInput() const { return kind == Kind::x11 || kind == Kind::xwayland; }
     // A Wayland compositor runs the desktop: native Wayland windows are out of reach whichever
     // way this program draws.
@@ -30,8 +31,6 @@ struct DisplaySession {
     QString name() const;
     // The sentence shown where the features are offered, when they are off; empty when on.
     QString unavailableMessage() const;
-    // What works where in a Wayland session, told once at the first start; empty elsewhere.
-    QString waylandNotice() const;
 
     // `environment` reads a variable (empty when unset); `qtPlatform` is the Qt platform plugin
     // the program runs on ("xcb", "wayland", "offscreen", ...).

@@ -146,6 +146,7 @@ void AuthGateViewModel::updateInvitation() {
     m_invitation = new AcceptInvitationViewModel(m_pendingInvite->orgId, m_pendingInvite->inviteId,
                                                  m_pendingInvite->token, m_invites, m_auth,
                                                  m_workspaces, this);
+    m_invitation->setLinkProblem(m_pendingInvite->problem);
     Q_EMIT invitationChanged();
 }
 

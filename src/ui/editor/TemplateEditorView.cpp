@@ -1,6 +1,10 @@
 #include "ui/editor/TemplateEditorView.h"
+
 #include "kit/FocusScope.h"
 #include "kit/KeyboardFocus.h"
+#include "platform/store/ModelContainer.h"
+#include "platform/store/ModelContext.h"
+#include "templates/TemplateStore.h"
 
 #include "editor/core/EditorContext.h"
 #include "editor/extensions/LinkExtension.h"
@@ -76,6 +80,8 @@ TemplateEditorView::TemplateEditorView(std::unique_ptr<TemplateEditorModel> mode
     column->addWidget(cardArea, 1);
 
     m_footer = new EditorFooterBar(m_model->state(), m_window);
+    m_footer->setLibraryNotKept(
+        m_model->store().modelContext().container().configuration().isStoredInMemoryOnly);
     column->addWidget(m_footer);
 
     if (webHost)

@@ -204,10 +204,14 @@ void HelperToolsHost::settle() {
 }
 
 void HelperToolsHost::updateScreen() {
-    // The consent screen gives way to the tool once consent is given.
-    if (AIService* ai = m_model.aiService())
+    // The consent screen gives way to the tool once consent is given, and the set-up card once
+    // a provider is set up.
+    if (AIService* ai = m_model.aiService()) {
         connect(ai, &AIService::hasAcceptedAIConsentChanged, this, &HelperToolsHost::queueUpdate,
                 Qt::UniqueConnection);
+        connect(ai, &AIService::templateModelChanged, this, &HelperToolsHost::queueUpdate,
+                Qt::UniqueConnection);
+    }
     const HelperWickContent content = m_controller.content();
     if (content == HelperWickContent::draftReply && !m_draftReply && m_draftReplyFactory) {
         m_draftReply = m_draftReplyFactory(m_controller, this);

@@ -169,7 +169,8 @@ QString HelperWickHintCard::rawValue(HintPresenter::Hint hint) {
 HelperWickHintCard::HelperWickHintCard(HintPresenter::Hint hint, bool voiceDictationEnabled,
                                        HintPresenter::Actions actions, Scheduler& scheduler,
                                        HintCardKeys keys, QWidget* parent)
-    : PWFloatingPanelBase({scheduler, Log::Category::app, Focus::neverTakesFocus, nullptr, 12},
+    : PWFloatingPanelBase({scheduler, Log::Category::app, Focus::neverTakesFocus, nullptr, 12,
+                           FloatingWindowRole::notification},
                           parent),
       m_voiceDictationEnabled(voiceDictationEnabled) {
     const QString raw = rawValue(hint);
@@ -249,8 +250,14 @@ HelperWickHintCard::HelperWickHintCard(HintPresenter::Hint hint, bool voiceDicta
         }
         caps->addStretch();
         shortcut->addLayout(caps);
-        shortcut->addWidget(textChip(QStringLiteral("opens HelperWick"), this, true), 0,
-                            Qt::AlignHCenter);
+        // No shortcut works now (switched off, or the desktop holds it): the card names what
+        // does, the tray icon it points at, rather than an empty key.
+        shortcut->addWidget(textChip(keys.hotkey.isEmpty()
+                                         ? QStringLiteral("A click on Penwick's tray icon opens "
+                                                          "HelperWick")
+                                         : QStringLiteral("opens HelperWick"),
+                                     this, true),
+                            0, Qt::AlignHCenter);
         shortcut->addSpacing(6);
         auto* rows = new QVBoxLayout;
         rows->setSpacing(10);

@@ -10,6 +10,7 @@
 #include "ui/helper/HelperToolsHost.h"
 #include "ui/helper/HelperWickSearchView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -207,6 +209,12 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            x11 && x11->connection() && !event->spontaneous())
+            markFloatingWindow(x11->connection(), quint32(winId()), FloatingWindowRole::panel);
+        QWidget::showEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         // Black at 35 %: under a compositor the screen reads at 65 % of its brightness.

@@ -1,4 +1,5 @@
 #include "ui/helper/HelperWickSearchView.h"
+#include "ui/helper/AISetupCard.h"
 
 #include "helper/HelperWickViewModel.h"
 #include "kit/KeyboardFocus.h"
@@ -30,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QTimer>
@@ -1113,6 +1115,11 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
             m_controller.callbacks().onDismiss();
     });
     m_search->lineEdit()->installEventFilter(this);
+    // Settings' Shortcuts tab promises Ctrl+S for saving the selection, whichever field has it.
+    auto* saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveShortcut, &QShortcut::activated, this,
+            [this] { m_controller.saveSelectionAsTemplate(); });
 
     auto queueRebuild = [this] {
         if (m_rebuildQueued)
@@ -1134,8 +1141,10 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     connect(&m_model, &HelperWickViewModel::draftReplyStateChanged, this, queueRebuild);
     m_notifiers.push_back(m_model.bindableToolStatus().addNotifier(queueRebuild));
     m_notifiers.push_back(m_model.bindableSearchScope().addNotifier(queueRebuild));
-    if (AIService* ai = m_model.aiService())
+    if (AIService* ai = m_model.aiService()) {
         connect(ai, &AIService::hasAcceptedAIConsentChanged, this, queueRebuild);
+        connect(ai, &AIService::templateModelChanged, this, queueRebuild);
+    }
     auto follow = [this] {
         for (HelperWickCardStrip* strip : strips())
             strip->followSelection();
@@ -1379,6 +1388,20 @@ void HelperWickSearchView::rebuild() {
         break;
     }
     case HelperWickContent::aiConsent: {
+        // Without an AI provider consent would enable nothing: the card leads to its settings.
+        if (m_controller.consentNeedsProvider()) {
+            auto* setup = new AISetupCard(AISetupCard::Look::inlined, m_content);
+            setup->setObjectName(kIdPrefix + QStringLiteral("ai-setup"));
+            for (QPushButton* button : {setup->openSettingsButton(), setup->notNowButton()})
+                button->setFocusPolicy(Qt::NoFocus);
+            connect(setup, &AISetupCard::openSettingsRequested, this,
+                    [this] { m_controller.openAISettings(); });
+            connect(setup, &AISetupCard::dismissed, this,
+                    [this] { m_controller.declineConsent(); });
+            m_contentLayout->addWidget(setup);
+            setup->setFocus(Qt::OtherFocusReason);
+            break;
+        }
         auto* consent = new QWidget(m_content);
         consent->setObjectName(kIdPrefix + QStringLiteral("ai-consent"));
         auto* layout = new QVBoxLayout(consent);
@@ -1393,13 +1416,8 @@ void HelperWickSearchView::rebuild() {
         body->setWordWrap(true);
         body->setAlignment(Qt::AlignCenter);
         body->setStyleSheet(QStringLiteral("font-size:13px; color:#6D6D6D;"));
-        // Without an AI service consent would enable nothing: the card leads to its settings.
-        const bool needsProvider = m_controller.consentNeedsProvider();
-        auto* enable = new QPushButton(needsProvider ? QStringLiteral("Open Settings")
-                                                     : QStringLiteral("Enable && Continue"),
-                                       consent);
-        enable->setObjectName(kIdPrefix + (needsProvider ? QStringLiteral("ai-consent.settings")
-                                                         : QStringLiteral("ai-consent.enable")));
+        auto* enable = new QPushButton(QStringLiteral("Enable && Continue"), consent);
+        enable->setObjectName(kIdPrefix + QStringLiteral("ai-consent.enable"));
         enable->setFocusPolicy(Qt::NoFocus);
         enable->setStyleSheet(QStringLiteral(
             "QPushButton { background:#007AFF; color:white; font-size:14px; font-weight:600;"
@@ -1411,12 +1429,7 @@ void HelperWickSearchView::rebuild() {
         decline->setFlat(true);
         decline->setStyleSheet(QStringLiteral(
             "QPushButton { color:#6E6E73; font-size:12px; font-weight:500; border:none; }"));
-        connect(enable, &QPushButton::clicked, this, [this, needsProvider] {
-            if (needsProvider)
-                m_controller.openAISettings();
-            else
-                m_controller.acceptConsent();
-        });
+        connect(enable, &QPushButton::clicked, this, [this] { m_controller.acceptConsent(); });
         connect(decline, &QPushButton::clicked, this, [this] { m_controller.declineConsent(); });
         layout->addWidget(title);
         layout->addWidget(body);

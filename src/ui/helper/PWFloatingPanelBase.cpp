@@ -12,6 +12,7 @@
 #include <QPropertyAnimation>
 #include <QRegion>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -23,7 +24,8 @@ PWFloatingPanelBase::PWFloatingPanelBase(const Options& options, QWidget* parent
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_controller(
           new FloatingPanelController(*this, options.scheduler, options.logCategory, this)),
-      m_windows(options.windows), m_focus(options.focus), m_cornerRadius(options.cornerRadius) {
+      m_windows(options.windows), m_focus(options.focus), m_cornerRadius(options.cornerRadius),
+      m_role(options.role) {
     if (m_focus == Focus::neverTakesFocus) {
         setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
         setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -187,6 +189,15 @@ void PWFloatingPanelBase::moveEvent(QMoveEvent* event) {
         move(*m_placement);
     else
         m_placement.reset();
+}
+
+void PWFloatingPanelBase::showEvent(QShowEvent* event) {
+    // Sent before the window is mapped: its states and type are in place when the window manager
+    // and the panels first see it.
+    if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        x11 && x11->connection() && !event->spontaneous())
+        markFloatingWindow(x11->connection(), quint32(winId()), m_role);
+    QWidget::showEvent(event);
 }
 
 void PWFloatingPanelBase::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helper/FloatingPanelController.h"
+#include "platform/windows/X11WindowRole.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -31,6 +32,8 @@ public:
         // Asks for the focus with a fresh server time; none: Qt's own request.
         FrontmostApplicationSource* windows = nullptr;
         double cornerRadius = 12;
+        // What the desktop takes the window for; no floating window is in its taskbar or pager.
+        FloatingWindowRole role = FloatingWindowRole::panel;
     };
 
     explicit PWFloatingPanelBase(const Options& options, QWidget* parent = nullptr);
@@ -60,6 +63,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
@@ -73,6 +77,7 @@ private:
     int m_placementRetries = 0;
     Focus m_focus;
     double m_cornerRadius;
+    FloatingWindowRole m_role;
 };
 
 } // namespace penwick

@@ -15,16 +15,28 @@ namespace {
 
 const Log::Category kCategory = Log::Category::settings;
 
-// The settings as entered, read the way the AI service will read them once saved.
+// The settings as entered, read the way the AI service will read them once saved: with
+// `environment`'s PENWICK_AI_* variables over them. A typed key wins over the environment's.
 AIBackendSettings entered(const QString& backend, const QString& endpoint, const QString& model,
-                          const QString& key) {
+                          const QString& key,
+                          const QProcessEnvironment& environment = QProcessEnvironment()) {
     UserDefaults scratch;
-    scratch.setValue(AIBackendKeys::backend.toString(), backend);
-    scratch.setValue(AIBackendKeys::baseURL.toString(), endpoint.trimmed());
-    scratch.setValue(AIBackendKeys::model.toString(), model.trimmed());
-    AIBackendSettings settings = AIBackendSettings::read(scratch, QProcessEnvironment());
-    settings.environmentKey = key.trimmed();
+    // "None" leaves the choice to the environment, as nothing saved does.
+    if (backend != QStringLiteral("none")) {
+        scratch.setValue(AIBackendKeys::backend.toString(), backend);
+        scratch.setValue(AIBackendKeys::baseURL.toString(), endpoint.trimmed());
+        scratch.setValue(AIBackendKeys::model.toString(), model.trimmed());
+    }
+    AIBackendSettings settings = AIBackendSettings::read(scratch, environment);
+    if (!key.trimmed().isEmpty())
+        settings.environmentKey = key.trimmed();
     return settings;
+}
+
+// The reader's reason, as a sentence for the card.
+QString asSentence(QString reason) {
+    reason[0] = reason[0].toUpper();
+    return reason + QLatin1Char('.');
 }
 
 } // namespace
@@ -116,10 +128,7 @@ QString AIProviderSettingsModel::problem() const {
     if (settings.problem.isEmpty()) {
         return {};
     }
-    // The reader's reasons, as a sentence for the card.
-    QString reason = settings.problem;
-    reason[0] = reason[0].toUpper();
-    return reason + QLatin1Char('.');
+    return asSentence(settings.problem);
 }
 
 Task<bool> AIProviderSettingsModel::save() {
@@ -179,15 +188,16 @@ Task<bool> AIProviderSettingsModel::testConnection() {
     if (m_busy) {
         co_return false;
     }
-    if (m_backend == QStringLiteral("none")) {
-        setStatus(TemplateModelError::notConfiguredMessage(), true);
+    // What the tools would use: the card's settings with the environment's over them, and its
+    // key where none is typed.
+    const AIBackendSettings settings =
+        entered(m_backend, m_endpoint, m_model, m_typedKey, m_d.environment);
+    if (settings.kind == AIBackendKind::none) {
+        setStatus(settings.problem.isEmpty() ? TemplateModelError::notConfiguredMessage()
+                                             : asSentence(settings.problem),
+                  true);
         co_return false;
     }
-    if (const QString why = problem(); !why.isEmpty()) {
-        setStatus(why, true);
-        co_return false;
-    }
-    const AIBackendSettings settings = entered(m_backend, m_endpoint, m_model, m_typedKey);
     std::shared_ptr<TemplateModel> backend =
         makeTemplateModel(settings, *m_d.scheduler, m_d.keychain, m_d.library);
     const AIRecipient recipient = backend->recipient();

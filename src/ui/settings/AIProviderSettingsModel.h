@@ -20,7 +20,8 @@ class UserDefaults;
 // The "AI provider" card of the Tools tab: which backend runs the AI features, at which address,
 // with which model, and its API key. The three settings are preferences; the key goes to the
 // keychain only and is never logged, shown or kept here once saved. "Test connection" runs one
-// short request against the settings as entered, without saving them. Main thread only.
+// short request against the settings as entered (the environment's winning, as they do for the
+// tools), without saving them. Main thread only.
 class AIProviderSettingsModel final : public QObject {
     Q_OBJECT
 public:
@@ -67,7 +68,8 @@ public:
     // Checks and saves the settings, stores a typed key, and applies them. False, with the
     // reason in `status`, when they do not name a usable backend or the key cannot be stored.
     Task<bool> save();
-    // One short request to the backend as entered. True when it answered.
+    // One short request to the backend as entered, with the environment's PENWICK_AI_*
+    // variables over it as the tools read them. True when it answered.
     Task<bool> testConnection();
 
 Q_SIGNALS:

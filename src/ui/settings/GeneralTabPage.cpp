@@ -118,12 +118,17 @@ QWidget* GeneralTabPage::buildHelperWick() {
     auto* column = new SettingsPageColumn();
     column->addItem(
         new SettingsRow(QStringLiteral("HelperWick"),
-                        (m_d.helperShortcut && !m_d.helperShortcut->comboText().isEmpty()
+                        // The shortcut only when it opens the panel now: the desktop may
+                        // hold the one bound.
+                        (m_d.helperShortcut && !m_d.helperShortcut->comboText().isEmpty() &&
+                                 !m_d.helperShortcut->problem()
                              ? QStringLiteral("Press %1 anywhere on this computer to open a "
                                               "floating panel for quick access to your templates.")
                                    .arg(m_d.helperShortcut->comboText())
                              : QStringLiteral("Open a floating panel for quick access to your "
-                                              "templates from anywhere on this computer.")),
+                                              "templates from the Penwick menu or the tray. No "
+                                              "shortcut opens it now: choose one in Settings ▸ "
+                                              "Shortcuts.")),
                         managerSwitch(settings, &SettingsManager::helperWickEnabled,
                                       &SettingsManager::setHelperWickEnabled,
                                       &SettingsManager::helperWickEnabledChanged)),

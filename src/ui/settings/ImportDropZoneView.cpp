@@ -77,6 +77,11 @@ ImportDropZoneView::ImportDropZoneView(ImportDropZoneState::Importer importer, S
         QStringLiteral("com.vantu.penwick.settings.data.import.dropzone.doneButton"));
     connect(m_done, &QPushButton::clicked, this, [this] { m_state.dismissResult(); });
     row->addWidget(m_done);
+    m_cancel = capsule(QStringLiteral("Cancel"), false, this);
+    m_cancel->setObjectName(
+        QStringLiteral("com.vantu.penwick.settings.data.import.dropzone.cancelButton"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_state.cancelImport(); });
+    row->addWidget(m_cancel);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -112,6 +117,12 @@ void ImportDropZoneView::refresh() {
     m_status->setPalette(palette);
     m_browse->setVisible(kind == Kind::idle);
     m_progress->setVisible(kind == Kind::parsing);
+    // Busy until the snippets are counted, then how far the import has come.
+    const ImportDropZonePhase& phase = m_state.phase();
+    m_progress->setRange(0, phase.found > 0 ? 1000 : 0);
+    if (phase.found > 0)
+        m_progress->setValue(int(phase.done * 1000 / phase.found));
+    m_cancel->setVisible(kind == Kind::parsing);
     m_done->setVisible(kind == Kind::success || kind == Kind::failure);
     update();
 }

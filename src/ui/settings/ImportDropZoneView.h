@@ -45,6 +45,7 @@ private:
     FileChooser m_chooseFile;
     QLabel* m_status = nullptr;
     QPushButton* m_browse = nullptr;
+    QPushButton* m_cancel = nullptr;
     QPushButton* m_done = nullptr;
     QProgressBar* m_progress = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "ui/settings/SettingsWriteThrough.h"
 #include "ui/settings/ShortcutBindingModel.h"
 #include "ui/settings/ShortcutsTabPage.h"
+#include "ui/settings/SpeechToTextSettingsModel.h"
 #include "ui/settings/ToolsTabPage.h"
 #include "ui/shell/PWSidebarView.h"
 
@@ -32,7 +33,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace penwick {
@@ -480,6 +483,46 @@ void SettingsView::choosePictureFile(const QString& path) {
     }
 }
 
+void SettingsView::goTo(SettingsTab tab, const QString& section) {
+    m_model->selectTab(tab);
+    if (section.isEmpty())
+        return;
+    // Once the window that was just asked for is laid out, as a fresh one is only on the next
+    // turn.
+    const QPointer<SettingsView> self(this);
+    QTimer::singleShot(0, this, [self, tab, section] {
+        if (self)
+            self->revealSection(tab, section);
+    });
+}
+
+void SettingsView::revealSection(SettingsTab tab, const QString& section) {
+    if (m_model->selectedTab() != tab)
+        return;
+    const auto page = m_pageOf.find(tab);
+    auto* scroll = page == m_pageOf.end() ? nullptr : qobject_cast<QScrollArea*>(page->second);
+    QWidget* block = scroll ? scroll->widget()->findChild<QWidget*>(QStringLiteral("settings_") +
+                                                                    settingsTabName(tab) +
+                                                                    QLatin1Char('_') + section)
+                            : nullptr;
+    if (!block)
+        return;
+    std::vector<QWidget*> chain;
+    for (QWidget* w = block; w && w != this; w = w->parentWidget())
+        chain.push_back(w);
+    for (auto w = chain.rbegin(); w != chain.rend(); ++w)
+        if ((*w)->layout())
+            (*w)->layout()->activate();
+    scroll->verticalScrollBar()->setValue(block->mapTo(scroll->widget(), QPoint()).y() - 16);
+    for (QWidget* control : block->findChildren<QWidget*>()) {
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(block) &&
+            control->isEnabled()) {
+            control->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
 QWidget* SettingsView::buildTabPage(SettingsTab tab,
                                     const SettingsWindowModel::Dependencies& dependencies) {
     if (m_preferences && tab == SettingsTab::general) {
@@ -492,17 +535,22 @@ QWidget* SettingsView::buildTabPage(SettingsTab tab,
     }
     if (m_preferences && tab == SettingsTab::tools) {
         AIProviderSettingsModel* ai = nullptr;
+        SpeechToTextSettingsModel* speech = nullptr;
         if (dependencies.scheduler) {
             ai = new AIProviderSettingsModel({dependencies.defaults, dependencies.keychain,
                                               dependencies.scheduler, dependencies.applyAIProvider,
                                               nullptr, dependencies.processEnvironment},
                                              this);
+            speech = new SpeechToTextSettingsModel(
+                {dependencies.defaults, dependencies.keychain, dependencies.scheduler,
+                 dependencies.applyAIProvider, dependencies.processEnvironment},
+                this);
         }
         std::function<QWidget*()> rules;
         if (m_linkRules) {
             rules = [this] { return new LinkRulesBlock(*m_linkRules); };
         }
-        return new ToolsTabPage({&m_model->viewModel(), m_preferences, ai, rules});
+        return new ToolsTabPage({&m_model->viewModel(), m_preferences, ai, speech, rules});
     }
     if (tab == SettingsTab::shortcuts) {
         return new ShortcutsTabPage(m_helperShortcut, dependencies.hotkeyManager,

@@ -44,6 +44,10 @@ public:
     QWidget* innerModal() const { return m_modal; }
     // Makes the picture at `path` the user's avatar, as choosing it in the file panel does.
     void choosePictureFile(const QString& path);
+    // Selects `tab` on its root page and, with a `section` ("aiProvider"), scrolls the page to the
+    // block named "settings_<tab>_<section>" and gives its first control the focus.
+    static inline const QString kAIProviderSection = QStringLiteral("aiProvider");
+    void goTo(SettingsTab tab, const QString& section = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +73,7 @@ private:
     // The keyboard goes where the next step is: the first control of the page that shows, else
     // that page's row in the sidebar.
     void focusShownPage();
+    void revealSection(SettingsTab tab, const QString& section);
 
     SettingsWindowModel::Dependencies m_dependencies;
     SettingsWindowModel* m_model = nullptr;

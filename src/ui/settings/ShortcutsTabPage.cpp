@@ -1,12 +1,16 @@
 #include "ui/settings/ShortcutsTabPage.h"
 
+#include "kit/PWButtons.h"
 #include "kit/PWShortcutRecorder.h"
+#include "platform/windows/DisplaySession.h"
+#include "settings/DesktopShortcutSetup.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsPageParts.h"
 #include "ui/settings/ShortcutBindingModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace penwick {
@@ -85,6 +89,38 @@ ShortcutsTabPage::ShortcutsTabPage(ShortcutBindingModel* helperShortcut, PWHotke
         };
         showProblem();
         connect(helperShortcut, &ShortcutBindingModel::changed, problem, showProblem);
+    }
+
+    // In a Wayland session only the desktop sees keys typed in Wayland windows: its own shortcut
+    // settings can run the command, and Penwick offers to add it there, with the user's yes.
+    const DisplaySession session = DisplaySession::current();
+    auto setup = std::make_shared<DesktopShortcutSetup>(DesktopShortcutSetup::forThisSession());
+    if (session.isWaylandSession() && setup->isOffered()) {
+        QLabel* outcome = makeSettingsLabel(QString(), 12, QFont::Medium, "#1D1D1F");
+        outcome->setObjectName(QStringLiteral("settings_desktop_shortcut_outcome"));
+        outcome->setWordWrap(true);
+        auto* add = new PWButton(
+            setup->buttonText(), PWButtonStyle::secondary, false,
+            [this, setup, outcome] {
+                const auto answer = QMessageBox::question(
+                    this, QStringLiteral("Add a Desktop Shortcut"), setup->consentQuestion(),
+                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+                if (answer != QMessageBox::Yes)
+                    return;
+                outcome->setText(setup->add().message);
+                outcome->parentWidget()->show();
+            },
+            PWButton::defaultStyle());
+        add->setObjectName(QStringLiteral("settings_desktop_shortcut_add"));
+        auto* desktop = new SettingsRow(
+            QStringLiteral("Desktop Shortcut"),
+            QStringLiteral("In this Wayland session Penwick's own shortcut works only while an "
+                           "X11 program is in front. Your desktop can open HelperWick from any "
+                           "program with “penwick --toggle-helper”."),
+            add);
+        desktop->setIdentifier(QStringLiteral("settings_shortcut_desktop"));
+        column->addItem(desktop, false);
+        column->addItem(outcome, false)->hide();
     }
 
     auto* caps = new QWidget();

@@ -9,6 +9,7 @@
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsPageParts.h"
 #include "ui/settings/SettingsWriteThrough.h"
+#include "ui/settings/SpeechToTextSettingsModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,6 +112,9 @@ void ToolsTabPage::showEvent(QShowEvent* event) {
     m_d.preferences->reload(SettingsPreferenceGroup::tools);
     if (m_d.aiProvider) {
         m_d.aiProvider->reload();
+    }
+    if (m_d.speechToText) {
+        m_d.speechToText->reload();
     }
 }
 
@@ -379,7 +383,126 @@ QWidget* ToolsTabPage::buildAIProvider() {
     };
     refresh();
     connect(model, &AIProviderSettingsModel::changed, card, refresh);
+    if (m_d.speechToText) {
+        column->addSpacing(12);
+        column->addWidget(buildSpeechToText());
+    }
     return card;
+}
+
+QWidget* ToolsTabPage::buildSpeechToText() {
+    SpeechToTextSettingsModel* model = m_d.speechToText;
+    auto* section = new QWidget();
+    section->setObjectName(QStringLiteral("settings_tools_speechToText"));
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(makeSettingsLabel(QStringLiteral("Speech-to-text (dictation)"), 14,
+                                        QFont::DemiBold, "#1D1D1F", section));
+    QLabel* intro = makeSettingsLabel(
+        QStringLiteral("Where dictation sends its recordings: an OpenAI-compatible transcription "
+                       "service, such as whisper.cpp's server on this computer. Most chat models "
+                       "take no audio."),
+        12, QFont::Normal, "#6E6E73", section);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    QLabel* inUse = makeSettingsLabel(QString(), 12, QFont::Medium, "#1D1D1F", section);
+    inUse->setObjectName(QStringLiteral("settings_speechToText_inUse"));
+    inUse->setWordWrap(true);
+    column->addWidget(inUse);
+
+    auto* rows = new SettingsPageColumn(section);
+    QLineEdit* endpoint = makeField(QStringLiteral("http://127.0.0.1:8080/v1"),
+                                    QStringLiteral("Speech-to-text endpoint"),
+                                    QStringLiteral("settings_speechToText_endpoint"));
+    endpoint->setMinimumWidth(260);
+    rows->addItem(new SettingsRow(QStringLiteral("Endpoint"),
+                                  QStringLiteral("The transcription API's address. Empty: "
+                                                 "dictation is off."),
+                                  endpoint),
+                  false);
+    QLineEdit* modelName =
+        makeField(QStringLiteral("whisper-1"), QStringLiteral("Speech-to-text model"),
+                  QStringLiteral("settings_speechToText_model"));
+    modelName->setMinimumWidth(260);
+    rows->addItem(new SettingsRow(QStringLiteral("Model"),
+                                  QStringLiteral("The model it runs, if it asks for one."),
+                                  modelName));
+    QLineEdit* key = makeField(QStringLiteral("Leave empty to keep the stored key"),
+                               QStringLiteral("Speech-to-text API key"),
+                               QStringLiteral("settings_speechToText_key"));
+    key->setEchoMode(QLineEdit::Password);
+    key->setMinimumWidth(260);
+    rows->addItem(new SettingsRow(QStringLiteral("API key"),
+                                  QStringLiteral("Not needed for a service on this computer."),
+                                  key));
+    column->addWidget(rows);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    const QPointer<SpeechToTextSettingsModel> target(model);
+    auto* test = new PWButton(
+        QStringLiteral("Test connection"), PWButtonStyle::secondary, false,
+        [target] {
+            spawn([target]() -> Task<void> {
+                if (target) {
+                    co_await target->testConnection();
+                }
+            });
+        },
+        PWButton::defaultStyle(), section);
+    test->setIdentifier(QStringLiteral("settings_speechToText_test"));
+    test->setAccessibleName(QStringLiteral("Test speech-to-text connection"));
+    auto* save = new PWButton(
+        QStringLiteral("Save"), PWButtonStyle::primary, false,
+        [target, key] {
+            spawn([target, key = QPointer<QLineEdit>(key)]() -> Task<void> {
+                if (!target) {
+                    co_return;
+                }
+                const bool saved = co_await target->save();
+                if (saved && key) {
+                    key->clear();
+                }
+            });
+        },
+        PWButton::defaultStyle(), section);
+    save->setIdentifier(QStringLiteral("settings_speechToText_save"));
+    save->setAccessibleName(QStringLiteral("Save speech-to-text"));
+    buttons->addStretch(1);
+    buttons->addWidget(test);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    QLabel* status = makeSettingsLabel(QString(), 12, QFont::Medium, "#6E6E73", section);
+    status->setObjectName(QStringLiteral("settings_speechToText_status"));
+    status->setWordWrap(true);
+    column->addWidget(status);
+
+    connect(endpoint, &QLineEdit::textEdited, model, &SpeechToTextSettingsModel::setEndpoint);
+    connect(modelName, &QLineEdit::textEdited, model, &SpeechToTextSettingsModel::setModel);
+    connect(key, &QLineEdit::textEdited, model, &SpeechToTextSettingsModel::setTypedKey);
+    const auto refresh = [model, endpoint, modelName, status, test, save, inUse] {
+        const QString source = model->inUseSource();
+        inUse->setText(QStringLiteral("In use: ") + model->inUse() +
+                       (source.isEmpty() ? QStringLiteral(".") : QStringLiteral(". ") + source));
+        if (endpoint->text() != model->endpoint()) {
+            endpoint->setText(model->endpoint());
+        }
+        if (modelName->text() != model->model()) {
+            modelName->setText(model->model());
+        }
+        status->setText(model->status());
+        QPalette palette = status->palette();
+        palette.setColor(QPalette::WindowText,
+                         QColor(QLatin1String(model->statusIsError() ? "#FF3B30" : "#6E6E73")));
+        status->setPalette(palette);
+        status->setVisible(!model->status().isEmpty());
+        test->setDisabled(model->isBusy());
+        save->setDisabled(model->isBusy());
+    };
+    refresh();
+    connect(model, &SpeechToTextSettingsModel::changed, section, refresh);
+    return section;
 }
 
 } // namespace penwick

@@ -10,6 +10,7 @@
 namespace penwick {
 
 class AIProviderSettingsModel;
+class SpeechToTextSettingsModel;
 class SettingsWriteThrough;
 
 // The Tools tab: the cards of the helper panel's tools and the "AI provider" card, and in place
@@ -24,6 +25,8 @@ public:
         SettingsWriteThrough* preferences = nullptr;
         // The AI provider card; left out when absent.
         AIProviderSettingsModel* aiProvider = nullptr;
+        // Dictation's speech-to-text endpoint, in the same card; left out when absent.
+        SpeechToTextSettingsModel* speechToText = nullptr;
         // The link-localisation block of the Translate page (rules, import); none when absent.
         std::function<QWidget*()> makeLinkRules;
     };
@@ -40,6 +43,7 @@ private:
     void follow();
     QWidget* buildPage(ToolsRoute route);
     QWidget* buildAIProvider();
+    QWidget* buildSpeechToText();
     QWidget* buildTranslate();
     QWidget* buildFixGrammar();
     QWidget* buildReplyToThis();

@@ -38,15 +38,21 @@ ContentViewModel::ContentViewModel(WorkspaceManager& workspaces, WhatsNewService
         }
     });
     m_openSettings = notifications.observe(kOpenSettings, [this](const QVariant& object) {
+        const QString place = object.toString();
         for (SettingsTab tab : {SettingsTab::profile, SettingsTab::team, SettingsTab::general,
                                 SettingsTab::tools, SettingsTab::shortcuts, SettingsTab::about})
-            if (settingsTabName(tab) == object.toString())
+            if (settingsTabName(tab) == place.section(QLatin1Char('/'), 0, 0))
                 m_settingsTab = tab;
+        m_settingsSection = m_settingsTab ? place.section(QLatin1Char('/'), 1) : QString();
         const bool wasShown = m_showSettings;
         openSettings();
-        // Asked for only by a layer built now.
-        if (wasShown || !m_showSettings)
+        // The layer shown goes there now; otherwise the place waits for the layer built now.
+        if (wasShown && m_settingsTab)
+            Q_EMIT settingsPlaceRequested();
+        if (wasShown || !m_showSettings) {
             m_settingsTab.reset();
+            m_settingsSection.clear();
+        }
     });
     m_openInEditor = notifications.observe(kOpenInEditor, [this](const QVariant& object) {
         if (object.metaType() != QMetaType::fromType<PersistentIdentifier>())

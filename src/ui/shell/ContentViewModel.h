@@ -33,7 +33,8 @@ public:
     static inline const QString kCategoriesChanged =
         QStringLiteral("com.vantu.penwick.categoriesChanged");
     static inline const QString kOpenInEditor = QStringLiteral("com.vantu.penwick.openInEditor");
-    // Opens settings on the tab the object names ("tools"); the helper panel asks for it.
+    // Opens settings at the place the object names: a tab ("tools"), or a tab and a section of
+    // its page ("tools/aiProvider"). The helper panel asks for it.
     static inline const QString kOpenSettings = QStringLiteral("com.vantu.penwick.openSettings");
 
     ContentViewModel(WorkspaceManager& workspaces, WhatsNewService* whatsNew,
@@ -53,10 +54,12 @@ public:
     void setLearnLayerAvailable(bool available);
     bool showSettings() const { return m_showSettings; }
     bool showLearn() const { return m_showLearn; }
-    // The tab the settings layer asked for opens on; taken once by the layer as it is built.
+    // The tab (and the section of its page) the settings layer was asked to open on; taken once
+    // by the layer as it is built, or by the one shown on settingsPlaceRequested().
     std::optional<SettingsTab> takeRequestedSettingsTab() {
         return std::exchange(m_settingsTab, {});
     }
+    QString takeRequestedSettingsSection() { return std::exchange(m_settingsSection, {}); }
     // True while any layer is up: the sidebar and the content panel then take no input.
     bool isAnyOverlayPresented() const { return m_showSettings || m_showLearn; }
 
@@ -75,6 +78,8 @@ Q_SIGNALS:
     // "com.vantu.penwick.openInEditor" named template `id` of the library: its editor should open
     // (the library destination is already in front).
     void openTemplateRequested(const penwick::PersistentIdentifier& id);
+    // A place in the settings was asked for while they are shown: the layer should go there.
+    void settingsPlaceRequested();
 
 private:
     void onWorkspaceChanged();
@@ -88,6 +93,7 @@ private:
     bool m_showSettings = false;
     bool m_showLearn = false;
     std::optional<SettingsTab> m_settingsTab;
+    QString m_settingsSection;
     bool m_checkedWhatsNew = false;
     ObserverHandle m_openStyles;
     ObserverHandle m_categoriesChanged;

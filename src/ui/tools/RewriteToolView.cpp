@@ -292,8 +292,9 @@ void RewriteToolView::refresh() {
 
 void RewriteToolView::refreshConsent() {
     showConsent(
-        m_model->showAIConsent(), m_model->consentDisclosure(),
-        [this] { m_model->acceptConsentAndGenerate(); }, [this] { m_model->dismissConsent(); });
+        m_model->showAIConsent(), m_model->consentNeedsProvider(), m_model->consentDisclosure(),
+        [this] { m_model->acceptConsentAndGenerate(); }, [this] { m_model->dismissConsent(); },
+        [this] { m_model->openAIProviderSettings(); });
 }
 
 } // namespace penwick

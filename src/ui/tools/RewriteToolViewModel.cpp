@@ -141,12 +141,11 @@ bool RewriteToolViewModel::hasResult() const {
 }
 
 QString RewriteToolViewModel::consentDisclosure() const {
-    const QString disclosure = m_services.ai.consentDisclosure();
-    if (disclosure.isEmpty()) {
-        return QStringLiteral("No AI provider is set up yet. Choose one in Settings before "
-                              "using AI features.");
-    }
-    return disclosure;
+    return m_services.ai.consentDisclosure();
+}
+
+bool RewriteToolViewModel::consentNeedsProvider() const {
+    return !m_services.ai.isConfigured();
 }
 
 void RewriteToolViewModel::setSourcePlainText(const QString& text) {
@@ -201,7 +200,8 @@ void RewriteToolViewModel::generateReply() {
         Log::info(kCategory, QStringLiteral("Cannot generate reply: customer message is empty"));
         return;
     }
-    if (!m_services.ai.hasAcceptedAIConsent()) {
+    // Without a provider the request could only fail: the card asks for one instead.
+    if (consentNeedsProvider() || !m_services.ai.hasAcceptedAIConsent()) {
         if (!m_showAIConsent) {
             m_showAIConsent = true;
             Q_EMIT changed();
@@ -315,6 +315,13 @@ void RewriteToolViewModel::dismissConsent() {
     if (m_showAIConsent) {
         m_showAIConsent = false;
         Q_EMIT changed();
+    }
+}
+
+void RewriteToolViewModel::openAIProviderSettings() {
+    dismissConsent();
+    if (m_services.openAIProviderSettings) {
+        m_services.openAIProviderSettings();
     }
 }
 

@@ -65,6 +65,8 @@ public:
         UserDefaults& defaults;
         Scheduler& scheduler;
         const RichTextCodec* codec = nullptr;
+        // Closes the tool and opens Settings ▸ Tools ▸ AI provider.
+        std::function<void()> openAIProviderSettings;
     };
 
     explicit RewriteToolViewModel(Services services, QObject* parent = nullptr);
@@ -92,6 +94,8 @@ public:
     QString resultPlainText() const { return m_resultPlainText; }
     QString copyFeedback() const { return m_copyFeedback; }
     QString consentDisclosure() const;
+    // No AI provider is set up: the card asks for one instead of consent.
+    bool consentNeedsProvider() const;
 
 public Q_SLOTS:
     void selectCategory(penwick::RewriteCategory category);
@@ -99,6 +103,7 @@ public Q_SLOTS:
     void generateReply();
     void acceptConsentAndGenerate();
     void dismissConsent();
+    void openAIProviderSettings();
     void dismissFailure();
     void clearEditors();
     void pasteIntoCustomerMessage(const QMimeData* data);

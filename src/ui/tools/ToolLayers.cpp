@@ -23,7 +23,7 @@ void ToolLayers::openTranslate() {
     const QPointer<ToolLayers> self(this);
     auto* view = new TranslateToolView(
         {*m_services.ai, *m_services.translateCoordinator, m_services.makeTranslationService,
-         *m_services.scheduler, m_services.codec.get()},
+         *m_services.scheduler, m_services.codec.get(), leaveForAIProviderSettings()},
         {*m_services.scheduler, *m_services.clock, m_services.codec}, *m_services.scheduler,
         [self] {
             if (self) {
@@ -42,7 +42,7 @@ void ToolLayers::openRewrite() {
     const QPointer<ToolLayers> self(this);
     auto* view = new RewriteToolView(
         {*m_services.ai, *m_services.rewriteCoordinator, *m_services.defaults,
-         *m_services.scheduler, m_services.codec.get()},
+         *m_services.scheduler, m_services.codec.get(), leaveForAIProviderSettings()},
         {*m_services.scheduler, *m_services.clock, m_services.codec},
         [self] {
             if (self) {
@@ -52,6 +52,20 @@ void ToolLayers::openRewrite() {
         m_host);
     present(view);
     Log::debug(Log::Category::ui, QStringLiteral("Rewrite tool opened"));
+}
+
+std::function<void()> ToolLayers::leaveForAIProviderSettings() {
+    return [self = QPointer<ToolLayers>(this)] {
+        if (!self) {
+            return;
+        }
+        self->closeLayer();
+        Log::info(Log::Category::ui,
+                  QStringLiteral("No AI provider set up — closing the tool, opening its settings"));
+        if (self->m_services.openAIProviderSettings) {
+            self->m_services.openAIProviderSettings();
+        }
+    };
 }
 
 void ToolLayers::present(QWidget* layer) {

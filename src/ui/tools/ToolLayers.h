@@ -33,6 +33,8 @@ public:
         Scheduler* scheduler = nullptr;
         const Clock* clock = nullptr;
         std::shared_ptr<const RichTextCodec> codec;
+        // Opens Settings ▸ Tools ▸ AI provider; the tool's layer closes first.
+        std::function<void()> openAIProviderSettings;
     };
 
     ToolLayers(Services services, QWidget* host);
@@ -51,6 +53,8 @@ protected:
 
 private:
     void present(QWidget* layer);
+    // What a tool calls to leave for the AI provider's settings.
+    std::function<void()> leaveForAIProviderSettings();
 
     Services m_services;
     QPointer<QWidget> m_host;

@@ -2,6 +2,7 @@
 
 #include "kit/DesignTokens.h"
 #include "kit/FocusScope.h"
+#include "ui/helper/AISetupCard.h"
 #include "ui/tools/ToolWidgets.h"
 
 #include <QHBoxLayout>
@@ -80,16 +81,22 @@ void ToolOverlay::dismiss() {
     }
 }
 
-void ToolOverlay::showConsent(bool shown, const QString& disclosure,
+void ToolOverlay::showConsent(bool shown, bool needsProvider, const QString& disclosure,
                               const std::function<void()>& accept,
-                              const std::function<void()>& decline) {
+                              const std::function<void()>& decline,
+                              const std::function<void()>& openSettings) {
     if (shown && !m_consent) {
-        m_consent = new ConsentSheet(disclosure, m_panel);
-        connect(m_consent->card(), &AIConsentModalView::accepted, this, accept);
-        connect(m_consent->card(), &AIConsentModalView::dismissed, this, decline);
+        m_consent = new ConsentSheet(disclosure, needsProvider, m_panel);
+        if (AISetupCard* setup = m_consent->setupCard()) {
+            connect(setup, &AISetupCard::openSettingsRequested, this, openSettings);
+            connect(setup, &AISetupCard::dismissed, this, decline);
+        } else {
+            connect(m_consent->card(), &AIConsentModalView::accepted, this, accept);
+            connect(m_consent->card(), &AIConsentModalView::dismissed, this, decline);
+        }
         m_consent->show();
         m_consent->raise();
-        m_consent->card()->setFocus();
+        m_consent->shownCard()->setFocus();
     } else if (!shown && m_consent) {
         m_consent->hide();
         m_consent->deleteLater();

@@ -36,9 +36,11 @@ protected:
     virtual void closeModel() = 0;
     virtual void refresh() = 0;
     // Shows the consent card while `shown`, its answers going to `accept` and `decline`; takes it
-    // away otherwise.
-    void showConsent(bool shown, const QString& disclosure, const std::function<void()>& accept,
-                     const std::function<void()>& decline);
+    // away otherwise. With `needsProvider` (no AI provider is set up) the set-up card stands in
+    // for it, whose way on is `openSettings`.
+    void showConsent(bool shown, bool needsProvider, const QString& disclosure,
+                     const std::function<void()>& accept, const std::function<void()>& decline,
+                     const std::function<void()>& openSettings);
     // The row of a tool's top bar `bar`, "Back" (it closes the tool) already in it on the left.
     QHBoxLayout* addHeaderRow(QWidget* bar);
     // The status card over `area`: a spinner and `line` while busy, `line` as a failure once

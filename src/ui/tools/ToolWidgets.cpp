@@ -1,5 +1,7 @@
 #include "ui/tools/ToolWidgets.h"
 
+#include "ui/helper/AISetupCard.h"
+
 #include "kit/DesignTokens.h"
 #include "kit/KitIcons.h"
 #include "kit/PWSpinnerView.h"
@@ -422,19 +424,32 @@ void AIConsentModalView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-ConsentSheet::ConsentSheet(const QString& disclosure, QWidget* parent) : QWidget(parent) {
+ConsentSheet::ConsentSheet(const QString& disclosure, bool needsProvider, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("ai_consent_sheet"));
-    m_card = new AIConsentModalView(disclosure, AIConsentModalView::privacyPolicyURL(), this);
-    m_card->adjustSize();
+    if (needsProvider) {
+        m_setup = new AISetupCard(AISetupCard::Look::card, this);
+    } else {
+        m_card = new AIConsentModalView(disclosure, AIConsentModalView::privacyPolicyURL(), this);
+    }
+    shownCard()->adjustSize();
     parent->installEventFilter(this);
-    setGeometry(parent->rect());
-    m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
+    place();
+}
+
+QWidget* ConsentSheet::shownCard() const {
+    return m_card ? static_cast<QWidget*>(m_card) : m_setup;
+}
+
+void ConsentSheet::place() {
+    setGeometry(parentWidget()->rect());
+    QWidget* card = shownCard();
+    card->move((width() - card->width()) / 2, (height() - card->height()) / 2);
 }
 
 bool ConsentSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
+        place();
     }
     return false;
 }

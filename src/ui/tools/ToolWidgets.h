@@ -17,6 +17,7 @@ class QLabel;
 
 namespace penwick {
 
+class AISetupCard;
 class PWSpinnerView;
 
 // Small building blocks of the tool layers: a 1-px divider (horizontal, or vertical for a column
@@ -185,19 +186,26 @@ private:
     ToolButton* m_privacy = nullptr;
 };
 
-// The layer that holds a consent card over a tool's panel: a faint veil, the card centred.
+// The layer that holds a consent card over a tool's panel: a faint veil, the card centred. With
+// no AI provider set up it holds the set-up card instead, as consent would enable nothing.
 class ConsentSheet final : public QWidget {
     Q_OBJECT
 public:
-    ConsentSheet(const QString& disclosure, QWidget* parent);
+    ConsentSheet(const QString& disclosure, bool needsProvider, QWidget* parent);
+    // The consent card, or null while the set-up card is shown.
     AIConsentModalView* card() const { return m_card; }
+    AISetupCard* setupCard() const { return m_setup; }
+    QWidget* shownCard() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void place();
+
     AIConsentModalView* m_card = nullptr;
+    AISetupCard* m_setup = nullptr;
 };
 
 } // namespace penwick

@@ -183,8 +183,9 @@ void TranslateToolView::showLanguageMenu() {
 
 void TranslateToolView::refreshConsent() {
     showConsent(
-        m_model->showAIConsent(), m_model->consentDisclosure(),
-        [this] { m_model->acceptConsentAndTranslate(); }, [this] { m_model->dismissConsent(); });
+        m_model->showAIConsent(), m_model->consentNeedsProvider(), m_model->consentDisclosure(),
+        [this] { m_model->acceptConsentAndTranslate(); }, [this] { m_model->dismissConsent(); },
+        [this] { m_model->openAIProviderSettings(); });
 }
 
 } // namespace penwick

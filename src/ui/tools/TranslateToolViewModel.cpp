@@ -85,12 +85,11 @@ bool TranslateToolViewModel::canTranslate() const {
 }
 
 QString TranslateToolViewModel::consentDisclosure() const {
-    const QString disclosure = m_services.ai.consentDisclosure();
-    if (disclosure.isEmpty()) {
-        return QStringLiteral("No AI provider is set up yet. Choose one in Settings before "
-                              "using AI features.");
-    }
-    return disclosure;
+    return m_services.ai.consentDisclosure();
+}
+
+bool TranslateToolViewModel::consentNeedsProvider() const {
+    return !m_services.ai.isConfigured();
 }
 
 QString TranslateToolViewModel::primarySubtag(const QString& id) {
@@ -197,7 +196,8 @@ void TranslateToolViewModel::startTranslation() {
         Log::info(kCategory, QStringLiteral("Cannot translate: source is empty"));
         return;
     }
-    if (!m_services.ai.hasAcceptedAIConsent()) {
+    // Without a provider the request could only fail: the card asks for one instead.
+    if (consentNeedsProvider() || !m_services.ai.hasAcceptedAIConsent()) {
         m_showAIConsent = true;
         return;
     }
@@ -327,6 +327,13 @@ void TranslateToolViewModel::acceptConsentAndTranslate() {
 
 void TranslateToolViewModel::dismissConsent() {
     m_showAIConsent = false;
+}
+
+void TranslateToolViewModel::openAIProviderSettings() {
+    m_showAIConsent = false;
+    if (m_services.openAIProviderSettings) {
+        m_services.openAIProviderSettings();
+    }
 }
 
 void TranslateToolViewModel::clearEditors() {

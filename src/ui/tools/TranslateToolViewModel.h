@@ -51,6 +51,8 @@ public:
         const Scheduler& scheduler;
         // Reads and writes RTF for paste; with none a paste loads plain text.
         const RichTextCodec* codec = nullptr;
+        // Closes the tool and opens Settings ▸ Tools ▸ AI provider.
+        std::function<void()> openAIProviderSettings;
     };
 
     explicit TranslateToolViewModel(Services services, QObject* parent = nullptr);
@@ -81,6 +83,9 @@ public:
 
     // The sentence naming where the text goes, for the consent card.
     QString consentDisclosure() const;
+    // No AI provider is set up: the card asks for one instead of consent, which would enable
+    // nothing.
+    bool consentNeedsProvider() const;
 
     // The default target of `languages`: the first whose primary language is Spanish, else the
     // first; none for an empty list.
@@ -97,6 +102,7 @@ public Q_SLOTS:
     void startTranslation();
     void acceptConsentAndTranslate();
     void dismissConsent();
+    void openAIProviderSettings();
     void clearEditors();
     void dismissFailure();
     void copyTranslation();

@@ -27,7 +27,7 @@ void DictationAppTracker::captureFrontmostApp() {
         front.reset();
     m_captured = front;
     Log::debug(
-        Log::Category::voice, QStringLiteral("Captured frontmost app"),
+        Log::Category::voice, QStringLiteral("Captured active app"),
         {{QStringLiteral("app"), m_captured ? displayName(*m_captured) : QStringLiteral("none")}});
 }
 

@@ -104,10 +104,17 @@ void KeyDictationService::activationKeyChanged(PWDictationActivationKey key) {
          {QStringLiteral("doubleTap"), boolText(!caps)}});
 }
 
+void KeyDictationService::cancelSingleTap() {
+    if (m_singleTapWork)
+        m_scheduler.cancel(m_singleTapWork);
+    m_singleTapWork = 0;
+}
+
 void KeyDictationService::resetGestureState() {
     if (m_holdDelayWork)
         m_scheduler.cancel(m_holdDelayWork);
     m_holdDelayWork = 0;
+    cancelSingleTap();
     m_lastQuickTapTime.reset();
     m_keyDownTime.reset();
     m_isHoldMode = false;
@@ -135,6 +142,11 @@ void KeyDictationService::handle(const ActivationKeyEvent& event) {
                 m_scheduler.cancel(m_holdDelayWork);
             m_holdDelayWork = 0;
         }
+        // Typing right after a tap: the tap was the end of a chord, not a start.
+        if (m_singleTapWork) {
+            cancelSingleTap();
+            m_lastQuickTapTime.reset();
+        }
         return;
     case K::activationDown:
     case K::activationUp:
@@ -161,6 +173,7 @@ void KeyDictationService::handle(const ActivationKeyEvent& event) {
 }
 
 void KeyDictationService::handleKeyDown() {
+    cancelSingleTap();
     m_keyDownTime = m_scheduler.now();
     m_combined = false;
     if (m_holdDelayWork)
@@ -168,6 +181,8 @@ void KeyDictationService::handleKeyDown() {
     m_holdDelayWork = 0;
     if (m_isToggleMode) {
         m_isToggleMode = false;
+        // Its release is no tap: it would start the next dictation.
+        m_keyDownTime.reset();
         Log::debug(kCategory, QStringLiteral("FN pressed during toggle mode — stopping"));
         report(PWDictationActivationInteraction::doubleTap);
         return;
@@ -212,6 +227,16 @@ void KeyDictationService::handleKeyUp() {
         m_lastQuickTapTime = now;
         Log::debug(kCategory,
                    QStringLiteral("Quick tap recorded — waiting for potential double-tap"));
+        QPointer<KeyDictationService> self(this);
+        m_singleTapWork = m_scheduler.postAfter(seconds(kDoubleTapThreshold), [self] {
+            if (!self)
+                return;
+            self->m_singleTapWork = 0;
+            self->m_lastQuickTapTime.reset();
+            self->m_isToggleMode = true;
+            Log::debug(kCategory, QStringLiteral("Single tap — starting toggle-mode recording"));
+            self->report(PWDictationActivationInteraction::doubleTap);
+        });
     }
     m_combined = false;
     m_keyDownTime.reset();

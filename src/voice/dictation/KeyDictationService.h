@@ -19,8 +19,10 @@ class UserDefaults;
 // gestures for quick dictation. With Caps Lock every press is one tap (and Caps Lock is taken
 // from the application in front). With the Globe key's stand-in, a press held past 0.2 s is a
 // hold (reported when the 0.2 s pass and again at the release), two short presses whose
-// releases are at most 0.4 s apart are a double tap that starts toggle mode, and the next press
-// ends it with another double tap; a press combined with another key is no gesture. Escape
+// releases are at most 0.4 s apart are a double tap that starts toggle mode, and so is one short
+// press that no second one follows within those 0.4 s (the settings promise "Tap to dictate");
+// the next press ends it with another double tap. A press combined with another key, or followed
+// by another key before the 0.4 s pass, is no gesture. Escape
 // pressed anywhere is reported through onEscape while it runs.
 //
 // The key tap runs on its own thread and hands each event to the main thread, where everything
@@ -64,6 +66,7 @@ private:
     ActivationKeys keysFor(PWDictationActivationKey key) const;
     void handleKeyDown();
     void handleKeyUp();
+    void cancelSingleTap();
     void report(PWDictationActivationInteraction interaction);
 
     ActivationKeyTap& m_tap;
@@ -76,6 +79,8 @@ private:
     std::optional<MonoTime> m_lastQuickTapTime;
     std::optional<MonoTime> m_keyDownTime;
     TimerId m_holdDelayWork = 0;
+    // A lone quick tap starts toggle mode once no second one followed it.
+    TimerId m_singleTapWork = 0;
     bool m_isHoldMode = false;
     bool m_isToggleMode = false;
     // Another key went down while the activation key was held.

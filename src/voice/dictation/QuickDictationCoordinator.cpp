@@ -443,7 +443,7 @@ Task<void> QuickDictationCoordinator::runStyledPipeline(QString transcript,
     setStatus(TranscribeStatus::of(TranscribeStatus::Kind::retrieving));
     if (!channel) {
         Log::warning(kCategory, QStringLiteral("  ✗ Styles skipped — no captured source app "
-                                               "(capturedAppBundleId is nil/empty)"));
+                                               "(no application id was captured)"));
         guidance();
         co_return;
     }

@@ -25,6 +25,8 @@ namespace penwick {
 namespace {
 
 constexpr auto kCategory = Log::Category::voice;
+const QString kNoMicrophone =
+    QStringLiteral("No microphone found. Please connect a microphone and try again.");
 constexpr std::array<double, 3> kRetryDelays = {1, 2, 4};
 
 QString describe(const std::exception& error) {
@@ -116,6 +118,12 @@ void TranscribeCoordinator::activate(TranscribeState* state) {
             {{QStringLiteral("backend"), m_ai.templateModel() ? m_ai.templateModel()->backendName()
                                                               : QStringLiteral("none")}});
         state->setStatus(TranscribeStatus::failed(problem));
+        return;
+    }
+    // Before the consent too: agreeing to send audio means nothing with nothing to record.
+    if (!m_capture.hasInputDevice()) {
+        Log::warning(kCategory, QStringLiteral("Dictation refused — no microphone"));
+        state->setStatus(TranscribeStatus::failed(kNoMicrophone));
         return;
     }
     if (!m_ai.hasAcceptedAIConsent()) {
@@ -229,10 +237,8 @@ void TranscribeCoordinator::startRecording(TranscribeState* state) {
                 msSinceSessionStart()});
         if (state)
             state->setStatus(TranscribeStatus::failed(
-                noMicrophone
-                    ? QStringLiteral(
-                          "No microphone found. Please connect a microphone and try again.")
-                    : QStringLiteral("Could not start recording. Please try again.")));
+                noMicrophone ? kNoMicrophone
+                             : QStringLiteral("Could not start recording. Please try again.")));
         return;
     }
     m_chunkStartedAt = m_scheduler.now();

@@ -1,5 +1,7 @@
 #include "webeditor/core/WebRichTextEditorCoordinator.h"
 
+#include "foundation/SerialWorker.h"
+
 #include "editor/core/DocumentAnnotations.h"
 #include "editor/core/EditorClipboard.h"
 #include "editor/core/LinkSafety.h"
@@ -474,7 +476,31 @@ std::optional<RegeneratedBody> WebRichTextEditorCoordinator::flushPendingRTF() {
 
 // --- Clipboard and images ------------------------------------------------------------------
 
-QString WebRichTextEditorCoordinator::sanitizedHTML(const AttributedText& text) const {
+qsizetype WebRichTextEditorCoordinator::pasteBytes(const QMimeData& data) {
+    qsizetype bytes = 0;
+    for (const QString& format : data.formats()) {
+        if (format.startsWith(QLatin1String("text/")) || format.contains(QLatin1String("rtf")))
+            bytes += data.data(format).size();
+    }
+    return bytes;
+}
+
+void WebRichTextEditorCoordinator::tellPasteOutcome(qsizetype length, bool formattingLost) const {
+    if (!m_c.showImageRefusal)
+        return;
+    if (length > MaxPasteLength)
+        m_c.showImageRefusal(QStringLiteral("Paste Shortened"),
+                             QStringLiteral("Only the first %L1 characters of %L2 were pasted: "
+                                            "that is as much as a template holds.")
+                                 .arg(MaxPasteLength)
+                                 .arg(length));
+    if (formattingLost)
+        m_c.showImageRefusal(QStringLiteral("Formatting Not Kept"),
+                             QStringLiteral("Its formatting could not be read, so the text was "
+                                            "pasted without it."));
+}
+
+QString WebRichTextEditorCoordinator::sanitizedHTML(const AttributedText& text) {
     const std::optional<AttributedText> clean = PasteSanitizationExtension::sanitize(text);
     if (!clean) {
         return {};
@@ -489,6 +515,38 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
 
     // 1. The system pasteboard, read by the program.
     std::unique_ptr<QMimeData> data = m_c.pasteboardData ? m_c.pasteboardData() : nullptr;
+    if (data && m_c.scheduler && pasteBytes(*data) > kLargePasteBytes) {
+        // Read, shortened and turned into the page's HTML on a worker: 20 MB of HTML take
+        // seconds. Its remote images stay addresses, as the page would show them.
+        std::shared_ptr<QMimeData> copy(std::move(data));
+        if (!m_pasteReader)
+            m_pasteReader =
+                std::make_unique<SerialWorker>(QStringLiteral("web-paste"), *m_c.scheduler);
+        auto convert = [copy, codec = m_c.codec] {
+            const PasteboardReader::Result read = PasteboardReader::read(*copy, {}, codec);
+            LargePaste out;
+            if (read.text) {
+                out.length = read.text->length();
+                out.html = sanitizedHTML(capped(*read.text, read.source));
+            }
+            out.source = read.source;
+            out.formattingLost = read.formattingLost;
+            return out;
+        };
+        auto reading = m_pasteReader->run(convert);
+        const LargePaste read = co_await reading;
+        if (!*alive)
+            co_return;
+        if (!read.html.isEmpty()) {
+            Log::info(Editor, QStringLiteral("Paste via PasteboardReader, off the main thread"),
+                      {{QStringLiteral("sourceTag"), read.source},
+                       {QStringLiteral("htmlBytes"), utf8Length(read.html)}});
+            insertHTMLAtSelection(read.html);
+            tellPasteOutcome(read.length, read.formattingLost);
+            co_return;
+        }
+        data.reset();
+    }
     if (data) {
         if (data->hasHtml()) {
             const QString html =
@@ -496,20 +554,24 @@ Task<void> WebRichTextEditorCoordinator::handlePasteIntercept(QJsonValue body) {
             if (!*alive) {
                 co_return;
             }
-            data->setHtml(html);
+            // HTML the parser refused stays as it came: the reader refuses it too, and takes its
+            // words.
+            if (!html.isEmpty())
+                data->setHtml(html);
         }
         const PasteboardReader::Result read = PasteboardReader::read(*data, {}, m_c.codec);
         if (read.text) {
             const QString html = sanitizedHTML(capped(*read.text, read.source));
             if (!html.isEmpty()) {
-                Log::info(Editor, QStringLiteral("Paste via PasteboardReader"),
+                Log::info(Editor, QStringLiteral("Paste via the clipboard reader"),
                           {{QStringLiteral("sourceTag"), read.source},
                            {QStringLiteral("htmlBytes"), utf8Length(html)}});
                 insertHTMLAtSelection(html);
+                tellPasteOutcome(read.text->length(), read.formattingLost);
                 co_return;
             }
             Log::warning(Editor,
-                         QStringLiteral("PasteboardReader returned content but HTMLSerializer "
+                         QStringLiteral("The clipboard reader returned content but HTMLSerializer "
                                         "was empty"),
                          {{QStringLiteral("sourceTag"), read.source}});
         } else if (const auto refusal = refusedImage(*data)) {

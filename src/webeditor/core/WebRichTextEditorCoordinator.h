@@ -19,6 +19,7 @@
 namespace penwick {
 
 class EditorState;
+class SerialWorker;
 class RichTextCodec;
 class WebEditorHost;
 class WebEditorState;
@@ -132,7 +133,19 @@ private:
     void applyRegenerated(const RegeneratedBody& body);
     std::optional<RegeneratedBody> regenerate(const std::optional<AttributedText>& read) const;
     Task<QString> embedRemoteImages(QString html);
-    QString sanitizedHTML(const class AttributedText& text) const;
+    // Any thread.
+    static QString sanitizedHTML(const class AttributedText& text);
+    // Content past this size is read off the main thread.
+    static constexpr qsizetype kLargePasteBytes = 256 * 1024;
+    struct LargePaste {
+        QString html;
+        QString source;
+        qsizetype length = 0;
+        bool formattingLost = false;
+    };
+    static qsizetype pasteBytes(const QMimeData& data);
+    // The size cap or a formatting that could not be read, told to the user.
+    void tellPasteOutcome(qsizetype length, bool formattingLost) const;
 
     QPointer<WebEditorHost> m_host;
     QPointer<WebEditorState> m_state;
@@ -152,6 +165,8 @@ private:
     std::optional<QByteArray> m_lastAppliedRTF;
     std::optional<TimerId> m_rtfDebounce;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Reads large pastes; made on the first.
+    std::unique_ptr<SerialWorker> m_pasteReader;
 };
 
 } // namespace penwick

@@ -100,7 +100,12 @@ void EditorFooterBar::setCharLimit(qint64 count, qint64 maximum, bool atLimit) {
     refresh();
 }
 
-QString EditorFooterBar::statusTextFor(const EditorSaveStatus& status) {
+void EditorFooterBar::setLibraryNotKept(bool notKept) {
+    m_libraryNotKept = notKept;
+    refresh();
+}
+
+QString EditorFooterBar::statusTextFor(const EditorSaveStatus& status, bool libraryNotKept) {
     switch (status.kind) {
     case EditorSaveStatus::Kind::idle:
         return {};
@@ -109,7 +114,8 @@ QString EditorFooterBar::statusTextFor(const EditorSaveStatus& status) {
     case EditorSaveStatus::Kind::saving:
         return QStringLiteral("Saving...");
     case EditorSaveStatus::Kind::saved:
-        return QStringLiteral("Saved just now");
+        return libraryNotKept ? QStringLiteral("Kept until Penwick quits")
+                              : QStringLiteral("Saved just now");
     case EditorSaveStatus::Kind::error:
         return QStringLiteral("Error: ") + status.message;
     }
@@ -147,7 +153,7 @@ void EditorFooterBar::refresh() {
 
     const EditorSaveStatus status = m_state->saveStatus();
     m_statusGroup->setHidden(status.kind == EditorSaveStatus::Kind::idle);
-    m_status->setText(statusTextFor(status));
+    m_status->setText(statusTextFor(status, m_libraryNotKept));
     switch (status.kind) {
     case EditorSaveStatus::Kind::unsaved:
         m_statusGlyph->set(QStringLiteral("circle"), Grey);

@@ -19,6 +19,10 @@ class EditorFooterBar final : public QWidget {
 public:
     explicit EditorFooterBar(EditorState& editorState, QWidget* parent = nullptr);
 
+    // The library is kept in memory only (Continue Without Saving): a save is no "Saved just
+    // now", it lasts until Penwick quits.
+    void setLibraryNotKept(bool notKept);
+
     // What the editor's character-limit check last reported; a maximum below 1 hides the gauge.
     void setCharLimit(qint64 count, qint64 maximum, bool atLimit);
 
@@ -29,8 +33,9 @@ public:
     QString statusText() const; // empty while idle
     bool limitIsAlarming() const { return m_atLimit; }
 
-    // "Unsaved changes", "Saving...", "Saved just now", "Error: <message>"; empty for idle.
-    static QString statusTextFor(const EditorSaveStatus& status);
+    // "Unsaved changes", "Saving...", "Saved just now" ("Kept until Penwick quits" when the
+    // library is not kept), "Error: <message>"; empty for idle.
+    static QString statusTextFor(const EditorSaveStatus& status, bool libraryNotKept = false);
 
 private:
     void refresh();
@@ -39,6 +44,7 @@ private:
     qint64 m_limitCount = 0;
     qint64 m_limitMax = 0;
     bool m_atLimit = false;
+    bool m_libraryNotKept = false;
     QLabel* m_words = nullptr;
     QLabel* m_chars = nullptr;
     QWidget* m_limitGroup = nullptr;

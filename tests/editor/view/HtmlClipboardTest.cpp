@@ -129,7 +129,8 @@ TEST_F(HtmlClipboard, CopiedHtmlPastesBackAsItWas) {
 }
 
 // HTML the reader refuses (here nested past its limit) is never handed to the text widget's own
-// HTML import, which has no limits: the plain text beside it is pasted, or nothing.
+// HTML import, which has no limits: the plain text beside it is pasted, or else the words of the
+// HTML read without its structure; either way the user hears its formatting was lost.
 TEST_F(HtmlClipboard, RefusedHtmlFallsBackToPlainTextOnly) {
     const QByteArray bomb = QByteArray("<div>").repeated(20000) + "<b>bomb</b>";
     load(AttributedText("before", EditorContext::defaultTypingAttributes()));
@@ -139,11 +140,14 @@ TEST_F(HtmlClipboard, RefusedHtmlFallsBackToPlainTextOnly) {
     pasteOverAll(withText);
     EXPECT_EQ(view.storage().string(), "plain words");
 
+    EXPECT_TRUE(view.pasteNotice().text().contains("formatting could not be read"));
+
     load(AttributedText("kept", EditorContext::defaultTypingAttributes()));
     auto* htmlOnly = new QMimeData;
     htmlOnly->setData(ClipboardFormat::Html, bomb);
     pasteOverAll(htmlOnly);
-    EXPECT_EQ(view.storage().string(), "kept");
+    EXPECT_EQ(view.storage().string(), "bomb");
+    EXPECT_TRUE(view.pasteNotice().text().contains("formatting could not be read"));
 }
 
 // Word's list paragraphs, as Word puts them on the clipboard, paste as the editor's own lists.

@@ -1,4 +1,5 @@
 #include "platform/ai/ChatTemplateModel.h"
+#include "platform/ai/BackendHttpClient.h"
 
 #include "EventLoopSpin.h"
 #include "FakeChatServer.h"
@@ -82,12 +83,43 @@ TEST_F(ChatTemplateModelTest, SendsAStoredKeyAsABearerToken) {
     ASSERT_TRUE(out->value);
     EXPECT_EQ(server.requests().first().headers.value("authorization"), "Bearer sk-local");
 
-    auto wrong = model(QStringLiteral("sk-other"));
+    // The provider quotes the wrong key back; the sentence the user reads shows none of it.
+    auto wrong = model(QStringLiteral("sk-proj-Wr0ngKeyWr0ngKey12"));
     const auto refused = run(*wrong, "grammar-fix-v1-0-0", {{"text", "teh cat"}});
     ASSERT_TRUE(errorOf(*refused));
     EXPECT_EQ(errorOf(*refused)->kind(), Kind::server);
     EXPECT_EQ(errorOf(*refused)->httpStatus(), 401);
-    EXPECT_TRUE(errorOf(*refused)->message().contains("refused the API key"));
+    const QString message = errorOf(*refused)->message();
+    EXPECT_TRUE(message.contains("refused the API key")) << message.toStdString();
+    EXPECT_TRUE(message.contains("Incorrect API key provided: sk-…")) << message.toStdString();
+    EXPECT_FALSE(message.contains("Wr0ngKey")) << message.toStdString();
+}
+
+// Whatever a provider writes, a key in it is cut to its first characters; the rest of its words
+// stay as written.
+TEST(BackendHttpClientMasking, KeysInAProvidersMessageAreMasked) {
+    const QString longKey = QString(40, u'a') + "123";
+    struct Case {
+        QString text;
+        std::optional<QString> sent;
+        QString shown;
+    };
+    for (const Case& c : {
+             Case{
+                 "Incorrect API key provided: sk-proj-abc123def456ghi.",
+                 {},
+                 "Incorrect API key provided: sk-….",
+             },
+             Case{"Invalid key gsk_9f8e7d6c5b4a3f2e1d0c", {}, "Invalid key gsk_…"},
+             Case{"bad token " + longKey + " given", {}, "bad token aaa… given"},
+             Case{"key hunter2secret is wrong", QString("hunter2secret"), "key hun… is wrong"},
+             Case{"model \"gpt-4o-mini-2024-07-18\" not found at https://x.example/v1",
+                  {},
+                  "model \"gpt-4o-mini-2024-07-18\" not found at https://x.example/v1"},
+             Case{"CUDA out of memory", QString("sk-x"), "CUDA out of memory"},
+         }) {
+        EXPECT_EQ(BackendHttpClient::maskKeys(c.text, c.sent), c.shown) << c.text.toStdString();
+    }
 }
 
 // JSON errors, rate limits and broken answers each end as a sentence naming the provider.

@@ -79,7 +79,12 @@ private:
         }
         if (!requiredKey.isEmpty() &&
             request.headers.value("authorization") != "Bearer " + requiredKey.toUtf8()) {
-            return error(401, "Incorrect API key provided", "invalid_request_error");
+            // As providers do, the key sent is quoted back.
+            return error(401,
+                         "Incorrect API key provided: " +
+                             QString::fromUtf8(request.headers.value("authorization").mid(7)) +
+                             ". You can find your API key at https://platform.example/keys.",
+                         "invalid_request_error");
         }
         QJsonParseError parse;
         const QJsonDocument document = QJsonDocument::fromJson(request.body, &parse);

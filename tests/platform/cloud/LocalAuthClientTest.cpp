@@ -508,6 +508,10 @@ TEST_F(LocalAuthTest, EmbeddedCloudFallsBackToMemoryWhenItsFilesCannotBeOpened) 
     paths.auth = options();
     EmbeddedCloud cloud = EmbeddedCloud::open(scheduler, scheduler, {}, paths);
     EXPECT_TRUE(cloud.keptInMemory);
+    // Why, in words that fit the cause: here a file in the folder's way.
+    EXPECT_TRUE(cloud.keptInMemoryCause.startsWith(
+        QStringLiteral("A file stands where the folder %1 should be").arg(blocker.fileName())))
+        << cloud.keptInMemoryCause.toStdString();
     cloud.documents->commitWrites({DocumentWrite::set(QStringLiteral("a/b"), {})});
     EXPECT_TRUE(cloud.documents->readDocument(QStringLiteral("a/b")).exists);
     cloud.google->setClientId(QStringLiteral("penwick-local"));
@@ -515,6 +519,17 @@ TEST_F(LocalAuthTest, EmbeddedCloudFallsBackToMemoryWhenItsFilesCannotBeOpened) 
 
     paths.documents = dir.filePath(QStringLiteral("docs.sqlite"));
     EXPECT_FALSE(EmbeddedCloud::open(scheduler, scheduler, {}, paths).keptInMemory);
+
+    // A damaged file is called damaged, not a folder that cannot be written to.
+    QFile garbled(dir.filePath(QStringLiteral("garbled.sqlite")));
+    ASSERT_TRUE(garbled.open(QIODevice::WriteOnly));
+    garbled.write(QByteArray(8192, 'x'));
+    garbled.close();
+    paths.documents = garbled.fileName();
+    const EmbeddedCloud damaged = EmbeddedCloud::open(scheduler, scheduler, {}, paths);
+    EXPECT_TRUE(damaged.keptInMemory);
+    EXPECT_TRUE(damaged.keptInMemoryCause.contains(QStringLiteral("are damaged")))
+        << damaged.keptInMemoryCause.toStdString();
 }
 
 // As the program opens them: on a thread of their own while it makes other things, then taken

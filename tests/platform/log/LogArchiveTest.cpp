@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace penwick::test {
 namespace {
 
@@ -111,6 +114,35 @@ TEST_F(LogArchiveTest, AFolderThatCannotBeWrittenKeepsNothingAndBreaksNothing) {
     archive.append(entry(1, QStringLiteral("lost")));
     archive.append(entry(2, QStringLiteral("lost too")));
     EXPECT_TRUE(archive.excerpt(kOurs, 0, QString()).entries.empty());
+    EXPECT_EQ(archive.failure(), QString::fromLocal8Bit(std::strerror(ENOTDIR)))
+        << "the reason, for the user";
+}
+
+// A flood of lines (a burst of links, a clipboard storm) must not push the day's earlier lines
+// out: beyond its burst it is thinned, and a line says how much was left out. Lines at the
+// everyday pace are all kept.
+TEST_F(LogArchiveTest, AFloodKeepsTheDaysEarlierLinesAndSaysWhatItLeftOut) {
+    LogArchive archive(folder(), 512 * 1024, QStringLiteral("run"));
+    const qint64 morning = 1'700'000'000'000;
+    for (int i = 0; i < 1000; ++i)
+        archive.append(entry(morning + i * 2000, QStringLiteral("morning %1").arg(i)));
+    const qint64 flood = morning + 3'600'000;
+    for (int i = 0; i < 200'000; ++i)
+        archive.append(entry(flood + i / 100, QStringLiteral("Received URL %1 ").arg(i) +
+                                                  QString(60, QLatin1Char('x'))));
+    archive.append(entry(flood + 600'000, QStringLiteral("after")));
+
+    const QStringList kept = messages(archive.excerpt(kOurs, 0, QString()));
+    EXPECT_EQ(kept.first(), QStringLiteral("morning 0"));
+    EXPECT_EQ(kept.filter(QStringLiteral("morning ")).size(), 1000);
+    EXPECT_LE(kept.filter(QStringLiteral("Received URL")).size(),
+              LogArchive::kBurstLines + 2000 / 1000 * LogArchive::kLinesPerSecond + 1);
+    // Every line of the flood is either kept or counted.
+    qint64 leftOut = 0;
+    for (const QString& line : kept.filter(QStringLiteral("were left out: too many came at once")))
+        leftOut += line.section(u' ', 0, 0).toLongLong();
+    EXPECT_EQ(leftOut + kept.filter(QStringLiteral("Received URL")).size(), 200'000);
+    EXPECT_EQ(kept.last(), QStringLiteral("after"));
 }
 
 // Once the program keeps an archive, the lines it wrote before go there too, and every later one.

@@ -75,9 +75,13 @@ TEST(DisplaySession, AllowsCrossApplicationInputOnlyOnX11) {
         {{{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "wayland"}},
          "xcb",
          DisplaySession::Kind::xwayland},
+        // Drawn as a Wayland client, Penwick still reaches XWayland's windows.
         {{{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}},
          "wayland",
-         DisplaySession::Kind::wayland},
+         DisplaySession::Kind::xwayland},
+        {{{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "wayland"}},
+         "wayland-egl",
+         DisplaySession::Kind::xwayland},
         {{{"WAYLAND_DISPLAY", "wayland-0"}}, "wayland", DisplaySession::Kind::wayland},
         {{{"WAYLAND_DISPLAY", "wayland-0"}}, "offscreen", DisplaySession::Kind::wayland},
         {{{"DISPLAY", ":0"}}, "offscreen", DisplaySession::Kind::none},
@@ -96,12 +100,11 @@ TEST(DisplaySession, AllowsCrossApplicationInputOnlyOnX11) {
     }
     DisplaySession wayland{DisplaySession::Kind::wayland};
     EXPECT_TRUE(wayland.unavailableMessage().contains("Wayland"));
-    EXPECT_TRUE(wayland.unavailableMessage().contains("QT_QPA_PLATFORM=xcb"));
+    EXPECT_TRUE(wayland.unavailableMessage().contains("input method"));
 }
 
-// A Wayland session is told what works where (once XWayland runs, its windows stay in reach), and
-// Penwick asks for X11 there unless someone chose a platform.
-TEST(DisplaySession, AWaylandSessionSaysWhatWorksAndPrefersXWayland) {
+// Penwick asks for X11 in a Wayland session that runs XWayland unless someone chose a platform.
+TEST(DisplaySession, AWaylandSessionPrefersXWayland) {
     struct Case {
         QHash<QString, QString> environment;
         std::optional<QByteArray> platform;
@@ -122,14 +125,6 @@ TEST(DisplaySession, AWaylandSessionSaysWhatWorksAndPrefersXWayland) {
                   }),
                   c.platform);
     }
-    const QString xwayland = DisplaySession{DisplaySession::Kind::xwayland}.waylandNotice();
-    EXPECT_TRUE(xwayland.contains("penwick --toggle-helper"));
-    EXPECT_TRUE(xwayland.contains("XWayland"));
-    EXPECT_TRUE(xwayland.contains("press Ctrl+V to paste"));
-    EXPECT_TRUE(DisplaySession{DisplaySession::Kind::wayland}.waylandNotice().contains(
-        "snippets do not expand"));
-    EXPECT_TRUE(DisplaySession{DisplaySession::Kind::x11}.waylandNotice().isEmpty());
-    EXPECT_TRUE(DisplaySession{DisplaySession::Kind::none}.waylandNotice().isEmpty());
 }
 
 // The desktop file names the program, found by desktop-file id or by WM_CLASS in any case; the

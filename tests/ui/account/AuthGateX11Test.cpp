@@ -224,6 +224,19 @@ TEST_F(AuthGateX11Test, ASecondUserAcceptsAnInvitationLink) {
 
     click(find(QStringLiteral("invitation_accept")));
     ASSERT_TRUE(waitUntil([&] { return gate->invitationScreen() == nullptr; }, 15000));
+    // A link cut short opens the sheet with why, not nothing.
+    const QString problem = *bea.orgs.invites->unusableLinkProblem(
+        QStringLiteral("penwick://invite?org=%1").arg(orgId));
+    gate->openInvitation(InviteLinkParams{{}, {}, {}, problem});
+    ASSERT_TRUE(waitUntil([&] {
+        return gate->invitationScreen() &&
+               !gate->invitationScreen()->findChildren<QLabel*>().isEmpty() &&
+               std::any_of(gate->invitationScreen()->findChildren<QLabel*>().cbegin(),
+                           gate->invitationScreen()->findChildren<QLabel*>().cend(),
+                           [&](const QLabel* label) { return label->text() == problem; });
+    }));
+    gate->model().dismissInvitation();
+    ASSERT_TRUE(waitUntil([&] { return gate->invitationScreen() == nullptr; }));
     EXPECT_FALSE(gate->model().pendingInvite());
     EXPECT_EQ(bea.storedKey(orgId, beaId), orgKey);
     EXPECT_TRUE(

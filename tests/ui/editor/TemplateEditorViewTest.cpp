@@ -13,6 +13,7 @@
 #include "webeditor/core/FakeEditorPage.h"
 #include "webeditor/core/WebEditorHost.h"
 #include "webeditor/core/WebEditorState.h"
+#include "webeditor/view/EditorFooterBar.h"
 #include "webeditor/view/WebRichTextEditor.h"
 
 #include <QAccessible>
@@ -85,6 +86,16 @@ TEST_F(TemplateEditorViewTest, TheUnsavedChangesQuestionReadsItsButtonsAsWritten
 
 // An image above 8192 pixels a side pasted into the text is refused with the warning that says
 // why, not in silence.
+// A library kept in memory only (Continue Without Saving, as this one is): the footer never
+// says a save is saved, since nothing of it outlives Penwick.
+TEST_F(TemplateEditorViewTest, WithTheLibraryNotKeptASaveIsNotCalledSaved) {
+    TemplateEditorView& editor = open(false);
+    TextStorage& storage = editor.pane().textView().storage();
+    storage.replace({storage.length(), 0}, QStringLiteral(" and more"));
+    ASSERT_TRUE(editor.model().save());
+    EXPECT_EQ(editor.footer().statusText(), QStringLiteral("Kept until Penwick quits"));
+}
+
 TEST_F(TemplateEditorViewTest, AnOversizedPastedImageIsRefusedWithAWarning) {
     TemplateEditorView& editor = open(false);
     copyTallImage();

@@ -9,6 +9,7 @@
 #include "helper/HelperWickSearchController.h"
 #include "helper/SaveAsTemplateState.h"
 #include "kit/PWToggle.h"
+#include "ui/helper/AISetupCard.h"
 #include "ui/helper/HelperToolFrame.h"
 #include "ui/helper/HelperToolModels.h"
 #include "ui/helper/HelperToolWidgets.h"
@@ -510,44 +511,72 @@ TEST_F(HelperToolsTest, TheToolScreenTakesOverOnceConsentIsGiven) {
     EXPECT_EQ(host.fixGrammarScreen()->frame()->card().kind, ToolScreenCard::Kind::processing);
 }
 
-// With no AI service set up, consent would enable nothing: the card names where one is chosen
-// and leads there instead of offering to enable.
-TEST_F(HelperToolsTest, WithoutAnAIServiceTheConsentCardLeadsToTheSettings) {
+// The two states an AI tool meets before its first request: with a provider set up it asks for
+// consent; with none (also after a consent kept in memory) one card says AI is not set up and
+// leads to the provider's settings, by its button or Return, and nothing is sent.
+TEST_F(HelperToolsTest, AnAIToolAsksForConsentOrWithoutAProviderLeadsToItsSettings) {
     AIRemoteConfigManager config{std::make_shared<BuiltInRemoteConfig>(), scheduler};
-    AIService ai{{config,
-                  std::make_shared<UnconfiguredTemplateModel>(),
-                  defaults,
-                  scheduler,
-                  scheduler,
-                  {}}};
-    model->setAIService(&ai);
+    AIService configured{
+        {config, std::make_shared<ScriptedTemplateModel>(), defaults, scheduler, scheduler, {}}};
+    AIService unconfigured{{config,
+                            std::make_shared<UnconfiguredTemplateModel>(),
+                            defaults,
+                            scheduler,
+                            scheduler,
+                            {}}};
     capture();
     // The view hands the host back when it goes, as the panel's does: the test owns it.
     auto host = std::make_unique<HelperToolsHost>(*controller, scheduler, cursor);
     HelperWickSearchView view(*controller, host.get());
     view.show();
-    controller->chooseTool(Tool::fixGrammar);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    const auto shown = [&] {
+        QStringList texts;
+        for (auto* label : view.findChildren<QLabel*>())
+            if (label->isVisible())
+                texts << label->text();
+        for (auto* button : view.findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                texts << button->text();
+        return texts;
+    };
+    const auto open = [&](AIService& ai, bool consent) {
+        model->setAIService(&ai);
+        ai.setHasAcceptedAIConsent(consent);
+        calls.clear();
+        controller->chooseTool(Tool::fixGrammar);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+
+    open(configured, false);
     ASSERT_EQ(controller->content(), HelperWickContent::aiConsent);
-    QStringList buttons;
-    QAbstractButton* settings = nullptr;
-    for (auto* button : view.findChildren<QAbstractButton*>()) {
-        if (!button->isVisible())
-            continue;
-        buttons << button->text();
-        if (button->text() == QStringLiteral("Open Settings"))
-            settings = button;
+    EXPECT_TRUE(shown().contains(QStringLiteral("AI features need consent")))
+        << shown().join(u'|').toStdString();
+    EXPECT_TRUE(shown().contains(QStringLiteral("Enable && Continue")));
+    EXPECT_FALSE(shown().contains(AISetupCard::title()));
+    controller->declineConsent();
+
+    for (const bool consent : {false, true}) {
+        SCOPED_TRACE(consent ? "consent kept in memory" : "no consent");
+        open(unconfigured, consent);
+        ASSERT_EQ(controller->content(), HelperWickContent::aiConsent);
+        EXPECT_TRUE(calls.isEmpty()) << "no request without a provider";
+        const QStringList texts = shown();
+        EXPECT_TRUE(texts.contains(AISetupCard::title())) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(AISetupCard::message()));
+        EXPECT_FALSE(texts.contains(QStringLiteral("Enable && Continue")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("AI features need consent")));
+        auto* setup = view.findChild<AISetupCard*>();
+        ASSERT_TRUE(setup);
+        if (consent) {
+            controller->handleKey(HelperWickSearchController::Key::enter);
+        } else {
+            setup->openSettingsButton()->click();
+        }
+        EXPECT_EQ(calls, QStringList{"settings"});
+        EXPECT_EQ(model->activeTool(), std::nullopt);
     }
-    EXPECT_FALSE(buttons.contains(QStringLiteral("Enable & Continue")))
-        << buttons.join(u',').toStdString();
-    ASSERT_TRUE(settings) << buttons.join(u',').toStdString();
-    EXPECT_TRUE(
-        controller->consentBody().contains(QStringLiteral("Settings → Tools → AI provider")));
-    settings->click();
-    EXPECT_EQ(calls, QStringList{"settings"});
-    EXPECT_FALSE(ai.hasAcceptedAIConsent()) << "consent was given to no service";
-    EXPECT_EQ(model->activeTool(), std::nullopt);
+    EXPECT_FALSE(defaults.contains(AIService::kConsentKey)) << "consent was given to no provider";
 }
 
 TEST_F(HelperToolsTest, ReturnInAFormFieldReachesTheKeyMapOnceAndTheNameIsCut) {
@@ -672,6 +701,17 @@ TEST_F(HelperToolsTest, HintCardsNameTheKeysThisDesktopUsesAndOnlyGotItCloses) {
     EXPECT_TRUE(texts[0].contains("Alt") && texts[0].contains("Space"));
     EXPECT_EQ(closes, 4);
     EXPECT_EQ(primary, 0) << "nothing on the card calls the primary action";
+
+    // With no shortcut working (the desktop holds Alt+Space) the card names the tray icon it
+    // points at instead of an empty key.
+    HelperWickHintCard unbound(HintPresenter::Hint::templates, false, actions, scheduler,
+                               HintCardKeys{{}, "Right Ctrl"});
+    QStringList unboundTexts;
+    for (QLabel* label : unbound.findChildren<QLabel*>())
+        unboundTexts << label->text();
+    EXPECT_TRUE(unboundTexts.contains("A click on Penwick's tray icon opens HelperWick"))
+        << qPrintable(unboundTexts.join('|'));
+    EXPECT_FALSE(unboundTexts.contains("opens HelperWick"));
 
     HelperWickHintCard voice(HintPresenter::Hint::voiceDictation, true, actions, scheduler,
                              HintCardKeys{{"Alt", "Space"}, "Caps Lock"});

@@ -22,6 +22,7 @@
 #include "support/X11WindowManager.h"
 #include "translation/TranslationAssembly.h"
 #include "translation/TranslationService.h"
+#include "ui/helper/AISetupCard.h"
 #include "ui/helper/HelperToolFrame.h"
 #include "ui/helper/HelperToolWidgets.h"
 #include "ui/helper/HelperToolsGrid.h"
@@ -189,6 +190,14 @@ protected:
 
     HelperToolsHost* host() const { return panel ? panel->toolsHost() : nullptr; }
 
+    // The first arrow selects Translate, the next Fix Grammar; Return opens it.
+    void openFixGrammarWithKeys() {
+        ASSERT_EQ(xdotool({"key", "Right"}), 0);
+        ASSERT_EQ(xdotool({"key", "Right"}), 0);
+        ASSERT_TRUE(waitUntil([&] { return model->selectedToolFlatIndex() == 1; }));
+        ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    }
+
     // Opens the panel over a selection, moves to `tool`'s card with the arrows, and presses Return
     // and types "spa" in one batch, as a quick typist does.
     void typeAsToolOpens(HelperWickToolType tool) {
@@ -279,11 +288,7 @@ TEST_F(HelperToolsX11Test, FixGrammarAutoReplaceReplacesTheSelectionAndGivesTheC
     ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "i has a apple", 0, 13));
     ASSERT_NO_FATAL_FAILURE(openWithHotkey());
 
-    // Keys: the first arrow selects Translate, the next Fix Grammar; Return starts it.
-    ASSERT_EQ(xdotool({"key", "Right"}), 0);
-    ASSERT_EQ(xdotool({"key", "Right"}), 0);
-    ASSERT_TRUE(waitUntil([&] { return model->selectedToolFlatIndex() == 1; }));
-    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_NO_FATAL_FAILURE(openFixGrammarWithKeys());
     FixGrammarScreen* screen = host()->fixGrammarScreen();
     ASSERT_TRUE(waitUntil([&] { return screen->frame()->doneCard()->isVisible(); }));
     EXPECT_EQ(screen->frame()->shownMessage(), "Grammar fixed!");
@@ -360,6 +365,65 @@ TEST_F(HelperToolsX11Test, SaveAsTemplateWithAKeywordShowsTheSuccessCard) {
     // Return on the success card closes the panel.
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+}
+
+// Ctrl+S, as Settings' Shortcuts tab says: over the other program's selection it opens the form
+// on the search field's focus, and on the form it saves.
+TEST_F(HelperToolsX11Test, CtrlSOpensTheSaveFormOverTheSelectionAndCtrlSSavesIt) {
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "See you at the meeting tomorrow.", 0, 32));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    ASSERT_TRUE(panel->searchField()->hasFocus());
+
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    SaveAsTemplateForm* form = host()->saveAsTemplateForm();
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible() && form->nameField()->hasFocus(); }))
+        << "Ctrl+S did not open the form";
+    ASSERT_EQ(xdotool({"type", "--delay", "30", "Tomorrow"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return form->nameField()->text() == "Tomorrow"; }));
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return form->showsSuccess(); })) << "Ctrl+S did not save";
+    std::shared_ptr<Template> saved;
+    for (const auto& item : replies->sortedTemplates())
+        if (item->title() == "Tomorrow")
+            saved = item;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->body(), "See you at the meeting tomorrow.");
+
+    EXPECT_EQ(replies->sortedTemplates().size(), 2);
+    // The keys went to the panel, not to the program under it.
+    EXPECT_EQ(helper.ask("text"), "text See you at the meeting tomorrow.");
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+}
+
+// With no AI provider set up, Fix Grammar chosen with the keys shows the one card that says so,
+// and Return on it closes the panel for Settings ▸ Tools ▸ AI provider; nothing is sent.
+TEST_F(HelperToolsX11Test, WithoutAProviderAnAIToolLeadsToTheProviderSettings) {
+    AIService unconfigured{
+        {config, std::make_shared<UnconfiguredTemplateModel>(), defaults, realTime, clock, {}}};
+    model->setAIService(&unconfigured);
+    QVariantList asked;
+    const ObserverHandle settings =
+        notifications.observe(HelperWickCoordinator::OpenSettingsNotification,
+                              [&](const QVariant& object) { asked << object; });
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "i has a apple", 0, 13));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    ASSERT_NO_FATAL_FAILURE(openFixGrammarWithKeys());
+    AISetupCard* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = panel->findChild<AISetupCard*>();
+        return card && card->isVisible();
+    })) << "no set-up card";
+    EXPECT_FALSE(panel->findChild<QWidget*>("com.vantu.penwick.helper-wick.ai-consent"));
+    shot("no-ai-provider");
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible() && !asked.isEmpty(); }))
+        << "panel visible " << panel->isVisible();
+    EXPECT_EQ(asked, QVariantList{QStringLiteral("tools/aiProvider")});
+    EXPECT_EQ(backend.requestCount(), 0);
+    EXPECT_EQ(helper.ask("text"), "text i has a apple");
 }
 
 // A user who types at once after choosing a tool loses no key: what follows the Return that

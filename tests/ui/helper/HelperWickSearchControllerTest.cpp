@@ -332,6 +332,36 @@ TEST_F(HelperWickSearchControllerTest, EscapeLeavesToolsAndCancelsDraftingFirst)
     }
 }
 
+// Ctrl+S opens the form over the selection, saves on it, and leaves the saved card and other
+// tools as they are.
+TEST_F(HelperWickSearchControllerTest, SaveTemplateKeyOpensTheFormThenSaves) {
+    controller->saveSelectionAsTemplate();
+    EXPECT_EQ(model->activeTool(), std::nullopt) << "nothing captured, nothing to save";
+
+    model->setCaptured(QStringLiteral("See you tomorrow"), std::nullopt, std::nullopt);
+    setTool(HelperWickTool::translate, HelperWickToolStatus::selectingLanguage());
+    controller->saveSelectionAsTemplate();
+    EXPECT_EQ(model->activeTool(), HelperWickTool::translate);
+    setTool(std::nullopt);
+
+    controller->saveSelectionAsTemplate();
+    ASSERT_EQ(model->activeTool(), HelperWickTool::saveAsTemplate);
+    SaveAsTemplateState* state = model->saveTemplateState();
+    ASSERT_TRUE(state);
+    controller->saveSelectionAsTemplate();
+    EXPECT_TRUE(state->showNameError()) << "an empty name is refused as Return refuses it";
+    state->setName(QStringLiteral("Later"));
+    controller->saveSelectionAsTemplate();
+    ASSERT_EQ(state->step(), SaveAsTemplateState::kSavedStep);
+    ASSERT_TRUE(state->savedTemplate());
+    EXPECT_EQ(state->savedTemplate()->body(), QStringLiteral("See you tomorrow"));
+    EXPECT_EQ(state->savedTemplate()->category(), billing);
+
+    controller->saveSelectionAsTemplate();
+    EXPECT_EQ(model->saveTemplateState(), state);
+    EXPECT_TRUE(calls.isEmpty()) << "the saved card stays: " << calls.join(", ").toStdString();
+}
+
 TEST_F(HelperWickSearchControllerTest, LeavingAllCardsEndsMouseNavigationAfterThirtyMs) {
     using S = HelperWickSection;
     controller->handleStripCardHover(true, S::recents, 0);

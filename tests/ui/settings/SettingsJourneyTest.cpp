@@ -305,6 +305,35 @@ protected:
         waitUntil([] { return false; }, 400);
         return true;
     }
+    // Turns the wheel over the settings page a notch at a time until every element named in
+    // `names` lies wholly inside the page's visible part (the span of its scroll bar), as a
+    // user scrolls to what they look for.
+    bool scrollUntilWhole(const QStringList& names) {
+        const auto whole = [&] {
+            QRect view;
+            for (const AccessibleNode& node : m_reader->showing()) {
+                if (node.role == QStringLiteral("scroll bar") && !node.extents.isEmpty())
+                    view = node.extents;
+            }
+            if (view.isEmpty())
+                return false;
+            for (const QString& name : names) {
+                const QList<AccessibleNode> found = named({}, name);
+                if (found.isEmpty() || found.constFirst().extents.top() < view.top() ||
+                    found.constFirst().extents.bottom() > view.bottom())
+                    return false;
+            }
+            return true;
+        };
+        for (int notch = 0; notch < 30; ++notch) {
+            if (whole())
+                return true;
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"),
+                     QStringLiteral("click"), QStringLiteral("5")});
+            waitUntil([] { return false; }, 150);
+        }
+        return false;
+    }
     // The settings header's back button (the main window's own lies under the settings).
     bool back() {
         QList<AccessibleNode> found;
@@ -570,11 +599,10 @@ TEST_F(SettingsJourney, SnippetSwitchTriggerAndEveryPage) {
     // "Test connection": a chat endpoint on this computer answers; once it is gone, the card
     // says what failed.
     auto server = std::make_unique<FakeChatServer>();
-    // The card lies below the tool cards.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("400"),
-             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("12"),
-             QStringLiteral("5")});
-    waitUntil([] { return false; }, 500);
+    // The card lies below the tool cards, with dictation's speech-to-text part after it: the
+    // wheel moves down until the chat provider's controls are all in view.
+    ASSERT_TRUE(scrollUntilWhole({QStringLiteral("Not set up"), QStringLiteral("Test connection")}))
+        << qPrintable(screen().describe());
     ASSERT_TRUE(clickNamed(QStringLiteral("Not set up")));
     ASSERT_TRUE(clickNamed(QStringLiteral("Chat completions (OpenAI-compatible)")));
     ASSERT_TRUE(screen().click(Text, QStringLiteral("Endpoint")));

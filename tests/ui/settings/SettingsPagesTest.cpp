@@ -275,7 +275,9 @@ Task<ImportResult> slowImport(VirtualScheduler& clock, QStringList& imported, QU
 TEST(SettingsDataPageTest, ImportShowsProgressOutcomeAndRefusals) {
     VirtualScheduler clock;
     QStringList imported;
-    const auto importer = [&](QUrl url) { return slowImport(clock, imported, std::move(url)); };
+    const auto importer = [&](QUrl url, ImportProgress) {
+        return slowImport(clock, imported, std::move(url));
+    };
     EXPECT_EQ(SettingsDataPage({}).importZone(), nullptr) << "no importer, no import";
     SettingsDataPage page({}, importer, &clock);
     ImportDropZoneView* zone = page.importZone();

@@ -65,6 +65,32 @@ TEST(AIProviderSettingsTest, TestConnectionAnswersAndNamesTheFailureWhenDown) {
     EXPECT_TRUE(f.model.status().contains("127.0.0.1")) << f.model.status().toStdString();
 }
 
+// The environment's PENWICK_AI_* variables decide what the tools use, so Test connection tests
+// them, with their key, whatever the card says underneath.
+TEST(AIProviderSettingsTest, TestConnectionTestsTheEnvironmentsProviderWithItsKey) {
+    FakeChatServer server;
+    server.requiredKey = "sk-from-the-environment";
+    UserDefaults defaults;
+    InMemoryKeychain keychain;
+    QtScheduler scheduler;
+    QProcessEnvironment environment;
+    environment.insert("PENWICK_AI_BASE_URL", server.baseURL());
+    environment.insert("PENWICK_AI_MODEL", "llama3.2");
+    environment.insert("PENWICK_AI_API_KEY", "sk-from-the-environment");
+    AIProviderSettingsModel model({&defaults, &keychain, &scheduler, {}, nullptr, environment});
+    ASSERT_EQ(model.backend(), "none") << "nothing saved";
+    EXPECT_TRUE(await(model.testConnection())) << model.status().toStdString();
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().headers.value("authorization"),
+              "Bearer sk-from-the-environment");
+    // A key typed in the card is the one tried.
+    model.setTypedKey("sk-typed");
+    EXPECT_FALSE(await(model.testConnection()));
+    EXPECT_EQ(server.requests().last().headers.value("authorization"), "Bearer sk-typed");
+    EXPECT_TRUE(model.status().contains("refused the API key")) << model.status().toStdString();
+    EXPECT_FALSE(model.status().contains("sk-typed")) << model.status().toStdString();
+}
+
 TEST(AIProviderSettingsTest, SaveChecksStoresTheKeyInTheKeychainOnlyAndApplies) {
     AIFixture f;
     LogCapture log;

@@ -314,3 +314,50 @@ TEST_F(SettingsX11Test, TheRuleEditorGrowsWithItsMappings) {
 }
 
 } // namespace
+
+namespace {
+
+// The AI tools' way to the AI provider: the window opens on Tools with the AI provider's card in
+// view and its first control focused, built that way or asked again while it shows another page.
+TEST_F(SettingsX11Test, GoingToTheAIProviderShowsItsCardWithTheFocus) {
+    QWidget host;
+    host.resize(1100, 560);
+    QPointer<SettingsView> view = new SettingsView(
+        {.authService = &stack.service, .scheduler = &scheduler, .defaults = &defaults}, [] {},
+        &host);
+    // As the window is built for the place, before it shows.
+    view->goTo(SettingsTab::tools, SettingsView::kAIProviderSection);
+    host.show();
+    host.activateWindow();
+    auto* card = view->findChild<QWidget*>("settings_tools_aiProvider");
+    ASSERT_NE(card, nullptr);
+    QScrollArea* scroll = nullptr;
+    for (QWidget* w = card; w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(scroll, nullptr);
+    const auto cardInView = [&] {
+        const QRect inViewport(card->mapTo(scroll->viewport(), QPoint()), QSize(card->width(), 40));
+        return card->isVisible() && scroll->viewport()->rect().contains(inViewport);
+    };
+    const auto focusInCard = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && card->isAncestorOf(focused);
+    };
+    ASSERT_TRUE(waitUntil([&] { return cardInView() && focusInCard(); }))
+        << "in view " << cardInView() << ", focus in the card " << focusInCard();
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "settings_aiProvider_backend");
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the card lies below the tool cards";
+    EXPECT_EQ(view->model().selectedTab(), SettingsTab::tools);
+    QDir().mkpath(QStringLiteral(PENWICK_SETTINGS_SCREENS));
+    host.grab().save(QStringLiteral(PENWICK_SETTINGS_SCREENS "/ai-provider.png"));
+
+    // Elsewhere in the window, asked again.
+    view->model().viewModel().navigateTools(ToolsRoute::translate);
+    view->model().selectTab(SettingsTab::general);
+    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }));
+    view->goTo(SettingsTab::tools, SettingsView::kAIProviderSection);
+    EXPECT_TRUE(view->model().viewModel().toolsStack().empty()) << "on the Tools list";
+    EXPECT_TRUE(waitUntil([&] { return cardInView() && focusInCard(); }));
+}
+
+} // namespace

@@ -232,8 +232,8 @@ TEST_F(ContentViewModelTest, TheOpenInEditorNotificationOpensOnlyATemplate) {
     EXPECT_EQ(asked, QList<PersistentIdentifier>{item});
 }
 
-// "Open settings" (the helper panel's way to choose an AI service) opens the settings layer on
-// the tab it names, once.
+// "Open settings" (the AI tools' way to the AI provider) opens the settings layer at the place
+// it names, once.
 TEST_F(ContentViewModelTest, TheOpenSettingsNotificationOpensTheNamedTab) {
     ContentViewModel model(manager, nullptr, notifications);
     model.setSettingsLayerAvailable(true);
@@ -244,6 +244,21 @@ TEST_F(ContentViewModelTest, TheOpenSettingsNotificationOpensTheNamedTab) {
     model.dismissSettings();
     model.openSettings();
     EXPECT_EQ(model.takeRequestedSettingsTab(), std::nullopt) << "the sidebar's opens as ever";
+
+    // A section of a tab: asked for while the settings are shown, the shown layer is told.
+    int told = 0;
+    QObject::connect(&model, &ContentViewModel::settingsPlaceRequested, [&] {
+        ++told;
+        EXPECT_EQ(model.takeRequestedSettingsTab(), SettingsTab::tools);
+        EXPECT_EQ(model.takeRequestedSettingsSection(), QStringLiteral("aiProvider"));
+    });
+    notifications.post(ContentViewModel::kOpenSettings, QStringLiteral("tools/aiProvider"));
+    EXPECT_EQ(told, 1);
+    model.dismissSettings();
+    notifications.post(ContentViewModel::kOpenSettings, QStringLiteral("tools/aiProvider"));
+    EXPECT_EQ(told, 1) << "a layer built now takes it";
+    EXPECT_EQ(model.takeRequestedSettingsTab(), SettingsTab::tools);
+    EXPECT_EQ(model.takeRequestedSettingsSection(), QStringLiteral("aiProvider"));
 }
 
 TEST_F(ContentViewModelTest, AWorkspaceChangeKeepsTheLibrarySelectionPerWorkspace) {

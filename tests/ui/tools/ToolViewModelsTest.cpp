@@ -528,3 +528,34 @@ TEST_F(RewriteToolTest, CopyTellsTheUserWhenNothingWasCopied) {
 }
 
 } // namespace
+
+namespace {
+
+// No AI provider set up, even with a consent kept in memory: Generate shows the set-up card in
+// place of a request that could only fail, and its button leaves for the provider's settings.
+TEST_F(RewriteToolTest, WithoutAProviderGenerateAsksForOneAndSendsNothing) {
+    AIService unconfigured{{config,
+                            std::make_shared<UnconfiguredTemplateModel>(),
+                            defaults,
+                            scheduler,
+                            scheduler,
+                            {}}};
+    unconfigured.setHasAcceptedAIConsent(true);
+    int opened = 0;
+    RewriteToolViewModel bare(
+        {unconfigured, rewriteCoordinator, defaults, scheduler, codec.get(), [&] { ++opened; }});
+    bare.setEditors(&source.context(), &result.context());
+    bare.setSourcePlainText("Where is my order?");
+    bare.generateReply();
+    scheduler.runPending();
+    ASSERT_TRUE(bare.showAIConsent());
+    EXPECT_TRUE(bare.consentNeedsProvider());
+    EXPECT_EQ(bare.replyStatus().kind, ReplyStatus::Kind::idle) << "no failure shown";
+    bare.openAIProviderSettings();
+    EXPECT_FALSE(bare.showAIConsent());
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(model->requests.isEmpty());
+    EXPECT_FALSE(tool->consentNeedsProvider()) << "the fixture's provider is set up";
+}
+
+} // namespace

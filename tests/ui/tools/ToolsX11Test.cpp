@@ -19,6 +19,7 @@
 #include "support/X11Pointer.h"
 #include "translation/TranslationAssembly.h"
 #include "translation/TranslationTestSupport.h"
+#include "ui/helper/AISetupCard.h"
 #include "ui/tools/RewriteToolView.h"
 #include "ui/tools/ToolEditorPane.h"
 #include "ui/tools/ToolLayers.h"
@@ -178,6 +179,43 @@ TEST_F(ToolsX11Test, TranslateAPastedParagraphAndCopyItToAnotherClient) {
     EXPECT_TRUE(read.contains(QRegularExpression("<(strong|b)>mundo</(strong|b)>")))
         << qPrintable(read);
     EXPECT_TRUE(read.endsWith("|Hola mundo. Read the guide.")) << qPrintable(read);
+}
+
+// With no AI provider set up, Translate shows the one card that says so in place of the consent
+// card, and Return on it closes the tool for the provider's settings: nothing is sent or agreed.
+TEST_F(ToolsX11Test, WithoutAProviderTranslateLeadsToTheProviderSettings) {
+    AIService unconfigured{{config,
+                            std::make_shared<UnconfiguredTemplateModel>(),
+                            defaults,
+                            scheduler,
+                            scheduler,
+                            {}}};
+    int settingsOpened = 0;
+    ToolLayers& bare = *new ToolLayers({&unconfigured, &translateCoordinator, &rewriteCoordinator,
+                                        [this] { return translation.makeService(); }, &defaults,
+                                        &scheduler, &scheduler, codec, [&] { ++settingsOpened; }},
+                                       &host);
+    ASSERT_EQ(other.ask("sethtml <p>Hello <b>world</b>.</p>"), "ok");
+    bare.openTranslate();
+    auto* tool = qobject_cast<TranslateToolView*>(bare.currentLayer());
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(clickOn(tool->sourcePane().pasteButton()));
+    ASSERT_TRUE(waitUntil([&] { return !textOf(tool->sourcePane()).isEmpty(); }));
+
+    click(tool->translateButton());
+    ASSERT_TRUE(tool->consentSheet());
+    EXPECT_FALSE(tool->consentSheet()->card()) << "no consent to a provider that is not there";
+    AISetupCard* setup = tool->consentSheet()->setupCard();
+    ASSERT_TRUE(setup);
+    EXPECT_TRUE(setup->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return setup->hasFocus(); })) << "the card has not the focus";
+    shot("translate-no-provider");
+    const QPointer<TranslateToolView> watched(tool);
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return settingsOpened == 1 && !watched; }))
+        << "opened " << settingsOpened << ", tool still up " << bool(watched);
+    EXPECT_EQ(backend.requestCount(), 0);
+    EXPECT_FALSE(defaults.contains(AIService::kConsentKey));
 }
 
 // The tools cover the window with their backdrop: Tab and Shift+Tab go round the tool's own

@@ -62,16 +62,19 @@ TEST_F(KeyDictationServiceTest, GlobeGestures) {
         std::vector<I> expected;
     };
     const std::vector<Row> rows = {
-        {"one short press reports nothing", {{0, 0.15}}, {}},
+        // "Tap to dictate": a lone tap starts toggle mode once no second tap can follow.
+        {"one short press starts toggle mode after 0.4 s", {{0, 0.15}}, {I::doubleTap}},
         {"hold 0.5 s reports hold at 0.2 s and at release", {{0, 0.5}}, {I::hold, I::hold}},
         // releases at 0.1 and 0.5: exactly 0.4 s apart
         {"releases 0.40 s apart are a double tap", {{0, 0.1}, {0.4, 0.1}}, {I::doubleTap}},
         // releases at 0.1 and 0.51
-        {"releases 0.41 s apart are not", {{0, 0.1}, {0.41, 0.1}}, {}},
+        // Not a double tap: the second press, within the first tap's window, takes its place
+        // as a lone tap.
+        {"releases 0.41 s apart are not", {{0, 0.1}, {0.41, 0.1}}, {I::doubleTap}},
         {"a press in toggle mode ends it",
          {{0, 0.1}, {0.3, 0.1}, {3, 0.1}},
          {I::doubleTap, I::doubleTap}},
-        {"after toggle mode ends its release is a first tap again",
+        {"a tap after toggle mode ended starts it again",
          {{0, 0.1}, {0.3, 0.1}, {3, 0.1}, {3.3, 0.1}},
          {I::doubleTap, I::doubleTap, I::doubleTap}},
     };
@@ -104,17 +107,21 @@ TEST_F(KeyDictationServiceTest, HoldReportsAtTheThresholdAndOnRelease) {
 }
 
 // A press of the stand-in combined with another key (Ctrl+C with the right Control) is no
-// gesture: no hold, and its release is no tap towards a double tap.
+// gesture: no hold, and its release is no tap; nor is a tap another key follows at once (the
+// right Control let go just before the other key of a chord).
 TEST_F(KeyDictationServiceTest, AChordWithTheStandInIsNoGesture) {
     service.start();
     key(K::activationDown);
     key(K::otherKeyDown);
     scheduler.advanceSeconds(0.5);
     key(K::activationUp);
-    scheduler.advanceSeconds(0.1);
+    scheduler.advanceSeconds(1);
+    EXPECT_TRUE(reported.empty());
     key(K::activationDown);
     scheduler.advanceSeconds(0.05);
     key(K::activationUp);
+    scheduler.advanceSeconds(0.1);
+    key(K::otherKeyDown);
     scheduler.advanceSeconds(1);
     EXPECT_TRUE(reported.empty());
 }

@@ -194,6 +194,19 @@ TEST_F(QuickDictationTest, AModelThatHearsNoAudioIsSaidBeforeRecording) {
     EXPECT_EQ(rig.transcribeRequests(), 0);
 }
 
+// With no microphone there is nothing to agree to: the tap says so, and asks no consent.
+TEST_F(QuickDictationTest, NoMicrophoneIsSaidBeforeTheConsentIsAsked) {
+    rig.ai.setHasAcceptedAIConsent(false);
+    rig.input.deviceAvailable = false;
+    rig.tapCapsLock();
+    ASSERT_TRUE(rig.state());
+    EXPECT_EQ(rig.state()->status().kind, TranscribeStatus::Kind::failed);
+    EXPECT_EQ(rig.state()->status().text,
+              QStringLiteral("No microphone found. Please connect a microphone and try again."));
+    EXPECT_EQ(rig.capture.status().kind, AudioCaptureStatus::Kind::idle);
+    EXPECT_FALSE(rig.ai.hasAcceptedAIConsent());
+}
+
 // What the user said never reaches the log, in any mode: only its length.
 TEST_F(QuickDictationTest, TheTranscriptIsLoggedByLengthOnly) {
     rig.defaults.setValue(QStringLiteral("capsLockDictationPasteMode"),

@@ -1,6 +1,7 @@
 // Paste, copy and image checks of the coordinator, and the body conversions.
 #include "FakeEditorPage.h"
 
+#include "editor/core/EditorClipboard.h"
 #include "editor/core/RichTextCodec.h"
 #include "foundation/Error.h"
 #include "foundation/VirtualScheduler.h"
@@ -117,8 +118,33 @@ TEST_F(WebEditorClipboardTest, ThePasteboardWinsAndItsContentIsSanitised) {
     EXPECT_FALSE(html.contains("color"));
     EXPECT_FALSE(html.contains("40px")) << "pasted text takes the editor's own font";
     EXPECT_TRUE(html.contains("https://ok.example"));
-    EXPECT_TRUE(logs.contains("Paste via PasteboardReader"));
+    EXPECT_TRUE(logs.contains("Paste via the clipboard reader"));
     EXPECT_TRUE(logs.contains("sourceTag=html"));
+}
+
+// A paste too large for one turn is read and turned into the page's HTML off the main thread;
+// what the size cap left out, or a formatting that could not be read, is told to the user.
+TEST_F(WebEditorClipboardTest, ALargeOrUnreadablePasteIsReadOffTheMainThreadAndItsLossesTold) {
+    clipboard = std::make_unique<QMimeData>();
+    clipboard->setText(QString(MaxPasteLength + 20, QLatin1Char('a')));
+    test::LogCapture logs;
+    QStringList sent = paste(QStringLiteral("<p>page html</p>"), QStringLiteral("page"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(logs.contains("off the main thread"));
+    EXPECT_EQ(QString(inserted(sent[0])).remove(QRegularExpression("<[^>]*>")).size(),
+              MaxPasteLength);
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_TRUE(refusals[0].startsWith("Paste Shortened: Only the first"))
+        << refusals[0].toStdString();
+
+    refusals.clear();
+    clipboard = std::make_unique<QMimeData>();
+    clipboard->setHtml(QString("<div>").repeated(2000) + "deep words");
+    sent = paste(QString(), QString());
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(inserted(sent[0]).contains("deep words"));
+    EXPECT_EQ(refusals, QStringList{"Formatting Not Kept: Its formatting could not be read, so "
+                                    "the text was pasted without it."});
 }
 
 TEST_F(WebEditorClipboardTest, ThePagesHTMLIsSanitisedToo) {

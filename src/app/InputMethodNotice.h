@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/windows/DisplaySession.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace penwick {
+
+// What the main window tells at start in a Wayland session about Penwick's input method: whether
+// it is installed and switched on, how to switch it on on this desktop, and what works without
+// it. Told again only when that changes.
+struct InputMethodNotice {
+    enum class State {
+        // Switched on: its engine has said hello.
+        active,
+        // Installed where IBus reads it, not switched on (or IBus not running).
+        installed,
+        // Not where IBus reads it.
+        missing,
+    };
+
+    // "gnome", "kde", "fcitx" (Fcitx5 is the session's input method) or "" for others, from
+    // the session's environment.
+    static QString desktopOf(const std::function<QString(const char*)>& environment);
+    // Whether the engine and its component are installed: the component file in one of IBus's
+    // folders (the system's, and those of IBUS_COMPONENT_PATH).
+    static bool isInstalled(const std::function<QString(const char*)>& environment);
+
+    // The notice; empty outside a Wayland session. `layout` names the engine that is on.
+    static QString text(const DisplaySession& session, State state, const QString& desktop,
+                        const QString& layout = {});
+    // How the state is remembered, to tell it once: "active", "installed", "missing".
+    static QString name(State state);
+};
+
+} // namespace penwick

@@ -1,0 +1,80 @@
+#include "platform/windows/X11WindowRole.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace penwick {
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+std::vector<xcb_atom_t> atomList(xcb_connection_t* connection, xcb_window_t window,
+                                 xcb_atom_t property) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    std::vector<xcb_atom_t> atoms;
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return atoms;
+}
+
+void writeAtoms(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                const std::vector<xcb_atom_t>& atoms) {
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
+                        quint32(atoms.size()), atoms.data());
+}
+
+bool holds(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom) {
+    for (const xcb_atom_t held : atoms) {
+        if (held == atom)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void markFloatingWindow(xcb_connection_t* connection, quint32 window, FloatingWindowRole role) {
+    if (!connection || xcb_connection_has_error(connection) || window == 0)
+        return;
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t type = internAtom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t wanted = internAtom(connection, role == FloatingWindowRole::notification
+                                                         ? "_NET_WM_WINDOW_TYPE_NOTIFICATION"
+                                                         : "_NET_WM_WINDOW_TYPE_UTILITY");
+    if (state == XCB_ATOM_NONE || type == XCB_ATOM_NONE || wanted == XCB_ATOM_NONE)
+        return;
+
+    std::vector<xcb_atom_t> states = atomList(connection, window, state);
+    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t atom = internAtom(connection, name);
+        if (atom != XCB_ATOM_NONE && !holds(states, atom))
+            states.push_back(atom);
+    }
+    writeAtoms(connection, window, state, states);
+
+    // The first type a window manager knows is the one it applies.
+    std::vector<xcb_atom_t> types{wanted};
+    for (const xcb_atom_t held : atomList(connection, window, type)) {
+        if (held != wanted)
+            types.push_back(held);
+    }
+    writeAtoms(connection, window, type, types);
+    xcb_flush(connection);
+}
+
+} // namespace penwick

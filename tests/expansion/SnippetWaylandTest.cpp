@@ -1,0 +1,225 @@
+// Snippet expansion in a Wayland session (tests/support/WaylandSession.h): a headless compositor
+// with XWayland, its IBus daemon with Penwick's real engine, and Penwick's expansion services
+// built as the program builds them, for the session this process joins. Typed with the
+// session's own keyboard into a GTK 3 editor and a Qt field on Wayland and xterm under XWayland:
+// the template arrives (plain where the field is plain, rich in a rich one), the keyword gone, a
+// second keyword right after the first expanded too, the user's Wayland clipboard back; the
+// suggestion panel picks a template by Down and Return, which never reach the editor.
+// PENWICK_WAYLAND_COMPOSITOR picks the compositor (sway, kwin_wayland or gnome-shell).
+#include "expansion/SnippetTestSupport.h"
+
+#include "foundation/QtScheduler.h"
+#include "platform/input/InputMethodBridge.h"
+#include "support/CrossAppTestUtil.h"
+#include "support/WaylandPrograms.h"
+#include "support/WaylandSession.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+using namespace penwick;
+using namespace penwick::test;
+
+namespace {
+
+template <typename T> std::optional<T> await(Task<T> task) {
+    std::optional<T> out;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<void> {
+        out = co_await task;
+        done = true;
+    };
+    auto started = runner();
+    waitUntil([&] { return done; }, 20000);
+    return out;
+}
+
+Compositor chosenCompositor() {
+    const QString name = qEnvironmentVariable("PENWICK_WAYLAND_COMPOSITOR");
+    if (name == WaylandSession::compositorName(Compositor::KWin))
+        return Compositor::KWin;
+    if (name == WaylandSession::compositorName(Compositor::GnomeShell))
+        return Compositor::GnomeShell;
+    return Compositor::Sway;
+}
+
+// The session, joined by this process before anything reaches a bus or a display: Penwick's
+// services then run in it as the program does under XWayland.
+class SessionEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        WaylandSessionOptions options;
+        options.compositor = chosenCompositor();
+        session = std::make_unique<WaylandSession>(options);
+        if (!session->isRunning())
+            return;
+        const QProcessEnvironment environment = session->environment(Surface::XWayland);
+        for (const QString& name : environment.keys())
+            qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
+        // Penwick's engine, registered with the session's daemon for the whole suite: it says
+        // hello to each test's Penwick in turn.
+        engine = std::make_unique<SessionProgram>(
+            *session, QStringLiteral(PENWICK_IBUS_ENGINE),
+            QStringList{"--register", "--penwick", QCoreApplication::applicationFilePath()},
+            Surface::Wayland, false);
+    }
+    void TearDown() override {
+        engine.reset();
+        session.reset();
+    }
+    static inline std::unique_ptr<WaylandSession> session;
+    static inline std::unique_ptr<SessionProgram> engine;
+};
+
+const auto* const joined = ::testing::AddGlobalTestEnvironment(new SessionEnvironment);
+
+class SnippetWaylandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SessionEnvironment::session && SessionEnvironment::session->isRunning())
+            << (SessionEnvironment::session ? SessionEnvironment::session->failure().toStdString()
+                                            : std::string());
+        ASSERT_TRUE(QDBusConnection::sessionBus().registerService("com.vantu.penwick"));
+        // As the program sees it, drawing under XWayland.
+        const DisplaySession kind = DisplaySession::detect(
+            [](const char* name) { return qEnvironmentVariable(name); }, QStringLiteral("xcb"));
+        ASSERT_EQ(kind.kind, DisplaySession::Kind::xwayland);
+        platform = CrossApplicationPlatform::create(kind, scheduler, PENWICK_IBUS_ENGINE);
+        ASSERT_EQ(platform.backend, "x11+input-method");
+        // Penwick's engine, switched on.
+        ASSERT_TRUE(session().activateEngine(QStringLiteral("penwick-us"), 20000))
+            << "active: " << session().activeEngine().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return platform.inputMethod->hasEngine(); }, 15000))
+            << "the engine said hello";
+
+        services = std::make_unique<ExpansionServices>(
+            makeExpansionServices({platform, defaults, scheduler, codec, defaultHtmlConverters(),
+                                   nullptr, nullptr, &notifications}));
+        container = test::makeContainer();
+        ModelContext& context = test::mainContext(*container);
+        auto category = test::makeCategory(context);
+        auto signature = test::makeTemplate(context, category, "Signature",
+                                            "Kind regards, Ann\n\nReplies within a day\n\nHelp "
+                                            "centre",
+                                            "sg", std::nullopt);
+        // Bold, a list and a link, as the editor writes them.
+        test::setRichBodyHTML(context, *signature,
+                              "<p>Kind regards, <strong>Ann</strong></p><ul><li><p>Replies "
+                              "within a day</p></li></ul><p><a "
+                              "href=\"https://help.example.com\">Help centre</a></p>");
+        test::makeTemplate(context, category, "Short", "Best, Bo", "sg2", std::nullopt);
+        snippets().store().configure(&context, std::nullopt, {});
+        snippets().start();
+        ASSERT_TRUE(snippets().isRunning());
+    }
+    void TearDown() override {
+        if (HasFailure())
+            std::printf("Log:\n%s\nSession:\n%s\n", qPrintable(log.lines().join('\n')),
+                        qPrintable(session().logs()));
+        if (services) {
+            EXPECT_TRUE(waitUntil([&] {
+                return !snippets().expander().isExpanding() &&
+                       !services->pasteService->pasteTarget();
+            }));
+            snippets().stop();
+        }
+        services.reset();
+        platform = {};
+        QDBusConnection::sessionBus().unregisterService("com.vantu.penwick");
+    }
+
+    WaylandSession& session() { return *SessionEnvironment::session; }
+    SnippetService& snippets() { return *services->snippetService; }
+    QString file(const QString& name) { return session().folder() + u'/' + name; }
+    bool expanded(int count) {
+        return waitUntil([&] { return log.count("Snippet expanded successfully") == count; },
+                         20000) &&
+               waitUntil([&] { return !snippets().expander().isExpanding(); });
+    }
+    // The rich template as a plain-text field shows it, `times` times, and no keyword.
+    static bool holdsTemplate(const QString& text, int times = 1) {
+        return text.count(QStringLiteral("Kind regards, Ann")) == times &&
+               text.count(QStringLiteral("Replies within a day")) == times &&
+               text.count(QStringLiteral("Help centre")) == times && !text.contains(u';');
+    }
+
+    test::LogCapture log;
+    QtScheduler scheduler;
+    UserDefaults defaults;
+    NotificationCenter notifications;
+    PlatformRichTextCodec codec;
+    CrossApplicationPlatform platform;
+    std::unique_ptr<ExpansionServices> services;
+    std::unique_ptr<ModelContainer> container;
+};
+
+// A GTK 3 editor on Wayland: a rich template twice in a row (pasted from the Wayland side, the
+// user's clipboard back), a plain one typed by the engine, and the suggestion panel's keys.
+TEST_F(SnippetWaylandTest, AGtkEditorOnWayland) {
+    SessionMousepad editor(session(), file("editor.txt"), Surface::Wayland);
+    ASSERT_TRUE(editor.takesKeys());
+    ASSERT_TRUE(session().setClipboard("the user's own"));
+    ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg ")));
+    ASSERT_TRUE(expanded(1)) << editor.text().toStdString();
+    // The next keyword right after the first.
+    ASSERT_TRUE(session().type(QStringLiteral(";sg ")));
+    ASSERT_TRUE(expanded(2)) << editor.text().toStdString();
+    const QString twice = editor.text();
+    EXPECT_TRUE(twice.startsWith("Marker Kind regards, Ann") && holdsTemplate(twice, 2))
+        << twice.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session().clipboard() == "the user's own"; }))
+        << session().clipboard().toStdString();
+
+    editor.clear();
+    ASSERT_TRUE(session().type(QStringLiteral("x ;sg2 ")));
+    ASSERT_TRUE(expanded(3));
+    EXPECT_EQ(editor.text(), "x Best, Bo");
+    EXPECT_TRUE(log.contains("through=input method"));
+
+    editor.clear();
+    SnippetSuggestionPanel& panel = snippets().expander().suggestionPanel();
+    ASSERT_TRUE(session().type(QStringLiteral(";sg")));
+    ASSERT_TRUE(waitUntil([&] { return panel.isVisible() && panel.placements() > 0; }));
+    ASSERT_TRUE(session().key(QStringLiteral("Down")));
+    ASSERT_TRUE(session().key(QStringLiteral("Return")));
+    ASSERT_TRUE(expanded(4));
+    EXPECT_EQ(editor.text(), "Best, Bo") << "the second row, no line break, the keyword gone";
+
+    // The helper panel's capture: the editor's selection, read through the input method, with
+    // no copy posted into it.
+    editor.clear();
+    ASSERT_TRUE(session().type(QStringLiteral("pick me")));
+    ASSERT_TRUE(session().key(QStringLiteral("ctrl+a")));
+    std::optional<QString> selected;
+    EXPECT_TRUE(waitUntil([&] {
+        const auto captured = await(services->textCapture->captureSelectedText());
+        selected =
+            captured && *captured ? std::optional<QString>((*captured)->plainText) : std::nullopt;
+        return selected == QStringLiteral("pick me");
+    })) << (selected ? selected->toStdString() : std::string("nothing"));
+    EXPECT_TRUE(log.contains("Selection read through the input method"));
+}
+
+// A Qt rich-text field on Wayland gets the bold and the link; xterm under XWayland is typed into
+// through X11.
+TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
+    {
+        SessionQtField field(session(), QStringLiteral(PENWICK_TEXT_FIELD_HELPER), Surface::Wayland,
+                             {});
+        ASSERT_TRUE(field.takesKeys());
+        ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg ")));
+        ASSERT_TRUE(expanded(1)) << field.text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return holdsTemplate(field.text()); }))
+            << field.text().toStdString();
+        EXPECT_TRUE(field.text().startsWith("Marker Kind regards, Ann"));
+        EXPECT_TRUE(field.ask(QStringLiteral("formats")).startsWith("formats Ann|"))
+            << field.ask(QStringLiteral("formats")).toStdString();
+    }
+    SessionXterm terminal(session(), session().folder());
+    ASSERT_TRUE(terminal.takesKeys());
+    ASSERT_TRUE(session().type(QStringLiteral("y ;sg2 ")));
+    ASSERT_TRUE(expanded(2));
+    EXPECT_EQ(terminal.text(), "y Best, Bo");
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#pragma once
+
+// A Wayland desktop of the test's own, run headless: the compositor with XWayland, a private
+// session bus, a private IBus daemon as the session's input method, one keyboard and pointer
+// that stay for the whole session, and the ways to read back what the user would see (the
+// window in front, the clipboard, the screen). A suite starts one in SetUpTestSuite; programs
+// started with its environment() join it as a desktop's programs do (GTK and Qt with their IBus
+// modules, X clients through XIM). Everything it starts runs under its own folders, sockets and
+// buses, and ends with it, or with the test process if that dies.
+//
+// sway refuses to run as root, so when the tests run as root it runs as the system user
+// "penwick-desktop" (made here on first use), and root's programs reach its Wayland socket and
+// XWayland display.
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace penwick::test {
+
+enum class Compositor { Sway, KWin, GnomeShell };
+
+// How a program started in the session draws: as a Wayland client, or as an X client of
+// XWayland.
+enum class Surface { Wayland, XWayland };
+
+struct WaylandSessionOptions {
+    Compositor compositor = Compositor::Sway;
+    QSize screen{1280, 800};
+    // Component descriptions (IBus's XML) the daemon reads when it starts, as it reads the
+    // system's: their engines are then started by the daemon when activated.
+    QStringList ibusComponents;
+};
+
+// A window of the session, as the compositor describes it.
+struct SessionWindow {
+    QString appId; // the Wayland app id, or for an X client its WM_CLASS class
+    QString title;
+    qint64 processId = 0;
+    bool xwayland = false;
+    QRect rect; // on the screen; GNOME Shell tells only the size
+};
+
+class WaylandSession {
+public:
+    explicit WaylandSession(const WaylandSessionOptions& options = {});
+    ~WaylandSession();
+    WaylandSession(const WaylandSession&) = delete;
+    WaylandSession& operator=(const WaylandSession&) = delete;
+
+    static QString compositorName(Compositor compositor);
+
+    bool isRunning() const;
+    // Why the session did not start or stopped, with what its programs printed; empty while
+    // it runs.
+    QString failure() const;
+    // The end of what each of the session's programs printed, for a failure's message.
+    QString logs() const;
+    Compositor compositor() const { return m_options.compositor; }
+    // Whether the compositor tells where its windows are (GNOME Shell tells no program).
+    bool knowsWindowPlaces() const { return m_options.compositor != Compositor::GnomeShell; }
+    QSize screen() const { return m_options.screen; }
+
+    // What a program started in the session needs in its environment, as a desktop session
+    // sets it: the displays, the session bus, IBus as GTK's, Qt's and XIM's input method.
+    QProcessEnvironment environment(Surface surface = Surface::Wayland) const;
+    // The same as "NAME=value" entries, for OtherApplication.
+    QStringList environmentList(Surface surface = Surface::Wayland) const;
+    // A folder of the session's for the test's files, readable by every program in it.
+    QString folder() const;
+    QByteArray xwaylandDisplay() const { return m_xDisplay; }
+
+    // The keyboard and pointer. Each answers whether the compositor took the events; the
+    // programs may still be working through them.
+    bool type(const QString& text);
+    bool key(const QString& chords); // "ctrl+v", "BackSpace BackSpace", "shift+Tab"
+    bool click(QPoint at, Qt::MouseButton button = Qt::LeftButton);
+    bool moveTo(QPoint at);
+    // What the keyboard's last refusal said.
+    QString inputError() const { return m_inputError; }
+
+    // The window that has the keyboard focus, if any.
+    std::optional<SessionWindow> focusedWindow() const;
+    std::vector<SessionWindow> windows() const;
+    // Waits until the window in front is one of `appId` (the app id, or an X client's class),
+    // turning the event loop meanwhile.
+    bool waitForFocus(const QString& appId, int timeoutMs = 20000) const;
+    // Asks the compositor to give the keyboard focus to the window of `appId`.
+    bool focus(const QString& appId);
+
+    // The Wayland clipboard, read as a program in the session reads it.
+    QStringList clipboardTypes() const;
+    QByteArray clipboard(const QString& type = QStringLiteral("text/plain;charset=utf-8")) const;
+    // Offers `data` as the clipboard's `type` until something else takes the clipboard.
+    bool setClipboard(const QByteArray& data,
+                      const QString& type = QStringLiteral("text/plain;charset=utf-8"));
+
+    // The screen as PNG.
+    bool screenshot(const QString& path) const;
+
+    // IBus: its address, the engine the daemon has active, and switching to the engine of
+    // `name` (one a component registered, from the daemon's components or by itself), waiting
+    // until the daemon has it.
+    QString ibusAddress() const { return m_ibusAddress; }
+    QString activeEngine() const;
+    bool activateEngine(const QString& name, int timeoutMs = 10000);
+
+private:
+    class Process;
+
+    bool start();
+    bool startSway();
+    bool startKWin();
+    bool startGnomeShell();
+    bool startSessionBus();
+    static QString busConfig(const QString& type, const QString& socket, const QString& services);
+    bool startIbus(bool xim);
+    bool startXim();
+    bool waitForReady(const QString& ready);
+    QByteArray gnomeXDisplay(QString* authority = nullptr) const;
+    QDBusMessage shellCall(const QString& method, bool get) const;
+    QDBusConnection sessionBus() const;
+    // Runs `body` in KWin's scripting, which prints its answer as `print(TOKEN + ...)`.
+    QString kwinScript(const QString& body) const;
+    bool startInput(const QString& backend);
+    bool fail(const QString& why);
+    QString command(const QString& line);
+    QByteArray run(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment, int* exitCode = nullptr,
+                   int timeoutMs = 30000) const;
+    QProcessEnvironment baseEnvironment() const;
+    void readWindows(std::vector<SessionWindow>* found,
+                     std::optional<SessionWindow>* focused) const;
+
+    WaylandSessionOptions m_options;
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_desktopHome;   // the compositor's home and runtime folder
+    QString m_clientRuntime; // XDG_RUNTIME_DIR of the programs started in the session
+    QString m_waylandSocket; // absolute path
+    QByteArray m_xDisplay;   // ":N"
+    QString m_xAuthority;    // where XWayland checks clients, if it does
+    QString m_swaySocket;
+    QString m_busAddress;
+    QString m_ibusAddress;
+    QString m_ibusAddressFile;
+    QString m_failure;
+    QString m_inputError;
+    std::vector<std::unique_ptr<Process>> m_processes; // in the order they started
+    Process* m_input = nullptr;
+    Process* m_compositor = nullptr;
+    mutable int m_scripts = 0;
+    std::vector<std::unique_ptr<QProcess>> m_clipboardOwners;
+};
+
+} // namespace penwick::test
