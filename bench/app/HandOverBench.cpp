@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "PanelWatch.h"
 #include "ProgramBench.h"
 
 #include <X11/Xlib.h>
@@ -41,67 +42,12 @@ extern char** environ;
 namespace {
 
 using penwick::bench::median;
+using penwick::bench::waitForLog;
 
 constexpr int kRounds = 9;
-constexpr int kTimeoutMs = 15000;
-// A window at least this large is the panel, not a tooltip.
-constexpr int kPanelSide = 150;
 constexpr int kApartMs = 300;
 
-// The screen's top-level windows as they map and unmap.
-class MapWatch {
-public:
-    MapWatch() : m_connection(xcb_connect(nullptr, nullptr), xcb_disconnect) {
-        if (xcb_connection_has_error(m_connection.get()))
-            return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get())).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection.get(), m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_connection.get());
-        m_ok = true;
-    }
-    bool ok() const { return m_ok; }
-    void drain() {
-        while (auto* event = xcb_poll_for_event(m_connection.get()))
-            std::free(event);
-    }
-    // Milliseconds on `clock` until a panel-sized window maps (`mapped`) or one unmaps; -1 when
-    // none did in time.
-    double until(bool mapped, const QElapsedTimer& clock) {
-        const uint8_t wanted = mapped ? XCB_MAP_NOTIFY : XCB_UNMAP_NOTIFY;
-        while (clock.elapsed() < kTimeoutMs) {
-            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(
-                xcb_poll_for_event(m_connection.get()), std::free);
-            if (!event) {
-                pollfd entry{xcb_get_file_descriptor(m_connection.get()), POLLIN, 0};
-                ::poll(&entry, 1, 20);
-                continue;
-            }
-            if ((event->response_type & 0x7f) != wanted)
-                continue;
-            const double at = clock.nsecsElapsed() / 1e6;
-            const xcb_window_t window =
-                mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window
-                       : reinterpret_cast<xcb_unmap_notify_event_t*>(event.get())->window;
-            if (!mapped || isPanelSized(window))
-                return at;
-        }
-        return -1;
-    }
-
-private:
-    bool isPanelSized(xcb_window_t window) {
-        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-            xcb_get_geometry_reply(m_connection.get(), xcb_get_geometry(m_connection.get(), window),
-                                   nullptr),
-            std::free);
-        return geometry && geometry->width >= kPanelSide && geometry->height >= kPanelSide;
-    }
-
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_connection;
-    xcb_window_t m_root = XCB_NONE;
-    bool m_ok = false;
-};
+using MapWatch = penwick::bench::PanelWatch;
 
 struct Command {
     double exited = -1;
@@ -132,58 +78,6 @@ Command toggle(MapWatch& screen, const QByteArray& program, const std::vector<ch
     return command;
 }
 
-// Openbox as it ships, with the user's own two shortcuts added: Ctrl+Alt+J runs the launcher's
-// command, Ctrl+Alt+K the program's (Ctrl+Alt+F-keys switch consoles).
-class Desktop {
-public:
-    Desktop(const QProcessEnvironment& environment, const QString& launcher,
-            const QString& program) {
-        QFile stock(QStringLiteral("/etc/xdg/openbox/rc.xml"));
-        if (!stock.open(QIODevice::ReadOnly))
-            return;
-        QByteArray config = stock.readAll();
-        const QByteArray bindings = shortcut("C-A-j", launcher) + shortcut("C-A-k", program);
-        const qsizetype end = config.indexOf("</keyboard>");
-        if (end < 0)
-            return;
-        config.insert(end, bindings);
-        QFile rc(m_home.filePath(QStringLiteral("rc.xml")));
-        if (!rc.open(QIODevice::WriteOnly) || rc.write(config) != config.size())
-            return;
-        rc.close();
-        QProcessEnvironment own = environment;
-        own.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
-        m_process.setProcessEnvironment(own);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        const QString started = m_home.filePath(QStringLiteral("started"));
-        m_process.start(QStringLiteral("openbox"),
-                        {QStringLiteral("--config-file"), rc.fileName(),
-                         QStringLiteral("--startup"), QStringLiteral("touch ") + started});
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFile::exists(started) && clock.elapsed() < kTimeoutMs &&
-               !m_process.waitForFinished(50)) {
-        }
-        m_ok = QFile::exists(started) && m_process.state() == QProcess::Running;
-    }
-    ~Desktop() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    static QByteArray shortcut(const char* key, const QString& program) {
-        return QByteArray("<keybind key=\"") + key + "\"><action name=\"Execute\"><command>" +
-               program.toUtf8() + " --toggle-helper</command></action></keybind>\n";
-    }
-
-    QTemporaryDir m_home;
-    QProcess m_process;
-    bool m_ok = false;
-};
-
 // Keys as a person presses them, posted through XTest.
 class Keyboard {
 public:
@@ -213,18 +107,6 @@ private:
 
     std::unique_ptr<Display, decltype(&XCloseDisplay)> m_display;
 };
-
-bool waitForLog(const QString& path, const QByteArray& line) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60000) {
-        QFile log(path);
-        if (log.open(QIODevice::ReadOnly) && log.readAll().contains(line))
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -258,7 +140,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_app_handover: could not sign in to the embedded backends\n");
         return 1;
     }
-    Desktop desktop(environment, penwick, program);
+    // Ctrl+Alt+J runs the launcher's command, Ctrl+Alt+K the program's (Ctrl+Alt+F-keys switch
+    // consoles).
+    penwick::bench::OpenboxWithShortcuts desktop(
+        environment, {{"C-A-j", penwick + QStringLiteral(" --toggle-helper")},
+                      {"C-A-k", program + QStringLiteral(" --toggle-helper")}});
     if (!desktop.ok() || !keyboard.ok()) {
         std::fprintf(stderr, "bench_app_handover: openbox or XTest is missing\n");
         return 1;

@@ -4,9 +4,14 @@
 // user's are) and the median of a run's figures.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QList>
+#include <QPair>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -40,6 +45,70 @@ inline double median(std::vector<double> values) {
         return -1;
     return values.size() % 2 ? values[values.size() / 2]
                              : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+}
+
+// Openbox as it ships, with the shortcuts a user added: each key (openbox's names, "C-A-j") runs
+// its command. Ended with the bench.
+class OpenboxWithShortcuts {
+public:
+    OpenboxWithShortcuts(const QProcessEnvironment& environment,
+                         const QList<QPair<QByteArray, QString>>& shortcuts) {
+        QFile stock(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+        if (!stock.open(QIODevice::ReadOnly))
+            return;
+        QByteArray config = stock.readAll();
+        const qsizetype end = config.indexOf("</keyboard>");
+        if (end < 0)
+            return;
+        QByteArray bindings;
+        for (const auto& [key, command] : shortcuts)
+            bindings += "<keybind key=\"" + key + "\"><action name=\"Execute\"><command>" +
+                        command.toUtf8() + "</command></action></keybind>\n";
+        config.insert(end, bindings);
+        QFile rc(m_home.filePath(QStringLiteral("rc.xml")));
+        if (!rc.open(QIODevice::WriteOnly) || rc.write(config) != config.size())
+            return;
+        rc.close();
+        QProcessEnvironment own = environment;
+        own.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path());
+        m_process.setProcessEnvironment(own);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        const QString started = m_home.filePath(QStringLiteral("started"));
+        m_process.start(QStringLiteral("openbox"),
+                        {QStringLiteral("--config-file"), rc.fileName(),
+                         QStringLiteral("--startup"), QStringLiteral("touch ") + started});
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(started) && clock.elapsed() < 15000 &&
+               !m_process.waitForFinished(50)) {
+        }
+        m_ok = QFile::exists(started) && m_process.state() == QProcess::Running;
+    }
+    ~OpenboxWithShortcuts() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+// Whether the program's log at `path` holds `line` `times` times, within `timeoutMs`.
+inline bool waitForLog(const QString& path, const QByteArray& line, int times = 1,
+                       int timeoutMs = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QFile log(path);
+        if (log.open(QIODevice::ReadOnly) && log.readAll().count(line) >= times)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 } // namespace penwick::bench

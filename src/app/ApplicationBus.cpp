@@ -164,8 +164,12 @@ ApplicationBus::HandOver ApplicationBus::handOver(QDBusConnection connection,
         const QDBusMessage reply = connection.call(calls[i], QDBus::Block, timeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage)
             continue;
-        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+            // The bus says the same of a callee that left it unanswered: its name, gone, tells.
+            if (i == 0 && !connection.interface()->isServiceRegistered(busName))
+                return HandOver::ended;
             return HandOver::noAnswer;
+        }
         // Once a part arrived, sending the whole again another way would do it twice.
         if (i == 0)
             return HandOver::notThere;

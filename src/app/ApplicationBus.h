@@ -35,6 +35,8 @@ public:
         notThere,
         // It was asked but did not answer in time (it may still act on the request).
         noAnswer,
+        // It was asked and left the bus without an answer.
+        ended,
     };
     // Asks the instance that answers to `busName` and runs as `processId` to do `request`:
     // Activate for an empty request, Open for its links, ActivateAction for each command.

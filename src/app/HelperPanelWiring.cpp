@@ -60,8 +60,13 @@ public:
             return x11 && x11->compositingManagerRunning();
         });
         if (const auto& snippets = services.platform.expansion.snippetService) {
+            // Named with the paste key of the program in front, which the copy was for.
             CopiedToasts* toasts = m_toasts.get();
-            snippets->expander().showCopiedToast = [toasts] { toasts->show(); };
+            snippets->expander().showCopiedToast =
+                [toasts, windows, paste = services.platform.expansion.pasteService.get()] {
+                    const auto front = windows ? windows->frontmost() : std::nullopt;
+                    toasts->show({}, paste ? paste->offerForPasteByHand(front) : QString());
+                };
         }
         // A paste that did not land is said where the copied toast shows.
         if (PasteService* paste = services.platform.expansion.pasteService.get()) {
@@ -112,11 +117,20 @@ public:
         HelperWickCoordinator& coordinator = *m_coordinator;
         coordinator.pasteService = expansion.pasteService.get();
         // Where no paste reaches the application in front, the toast says how to paste.
-        coordinator.showCopiedToast = [toasts = m_toasts.get()] { toasts->show(); };
-        if (TextCaptureService* capture = expansion.textCapture.get())
+        coordinator.showCopiedToast = [toasts = m_toasts.get()](const auto& app) {
+            toasts->show({}, KnownApplications::pasteKeyName(
+                                 app ? KnownApplications::pasteKeyFor(*app) : PasteKey::controlV));
+        };
+        coordinator.tellUser = [toasts = m_toasts.get()](const QString& notice) {
+            toasts->show(notice);
+        };
+        if (TextCaptureService* capture = expansion.textCapture.get()) {
+            // The panel holds the focus by then: no copy key may be posted.
             coordinator.textCapture = [capture](auto front) {
-                return capture->captureSelectedText(front);
+                return capture->captureSelectedText(front, false);
             };
+            coordinator.selectionReplaced = [capture] { capture->selectionReplaced(); };
+        }
         coordinator.analyticsService = services.analytics.telemetry.analytics;
         coordinator.activationTracker = services.analytics.settings.activation.get();
         // The hotkey pressed twice starts voice mode over the application the panel was for;

@@ -1,5 +1,6 @@
 #include "app/LauncherHandOver.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -282,9 +284,11 @@ bool sendAll(int fd, std::string_view data, Clock::time_point deadline) {
     return true;
 }
 
-// Whether the running one answered "ok" before `deadline` (it does once it has read the
-// message).
-bool answeredOk(int fd, Clock::time_point deadline) {
+enum class Reply { ok, closed, none };
+
+// What the running one answered before `deadline`: "ok" once it has read the message, or the
+// connection closed without it (a holder that ends, with the message read or not), or nothing.
+Reply replyOf(int fd, Clock::time_point deadline) {
     std::string answer;
     while (answer.size() < 2) {
         char buffer[64];
@@ -293,13 +297,15 @@ bool answeredOk(int fd, Clock::time_point deadline) {
             answer.append(buffer, std::size_t(got));
             continue;
         }
+        if (got == 0 || (got < 0 && errno == ECONNRESET))
+            return Reply::closed;
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && errno == EAGAIN && waitFor(fd, POLLIN, deadline))
             continue;
-        return false;
+        return Reply::none;
     }
-    return answer.compare(0, 2, "ok") == 0;
+    return answer.compare(0, 2, "ok") == 0 ? Reply::ok : Reply::none;
 }
 
 } // namespace
@@ -392,10 +398,29 @@ LauncherHandOver::Result LauncherHandOver::run(const std::vector<std::string>& a
     Descriptor socket(connectToHolder(holder->socket, holder->processId, deadline));
     if (!socket.valid() || !sendAll(socket.get(), text, deadline))
         return {};
-    // Sent: whatever happens now, sending it again could do it twice.
-    if (!answeredOk(socket.get(), deadline))
-        return {Outcome::noAnswer, holder->processId};
-    return {Outcome::handedOver, holder->processId};
+    // Sent: whatever happens now, sending it again could do it twice. But a holder that closed
+    // the connection unanswered and let go of the data folder has ended (it quit, or was ended)
+    // without acting on it: the program takes over, as beside none.
+    const Reply reply = replyOf(socket.get(), deadline);
+    if (reply == Reply::ok)
+        return {Outcome::handedOver, holder->processId};
+    if (reply == Reply::closed && letsGo(holder->processId, deadline))
+        return {};
+    return {Outcome::noAnswer, holder->processId};
+}
+
+bool LauncherHandOver::letsGo(long long processId, Clock::time_point deadline) const {
+    const Clock::time_point until =
+        std::min(deadline, Clock::now() + std::chrono::milliseconds(kLetGoMs));
+    while (true) {
+        const std::optional<Holder> holder = lockedHolder();
+        if (!holder || holder->processId != processId)
+            return true;
+        if (Clock::now() >= until)
+            return false;
+        const timespec step{0, 5'000'000};
+        ::nanosleep(&step, nullptr);
+    }
 }
 
 } // namespace penwick

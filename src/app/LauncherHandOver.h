@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ class LauncherHandOver {
 public:
     // A later start of the program waits as long for the running one.
     static constexpr int kTimeoutMs = 10000;
+    // A holder that closed the connection unanswered is waited for this long to let go of its
+    // lock: a process ending closes its socket and its lock together.
+    static constexpr int kLetGoMs = 250;
     // The running one refuses a larger message.
     static constexpr std::size_t kMaxMessageBytes = 64 * 1024;
     static constexpr std::string_view kLockFileName = "penwick.lock";
@@ -65,6 +69,8 @@ public:
 private:
     // The holder, while some process holds the data folder's lock.
     std::optional<Holder> lockedHolder() const;
+    // Whether process `processId` lets go of the data folder's lock soon (it is ending).
+    bool letsGo(long long processId, std::chrono::steady_clock::time_point deadline) const;
 
     std::string m_dataFolder;
     int m_timeoutMs;

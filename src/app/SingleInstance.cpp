@@ -44,6 +44,8 @@ bool inPrivateFolder(const QString& socket) {
 constexpr char kTerminator = '\n';
 // How often a later start looks again while the instance is still starting up.
 constexpr int kRetryMs = 50;
+// How long a holder that ended a hand-over unanswered is given to let go of the lock.
+constexpr int kLetGoMs = 250;
 } // namespace
 
 SingleInstance::SingleInstance(Place place, QObject* parent)
@@ -74,10 +76,22 @@ SingleInstance::Place SingleInstance::defaultPlace() {
 }
 
 SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments, int timeoutMs) {
+    return reach(arguments, timeoutMs, true);
+}
+
+SingleInstance::Outcome SingleInstance::handOver(const QStringList& arguments, int timeoutMs) {
+    return reach(arguments, timeoutMs, false);
+}
+
+SingleInstance::Outcome SingleInstance::reach(const QStringList& arguments, int timeoutMs,
+                                              bool mayRun) {
     const QDeadlineTimer deadline(timeoutMs);
     std::optional<Holder> holder;
     while (true) {
-        if (tryLock()) {
+        if (!mayRun) {
+            if (!heldByAnother())
+                return Outcome::noneRunning;
+        } else if (tryLock()) {
             listen();
             writeHolder();
             return Outcome::running;
@@ -91,19 +105,11 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments, int 
         // asked to take the arguments.
         holder = readHolder();
         if (holder) {
-            const int remaining = int(qMax<qint64>(200, deadline.remainingTime()));
-            Answer answer = Answer::notThere;
-            if (!holder->busName.isEmpty() && m_busHandOver)
-                answer = m_busHandOver(holder->busName, holder->processId, arguments, remaining);
+            const Answer answer =
+                ask(*holder, arguments, int(qMax<qint64>(200, deadline.remainingTime())));
             if (answer == Answer::taken)
                 return Outcome::handedOver;
-            // Sent another way, a request the holder may still act on would be done twice.
-            if (answer == Answer::noAnswer)
-                break;
-            if (!holder->socket.isEmpty())
-                answer = sendToSocket(holder->socket, arguments, remaining);
-            if (answer == Answer::taken)
-                return Outcome::handedOver;
+            // Sent again, a request the holder may still act on would be done twice.
             if (answer == Answer::noAnswer)
                 break;
         }
@@ -118,6 +124,36 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments, int 
                {{QStringLiteral("pid"),
                  holder ? QString::number(holder->processId) : QStringLiteral("unknown")}});
     return Outcome::unreachable;
+}
+
+SingleInstance::Answer SingleInstance::ask(const Holder& holder, const QStringList& arguments,
+                                           int timeoutMs) const {
+    Answer answer = Answer::notThere;
+    if (!holder.busName.isEmpty() && m_busHandOver)
+        answer = m_busHandOver(holder.busName, holder.processId, arguments, timeoutMs);
+    // Sent another way, a request the holder may still act on would be done twice.
+    if (answer == Answer::notThere && !holder.socket.isEmpty())
+        answer = sendToSocket(holder.socket, arguments, timeoutMs);
+    // A holder that ended (it quit, or was ended) without an answer did not act on it: the start
+    // goes on as beside none.
+    if (answer == Answer::ended)
+        return letsGo(holder.processId) ? Answer::notThere : Answer::noAnswer;
+    return answer;
+}
+
+bool SingleInstance::letsGo(qint64 processId) const {
+    // A process ending lets go of its connections and its lock together.
+    const QDeadlineTimer deadline(kLetGoMs);
+    while (true) {
+        if (!heldByAnother())
+            return true;
+        const std::optional<Holder> holder = readHolder();
+        if (holder && holder->processId != processId)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
 }
 
 bool SingleInstance::tryLock() {
@@ -141,6 +177,17 @@ bool SingleInstance::tryLock() {
     }
     m_lockFd = fd;
     return true;
+}
+
+bool SingleInstance::heldByAnother() const {
+    const QByteArray path = QFile::encodeName(QDir(m_place.dataFolder).filePath(kLockFileName));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Tried shared and let go at once: a start that may run is kept out no longer than this.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 std::optional<SingleInstance::Holder> SingleInstance::readHolder() const {
@@ -196,9 +243,9 @@ SingleInstance::Answer SingleInstance::sendToSocket(const QString& socketName,
     }
     // The running instance answers once it has read the message, so this process does not exit
     // before it was delivered.
-    if (socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok"))
-        return Answer::taken;
-    return Answer::noAnswer;
+    if (socket.waitForReadyRead(timeoutMs))
+        return socket.readAll().startsWith("ok") ? Answer::taken : Answer::noAnswer;
+    return socket.state() == QLocalSocket::UnconnectedState ? Answer::ended : Answer::noAnswer;
 }
 
 bool SingleInstance::listen() {

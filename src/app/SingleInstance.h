@@ -41,6 +41,9 @@ public:
         handedOver,
         // An instance holds the data folder but did not take them: this process must not run.
         unreachable,
+        // Only from handOver: no instance holds the data folder, and this process did not
+        // become it.
+        noneRunning,
     };
 
     // How a hand-over went.
@@ -50,6 +53,9 @@ public:
         notThere,
         // Asked, but no answer in time: it may still act on it, so it is not asked again.
         noAnswer,
+        // Asked, and it closed the connection (or left the bus) without an answer: ended, when
+        // it lets go of the data folder too, without acting on it; no answer otherwise.
+        ended,
     };
     // Tries a hand-over through the session bus to the instance that published `busName` and
     // runs as process `processId`, waiting at most `timeoutMs`.
@@ -64,6 +70,9 @@ public:
     // Hands `arguments` to the instance running on the data folder, or makes this process that
     // instance. An instance that is starting up (or busy) is waited for, at most `timeoutMs`.
     Outcome claim(const QStringList& arguments, int timeoutMs = 10000);
+    // Hands `arguments` to the instance running on the data folder, as claim does, for a process
+    // that cannot run (no display): it never takes the lock, so it keeps out no start that can.
+    Outcome handOver(const QStringList& arguments, int timeoutMs = 10000);
     // After an unreachable outcome: the process holding the data folder, when it said.
     std::optional<qint64> holderProcessId() const { return m_holder; }
     // Once running: the name this instance answers to on the session bus, for later starts.
@@ -85,9 +94,15 @@ private:
         QString busName;
     };
     // Sends `arguments` to whoever listens on `socket`, waiting at most `timeoutMs` for its
-    // answer: taken, nobody there, or sent without an answer (the same as on the bus).
+    // answer: taken, nobody there, sent without an answer, or the connection closed unanswered
+    // (the same as on the bus).
     static Answer sendToSocket(const QString& socket, const QStringList& arguments, int timeoutMs);
+    Outcome reach(const QStringList& arguments, int timeoutMs, bool mayRun);
+    // The bus, then the socket: taken, not there, or no answer (never ended).
+    Answer ask(const Holder& holder, const QStringList& arguments, int timeoutMs) const;
+    bool letsGo(qint64 processId) const;
     bool tryLock();
+    bool heldByAnother() const;
     std::optional<Holder> readHolder() const;
     void writeHolder();
     bool listen();

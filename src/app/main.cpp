@@ -3,6 +3,7 @@
 #include "app/AppShell.h"
 #include "app/ApplicationBus.h"
 #include "app/CommandLineAnswer.h"
+#include "app/DisplayFallback.h"
 #include "app/FirstWindowWarmUp.h"
 #include "app/MainWindow.h"
 #include "app/ShellNotices.h"
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
     if (const auto platform = penwick::DisplaySession::preferredQtPlatform(
             [](const char* name) { return qEnvironmentVariable(name); }))
         qputenv("QT_QPA_PLATFORM", *platform);
+    penwick::DisplayFallback display(argc, argv);
     QApplication app(argc, argv);
+    const bool withoutDisplay = display.settle();
     QApplication::setApplicationName(QStringLiteral("Penwick"));
     QApplication::setApplicationVersion(QString::fromLatin1(penwick::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("com.vantu.penwick"));
@@ -57,14 +60,20 @@ int main(int argc, char** argv) {
             return Answer::taken;
         case penwick::ApplicationBus::HandOver::noAnswer:
             return Answer::noAnswer;
+        case penwick::ApplicationBus::HandOver::ended:
+            return Answer::ended;
         case penwick::ApplicationBus::HandOver::notThere:
             break;
         }
         return Answer::notThere;
     });
-    switch (instance.claim(arguments)) {
+    // Without its display this process can only hand over; it never becomes the instance.
+    switch (withoutDisplay ? instance.handOver(arguments) : instance.claim(arguments)) {
     case penwick::SingleInstance::Outcome::handedOver:
         return 0;
+    case penwick::SingleInstance::Outcome::noneRunning:
+        std::fputs(qPrintable(display.reason()), stderr);
+        return 1;
     case penwick::SingleInstance::Outcome::unreachable: {
         const auto holder = instance.holderProcessId();
         std::fprintf(stderr,

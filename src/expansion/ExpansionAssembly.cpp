@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <QCoreApplication>
+
 namespace penwick {
 
 ExpansionServices::ExpansionServices() = default;
@@ -31,8 +33,9 @@ ExpansionServices& ExpansionServices::operator=(ExpansionServices&&) noexcept = 
 // The product's own HTML, the same the editor copies and pastes.
 PasteHtmlConverters defaultHtmlConverters() {
     PasteHtmlConverters converters;
+    // What goes to another program leaves the text's size to it.
     converters.write = [](const AttributedText& text, const DocumentAnnotations& annotations) {
-        return HTMLSerializer::serialize(text, annotations);
+        return HTMLSerializer::serialize(text, annotations, false);
     };
     converters.read = [](const QString& html) { return HTMLTreeConverter::convert(html); };
     return converters;
@@ -110,6 +113,7 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
                        : QString();
         };
     }
+    capture.ownProcessId = QCoreApplication::applicationPid();
     if (ImageFetchService* fetch = dependencies.imageFetch) {
         capture.fetchImage = [fetch](QString address) {
             return fetch->fetchDataURL(std::move(address));

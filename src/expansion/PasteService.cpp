@@ -1,5 +1,6 @@
 #include "expansion/PasteService.h"
 
+#include "editor/core/EditorContext.h"
 #include "editor/core/RichTextCodec.h"
 #include "editor/interchange/ParsedHtml.h"
 #include "foundation/UserDefaults.h"
@@ -92,6 +93,34 @@ QByteArray continuingTheLine(const QByteArray& html) {
     return html;
 }
 
+// `text` as it goes to another program: without the editor's own defaults (its text size and
+// colour, its paragraph spacing), which the stored text carries on every run, so the program it
+// is pasted into gives the text its own style. What the template set stays: bold, italics, a
+// font family, sizes and colours of its own, lists, links, headings.
+AttributedText withoutEditorDefaults(const AttributedText& text) {
+    AttributedText out = text;
+    const TextFont editorFont = EditorContext::defaultFont();
+    const QColor editorColor = EditorContext::defaultTextColor();
+    const ParagraphStyle editorParagraph = EditorContext::defaultParagraphStyle();
+    text.enumerateRuns(text.fullRange(), [&](TextRange range, const TextAttributes& attributes) {
+        if (const auto font = attributes.value(TextKey::Font); font.canConvert<TextFont>()) {
+            TextFont value = font.value<TextFont>();
+            if (value.family.isEmpty() && value.pointSize == editorFont.pointSize) {
+                value.pointSize = 0;
+                out.addAttribute(TextKey::Font, QVariant::fromValue(value), range);
+            }
+        }
+        if (const auto color = attributes.value(TextKey::ForegroundColor);
+            color.canConvert<QColor>() && color.value<QColor>().rgba() == editorColor.rgba())
+            out.removeAttribute(TextKey::ForegroundColor, range);
+        if (const auto style = attributes.value(TextKey::ParagraphStyle);
+            style.canConvert<ParagraphStyle>() && style.value<ParagraphStyle>() == editorParagraph)
+            out.removeAttribute(TextKey::ParagraphStyle, range);
+        return true;
+    });
+    return out;
+}
+
 } // namespace
 
 struct PasteService::PasteInFlight {
@@ -102,6 +131,10 @@ struct PasteService::PasteInFlight {
     bool usesPrimary = false;
     PasteboardItem savedPrimary;
     qint64 targetFetchesBefore = 0;
+    // What is pasted holds more than one line: a terminal may ask first.
+    bool severalLines = false;
+    // The target took the clipboard itself to paste what its question showed.
+    bool targetTookClipboard = false;
 };
 
 PasteService::PasteService(Collaborators collaborators, QObject* parent)
@@ -116,6 +149,7 @@ void PasteService::writeItem(const PasteboardItem& item) {
             m_c.pasteboard->writePrimary(item);
         // Fetches of what was there before are not this paste landing.
         m_paste->targetFetchesBefore = m_c.pasteboard->targetDeliveryCount();
+        m_paste->severalLines = item.string().value_or(QString()).trimmed().contains(u'\n');
     }
 }
 
@@ -197,7 +231,7 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
             }
         }
         if (m_c.codec) {
-            if (const auto rtf = m_c.codec->writeRtf(rich))
+            if (const auto rtf = m_c.codec->writeRtfForPaste(withoutEditorDefaults(rich)))
                 item.set(PasteboardType::Rtf, *rtf);
         }
         item.set(PasteboardType::Html, continuingTheLine(content.richBodyHTML->toUtf8()));
@@ -214,10 +248,13 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
         if (source && m_c.codec) {
             if ((decoded = m_c.codec->readRtfd(*source))) {
                 item.set(PasteboardType::RtfPackage, *source);
-                if (const auto rtf = m_c.codec->writeRtf(*decoded))
+                if (const auto rtf = m_c.codec->writeRtfForPaste(withoutEditorDefaults(*decoded)))
                     item.set(PasteboardType::Rtf, *rtf);
+            } else if ((decoded = m_c.codec->readRtf(*source))) {
+                // Written afresh: the stored RTF names the editor's font and colour throughout.
+                const auto rtf = m_c.codec->writeRtfForPaste(withoutEditorDefaults(*decoded));
+                item.set(PasteboardType::Rtf, rtf.value_or(*source));
             } else {
-                decoded = m_c.codec->readRtf(*source);
                 item.set(PasteboardType::Rtf, *source);
             }
         } else if (source) {
@@ -229,8 +266,10 @@ void PasteService::copyTemplateContentToClipboard(const TemplateContent& content
             const DocumentAnnotations annotations =
                 DocumentAnnotations::decode(content.annotationsData);
             if (m_c.html.write)
-                item.set(PasteboardType::Html,
-                         continuingTheLine(m_c.html.write(*decoded, annotations).toUtf8()));
+                item.set(
+                    PasteboardType::Html,
+                    continuingTheLine(
+                        m_c.html.write(withoutEditorDefaults(*decoded), annotations).toUtf8()));
             addFirstImage(item, *decoded);
         }
         Log::debug(helperWick, QStringLiteral("Template paste — legacy rtf branch"),
@@ -251,8 +290,9 @@ void PasteService::copyRichText(const AttributedText& text) {
         if (const auto package = m_c.codec->writeRtfd(text))
             item.set(PasteboardType::RtfPackage, *package);
     }
+    const AttributedText pasted = withoutEditorDefaults(text);
     if (m_c.codec) {
-        if (const auto rtf = m_c.codec->writeRtf(text))
+        if (const auto rtf = m_c.codec->writeRtfForPaste(pasted))
             item.set(PasteboardType::Rtf, *rtf);
     }
     addFirstImage(item, text);
@@ -261,7 +301,7 @@ void PasteService::copyRichText(const AttributedText& text) {
         item.set(PasteboardType::Own, *json);
     if (m_c.html.write)
         item.set(PasteboardType::Html,
-                 continuingTheLine(m_c.html.write(text, annotations).toUtf8()));
+                 continuingTheLine(m_c.html.write(pasted, annotations).toUtf8()));
     writeItem(item);
     Log::debug(helperWick, QStringLiteral("Copied rich content to clipboard"),
                {{QStringLiteral("storageLength"), count(text.length())},
@@ -290,7 +330,7 @@ void PasteService::writeEditorCopy(const QString& html, const QString& plainText
         item.set(PasteboardType::Html, html.toUtf8());
         const auto converted = m_c.html.read ? m_c.html.read(html) : std::nullopt;
         if (converted && converted->length() >= 1 && m_c.codec) {
-            if (const auto rtf = m_c.codec->writeRtf(*converted))
+            if (const auto rtf = m_c.codec->writeRtfForPaste(withoutEditorDefaults(*converted)))
                 item.set(PasteboardType::Rtf, *rtf);
             if (hasAttachment(*converted)) {
                 if (const auto package = m_c.codec->writeRtfd(*converted))
@@ -353,11 +393,17 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback) {
                 self->playFeedback(kind);
         });
     }
-    Log::info(
-        helperWick, QStringLiteral("Paste key simulated successfully"),
-        {{QStringLiteral("key"), key == PasteKey::shiftInsert     ? QStringLiteral("Shift+Insert")
-                                 : key == PasteKey::controlShiftV ? QStringLiteral("Ctrl+Shift+V")
-                                                                  : QStringLiteral("Ctrl+V")}});
+    Log::info(helperWick, QStringLiteral("Paste key simulated successfully"),
+              {{QStringLiteral("key"), KnownApplications::pasteKeyName(key)}});
+}
+
+QString PasteService::offerForPasteByHand(const std::optional<ApplicationIdentity>& app) {
+    const PasteKey key = app ? KnownApplications::pasteKeyFor(*app) : PasteKey::controlV;
+    // Shift+Insert there pastes PRIMARY: whatever the user last selected, unless it is this.
+    if (key == PasteKey::shiftInsert && m_c.pasteboard && m_c.pasteboard->hasPrimary() &&
+        m_c.pasteboard->ownsContents())
+        m_c.pasteboard->writePrimary(m_c.pasteboard->contents());
+    return KnownApplications::pasteKeyName(key);
 }
 
 void PasteService::playFeedback(SoundFeedbackKind kind) {
@@ -431,10 +477,19 @@ Task<bool> PasteService::finishPaste(quint64 ticket, AfterPaste after, Duration 
     if (!paste || paste->ticket != ticket || !m_c.pasteboard || !m_c.scheduler)
         co_return false;
     const QPointer<PasteService> self(this);
-    const bool landed = co_await waitForLanding(paste->targetFetchesBefore, maxWait);
+    Task<bool> waiting = waitForLanding(paste->targetFetchesBefore, maxWait);
+    bool landed = co_await waiting;
     if (!self)
         co_return landed;
-    if (!landed)
+    Confirmation confirmation = Confirmation::none;
+    if (landed) {
+        Task<Confirmation> asking = awaitConfirmation(paste);
+        confirmation = co_await asking;
+        if (!self)
+            co_return confirmation != Confirmation::refused;
+        landed = confirmation != Confirmation::refused;
+    }
+    if (!landed && confirmation != Confirmation::refused)
         reportNotLanded(*paste);
     if (m_paste != paste)
         co_return landed; // a newer paste took over and puts the clipboard back itself
@@ -442,6 +497,86 @@ Task<bool> PasteService::finishPaste(quint64 ticket, AfterPaste after, Duration 
         restoreSaved(*paste);
     endPaste();
     co_return landed;
+}
+
+bool PasteService::confirmationInFront(const PasteInFlight& paste) const {
+    // A window of the terminal's own that took the focus from it: its question.
+    const auto front = m_c.frontmost ? m_c.frontmost->frontmost() : std::nullopt;
+    return front && paste.target && paste.target->processId > 0 &&
+           front->processId == paste.target->processId && front->windowId != paste.target->windowId;
+}
+
+bool PasteService::targetHoldsClipboard(const PasteInFlight& paste) const {
+    return paste.target && m_c.pasteboard && !m_c.pasteboard->ownsContents() &&
+           m_c.pasteboard->clipboardIsHeldBy({paste.target->windowId, paste.target->processId});
+}
+
+Task<PasteService::Confirmation>
+PasteService::awaitConfirmation(std::shared_ptr<PasteInFlight> paste) {
+    // Terminals ask before text of several lines; everything else takes it as it comes.
+    if (!paste->target || !paste->severalLines || !KnownApplications::isTerminal(*paste->target) ||
+        !m_c.frontmost)
+        co_return Confirmation::none;
+    const QPointer<PasteService> self(this);
+    Scheduler& scheduler = *m_c.scheduler;
+    const MonoTime showBy = deadlineAfter(scheduler.now(), ConfirmationShowWait);
+    while (!confirmationInFront(*paste)) {
+        if (scheduler.now() >= showBy)
+            co_return Confirmation::none;
+        auto pause = scheduler.sleep(ConfirmationPoll);
+        co_await pause;
+        if (!self)
+            co_return Confirmation::none;
+    }
+    const QString name = displayNameFor(*paste->target);
+    Log::info(helperWick,
+              QStringLiteral("Paste target asks to confirm the paste — the text stays on offer"),
+              {{QStringLiteral("target"), name}});
+    emit confirmationShown(paste->ticket);
+    Pasteboard& board = *m_c.pasteboard;
+    const qint64 fetchesAtQuestion = board.targetDeliveryCount();
+    const MonoTime answerBy = deadlineAfter(scheduler.now(), ConfirmationAnswerWait);
+    while (confirmationInFront(*paste) && scheduler.now() < answerBy) {
+        auto pause = scheduler.sleep(ConfirmationPoll);
+        co_await pause;
+        if (!self)
+            co_return Confirmation::none;
+    }
+    // Agreed: the terminal fetches the text again, or pastes what it showed from a clipboard of
+    // its own making.
+    bool took = board.targetDeliveryCount() > fetchesAtQuestion || targetHoldsClipboard(*paste);
+    if (!took) {
+        Task<bool> fetching =
+            board.waitForTargetDelivery(scheduler, fetchesAtQuestion, ConfirmationTakeWait);
+        took = co_await fetching;
+        if (!self)
+            co_return Confirmation::none;
+        took = took || targetHoldsClipboard(*paste);
+    }
+    if (took) {
+        paste->targetTookClipboard = targetHoldsClipboard(*paste);
+        // What it fetches goes on until it has the whole text; one that pastes from a clipboard
+        // of its own has its paste read before the user's clipboard goes back over it.
+        Task<bool> settling = waitForLanding(fetchesAtQuestion, Duration::zero());
+        co_await settling;
+        if (self && paste->targetTookClipboard) {
+            auto pause = scheduler.sleep(ConfirmationTakeWait);
+            co_await pause;
+        }
+        if (!self)
+            co_return Confirmation::agreed;
+        Log::info(helperWick, QStringLiteral("Paste confirmed in the target and taken"),
+                  {{QStringLiteral("target"), name}});
+        co_return Confirmation::agreed;
+    }
+    Log::warning(helperWick,
+                 QStringLiteral("Paste refused in the target's confirmation — nothing was "
+                                "pasted, the text stays on the clipboard"),
+                 {{QStringLiteral("target"), name}});
+    if (tellUser)
+        tellUser(QStringLiteral("The paste into %1 was cancelled: the text is on the clipboard")
+                     .arg(name));
+    co_return Confirmation::refused;
 }
 
 void PasteService::abandonPaste(quint64 ticket, AfterPaste after) {
@@ -460,9 +595,12 @@ void PasteService::endPaste() {
 
 void PasteService::restoreSaved(const PasteInFlight& paste) {
     Pasteboard& board = *m_c.pasteboard;
-    // Unless another program has put something new on it since. Nothing saved: the pasted
-    // content stays, which is better than an empty clipboard.
-    if (board.ownsContents() && !paste.savedClipboard.isEmpty())
+    // Unless another program has put something new on it since (the terminal that took it to
+    // paste what its question showed is not one). Nothing saved: the pasted content stays,
+    // which is better than an empty clipboard.
+    const bool ours =
+        board.ownsContents() || (paste.targetTookClipboard && targetHoldsClipboard(paste));
+    if (ours && !paste.savedClipboard.isEmpty())
         board.write(paste.savedClipboard);
     if (paste.usesPrimary && board.ownsPrimary()) {
         if (paste.savedPrimary.isEmpty())

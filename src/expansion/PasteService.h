@@ -87,7 +87,13 @@ enum class AfterPaste {
 // as landed only once the target itself fetched it, never because a clipboard manager did. One
 // that never lands is never reported as a success: it is logged with the target's identity, the
 // user is told once per target, and the content stays on the clipboard to paste by hand.
-// Main thread only.
+//
+// A terminal may ask before it takes text of several lines (xfce4-terminal's and Tilix's dialogs
+// read the text once to show it): while such a window of the terminal is in front, the text stays
+// on offer, and the paste lands only once the terminal takes it after the user agreed (it fetches
+// it again, or puts the text it shows on the clipboard itself and pastes that). A question
+// answered No, or closed, is a paste refused: told and logged as such, the text left on the
+// clipboard. Main thread only.
 class PasteService : public QObject {
     Q_OBJECT
 public:
@@ -114,6 +120,13 @@ public:
     // same paste (rich targets ask for several): the clipboard goes back after a quiet spell.
     static constexpr Duration PasteSettleWait = std::chrono::milliseconds(150);
     static constexpr Duration MaxPasteSettle = std::chrono::milliseconds(1500);
+    // How long after a terminal fetched text of several lines its question may take to show,
+    // how long the user may take to answer it, and how long after it closed the terminal may
+    // take to fetch what the user agreed to.
+    static constexpr Duration ConfirmationShowWait = std::chrono::milliseconds(1000);
+    static constexpr Duration ConfirmationAnswerWait = std::chrono::minutes(10);
+    static constexpr Duration ConfirmationTakeWait = std::chrono::milliseconds(700);
+    static constexpr Duration ConfirmationPoll = std::chrono::milliseconds(25);
 
     explicit PasteService(Collaborators collaborators, QObject* parent = nullptr);
 
@@ -161,6 +174,10 @@ public:
     // Ends a paste whose keystroke was never posted: the user's clipboard comes back, or with
     // keepOnClipboard what was copied stays for the user to paste.
     void abandonPaste(quint64 ticket, AfterPaste after = AfterPaste::restoreClipboard);
+    // What was copied waits for the user to paste it by hand into `app`, the program in front
+    // (none: unknown): where that program pastes PRIMARY (the xterm family's Shift+Insert) the
+    // program's own content goes there too. Returns the key that pastes it there.
+    QString offerForPasteByHand(const std::optional<ApplicationIdentity>& app);
     // Where the target keeps its selection on paste (Tk pastes beside it), deletes it first
     // when the target still has `selectedText` selected (it holds PRIMARY with that text), so
     // the paste replaces it. Throws as simulatePaste() does; true when it deleted.
@@ -168,6 +185,11 @@ public:
 
     // Shows the user a short notice; set by the application shell.
     std::function<void(const QString&)> tellUser;
+
+signals:
+    // The target of paste `ticket` asks the user to confirm it: whoever holds the keyboard for
+    // the paste gives it back, so the question can be answered.
+    void confirmationShown(quint64 ticket);
 
 private:
     struct PasteInFlight;
@@ -178,6 +200,11 @@ private:
     std::optional<ApplicationIdentity> keyTarget() const;
     void restoreSaved(const PasteInFlight& paste);
     void reportNotLanded(const PasteInFlight& paste);
+    enum class Confirmation { none, agreed, refused };
+    // Whether the target, a terminal, asks before it takes the text, and how the user answered.
+    Task<Confirmation> awaitConfirmation(std::shared_ptr<PasteInFlight> paste);
+    bool confirmationInFront(const PasteInFlight& paste) const;
+    bool targetHoldsClipboard(const PasteInFlight& paste) const;
     void endPaste();
     void addFirstImage(PasteboardItem& item, const AttributedText& text) const;
     bool hasAttachment(const AttributedText& text) const;

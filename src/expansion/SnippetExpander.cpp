@@ -21,6 +21,8 @@
 #include "settings/Preferences.h"
 #include "settings/TextUtilities.h"
 
+#include <QScopeGuard>
+
 namespace penwick {
 
 namespace {
@@ -250,6 +252,18 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
             deleted = m_c.typing ? m_c.typing->erasedKeyword() : typedText;
             pasteService->simulatePaste(SoundFeedbackKind::snippet);
             pasted = true;
+            // A terminal that asks before it takes the text needs the keyboard for its question.
+            const QMetaObject::Connection asking =
+                QObject::connect(pasteService, &PasteService::confirmationShown, pasteService,
+                                 [typing = m_c.typing, life, ticket](quint64 asked) {
+                                     if (asked != ticket || !typing || !life.lock())
+                                         return;
+                                     spawn([typing]() -> Task<void> {
+                                         auto releasing = typing->release();
+                                         co_await releasing;
+                                     });
+                                 });
+            const auto disconnect = qScopeGuard([asking] { QObject::disconnect(asking); });
             landed = co_await pasteService->finishPaste(ticket, AfterPaste::restoreClipboard,
                                                         PasteLandingWait);
             if (!life.lock())

@@ -292,7 +292,7 @@ Task<std::optional<CapturedText>> TextCaptureService::captureSelectedText() {
 }
 
 Task<std::optional<CapturedText>>
-TextCaptureService::captureSelectedText(std::optional<ApplicationIdentity> front) {
+TextCaptureService::captureSelectedText(std::optional<ApplicationIdentity> front, bool mayCopy) {
     if (!m_c.crossApplicationInput) {
         Log::error(textCapture, QStringLiteral("Accessibility permission denied"));
         setStatus(CaptureStatus::failedWith(CaptureError::accessibilityDenied));
@@ -301,12 +301,19 @@ TextCaptureService::captureSelectedText(std::optional<ApplicationIdentity> front
     TurnAwaitable turn{this};
     co_await turn;
     const auto release = qScopeGuard([this] { releaseTurn(); });
-    co_return co_await capture(std::move(front));
+    co_return co_await capture(std::move(front), mayCopy);
 }
 
 Task<std::optional<CapturedText>>
-TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
+TextCaptureService::capture(std::optional<ApplicationIdentity> front, bool mayCopy) {
     setStatus({CaptureStatus::capturing});
+    if (front && m_c.ownProcessId > 0 && front->processId == m_c.ownProcessId) {
+        // A copy here would go to this program's own window.
+        Log::info(textCapture, QStringLiteral("Penwick's own window is in front — nothing to "
+                                              "capture"));
+        setStatus({CaptureStatus::idle});
+        co_return std::nullopt;
+    }
     // A field the input method reaches tells its selection itself: no copy is posted there.
     if (const std::optional<QString> told =
             m_c.inputMethodSelection ? m_c.inputMethodSelection() : std::nullopt) {
@@ -322,22 +329,29 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
         co_return finishCapture(std::move(text));
     }
     // A terminal's selection is on PRIMARY whenever it has one: its accessibility answer cannot
-    // change what is captured there, and the panel opening over it must not wait for one.
+    // change what is captured there, and nothing waits for one.
     if (front && KnownApplications::isTerminal(*front)) {
         Log::info(textCapture,
                   QStringLiteral("Active application is a terminal — no copy simulated"));
-        co_return finishCapture(terminalSelection(front));
+        m_lastPrimary.reset();
+        Task<std::optional<PasteboardItem>> reading = readPrimary(front, true);
+        std::optional<PasteboardItem> primary = co_await reading;
+        std::optional<CapturedText> result = terminalSelection(std::move(primary));
+        if (result)
+            m_lastPrimary = m_readPrimary;
+        co_return finishCapture(std::move(result));
     }
-    Log::info(textCapture, QStringLiteral("Capturing via clipboard simulation (forced Tier 3)"));
     std::optional<qint64> processHint;
     if (front && front->processId > 0)
         processHint = front->processId;
 
-    // The accessibility answer comes from another thread: the clipboard a copy would have to
-    // put back is read meanwhile, not after it.
+    // The accessibility answer and PRIMARY come from other threads, side by side; the clipboard
+    // a copy would have to put back is read meanwhile, not after them.
     Task<SelectionCheck> checking = checkSelection(processHint);
-    std::optional<SavedClipboard> saved = saveClipboard();
+    Task<std::optional<PasteboardItem>> reading = readPrimary(front, false);
+    std::optional<SavedClipboard> saved = mayCopy ? saveClipboard() : std::nullopt;
     const SelectionCheck check = co_await checking;
+    std::optional<PasteboardItem> primary = co_await reading;
     if (check.answer == SelectionAnswer::nothingSelected) {
         Log::info(
             textCapture,
@@ -346,26 +360,48 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
         co_return std::nullopt;
     }
 
+    // Each awaited task is made before the co_await that takes it: g++ 12 frees a temporary
+    // argument of an awaited call twice.
+    m_lastPrimary.reset();
+    std::optional<PasteboardItem> selected;
     std::optional<CapturedText> result;
     if (check.terminalRole) {
         // Ctrl+C in a terminal interrupts the program running there.
         Log::info(textCapture,
                   QStringLiteral("Active application is a terminal — no copy simulated"));
-        result = terminalSelection(front);
-    } else if (auto copy = co_await copySelection(std::move(saved))) {
-        // Named: g++ 12 destroys a temporary in a co_await expression twice.
-        auto reading = readCopyOffThread(*copy);
-        result = co_await reading;
-        if (result && result->htmlString) {
-            // With the page's images embedded the copy is read again, so the rich text and
-            // its RTF carry them too.
-            if (const auto embedded = co_await embedImages(*result->htmlString)) {
-                copy->set(PasteboardType::Html, embedded->toUtf8());
-                auto rereading = readCopyOffThread(*copy);
-                if (auto reread = co_await rereading)
-                    result = std::move(reread);
-            }
+        result = terminalSelection(std::move(primary));
+        if (result)
+            m_lastPrimary = m_readPrimary;
+    } else if (primary) {
+        // Qt and Firefox keep PRIMARY after the selection went: the element's own selection
+        // is the one, and a program whose focused element is gone (the panel took the focus) is
+        // asked whether it still shows that text selected.
+        const QString held = primary->string().value_or(QString()).simplified();
+        std::optional<bool> current;
+        if (check.answer == SelectionAnswer::selected && check.text)
+            current = check.text->simplified() == held;
+        else if (check.answer == SelectionAnswer::inconclusive && check.worthAskingAgain &&
+                 processHint && m_c.accessibility && m_c.accessibility->isAvailable() &&
+                 !held.isEmpty()) {
+            Task<std::optional<bool>> asking = m_c.accessibility->showsSelected(*processHint, held);
+            current = co_await asking;
         }
+        if (current == false) {
+            Log::info(textCapture, QStringLiteral("PRIMARY holds an earlier selection — it is "
+                                                  "not captured"));
+        } else {
+            selected = std::move(primary);
+            m_lastPrimary = m_readPrimary;
+        }
+    } else if (mayCopy) {
+        Log::info(textCapture,
+                  QStringLiteral("Capturing via clipboard simulation (forced Tier 3)"));
+        Task<std::optional<PasteboardItem>> copying = copySelection(std::move(saved));
+        selected = co_await copying;
+    }
+    if (selected) {
+        Task<std::optional<CapturedText>> read = readSelection(std::move(*selected));
+        result = co_await read;
     }
     if (!result && check.text) {
         Log::info(textCapture, QStringLiteral("Selection taken from the accessibility tree"));
@@ -375,6 +411,69 @@ TextCaptureService::capture(std::optional<ApplicationIdentity> front) {
         result = std::move(fromTree);
     }
     co_return finishCapture(std::move(result));
+}
+
+Task<std::optional<PasteboardItem>>
+TextCaptureService::readPrimary(std::optional<ApplicationIdentity> front, bool plainOnly) {
+    m_readPrimary.reset();
+    Pasteboard* board = m_c.pasteboard;
+    if (!front || !board || !m_c.scheduler || !board->hasPrimary())
+        co_return std::nullopt;
+    // What the pasteboard reader makes rich text of, and the page the text came from; the
+    // owner's stamp tells one selection from another of the same text.
+    QStringList types = {PasteboardType::Plain, QStringLiteral("TIMESTAMP")};
+    if (!plainOnly) {
+        types << PasteboardType::Html << PasteboardType::Rtf << QStringLiteral("application/rtf")
+              << QStringLiteral("chromium/x-web-custom-data") << sourceAddressTypes();
+    }
+    // Only the front program's own selection: PRIMARY held by another is that one's.
+    Task<PasteboardItem> reading = board->readPrimary(
+        *m_c.scheduler, types, PrimaryReadWait, PasteTarget{front->windowId, front->processId});
+    PasteboardItem item = co_await reading;
+    if (item.isEmpty()) {
+        Log::debug(textCapture, QStringLiteral("No selection of the front program on PRIMARY"));
+        co_return std::nullopt;
+    }
+    const PrimarySelection held{front->processId,
+                                item.data(QStringLiteral("TIMESTAMP")).value_or(""),
+                                item.string().value_or(QString())};
+    if (m_replacedPrimary && m_replacedPrimary->isSameAs(held)) {
+        Log::info(textCapture, QStringLiteral("PRIMARY holds a selection replaced since — it is "
+                                              "not captured"));
+        co_return std::nullopt;
+    }
+    m_readPrimary = held;
+    Log::debug(textCapture, QStringLiteral("Selection read from PRIMARY"),
+               {{QStringLiteral("flavours"), QString::number(item.types().size())}});
+    co_return item;
+}
+
+bool TextCaptureService::PrimarySelection::isSameAs(const PrimarySelection& other) const {
+    if (processId != other.processId)
+        return false;
+    return stamp.isEmpty() || other.stamp.isEmpty() ? text == other.text : stamp == other.stamp;
+}
+
+void TextCaptureService::selectionReplaced() {
+    if (m_lastPrimary)
+        m_replacedPrimary = m_lastPrimary;
+}
+
+Task<std::optional<CapturedText>> TextCaptureService::readSelection(PasteboardItem copy) {
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    auto reading = readCopyOffThread(copy);
+    std::optional<CapturedText> result = co_await reading;
+    if (result && result->htmlString) {
+        // With the page's images embedded the copy is read again, so the rich text and its
+        // RTF carry them too.
+        if (const auto embedded = co_await embedImages(*result->htmlString)) {
+            copy.set(PasteboardType::Html, embedded->toUtf8());
+            auto rereading = readCopyOffThread(copy);
+            if (auto reread = co_await rereading)
+                result = std::move(reread);
+        }
+    }
+    co_return result;
 }
 
 std::optional<CapturedText> TextCaptureService::finishCapture(std::optional<CapturedText> result) {
@@ -396,13 +495,8 @@ std::optional<CapturedText> TextCaptureService::finishCapture(std::optional<Capt
 }
 
 std::optional<CapturedText>
-TextCaptureService::terminalSelection(const std::optional<ApplicationIdentity>& front) const {
-    // A terminal holds PRIMARY while text is selected in it; PRIMARY held by another program is
-    // that program's selection, not the terminal's.
-    if (!front || !m_c.pasteboard || !m_c.pasteboard->hasPrimary() ||
-        !m_c.pasteboard->primaryIsHeldBy({front->windowId, front->processId}))
-        return std::nullopt;
-    const auto text = m_c.pasteboard->primaryContents().string();
+TextCaptureService::terminalSelection(std::optional<PasteboardItem> primary) {
+    const auto text = primary ? primary->string() : std::nullopt;
     if (!text || text->isEmpty())
         return std::nullopt;
     Log::info(textCapture, QStringLiteral("Terminal selection taken from PRIMARY"));

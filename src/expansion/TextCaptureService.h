@@ -87,22 +87,24 @@ struct CapturedText {
 // Takes the text the user has selected in the frontmost application, with its formatting where
 // that application offers it, without the user copying it by hand.
 //
-// The focused element's accessibility description says whether anything is selected; the text
-// itself comes through the clipboard: the service saves every flavour of it, posts Ctrl+C to
-// the frontmost application, waits until the copy has landed (the clipboard changed, at most
-// CopyLandingWait), reads it through the pasteboard reader and puts the saved flavours back.
-// Restoring only after the copy has landed keeps a slow application from overwriting the
-// restored clipboard with the selection. While the hotkey that started the capture is still
-// down its grab takes every key, so Ctrl+C waits for the key's release (at most
-// HotkeyReleaseWait). Captures take turns: one that starts while another
-// runs waits for it, so two never save each other's copies.
+// On X11 a program with text selected holds PRIMARY, the selection the middle button pastes, and
+// hands out every flavour it has of it (rich ones too, from Writer, browsers and Qt text
+// fields): when PRIMARY belongs to the application in front, the capture reads it there, on a
+// worker, with no key posted and the clipboard untouched. A program slow to answer costs the
+// capture, never the caller. The focused element's accessibility description is asked at the
+// same time: a program that keeps PRIMARY after the selection went (Qt does) is believed when it
+// says nothing is selected, and its own selected text wins over an older PRIMARY.
 //
-// A terminal never receives Ctrl+C (it would interrupt the program running there): its
-// selection is read from PRIMARY, which the terminal holds while text is selected in it. A
-// terminal known by its application id is not asked for its accessibility description at all,
-// so the capture answers at once; one known only by its accessible role gives its selected text
-// from that description when PRIMARY has none. The accessibility text also stands in when a copy
-// brings nothing.
+// Where PRIMARY is not the application's, a caller that leaves that application the keyboard
+// focus may let the capture copy (mayCopy): the service saves every flavour of the clipboard,
+// posts Ctrl+C, waits until the copy has landed (the clipboard changed, at most CopyLandingWait),
+// reads it through the pasteboard reader and puts the saved flavours back. While the hotkey that
+// started the capture is still down its grab takes every key, so Ctrl+C waits for the key's
+// release (at most HotkeyReleaseWait). Without a copy the accessibility text stands in. Captures
+// take turns: one that starts while another runs waits for it.
+//
+// A terminal never receives Ctrl+C (it would interrupt the program running there) and is not
+// asked for its accessibility description; this program's own windows are never read at all.
 //
 // Nothing captured is logged, only lengths and flags. Main thread only.
 class TextCaptureService : public QObject {
@@ -121,6 +123,8 @@ public:
         // Whether the session lets the program reach other applications (X11 does, pure
         // Wayland does not); without it every capture fails with accessibilityDenied.
         bool crossApplicationInput = false;
+        // This program's process: its windows are never captured from.
+        qint64 ownProcessId = 0;
         // Turns an https image address into a self-contained data: URL (the image fetch
         // service) or throws. Absent: the copy's images stay addresses.
         std::function<Task<QString>(QString)> fetchImage;
@@ -134,6 +138,8 @@ public:
     };
 
     static constexpr Duration AccessibilityRetryWait = std::chrono::milliseconds(50);
+    // How long the owner of PRIMARY has to hand its selection over.
+    static constexpr Duration PrimaryReadWait = std::chrono::milliseconds(1500);
     // How long a capture waits at most for the copy to land before it gives up.
     static constexpr Duration CopyLandingWait = std::chrono::milliseconds(1000);
     // How long Ctrl+C waits at most for the hotkey's key to be let go.
@@ -153,7 +159,14 @@ public:
     Task<std::optional<CapturedText>> captureSelectedText();
     // The same for `front`, the application the caller has just read as frontmost (absent:
     // none), which spares the capture asking the window system again.
-    Task<std::optional<CapturedText>> captureSelectedText(std::optional<ApplicationIdentity> front);
+    // `mayCopy`: whether Ctrl+C may be posted when PRIMARY is not that application's; a caller
+    // that has taken the keyboard focus (the helper panel, shown at once) says no.
+    Task<std::optional<CapturedText>> captureSelectedText(std::optional<ApplicationIdentity> front,
+                                                          bool mayCopy = true);
+
+    // The selection last captured from PRIMARY has been replaced (a tool's result pasted over
+    // it): the program may keep that PRIMARY on (Qt and Firefox do), so it is not taken again.
+    void selectionReplaced();
 
     const CaptureStatus& status() const { return m_status; }
     // Set by every capture that found text; never cleared.
@@ -191,9 +204,16 @@ private:
         void await_resume() const noexcept {}
     };
 
-    Task<std::optional<CapturedText>> capture(std::optional<ApplicationIdentity> front);
-    std::optional<CapturedText>
-    terminalSelection(const std::optional<ApplicationIdentity>& front) const;
+    Task<std::optional<CapturedText>> capture(std::optional<ApplicationIdentity> front,
+                                              bool mayCopy);
+    // The selection `front` holds as PRIMARY, every flavour the reader takes; absent when it
+    // holds none or gave nothing in time.
+    Task<std::optional<PasteboardItem>> readPrimary(std::optional<ApplicationIdentity> front,
+                                                    bool plainOnly);
+    // What a copy or PRIMARY held, read as captured text with the page's images embedded.
+    Task<std::optional<CapturedText>> readSelection(PasteboardItem copy);
+    // A terminal's selection, from the PRIMARY it holds.
+    static std::optional<CapturedText> terminalSelection(std::optional<PasteboardItem> primary);
     // Records the outcome of a capture (status, log, last result) and hands it back.
     std::optional<CapturedText> finishCapture(std::optional<CapturedText> result);
     Task<SelectionCheck> checkSelectionOnce(std::optional<qint64> processHint);
@@ -220,7 +240,19 @@ private:
     void releaseTurn();
     void setStatus(const CaptureStatus& status);
 
+    // A selection read from PRIMARY: its program, the owner's stamp on it and its text.
+    struct PrimarySelection {
+        qint64 processId = 0;
+        QByteArray stamp;
+        QString text;
+        bool isSameAs(const PrimarySelection& other) const;
+    };
+
     Collaborators m_c;
+    // The selection the last capture took from PRIMARY, and the one the last read found.
+    std::optional<PrimarySelection> m_lastPrimary;
+    std::optional<PrimarySelection> m_readPrimary;
+    std::optional<PrimarySelection> m_replacedPrimary;
     CaptureStatus m_status;
     std::optional<CapturedText> m_lastResult;
     bool m_busy = false;

@@ -121,8 +121,9 @@ Task<void> HelperWickCoordinator::hotkeyPressed(std::optional<quint32> pressTime
     // The first press's panel goes (or its opening shows nothing), keeping the application it
     // was opened over for what starts now.
     std::optional<ApplicationIdentity> returnTo = m_appTracker.capturedApp();
-    if (m_showing)
-        m_openingAbandoned = true;
+    // The first press's capture belongs to a panel that goes.
+    ++m_session;
+    m_capturing = false;
     if (m_panel && m_panel->isVisible()) {
         trackDismissed(QStringLiteral("double_tap"));
         if (cancelTool())
@@ -171,68 +172,30 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
         Log::info(Cat::hotkey, QStringLiteral("HelperWick is already opening — toggle dropped"));
         co_return;
     }
-    m_showing = true;
-    m_openingAbandoned = false;
-    const QPointer<HelperWickCoordinator> self(this);
     Log::info(Cat::hotkey, QStringLiteral("HelperWick triggered — showing"));
     // A new session: whatever the previous one left running belongs to it.
     ++m_session;
     m_isHandlingSelection = false;
     cancelTool();
     giveUpPasteBack();
-    std::optional<ApplicationIdentity> front = m_appTracker.captureFrontmostApp();
+    const std::optional<ApplicationIdentity> front = m_appTracker.captureFrontmostApp();
+    // Over this program's own window nothing is captured; a front the window system cannot name
+    // (no window manager) is asked for through accessibility alone.
+    const bool overOwnWindow = front && front->processId == m_appTracker.ownProcessId();
     m_capturedRichText.reset();
-
+    m_openedTracked = false;
+    if (!ensureViewModel()) {
+        Log::warning(Cat::hotkey, QStringLiteral("Dependencies not ready — ignoring hotkey"));
+        co_return;
+    }
+    m_showing = true;
+    // The pass over the whole library waits until the panel is on screen.
+    m_viewModel->resetForOpening();
     const bool sampleMode =
         m_c.defaults.boolValue(QStringLiteral("helperWickDebugAlwaysCaptureSampleText"))
             .value_or(false);
-    if (sampleMode) {
-        Log::info(Cat::hotkey, QStringLiteral("HelperWick: QA sample-capture mode — skipping real "
-                                              "text capture"));
-    } else if (textCapture && (!m_c.isTrusted || m_c.isTrusted())) {
-        std::optional<CapturedText> captured;
-        try {
-            const CaptureFunction capture = textCapture;
-            captured = co_await capture(std::move(front));
-        } catch (const std::exception&) {
-            captured.reset();
-        }
-        if (!self)
-            co_return;
-        m_capturedRichText = std::move(captured);
-        if (m_capturedRichText) {
-            Log::info(
-                Cat::hotkey, QStringLiteral("Captured selected text for HelperWick"),
-                {{QStringLiteral("length"), QString::number(m_capturedRichText->plainText.size())},
-                 {QStringLiteral("hasFormatting"), boolText(m_capturedRichText->hasRichContent())},
-                 {QStringLiteral("hasRTF"), boolText(m_capturedRichText->rtfData.has_value())},
-                 {QStringLiteral("source"), CapturedText::sourceName(m_capturedRichText->source)}});
-        }
-    }
-
-    if (!self)
-        co_return;
-    if (std::exchange(m_openingAbandoned, false)) {
-        Log::info(Cat::hotkey, QStringLiteral("HelperWick opening overtaken by a double press"));
-        m_showing = false;
-        co_return;
-    }
-    if (!ensureViewModel()) {
-        Log::warning(Cat::hotkey, QStringLiteral("Dependencies not ready — ignoring hotkey"));
-        m_showing = false;
-        co_return;
-    }
-    // The pass over the whole library waits until the panel is on screen.
-    m_viewModel->resetForOpening();
-    if (sampleMode) {
-        m_viewModel->setCaptured(QASampleText, std::nullopt, std::nullopt);
-    } else if (m_capturedRichText) {
-        m_viewModel->setCaptured(m_capturedRichText->plainText, m_capturedRichText->rtfData,
-                                 m_capturedRichText->htmlString);
-    } else {
-        m_viewModel->setCaptured(std::nullopt, std::nullopt, std::nullopt);
-    }
-
+    m_viewModel->setCaptured(sampleMode ? std::optional<QString>(QASampleText) : std::nullopt,
+                             std::nullopt, std::nullopt);
     if (!m_panel || m_panelViewModel != m_viewModel)
         createPanel();
     if (m_c.dimming)
@@ -241,6 +204,19 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
         m_panel->setPreventDismiss(false);
         m_panel->showCentered(PanelTopFraction, inputTime);
     }
+    // The panel shows its templates at once; the selection, when one comes, moves it to its
+    // tools. Asked in the same turn, before the window manager gives the panel the focus, the
+    // other program answers while its window still has it.
+    if (sampleMode) {
+        Log::info(Cat::hotkey, QStringLiteral("HelperWick: QA sample-capture mode — skipping real "
+                                              "text capture"));
+    } else if (textCapture && !overOwnWindow && (!m_c.isTrusted || m_c.isTrusted())) {
+        captureSelection(m_session, m_appTracker.capturedApp());
+    }
+    if (m_panel)
+        Log::info(Cat::hotkey, m_capturing ? QStringLiteral("HelperWick shown — its selection "
+                                                            "is being read")
+                                           : QStringLiteral("HelperWick shown"));
     // Run before the first paint, which waits for the window manager to have mapped the panel:
     // a template that went unannounced is gone by then.
     m_c.scheduler.post([model = QPointer<HelperWickViewModel>(m_viewModel)] {
@@ -251,17 +227,67 @@ Task<void> HelperWickCoordinator::show(std::optional<quint32> inputTime) {
     m_sessionOpenedAt = m_c.scheduler.now();
     m_dismissTracked = false;
     m_showing = false;
+    if (!m_capturing)
+        trackOpened();
+}
 
-    if (analyticsService) {
-        const auto& app = m_appTracker.capturedApp();
-        analyticsService->track(AnalyticsEvent(analytics::helperWickOpened{
-            .hasCapturedText = m_capturedRichText.has_value(),
-            .capturedTextLength =
-                m_capturedRichText ? qint64(m_capturedRichText->plainText.size()) : 0,
-            .sourceApp = app ? sourceAppOf(app) : QStringLiteral("unknown"),
-            .templateCount = qint64(m_viewModel->templateCount()),
-            .pinnedCount = qint64(m_viewModel->pinnedTemplates().size())}));
+void HelperWickCoordinator::captureSelection(quint64 session,
+                                             std::optional<ApplicationIdentity> front) {
+    m_capturing = true;
+    const QPointer<HelperWickCoordinator> self(this);
+    const CaptureFunction capture = textCapture;
+    spawn([self, capture, front, session]() -> Task<void> {
+        std::optional<CapturedText> captured;
+        try {
+            Task<std::optional<CapturedText>> capturing = capture(front);
+            captured = co_await capturing;
+        } catch (const std::exception&) {
+            captured.reset();
+        }
+        if (self)
+            self->selectionCaptured(session, std::move(captured));
+    });
+}
+
+void HelperWickCoordinator::selectionCaptured(quint64 session,
+                                              std::optional<CapturedText> captured) {
+    if (session != m_session)
+        return; // a later opening has its own capture
+    m_capturing = false;
+    if (captured) {
+        Log::info(Cat::hotkey, QStringLiteral("Captured selected text for HelperWick"),
+                  {{QStringLiteral("length"), QString::number(captured->plainText.size())},
+                   {QStringLiteral("hasFormatting"), boolText(captured->hasRichContent())},
+                   {QStringLiteral("hasRTF"), boolText(captured->rtfData.has_value())},
+                   {QStringLiteral("source"), CapturedText::sourceName(captured->source)}});
     }
+    // What the user started meanwhile stays theirs: a template being pasted, a search typed.
+    const bool panelOpen =
+        (m_showing || (m_panel && m_panel->isVisible())) && !m_isHandlingSelection;
+    const bool untouched = m_viewModel && m_viewModel->searchText().isEmpty() &&
+                           !m_viewModel->activeTool() && !m_viewModel->openCategory();
+    if (captured && !(panelOpen && untouched)) {
+        Log::info(Cat::hotkey, QStringLiteral("Selection came after the panel was put to use — "
+                                              "the panel stays as it is"));
+        captured.reset();
+    }
+    m_capturedRichText = std::move(captured);
+    if (m_capturedRichText && m_viewModel)
+        m_viewModel->setCaptured(m_capturedRichText->plainText, m_capturedRichText->rtfData,
+                                 m_capturedRichText->htmlString);
+    trackOpened();
+}
+
+void HelperWickCoordinator::trackOpened() {
+    if (!analyticsService || std::exchange(m_openedTracked, true))
+        return;
+    const auto& app = m_appTracker.capturedApp();
+    analyticsService->track(AnalyticsEvent(analytics::helperWickOpened{
+        .hasCapturedText = m_capturedRichText.has_value(),
+        .capturedTextLength = m_capturedRichText ? qint64(m_capturedRichText->plainText.size()) : 0,
+        .sourceApp = app ? sourceAppOf(app) : QStringLiteral("unknown"),
+        .templateCount = m_viewModel ? qint64(m_viewModel->templateCount()) : 0,
+        .pinnedCount = m_viewModel ? qint64(m_viewModel->pinnedTemplates().size()) : 0}));
 }
 
 HelperWickViewModel* HelperWickCoordinator::ensureViewModel() {
@@ -356,6 +382,8 @@ qint64 HelperWickCoordinator::sessionDurationMs() const {
 void HelperWickCoordinator::trackDismissed(const QString& method) {
     if (m_dismissTracked)
         return;
+    // An opening that goes before its selection came was opened all the same.
+    trackOpened();
     if (analyticsService) {
         analyticsService->track(AnalyticsEvent(analytics::helperWickDismissed{
             .dismissMethod = method,
@@ -646,7 +674,7 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                      {{QStringLiteral("what"), what},
                       {QStringLiteral("target"), target ? FrontmostAppTracker::displayName(*target)
                                                         : QStringLiteral("none")}});
-        tellPasteByHand();
+        tellPasteByHand(target);
         done(false);
         return;
     }
@@ -674,14 +702,26 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                                                              : QStringLiteral("grammar fix"));
         Log::error(Cat::helperWick, message, error,
                    {{QStringLiteral("error"), errorMessage(error)}});
-        tellPasteByHand();
+        tellPasteByHand(target);
         done(false);
     }
 }
 
-void HelperWickCoordinator::tellPasteByHand() {
+void HelperWickCoordinator::tellTerminalResultCopied(const ApplicationIdentity& terminal) {
+    const QString key =
+        pasteService ? pasteService->offerForPasteByHand(terminal)
+                     : KnownApplications::pasteKeyName(KnownApplications::pasteKeyFor(terminal));
+    if (tellUser)
+        tellUser(QStringLiteral("A terminal can't replace its selection: the result is copied. "
+                                "Press %1 to paste it.")
+                     .arg(key));
+}
+
+void HelperWickCoordinator::tellPasteByHand(const std::optional<ApplicationIdentity>& app) {
+    if (pasteService)
+        pasteService->offerForPasteByHand(app);
     if (showCopiedToast)
-        showCopiedToast();
+        showCopiedToast(app);
 }
 
 void HelperWickCoordinator::copyTemplateOnly(const std::shared_ptr<Template>& item, quint64 session,
@@ -714,9 +754,10 @@ void HelperWickCoordinator::finishTemplateCopy(quint64 session, bool byHand) {
     holdCopiedConfirmation(false);
     hidePanelAndDimming();
     m_isHandlingSelection = false;
+    const std::optional<ApplicationIdentity> target = m_appTracker.capturedApp();
     m_appTracker.restorePreviousApp();
     if (byHand)
-        tellPasteByHand();
+        tellPasteByHand(target);
 }
 
 // --- Tools: fix grammar and translate.
@@ -981,9 +1022,12 @@ void HelperWickCoordinator::toolSucceeded(ToolKind kind, AttributedText result, 
             {{QStringLiteral("mode"), toolCopiesOnly(kind) ? QStringLiteral("copy_only")
                                                            : QStringLiteral("auto_replace")}});
     // Copy only: the result is on the clipboard before the screen says so, or the screen says
-    // it could not be.
-    if (toolCopiesOnly(kind)) {
-        copyToolResult(end, session);
+    // it could not be. A terminal cannot replace a selection (a paste goes in at its prompt, after
+    // whatever is typed there): its result is copied, to paste where the user wants it.
+    const std::optional<ApplicationIdentity>& target = m_appTracker.capturedApp();
+    const bool terminal = target && KnownApplications::isTerminal(*target);
+    if (toolCopiesOnly(kind) || terminal) {
+        copyToolResult(end, session, terminal && !toolCopiesOnly(kind));
         return;
     }
     if (!pasteService) {
@@ -1049,6 +1093,8 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
             [self, grammar, ticket](bool pasted) {
                 if (!self)
                     return;
+                if (pasted && self->selectionReplaced)
+                    self->selectionReplaced();
                 self->landPaste(
                     ticket, pasted, AfterPaste::restoreClipboard,
                     grammar ? QStringLiteral("Grammar fix pasted successfully into external app")
@@ -1095,13 +1141,17 @@ bool HelperWickCoordinator::putToolResultOnClipboard(const ToolEnd& end, const Q
     return true;
 }
 
-void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session) {
+void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session, bool intoTerminal) {
     const bool grammar = end.kind == ToolKind::grammarFix;
-    if (!putToolResultOnClipboard(
-            end, QStringLiteral("copy "),
-            grammar ? QStringLiteral("Copying grammar fix to clipboard (copy-only mode)")
-                    : QStringLiteral("Copying translation to clipboard (copy-only mode)"),
-            QStringLiteral("copy_only"))) {
+    const QString logLine =
+        intoTerminal ? (grammar ? QStringLiteral("Copying grammar fix to clipboard (a terminal "
+                                                 "cannot replace its selection)")
+                                : QStringLiteral("Copying translation to clipboard (a terminal "
+                                                 "cannot replace its selection)"))
+        : grammar    ? QStringLiteral("Copying grammar fix to clipboard (copy-only mode)")
+                     : QStringLiteral("Copying translation to clipboard (copy-only mode)");
+    if (!putToolResultOnClipboard(end, QStringLiteral("copy "), logLine,
+                                  QStringLiteral("copy_only"))) {
         showCopyFailure(end.kind);
         return;
     }
@@ -1116,14 +1166,17 @@ void HelperWickCoordinator::copyToolResult(const ToolEnd& end, quint64 session) 
     if (m_c.playFeedback)
         m_c.playFeedback(grammar ? grammarFixFeedbackKind() : translateFeedbackKind());
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(CopyOnlyCloseDelay, [self, session, grammar] {
+    m_c.scheduler.postAfter(CopyOnlyCloseDelay, [self, session, grammar, intoTerminal] {
         if (!self || session != self->m_session)
             return;
         if (self->m_panel)
             self->m_panel->setPreventDismiss(false);
         self->hidePanelAndDimming();
+        const std::optional<ApplicationIdentity> target = self->m_appTracker.capturedApp();
         self->m_appTracker.restorePreviousApp();
         self->m_isHandlingSelection = false;
+        if (intoTerminal && target)
+            self->tellTerminalResultCopied(*target);
         Log::info(Cat::helperWick,
                   grammar ? QStringLiteral("Grammar fix copied to clipboard (copy-only "
                                            "mode)")

@@ -43,10 +43,12 @@ enum class SoundFeedbackTool;
 // remembered window, or one that did not come back, the result stays on the clipboard (copy
 // only), so a paste never lands in whatever else happens to be in front.
 //
-// One opening at a time: a toggle while an opening is capturing is dropped. Delayed steps (the
-// paste-back timeline, the copy-only close) belong to the session that started them and do
-// nothing once another has begun. Closing the panel or asking a tool again cancels the tool's
-// request; a late answer is dropped.
+// The panel shows at once, over its templates: the selection is captured meanwhile (never by a
+// key posted into this program's own windows) and, when it comes while the panel is still as it
+// opened, moves the panel to its tools. A capture that comes late, or for an earlier opening, is
+// dropped. Delayed steps (the paste-back timeline, the copy-only close) belong to the session
+// that started them and do nothing once another has begun. Closing the panel or asking a tool again
+// cancels the tool's request; a late answer is dropped.
 //
 // Main thread only. Every callback handed out holds the coordinator weakly.
 class HelperWickCoordinator : public QObject {
@@ -101,7 +103,8 @@ public:
     };
     using PanelFactory = std::function<PanelParts(HelperWickViewModel&, const PanelCallbacks&)>;
     using ViewModelFactory = std::function<std::unique_ptr<HelperWickViewModel>()>;
-    // Captures the selection of `front`, the application in front as the opening read it.
+    // Captures the selection of `front`, the application in front as the opening read it, with
+    // the panel holding the keyboard focus (so no copy key may be posted).
     using CaptureFunction =
         std::function<Task<std::optional<CapturedText>>(std::optional<ApplicationIdentity> front)>;
     // The AI tools: the grammar fix of rich text, and the translation of rich text into a
@@ -137,6 +140,8 @@ public:
     // --- Wiring by the shell.
     PasteService* pasteService = nullptr;
     CaptureFunction textCapture;
+    // A tool's result was pasted over the captured selection, which is gone from the target now.
+    std::function<void()> selectionReplaced;
     GrammarFix grammarFix;
     Translation translation;
     DraftReplyPipelineFactory makeDraftReplyProcessor;
@@ -146,11 +151,13 @@ public:
     ActivationTracker* activationTracker = nullptr;
     // Builds the view model when none is set (the current workspace's).
     ViewModelFactory makeViewModel;
-    // Tells the user that what they chose is on the clipboard to paste by hand ("Copied! Press
-    // Ctrl+V to paste"): where the paste key could not be posted into the application in front
-    // (no key posting here, as in a Wayland session, or that application not found in front).
-    // None: nothing is shown.
-    std::function<void()> showCopiedToast;
+    // Tells the user that what they chose is on the clipboard to paste by hand into `app` ("Copied!
+    // Press Ctrl+V to paste", with that program's paste key): where the paste key could not be
+    // posted into the application in front (no key posting here, as in a Wayland session, or
+    // that application not found in front). None: nothing is shown.
+    std::function<void(const std::optional<ApplicationIdentity>& app)> showCopiedToast;
+    // Shows the user a one-line notice in the toast's place.
+    std::function<void(const QString& notice)> tellUser;
     // A view model kept by the caller; replaces one built here.
     void setViewModel(HelperWickViewModel* model);
     // Forgets the view model and the panel built for it (a workspace change); the next opening
@@ -206,6 +213,7 @@ public:
     const std::optional<CapturedText>& capturedRichText() const { return m_capturedRichText; }
     bool isHandlingSelection() const { return m_isHandlingSelection; }
     bool isShowing() const { return m_showing; }
+    bool isCapturing() const { return m_capturing; }
 
 private:
     enum class ToolKind { grammarFix, translate };
@@ -216,6 +224,12 @@ private:
     };
 
     void createPanel();
+    // Captures `front`'s selection (none: the window system cannot name the front) for opening
+    // `session`, in the background.
+    void captureSelection(quint64 session, std::optional<ApplicationIdentity> front);
+    void selectionCaptured(quint64 session, std::optional<CapturedText> captured);
+    // "HelperWick Opened", once an opening knows whether it has a selection.
+    void trackOpened();
     // The view model, built when none is set; null when none can be built yet.
     HelperWickViewModel* ensureViewModel();
     void trackDismissed(const QString& method);
@@ -243,7 +257,8 @@ private:
                      std::function<void(bool pasted)> done, const QString& what);
     void finishTemplateCopy(quint64 session, bool byHand);
     // The result stays on the clipboard instead of being pasted: the user is told.
-    void tellPasteByHand();
+    void tellPasteByHand(const std::optional<ApplicationIdentity>& app);
+    void tellTerminalResultCopied(const ApplicationIdentity& terminal);
     void hidePanelAndDimming();
     // Cancels the tool request in flight, if any; true when there was one.
     bool cancelTool();
@@ -251,7 +266,9 @@ private:
     void toolSucceeded(ToolKind kind, AttributedText result, QString plainText);
     void toolFailed(ToolKind kind, const QString& message);
     void pasteToolResult(const ToolEnd& end, quint64 request);
-    void copyToolResult(const ToolEnd& end, quint64 session);
+    // `intoTerminal`: copied because the terminal in front cannot replace its selection, which
+    // the user is told with the terminal's paste key.
+    void copyToolResult(const ToolEnd& end, quint64 session, bool intoTerminal = false);
     // Shows "Copied" on the panel and keeps it from closing meanwhile, or ends both.
     void holdCopiedConfirmation(bool shown);
     // Puts a tool's answer on the clipboard, logging `logLine` and counting it as `output`;
@@ -281,8 +298,9 @@ private:
     bool m_isHandlingSelection = false;
     bool m_dismissTracked = false;
     bool m_showing = false;
-    // The opening under way was overtaken by a double press: it shows nothing.
-    bool m_openingAbandoned = false;
+    // The opening's capture is still under way.
+    bool m_capturing = false;
+    bool m_openedTracked = false;
     struct HotkeyPress {
         MonoTime handledAt;
         std::optional<quint32> stamp;

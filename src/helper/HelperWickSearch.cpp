@@ -11,6 +11,8 @@
 #include "platform/store/ModelContext.h"
 #include "templates/LibraryText.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace penwick {
@@ -133,10 +135,24 @@ TemplateList HelperWickViewModel::pinnedTemplates() const {
     return filteredBySearch(allPinned());
 }
 
+TemplateList HelperWickViewModel::visibleRecentTemplates() const {
+    if (!isSearching()) {
+        return m_recentTemplates;
+    }
+    return filteredBySearch(m_recentTemplates);
+}
+
 TemplateList HelperWickViewModel::searchResults() const {
+    // A template shows once: one the Recents row above already shows is not repeated here.
+    QSet<const Template*> above;
+    if (!hasPinnedTemplates()) {
+        for (const auto& item : visibleRecentTemplates()) {
+            above.insert(item.get());
+        }
+    }
     TemplateList unpinned;
     for (const auto& item : m_allTemplates.value()) {
-        if (!item->isPinned()) {
+        if (!item->isPinned() && !above.contains(item.get())) {
             unpinned.push_back(item);
         }
     }
@@ -208,13 +224,12 @@ void HelperWickViewModel::searchTextDidChange() {
             m_activeSection = defaultSection();
         } else {
             m_openCategory = nullptr;
+            // The selection starts on the first template the search shows.
             const bool pinned = hasPinnedTemplates();
             const std::size_t topRow =
-                pinned ? pinnedTemplates().size() : m_recentTemplates.value().size();
+                pinned ? pinnedTemplates().size() : visibleRecentTemplates().size();
             if (topRow == 0) {
-                if (!searchResults().empty()) {
-                    m_activeSection = HelperWickSection::searchResults;
-                }
+                m_activeSection = HelperWickSection::searchResults;
             } else {
                 m_activeSection = pinned ? HelperWickSection::pinned : HelperWickSection::recents;
             }

@@ -100,7 +100,7 @@ std::optional<HelperWickSection> HelperWickSearchController::firstSlot() const {
             return HelperWickSection::pinned;
         return std::nullopt;
     }
-    if (!m_model.recentTemplates().empty())
+    if (!m_model.visibleRecentTemplates().empty())
         return HelperWickSection::recents;
     return std::nullopt;
 }
@@ -123,21 +123,24 @@ HelperWickTemplateSections HelperWickSearchController::templateSections() const 
     TemplateList pinned = m_model.pinnedTemplates();
     if (m_model.isSearching())
         out.results = m_model.searchResults();
-    if (m_model.isSearching() && pinned.empty() && out.results.empty()) {
+    const bool pinnedRow = m_model.hasPinnedTemplates();
+    TemplateList recents = pinnedRow ? TemplateList() : m_model.visibleRecentTemplates();
+    if (m_model.isSearching() && pinned.empty() && recents.empty() && out.results.empty()) {
         out.area = HelperWickTemplatesArea::noResults;
         return out;
     }
     out.area = HelperWickTemplatesArea::sections;
-    if (m_model.hasPinnedTemplates()) {
+    if (pinnedRow) {
         if (!pinned.empty()) {
             out.first = HelperWickSection::pinned;
             out.firstItems = std::move(pinned);
         }
-    } else if (TemplateList recents = m_model.recentTemplates(); !recents.empty()) {
+    } else if (!recents.empty()) {
         out.first = HelperWickSection::recents;
         out.firstItems = std::move(recents);
     }
-    out.second = secondSlot();
+    // Every match may be in the row above: then no empty Results strip follows it.
+    out.second = m_model.isSearching() && out.results.empty() ? std::nullopt : secondSlot();
     return out;
 }
 
@@ -321,9 +324,14 @@ void HelperWickSearchController::templateStep() {
 }
 
 void HelperWickSearchController::enter() {
-    // On the AI set-up card Return takes its one way on.
-    if (content() == HelperWickContent::aiConsent && consentNeedsProvider())
-        return openAISettings();
+    // The consent screen's own button: Return agrees (or, with no AI set up, leads to it).
+    if (content() == HelperWickContent::aiConsent) {
+        if (consentNeedsProvider())
+            openAISettings();
+        else
+            acceptConsent();
+        return;
+    }
     if (isToolActive(HelperWickTool::polish) || isToolActive(HelperWickTool::fixGrammar))
         return;
     if (isToolActive(HelperWickTool::saveAsTemplate)) {

@@ -230,7 +230,7 @@ TemplateList HelperWickViewModel::templatesForActiveSection() const {
     case HelperWickSection::pinned:
         return pinnedTemplates();
     case HelperWickSection::recents:
-        return m_recentTemplates;
+        return visibleRecentTemplates();
     case HelperWickSection::categoryDetail:
         return openCategoryTemplates();
     case HelperWickSection::searchResults:
@@ -247,7 +247,7 @@ int HelperWickViewModel::itemCountInActiveSection() const {
     case HelperWickSection::pinned:
         return int(pinnedTemplates().size());
     case HelperWickSection::recents:
-        return int(m_recentTemplates.value().size());
+        return int(visibleRecentTemplates().size());
     case HelperWickSection::categories:
         return int(m_categories.value().size());
     case HelperWickSection::categoryDetail:
@@ -323,7 +323,7 @@ void HelperWickViewModel::moveSectionUp() {
     const HelperWickSection section = m_activeSection;
     if (section != HelperWickSection::pinned && section != HelperWickSection::recents) {
         const bool pinned = hasPinnedTemplates();
-        const int count = int(pinned ? pinnedTemplates().size() : m_recentTemplates.value().size());
+        const int count = int(pinned ? pinnedTemplates().size() : visibleRecentTemplates().size());
         if (count == 0) {
             return;
         }

@@ -216,6 +216,9 @@ public:
     static constexpr Duration kLibraryRefreshDelay = std::chrono::milliseconds(250);
     bool hasPinnedTemplates() const;
     TemplateList pinnedTemplates() const;
+    // The Recents row as it shows: while searching, only the recent templates that match.
+    TemplateList visibleRecentTemplates() const;
+    // The unpinned templates that match the search, without those the Recents row shows.
     TemplateList searchResults() const;
     bool isSearching() const;
     bool hasNoSearchResults() const;

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace penwick {
 
@@ -152,7 +153,12 @@ bool PWSearchField::looksFocused() const {
 }
 
 bool PWSearchField::isPlaceholderShown() const {
-    return m_lineEdit->text().isEmpty() && !looksFocused();
+    return m_lineEdit->text().isEmpty() && (m_placeholderWhileFocused || !looksFocused());
+}
+
+void PWSearchField::setPlaceholderWhileFocused(bool shown) {
+    if (std::exchange(m_placeholderWhileFocused, shown) != shown)
+        refresh();
 }
 
 PWSearchField::Accessory PWSearchField::accessory() const {

@@ -61,6 +61,9 @@ public:
     // A new placeholder, also the name the field is announced by.
     void setPlaceholder(const QString& placeholder);
     bool showsKeyboardHint() const { return m_showsKeyboardHint; }
+    // Keeps the placeholder in the empty field while it has the focus, for a field that always
+    // has it (the helper panel's, whose placeholder says what typing there does).
+    void setPlaceholderWhileFocused(bool shown);
     bool isPlaceholderShown() const;
     Accessory accessory() const;
 
@@ -93,6 +96,7 @@ private:
     QString m_prefix;
     qreal m_height;
     bool m_showsKeyboardHint;
+    bool m_placeholderWhileFocused = false;
     QLineEdit* m_lineEdit = nullptr;
     PWControl* m_clearButton = nullptr;
     bool m_internalFocus = false;

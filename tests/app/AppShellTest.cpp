@@ -36,6 +36,13 @@ namespace {
 
 class AppShellTest : public ::testing::Test {
 protected:
+    // A capture the panel started goes on after the panel closed; it ends before the services
+    // it stands on go away with the test.
+    void TearDown() override {
+        const TextCaptureService& capture = *services.platform.expansion.textCapture;
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return capture.status().kind != CaptureStatus::capturing; }));
+    }
     InMemoryKeyGrabber& hotkeyGrabber() {
         return static_cast<InMemoryKeyGrabber&>(*services.platform.expansion.hotkeyGrabber);
     }
@@ -161,8 +168,13 @@ TEST_F(AppShellTest, AFloodOfLinksIsOpenedABatchATurnAndRepeatsOnce) {
         test::waitUntil([&] { return log.count(QStringLiteral("Received URL")) == 5000; }, 60000));
     EXPECT_LE(openedBeforeOtherWork, LinkQueue::kBatch);
     EXPECT_GE(openedBeforeOtherWork, 0);
-    ASSERT_TRUE(test::waitUntil([&] { return shell.gate()->model().pendingInvite().has_value(); }));
-    EXPECT_EQ(shell.gate()->model().pendingInvite()->orgId, QStringLiteral("o4999"));
+    // The sheet follows each batch's last invitation a turn later: in the end, the very last.
+    const auto pendingOrg = [&] {
+        const auto& pending = shell.gate()->model().pendingInvite();
+        return pending ? pending->orgId : QString();
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return pendingOrg() == QStringLiteral("o4999"); }))
+        << pendingOrg().toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Links not opened {overLimit=0, repeated=5000}")), 1);
 
     // A quit drops what waits.

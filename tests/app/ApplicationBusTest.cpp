@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,50 @@ TEST_F(ApplicationBusTest, AHandOverReachesOnlyTheProcessTheLockNames) {
         handOverFromElsewhere(QStringLiteral(":1.999999"), QCoreApplication::applicationPid(), {}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(requested.isEmpty());
+}
+
+// A Penwick that takes the call but never answers may still act on it; one that leaves the bus
+// unanswered (it quit, or was ended) is told apart, so the later start can look again.
+TEST_F(ApplicationBusTest, ACalleeThatLeavesTheBusUnansweredIsToldFromOneThatIsSilent) {
+    // Takes every call and answers none.
+    struct Silent final : QDBusVirtualObject {
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage&, const QDBusConnection&) override {
+            ++calls;
+            return true;
+        }
+        std::atomic<int> calls{0};
+    };
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "leaves the bus" : "stays silent");
+        const QString name = QStringLiteral("silent-%1").arg(leaves);
+        Silent silent;
+        QString holderName;
+        {
+            QDBusConnection holder =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            ASSERT_TRUE(holder.registerVirtualObject(ApplicationBus::kObjectPath, &silent));
+            holderName = holder.baseService();
+        }
+        std::atomic<int> outcome{-1};
+        std::thread later([&] {
+            QDBusConnection connection =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("later"));
+            outcome = int(ApplicationBus::handOver(connection, holderName,
+                                                   QCoreApplication::applicationPid(),
+                                                   LaunchRequest::parse({"--show-window"}), 500));
+            QDBusConnection::disconnectFromBus(QStringLiteral("later"));
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return silent.calls == 1; }));
+        if (leaves)
+            QDBusConnection::disconnectFromBus(name);
+        EXPECT_TRUE(test::waitUntil([&] { return outcome != -1; }));
+        later.join();
+        EXPECT_EQ(ApplicationBus::HandOver(outcome.load()),
+                  leaves ? ApplicationBus::HandOver::ended : ApplicationBus::HandOver::noAnswer);
+        if (!leaves)
+            QDBusConnection::disconnectFromBus(name);
+    }
 }
 
 // A desktop's own shortcut reaches the well-known name with the interface's ActivateAction;

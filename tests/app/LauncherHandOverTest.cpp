@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -67,9 +68,10 @@ protected:
     std::string holderText(long long processId) const {
         return R"({"pid":)" + std::to_string(processId) + R"(,"socket":")" + socketPath() + "\"}";
     }
-    // A listener at the socket path, in this process.
-    int listenAtSocket() {
-        const int fd = keep(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // A listener at the socket path, in this process; closed with the test when `kept`.
+    int listenAtSocket(bool kept = true) {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int fd = kept ? keep(socket) : socket;
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, socketPath().c_str());
@@ -80,6 +82,11 @@ protected:
     int keep(int fd) {
         m_descriptors.push_back(fd);
         return fd;
+    }
+    // As a holder's process lets go of its lock when it ends.
+    void letGoOfLock() {
+        ::close(m_lock);
+        m_lock = -1;
     }
 
     QTemporaryDir dir;
@@ -143,8 +150,8 @@ TEST_F(LauncherHandOverTest, LeavesToTheProgramWhatItCannotSettle) {
     EXPECT_EQ(launch(toggle).outcome, Outcome::notSettled) << "nobody listening";
 }
 
-// Once sent, a holder that does not say "ok" is not asked again another way: the request may
-// still be acted on.
+// Once sent, a holder still running that does not say "ok" is not asked again another way: the
+// request may still be acted on.
 TEST_F(LauncherHandOverTest, AHolderThatTakesTheMessageWithoutAnsweringIsNoAnswer) {
     for (const std::string answer : {"", "no\n"}) {
         ::unlink(socketPath().c_str());
@@ -165,6 +172,32 @@ TEST_F(LauncherHandOverTest, AHolderThatTakesTheMessageWithoutAnsweringIsNoAnswe
         EXPECT_EQ(result.outcome, Outcome::noAnswer) << answer;
         EXPECT_EQ(result.processId, ::getpid());
         EXPECT_EQ(got, "[\"--close-helper\"]\n");
+    }
+}
+
+// A holder that ends (it quit, or was ended) before it answers lets go of its lock: it did not act
+// on the message, whether it read it or not, and the program takes over rather than call it stuck.
+TEST_F(LauncherHandOverTest, AHolderThatEndsBeforeItAnswersLeavesItToTheProgram) {
+    for (const bool read : {true, false}) {
+        SCOPED_TRACE(read ? "read, then ended" : "ended before it read");
+        ::unlink(socketPath().c_str());
+        const int listener = listenAtSocket(false);
+        writeLock(holderText(::getpid()), true);
+        std::thread holder([&] {
+            pollfd pending{listener, POLLIN, 0};
+            ASSERT_EQ(::poll(&pending, 1, 5000), 1);
+            if (read) {
+                const int connection = ::accept(listener, nullptr, nullptr);
+                char buffer[256];
+                EXPECT_GT(::read(connection, buffer, sizeof buffer), 0);
+                ::close(connection);
+            }
+            ::close(listener); // a connection still waiting is refused with it
+            letGoOfLock();
+        });
+        const LauncherHandOver::Result result = launch({"--show-window"});
+        holder.join();
+        EXPECT_EQ(result.outcome, Outcome::notSettled);
     }
 }
 

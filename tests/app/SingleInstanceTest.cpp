@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace penwick;
 
@@ -38,12 +40,14 @@ protected:
 
     // A later start on its own thread, beside this one's event loop; its outcome.
     SingleInstance::Outcome laterStart(SingleInstance::Place where, const QStringList& arguments,
-                                       int timeoutMs = 3000, SingleInstance::BusHandOver bus = {}) {
+                                       int timeoutMs = 3000, SingleInstance::BusHandOver bus = {},
+                                       bool mayRun = true) {
         std::atomic<int> outcome{-1};
         std::thread later([&] {
             SingleInstance second(where);
             second.setBusHandOver(bus);
-            outcome = int(second.claim(arguments, timeoutMs));
+            outcome = int(mayRun ? second.claim(arguments, timeoutMs)
+                                 : second.handOver(arguments, timeoutMs));
         });
         EXPECT_TRUE(test::waitUntil([&] { return outcome != -1; }, timeoutMs + 5000));
         later.join();
@@ -53,7 +57,8 @@ protected:
     // Holds the data folder's lock as another process would, saying `holder` in it.
     int holdLock(const QJsonObject& holder) const {
         QDir().mkpath(data());
-        const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT, 0600);
+        const int fd =
+            ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
         const QByteArray text = QJsonDocument(holder).toJson(QJsonDocument::Compact);
         EXPECT_EQ(::pwrite(fd, text.constData(), size_t(text.size()), 0), text.size());
@@ -170,6 +175,74 @@ TEST_F(SingleInstanceTest, TheHoldersBusNameIsTriedBeforeItsSocket) {
               SingleInstance::Outcome::unreachable);
     QCoreApplication::processEvents();
     EXPECT_EQ(received.count(), 1) << "sent twice";
+}
+
+// A start that cannot run (no display) only hands over: beside no Penwick it takes nothing, so
+// the start that comes next is the instance; beside one it hands over as any later start does.
+TEST_F(SingleInstanceTest, AStartThatCannotRunOnlyHandsOver) {
+    SingleInstance cannotRun(place(QStringLiteral("run-b")));
+    EXPECT_EQ(cannotRun.handOver({QStringLiteral("--show-window")}, 300),
+              SingleInstance::Outcome::noneRunning);
+    SingleInstance first(place(QStringLiteral("run-a")));
+    ASSERT_EQ(first.claim({}), SingleInstance::Outcome::running) << "the lock was kept";
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QStringLiteral("--show-window")}, 3000,
+                         {}, false),
+              SingleInstance::Outcome::handedOver);
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.front().front().toStringList(), QStringList{"--show-window"});
+}
+
+// A holder that ends (it quits, or is ended) before it answers lets go of the data folder: it did
+// not act on the request, so the later start goes on as beside none, over the socket or the bus.
+// One that stays is still asked nothing again.
+TEST_F(SingleInstanceTest, AHolderThatEndsBeforeItAnswersIsTakenOver) {
+    const QString socket = dir.filePath(QStringLiteral("holder.socket"));
+    const auto endsOnTheSocket = [&](int lock) {
+        QLocalServer listener;
+        ASSERT_TRUE(listener.listen(socket));
+        std::atomic<bool> done{false};
+        std::thread later([&] {
+            SingleInstance second(place(QStringLiteral("run-b")));
+            EXPECT_EQ(second.claim({QStringLiteral("--show-window")}, 3000),
+                      SingleInstance::Outcome::running);
+            done = true;
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return listener.hasPendingConnections(); }));
+        QLocalSocket* connection = listener.nextPendingConnection();
+        ASSERT_TRUE(test::waitUntil([&] { return connection->canReadLine(); }));
+        connection->abort();
+        ::close(lock);
+        EXPECT_TRUE(test::waitUntil([&] { return done.load(); }));
+        later.join();
+    };
+    endsOnTheSocket(holdLock({{"pid", 4242}, {"socket", socket}}));
+
+    struct Case {
+        const char* why;
+        bool letsGo;
+        SingleInstance::Outcome outcome;
+    };
+    for (const Case& c :
+         {Case{"left the bus and let go", true, SingleInstance::Outcome::running},
+          Case{"left the bus but holds on", false, SingleInstance::Outcome::unreachable}}) {
+        SCOPED_TRACE(c.why);
+        int lock = holdLock({{"pid", 4242}, {"bus", ":1.42"}, {"socket", socket}});
+        QLocalServer listener;
+        ASSERT_TRUE(listener.listen(socket));
+        const auto ended = [&](const QString&, qint64, const QStringList&, int) {
+            if (c.letsGo)
+                ::close(std::exchange(lock, -1));
+            return SingleInstance::Answer::ended;
+        };
+        EXPECT_EQ(laterStart(place(QStringLiteral("run-b")), {QStringLiteral("--show-window")},
+                             1000, ended),
+                  c.outcome);
+        EXPECT_FALSE(listener.hasPendingConnections()) << "sent again on the socket";
+        if (lock >= 0)
+            ::close(lock);
+    }
 }
 
 // Penwicks on different data folders run side by side, even on one runtime folder.

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The real program on a display: signed in, a second start hands its "penwick:" link to the first
 # and leaves, `penwick --toggle-helper` reaches it, a start on the same data from another runtime
-# folder hands over too (and one beside a Penwick that does not answer refuses to run), SIGTERM
-# stops every service in order. Usage: shell-e2e.sh <penwick> <sign-in tool>
+# folder hands over too (and one beside a Penwick that does not answer refuses to run), one that
+# cannot reach its display hands over or says why, SIGTERM stops every service in order.
+# Usage: shell-e2e.sh <penwick> <sign-in tool>
 set -u
 penwick=$1
 signin=$2
@@ -49,6 +50,18 @@ kill -0 $first 2>/dev/null || fail "the first process is gone"
 waitfor "HelperWick command {action=toggle-helper}" 5 || fail "the command did not reach Penwick"
 grep -q "App launched" "$work/toggle.log" && fail "the command ran a program of its own"
 
+# A start that cannot reach its display still hands over; Qt used to end it (SIGABRT) first. The
+# program itself, as the launcher leaves to it whatever it cannot settle.
+for display in "" ":59"; do
+    DISPLAY=$display "$(dirname "$penwick")/penwick-app" --close-helper > "$work/nodisplay.log" 2>&1 \
+        || fail "with DISPLAY=\"$display\" the hand-over exited with $?: $(cat "$work/nodisplay.log")"
+    grep -q -e "App launched" -e "platform plugin" "$work/nodisplay.log" \
+        && fail "with DISPLAY=\"$display\" the start ran or told of Qt: $(cat "$work/nodisplay.log")"
+done
+waitfor "Start request {actions=close-helper, links=0}" 5 || fail "the request without a display did not arrive"
+[ "$(grep -c "Start request {actions=close-helper" "$work/first.log")" -eq 2 ] \
+    || fail "the requests without a display arrived $(grep -c "actions=close-helper" "$work/first.log") times"
+
 # Same data, another runtime folder (another session): handed over, the library never opened
 # twice.
 mkdir -p "$work/run2" && chmod 700 "$work/run2"
@@ -75,6 +88,13 @@ order=$(grep -o -e "Quitting — stopping services" -e "Stopped snippet expansio
         -e "Library saved" -e "All services stopped" "$work/first.log" | tr '\n' '|')
 [ "$order" = "Quitting — stopping services|Stopped snippet expansion|Library saved|All services stopped|" ] \
     || fail "stop order: $order"
+
+# With no Penwick running and no display, a start says why and leaves.
+env -u DISPLAY "$penwick" --show-window > "$work/alone.log" 2>&1
+rc=$?
+[ $rc -eq 1 ] || fail "without a display or a Penwick, a start exited with $rc: $(cat "$work/alone.log")"
+grep -q "Penwick needs a display for its window, and none is set" "$work/alone.log" \
+    || fail "no reason given: $(cat "$work/alone.log")"
 
 # With no Penwick running, the command starts one, which acts once its stored sign-in is back.
 "$penwick" --toggle-helper > "$work/first.log" 2>&1 &

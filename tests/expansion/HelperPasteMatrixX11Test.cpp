@@ -2,16 +2,13 @@
 // target program under a stock openbox, once without and once with a clipboard manager. Over
 // the target the panel's hotkey opens the panel; a template chosen there lands in the target and
 // stays on the clipboard; Fix Grammar, answered by a loopback AI service, replaces the target's
-// selection and gives the user's clipboard back. With the target's paste key taken away, each
-// is said to have failed, and the target keeps what it had.
+// selection and gives the user's clipboard back (in a terminal, which cannot replace a selection,
+// its result is copied and the notice says how to paste it). With the target's paste key taken
+// away, each is said to have failed, and the target keeps what it had.
 //
 // A cell is a target row and a manager row on a display of its own (CMakeLists.txt names them).
 
-#include "expansion/PWHotkeyAction.h"
-#include "expansion/PWHotkeyStore.h"
-#include "expansion/PWKeyCombo.h"
 #include "expansion/PasteTargets.h"
-#include "foundation/UserDefaults.h"
 #include "journey/Journey.h"
 #include "platform/input/X11KeyGrabber.h"
 #include "platform/pasteboard/X11Pasteboard.h"
@@ -53,14 +50,7 @@ protected:
         ASSERT_NE(target->window(), 0u) << "the target never showed";
 
         // Openbox holds Alt+Space, so the user has chosen Ctrl+Alt+H for the panel.
-        QDir().mkpath(desk().path("config/Penwick"));
-        UserDefaults preferences(desk().path("config/Penwick/preferences.json"));
-        const PWKeyCombo combo{qint64(VirtualKey::H), PWKeyCombo::Command | PWKeyCombo::Option};
-        preferences.setValue(
-            PWHotkeyStore::DefaultsKey,
-            QVariantMap{{PWHotkeyActions::rawValue(PWHotkeyAction::toggleHelperWick),
-                         QString::fromUtf8(combo.toJson())}});
-        preferences.flush();
+        chooseCtrlAltHForThePanel(desk().path("config/Penwick/preferences.json"));
         // Its log goes in the output folder, which the journey's set-up has made.
         ai = std::make_unique<FakeAIService>(FAKE_HELPER_AI, output() + "/ai-requests.log");
         desk().start(ai->environment());
@@ -72,13 +62,7 @@ protected:
     void front() {
         const quint32 window = target->window();
         ASSERT_NE(window, 0u);
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        ASSERT_TRUE(waitUntil([&] {
-            QProcess active;
-            active.start("xdotool", {"getactivewindow"});
-            waitUntil([&] { return active.state() == QProcess::NotRunning; });
-            return active.readAllStandardOutput().trimmed().toUInt() == window;
-        }));
+        ASSERT_TRUE(activateAndWait(window));
     }
 
     // The words to fix in the target, selected.
@@ -155,13 +139,25 @@ TEST_P(HelperPasteMatrix, TemplateAndFixGrammarLandAndAFailedPasteIsAFailure) {
     EXPECT_TRUE(waitUntil([&] { return clipboard().endsWith("|" + welcome); }))
         << qPrintable(clipboard());
 
-    // Fix Grammar replaces the selection and gives the user's clipboard back.
+    // Fix Grammar replaces the selection and gives the user's clipboard back. A terminal cannot
+    // replace a selection: there the result is copied and the notice says how to paste it.
+    const bool terminal = dynamic_cast<Terminal*>(target.get()) != nullptr;
     ASSERT_EQ(copier.ask("copy my own words"), "ok");
     ASSERT_NO_FATAL_FAILURE(fixGrammar(true));
-    ASSERT_TRUE(logged("Grammar fix pasted successfully into external app"));
-    EXPECT_EQ(target->text(), "I have an apple.");
-    EXPECT_TRUE(waitUntil([&] { return clipboard().endsWith("|my own words"); }))
-        << qPrintable(clipboard());
+    if (terminal) {
+        ASSERT_TRUE(logged("Copying grammar fix to clipboard (a terminal cannot replace its "
+                           "selection)"));
+        EXPECT_TRUE(desk().named("A terminal can't replace its selection", 10000) ||
+                    desk().holdsText("A terminal can't replace its selection", 100));
+        EXPECT_EQ(target->text(), "");
+        EXPECT_TRUE(waitUntil([&] { return clipboard().endsWith("|I have an apple."); }))
+            << qPrintable(clipboard());
+    } else {
+        ASSERT_TRUE(logged("Grammar fix pasted successfully into external app"));
+        EXPECT_EQ(target->text(), "I have an apple.");
+        EXPECT_TRUE(waitUntil([&] { return clipboard().endsWith("|my own words"); }))
+            << qPrintable(clipboard());
+    }
 
     // The paste key never reaches the target: each is a failure, said as one; the target keeps
     // what it had and the text waits on the clipboard.
@@ -177,13 +173,15 @@ TEST_P(HelperPasteMatrix, TemplateAndFixGrammarLandAndAFailedPasteIsAFailure) {
     EXPECT_EQ(target->text(), "");
     EXPECT_TRUE(clipboard().endsWith("|" + welcome)) << qPrintable(clipboard());
 
+    if (terminal) {
+        thief.ungrab(GetParam().target->pasteKey);
+        return;
+    }
     ASSERT_NO_FATAL_FAILURE(fixGrammar(false));
     ASSERT_TRUE(logged(notPasted, 2));
     thief.ungrab(GetParam().target->pasteKey);
     EXPECT_EQ(log().count("Grammar fix pasted successfully"), 1);
-    // A terminal's selection is in its output; what the user was typing is untouched.
-    const bool terminal = dynamic_cast<Terminal*>(target.get()) != nullptr;
-    EXPECT_EQ(target->text(), terminal ? "" : "i has a apple");
+    EXPECT_EQ(target->text(), "i has a apple");
     EXPECT_TRUE(clipboard().endsWith("|I have an apple.")) << qPrintable(clipboard());
 }
 

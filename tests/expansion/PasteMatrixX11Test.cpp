@@ -188,7 +188,13 @@ TEST_P(PasteMatrix, SnippetExpandsAndAFailedPasteIsAFailure) {
         << copier.ask("clipboard").toStdString();
     EXPECT_TRUE(copier.ask("clipboard").contains("image/png"));
     if (rich) {
-        const RichContent held = readRich(richTarget().html());
+        const QString html = richTarget().html();
+        const RichContent held = readRich(html);
+        // The text takes the target's own style: none of the editor's font, size or colour
+        // (Writer read them from the RTF as sans-serif, 13 pt and #1D1D1F).
+        for (const char* foreign : {"sans-serif", "1d1d1f", "13pt", "font-size: 13px"})
+            EXPECT_FALSE(html.contains(QLatin1String(foreign), Qt::CaseInsensitive))
+                << foreign << " in " << html.toStdString();
         // The first paragraph continues the typed line; bold, the list and the link survive.
         const auto seen = [](const QStringList& list) { return list.join(" | ").toStdString(); };
         EXPECT_EQ(seen(held.paragraphs),
@@ -277,6 +283,147 @@ TEST_F(TkReplace, AResultReplacesTheSelectionTkStillHolds) {
     EXPECT_FALSE(paste.deleteSelectionBeforePaste("teh text"));
     paste.abandonPaste(ticket);
 }
+
+// The stock terminals of Debian's desktops, each unmodified, given a template of several lines
+// with a list and a link. Some ask before they take such text: xfce4-terminal with a dialog for
+// any text of several lines, Tilix with one for text that runs sudo, rxvt-unicode at its bottom
+// line for control characters (a line end is one). The user answers as a user does, with the
+// keyboard; the text lands, and only then does the user's clipboard come back. Answered No in a
+// dialog, the paste is said to be refused and nothing lands; the text waits on the clipboard.
+struct TerminalRow {
+    const char* name;
+    const char* program;
+    QStringList arguments;
+    const char* windowClass;
+    // The question: none, a window of its own, or a line inside the terminal's.
+    enum class Asks { nothing, inDialog, inWindow } asks = Asks::nothing;
+    bool oneCommand = false;
+};
+
+const std::vector<TerminalRow>& terminalRows() {
+    using Asks = TerminalRow::Asks;
+    static const std::vector<TerminalRow> rows = {
+        {"xterm", "xterm", {"-e"}, "xterm"},
+        {"urxvt", "urxvt", {"-e"}, "urxvt", Asks::inWindow},
+        {"xfce4_terminal",
+         "xfce4-terminal",
+         {"--disable-server", "-x"},
+         "xfce4-terminal",
+         Asks::inDialog},
+        {"gnome_terminal", "gnome-terminal", {"--wait", "--"}, "gnome-terminal-server"},
+        {"konsole", "konsole", {"-e"}, "konsole"},
+        {"tilix", "tilix", {"-e"}, "tilix", Asks::inDialog, true},
+        {"terminator", "terminator", {"-x"}, "terminator"},
+        {"kitty", "kitty", {}, "kitty"},
+        {"alacritty", "alacritty", {"-e"}, "Alacritty"},
+    };
+    return rows;
+}
+
+const QString stepsBody = "Kind regards, Ann\n• first point\n• run sudo apt update\nSee "
+                          "https://example.com/";
+const QString stepsHtml =
+    "<p><b>Kind regards</b>, Ann</p><ul><li><p>first point</p></li><li><p>run sudo apt "
+    "update</p></li></ul><p>See <a href=\"https://example.com/\">https://example.com/</a></p>";
+
+class TerminalPaste : public PasteDesk, public ::testing::WithParamInterface<TerminalRow> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(startDesk());
+        ModelContext& context = test::mainContext(*container);
+        test::makeTemplate(context, test::makeCategory(context), "Steps", stepsBody, "steps",
+                           std::nullopt);
+        snippets().store().rebuildCache();
+        snippets().store().matcher.cache["steps"].richBodyHTML = stepsHtml;
+        const TerminalRow& row = GetParam();
+        terminal = std::make_unique<Terminal>(row.program, row.arguments, row.windowClass,
+                                              home.filePath("work"), environment, row.oneCommand);
+        window = terminal->window();
+        ASSERT_NE(window, 0u) << row.name << " never showed";
+        QProcess pid;
+        pid.start("xdotool", {"getwindowpid", QString::number(window)});
+        waitUntil([&] { return pid.state() == QProcess::NotRunning; });
+        windowProcess = pid.readAllStandardOutput().trimmed().toLongLong();
+    }
+
+    // A window of the terminal's own other than its main one is in front: its question.
+    bool questionShows() {
+        return waitUntil(
+            [&] {
+                const auto front = platform.frontmost->frontmost();
+                const quint32 active = activeWindow();
+                return front && active && active != window && front->processId == windowProcess;
+            },
+            10000);
+    }
+    // The keyword typed at the terminal's prompt, the question answered with `answer`.
+    void expand(const QString& answer) {
+        bringToFront(window);
+        ASSERT_EQ(xdotool({"type", "--delay", "40", ";steps "}), 0);
+        if (GetParam().asks == TerminalRow::Asks::inDialog) {
+            ASSERT_TRUE(questionShows()) << "no question from " << GetParam().name << "\n"
+                                         << log.lines().join('\n').toStdString();
+            ASSERT_EQ(xdotool({"key", answer}), 0);
+        } else if (GetParam().asks == TerminalRow::Asks::inWindow) {
+            // Its question is on its own bottom line, asked once it has the text.
+            ASSERT_TRUE(waitUntil([&] { return !snippets().expander().isExpanding(); }, 20000));
+            ASSERT_EQ(xdotool({"type", answer == "Return" ? "y" : "n"}), 0);
+        }
+        ASSERT_TRUE(expansionDone());
+    }
+
+    std::unique_ptr<Terminal> terminal;
+    quint32 window = 0;
+    qint64 windowProcess = 0;
+};
+
+TEST_P(TerminalPaste, ATemplateOfSeveralLinesLandsOnceTheTerminalTookItAndTheClipboardComesBack) {
+    OtherApplication copier(PENWICK_TEXT_FIELD_HELPER, {"--line"}, environment);
+    ASSERT_EQ(copier.ask("copy before the snippet"), "ok");
+    ASSERT_TRUE(
+        waitUntil([&] { return platform.pasteboard->string() == QString("before the snippet"); }));
+
+    if (GetParam().asks == TerminalRow::Asks::inDialog) {
+        // No to the question (first: Tilix asks no more once it was told yes): a paste refused,
+        // said as one; nothing lands, and the text waits on the clipboard.
+        ASSERT_NO_FATAL_FAILURE(expand("Escape"));
+        EXPECT_TRUE(waitUntil([&] {
+            return log.contains("Paste refused in the target's confirmation");
+        })) << log.lines().join('\n').toStdString();
+        EXPECT_FALSE(log.contains("Snippet expanded successfully"));
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.first().contains("was cancelled: the text is on the clipboard"))
+            << notices.first().toStdString();
+        EXPECT_TRUE(terminal->lines().isEmpty()) << terminal->lines().join(" | ").toStdString();
+        EXPECT_TRUE(copier.ask("clipboard").endsWith("|" + QString(stepsBody).replace('\n', "\\n")))
+            << copier.ask("clipboard").toStdString();
+        // What the refused paste left at the prompt goes, and the user's clipboard is theirs.
+        terminal->text();
+        terminal->clearLines();
+        notices.clear();
+        log.clear();
+        ASSERT_EQ(copier.ask("copy before the snippet"), "ok");
+        ASSERT_TRUE(waitUntil(
+            [&] { return platform.pasteboard->string() == QString("before the snippet"); }));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(expand("Return"));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Snippet expanded successfully"); }, 20000))
+        << log.lines().join('\n').toStdString();
+    // Each line the terminal took is a line its program read; the last waits at the prompt.
+    EXPECT_TRUE(waitUntil([&] { return terminal->lines().size() == 3; }))
+        << terminal->lines().join(" | ").toStdString();
+    EXPECT_EQ(terminal->lines(), stepsBody.split('\n').mid(0, 3));
+    EXPECT_EQ(terminal->text(), "See https://example.com/");
+    EXPECT_TRUE(waitUntil([&] { return copier.ask("clipboard").endsWith("|before the snippet"); }))
+        << copier.ask("clipboard").toStdString();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPaste, ::testing::ValuesIn(terminalRows()),
+                         [](const ::testing::TestParamInfo<TerminalRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Cells, PasteMatrix, ::testing::ValuesIn(pasteCells()),
                          [](const ::testing::TestParamInfo<PasteCell>& info) {

@@ -1,4 +1,6 @@
 #include "expansion/PasteService.h"
+
+#include "editor/core/EditorContext.h"
 #include "expansion/ExpansionAssembly.h"
 
 #include "editor/core/RichTextCodec.h"
@@ -175,13 +177,68 @@ TEST_F(PasteServiceTest, TemplateWithoutUsableHtmlTakesTheStoredRichBody) {
         EXPECT_EQ(item().types(), c.types);
         EXPECT_TRUE(log.contains("Template paste — legacy rtf branch"));
     }
-    // Stored RTF is written unchanged; a stored package too, with RTF made from it.
+    // Stored RTF is written afresh for the other program, with the same text and formatting; a
+    // stored package unchanged, with RTF made from it.
     paste().copyTemplateContentToClipboard(emptyHtml, "Title");
-    EXPECT_EQ(item().data(PasteboardType::Rtf), rtf);
+    const auto written = codec.readRtf(item().data(PasteboardType::Rtf).value_or(""));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->string().trimmed(), "Signed");
+    EXPECT_TRUE(written->attribute(TextKey::Font, 0).value<TextFont>().isBold());
     EXPECT_TRUE(log.contains("hasWebHTML=true"));
     paste().copyTemplateContentToClipboard(originalWins, "Title");
     EXPECT_EQ(item().data(PasteboardType::RtfPackage), package);
     EXPECT_EQ(item().data(PasteboardType::Png), imageBytes("PNG"));
+}
+
+// What goes to another program leaves the editor's own look behind: no font face, size or text
+// colour the user did not set (Writer took "sans-serif", 13 pt and #1D1D1F for every pasted
+// template), while the template's bold, its link, a heading's size and a colour of its own stay.
+TEST_F(PasteServiceTest, PastedRichTextCarriesNoneOfTheEditorsDefaults) {
+    const TextFont editorFont = EditorContext::defaultFont();
+    const QVariant editorColor = QVariant::fromValue(EditorContext::defaultTextColor());
+    const QVariant editorParagraph = QVariant::fromValue(EditorContext::defaultParagraphStyle());
+    AttributedText text;
+    text.append("Kind regards", {{TextKey::Font, QVariant::fromValue(editorFont.withBold(true))},
+                                 {TextKey::ForegroundColor, editorColor},
+                                 {TextKey::ParagraphStyle, editorParagraph}});
+    text.append(", Ann ", {{TextKey::Font, QVariant::fromValue(editorFont)},
+                           {TextKey::ForegroundColor, editorColor},
+                           {TextKey::ParagraphStyle, editorParagraph}});
+    text.append("urgent",
+                {{TextKey::Font, QVariant::fromValue(editorFont)},
+                 {TextKey::ForegroundColor, QVariant::fromValue(QColor(0xD7, 0x00, 0x15))},
+                 {TextKey::ParagraphStyle, editorParagraph}});
+    text.append("\nBig", {{TextKey::Font, QVariant::fromValue(editorFont.withPointSize(24))}});
+
+    struct Case {
+        const char* name;
+        std::function<void()> copy;
+    };
+    TemplateContent stored;
+    stored.body = text.string();
+    stored.richBody = codec.writeRtf(text);
+    const Case cases[] = {
+        {"a tool's result", [&] { paste().copyRichText(text); }},
+        {"a template stored as RTF",
+         [&] { paste().copyTemplateContentToClipboard(stored, "Title"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.copy();
+        const QByteArray rtf = item().data(PasteboardType::Rtf).value_or("");
+        EXPECT_FALSE(rtf.contains("sans-serif")) << rtf.toStdString();
+        EXPECT_FALSE(rtf.contains("\\fs26")) << rtf.toStdString();
+        EXPECT_FALSE(rtf.contains("\\red29\\green29\\blue31")) << rtf.toStdString();
+        EXPECT_FALSE(rtf.contains("\\sa280")) << rtf.toStdString();
+        EXPECT_TRUE(rtf.contains("\\b ")) << rtf.toStdString();
+        EXPECT_TRUE(rtf.contains("\\red215\\green0\\blue21")) << rtf.toStdString();
+        EXPECT_TRUE(rtf.contains("\\fs48")) << rtf.toStdString();
+        const QByteArray html = item().data(PasteboardType::Html).value_or("");
+        EXPECT_FALSE(html.contains("font-size: 13px")) << html.toStdString();
+        EXPECT_TRUE(html.contains("Kind regards")) << html.toStdString();
+    }
+    // The program's own stored form keeps the editor's look: only a paste leaves it behind.
+    EXPECT_TRUE(stored.richBody->contains("\\red29\\green29\\blue31"));
 }
 
 TEST_F(PasteServiceTest, TheTemplatesPlainFlavourIsThePlainFormOfItsRichBody) {
@@ -466,6 +523,87 @@ TEST_F(PasteServiceTest, APasteLandsOnlyWhenTheTargetFetchesIt) {
     scheduler.advance(1s);
     ASSERT_TRUE(kept->finished && *kept->value);
     EXPECT_EQ(item().string(), QString("snippet"));
+}
+
+// A terminal that asks before it takes text of several lines (its question reads the text once
+// to show it): the text stays on offer while the question is in front, and the paste lands only
+// when the terminal takes it after the user agreed, by fetching it again (Tilix) or by pasting
+// the text it showed from a clipboard of its own making (xfce4-terminal). Answered No, the paste
+// is refused, said so, and the text stays on the clipboard.
+TEST_F(PasteServiceTest, ATerminalsQuestionIsPartOfThePaste) {
+    PasteboardItem users;
+    users.setString("user's text");
+    QStringList told;
+    paste().tellUser = [&](const QString& notice) { told.append(notice); };
+    const ApplicationIdentity terminal = program("xfce4-terminal", "Xfce4-terminal", 0x400010);
+    ApplicationIdentity question = terminal;
+    question.windowId = 0x400090;
+    const PasteTarget target{terminal.windowId, terminal.processId};
+    int shown = 0;
+    const auto connection =
+        QObject::connect(&paste(), &PasteService::confirmationShown, [&](quint64) { ++shown; });
+
+    enum class Answer { fetchAgain, ownClipboard, no };
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool landed;
+    };
+    const Case cases[] = {{"agreed, fetched again", Answer::fetchAgain, true},
+                          {"agreed, pasted from its own clipboard", Answer::ownClipboard, true},
+                          {"refused", Answer::no, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pasteboard().putFromElsewhere(users);
+        frontmost().setFrontmost(terminal);
+        const quint64 ticket = paste().beginPaste();
+        paste().copyPlainText("Line one\nLine two\n- an item");
+        paste().simulatePaste();
+        auto outcome = test::start(paste().finishPaste(ticket, AfterPaste::restoreClipboard));
+        // The question reads the text and shows it.
+        scheduler.advance(20ms);
+        pasteboard().fetch(PasteboardType::Plain);
+        scheduler.advance(200ms);
+        frontmost().setFrontmost(question);
+        // The user reads it for a while; nothing is taken back meanwhile.
+        scheduler.advance(30s);
+        EXPECT_FALSE(outcome->finished);
+        EXPECT_EQ(item().string(), QString("Line one\nLine two\n- an item"));
+        frontmost().setFrontmost(terminal);
+        if (c.answer == Answer::fetchAgain) {
+            scheduler.advance(10ms);
+            pasteboard().fetch(PasteboardType::Plain);
+        } else if (c.answer == Answer::ownClipboard) {
+            PasteboardItem shownText;
+            shownText.setString("Line one\nLine two\n- an item");
+            pasteboard().putFromElsewhere(shownText, target);
+        }
+        scheduler.advance(2s);
+        ASSERT_TRUE(outcome->finished);
+        EXPECT_EQ(*outcome->value, c.landed);
+        // Back once the terminal took it; refused, the text stays to paste by hand.
+        EXPECT_EQ(item().string(),
+                  c.landed ? QString("user's text") : QString("Line one\nLine two\n- an item"));
+    }
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(told, QStringList{"The paste into Xfce Terminal was cancelled: the text is on the "
+                                "clipboard"});
+    EXPECT_TRUE(log.contains("Paste refused in the target's confirmation — nothing was pasted, "
+                             "the text stays on the clipboard {target=Xfce Terminal}"));
+    EXPECT_FALSE(log.contains("did not fetch the content in time"));
+
+    // One line: nothing to ask, the paste ends once it settled.
+    pasteboard().putFromElsewhere(users);
+    const quint64 ticket = paste().beginPaste();
+    paste().copyPlainText("one line");
+    paste().simulatePaste();
+    auto single = test::start(paste().finishPaste(ticket, AfterPaste::restoreClipboard));
+    scheduler.advance(20ms);
+    pasteboard().fetch(PasteboardType::Plain);
+    scheduler.advance(PasteService::PasteSettleWait + 1ms);
+    ASSERT_TRUE(single->finished && *single->value);
+    EXPECT_EQ(shown, 3);
+    QObject::disconnect(connection);
 }
 
 TEST_F(PasteServiceTest, TheXtermFamilyGetsPrimaryTooAndItComesBack) {

@@ -5,6 +5,10 @@
 // itself gives it out (a terminal's line, a saved file, the field's own answer, or for the rich
 // targets the HTML they copy of their whole text). The clipboard managers beside them, too.
 
+#include "expansion/PWHotkeyAction.h"
+#include "expansion/PWHotkeyStore.h"
+#include "expansion/PWKeyCombo.h"
+#include "foundation/UserDefaults.h"
 #include "platform/input/VirtualKeys.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardItem.h"
@@ -13,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
@@ -64,6 +69,32 @@ inline quint32 windowOfClass(const QString& instance, int timeoutMs) {
     return id;
 }
 
+// The window the window manager has made active, as xdotool reads it; 0 for none.
+inline quint32 activeWindow() {
+    QProcess active;
+    active.start("xdotool", {"getactivewindow"});
+    waitUntil([&] { return active.state() == QProcess::NotRunning; });
+    return active.readAllStandardOutput().trimmed().toUInt();
+}
+
+// `window` activated as a user's click does, and seen active.
+inline bool activateAndWait(quint32 window) {
+    xdotool({"windowactivate", "--sync", QString::number(window)});
+    return waitUntil([&] { return activeWindow() == window; });
+}
+
+// Openbox's stock configuration holds Alt+Space: the user has chosen Ctrl+Alt+H for the helper
+// panel, kept in the preferences Penwick reads from `preferencesFile`.
+inline void chooseCtrlAltHForThePanel(const QString& preferencesFile) {
+    QDir().mkpath(QFileInfo(preferencesFile).absolutePath());
+    UserDefaults preferences(preferencesFile);
+    const PWKeyCombo combo{qint64(VirtualKey::H), PWKeyCombo::Command | PWKeyCombo::Option};
+    preferences.setValue(PWHotkeyStore::DefaultsKey,
+                         QVariantMap{{PWHotkeyActions::rawValue(PWHotkeyAction::toggleHelperWick),
+                                      QString::fromUtf8(combo.toJson())}});
+    preferences.flush();
+}
+
 // A program started for the cell; ended with everything it started.
 class CellProgram {
 public:
@@ -105,17 +136,27 @@ public:
 // its first row, where a user selects it with the mouse.
 class Terminal final : public Target {
 public:
+    // `oneCommand`: the terminal takes the command to run as one argument (Tilix's -e).
     Terminal(const QString& program, QStringList arguments, const QString& windowClass,
-             const QString& folder, const QStringList& environment)
+             const QString& folder, const QStringList& environment, bool oneCommand = false)
         : m_out(folder + "/lines.txt"), m_class(windowClass) {
-        const QString loop =
-            QString("while IFS= read -r line; do printf '%s\\n' \"$line\" >> '%1'; "
-                    "printf '\\033[H\\033[2J%s\\n' \"$line\"; done")
-                .arg(m_out);
-        arguments << "sh"
-                  << "-c" << loop;
+        const QString script = folder + "/loop.sh";
+        QFile file(script);
+        file.open(QIODevice::WriteOnly);
+        file.write(QString("while IFS= read -r line; do printf '%s\\n' \"$line\" >> '%1'; "
+                           "printf '\\033[H\\033[2J%s\\n' \"$line\"; done\n")
+                       .arg(m_out)
+                       .toUtf8());
+        file.close();
+        if (oneCommand)
+            arguments << "sh " + script;
+        else
+            arguments << "sh" << script;
         m_program = startProgram(program, arguments, environment, false);
     }
+    // Every line handed over since the terminal started (or the lines were cleared).
+    QStringList lines() const { return readFile(m_out).split('\n', Qt::SkipEmptyParts); }
+    void clearLines() { QFile(m_out).resize(0); }
     quint32 window() override { return windowOfClass(m_class, 20000); }
     QString text() override {
         const int lines = readFile(m_out).count('\n');

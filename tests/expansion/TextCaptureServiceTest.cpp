@@ -639,6 +639,107 @@ TEST(CapturedCopy, HtmlTheParserRefusesIsDropped) {
     EXPECT_FALSE(captured->htmlString && captured->htmlString->contains("file:"));
 }
 
+// A program with text selected holds PRIMARY and hands out its flavours: the capture reads the
+// selection there, posting no key and leaving the clipboard alone, unless the program's own
+// accessibility description says the selection is gone or is another one (Qt keeps PRIMARY
+// after a selection went).
+TEST_F(TextCaptureTest, TheFrontProgramsPrimaryIsReadWithoutAKeyUnlessItsElementSaysOtherwise) {
+    const PasteTarget editor{0, 4242};
+    struct Case {
+        const char* name;
+        FocusedElement element;
+        bool focusGone;
+        std::optional<PasteTarget> holder;
+        bool mayCopy;
+        std::optional<QString> expected;
+        bool rich;
+    };
+    FocusedElement rangeOnly;
+    rangeOnly.role = "text";
+    rangeOnly.hasText = true;
+    rangeOnly.selectedRange = FocusedElement::Range{0, 14};
+    FocusedElement stillSelected = fieldWithSelection("Selected words");
+    FocusedElement deselected = fieldWithSelection("");
+    const Case cases[] = {
+        {"held by the program, the element gives a range", rangeOnly, false, editor, true,
+         QStringLiteral("Selected words"), true},
+        // The panel took the focus before the program answered: its windows are looked through.
+        {"held, the focus gone, the text still selected there", stillSelected, true, editor, false,
+         QStringLiteral("Selected words"), true},
+        {"held, the focus gone, nothing selected there", deselected, true, editor, false,
+         std::nullopt, false},
+        {"held, the element says nothing is selected", deselected, false, editor, true,
+         std::nullopt, false},
+        {"held, the element has another selection now", fieldWithSelection("words"), false, editor,
+         true, QStringLiteral("words"), false},
+        {"held by another program, no copy allowed", fieldWithSelection("Other"), false,
+         PasteTarget{0, 99}, false, QStringLiteral("Other"), false},
+        {"held by nobody, no copy allowed, no text", rangeOnly, false, std::nullopt, false,
+         std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accessibility().setFocused(c.element);
+        accessibility().setFocusLost(c.focusGone);
+        pasteboard().selectElsewhere(selection, c.holder);
+        const auto outcome =
+            test::start(capture().captureSelectedText(frontmost().frontmost(), c.mayCopy));
+        scheduler.advance(2s);
+        ASSERT_TRUE(outcome->finished);
+        ASSERT_EQ(outcome->value->has_value(), c.expected.has_value());
+        if (c.expected) {
+            const CapturedText& captured = **outcome->value;
+            EXPECT_EQ(captured.plainText, *c.expected);
+            EXPECT_EQ(captured.htmlString.has_value(), c.rich);
+            if (c.rich) {
+                EXPECT_TRUE(captured.attributedString->attribute(TextKey::Font, 0)
+                                .value<TextFont>()
+                                .isBold());
+            }
+        }
+    }
+    EXPECT_EQ(copies(), 0);
+    EXPECT_EQ(pasteboard().writeCount(), 0);
+    EXPECT_EQ(pasteboard().contents(), usersClipboard());
+}
+
+// Qt and Firefox keep PRIMARY after a paste replaced its text: a selection a tool's result was
+// pasted over is not taken again, a new one of the same words is.
+TEST_F(TextCaptureTest, ASelectionReplacedSinceIsNotCapturedAgain) {
+    accessibility().setHintedProcessAbsent(true);
+    const auto captureWithStamp = [&](const QByteArray& stamp) {
+        PasteboardItem held = selection;
+        held.set(QStringLiteral("TIMESTAMP"), stamp);
+        pasteboard().selectElsewhere(held, PasteTarget{0, 4242});
+        const auto outcome =
+            test::start(capture().captureSelectedText(frontmost().frontmost(), false));
+        scheduler.advance(2s);
+        EXPECT_TRUE(outcome->finished);
+        return outcome->value->has_value();
+    };
+    EXPECT_TRUE(captureWithStamp("\x10"));
+    capture().selectionReplaced();
+    EXPECT_FALSE(captureWithStamp("\x10"));
+    EXPECT_TRUE(log.contains("PRIMARY holds a selection replaced since — it is not captured"));
+    EXPECT_TRUE(captureWithStamp("\x20"));
+    EXPECT_EQ(copies(), 0);
+}
+
+TEST_F(TextCaptureTest, ThisProgramsOwnWindowIsNeverCapturedFrom) {
+    ApplicationIdentity own;
+    own.wmClass = "penwick";
+    own.processId = QCoreApplication::applicationPid();
+    pasteboard().selectElsewhere(selection, PasteTarget{0, own.processId});
+    const int queries = accessibility().queryCount();
+    const auto outcome = test::start(capture().captureSelectedText(own));
+    scheduler.advance(2s);
+    ASSERT_TRUE(outcome->finished);
+    EXPECT_FALSE(*outcome->value);
+    EXPECT_EQ(copies(), 0);
+    EXPECT_EQ(accessibility().queryCount(), queries);
+    EXPECT_TRUE(log.contains("Penwick's own window is in front — nothing to capture"));
+}
+
 TEST(CapturedCopy, ReadsTheRichestFlavourWithItsRtfAndHtml) {
     PlatformRichTextCodec codec;
     // Rich text of the program's own making, with every flavour the paste service writes.

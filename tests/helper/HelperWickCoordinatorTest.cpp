@@ -197,7 +197,11 @@ public:
         coordinator = std::make_unique<HelperWickCoordinator>(std::move(c), nullptr);
         coordinator->setViewModel(model.get());
         coordinator->pasteService = services->pasteService.get();
-        coordinator->showCopiedToast = [this] { ++toasts; };
+        coordinator->showCopiedToast = [this](const auto& app) {
+            ++toasts;
+            toastsFor.append(app);
+        };
+        coordinator->tellUser = [this](const QString& notice) { notices.append(notice); };
         coordinator->analyticsService =
             std::shared_ptr<AnalyticsService>(std::shared_ptr<void>(), &analytics.service);
         capture.hold = false;
@@ -263,6 +267,8 @@ public:
     int didDismissPosts = 0;
     // "Copied! Press Ctrl+V to paste", told where no paste reached the application.
     int toasts = 0;
+    QList<std::optional<ApplicationIdentity>> toastsFor;
+    QStringList notices;
     ObserverHandle didDismiss;
     Pending<std::optional<CapturedText>> capture;
     Pending<AttributedText> fix;
@@ -304,17 +310,43 @@ TEST_F(CoordinatorTest, ATemplateDeletedUnannouncedIsGoneOnceThePanelShows) {
         EXPECT_NE(item, invoice);
 }
 
-TEST_F(CoordinatorTest, ASecondToggleWhileCapturingIsDroppedSoCapturesNeverInterleave) {
+// The panel never waits for the other program: it shows its templates at once, and the
+// selection moves it to its tools when it comes, unless the user has begun meanwhile or the
+// opening it was for is over.
+TEST_F(CoordinatorTest, ThePanelShowsAtOnceAndTheSelectionFillsItIn) {
     capture.hold = true;
-    auto first = test::start(coordinator->toggle());
-    auto second = test::start(coordinator->toggle());
-    EXPECT_TRUE(second->finished);
+    open();
     EXPECT_EQ(capture.calls, 1);
-    EXPECT_TRUE(log.contains("HelperWick is already opening — toggle dropped"));
+    EXPECT_FALSE(model->capturedText());
+    EXPECT_NE(model->activeSection(), HelperWickSection::tools);
+    EXPECT_EQ(eventNames().count("HelperWick Opened"), 0) << "sent once the selection is known";
     capture.release();
-    ASSERT_TRUE(first->finished);
-    EXPECT_TRUE(panel->surface.shown);
-    EXPECT_EQ(eventNames().count("HelperWick Opened"), 1);
+    EXPECT_EQ(model->capturedText(), std::optional<QString>("teh invoice"));
+    EXPECT_EQ(model->activeSection(), HelperWickSection::tools);
+    EXPECT_EQ(lastEvent("HelperWick Opened").value("captured_text_length").toInt(), 11);
+
+    // A search typed before the selection came stays the user's.
+    escape();
+    advance(150ms);
+    open();
+    model->setSearchText("inv");
+    capture.release();
+    EXPECT_FALSE(model->capturedText());
+    EXPECT_FALSE(coordinator->capturedRichText());
+    EXPECT_EQ(model->searchText(), "inv");
+
+    // A capture still running when its opening is over is dropped, the next opening's is not.
+    escape();
+    advance(150ms);
+    open();
+    escape();
+    advance(150ms);
+    open();
+    capture.release();
+    EXPECT_FALSE(model->capturedText()) << "the first opening's answer";
+    capture.release();
+    EXPECT_EQ(model->capturedText(), std::optional<QString>("teh invoice"));
+    EXPECT_EQ(eventNames().count("HelperWick Opened"), 4);
 }
 
 // --- The hotkey pressed twice: voice mode, over the application the panel was opened for.
@@ -467,7 +499,8 @@ TEST_F(CoordinatorTest, OverThisProgramNothingIsRememberedAndTheSwitchedOffHelpe
     defaults.setValue("helperWickEnabled", false);
     auto outcome = test::start(coordinator->toggle());
     EXPECT_EQ(mainWindowShown, 1);
-    EXPECT_EQ(capture.calls, 1) << "nothing captured when switched off";
+    // This program's own window is never copied from, nor is anything when switched off.
+    EXPECT_EQ(capture.calls, 0);
 }
 
 // With no AI provider set up the panel leads to its settings: it goes, the main window comes and
@@ -756,6 +789,41 @@ TEST_F(CoordinatorTest, AGrammarFixIsShownThenPastedBackAtPoint5AndPoint65) {
     scheduler.advance(150ms);
     EXPECT_EQ(pastes(), 1);
     EXPECT_FALSE(coordinator->isHandlingSelection());
+}
+
+// A terminal cannot replace its selection: pasted there, a fix would join the line after it. The
+// result is copied instead, nothing is pasted, and the notice names the terminal's own paste key
+// (the xterm family's Shift+Insert, which pastes PRIMARY, finds the result there too).
+TEST_F(CoordinatorTest, OverATerminalAToolsResultIsCopiedAndTheNoticeNamesItsPasteKey) {
+    struct Case {
+        ApplicationIdentity terminal;
+        QString key;
+    };
+    const Case cases[] = {{{"xterm", "XTerm", {}, 5151, 91}, "Shift+Insert"},
+                          {{"xfce4-terminal", "Xfce4-terminal", {}, 5252, 92}, "Ctrl+Shift+V"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        notices.clear();
+        pasteboard().releasePrimary();
+        windows().addWindow(c.terminal);
+        windows().setFrontmost(c.terminal);
+        const int pastesBefore = pastes();
+        open();
+        model->activateFixGrammar();
+        callbacks.onFixGrammarRequested();
+        fix.release();
+        EXPECT_EQ(pasteboard().contents().string().value_or(QString()), "the invoice");
+        scheduler.advance(1s);
+        EXPECT_FALSE(panel->surface.shown);
+        EXPECT_EQ(pastes(), pastesBefore) << "nothing is pasted into a terminal";
+        EXPECT_TRUE(targetInFront() || windows().frontmost()->windowId == c.terminal.windowId);
+        EXPECT_EQ(notices, QStringList{"A terminal can't replace its selection: the result is "
+                                       "copied. Press " +
+                                       c.key + " to paste it."});
+        EXPECT_EQ(pasteboard().primaryContents().string().has_value(),
+                  c.key == QLatin1String("Shift+Insert"));
+        EXPECT_FALSE(coordinator->isHandlingSelection());
+    }
 }
 
 TEST_F(CoordinatorTest, AResultThatCannotBeCopiedIsReportedAndThePanelStays) {

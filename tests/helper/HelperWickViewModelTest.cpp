@@ -175,7 +175,8 @@ TEST_F(HelperWickViewModelTest, AnOpeningOnTheKeyFindsUnannouncedChangesOnceTheP
     model->resetForOpening();
     model->checkLibrary();
     model->setSearchText(QStringLiteral("zebra"));
-    EXPECT_EQ(titles(model->searchResults()), QStringList{"Zebra crossing"});
+    EXPECT_EQ(titles(model->visibleRecentTemplates()) + titles(model->searchResults()),
+              QStringList{"Zebra crossing"});
 }
 
 TEST_F(HelperWickViewModelTest, TheDefaultSectionIsPinnedThenRecentsThenCollections) {
@@ -405,15 +406,41 @@ TEST_F(HelperWickViewModelTest, TheScopeDecidesWhichFieldsTheSearchReads) {
     EXPECT_FALSE(log.contains("zzz")) << "the query stays out of the log";
 }
 
-TEST_F(HelperWickViewModelTest, ASearchWithoutMatchesKeepsTheRecentsRow) {
+// What the search shows is what Return takes: the Recents row holds only the recent templates
+// that match, a template shows once, and the selection starts on the first one shown.
+TEST_F(HelperWickViewModelTest, TheSearchShowsEachMatchOnceAndReturnTakesTheFirst) {
     unpinAll();
     auto model = makeViewModel();
     model->reset();
     model->hover(Section::categories, 1);
-    model->setSearchText(QStringLiteral("zzz"));
-    EXPECT_EQ(model->activeSection(), Section::recents);
-    EXPECT_EQ(model->selectedIndex(), 0);
+    struct Case {
+        QString text;
+        QStringList recents;
+        QStringList results;
+        Section section;
+        QString chosen;
+    };
+    const Case cases[] = {
+        // Not a recent one: the recent templates do not stand in front of it.
+        {"pri", {}, {"Pricing"}, Section::searchResults, "Pricing"},
+        {"ship", {"Shipping"}, {}, Section::recents, "Shipping"},
+        {"u", {"Refund", "Quote"}, {}, Section::recents, "Refund"},
+        {"e", {"Refund", "Quote"}, {"Say hello"}, Section::recents, "Refund"},
+        {"zzz", {}, {}, Section::searchResults, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        model->setSearchText(c.text);
+        EXPECT_EQ(titles(model->visibleRecentTemplates()), c.recents);
+        EXPECT_EQ(titles(model->searchResults()), c.results);
+        EXPECT_EQ(model->activeSection(), c.section);
+        const auto chosen = model->selectedTemplate();
+        EXPECT_EQ(chosen ? chosen->title() : QString(), c.chosen);
+    }
+    EXPECT_TRUE(model->hasNoSearchResults());
     model->setSearchText(QString());
+    EXPECT_EQ(titles(model->visibleRecentTemplates()),
+              (QStringList{"Shipping", "Refund", "Quote"}));
     EXPECT_EQ(model->activeSection(), Section::recents);
 }
 

@@ -4,8 +4,9 @@
 //   html            -> "html <1 when the text holds bold, italic or a link, else 0>"
 //   formats         -> "formats <bold words>|<link targets>|<list items>", each joined by ","
 //   set <text>      -> "ok": replaces the text
-//   select <a> <b>  -> "ok": selects characters [a, b)
-//   caret <n>       -> "ok": puts the caret at n, nothing selected
+//   select <a> <b>  -> "ok": selects characters [a, b), and puts them on PRIMARY (with their
+//                      formatting) as a selection made with the mouse or keys does
+//   caret <n>       -> "ok": puts the caret at n, nothing selected, and gives PRIMARY up
 //   copy <text>     -> "ok": puts <text> on the clipboard as plain text
 //   copyimage <text> -> "ok": puts <text> and a small PNG image on the clipboard
 //   clipboard       -> "clipboard <formats joined by ,>|<plain text, newlines as \n>"
@@ -25,6 +26,7 @@
 #include <QSocketNotifier>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -114,15 +116,30 @@ int main(int argc, char** argv) {
                 const int b = verb == QLatin1String("caret")
                                   ? a
                                   : rest.section(QLatin1Char(' '), 1, 1).toInt();
+                auto* selected = new QMimeData;
                 if (line) {
                     lineEdit->setCursorPosition(a);
                     if (b != a)
                         lineEdit->setSelection(a, b - a);
+                    selected->setText(lineEdit->selectedText());
                 } else {
                     QTextCursor cursor(textEdit->document());
                     cursor.setPosition(a);
                     cursor.setPosition(b, QTextCursor::KeepAnchor);
                     textEdit->setTextCursor(cursor);
+                    const QTextDocumentFragment fragment = cursor.selection();
+                    selected->setText(fragment.toPlainText());
+                    if (!plain)
+                        selected->setHtml(fragment.toHtml());
+                }
+                // A selection set from here is the user's as far as the desktop knows: its text
+                // is on PRIMARY. An empty one gives PRIMARY up.
+                if (selected->text().isEmpty()) {
+                    delete selected;
+                    if (QApplication::clipboard()->ownsSelection())
+                        QApplication::clipboard()->clear(QClipboard::Selection);
+                } else {
+                    QApplication::clipboard()->setMimeData(selected, QClipboard::Selection);
                 }
                 answer(QStringLiteral("ok"));
             } else if (verb == QLatin1String("copy")) {

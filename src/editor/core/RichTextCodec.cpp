@@ -23,4 +23,11 @@ std::optional<QByteArray> PlatformRichTextCodec::writeRtfd(const AttributedText&
     return RichTextPackage::write(text);
 }
 
+std::optional<QByteArray>
+PlatformRichTextCodec::writeRtfForPaste(const AttributedText& text) const {
+    RtfWriteOptions options;
+    options.nameDefaultFont = false;
+    return RtfWriter::write(text, options);
+}
+
 } // namespace penwick

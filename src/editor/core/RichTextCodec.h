@@ -18,6 +18,11 @@ public:
     virtual std::optional<AttributedText> readRtfd(const QByteArray& data) const = 0;
     virtual std::optional<QByteArray> writeRtf(const AttributedText& text) const = 0;
     virtual std::optional<QByteArray> writeRtfd(const AttributedText& text) const = 0;
+    // RTF for a paste into another program: text in the system's font names no font, so that
+    // program gives it its own. By default the stored form.
+    virtual std::optional<QByteArray> writeRtfForPaste(const AttributedText& text) const {
+        return writeRtf(text);
+    }
 
     // Either form: the image-carrying container when the data is one, else plain RTF.
     std::optional<AttributedText> readAny(const QByteArray& data) const {
@@ -35,6 +40,7 @@ public:
     std::optional<AttributedText> readRtfd(const QByteArray& data) const override;
     std::optional<QByteArray> writeRtf(const AttributedText& text) const override;
     std::optional<QByteArray> writeRtfd(const AttributedText& text) const override;
+    std::optional<QByteArray> writeRtfForPaste(const AttributedText& text) const override;
 };
 
 } // namespace penwick

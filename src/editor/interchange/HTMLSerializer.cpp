@@ -451,7 +451,8 @@ void appendList(QString& out, const std::vector<ParagraphInfo>& paragraphs, size
 
 } // namespace
 
-QString serialize(const AttributedText& text, const DocumentAnnotations& annotations) {
+QString serialize(const AttributedText& text, const DocumentAnnotations& annotations,
+                  bool editorSize) {
     if (text.isEmpty())
         return {};
     Lookups lookups(annotations);
@@ -479,7 +480,8 @@ QString serialize(const AttributedText& text, const DocumentAnnotations& annotat
             if (info.isTable)
                 out += info.contentHTML + u'\n';
             else if (!info.contentHTML.trimmed().isEmpty())
-                out += kParagraphOpen + info.contentHTML + QStringLiteral("</p>\n");
+                out += (editorSize ? kParagraphOpen : QStringLiteral("<p>")) + info.contentHTML +
+                       QStringLiteral("</p>\n");
             ++index;
             break;
         case Kind::codeBlock: {

@@ -21,8 +21,11 @@ namespace HTMLSerializer {
 // Larger images are left out, so a copy never puts megabytes of Base64 on the clipboard.
 inline constexpr qsizetype MaxImageBytes = 1'048'576;
 
-// Empty for an empty text, and for a text of nothing but blank paragraphs.
-QString serialize(const AttributedText& text, const DocumentAnnotations& annotations);
+// Empty for an empty text, and for a text of nothing but blank paragraphs. `editorSize`: whether
+// paragraphs carry the editor's text size (13 px); without it, for a paste into another
+// program, they take that program's own.
+QString serialize(const AttributedText& text, const DocumentAnnotations& annotations,
+                  bool editorSize = true);
 
 } // namespace HTMLSerializer
 

@@ -92,6 +92,17 @@ public:
         co_return co_await reading;
     }
 
+    // Whether the program of `processId` still shows `text` selected (spaces aside) in one of
+    // its windows, whichever has the keyboard focus now: a program keeps what it put on PRIMARY
+    // after its selection went, and loses its focused element once another window takes the
+    // focus. Absent when it cannot be told: the program is not on the interface, or its windows
+    // hold more than one search looks through.
+    virtual Task<std::optional<bool>> showsSelected(qint64 processId, QString text) {
+        Q_UNUSED(processId);
+        Q_UNUSED(text);
+        co_return std::nullopt;
+    }
+
 private:
     std::optional<qint64> m_keptHint;
 };
@@ -133,6 +144,15 @@ public:
     }
     Task<std::optional<FocusedElement>> describeKeptElement() override {
         co_return m_kept ? answer() : std::nullopt;
+    }
+    // The focused element (focused or not) is the program's only one that can hold a selection.
+    Task<std::optional<bool>> showsSelected(qint64 processId, QString text) override {
+        Q_UNUSED(processId);
+        ++m_queries;
+        if (!m_available || m_hintedAbsent)
+            co_return std::nullopt;
+        co_return m_focused && m_focused->selectedText &&
+            m_focused->selectedText->simplified() == text.simplified();
     }
     int queryCount() const { return m_queries; }
     std::optional<qint64> lastProcessHint() const { return m_lastHint; }

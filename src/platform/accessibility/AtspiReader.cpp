@@ -233,6 +233,73 @@ struct AtspiReader::State {
         return nullptr;
     }
 
+    // The application of process `processId` on the bus, as a new reference.
+    AtspiAccessible* applicationOf(qint64 processId) {
+        Ref<AtspiAccessible> desktop(atspi().atspi_get_desktop(0));
+        if (!desktop)
+            return nullptr;
+        ErrorSink error;
+        const int count = atspi().atspi_accessible_get_child_count(desktop.get(), error.out());
+        for (int i = 0; error.ok() && i < count; ++i) {
+            Ref<AtspiAccessible> app(
+                atspi().atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
+            if (!app)
+                continue;
+            ErrorSink pidError;
+            if (atspi().atspi_accessible_get_process_id(app.get(), pidError.out()) == processId &&
+                pidError.ok())
+                return app.release();
+        }
+        return nullptr;
+    }
+
+    // Whether an element at or below `node` has `wanted` (spaces aside) selected; absent once
+    // the budget runs out or a call fails.
+    std::optional<bool> hasSelected(AtspiAccessible* node, const QString& wanted, int depth,
+                                    int& budget) {
+        if (--budget < 0 || depth > 64)
+            return std::nullopt;
+        if (hasState(node, ATSPI_STATE_DEFUNCT))
+            return false;
+        ErrorSink error;
+        if (Ref<AtspiText> text{atspi().atspi_accessible_get_text_iface(node)}) {
+            const int selections = atspi().atspi_text_get_n_selections(text.get(), error.out());
+            for (int i = 0; error.ok() && i < selections; ++i) {
+                AtspiRange* range = atspi().atspi_text_get_selection(text.get(), i, error.out());
+                if (!range)
+                    continue;
+                QString selected;
+                if (range->end_offset > range->start_offset) {
+                    if (gchar* chars = atspi().atspi_text_get_text(
+                            text.get(), range->start_offset, range->end_offset, error.out())) {
+                        selected = QString::fromUtf8(chars);
+                        g_free(chars);
+                    }
+                }
+                g_free(range);
+                if (!selected.isEmpty() && selected.simplified() == wanted)
+                    return true;
+            }
+        }
+        const int count = atspi().atspi_accessible_get_child_count(node, error.out());
+        if (!error.ok())
+            return std::nullopt;
+        bool complete = true;
+        for (int i = 0; i < count; ++i) {
+            Ref<AtspiAccessible> child(
+                atspi().atspi_accessible_get_child_at_index(node, i, error.out()));
+            if (!child)
+                continue;
+            const std::optional<bool> found = hasSelected(child.get(), wanted, depth + 1, budget);
+            if (found.value_or(false))
+                return true;
+            complete = complete && found.has_value();
+            if (budget < 0)
+                return std::nullopt;
+        }
+        return complete ? std::optional<bool>(false) : std::nullopt;
+    }
+
     static AtspiAccessible* AtspiAccessible_cast(gpointer object) {
         return static_cast<AtspiAccessible*>(object);
     }
@@ -658,6 +725,26 @@ Task<std::optional<FocusedElement>> AtspiReader::describeKeptElement() {
         return state->describe(state->kept.get());
     };
     co_return co_await m_worker->run(query);
+}
+
+Task<std::optional<bool>> AtspiReader::showsSelected(qint64 processId, QString text) {
+    auto query = [state = m_state, processId,
+                  wanted = text.simplified()]() -> std::pair<bool, std::optional<bool>> {
+        LibatspiScope scope(state->context);
+        if (!state->ensureConnected())
+            return {false, std::nullopt};
+        state->runPendingMessages();
+        Ref<AtspiAccessible> app(state->applicationOf(processId));
+        if (!app)
+            return {true, std::nullopt};
+        // Selections change all the time: read them fresh.
+        atspi().atspi_accessible_clear_cache(app.get());
+        int budget = MaxSelectionSearchElements;
+        return {true, state->hasSelected(app.get(), wanted, 0, budget)};
+    };
+    auto result = co_await m_worker->run(query);
+    m_available.store(result.first);
+    co_return result.second;
 }
 
 Task<AccessibilitySwitch> AtspiReader::accessibilitySwitch() {

@@ -35,6 +35,9 @@ public:
     static constexpr int CallTimeoutMs = 800;
     // Elements visited in one search before it gives up.
     static constexpr int MaxVisitedElements = 4000;
+    // Elements a look for a selection away from the focus visits: a dialog's or a field's
+    // window, not a whole web page (that one cannot tell, and is taken at its word).
+    static constexpr int MaxSelectionSearchElements = 500;
 
     explicit AtspiReader(Scheduler& home);
     ~AtspiReader() override;
@@ -45,6 +48,7 @@ public:
     Task<FocusSearch> searchFocus(std::optional<qint64> processHint) override;
     Task<bool> keepFocusedElement(std::optional<qint64> processHint = std::nullopt) override;
     Task<std::optional<FocusedElement>> describeKeptElement() override;
+    Task<std::optional<bool>> showsSelected(qint64 processId, QString text) override;
 
     // Connects to the accessibility bus now; false when there is none.
     Task<bool> prepare();

@@ -54,11 +54,16 @@ public:
         return !m_primaryOwned && m_primaryHolder && *m_primaryHolder == target;
     }
 
-    // Another program puts `item` on the pasteboard.
-    void putFromElsewhere(const PasteboardItem& item) {
+    // Another program (`holder`, where it matters) puts `item` on the pasteboard.
+    void putFromElsewhere(const PasteboardItem& item,
+                          std::optional<PasteTarget> holder = std::nullopt) {
         m_item = item;
         m_owned = false;
+        m_clipboardHolder = holder;
         changeTo();
+    }
+    bool clipboardIsHeldBy(const PasteTarget& target) const override {
+        return !m_owned && m_clipboardHolder && *m_clipboardHolder == target;
     }
     // `holder` selects `item` in its window: PRIMARY is its.
     void selectElsewhere(const PasteboardItem& item, std::optional<PasteTarget> holder) {
@@ -100,6 +105,7 @@ private:
     PasteboardItem m_primary;
     bool m_primaryOwned = false;
     std::optional<PasteTarget> m_primaryHolder;
+    std::optional<PasteTarget> m_clipboardHolder;
     std::optional<PasteTarget> m_target;
     qint64 m_targetDeliveryCount = 0;
     qint64 m_changeCount = 0;

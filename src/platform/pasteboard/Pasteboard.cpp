@@ -73,6 +73,21 @@ Task<bool> Pasteboard::waitForTargetDelivery(Scheduler& scheduler, qint64 sinceC
         sinceCount, maxWait);
 }
 
+Task<PasteboardItem> Pasteboard::readPrimary(Scheduler& scheduler, QStringList types,
+                                             Duration maxWait, std::optional<PasteTarget> heldBy) {
+    Q_UNUSED(scheduler);
+    Q_UNUSED(maxWait);
+    if (heldBy && !primaryIsHeldBy(*heldBy))
+        co_return PasteboardItem();
+    const PasteboardItem whole = primaryContents();
+    PasteboardItem wanted;
+    for (const QString& type : types) {
+        if (auto bytes = whole.data(type))
+            wanted.set(type, std::move(*bytes));
+    }
+    co_return wanted;
+}
+
 Task<bool> Pasteboard::waitForChange(Scheduler& scheduler, qint64 sinceCount, Duration maxWait) {
     return waitForCount(
         this, &Pasteboard::changed, [this] { return changeCount(); }, scheduler, sinceCount,

@@ -58,6 +58,18 @@ public:
         Q_UNUSED(target);
         return false;
     }
+    // Another program's PRIMARY, the flavours of `types` it offers ("text/plain" in whatever
+    // text type it has), read without holding up the main thread: a program slow to answer, or
+    // one that never does, costs the read (empty after `maxWait`), nothing else. With `heldBy`,
+    // only when that program holds it (empty otherwise), which is asked off the main thread too.
+    virtual Task<PasteboardItem> readPrimary(Scheduler& scheduler, QStringList types,
+                                             Duration maxWait,
+                                             std::optional<PasteTarget> heldBy = std::nullopt);
+    // Whether CLIPBOARD belongs to `target`'s program now (it copied, or took its own paste).
+    virtual bool clipboardIsHeldBy(const PasteTarget& target) const {
+        Q_UNUSED(target);
+        return false;
+    }
 
     // Resumes when another program has fetched the program's content more than `sinceCount`
     // times in all (true), or after `maxWait` (false), whichever comes first.

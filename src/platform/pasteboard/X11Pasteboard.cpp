@@ -97,7 +97,8 @@ private:
 };
 
 X11Pasteboard::X11Pasteboard(const QByteArray& display, QObject* parent)
-    : Pasteboard(parent), m_owner(display), m_notices(std::make_unique<NoticeWatch>()) {
+    : Pasteboard(parent), m_owner(display), m_display(display),
+      m_notices(std::make_unique<NoticeWatch>()) {
     connect(&m_owner, &X11SelectionOwner::transferred, this, &X11Pasteboard::onTransferred);
     // Another program's change counts once Qt has heard of it (its XFixes notice), not when
     // the owner's thread hears it lost the clipboard: until then QClipboard reads with an event
@@ -253,6 +254,34 @@ bool X11Pasteboard::ownsPrimary() const {
 
 bool X11Pasteboard::primaryIsHeldBy(const PasteTarget& target) const {
     return m_owner.isOwnedBy(X11Selection::primary, target);
+}
+
+bool X11Pasteboard::clipboardIsHeldBy(const PasteTarget& target) const {
+    return m_owner.isOwnedBy(X11Selection::clipboard, target);
+}
+
+Task<PasteboardItem> X11Pasteboard::readPrimary(Scheduler& scheduler, QStringList types,
+                                                Duration maxWait,
+                                                std::optional<PasteTarget> heldBy) {
+    if (standIn())
+        co_return PasteboardItem();
+    if (m_owner.owns(X11Selection::primary))
+        co_return heldBy ? PasteboardItem() : m_owner.content(X11Selection::primary);
+    if (!m_reads) {
+        m_reads = std::make_unique<SerialWorker>(QStringLiteral("com.vantu.penwick.selection-read"),
+                                                 scheduler, SerialWorker::Options{8, {}});
+        m_reader = std::make_shared<X11SelectionReader>(m_display);
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(maxWait);
+    // The reader goes with the work: a pasteboard gone meanwhile leaves it to finish.
+    // The owner answers on a thread of its own, so asking who holds PRIMARY costs this worker the
+    // round trips, not the main thread.
+    Task<PasteboardItem> reading = m_reads->run([this, reader = m_reader, types, wait, heldBy] {
+        if (heldBy && !m_owner.isOwnedBy(X11Selection::primary, *heldBy))
+            return PasteboardItem();
+        return reader->read(X11Selection::primary, types, wait, MaxContentsBytes);
+    });
+    co_return co_await reading;
 }
 
 } // namespace penwick

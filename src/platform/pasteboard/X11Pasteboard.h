@@ -1,7 +1,9 @@
 #pragma once
 
+#include "foundation/SerialWorker.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/X11SelectionOwner.h"
+#include "platform/pasteboard/X11SelectionReader.h"
 
 #include <memory>
 
@@ -45,6 +47,9 @@ public:
     void releasePrimary() override;
     bool ownsPrimary() const override;
     bool primaryIsHeldBy(const PasteTarget& target) const override;
+    Task<PasteboardItem> readPrimary(Scheduler& scheduler, QStringList types, Duration maxWait,
+                                     std::optional<PasteTarget> heldBy) override;
+    bool clipboardIsHeldBy(const PasteTarget& target) const override;
 
 signals:
     // The owner could not reach the server: the pasteboard works as QtPasteboard does.
@@ -59,6 +64,10 @@ private:
     class NoticeWatch;
 
     X11SelectionOwner m_owner;
+    QByteArray m_display;
+    // Reads other programs' selections on a worker of its own, made at the first read.
+    std::unique_ptr<SerialWorker> m_reads;
+    std::shared_ptr<X11SelectionReader> m_reader;
     std::unique_ptr<NoticeWatch> m_notices;
     mutable bool m_ownerKnown = false;
     mutable std::unique_ptr<Pasteboard> m_standIn;

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QStringList>
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -175,6 +176,9 @@ private:
     xcb_window_t ownerOf(xcb_atom_t selection);
     bool isTargetWindow(xcb_window_t window);
     bool isClientOf(xcb_window_t window, const PasteTarget& target, xcb_window_t leader);
+    // The process of the client that made `window`, from the X-Resource extension; 0 when the
+    // server cannot tell (no extension, or a client from another machine).
+    quint32 processOfClient(xcb_window_t window);
     quint32 cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
     // The first 32-bit value of a property asked for with a length of one.
     quint32 cardinalReply(xcb_get_property_cookie_t cookie);
@@ -192,6 +196,7 @@ private:
     xcb_window_t m_root = XCB_NONE;
     xcb_window_t m_window = XCB_NONE;
     quint32 m_clientMask = 0;
+    bool m_hasResources = false;
     xcb_timestamp_t m_lastTime = XCB_CURRENT_TIME;
     std::array<Selection, 2> m_selections;
     std::deque<Incr> m_incr;
@@ -310,8 +315,29 @@ bool X11SelectionOwner::Worker::connect(const QByteArray& display) {
                         32, 1, &pid);
     m_selections[0].which = X11Selection::clipboard;
     m_selections[1] = {XCB_ATOM_PRIMARY, X11Selection::primary};
+    const xcb_query_extension_reply_t* resources =
+        xcb_get_extension_data(m_connection, &xcb_res_id);
+    m_hasResources = resources && resources->present;
     xcb_flush(m_connection);
     return true;
+}
+
+quint32 X11SelectionOwner::Worker::processOfClient(xcb_window_t window) {
+    if (!m_hasResources || !window)
+        return 0;
+    // The server knows the process of a local client, whatever its windows say of themselves.
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
+        m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr));
+    if (!reply)
+        return 0;
+    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
+         xcb_res_client_id_value_next(&ids)) {
+        if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(ids.data) >= 1)
+            return *xcb_res_client_id_value_value(ids.data);
+    }
+    return 0;
 }
 
 X11SelectionOwner::Worker::~Worker() {
@@ -535,8 +561,11 @@ bool X11SelectionOwner::Worker::isClientOf(xcb_window_t window, const PasteTarge
         return true;
     if (leader && cardinal(window, m_leaderAtom, XCB_ATOM_WINDOW) == leader)
         return true;
-    return target.processId > 0 &&
-           qint64(cardinal(window, m_pidAtom, XCB_ATOM_CARDINAL)) == target.processId;
+    if (target.processId <= 0)
+        return false;
+    // A program may fetch through a connection of its own that names nothing (Alacritty does).
+    return qint64(cardinal(window, m_pidAtom, XCB_ATOM_CARDINAL)) == target.processId ||
+           qint64(processOfClient(window)) == target.processId;
 }
 
 bool X11SelectionOwner::Worker::isTargetWindow(xcb_window_t window) {
@@ -564,7 +593,10 @@ bool X11SelectionOwner::Worker::isOwnedBy(X11Selection which, const PasteTarget&
     const quint32 ownersPid = ownerPid ? cardinalReply(*ownerPid) : 0;
     if (leader && ownersLeader == leader)
         return true;
-    return target.processId > 0 && qint64(ownersPid) == target.processId;
+    if (target.processId <= 0)
+        return false;
+    return qint64(ownersPid) == target.processId ||
+           qint64(processOfClient(owner)) == target.processId;
 }
 
 xcb_atom_t X11SelectionOwner::Worker::atom(const QString& name) {

@@ -33,6 +33,9 @@ enum class RtfAttachmentMode {
 
 struct RtfWriteOptions {
     RtfAttachmentMode attachments = RtfAttachmentMode::EmbedImages;
+    // False: text in the system's font names no font (no default font either), so the program
+    // it is pasted into gives it its own; a family a run names is still written.
+    bool nameDefaultFont = true;
 };
 
 // Reads RTF as word processors, browsers and text tools write it. What AttributedText can

@@ -455,8 +455,11 @@ void Writer::escapedAscii(const QString& text) {
 }
 
 void Writer::writeHeader() {
-    m_out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
-    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+    // Font 0 is the system's (collectTables() numbers it first).
+    const qsizetype firstFont = m_options.nameDefaultFont ? 0 : 1;
+    m_out += m_options.nameDefaultFont ? "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl"
+                                       : "{\\rtf1\\ansi\\ansicpg1252\\uc1\n{\\fonttbl";
+    for (qsizetype i = firstFont; i < m_fonts.size(); ++i) {
         m_out += "{\\f";
         m_out.number(i);
         const FontKey& font = m_fonts[i];
@@ -543,7 +546,9 @@ void Writer::writeCharacterProperties(const TextAttributes& attributes,
                                       const CharacterFormat& format) {
     m_written = attributes;
     word("plain");
-    word("f", fontIndex(format.font));
+    const int font = fontIndex(format.font);
+    if (font != 0 || m_options.nameDefaultFont)
+        word("f", font);
     if (const TextFont* font = format.font) {
         if (font->pointSize > 0) {
             word("fs", int(std::lround(font->pointSize * 2)));

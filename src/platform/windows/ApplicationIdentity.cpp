@@ -173,6 +173,18 @@ bool keepsSelectionOnPaste(const ApplicationIdentity& identity) {
     return false;
 }
 
+QString pasteKeyName(PasteKey key) {
+    switch (key) {
+    case PasteKey::shiftInsert:
+        return QStringLiteral("Shift+Insert");
+    case PasteKey::controlShiftV:
+        return QStringLiteral("Ctrl+Shift+V");
+    case PasteKey::controlV:
+        break;
+    }
+    return QStringLiteral("Ctrl+V");
+}
+
 } // namespace KnownApplications
 
 } // namespace penwick

@@ -61,6 +61,8 @@ QStringList wmClassesFor(const QString& applicationId);
 // Whether the program is a terminal emulator, by WM_CLASS or desktop-file id.
 bool isTerminal(const ApplicationIdentity& identity);
 PasteKey pasteKeyFor(const ApplicationIdentity& identity);
+// The key as the user reads it: "Ctrl+V", "Ctrl+Shift+V", "Shift+Insert".
+QString pasteKeyName(PasteKey key);
 // Whether a paste goes next to the program's selection instead of replacing it (Tk on X11), so
 // a result meant to replace the selection must delete it first.
 bool keepsSelectionOnPaste(const ApplicationIdentity& identity);

@@ -14,7 +14,6 @@ namespace penwick {
 
 namespace {
 const QString kPrefix = QStringLiteral("Copied! Press ");
-const QString kKeys = QStringLiteral("Ctrl+V");
 const QString kSuffix = QStringLiteral(" to paste");
 constexpr auto kShownFor = std::chrono::milliseconds(2000);
 // A sentence takes longer to read than "Copied".
@@ -45,15 +44,20 @@ QFont textFont(const QFont& base, QFont::Weight weight) {
 }
 } // namespace
 
-CopiedToastWindow::CopiedToastWindow(bool canBlend, QString notice, QWidget* parent)
+CopiedToastWindow::CopiedToastWindow(bool canBlend, QString notice, QString keys, QWidget* parent)
     // Unmanaged by the window manager: a manager's frame around the toast would take the clicks
     // its empty input shape lets through, and could place it elsewhere.
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                           Qt::X11BypassWindowManagerHint),
-      m_canBlend(canBlend), m_notice(std::move(notice)) {
+      m_canBlend(canBlend), m_notice(std::move(notice)),
+      m_keys(keys.isEmpty() ? QStringLiteral("Ctrl+V") : std::move(keys)) {
     setObjectName(QStringLiteral("com.vantu.penwick.helper-wick.copied-toast"));
-    setAccessibleName(m_notice.isEmpty() ? QStringLiteral("Copied. Press Control V to paste.")
+    // Read out as words: "Press Control Shift V to paste."
+    QString spoken = m_keys;
+    spoken.replace(QLatin1Char('+'), QLatin1Char(' '))
+        .replace(QStringLiteral("Ctrl"), QStringLiteral("Control"));
+    setAccessibleName(m_notice.isEmpty() ? QStringLiteral("Copied. Press %1 to paste.").arg(spoken)
                                          : m_notice);
     // No frame shows it; window lists and desktop tools find the toast by it.
     setWindowTitle(m_notice.isEmpty() ? QStringLiteral("Penwick: Copied")
@@ -75,7 +79,7 @@ QSize CopiedToastWindow::sizeHint() const {
     const QFontMetrics medium(textFont(font(), QFont::Medium));
     const QFontMetrics bold(textFont(font(), QFont::Bold));
     const int text = m_notice.isEmpty()
-                         ? medium.horizontalAdvance(kPrefix) + bold.horizontalAdvance(kKeys) +
+                         ? medium.horizontalAdvance(kPrefix) + bold.horizontalAdvance(m_keys) +
                                medium.horizontalAdvance(kSuffix)
                          : medium.horizontalAdvance(m_notice);
     // Padding 16 across and 10 down, a 14 px icon, 8 between; room for the shadow when blended.
@@ -119,7 +123,7 @@ void CopiedToastWindow::paintEvent(QPaintEvent*) {
         return;
     }
     for (const auto& [text, face] :
-         {std::pair{kPrefix, medium}, std::pair{kKeys, bold}, std::pair{kSuffix, medium}}) {
+         {std::pair{kPrefix, medium}, std::pair{m_keys, bold}, std::pair{kSuffix, medium}}) {
         p.setFont(face);
         const int width = QFontMetrics(face).horizontalAdvance(text);
         p.drawText(QRectF(x, card.top(), width + 1, card.height()), Qt::AlignVCenter, text);
@@ -135,7 +139,7 @@ CopiedToasts::~CopiedToasts() {
     delete m_current.data();
 }
 
-void CopiedToasts::show(const QString& notice) {
+void CopiedToasts::show(const QString& notice, const QString& keys) {
     if (m_current) {
         // The older toast goes at once, without a fade.
         m_current->hide();
@@ -151,7 +155,7 @@ void CopiedToasts::show(const QString& notice) {
         return;
     }
     const bool blend = m_canBlend && m_canBlend();
-    auto* toast = new CopiedToastWindow(blend, notice);
+    auto* toast = new CopiedToastWindow(blend, notice, keys);
     m_current = toast;
     // Separate X screens share coordinates: the screen is named, not found by position.
     toast->setScreen(screen);

@@ -1059,6 +1059,8 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     m_search = new PWSearchField(QStringLiteral("Search with HelperWick..."),
                                  kIdPrefix + QStringLiteral("search"), 31, false,
                                  PWSearchField::defaultStyle(), m_header);
+    // The field always has the focus here: its hint says what typing does ("Filter tools...").
+    m_search->setPlaceholderWhileFocused(true);
     headerRow->addWidget(m_search, 1);
     m_scopeTabs = new ScopeTabs(m_model, m_header);
     headerRow->addWidget(m_scopeTabs);

@@ -46,5 +46,18 @@ TEST(CopiedToastTest, SitsCentredWithItsCentreAThirdOfTheWayDown) {
     EXPECT_NEAR(frame.center().y(), area.top() + 0.35 * area.height(), 1);
 }
 
+// The toast names the paste key of the program the copy is for, on screen and to a screen reader,
+// and makes room for it.
+TEST(CopiedToastTest, NamesThePasteKeyOfTheProgramInFront) {
+    const CopiedToastWindow plain(false);
+    EXPECT_EQ(plain.keys(), "Ctrl+V");
+    EXPECT_EQ(plain.accessibleName(), "Copied. Press Control V to paste.");
+    const CopiedToastWindow terminal(false, {}, QStringLiteral("Shift+Insert"));
+    EXPECT_EQ(terminal.accessibleName(), "Copied. Press Shift Insert to paste.");
+    EXPECT_GT(terminal.sizeHint().width(), plain.sizeHint().width());
+    const CopiedToastWindow vte(false, {}, QStringLiteral("Ctrl+Shift+V"));
+    EXPECT_EQ(vte.accessibleName(), "Copied. Press Control Shift V to paste.");
+}
+
 } // namespace
 } // namespace penwick::test

@@ -127,7 +127,7 @@ protected:
         coordinator->pasteService = services->pasteService.get();
         TextCaptureService* capture = services->textCapture.get();
         coordinator->textCapture = [capture](auto front) {
-            return capture->captureSelectedText(front);
+            return capture->captureSelectedText(front, false);
         };
         AIService* service = &ai;
         coordinator->grammarFix = [service](AttributedText text) -> Task<AttributedText> {

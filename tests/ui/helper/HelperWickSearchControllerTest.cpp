@@ -413,9 +413,10 @@ TEST_F(HelperWickSearchControllerTest, ConsentEnablesAndStartsTheToolOrDeclinesI
     EXPECT_EQ(model->activeTool(), std::nullopt);
     EXPECT_FALSE(ai.hasAcceptedAIConsent());
 
+    // Return on the consent screen is its Enable & Continue.
     setTool(HelperWickTool::fixGrammar);
     ASSERT_EQ(controller->content(), HelperWickContent::aiConsent);
-    controller->acceptConsent();
+    EXPECT_TRUE(controller->handleKey(HelperWickSearchController::Key::enter));
     EXPECT_TRUE(ai.hasAcceptedAIConsent());
     EXPECT_EQ(calls, QStringList{"fix"});
     EXPECT_TRUE(log.contains(QStringLiteral("AI consent granted by user")));

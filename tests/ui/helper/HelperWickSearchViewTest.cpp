@@ -154,6 +154,11 @@ TEST_F(HelperWickSearchViewTest, TheSavedScopeIsChosenAndCapturedTextHidesTheTab
     model->setCaptured(QStringLiteral("Some selected words"), std::nullopt, std::nullopt);
     settle();
     EXPECT_EQ(view->searchField()->placeholder(), "Filter tools...");
+    // The field always holds the focus here: the empty field shows its hint all the same.
+    QApplication::setActiveWindow(view->window());
+    view->searchField()->lineEdit()->setFocus();
+    ASSERT_TRUE(view->searchField()->looksFocused());
+    EXPECT_EQ(view->searchField()->lineEdit()->placeholderText(), "Filter tools...");
     EXPECT_FALSE(tab("all")->isVisibleTo(view.get()));
     EXPECT_TRUE(view->findChild<QWidget*>(kId + "close")->isVisibleTo(view.get()));
 }
