@@ -134,8 +134,6 @@ TEST_F(SettingsX11Test, RenameEscapeOrderAndFocusScope) {
               QStringLiteral("escape"));
 }
 
-// The change-e-mail sheet as the user meets it: a wrong password says so and keeps the sheet,
-// the right one mails the new address and the notice replaces the sheet.
 // Opened for one tab (a notice's "Choose Shortcut…"), the window puts the keyboard on that page's
 // first control, which is all a screen reader hears: not the window's backdrop, nor a control of
 // a page that does not show; Tab goes on down that page.
@@ -169,6 +167,8 @@ TEST_F(SettingsX11Test, OpenedOnATabTheKeyboardIsOnThatPagesFirstControl) {
               QAccessible::queryAccessibleInterface(stops.at(1))->text(QAccessible::Name));
 }
 
+// The change-e-mail sheet as the user meets it: a wrong password says so and keeps the sheet,
+// the right one mails the new address and the notice replaces the sheet.
 TEST_F(SettingsX11Test, ChangeEmailSheetSaysWhatFailedThenShowsTheNotice) {
     run(stack.auth.setPassword(stack.service.currentUser()->uid(), QStringLiteral("secret pw")));
     SettingsManager settings(defaults, scheduler);
