@@ -119,13 +119,15 @@ function(penwick_opens_web_engine test)
 endfunction()
 
 # penwick_test(<name> LABEL <unit|x11|wayland|keychain|web> [OWN_WINDOW_MANAGER|NO_WINDOW_MANAGER]
-#              SOURCES ... DEPS ...)
+#              [ACCESSIBLE] SOURCES ... DEPS ...)
 # One GoogleTest binary; its cases are registered with CTest one by one. An x11 suite runs under
 # openbox unless it starts a window manager of its own (OWN_WINDOW_MANAGER) or has cases that do
-# not hold under one yet (NO_WINDOW_MANAGER, which says which at the suite).
+# not hold under one yet (NO_WINDOW_MANAGER, which says which at the suite). An ACCESSIBLE x11
+# suite runs with the desktop's accessibility bus and Qt's bridge to it on, as the program does,
+# so that what it tells a screen reader can be checked.
 function(penwick_test name)
-    cmake_parse_arguments(ARG "OWN_WINDOW_MANAGER;NO_WINDOW_MANAGER" "LABEL;TIMEOUT" "SOURCES;DEPS"
-                          ${ARGN})
+    cmake_parse_arguments(ARG "OWN_WINDOW_MANAGER;NO_WINDOW_MANAGER;ACCESSIBLE" "LABEL;TIMEOUT"
+                          "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
@@ -145,16 +147,20 @@ function(penwick_test name)
         target_link_libraries(${name} PRIVATE penwick_platform_windows)
     endif()
     set(launcher "")
+    set(extra_env "")
     if(ARG_LABEL STREQUAL "x11" OR ARG_LABEL STREQUAL "web")
         set(launcher xvfb-run -a -s "-screen 0 1920x1080x24 +extension RECORD")
+        if(ARG_ACCESSIBLE)
+            list(APPEND launcher ${PROJECT_SOURCE_DIR}/scripts/with-keyring.sh)
+            set(extra_env "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")
+        endif()
     elseif(ARG_LABEL STREQUAL "keychain")
         set(launcher ${PROJECT_SOURCE_DIR}/scripts/with-keyring.sh)
     endif()
-    set(extra_env "")
     if(ARG_LABEL STREQUAL "web")
         # No GPU under Xvfb. The sandbox is switched off by the test itself, and only when it
         # runs as root (registerWebEditorScheme), as in the app.
-        set(extra_env "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
+        list(APPEND extra_env "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
         if(PENWICK_SANITIZE)
             string(APPEND extra_env ";${PENWICK_WEB_ENGINE_ASAN_OPTIONS}")
         endif()

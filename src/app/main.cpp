@@ -11,6 +11,7 @@
 #include "app/SystemLibrariesAhead.h"
 #include "app/UnixSignalQuit.h"
 #include "editor/view/WickTextView.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/ToolTipDelay.h"
 #include "logging/Log.h"
 #include "platform/log/LogArchive.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     // Every text view of the process draws its selection in the program's selection colour.
     penwick::WickTextView::installSelectionColorOverride();
     penwick::installToolTipDelay();
+    // Focus rings, Return on buttons and Tab in screen order, for every window of the process.
+    penwick::KeyboardFocus::install();
     // The log is kept on disk as well, so that "Download Logs…" covers the last day across
     // restarts.
     penwick::SystemLog::shared().keepArchive(

@@ -1,5 +1,7 @@
 #include "kit/FocusScope.h"
 
+#include "kit/KeyboardFocus.h"
+
 #include <QApplication>
 #include <QList>
 #include <QWidget>
@@ -8,10 +10,12 @@ namespace penwick {
 
 bool cycleFocusWithin(QWidget& layer, bool next,
                       const std::function<bool(const QWidget&)>& inScope) {
+    // In the order of the screen; the layer itself is no stop of its own.
     QList<QWidget*> chain;
-    for (QWidget* w = layer.nextInFocusChain(); w && w != &layer; w = w->nextInFocusChain()) {
+    QWidget* window = layer.window();
+    for (QWidget* w : KeyboardFocus::tabStops(inScope ? *window : layer)) {
         const bool counts = inScope ? inScope(*w) : layer.isAncestorOf(w);
-        if (counts && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        if (counts && w != &layer) {
             chain.append(w);
         }
     }

@@ -1,7 +1,9 @@
 #include "kit/PWContextMenuPanel.h"
 
 #include "foundation/QtScheduler.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/KitPainter.h"
+#include "kit/PWPopoverMenuRow.h"
 #include "kit/PWPopoverMenuView.h"
 #include "logging/Log.h"
 #include "platform/input/InputObserver.h"
@@ -157,12 +159,28 @@ void PWContextMenuPanel::show(const QString& menuLabel, std::optional<QRect> anc
     fade(window, 1, fadeInDuration, QEasingCurve::OutQuad);
 
     m_panel = window;
+    m_menu = view;
+    m_typed.clear();
+    // Opened from the keyboard (a key on a menu button, the Menu key on a card): the keys go on
+    // in the menu at once.
+    if (KeyboardFocus::keyboardInUse())
+        view->setCurrentToStart();
     installEventMonitors();
+}
+
+PWPopoverMenuView* PWContextMenuPanel::menu() const {
+    return m_watching ? m_menu.data() : nullptr;
 }
 
 void PWContextMenuPanel::close() {
     if (!m_panel)
         return;
+    // The keyboard was in the menu: the focus it never took is told again, wherever it is now.
+    if (m_watching && m_menu && m_menu->currentRow()) {
+        m_menu->setCurrentRow(nullptr);
+        m_environment.scheduler->post([] { KeyboardFocus::announceFocus(); });
+    }
+    m_menu = nullptr;
     const QPointer<QWidget> fading = m_panel;
     fade(fading, 0, fadeOutDuration, QEasingCurve::InQuad);
     if (!m_fading.contains(fading))
@@ -243,6 +261,74 @@ void PWContextMenuPanel::onPressElsewhere(quint64 session, QPoint position) {
     close();
 }
 
+bool PWContextMenuPanel::isMenuKey(const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PWContextMenuPanel::handleKey(const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    PWPopoverMenuView* view = m_menu.data();
+    switch (key.key()) {
+    case Qt::Key_Escape:
+        close();
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // The focus moves on; a menu over the old place would take the next Return.
+        close();
+        return false;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (view)
+            view->moveCurrent(key.key() == Qt::Key_Up ? -1 : 1);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (view)
+            key.key() == Qt::Key_Home ? view->moveToFirst() : view->moveToLast();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!view || !view->currentRow() || key.isAutoRepeat())
+            return view && view->currentRow();
+        view->activateCurrent();
+        return true;
+    default:
+        break;
+    }
+    // Type-ahead once the keyboard is in the menu; before, letters go on to the field under it.
+    const QString text = key.text();
+    if (!view || !view->currentRow() || text.isEmpty() || !text.at(0).isPrint() ||
+        text.at(0).isSpace())
+        return false;
+    // Letters typed within a second of each other spell one label's start.
+    const MonoTime now = m_environment.scheduler->now();
+    if (m_typed.isEmpty() || now - m_typedAt > std::chrono::seconds(1))
+        m_typed.clear();
+    m_typedAt = now;
+    const QString typed = m_typed + text;
+    if (view->moveToPrefix(typed)) {
+        m_typed = typed;
+        return true;
+    }
+    // A new first letter starts over.
+    m_typed = text;
+    return view->moveToPrefix(text);
+}
+
 bool PWContextMenuPanel::isInsidePanel(QObject* receiver) const {
     if (!m_panel)
         return false;
@@ -271,19 +357,14 @@ bool PWContextMenuPanel::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Escape)
+        if (!isMenuKey(*key))
             return false;
-        // Claimed so no shortcut takes it; the key press that follows closes the menu.
+        // Claimed so no shortcut takes it; the key press that follows goes to the menu.
         key->accept();
         return true;
     }
-    case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Escape)
-            return false;
-        close();
-        return true;
-    }
+    case QEvent::KeyPress:
+        return handleKey(*static_cast<QKeyEvent*>(event));
     default:
         return false;
     }

@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QString>
 
+class QKeyEvent;
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,6 +21,7 @@ class QWidget;
 namespace penwick {
 
 class InputObserver;
+class PWPopoverMenuView;
 
 // What a menu shows, top to bottom: rows, section labels, dividers or a scroll body. Called once
 // per menu; the panel takes ownership of the widgets.
@@ -35,6 +38,12 @@ using MenuContent = std::function<QList<QWidget*>()>;
 // reaches its target, or in another one), and on Escape, which is consumed. Middle presses,
 // scrolling and moves leave it open. The watches exist only from the end of a show to the next
 // close; a press during the fade-out reaches its target and closes nothing more.
+//
+// The keys reach the menu although it has no focus: Up, Down, Home and End move among its rows,
+// once one of them is current typing the start of a label moves to it and Return, Enter or Space
+// activates it, and Tab closes the menu and goes on. A menu opened from the keyboard starts on its
+// selected (else first) row; one opened with the mouse starts on none. Once the keyboard has moved
+// in it, its closing tells assistive technologies that the focus is back where it was.
 //
 // The panel reports nothing back: a client that must know its menu closed keeps its own state.
 // Main thread only.
@@ -77,6 +86,8 @@ public:
 
     // The window of the menu that is showing or still fading out, else null.
     QWidget* panel() const { return m_panel; }
+    // The menu that is showing, else null.
+    PWPopoverMenuView* menu() const;
     // Whether presses and Escape are watched (a menu is showing, not closing).
     bool isWatching() const { return m_watching; }
 
@@ -88,9 +99,16 @@ private:
     void removeEventMonitors();
     void onPressElsewhere(quint64 session, QPoint position);
     bool isInsidePanel(QObject* receiver) const;
+    // The menu's handling of a key press; false leaves it to its receiver.
+    bool handleKey(const QKeyEvent& key);
+    static bool isMenuKey(const QKeyEvent& key);
 
     Environment m_environment;
     QPointer<QWidget> m_panel;
+    QPointer<PWPopoverMenuView> m_menu;
+    // What was typed to move by label, and when the last letter came.
+    QString m_typed;
+    MonoTime m_typedAt{};
     // Windows fading out, until their fade completes.
     QList<QPointer<QWidget>> m_fading;
     std::unique_ptr<InputObserver> m_observer;

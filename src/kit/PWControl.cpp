@@ -1,6 +1,7 @@
 #include "kit/PWControl.h"
 
 #include "kit/DesignTokens.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/KitPainter.h"
 
 #include <QAccessibleWidget>
@@ -28,6 +29,8 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         const PWControl* c = control();
         state.focusable = c->isClickable() && c->focusPolicy() != Qt::NoFocus;
+        if (c->isKeyboardCurrent())
+            state.focused = true;
         state.selected = c->isSelected();
         state.pressed = c->isClickable() && c->states().testFlag(PWControl::State::Pressed);
         state.hotTracked = c->states().testFlag(PWControl::State::Hovered);
@@ -82,63 +85,11 @@ void installAccessibleFactory() {
     std::call_once(once, [] { QAccessible::installFactory(controlAccessibleFactory); });
 }
 
-// Whether the user is working with the keyboard: a key press says yes, a mouse press or a touch
-// no. The focus ring shows only then, so a control that got the focus by a window's activation,
-// a closing menu or code, while the mouse is in use, stays plain.
-class InputModality final : public QObject {
-public:
-    static InputModality& instance() {
-        static InputModality* const modality = [] {
-            auto* made = new InputModality(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(made);
-            return made;
-        }();
-        return *modality;
-    }
-
-    bool keyboard() const { return m_keyboard; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (!isModifier(static_cast<QKeyEvent*>(event)->key()))
-                setKeyboard(true);
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::TouchBegin:
-            setKeyboard(false);
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    using QObject::QObject;
-
-    static bool isModifier(int key) {
-        return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
-               key == Qt::Key_Meta || key == Qt::Key_AltGr;
-    }
-
-    void setKeyboard(bool keyboard) {
-        if (m_keyboard == keyboard)
-            return;
-        m_keyboard = keyboard;
-        if (auto* focused = qobject_cast<PWControl*>(QApplication::focusWidget()))
-            focused->update();
-    }
-
-    bool m_keyboard = false;
-};
-
 } // namespace
 
 PWControl::PWControl(QWidget* parent) : QWidget(parent) {
     installAccessibleFactory();
-    InputModality::instance();
+    KeyboardFocus::install();
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
 }
@@ -161,7 +112,7 @@ PWControl::States PWControl::states() const {
         out |= State::Hovered;
     if (m_pressed)
         out |= State::Pressed;
-    if (hasFocus() && InputModality::instance().keyboard())
+    if ((hasFocus() || m_keyboardCurrent) && KeyboardFocus::keyboardInUse())
         out |= State::Focused;
     if (!isEnabled())
         out |= State::Disabled;
@@ -197,6 +148,25 @@ void PWControl::activate() {
     if (!m_clickable || !isEnabled())
         return;
     onActivated();
+}
+
+void PWControl::setKeyboardCurrent(bool current) {
+    if (m_keyboardCurrent == current)
+        return;
+    m_keyboardCurrent = current;
+    KeyboardFocus::setKeyboardPlaceElsewhere(this, current);
+    update();
+    if (!QAccessible::isActive())
+        return;
+    if (current) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    } else {
+        QAccessible::State changed;
+        changed.focused = true;
+        QAccessibleStateChangeEvent left(this, changed);
+        QAccessible::updateAccessibility(&left);
+    }
 }
 
 void PWControl::onActivated() {
@@ -271,6 +241,13 @@ void PWControl::mouseReleaseEvent(QMouseEvent* event) {
 
 void PWControl::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool menuKey = (key == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+                         (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    if (menuKey && isEnabled() && showContextMenuFromKeyboard()) {
+        event->accept();
+        return;
+    }
     const bool activationKey =
         key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
     if (m_clickable && activationKey && !event->isAutoRepeat() &&

@@ -16,7 +16,8 @@ namespace penwick {
 // in onActivated().
 //
 // A clickable control takes keyboard focus by Tab only (a click does not move the focus),
-// activates on a click released inside it and on Space, Return or Enter, and draws the focus ring
+// activates on a click released inside it and on Space, Return or Enter, opens its context menu
+// (if it has one) on Shift+F10 and the Menu key, and draws the focus ring
 // on its own shape while it has the focus and the user works with the keyboard (the last press was
 // a key, not the mouse), so mouse-only use never leaves a ring behind. A control that only shows
 // something (a heading, a divider, a container) is made not clickable: it takes no focus and never
@@ -74,6 +75,12 @@ public:
     // Runs the control's action as a click does; nothing when disabled or not clickable.
     void activate();
 
+    // The keyboard's place inside something that keeps the focus elsewhere (a menu row while the
+    // window under the menu keeps the keyboard): drawn with the focus ring while the keyboard is
+    // in use and reported to assistive technologies as the focus.
+    void setKeyboardCurrent(bool current);
+    bool isKeyboardCurrent() const { return m_keyboardCurrent; }
+
 signals:
     void activated();
 
@@ -89,6 +96,9 @@ protected:
     virtual void onActivated();
     // Called after setPreviewStates() changed them, for controls whose parts depend on them.
     virtual void previewStatesChanged() {}
+    // Shift+F10 or the Menu key on the focused control: shows the menu a right-click shows, and
+    // says whether there is one.
+    virtual bool showContextMenuFromKeyboard() { return false; }
 
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -108,6 +118,7 @@ private:
     bool m_selected = false;
     bool m_pressed = false;
     bool m_mouseDown = false;
+    bool m_keyboardCurrent = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PWControl::States)

@@ -1,12 +1,14 @@
 #include "kit/PWPopoverMenuView.h"
 
 #include "kit/KitPainter.h"
+#include "kit/PWPopoverMenuRow.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace penwick {
@@ -50,6 +52,94 @@ QSize PWPopoverMenuView::sizeHint() const {
 
 QSize PWPopoverMenuView::minimumSizeHint() const {
     return sizeHint();
+}
+
+QList<PWPopoverMenuRow*> PWPopoverMenuView::rows() const {
+    QList<PWPopoverMenuRow*> out;
+    for (PWPopoverMenuRow* row : findChildren<PWPopoverMenuRow*>()) {
+        if (row->isEnabled() && !row->isHidden() && row->isClickable())
+            out.append(row);
+    }
+    // Top to bottom as drawn, a scrolling body's rows where they lie in it.
+    std::stable_sort(out.begin(), out.end(), [this](const QWidget* a, const QWidget* b) {
+        return a->mapTo(this, QPoint(0, 0)).y() < b->mapTo(this, QPoint(0, 0)).y();
+    });
+    return out;
+}
+
+void PWPopoverMenuView::setCurrentRow(PWPopoverMenuRow* row) {
+    if (row == m_current.data())
+        return;
+    if (m_current)
+        m_current->setKeyboardCurrent(false);
+    m_current = row;
+    if (!row)
+        return;
+    for (QWidget* up = row->parentWidget(); up && up != this; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(row, 0, 0);
+            break;
+        }
+    }
+    row->setKeyboardCurrent(true);
+}
+
+void PWPopoverMenuView::setCurrentToStart() {
+    const QList<PWPopoverMenuRow*> all = rows();
+    for (PWPopoverMenuRow* row : all) {
+        if (row->isSelected()) {
+            setCurrentRow(row);
+            return;
+        }
+    }
+    setCurrentRow(all.isEmpty() ? nullptr : all.constFirst());
+}
+
+void PWPopoverMenuView::moveCurrent(int steps) {
+    const QList<PWPopoverMenuRow*> all = rows();
+    if (all.isEmpty())
+        return;
+    const qsizetype at = all.indexOf(m_current.data());
+    if (at < 0) {
+        setCurrentRow(steps >= 0 ? all.constFirst() : all.constLast());
+        return;
+    }
+    const qsizetype count = all.size();
+    setCurrentRow(all.at(((at + steps) % count + count) % count));
+}
+
+void PWPopoverMenuView::moveToFirst() {
+    const QList<PWPopoverMenuRow*> all = rows();
+    setCurrentRow(all.isEmpty() ? nullptr : all.constFirst());
+}
+
+void PWPopoverMenuView::moveToLast() {
+    const QList<PWPopoverMenuRow*> all = rows();
+    setCurrentRow(all.isEmpty() ? nullptr : all.constLast());
+}
+
+bool PWPopoverMenuView::moveToPrefix(const QString& prefix) {
+    const QList<PWPopoverMenuRow*> all = rows();
+    if (prefix.isEmpty() || all.isEmpty())
+        return false;
+    const qsizetype at = all.indexOf(m_current.data());
+    // A prefix longer than one letter is still being typed: the current row may keep it.
+    const qsizetype first = at < 0 ? 0 : (prefix.size() > 1 ? at : at + 1);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        PWPopoverMenuRow* row = all.at((first + i) % all.size());
+        if (row->label().startsWith(prefix, Qt::CaseInsensitive)) {
+            setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PWPopoverMenuView::activateCurrent() {
+    if (!m_current)
+        return false;
+    m_current->activate();
+    return true;
 }
 
 void PWPopoverMenuView::paintEvent(QPaintEvent*) {

@@ -4,10 +4,13 @@
 #include "kit/PWControl.h"
 
 #include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 
 namespace penwick {
+
+class PWPopoverMenuRow;
 
 // The parts of every menu the kit shows: the container card, section headings, dividers and a
 // height-limited scrolling body. Rows are PWPopoverMenuRow. None keeps state: an owner whose
@@ -16,6 +19,10 @@ namespace penwick {
 // The menu card: its content stacked top to bottom on a white rounded card with a hairline
 // border, at least 180 wide and as wide as its widest row, which every row then fills. For
 // assistive technologies it is one group named by the menu label.
+//
+// The keyboard moves among its enabled rows (the menu never takes the focus: its panel passes
+// it the keys): one row at a time is the current one, ringed and reported as the focus, and
+// activating the menu activates it.
 class PWPopoverMenuView final : public PWControl {
     Q_OBJECT
 public:
@@ -31,12 +38,31 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The enabled rows, top to bottom, also those of a scrolling body.
+    QList<PWPopoverMenuRow*> rows() const;
+    PWPopoverMenuRow* currentRow() const { return m_current.data(); }
+    // Makes `row` the current one (none with null), scrolled into view.
+    void setCurrentRow(PWPopoverMenuRow* row);
+    // Where the keyboard starts: the selected row, else the first.
+    void setCurrentToStart();
+    // Up and Down: the row `steps` away, wrapping round; from none, the first or the last.
+    void moveCurrent(int steps);
+    void moveToFirst();
+    void moveToLast();
+    // Type-ahead: the next row after the current one, wrapping round, whose label starts with
+    // `prefix` (any case) becomes current; the current one itself when the prefix is still its
+    // own. False when no row starts so.
+    bool moveToPrefix(const QString& prefix);
+    // Runs the current row's action; false when there is none.
+    bool activateCurrent();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     const PopoverMenuStyle m_style;
     QString m_menuLabel;
+    QPointer<PWPopoverMenuRow> m_current;
 };
 
 // A heading over a group of rows: the title in capitals, small and grey, in line with the text

@@ -1,6 +1,7 @@
 #include "kit/PWShortcutRecorder.h"
 
 #include "foundation/QtScheduler.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/KitPainter.h"
 #include "kit/ShortcutKeyClassifier.h"
 #include "logging/Log.h"
@@ -84,6 +85,7 @@ bool PWShortcutRecorder::startRecording() {
     if (!isVisible() || !window() || !window()->isVisible() || !isEnabled())
         return false;
     m_recording = true;
+    m_keepsFocus = KeyboardFocus::keyboardInUse();
     setFocus(Qt::OtherFocusReason);
     if (m_hotkeyManager)
         m_hotkeyManager->pauseAll();
@@ -109,7 +111,9 @@ void PWShortcutRecorder::endRecording() {
         qApp->removeEventFilter(this);
     updateGeometry();
     update();
-    if (hasFocus())
+    // Started from the keyboard, the keyboard stays here for what comes next (Tab on, Escape
+    // out of the window it is in); the mouse's recording lets the focus go.
+    if (hasFocus() && !m_keepsFocus)
         clearFocus();
     Log::debug(Log::Category::hotkey, QStringLiteral("Shortcut recorder ended recording"));
     emit recordingChanged(false);

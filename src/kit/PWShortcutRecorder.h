@@ -105,6 +105,8 @@ private:
     Scheduler* m_scheduler = nullptr;
     std::function<void()> m_beep;
     bool m_recording = false;
+    // A recording started from the keyboard leaves the keyboard here when it ends.
+    bool m_keepsFocus = false;
 };
 
 } // namespace penwick

@@ -150,6 +150,75 @@ TEST_F(PanelTest, EscapeClosesAndIsConsumedWhileOtherKeysReachTheFocusedField) {
     EXPECT_EQ(shortcutFired.count(), 1);
 }
 
+// The sort menu as the library shows it, worked from the keyboard: it starts on the selected row,
+// the arrows wrap round, Home and End go to the ends, typing moves by label, Return chooses.
+TEST_F(PanelTest, TheKeyboardMovesOverTheRowsAndChoosesOne) {
+    QStringList chosenLabels;
+    const auto sortMenu = [&] {
+        QList<QWidget*> rows{new PWPopoverMenuSectionLabel(QStringLiteral("Sort By"))};
+        for (const QString& label :
+             {QStringLiteral("Alphabetical"), QStringLiteral("Recently Used"),
+              QStringLiteral("Most Used"), QStringLiteral("Manual")}) {
+            PWPopoverMenuRow::Options options;
+            options.isSelected = label == QStringLiteral("Most Used");
+            rows << new PWPopoverMenuRow(
+                label,
+                [&, label] {
+                    chosenLabels << label;
+                    panel->close();
+                },
+                options);
+        }
+        rows.insert(4, new PWPopoverMenuDivider());
+        return rows;
+    };
+    const auto current = [&]() -> QString {
+        PWPopoverMenuView* view = panel->menu();
+        return view && view->currentRow() ? view->currentRow()->label() : QStringLiteral("<none>");
+    };
+    QTest::keyClick(edit, Qt::Key_F20); // the keyboard is in use
+    panel->show(QStringLiteral("Sort templates"), QRect(200, 200, 80, 30), sortMenu);
+    EXPECT_EQ(current().toStdString(), "Most Used");
+    const std::vector<std::pair<Qt::Key, const char*>> moves{{Qt::Key_Down, "Manual"},
+                                                             {Qt::Key_Down, "Alphabetical"},
+                                                             {Qt::Key_Up, "Manual"},
+                                                             {Qt::Key_Home, "Alphabetical"},
+                                                             {Qt::Key_End, "Manual"}};
+    for (const auto& [key, expected] : moves) {
+        QTest::keyClick(edit, key);
+        EXPECT_EQ(current().toStdString(), expected) << int(key);
+    }
+    QTest::keyClicks(edit, QStringLiteral("r"));
+    EXPECT_EQ(current().toStdString(), "Recently Used");
+    // Letters that follow each other spell a label's start; the field under the menu gets none.
+    QTest::keyClicks(edit, QStringLiteral("ma"));
+    EXPECT_EQ(current().toStdString(), "Manual");
+    EXPECT_TRUE(edit->text().isEmpty());
+    fakes.scheduler.advance(std::chrono::seconds(2));
+    QTest::keyClicks(edit, QStringLiteral("m"));
+    EXPECT_EQ(current().toStdString(), "Most Used");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(chosenLabels, QStringList{QStringLiteral("Most Used")});
+    EXPECT_FALSE(panel->isWatching());
+
+    // Opened with the mouse: no row is current, letters go to the field, an arrow starts on the
+    // first row.
+    QTest::mouseClick(button, Qt::LeftButton);
+    edit->setFocus();
+    panel->show(QStringLiteral("Sort templates"), QRect(200, 200, 80, 30), sortMenu);
+    EXPECT_EQ(current().toStdString(), "<none>");
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    EXPECT_EQ(edit->text(), "ab");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(panel->isWatching()) << "Return with no row chosen is the field's";
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(current().toStdString(), "Alphabetical");
+    // Tab moves on and closes the menu, which would take the next Return.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_FALSE(panel->isWatching());
+    EXPECT_EQ(chosenLabels.size(), 1);
+}
+
 TEST_F(PanelTest, AnOutsidePressClosesAndStillReachesItsTarget) {
     QSignalSpy clicked(button, &QPushButton::clicked);
     showMenu();

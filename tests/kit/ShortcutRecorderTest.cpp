@@ -161,6 +161,20 @@ protected:
     QList<std::optional<PWKeyCombo>> changes;
 };
 
+// Started from the keyboard (Tab to it, Space), a recording leaves the keyboard on the recorder:
+// Tab goes on from there and Escape reaches the settings around it, where a cleared focus would
+// leave the keys nowhere.
+TEST_F(RecorderTest, ARecordingStartedFromTheKeyboardKeepsTheKeyboardWhenItEnds) {
+    QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(recorder->hasFocus());
+    QTest::keyClick(recorder, Qt::Key_Space);
+    ASSERT_TRUE(recorder->isRecording());
+    QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recorder->displayedText(), "Ctrl+Alt+K");
+    EXPECT_TRUE(recorder->hasFocus());
+}
+
 TEST_F(RecorderTest, RecordsCtrlAltKWhileTheHotkeysArePaused) {
     EXPECT_EQ(recorder->placeholderText(), "Alt+Space");
     EXPECT_TRUE(hotkeyFires());

@@ -15,8 +15,12 @@
 #include <atspi/atspi.h>
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRect>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
 
 namespace penwick::test {
@@ -381,6 +385,175 @@ QString ScreenReader::describe() const {
     return lines.join('\n');
 }
 
+// The listener's end of the bus, in its own thread: each focus signal from the program is asked
+// for the element's role, name and state at once, before the program moves on.
+class FocusReceiver final : public QObject {
+    Q_OBJECT
+public:
+    FocusReceiver(QDBusConnection bus, qint64 processId, QMutex& mutex, QList<FocusEvent>& events)
+        : m_bus(std::move(bus)), m_processId(processId), m_mutex(mutex), m_events(events) {}
+
+public Q_SLOTS:
+    void stateChanged(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("focused") ||
+            arguments.at(1).toInt() != 1 || !isProgram(message.service()))
+            return;
+        const ElementReference element{message.service(), QDBusObjectPath(message.path())};
+        FocusEvent event;
+        Batch batch(m_bus);
+        // The role's number: libatspi, which names it, is the main thread's alone.
+        batch.ask(element, AccessibleInterface, QStringLiteral("GetRole"), {},
+                  [&event](const QDBusMessage& answer) {
+                      event.role = QString::number(argument<uint>(answer));
+                  });
+        batch.property(element, AccessibleInterface, QStringLiteral("Name"),
+                       [&event](const QVariant& value) { event.name = value.toString(); });
+        batch.property(element, AccessibleInterface, QStringLiteral("Description"),
+                       [&event](const QVariant& value) { event.description = value.toString(); });
+        batch.ask(element, AccessibleInterface, QStringLiteral("GetState"), {},
+                  [&event](const QDBusMessage& answer) {
+                      const auto words = argument<QList<uint>>(answer);
+                      event.selected = hasState(words, ATSPI_STATE_SELECTED);
+                      event.checked = hasState(words, ATSPI_STATE_CHECKED);
+                      event.showing = hasState(words, ATSPI_STATE_SHOWING);
+                  });
+        batch.finish();
+        QMutexLocker lock(&m_mutex);
+        m_events.append(event);
+    }
+
+private:
+    bool isProgram(const QString& service) {
+        const auto known = m_owners.constFind(service);
+        if (known != m_owners.constEnd())
+            return *known;
+        const QDBusMessage answer = m_bus.call(
+            [&] {
+                QDBusMessage ask = QDBusMessage::createMethodCall(
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus"),
+                    QStringLiteral("GetConnectionUnixProcessID"));
+                ask.setArguments({service});
+                return ask;
+            }(),
+            QDBus::Block, CallTimeoutMs);
+        const bool ours = answer.type() == QDBusMessage::ReplyMessage &&
+                          !answer.arguments().isEmpty() &&
+                          qint64(answer.arguments().constFirst().toUInt()) == m_processId;
+        m_owners.insert(service, ours);
+        return ours;
+    }
+
+    QDBusConnection m_bus;
+    qint64 m_processId;
+    QMutex& m_mutex;
+    QList<FocusEvent>& m_events;
+    QHash<QString, bool> m_owners;
+};
+
+class FocusListener::Thread final : public QThread {
+public:
+    explicit Thread(qint64 processId) : m_processId(processId) {}
+
+    QMutex mutex;
+    QList<FocusEvent> events;
+    std::atomic<bool> listening{false};
+    std::atomic<bool> ready{false};
+
+protected:
+    void run() override {
+        const QString name =
+            QStringLiteral("penwick-focus-listener-") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(accessibilityBusAddress(), name);
+            FocusReceiver receiver(bus, m_processId, mutex, events);
+            const bool connected = bus.connect(
+                QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                QStringLiteral("StateChanged"), &receiver, SLOT(stateChanged(QDBusMessage)));
+            // Programs send focus events only once a listener has asked the registry for them.
+            QDBusMessage registration = QDBusMessage::createMethodCall(
+                QStringLiteral("org.a11y.atspi.Registry"),
+                QStringLiteral("/org/a11y/atspi/registry"),
+                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+            registration.setArguments(
+                {QStringLiteral("object:state-changed:focused"), QStringList()});
+            const QDBusMessage answer = bus.call(registration, QDBus::Block, CallTimeoutMs);
+            listening = connected && answer.type() == QDBusMessage::ReplyMessage;
+            ready = true;
+            exec();
+        }
+        QDBusConnection::disconnectFromBus(name);
+    }
+
+private:
+    qint64 m_processId;
+};
+
+FocusListener::FocusListener(qint64 processId) : m_thread(std::make_unique<Thread>(processId)) {
+    qDBusRegisterMetaType<ElementReference>();
+    qDBusRegisterMetaType<QList<ElementReference>>();
+    m_thread->start();
+    waitUntil([&] { return m_thread->ready.load(); }, CallTimeoutMs * 2);
+}
+
+FocusListener::~FocusListener() {
+    m_thread->quit();
+    m_thread->wait();
+}
+
+bool FocusListener::isListening() const {
+    return m_thread->listening;
+}
+
+QList<FocusEvent> FocusListener::events() const {
+    QList<FocusEvent> heard;
+    {
+        QMutexLocker lock(&m_thread->mutex);
+        heard = m_thread->events;
+    }
+    for (FocusEvent& event : heard)
+        event.role = QString::fromUtf8(atspi_role_get_name(AtspiRole(event.role.toUInt())));
+    return heard;
+}
+
+qsizetype FocusListener::count() const {
+    QMutexLocker lock(&m_thread->mutex);
+    return m_thread->events.size();
+}
+
+std::optional<FocusEvent> FocusListener::waitFor(const QString& namePrefix, qsizetype from,
+                                                 const QString& role, int timeoutMs) const {
+    std::optional<FocusEvent> found;
+    waitUntil(
+        [&] {
+            const QList<FocusEvent> heard = events();
+            for (qsizetype i = from; i < heard.size(); ++i) {
+                const FocusEvent& event = heard.at(i);
+                if (event.name.startsWith(namePrefix) && (role.isEmpty() || event.role == role)) {
+                    found = event;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+QString FocusListener::describe(qsizetype from) const {
+    QStringList lines;
+    const QList<FocusEvent> heard = events();
+    for (qsizetype i = from; i < heard.size(); ++i) {
+        const FocusEvent& event = heard.at(i);
+        lines.append(QStringLiteral("%1 '%2'%3%4")
+                         .arg(event.role, event.name,
+                              event.selected ? QStringLiteral(" selected") : QString(),
+                              event.checked ? QStringLiteral(" checked") : QString()));
+    }
+    return lines.join('\n');
+}
+
 void clickAt(const QRect& rect) {
     const QPoint middle = rect.center();
     xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
@@ -388,3 +561,5 @@ void clickAt(const QRect& rect) {
 }
 
 } // namespace penwick::test
+
+#include "ScreenReader.moc"

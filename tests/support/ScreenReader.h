@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,45 @@ public:
 private:
     struct Tree;
     std::unique_ptr<Tree> m_tree;
+};
+
+// What a screen reader hears when an element of the program takes the focus: the element as it
+// described itself right then.
+struct FocusEvent {
+    QString role;
+    QString name;
+    QString description;
+    bool selected = false;
+    bool checked = false;
+    bool showing = false;
+};
+
+// Listens for the focus events of the program with `processId`, as a screen reader does, from the
+// moment it is made: every element that says it took the focus, in order. It has a thread and a
+// bus connection of its own, so it hears them while the test types or waits; it is read from the
+// thread that made it, which alone uses libatspi.
+class FocusListener {
+public:
+    explicit FocusListener(qint64 processId);
+    ~FocusListener();
+    FocusListener(const FocusListener&) = delete;
+    FocusListener& operator=(const FocusListener&) = delete;
+
+    // Whether the listener is registered with the desktop's accessibility registry, so that
+    // programs send it their focus events.
+    bool isListening() const;
+    QList<FocusEvent> events() const;
+    qsizetype count() const;
+    // The last event heard, once one from the `from`th on has `name` starting with
+    // `namePrefix` (and, when given, `role`); waits up to `timeoutMs`.
+    std::optional<FocusEvent> waitFor(const QString& namePrefix, qsizetype from = 0,
+                                      const QString& role = QString(), int timeoutMs = 10000) const;
+    // The events from the `from`th on, one line each, for a failure message.
+    QString describe(qsizetype from = 0) const;
+
+private:
+    class Thread;
+    std::unique_ptr<Thread> m_thread;
 };
 
 // Clicks the middle of `rect` with the first button.

@@ -2,6 +2,7 @@
 
 #include "foundation/PrivateFile.h"
 #include "kit/DesignTokens.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/KitIcons.h"
 #include "kit/PWWindowDragArea.h"
 
@@ -530,6 +531,7 @@ QLabel* makeParagraph(const QString& text, qreal pixelSize, const QColor& color,
 }
 
 void styleButton(QAbstractButton* button, const ButtonLook& look) {
+    KeyboardFocus::setFocusRingRadius(*button, look.radius);
     button->setFont(accountFont(look.fontSize, look.weight));
     button->setFixedHeight(look.height);
     button->setCursor(Qt::PointingHandCursor);

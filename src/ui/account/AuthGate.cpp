@@ -2,6 +2,7 @@
 
 #include "accounts/AuthService.h"
 #include "accounts/AuthViewModel.h"
+#include "kit/KeyboardFocus.h"
 #include "logging/ScreenTracking.h"
 #include "organizations/AcceptInvitationViewModel.h"
 #include "ui/account/AcceptInvitationView.h"
@@ -192,6 +193,8 @@ void AuthGate::showScreen() {
     }
     m_screens->setCurrentWidget(next);
     const bool mainShown = screen == Screen::main;
+    if (!mainShown)
+        focusFirstControl(*next);
     if (!mainShown && m_keyRecoveryView) {
         m_keyRecoveryView->deleteLater();
         m_keyRecoveryView = nullptr;
@@ -207,6 +210,17 @@ void AuthGate::showScreen() {
         m_mainShown = mainShown;
         Q_EMIT mainContentShownChanged(mainShown);
     }
+}
+
+void AuthGate::focusFirstControl(QWidget& screen) {
+    // Qt gives a window's first control the keyboard only as the window turns active, which may
+    // have been over the loading face, which has none: the screen that replaces it takes it.
+    const QWidget* focused = window()->focusWidget();
+    if (focused && focused->isVisible() && (screen.isAncestorOf(focused) || !isAncestorOf(focused)))
+        return;
+    const QList<QWidget*> stops = KeyboardFocus::tabStops(screen);
+    if (!stops.isEmpty())
+        stops.constFirst()->setFocus(Qt::OtherFocusReason);
 }
 
 void AuthGate::openInvitation(const InviteLinkParams& link) {

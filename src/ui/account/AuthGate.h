@@ -82,6 +82,9 @@ protected:
 
 private:
     void showScreen();
+    // Puts the keyboard on the first control of `screen`, unless it is already on a control that
+    // shows.
+    void focusFirstControl(QWidget& screen);
     void updateInvitation();
     void updateCovered();
     QWidget* buildLoading();

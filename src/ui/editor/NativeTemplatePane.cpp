@@ -5,6 +5,7 @@
 #include "editor/core/EditorServices.h"
 #include "editor/features/SearchReplaceBarModel.h"
 #include "editor/view/SearchReplaceBar.h"
+#include "kit/KeyboardFocus.h"
 #include "platform/text/PlainText.h"
 #include "ui/editor/FormattingToolbar.h"
 #include "ui/editor/InlineImage.h"
@@ -65,6 +66,8 @@ NativeTemplatePane::NativeTemplatePane(const EditorCollaborators& collaborators,
     // passes such focus on to the text.
     m_toolbar->setFocusPolicy(Qt::ClickFocus);
     m_toolbar->setFocusProxy(&m_editor->view());
+    // Tab goes from the fields above straight to the text, and on to the formatting after it.
+    KeyboardFocus::setTabOrderLast(*m_toolbar);
     column->addWidget(m_toolbar);
     auto* divider = new QWidget(this);
     divider->setObjectName(QStringLiteral("editor_toolbarDivider"));

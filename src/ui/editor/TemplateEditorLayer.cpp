@@ -3,6 +3,7 @@
 #include "editor/core/RichTextCodec.h"
 #include "editor/extensions/TableExtension.h"
 #include "foundation/UserDefaults.h"
+#include "kit/KeyboardFocus.h"
 #include "logging/Log.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
@@ -12,6 +13,7 @@
 #include "ui/editor/TemplateEditorView.h"
 #include "webeditor/core/WebEditorHost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 namespace penwick {
@@ -125,6 +127,12 @@ void TemplateEditorLayer::show(TemplateEditorMode mode) {
         web = false;
     }
     WebEditorHost* webHost = web ? m_services.webEditorHost() : nullptr;
+    m_openedFrom.clear();
+    for (QWidget* w = QApplication::focusWidget(); w && w != m_host; w = w->parentWidget()) {
+        if (!m_host->isAncestorOf(w))
+            break;
+        m_openedFrom.append(w);
+    }
     m_editor = new TemplateEditorView(std::move(model), collaborators, m_host, webHost);
     connect(&m_editor->model(), &TemplateEditorModel::dismissed, this, [this] { close(); });
     m_editor->setFocus();
@@ -134,10 +142,33 @@ void TemplateEditorLayer::show(TemplateEditorMode mode) {
 void TemplateEditorLayer::close() {
     if (!m_editor)
         return;
+    const QWidget* focused = QApplication::focusWidget();
+    const bool keyboardInEditor =
+        !focused || m_editor->isAncestorOf(focused) || focused == m_editor;
     m_editor->hide();
     m_editor->deleteLater();
     m_editor = nullptr;
+    // After the screen has taken in what the editor saved (a grid rebuilds on the next turn).
+    if (keyboardInEditor)
+        QMetaObject::invokeMethod(this, &TemplateEditorLayer::giveKeyboardBack,
+                                  Qt::QueuedConnection);
     emit editorChanged();
+}
+
+void TemplateEditorLayer::giveKeyboardBack() {
+    for (const QPointer<QWidget>& place : std::as_const(m_openedFrom)) {
+        if (!place || !place->isVisible())
+            continue;
+        if (place == m_openedFrom.constFirst() && place->isEnabled()) {
+            place->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        const QList<QWidget*> stops = KeyboardFocus::tabStops(*place);
+        if (!stops.isEmpty()) {
+            stops.constFirst()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 } // namespace penwick

@@ -4,6 +4,7 @@
 #include "platform/store/PersistentIdentifier.h"
 #include "ui/editor/TemplateEditorView.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -71,10 +72,16 @@ private:
     bool leaveCurrent();
     void show(TemplateEditorMode mode);
     void close();
+    // The keyboard goes back where the editor was opened from; where that control went (the
+    // empty state a first template replaced), to the first control of what still shows of the
+    // screen around it.
+    void giveKeyboardBack();
 
     Services m_services;
     QPointer<QWidget> m_host;
     QPointer<TemplateEditorView> m_editor;
+    // The focus widget when the editor opened, then its ancestors up to the host.
+    QList<QPointer<QWidget>> m_openedFrom;
 };
 
 } // namespace penwick

@@ -1,6 +1,7 @@
 #include "ui/editor/TemplateEditorView.h"
 
 #include "kit/FocusScope.h"
+#include "kit/KeyboardFocus.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
 #include "templates/TemplateStore.h"
@@ -147,6 +148,8 @@ void TemplateEditorView::buildWeb(WebEditorHost& host) {
         return path;
     };
     m_webToolbar = new WebEditorToolbar(*m_webState, callbacks, false, m_card);
+    // Tab goes from the fields above straight to the text, and on to the formatting after it.
+    KeyboardFocus::setTabOrderLast(*m_webToolbar);
     m_card->layout()->addWidget(m_webToolbar);
     // The codec is shared with the editor's collaborators, which this view keeps.
     WebEditorCollaborators web = WebEditorAssembly::makeCollaborators(

@@ -4,7 +4,9 @@
 #include "kit/PWSectionLabel.h"
 #include "ui/helper/HelperToolWidgets.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -53,6 +55,9 @@ HelperToolsGrid::HelperToolsGrid(HelperWickSearchController& controller, Schedul
         refreshLooks();
         followSelection();
     }));
+    // Queued: after the field's own focus event, the card the arrows point at is told.
+    connect(
+        qApp, &QApplication::focusChanged, this, [this] { refreshLooks(); }, Qt::QueuedConnection);
     rebuildCards();
 }
 
@@ -73,6 +78,7 @@ void HelperToolsGrid::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
     fitContent();
     m_model.appeared();
+    refreshLooks();
 }
 
 void HelperToolsGrid::rebuildCards() {
@@ -106,8 +112,21 @@ void HelperToolsGrid::fitContent() {
 
 void HelperToolsGrid::refreshLooks() {
     const bool enabled = m_model.areCardsEnabled();
-    for (HelperToolCard* card : m_cards)
-        card->setLook(m_model.isCardSelected(card->tool()), enabled);
+    // The keyboard stays in the search field; the selected card is where its arrows point, and
+    // the focus for assistive technologies while the field has the keyboard.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool keyboardOnCards = isVisible() && focused && focused->window() == window() &&
+                                 qobject_cast<const QLineEdit*>(focused);
+    for (HelperToolCard* card : m_cards) {
+        const bool selected = m_model.isCardSelected(card->tool());
+        card->setLook(selected, enabled);
+        card->setKeyboardCurrent(selected && keyboardOnCards);
+    }
+}
+
+void HelperToolsGrid::hideEvent(QHideEvent* event) {
+    QScrollArea::hideEvent(event);
+    refreshLooks();
 }
 
 void HelperToolsGrid::followSelection() {

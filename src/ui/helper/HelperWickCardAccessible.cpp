@@ -37,7 +37,7 @@ private:
         state.focusable = true;
         // The keyboard stays in the search field; the selected card is where its arrows point.
         state.selected = strip()->isCardSelected(at);
-        state.focused = state.selected;
+        state.focused = state.selected && strip()->keyboardOnCards();
         if (!strip()->isVisible() || strip()->cardRect(at).isEmpty()) {
             state.invisible = true;
             state.offscreen = true;

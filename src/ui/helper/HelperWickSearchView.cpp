@@ -2,6 +2,7 @@
 #include "ui/helper/AISetupCard.h"
 
 #include "helper/HelperWickViewModel.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/KitIcons.h"
 #include "kit/PWSearchField.h"
 #include "kit/PWSectionLabel.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -672,7 +674,9 @@ public:
         setText(title);
         setAccessibleName(title);
         setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab from the search field; Space or Return chooses it.
+        setFocusPolicy(Qt::TabFocus);
+        KeyboardFocus::setFocusRingRadius(*this, 8);
         setCursor(Qt::PointingHandCursor);
     }
     HelperWickSearchScope scope() const { return m_scope; }
@@ -936,9 +940,24 @@ void HelperWickCardStrip::activateCard(int row) {
     }
 }
 
+bool HelperWickCardStrip::keyboardOnCards() const {
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && focused->window() == window() && qobject_cast<const QLineEdit*>(focused);
+}
+
+void HelperWickCardStrip::announceSelectionAgain() {
+    m_announcedCard = nullptr;
+    announceSelection();
+}
+
 void HelperWickCardStrip::announceSelection() {
     if (!isVisible())
         return;
+    if (!keyboardOnCards()) {
+        // Told when the keyboard comes back to the field.
+        m_announcedCard = nullptr;
+        return;
+    }
     int row = -1;
     for (int at = 0; at < count() && row < 0; ++at)
         if (isCardSelected(at))
@@ -1053,7 +1072,8 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     m_close->setStyleSheet(QStringLiteral(
         "QToolButton { background:#E5E5EA; color:#6E6E73; border:none; border-radius:11px;"
         " font-size:10px; font-weight:600; }"));
-    m_close->setFocusPolicy(Qt::NoFocus);
+    m_close->setFocusPolicy(Qt::TabFocus);
+    KeyboardFocus::setFocusRingRadius(*m_close, 11);
     headerRow->addWidget(m_close);
     column->addWidget(m_header);
 
@@ -1472,6 +1492,19 @@ void HelperWickSearchView::refreshFooter() {
 }
 
 bool HelperWickSearchView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_search->lineEdit() && event->type() == QEvent::FocusIn) {
+        // After the field's own focus event: the selected card is where the arrows work.
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer<HelperWickSearchView>(this)] {
+                if (!self || self->m_rebuildQueued)
+                    return;
+                for (const auto& strip : std::as_const(self->m_shownStrips))
+                    if (strip)
+                        strip->announceSelectionAgain();
+            },
+            Qt::QueuedConnection);
+    }
     if (watched == m_search->lineEdit() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))

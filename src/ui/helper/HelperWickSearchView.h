@@ -42,8 +42,14 @@ public:
     // Scrolls the selection to the middle when it is in this strip and the keyboard moved it.
     void followSelection();
     // Tells assistive technologies which card of this strip holds the keyboard selection now,
-    // once a card, while the strip shows; a strip that comes into view tells it then.
+    // once a card, while the strip shows and the keyboard is in the search field the arrows
+    // work from; a strip that comes into view, or the keyboard coming back to the field, tells
+    // it then.
     void announceSelection();
+    void announceSelectionAgain();
+    // Whether the keyboard is in the panel's search field, whose arrows move the selection: only
+    // then is the selected card the focus for assistive technologies.
+    bool keyboardOnCards() const;
 
     // The card at `row` as assistive technologies present it: its name (a template's title; a
     // collection's name and count), a description (the start of the template's text), whether it

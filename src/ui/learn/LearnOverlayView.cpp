@@ -204,7 +204,10 @@ LearnOverlayView::LearnOverlayView(LearnDependencies dependencies, std::function
     for (const LearnLesson& lesson : m_model->lessons()) {
         auto* card = new PWLessonCard(
             lesson, m_model->poster(lesson.id).value_or(QImage()), m_model->isCompleted(lesson.id),
-            [model, lesson] {
+            [model, lesson, self = QPointer<LearnOverlayView>(this), index = cards.size()] {
+                // The keyboard comes back to this card when the lesson closes.
+                if (self && index < self->m_cards.size())
+                    self->m_openedFrom = self->m_cards[index];
                 if (model) {
                     model->openLesson(lesson);
                 }
@@ -281,7 +284,11 @@ void LearnOverlayView::showEvent(QShowEvent* event) {
     if (focused && !isAncestorOf(focused) && focused != this) {
         m_previousFocus = focused;
     }
-    setFocus(Qt::OtherFocusReason);
+    // The keyboard on the first lesson, the next step, as Tab from the close button would go.
+    if (!m_cards.empty() && m_cards.front()->isVisible())
+        m_cards.front()->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
     m_model->appear();
 }
 
@@ -365,6 +372,7 @@ void LearnOverlayView::dropPlayerView() {
 
 void LearnOverlayView::showSelection() {
     LessonPlayerViewModel* player = m_model->player();
+    const bool leftPlayer = m_inPlayer && !player;
     if (player && (!m_player || m_player->model() != player)) {
         dropPlayerView();
         m_player = new LearnLessonPlayerView(player, m_panel);
@@ -376,13 +384,17 @@ void LearnOverlayView::showSelection() {
         refreshCards();
     }
     const bool inPlayer = player != nullptr;
+    m_inPlayer = inPlayer;
     m_close->setVisible(!inPlayer);
     m_closeRing->setVisible(!inPlayer);
     m_back->setVisible(inPlayer);
     layoutPanel();
     // Keep the keyboard inside the overlay when the control that had it went away.
     QWidget* focused = QApplication::focusWidget();
-    if (isVisible() && (!focused || !isAncestorOf(focused) || !focused->isVisible())) {
+    if (isVisible() && leftPlayer && m_openedFrom && m_openedFrom->isVisible()) {
+        // Back from a lesson: on the card that opened it.
+        m_openedFrom->setFocus(Qt::OtherFocusReason);
+    } else if (isVisible() && (!focused || !isAncestorOf(focused) || !focused->isVisible())) {
         setFocus(Qt::OtherFocusReason);
     }
 }

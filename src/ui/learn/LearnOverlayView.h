@@ -67,6 +67,9 @@ private:
     PWBackButton* m_back = nullptr;
     QWidget* m_backdrop = nullptr;
     QPointer<QWidget> m_previousFocus;
+    // The card whose lesson is open, for the keyboard to come back to.
+    QPointer<QWidget> m_openedFrom;
+    bool m_inPlayer = false;
     bool m_visited = false;
 };
 

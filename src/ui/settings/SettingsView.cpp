@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsView.h"
 #include "kit/FocusScope.h"
+#include "kit/KeyboardFocus.h"
 
 #include "accounts/AuthService.h"
 #include "foundation/Error.h"
@@ -277,6 +278,8 @@ SettingsView::SettingsView(SettingsWindowModel::Dependencies dependencies,
         QWidget* page =
             tab == SettingsTab::profile ? buildProfilePage() : buildTabPage(tab, dependencies);
         auto* scroll = new QScrollArea(m_pages);
+        // Not a stop of its own: Tab goes to the page's controls, which it scrolls into view.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->viewport()->setAutoFillBackground(true);
@@ -735,9 +738,26 @@ void SettingsView::refreshModal() {
         if (m_ruleName && !m_modal->isAncestorOf(QApplication::focusWidget())) {
             m_ruleName->setFocus(Qt::OtherFocusReason);
         }
-    } else if (QWidget* focused = QApplication::focusWidget(); !focused || !isAncestorOf(focused)) {
-        setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* focused = QApplication::focusWidget();
+               isVisible() && (!focused || (focused != this && !isAncestorOf(focused)))) {
+        focusShownPage();
     }
+}
+
+void SettingsView::focusShownPage() {
+    if (QWidget* page = m_pages->currentWidget()) {
+        const QList<QWidget*> stops = KeyboardFocus::tabStops(*page);
+        if (!stops.isEmpty()) {
+            stops.constFirst()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    const auto row = m_navRows.find(m_model->selectedTab());
+    if (row != m_navRows.end() && row->second && row->second->isVisible()) {
+        row->second->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsView::layoutPanel() {
@@ -772,7 +792,7 @@ void SettingsView::showEvent(QShowEvent* event) {
     if (focused && !isAncestorOf(focused) && focused != this) {
         m_previousFocus = focused;
     }
-    setFocus(Qt::OtherFocusReason);
+    focusShownPage();
     m_model->appeared();
 }
 

@@ -70,6 +70,9 @@ private:
     void refreshModal();
     void layoutPanel();
     void giveFocusBack();
+    // The keyboard goes where the next step is: the first control of the page that shows, else
+    // that page's row in the sidebar.
+    void focusShownPage();
     void revealSection(SettingsTab tab, const QString& section);
 
     SettingsWindowModel::Dependencies m_dependencies;

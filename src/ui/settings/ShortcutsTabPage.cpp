@@ -38,6 +38,9 @@ ShortcutsTabPage::ShortcutsTabPage(ShortcutBindingModel* helperShortcut, PWHotke
     if (helperShortcut) {
         auto* recorder = new PWShortcutRecorder();
         recorder->setIdentifier(QStringLiteral("settings_shortcut_recorder_toggleHelperWick"));
+        // Read with the shortcut, which is its name: what it is for and how to change it.
+        recorder->setAccessibleDescription(
+            QStringLiteral("Toggle HelperWick. Press Space to record another shortcut."));
         recorder->setHotkeyAction(PWHotkeyActions::rawValue(PWHotkeyAction::toggleHelperWick));
         recorder->setHotkeyManager(manager);
         if (scheduler) {

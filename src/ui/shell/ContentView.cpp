@@ -187,9 +187,15 @@ void ContentView::refresh() {
     m_screens->setCurrentWidget(screenOf(int(m_model.shownScreen())));
     m_sidebar->setBottomRowsAvailable(m_model.isLearnLayerAvailable(),
                                       m_model.isSettingsLayerAvailable());
+    const bool input = !m_model.isAnyOverlayPresented();
+    // Enabled before a closing layer gives the keyboard back to the row that opened it, which
+    // takes no focus while disabled; disabled only once the opening layer has taken it.
+    if (input) {
+        m_sidebar->setEnabled(true);
+        m_panel->setEnabled(true);
+    }
     updateLearnLayer();
     updateSettingsLayer();
-    const bool input = !m_model.isAnyOverlayPresented();
     m_sidebar->setEnabled(input);
     m_panel->setEnabled(input);
     update();

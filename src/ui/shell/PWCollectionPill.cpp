@@ -134,15 +134,15 @@ void PWCollectionPill::onActivated() {
     PWControl::onActivated();
 }
 
-void PWCollectionPill::showContextMenu() {
+bool PWCollectionPill::showContextMenu(std::optional<QRect> anchor) {
     const QList<CollectionPillModel::MenuItem> items = m_model.menuItems();
     if (items.isEmpty()) {
-        return;
+        return false;
     }
     PWContextMenuPanel& panel = m_panel ? *m_panel : PWContextMenuPanel::shared();
     const QPointer<PWContextMenuPanel> weakPanel(&panel);
     const CollectionPillModel model = m_model;
-    panel.show(CollectionPillModel::menuLabel(), std::nullopt, [model, weakPanel, items] {
+    panel.show(CollectionPillModel::menuLabel(), anchor, [model, weakPanel, items] {
         QList<QWidget*> rows;
         // Each row closes the menu before its owner's callback runs.
         const auto closing = [weakPanel](std::function<void()> callback) {
@@ -179,6 +179,7 @@ void PWCollectionPill::showContextMenu() {
         }
         return rows;
     });
+    return true;
 }
 
 } // namespace penwick

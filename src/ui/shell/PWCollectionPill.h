@@ -3,6 +3,10 @@
 #include "kit/PWControl.h"
 #include "ui/shell/CollectionPillModel.h"
 
+#include <QRect>
+
+#include <optional>
+
 namespace penwick {
 
 class PWContextMenuPanel;
@@ -17,8 +21,9 @@ public:
     const CollectionPillModel& model() const { return m_model; }
     // The panel right-clicks open menus in; the shared one unless a test gives its own.
     void setMenuPanel(PWContextMenuPanel* panel) { m_panel = panel; }
-    // What a right-click does: opens the menu when there is one.
-    void showContextMenu();
+    // What a right-click does: opens the menu when there is one, at the pointer or, from the
+    // keyboard, under the pill.
+    bool showContextMenu(std::optional<QRect> anchor = std::nullopt);
 
     QString accessibleText() const override { return m_model.label; }
     QSize sizeHint() const override;
@@ -27,6 +32,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void onActivated() override;
+    bool showContextMenuFromKeyboard() override {
+        return showContextMenu(QRect(mapToGlobal(QPoint(0, 0)), size()));
+    }
 
 private:
     CollectionPillModel m_model;

@@ -23,6 +23,8 @@ CollectionEditorWidget::CollectionEditorWidget(QWidget* parent) : QWidget(parent
     m_name = new QLineEdit(this);
     m_name->setFrame(false);
     m_name->setPlaceholderText(QStringLiteral("Collection name"));
+    // Named for screen readers, which tell a placeholder only as a description.
+    m_name->setAccessibleName(QStringLiteral("Collection name"));
     m_name->setFont(Tokens::font(15, QFont::Bold));
     m_name->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = m_name->palette();
@@ -42,16 +44,10 @@ CollectionEditorWidget::CollectionEditorWidget(QWidget* parent) : QWidget(parent
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_cancel = new LibraryButton(QStringLiteral("Cancel"), LibraryButton::Look::plain, [this] {
-        if (m_onCancel) {
-            m_onCancel();
-        }
-    });
-    m_commit = new LibraryButton(QStringLiteral("Save"), LibraryButton::Look::filled, [this] {
-        if (m_onCommit) {
-            m_onCommit();
-        }
-    });
+    m_cancel = new LibraryButton(QStringLiteral("Cancel"), LibraryButton::Look::plain,
+                                 [this] { runCallback(m_onCancel); });
+    m_commit = new LibraryButton(QStringLiteral("Save"), LibraryButton::Look::filled,
+                                 [this] { runCallback(m_onCommit); });
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_commit);
     column->addWidget(m_name);
@@ -87,6 +83,14 @@ void CollectionEditorWidget::bind(CollectionDraft* draft, const QString& commitL
             connect(m_draft, &CollectionDraft::changed, this, &CollectionEditorWidget::refresh);
     }
     refresh();
+}
+
+void CollectionEditorWidget::runCallback(const std::function<void()>& callback) {
+    // A copy runs: closing the form binds it anew, replacing the callback while it runs.
+    const std::function<void()> running = callback;
+    if (running) {
+        running();
+    }
 }
 
 void CollectionEditorWidget::refresh() {
@@ -126,15 +130,13 @@ bool CollectionEditorWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_name && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (m_onCommit && m_draft && m_draft->canSave()) {
-                m_onCommit();
+            if (m_draft && m_draft->canSave()) {
+                runCallback(m_onCommit);
             }
             return true;
         }
         if (key == Qt::Key_Escape) {
-            if (m_onCancel) {
-                m_onCancel();
-            }
+            runCallback(m_onCancel);
             return true;
         }
     }

@@ -34,6 +34,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void runCallback(const std::function<void()>& callback);
     CollectionDraft* m_draft = nullptr;
     QLineEdit* m_name = nullptr;
     // The slider's place, kept in step with the draft both ways.

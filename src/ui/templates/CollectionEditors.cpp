@@ -151,6 +151,7 @@ bool NewCollectionModel::create() {
         fail(reason(m_store, QStringLiteral("The collection could not be created.")));
         return false;
     }
+    m_created = added.record;
     setName(QString());
     close();
     return true;

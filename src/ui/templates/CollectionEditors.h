@@ -87,10 +87,13 @@ public:
     // Adds the collection with the trimmed name, the colour and its darker companion, then
     // empties the form. When the store cannot add it, the form stays as typed with the reason.
     bool create();
+    // The collection the last create() added.
+    const std::shared_ptr<TemplateCategory>& created() const { return m_created; }
 
 private:
     TemplateStore& m_store;
     std::function<qreal()> m_random;
+    std::shared_ptr<TemplateCategory> m_created;
 };
 
 } // namespace penwick

@@ -15,6 +15,7 @@
 #include "ui/templates/LibraryPainters.h"
 #include "ui/templates/LibraryStrings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,9 @@
 namespace penwick {
 
 namespace {
+
+// Where the keyboard goes once the form closes: the collection it has just made.
+const QString kCreatedCollection = QStringLiteral("created");
 
 // The amber grid icon and "Collections", one heading for assistive technologies.
 class CollectionsTitle final : public QWidget {
@@ -180,34 +184,10 @@ CollectionsGalleryPage::CollectionsGalleryPage(TemplatesScreenModel& screen, Sch
             m_screen.openCollection(category);
         }
     };
-    m_grid->onRightClick = [this](int row) {
-        const auto category = categoryAt(row);
-        if (!category || m_screen.isSelectingCollections()) {
-            return;
-        }
-        QPointer<CollectionsGalleryPage> self(this);
-        PWContextMenuPanel::shared().show(
-            QStringLiteral("Collection actions"), std::nullopt, [self, category] {
-                PWPopoverMenuRow::Options destructive;
-                destructive.isDestructive = true;
-                return QList<QWidget*>{
-                    new PWPopoverMenuRow(QStringLiteral("Edit"),
-                                         [self, category] {
-                                             PWContextMenuPanel::shared().close();
-                                             if (self) {
-                                                 self->beginRename(category);
-                                             }
-                                         }),
-                    new PWPopoverMenuRow(
-                        QStringLiteral("Delete"),
-                        [self, category] {
-                            PWContextMenuPanel::shared().close();
-                            if (self) {
-                                self->confirmDelete(category);
-                            }
-                        },
-                        destructive)};
-            });
+    m_grid->onRightClick = [this](int row) { showTileMenu(row, std::nullopt); };
+    m_grid->onContextMenuKey = [this](int row) {
+        const QRect tile = m_grid->itemRect(row);
+        showTileMenu(row, QRect(m_grid->viewport()->mapToGlobal(tile.center()), QSize(1, 1)));
     };
     m_grid->onHover = [this](int, bool) { m_grid->viewport()->update(); };
     m_grid->pointsAt = [this](int) { return !m_screen.isSelectingCollections(); };
@@ -273,6 +253,77 @@ CollectionsGalleryPage::~CollectionsGalleryPage() {
     }
 }
 
+void CollectionsGalleryPage::showTileMenu(int row, std::optional<QRect> anchor) {
+    const auto category = categoryAt(row);
+    if (!category || m_screen.isSelectingCollections()) {
+        return;
+    }
+    QPointer<CollectionsGalleryPage> self(this);
+    PWContextMenuPanel::shared().show(
+        QStringLiteral("Collection actions"), anchor, [self, category] {
+            PWPopoverMenuRow::Options destructive;
+            destructive.isDestructive = true;
+            return QList<QWidget*>{new PWPopoverMenuRow(QStringLiteral("Edit"),
+                                                        [self, category] {
+                                                            PWContextMenuPanel::shared().close();
+                                                            if (self) {
+                                                                self->beginRename(category);
+                                                            }
+                                                        }),
+                                   new PWPopoverMenuRow(
+                                       QStringLiteral("Delete"),
+                                       [self, category] {
+                                           PWContextMenuPanel::shared().close();
+                                           if (self) {
+                                               self->confirmDelete(category);
+                                           }
+                                       },
+                                       destructive)};
+        });
+}
+
+QString CollectionsGalleryPage::keyOf(int row) const {
+    if (row == 0) {
+        return QStringLiteral("favorites");
+    }
+    if (row == newTileRow()) {
+        return QStringLiteral("new");
+    }
+    const auto category = categoryAt(row);
+    return category ? QString::number(category->persistentModelID().rowId) : QString();
+}
+
+void CollectionsGalleryPage::returnKeyboardTo(const QString& key) {
+    // Only when the form has the keyboard: a click elsewhere took it somewhere else already.
+    const QWidget* focused = QApplication::focusWidget();
+    m_keyboardReturn = m_editor && focused && m_editor->isAncestorOf(focused) ? key : QString();
+    const bool renaming = m_editor && m_editor->draft() == &m_rename && m_rename.category();
+    m_keyboardFromRow = renaming ? rowOf(*m_rename.category()) : newTileRow();
+}
+
+void CollectionsGalleryPage::takeKeyboard(const std::shared_ptr<TemplateCategory>& from) {
+    m_grid->setFocus(Qt::OtherFocusReason);
+    m_grid->setKeyboardRow(from ? std::max(rowOf(*from), 0) : 0);
+}
+
+void CollectionsGalleryPage::restoreKeyboard() {
+    if (m_keyboardReturn.isEmpty() || !m_grid->isVisible()) {
+        return;
+    }
+    const QString key =
+        m_keyboardReturn == kCreatedCollection
+            ? (m_new.created() ? QString::number(m_new.created()->persistentModelID().rowId)
+                               : QString())
+            : m_keyboardReturn;
+    const int row = m_listModel->rowOf(key);
+    if (row < 0) {
+        return;
+    }
+    m_keyboardReturn.clear();
+    m_grid->setFocus(Qt::OtherFocusReason);
+    m_grid->setKeyboardRow(row);
+}
+
 std::shared_ptr<TemplateCategory> CollectionsGalleryPage::categoryAt(int row) const {
     return row >= 1 && row <= int(m_categories.size()) ? m_categories[std::size_t(row - 1)]
                                                        : nullptr;
@@ -301,25 +352,31 @@ void CollectionsGalleryPage::rebuild() {
         return;
     }
     const bool selecting = m_screen.isSelectingCollections();
-    m_listModel->reset(int(m_categories.size()) + 2, [this, selecting](int row) {
-        LibraryListModel::Row out;
-        if (row == 0) {
-            const qint64 count = qint64(m_store.pinnedTemplates().size());
-            out.accessibleName = CollectionTileText::favoritesAccessibleLabel(count);
-            out.accessibleDescription = QStringLiteral("Double-tap to open your pinned templates.");
-            out.identifier = QStringLiteral("collectionTile_favorites");
-        } else if (row == newTileRow()) {
-            out.accessibleName = QStringLiteral("New collection");
-            out.identifier = QStringLiteral("newCollectionTile");
-        } else if (const auto category = categoryAt(row)) {
-            out.accessibleName = CollectionTileText::accessibleLabel(
-                *category, selecting,
-                m_store.categorySelection().isSelected(category->persistentModelID()));
-            out.accessibleDescription = CollectionTileText::accessibleHint(selecting);
-            out.identifier = CollectionTileText::identifier(*category);
-        }
-        return out;
-    });
+    m_listModel->reset(
+        int(m_categories.size()) + 2,
+        [this, selecting](int row) {
+            LibraryListModel::Row out;
+            if (row == 0) {
+                const qint64 count = qint64(m_store.pinnedTemplates().size());
+                out.accessibleName = CollectionTileText::favoritesAccessibleLabel(count);
+                out.accessibleDescription =
+                    QStringLiteral("Double-tap to open your pinned templates.");
+                out.identifier = QStringLiteral("collectionTile_favorites");
+            } else if (row == newTileRow()) {
+                out.accessibleName = QStringLiteral("New collection");
+                out.identifier = QStringLiteral("newCollectionTile");
+            } else if (const auto category = categoryAt(row)) {
+                out.accessibleName = CollectionTileText::accessibleLabel(
+                    *category, selecting,
+                    m_store.categorySelection().isSelected(category->persistentModelID()));
+                out.accessibleDescription = CollectionTileText::accessibleHint(selecting);
+                out.identifier = CollectionTileText::identifier(*category);
+                out.selected = selecting && m_store.categorySelection().isSelected(
+                                                category->persistentModelID());
+            }
+            return out;
+        },
+        [this](int row) { return keyOf(row); });
     // After the model: the grid lays its tiles out as it shows, so the library is painted once.
     showGrid(true);
     m_sort->setLabel(m_screen.sortLabel());
@@ -330,6 +387,7 @@ void CollectionsGalleryPage::rebuild() {
         m_rename.cancel();
     }
     placeEditor();
+    restoreKeyboard();
 }
 
 void CollectionsGalleryPage::showGrid(bool shown) {
@@ -375,8 +433,15 @@ void CollectionsGalleryPage::placeEditor() {
     }
     if (!draft || row < 0) {
         if (m_editor && m_editor->isVisible()) {
+            // Before the hide moves the keyboard on to whatever follows the form: the grid takes
+            // it on the tile the form was over, until the tile it goes to is listed.
+            if (!m_keyboardReturn.isEmpty()) {
+                m_grid->setKeyboardRow(m_keyboardFromRow);
+                m_grid->setFocus(Qt::OtherFocusReason);
+            }
             m_editor->hide();
             m_editor->bind(nullptr, QStringLiteral("Save"), QString(), {}, {});
+            restoreKeyboard();
         }
         return;
     }
@@ -390,8 +455,19 @@ void CollectionsGalleryPage::placeEditor() {
                                         : QStringLiteral("newCollectionTile");
         m_editor->bind(
             draft, renaming ? QStringLiteral("Save") : QStringLiteral("Create"), prefix,
-            [this, renaming] { renaming ? (void)m_rename.save() : (void)m_new.create(); },
-            [this, renaming] { renaming ? m_rename.cancel() : m_new.cancel(); });
+            [this, renaming] {
+                // Set first: the form closes inside the save, and the keyboard goes on from it.
+                returnKeyboardTo(renaming ? keyOf(rowOf(*m_rename.category()))
+                                          : kCreatedCollection);
+                if (!(renaming ? m_rename.save() : m_new.create())) {
+                    m_keyboardReturn.clear();
+                }
+            },
+            [this, renaming] {
+                returnKeyboardTo(renaming ? keyOf(rowOf(*m_rename.category()))
+                                          : QStringLiteral("new"));
+                renaming ? m_rename.cancel() : m_new.cancel();
+            });
         QPointer<CollectionEditorWidget> editor(m_editor);
         // Focus goes to the field once the form is on screen.
         QTimer::singleShot(0, this, [editor] {
@@ -414,10 +490,13 @@ void CollectionsGalleryPage::beginRename(const std::shared_ptr<TemplateCategory>
 
 bool CollectionsGalleryPage::escape() {
     if (m_rename.isEditing()) {
+        if (m_rename.category())
+            returnKeyboardTo(keyOf(rowOf(*m_rename.category())));
         m_rename.cancel();
         return true;
     }
     if (m_new.isEditing()) {
+        returnKeyboardTo(QStringLiteral("new"));
         m_new.cancel();
         return true;
     }

@@ -7,7 +7,10 @@
 #include "ui/templates/TemplatesScreenModel.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
+
+#include <optional>
 
 class QVBoxLayout;
 
@@ -43,6 +46,9 @@ public:
 
     // Escape while a tile's editor is open cancels it (true).
     bool escape();
+    // The keyboard arrives back from an open collection (or the favourites, with none): on its
+    // tile.
+    void takeKeyboard(const std::shared_ptr<TemplateCategory>& from);
 
 private:
     void rebuild();
@@ -54,6 +60,12 @@ private:
     void confirmDelete(const std::shared_ptr<TemplateCategory>& category);
     void confirmDeleteSelected();
     std::shared_ptr<TemplateCategory> categoryAt(int row) const;
+    QString keyOf(int row) const;
+    void showTileMenu(int row, std::optional<QRect> anchor);
+    // The editor over a tile closed: the keyboard goes to the tile with `key` (the collection
+    // made or renamed, or the tile it was over) once the grid shows it.
+    void returnKeyboardTo(const QString& key);
+    void restoreKeyboard();
     int newTileRow() const { return int(m_categories.size()) + 1; }
 
     TemplatesScreenModel& m_screen;
@@ -71,6 +83,8 @@ private:
     // The naming form over a tile, made when a collection is first named or renamed.
     CollectionEditorWidget* m_editor = nullptr;
     QPointer<QWidget> m_dialog;
+    QString m_keyboardReturn;
+    int m_keyboardFromRow = -1;
     bool m_rebuildPending = false;
 };
 

@@ -1,6 +1,8 @@
 #include "ui/templates/LibraryGridView.h"
 
+#include "kit/KeyboardFocus.h"
 #include "kit/KitPainter.h"
+#include "ui/templates/LibraryGridAccessible.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -17,11 +19,36 @@
 
 namespace penwick {
 
-void LibraryListModel::reset(int count, std::function<Row(int)> describe) {
+void LibraryListModel::reset(int count, std::function<Row(int)> describe,
+                             std::function<QString(int)> keyOf) {
     beginResetModel();
     m_count = std::max(count, 0);
     m_describe = std::move(describe);
+    m_keyOf = std::move(keyOf);
+    m_rows.reset();
     endResetModel();
+}
+
+LibraryListModel::Row LibraryListModel::describe(int row) const {
+    if (row < 0 || row >= m_count || !m_describe)
+        return {};
+    return m_describe(row);
+}
+
+QString LibraryListModel::keyOf(int row) const {
+    if (row < 0 || row >= m_count)
+        return {};
+    return m_keyOf ? m_keyOf(row) : QString::number(row);
+}
+
+int LibraryListModel::rowOf(const QString& key) const {
+    if (!m_rows) {
+        m_rows.emplace();
+        m_rows->reserve(m_count);
+        for (int row = 0; row < m_count; ++row)
+            m_rows->insert(keyOf(row), row);
+    }
+    return m_rows->value(key, -1);
 }
 
 void LibraryListModel::refresh() {
@@ -50,7 +77,8 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
 }
 
 LibraryGridView::LibraryGridView(int itemHeight, QWidget* parent)
-    : QListView(parent), m_itemHeight(itemHeight) {
+    // The grid's own accessible interface is known before Qt's list could be made for it.
+    : QListView((installLibraryGridAccessibility(), parent)), m_itemHeight(itemHeight) {
     setViewMode(QListView::ListMode);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
@@ -73,7 +101,84 @@ LibraryGridView::LibraryGridView(int itemHeight, QWidget* parent)
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setViewportMargins(24 - spacing / 2, 14, 24 - spacing / 2, 0);
+    KeyboardFocus::setDrawsOwnFocusRing(*this);
     relayout();
+}
+
+void LibraryGridView::setModel(QAbstractItemModel* model) {
+    QListView::setModel(model);
+    auto* list = qobject_cast<LibraryListModel*>(model);
+    if (!list)
+        return;
+    connect(list, &QAbstractItemModel::modelReset, this, [this, list] {
+        const int row = m_currentKey.isEmpty() ? -1 : list->rowOf(m_currentKey);
+        if (row < 0)
+            return;
+        // The same card as before: nothing new to tell.
+        m_quietCurrent = true;
+        selectionModel()->setCurrentIndex(list->index(row), QItemSelectionModel::NoUpdate);
+        m_quietCurrent = false;
+    });
+}
+
+LibraryListModel* LibraryGridView::listModel() const {
+    return qobject_cast<LibraryListModel*>(model());
+}
+
+QRect LibraryGridView::itemRectInView(int row) const {
+    const QRect rect = itemRect(row);
+    return rect.isValid() ? rect.translated(viewport()->pos()) : QRect();
+}
+
+std::optional<LibraryGridView::CardButton> LibraryGridView::keyboardButton() const {
+    if (!hasFocus() || !cardButtons)
+        return std::nullopt;
+    for (const CardButton& button : cardButtons()) {
+        if (button.keyboardOn)
+            return button;
+    }
+    return std::nullopt;
+}
+
+int LibraryGridView::keyboardRow() const {
+    if (!hasFocus() || !currentIndex().isValid() || keyboardButton())
+        return -1;
+    return currentIndex().row();
+}
+
+void LibraryGridView::setKeyboardRow(int row) {
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return;
+    setCurrentIndex(model()->index(row, 0));
+    scrollTo(currentIndex());
+}
+
+void LibraryGridView::announceKeyboardPlace() {
+    viewport()->update();
+    if (hasFocus())
+        announceLibraryGridFocus(*this);
+}
+
+void LibraryGridView::updateCard(int row) {
+    // The card and its ring reach past the cell QListView repaints by half the spacing.
+    const QRect rect = itemRect(row);
+    if (rect.isValid())
+        viewport()->update(rect.adjusted(-2, -2, 2, 2));
+}
+
+void LibraryGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // QListView's own reports the list's child by its visual index; the grid tells its own.
+    QAbstractItemView::currentChanged(current, previous);
+    // Kept by what it stands for now, while the page's rows and the model agree: by the time the
+    // model resets, the page already holds the new rows.
+    if (current.isValid() && listModel())
+        m_currentKey = listModel()->keyOf(current.row());
+    if (previous.isValid())
+        updateCard(previous.row());
+    if (current.isValid())
+        updateCard(current.row());
+    if (current.isValid() && hasFocus() && !m_quietCurrent)
+        announceLibraryGridFocus(*this);
 }
 
 QRect LibraryGridView::visualRect(const QModelIndex& index) const {
@@ -157,7 +262,7 @@ void LibraryGridView::setHovered(int row) {
 
 void LibraryGridView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
-    const bool ring = m_keyboardFocus && hasFocus() && currentIndex().isValid();
+    const bool ring = m_keyboardFocus && keyboardRow() >= 0;
     const bool scrolled = verticalScrollBar()->value() > 0;
     if (!ring && !scrolled) {
         return;
@@ -233,10 +338,20 @@ void LibraryGridView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void LibraryGridView::focusInEvent(QFocusEvent* event) {
+    // Qt tells the focus of the grid itself right after, which goes out as its current card's:
+    // a first current card set here is not told twice.
+    m_quietCurrent = true;
     QListView::focusInEvent(event);
+    m_quietCurrent = false;
     const Qt::FocusReason reason = event->reason();
     m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                      reason == Qt::ShortcutFocusReason;
+                      reason == Qt::ShortcutFocusReason ||
+                      (reason == Qt::OtherFocusReason && KeyboardFocus::keyboardInUse());
+    viewport()->update();
+}
+
+void LibraryGridView::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
     viewport()->update();
 }
 
@@ -246,6 +361,19 @@ void LibraryGridView::keyPressEvent(QKeyEvent* event) {
         viewport()->update();
     }
     const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (row >= 0 && onCardKey && onCardKey(row, *event)) {
+        event->accept();
+        return;
+    }
+    if (((key == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+         (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) &&
+        row >= 0 && onContextMenuKey) {
+        onContextMenuKey(row);
+        event->accept();
+        return;
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
         currentIndex().isValid() && onClick) {
         // The keyboard activates the current item as a click on its body does.

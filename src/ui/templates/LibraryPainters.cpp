@@ -372,10 +372,18 @@ void paintTemplateCard(QPainter& painter, const QRectF& rect, const TemplateCard
             paintPill(painter, pill, Tokens::success(), QStringLiteral("checkmark"),
                       QStringLiteral("Copied"));
         } else {
-            paintPill(painter, cardEditButton(size).translated(rect.topLeft()), Tokens::darkFill(),
-                      QStringLiteral("pencil"), QStringLiteral("Edit"));
-            paintPill(painter, cardCopyButton(size).translated(rect.topLeft()), Tokens::darkFill(),
-                      QStringLiteral("doc.on.doc"), QStringLiteral("Copy"));
+            const QRectF edit = cardEditButton(size).translated(rect.topLeft());
+            const QRectF copy = cardCopyButton(size).translated(rect.topLeft());
+            paintPill(painter, edit, Tokens::darkFill(), QStringLiteral("pencil"),
+                      QStringLiteral("Edit"));
+            paintPill(painter, copy, Tokens::darkFill(), QStringLiteral("doc.on.doc"),
+                      QStringLiteral("Copy"));
+            using Button = TemplateCardLook::KeyboardButton;
+            if (look.keyboardButton != Button::none) {
+                // Around the pill, clear of its dark fill.
+                const QRectF pill = look.keyboardButton == Button::edit ? edit : copy;
+                KitPainter::paintFocusRing(painter, pill.adjusted(-3, -3, 3, 3), 11);
+            }
         }
     }
     painter.restore();

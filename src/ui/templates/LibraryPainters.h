@@ -37,6 +37,9 @@ struct TemplateCardLook {
     bool copied = false;
     bool selectionMode = false;
     bool selected = false;
+    // The overlay's button the keyboard is on, which shows the focus ring.
+    enum class KeyboardButton { none, edit, copy };
+    KeyboardButton keyboardButton = KeyboardButton::none;
 };
 
 namespace LibraryPainters {

@@ -317,9 +317,52 @@ void TemplateGridModel::setOverlay(std::optional<PersistentIdentifier> id, bool 
     if (m_overlay == id && m_copied == copied) {
         return;
     }
+    // The buttons go with the overlay, and collapse into "Copied".
+    if (m_overlay != id || copied) {
+        m_overlayButton.reset();
+    }
     m_overlay = id;
     m_copied = copied;
     Q_EMIT cardsChanged();
+}
+
+void TemplateGridModel::activateFromKeyboard(const std::shared_ptr<Template>& item) {
+    if (!item) {
+        return;
+    }
+    const bool open = isOverlayOpen(*item) && !m_copied;
+    if (open && m_overlayButton) {
+        if (*m_overlayButton == OverlayButton::edit) {
+            dismissOverlay();
+            edit(item);
+        } else {
+            copy(item);
+        }
+        return;
+    }
+    if (open) {
+        // Opened with the mouse: the keyboard takes its buttons.
+        m_overlayButton = OverlayButton::edit;
+        Q_EMIT cardsChanged();
+        return;
+    }
+    activate(item);
+    if (isOverlayOpen(*item)) {
+        m_overlayButton = OverlayButton::edit;
+        Q_EMIT cardsChanged();
+    }
+}
+
+bool TemplateGridModel::moveOverlayButton(int steps) {
+    if (!m_overlayButton || m_copied || steps == 0) {
+        return false;
+    }
+    const OverlayButton next = steps < 0 ? OverlayButton::edit : OverlayButton::copy;
+    if (next != *m_overlayButton) {
+        m_overlayButton = next;
+        Q_EMIT cardsChanged();
+    }
+    return true;
 }
 
 void TemplateGridModel::activate(const std::shared_ptr<Template>& item) {

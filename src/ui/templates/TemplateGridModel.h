@@ -151,6 +151,15 @@ public:
     std::optional<PersistentIdentifier> hoveredId() const { return m_hovered; }
     // A click on the card.
     void activate(const std::shared_ptr<Template>& item);
+    // The overlay's button the keyboard is on, while the overlay of a card opened from the
+    // keyboard shows its buttons.
+    enum class OverlayButton { edit, copy };
+    std::optional<OverlayButton> overlayButton() const { return m_overlayButton; }
+    // Return or Space on the card: as a click, except that an overlay it opens has the keyboard
+    // on Edit, and on an open overlay with the keyboard on a button it presses that button.
+    void activateFromKeyboard(const std::shared_ptr<Template>& item);
+    // Left and Right between Edit and Copy; false when the keyboard is on no overlay button.
+    bool moveOverlayButton(int steps);
     void dismissOverlay();
     void hoverChanged(const std::shared_ptr<Template>& item, bool inside);
     void copy(const std::shared_ptr<Template>& item);
@@ -194,6 +203,7 @@ private:
     mutable quint64 m_storeReads = 0;
     std::optional<PersistentIdentifier> m_overlay;
     bool m_copied = false;
+    std::optional<OverlayButton> m_overlayButton;
     std::optional<PersistentIdentifier> m_hovered;
     TimerId m_leaveTimer = 0;
     TimerId m_copiedTimer = 0;

@@ -1,6 +1,7 @@
 #include "ui/templates/TemplateGridPage.h"
 
 #include "kit/DesignTokens.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/PWButtons.h"
 #include "kit/PWContextMenuPanel.h"
 #include "kit/PWIconMenuButtons.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -210,6 +212,51 @@ TemplateGridPage::TemplateGridPage(TemplateGridModel::Dependencies dependencies,
             showCardMenu(item);
         }
     };
+    m_grid->onContextMenuKey = [this](int row) {
+        if (const auto item = itemAt(row); item && !m_model->isSelectionMode()) {
+            m_model->dismissOverlay();
+            const QRect card = m_grid->itemRect(row);
+            // Hanging from the card's middle, as from a pointer resting there.
+            showCardMenu(item, QRect(m_grid->viewport()->mapToGlobal(card.center()), QSize(1, 1)));
+        }
+    };
+    m_grid->onCardKey = [this](int row, const QKeyEvent& key) { return cardKey(row, key); };
+    m_grid->cardButtons = [this] { return overlayButtons(); };
+    m_grid->pressCardButton = [this](const QString& key) {
+        for (const auto& item : m_items) {
+            if (!m_model->isOverlayOpen(*item)) {
+                continue;
+            }
+            if (key.startsWith(QStringLiteral("edit:"))) {
+                m_model->dismissOverlay();
+                m_model->edit(item);
+            } else if (key.startsWith(QStringLiteral("copy:"))) {
+                m_model->copy(item);
+            }
+            return;
+        }
+    };
+    m_grid->cardActions = [this](int row) {
+        const auto item = itemAt(row);
+        if (!item) {
+            return QStringList();
+        }
+        return QStringList{TemplateCardText::actionName(
+            m_model->isSelectionMode(), m_model->isSelected(*item), item->isPinned())};
+    };
+    m_grid->onCardAction = [this](int row, const QString& action) {
+        const auto item = itemAt(row);
+        if (!item ||
+            action != TemplateCardText::actionName(m_model->isSelectionMode(),
+                                                   m_model->isSelected(*item), item->isPinned())) {
+            return;
+        }
+        if (m_model->isSelectionMode()) {
+            m_model->toggleSelection(*item);
+        } else {
+            m_model->toggleFavorite(item);
+        }
+    };
     m_grid->canDragRow = [this](int row) { return m_model->canDrag() && itemAt(row) != nullptr; };
     m_grid->onDragStart = [this](int row) {
         m_model->dismissOverlay();
@@ -314,6 +361,13 @@ TemplateCardLook TemplateGridPage::lookOf(const Template& item, int row) const {
     look.selected = look.selectionMode && m_model->isSelected(item);
     look.overlay = m_model->isOverlayOpen(item);
     look.copied = m_model->isCopied(item);
+    if (look.overlay && m_grid->hasFocus()) {
+        using Button = TemplateCardLook::KeyboardButton;
+        const auto on = m_model->overlayButton();
+        look.keyboardButton = !on                                             ? Button::none
+                              : *on == TemplateGridModel::OverlayButton::edit ? Button::edit
+                                                                              : Button::copy;
+    }
     return look;
 }
 
@@ -331,19 +385,26 @@ void TemplateGridPage::rebuild() {
     const bool selectionMode = m_model->isSelectionMode();
     const QString categoryName =
         m_model->category() ? m_model->category()->name() : QStringLiteral("");
-    m_listModel->reset(int(m_items.size()), [this, selectionMode](int row) {
-        LibraryListModel::Row out;
-        if (const auto item = itemAt(row)) {
-            const auto category = item->category();
-            out.accessibleName =
-                TemplateCardText::accessibleLabel(*item, selectionMode, m_model->isSelected(*item),
-                                                  category ? category->name() : QString());
-            out.accessibleDescription =
-                TemplateCardText::accessibleHint(selectionMode, m_model->isSelected(*item));
-            out.identifier = TemplateCardText::identifier(*item);
-        }
-        return out;
-    });
+    m_listModel->reset(
+        int(m_items.size()),
+        [this, selectionMode](int row) {
+            LibraryListModel::Row out;
+            if (const auto item = itemAt(row)) {
+                const auto category = item->category();
+                out.accessibleName = TemplateCardText::accessibleLabel(
+                    *item, selectionMode, m_model->isSelected(*item),
+                    category ? category->name() : QString());
+                out.accessibleDescription =
+                    TemplateCardText::accessibleHint(selectionMode, m_model->isSelected(*item));
+                out.identifier = TemplateCardText::identifier(*item);
+                out.selected = selectionMode && m_model->isSelected(*item);
+            }
+            return out;
+        },
+        [this](int row) {
+            const auto item = itemAt(row);
+            return item ? QString::number(item->persistentModelID().rowId) : QString();
+        });
     refreshHeader();
     refreshSelectionBar();
     if (m_model->showsEmptyState()) {
@@ -393,8 +454,85 @@ void TemplateGridPage::showContent(QWidget* content) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
+void TemplateGridPage::takeKeyboard() {
+    if (m_grid->isVisibleTo(this) && !m_items.empty()) {
+        m_grid->setFocus(Qt::OtherFocusReason);
+        if (!m_grid->currentIndex().isValid()) {
+            m_grid->setKeyboardRow(0);
+        }
+        return;
+    }
+    const QList<QWidget*> inContent = KeyboardFocus::tabStops(*m_content);
+    const QList<QWidget*> all = KeyboardFocus::tabStops(*this);
+    if (QWidget* first = !inContent.isEmpty() ? inContent.constFirst()
+                         : !all.isEmpty()     ? all.constFirst()
+                                              : nullptr) {
+        first->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void TemplateGridPage::refreshCards() {
     m_grid->viewport()->update();
+    // The keyboard went onto an overlay button, between them, or back to the card.
+    QString on;
+    for (const LibraryGridView::CardButton& button : overlayButtons()) {
+        if (button.keyboardOn) {
+            on = button.key;
+        }
+    }
+    if (on != m_keyboardButton) {
+        m_keyboardButton = on;
+        m_grid->announceKeyboardPlace();
+    }
+}
+
+QList<LibraryGridView::CardButton> TemplateGridPage::overlayButtons() const {
+    QList<LibraryGridView::CardButton> buttons;
+    for (std::size_t row = 0; row < m_items.size(); ++row) {
+        const Template& item = *m_items[row];
+        if (!m_model->isOverlayOpen(item) || m_model->isCopied(item)) {
+            continue;
+        }
+        const QString id = QString::number(item.persistentModelID().rowId);
+        const QSizeF size = m_grid->cardSize();
+        const auto on = m_model->overlayButton();
+        using Button = TemplateGridModel::OverlayButton;
+        buttons.append({QStringLiteral("edit:") + id, QStringLiteral("Edit"),
+                        LibraryPainters::cardEditButton(size), int(row), on == Button::edit});
+        buttons.append({QStringLiteral("copy:") + id, QStringLiteral("Copy"),
+                        LibraryPainters::cardCopyButton(size), int(row), on == Button::copy});
+    }
+    return buttons;
+}
+
+bool TemplateGridPage::cardKey(int row, const QKeyEvent& key) {
+    const auto item = itemAt(row);
+    if (!item || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!key.isAutoRepeat()) {
+            m_model->activateFromKeyboard(item);
+        }
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // While the keyboard is on the overlay, the arrows go between its buttons.
+        return m_model->isOverlayOpen(*item) &&
+               m_model->moveOverlayButton(key.key() == Qt::Key_Left ? -1 : 1);
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // Moving on to another card closes the overlay the keyboard was in.
+        if (m_model->isOverlayOpen(*item) && m_model->overlayButton()) {
+            m_model->dismissOverlay();
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 void TemplateGridPage::refreshHeader() {
@@ -421,43 +559,42 @@ void TemplateGridPage::refreshSelectionBar() {
         [this] { m_model->done(); });
 }
 
-void TemplateGridPage::showCardMenu(const std::shared_ptr<Template>& item) {
+void TemplateGridPage::showCardMenu(const std::shared_ptr<Template>& item,
+                                    std::optional<QRect> anchor) {
     QPointer<TemplateGridPage> self(this);
-    PWContextMenuPanel::shared().show(
-        QStringLiteral("Template actions"), std::nullopt, [self, item] {
-            PWPopoverMenuRow::Options destructive;
-            destructive.isDestructive = true;
-            return QList<QWidget*>{new PWPopoverMenuRow(QStringLiteral("Edit"),
-                                                        [self, item] {
-                                                            PWContextMenuPanel::shared().close();
-                                                            if (self) {
-                                                                self->m_model->edit(item);
-                                                            }
-                                                        }),
-                                   new PWPopoverMenuRow(QStringLiteral("Duplicate"),
-                                                        [self, item] {
-                                                            PWContextMenuPanel::shared().close();
-                                                            if (self) {
-                                                                self->m_model->duplicate(item);
-                                                            }
-                                                        }),
-                                   new PWPopoverMenuRow(
-                                       QStringLiteral("Delete"),
-                                       [self, item] {
-                                           PWContextMenuPanel::shared().close();
-                                           if (!self) {
-                                               return;
-                                           }
-                                           self->m_dialog = openDeleteConfirmation(
-                                               self,
-                                               TemplateGridModel::deleteTemplateConfirmation(*item),
-                                               [self, item] {
-                                                   if (self)
-                                                       self->m_model->deleteTemplate(item);
-                                               });
-                                       },
-                                       destructive)};
-        });
+    PWContextMenuPanel::shared().show(QStringLiteral("Template actions"), anchor, [self, item] {
+        PWPopoverMenuRow::Options destructive;
+        destructive.isDestructive = true;
+        return QList<QWidget*>{
+            new PWPopoverMenuRow(QStringLiteral("Edit"),
+                                 [self, item] {
+                                     PWContextMenuPanel::shared().close();
+                                     if (self) {
+                                         self->m_model->edit(item);
+                                     }
+                                 }),
+            new PWPopoverMenuRow(QStringLiteral("Duplicate"),
+                                 [self, item] {
+                                     PWContextMenuPanel::shared().close();
+                                     if (self) {
+                                         self->m_model->duplicate(item);
+                                     }
+                                 }),
+            new PWPopoverMenuRow(
+                QStringLiteral("Delete"),
+                [self, item] {
+                    PWContextMenuPanel::shared().close();
+                    if (!self) {
+                        return;
+                    }
+                    self->m_dialog = openDeleteConfirmation(
+                        self, TemplateGridModel::deleteTemplateConfirmation(*item), [self, item] {
+                            if (self)
+                                self->m_model->deleteTemplate(item);
+                        });
+                },
+                destructive)};
+    });
 }
 
 void TemplateGridPage::confirmDeleteSelected() {

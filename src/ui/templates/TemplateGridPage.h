@@ -5,7 +5,10 @@
 #include "ui/templates/TemplateGridModel.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
@@ -34,6 +37,9 @@ public:
 
     // Escape: closes a card's overlay; false when there was none.
     bool escape() { return m_model->escape(); }
+    // The keyboard arrives from the page before: on the first card, else on the empty state's
+    // button, else on the first control.
+    void takeKeyboard();
 
 Q_SIGNALS:
     void openTemplate(const penwick::PersistentIdentifier& id);
@@ -49,7 +55,11 @@ private:
     void refreshCards();
     void refreshHeader();
     void refreshSelectionBar();
-    void showCardMenu(const std::shared_ptr<Template>& item);
+    // At the pointer, or from the keyboard at `anchor`, a card's rectangle on screen.
+    void showCardMenu(const std::shared_ptr<Template>& item,
+                      std::optional<QRect> anchor = std::nullopt);
+    QList<LibraryGridView::CardButton> overlayButtons() const;
+    bool cardKey(int row, const QKeyEvent& key);
     void confirmDeleteSelected();
     void showMoveMenu(const std::vector<std::shared_ptr<TemplateCategory>>& destinations);
     TemplateCardLook lookOf(const Template& item, int row) const;
@@ -69,6 +79,8 @@ private:
     LibraryGridView* m_grid = nullptr;
     LibraryListModel* m_listModel = nullptr;
     QPointer<QWidget> m_dialog;
+    // The overlay button the keyboard was on when the cards last changed.
+    QString m_keyboardButton;
     bool m_rebuildPending = false;
     bool m_watchingPresses = false;
 };

@@ -9,6 +9,7 @@
 #include "ui/templates/LibraryControls.h"
 #include "ui/templates/TemplateGridPage.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -88,6 +89,17 @@ void TemplatesScreen::buildBar() {
 
 void TemplatesScreen::showContent() {
     QWidget* old = m_pages->currentWidget();
+    // The keyboard was on the page going away: it goes on in the page that comes.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool keyboardHere = old && focused && old->isAncestorOf(focused);
+    const std::shared_ptr<TemplateCategory> from =
+        m_grid && m_grid->model().mode() == TemplateGridModel::Mode::collection
+            ? m_grid->model().category()
+            : nullptr;
+    if (keyboardHere) {
+        // Not handed on to whatever follows the old page in the window meanwhile.
+        QApplication::focusWidget()->clearFocus();
+    }
     QWidget* page = nullptr;
     switch (m_model->content()) {
     case TemplatesScreenModel::Content::gallery: {
@@ -119,6 +131,13 @@ void TemplatesScreen::showContent() {
     }
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
+    if (keyboardHere) {
+        if (m_gallery) {
+            m_gallery->takeKeyboard(from);
+        } else if (m_grid) {
+            m_grid->takeKeyboard();
+        }
+    }
     if (old) {
         m_pages->removeWidget(old);
         old->deleteLater();

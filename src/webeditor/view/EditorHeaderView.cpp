@@ -155,8 +155,13 @@ EditorHeaderView::EditorHeaderView(EditorHeaderModel& model, QWidget* parent)
     m_keyword->setFrame(false);
     m_keyword->setText(model.snippetKeyword());
     m_clear = new QToolButton(m_keywordBox);
+    m_clear->setObjectName(QStringLiteral("editor_button_clearKeyword"));
+    m_clear->setAccessibleName(QStringLiteral("Clear keyword"));
     m_clear->setIcon(tintedIcon(QStringLiteral("x"), QColor(0xAE, 0xAE, 0xB2), 10));
     m_clear->setAutoRaise(true);
+    // Not a stop of Tab, which goes from the keyword straight to the text (the keyboard empties
+    // the field as well); a click still clears it.
+    m_clear->setFocusPolicy(Qt::ClickFocus);
     keywordRow->addWidget(m_trigger);
     keywordRow->addWidget(m_keyword, 1);
     keywordRow->addWidget(m_clear);

@@ -1,5 +1,6 @@
 #include "webeditor/view/WebRichTextEditor.h"
 
+#include "kit/KeyboardFocus.h"
 #include "logging/Log.h"
 #include "webeditor/core/EditorPage.h"
 #include "webeditor/core/WebEditorCoordinatorRef.h"
@@ -43,6 +44,16 @@ WebRichTextEditor::WebRichTextEditor(WebEditorHost& host, WebEditorState& webEdi
         layout->addWidget(view);
         view->show();
         setFocusProxy(view);
+        // Tab into the view gives the page the keyboard but not its text: the caret goes into
+        // the editor, as a click in it puts it there.
+        connect(qApp, &QApplication::focusChanged, this,
+                [this, view = QPointer<QWidget>(view)](QWidget* old, QWidget* now) {
+                    const auto inside = [&view](QWidget* w) {
+                        return w && view && (w == view || view->isAncestorOf(w));
+                    };
+                    if (inside(now) && !inside(old) && KeyboardFocus::keyboardInUse())
+                        m_coordinator->focus();
+                });
     }
 
     m_overlay = new QWidget(this);

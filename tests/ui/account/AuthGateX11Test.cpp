@@ -3,6 +3,7 @@
 // from the link in the outbox, onboarding is skipped, and a second user accepts an invitation
 // link. Each account screen is saved as a picture (screenshots/ in the build folder).
 #include "AccountScreensFixture.h"
+#include "kit/KeyboardFocus.h"
 #include "model/Organization.h"
 #include "model/UserProfile.h"
 #include "support/X11TestUtil.h"
@@ -31,6 +32,8 @@ protected:
     QTimer pump;
 
     void SetUp() override {
+        // As the program does for every window: Return on buttons, rings, Tab in screen order.
+        KeyboardFocus::install();
         // The backends run on the virtual scheduler; its due work is run as the event loop turns.
         pump.setInterval(5);
         QObject::connect(&pump, &QTimer::timeout, [this] { scheduler.runPending(); });
@@ -255,6 +258,30 @@ TEST_F(AuthGateX11Test, ASecondUserAcceptsAnInvitationLink) {
     screenshot(QStringLiteral("key-recovery"));
     click(find(QStringLiteral("keyRecovery_close")));
     ASSERT_TRUE(waitUntil([&] { return gate->keyRecoveryScreen() == nullptr; }));
+}
+
+// The window is already active when the sign-in screen replaces the loading face (the window
+// manager gave it the keyboard at once): the keyboard is on "Continue with Google", with its
+// ring, and Return presses it. Qt puts the focus on a first control only as a window turns
+// active, which here was over the loading face, which has none.
+TEST_F(AuthGateX11Test, TheSignInScreenTakesTheKeyboardInAnActiveWindow) {
+    ann.google.setChooser([this] { return chooseLocalIdentity(&window); });
+    openWindow(ann);
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    EXPECT_EQ(gate->model().screen(), Screen::loading);
+    auth().startListening(ann.context());
+    ASSERT_TRUE(showsScreen(Screen::signIn));
+    QWidget* google = find(QStringLiteral("auth_button_continueWithGoogle"));
+    ASSERT_NE(google, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return google->hasFocus(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("no focus"));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitUntil([&] {
+        auto* dialog = window.findChild<LocalIdentityDialog*>();
+        return dialog && dialog->isVisible();
+    })) << "Return pressed nothing";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/VirtualScheduler.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/PWNewItemButton.h"
 #include "model/Template.h"
 #include "model/TemplateCategory.h"
@@ -227,6 +228,51 @@ TEST_F(TemplateEditorX11Test, TabAndShiftTabStayInsideTheEditorOverTheLibrary) {
                 << (focused ? focused->objectName().toStdString() : std::string());
         }
     }
+}
+
+// By keys alone: a card's Edit opens the editor, Tab goes from the name through the collection
+// and the keyword straight into the text (where Tab is the text's; the formatting row comes after
+// it), Shift+Tab goes back, and closing gives the keyboard back to the card it came from.
+TEST_F(TemplateEditorX11Test, TabGoesFromTheFieldsToTheTextAndClosingGivesTheKeyboardBack) {
+    TemplatesScreen& screen = show();
+    m_store->setSelectedCategory(named(QStringLiteral("Greetings")));
+    ASSERT_TRUE(waitUntil([&] { return screen.templateGrid() != nullptr; }));
+    LibraryGridView* grid = screen.templateGrid()->grid();
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setKeyboardRow(0);
+    ASSERT_TRUE(waitUntil([&] { return grid->hasFocus(); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // the card's Edit and Copy
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // Edit
+    ASSERT_TRUE(waitUntil([&] { return m_layer->editor() != nullptr; }));
+    TemplateEditorView& editor = *m_layer->editor();
+    auto* title = editor.findChild<QLineEdit*>(QStringLiteral("editor_field_title"));
+    ASSERT_TRUE(title);
+    title->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return title->hasFocus(); }));
+    QStringList reached;
+    for (const char* key : {"Tab", "Tab", "Tab", "shift+Tab"}) {
+        xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+        waitUntil([] { return false; }, 100);
+        QWidget* focused = QApplication::focusWidget();
+        reached << (focused == &editor.pane().textView()
+                        ? QStringLiteral("text")
+                        : (focused ? focused->objectName() : QStringLiteral("nothing")));
+    }
+    EXPECT_EQ(reached.join(u'|').toStdString(),
+              "editor_button_collection_picker|editor_field_keyword|text|editor_field_keyword");
+    auto* toolbar = editor.findChild<QWidget*>(QStringLiteral("editor_formattingToolbar"));
+    ASSERT_TRUE(toolbar);
+    const QList<QWidget*> stops = KeyboardFocus::tabStops(editor);
+    const qsizetype text = stops.indexOf(&editor.pane().textView());
+    ASSERT_GE(text, 0);
+    for (qsizetype i = 0; i < stops.size(); ++i)
+        EXPECT_EQ(toolbar->isAncestorOf(stops.at(i)), i > text)
+            << stops.at(i)->objectName().toStdString();
+
+    // Closed with no change made.
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([&] { return m_layer->editor() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return grid->hasFocus() && grid->currentIndex().row() == 0; }));
 }
 
 TEST_F(TemplateEditorX11Test, ReturnContinuesAndEndsAListTypedInTheEditor) {

@@ -24,6 +24,7 @@
 #include "platform/input/KeyInjector.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/windows/X11FrontmostApplication.h"
+#include "support/AccessibleFocusRecorder.h"
 #include "support/CrossAppTestUtil.h"
 #include "support/HelperRig.h"
 #include "support/X11WindowManager.h"
@@ -37,6 +38,7 @@
 
 #include "ai/AITestSupport.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -380,6 +382,100 @@ TEST_F(HelperPanelX11Test, AScreenReaderFindsTheSelectedCardAndItsActionPastesIt
     ASSERT_TRUE(waitUntil([&] { return helper.ask("text") == "text Dear Ann, Hello there"; }))
         << helper.ask("text").toStdString();
     EXPECT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+}
+
+// What a screen reader hears in the panel: the search field, then the card its arrows point at
+// (the card under the selection ring) and each card the arrows reach. Tab reaches the search
+// scope switch, whose tabs are told with their state and chosen with Space or Return; while the
+// keyboard is there no card is told or focused, and back in the field the card is told again.
+TEST_F(HelperPanelX11Test, TheKeysReachTheScopeSwitchAndTheCardUnderTheRingIsTold) {
+    test::AccessibleFocusRecorder told;
+    ASSERT_TRUE(told.isActive()) << "no accessibility bus";
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "Dear Ann, ", 10, 10));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    const auto selectedCard = [&]() -> QString {
+        for (HelperWickCardStrip* strip : panel->searchView()->strips())
+            for (int row = 0; strip->isVisible() && row < strip->count(); ++row)
+                if (strip->isCardSelected(row))
+                    return strip->cardAccessibleName(row);
+        return {};
+    };
+    ASSERT_FALSE(selectedCard().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == selectedCard(); }))
+        << told.names().join(u'|').toStdString();
+    ASSERT_EQ(xdotool({"key", "Right"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == selectedCard(); }));
+    const QString cardBeforeTab = selectedCard();
+
+    const auto scope = [&](const char* raw) {
+        return panel->findChild<QAbstractButton*>(
+            QStringLiteral("com.vantu.penwick.helper-wick.search.scope.") +
+            QString::fromLatin1(raw));
+    };
+    ASSERT_EQ(xdotool({"key", "Tab"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return scope("name")->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == QStringLiteral("Name"); }));
+    EXPECT_TRUE(told.events().last().state.checked);
+    ASSERT_EQ(xdotool({"key", "Tab"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return scope("content")->hasFocus(); }));
+    told.clear();
+    ASSERT_EQ(xdotool({"key", "space"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return model->searchScope() == HelperWickSearchScope::content; }));
+    ASSERT_EQ(xdotool({"key", "Tab"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return scope("all")->hasFocus(); }));
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return model->searchScope() == HelperWickSearchScope::all; }));
+    EXPECT_EQ(told.names().join(u'|').toStdString(), "All")
+        << "a card was told while the keyboard was on the scope switch";
+    for (HelperWickCardStrip* strip : panel->searchView()->strips()) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(strip);
+        for (int i = 0; list && i < list->childCount(); ++i)
+            EXPECT_FALSE(list->child(i)->state().focused) << i;
+    }
+
+    // Back in the field: the field, then the card under the ring.
+    ASSERT_EQ(xdotool({"key", "shift+Tab"}), 0);
+    ASSERT_EQ(xdotool({"key", "shift+Tab"}), 0);
+    ASSERT_EQ(xdotool({"key", "shift+Tab"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return panel->searchField()->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == selectedCard(); }))
+        << told.names().join(u'|').toStdString();
+    EXPECT_FALSE(cardBeforeTab.isEmpty());
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+}
+
+// Over a selection, the tool card the arrows point at is what a screen reader hears, after the
+// field, and each one the arrows reach.
+TEST_F(HelperPanelX11Test, TheToolCardUnderTheRingIsToldAsTheArrowsMove) {
+    test::AccessibleFocusRecorder told;
+    ASSERT_TRUE(told.isActive()) << "no accessibility bus";
+    OtherApplication helper(PENWICK_TEXT_FIELD_HELPER, {"--line"});
+    ASSERT_NO_FATAL_FAILURE(focusHelper(helper, "Invoice 42 is overdue", 0, 10));
+    ASSERT_NO_FATAL_FAILURE(openWithHotkey());
+    ASSERT_EQ(panel->searchView()->shownContent(), HelperWickContent::toolsGrid);
+    const auto selectedTool = [&]() -> QString {
+        for (HelperToolCard* card : panel->findChildren<HelperToolCard*>())
+            if (card->isVisible() && card->isSelected())
+                return card->accessibleName();
+        return {};
+    };
+    if (selectedTool().isEmpty()) {
+        ASSERT_EQ(xdotool({"key", "Right"}), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !selectedTool().isEmpty(); }))
+        << panel->findChildren<HelperToolCard*>().size();
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == selectedTool(); }))
+        << told.names().join(u'|').toStdString();
+    const QString first = selectedTool();
+    ASSERT_EQ(xdotool({"key", "Right"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return selectedTool() != first; }));
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == selectedTool(); }))
+        << told.names().join(u'|').toStdString();
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return !panel->isVisible(); }));
+    for (HelperToolCard* card : panel->findChildren<HelperToolCard*>())
+        EXPECT_FALSE(card->isKeyboardCurrent()) << "a hidden card is still the focus";
 }
 
 TEST_F(HelperPanelX11Test, OverThisProgramsOwnWindowNothingIsPasted) {

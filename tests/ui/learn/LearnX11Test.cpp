@@ -339,4 +339,29 @@ TEST_F(LearnX11Test, CardsLiftUnderThePointerAndOpenFromTheKeyboard) {
     ASSERT_TRUE(waitUntil([&] { return analyticsFileEvents().contains("Learn Closed"); }));
 }
 
+// By keys alone: Learn opens with the keyboard on its first lesson, Return plays it, Escape from
+// the lesson gives the keyboard back to that card and Escape again to the row Learn came from.
+TEST_F(LearnX11Test, TheKeyboardStartsOnTheFirstLessonAndComesBackToTheCardItOpened) {
+    QDir root(m_folder.path());
+    ASSERT_TRUE(root.mkpath("none"));
+    window(root.filePath("none"));
+    m_window->learnRow()->setFocus(Qt::TabFocusReason);
+    LearnOverlayView* overlay = openLearn();
+    ASSERT_NE(overlay, nullptr);
+    PWLessonCard* first = overlay->cards()[0];
+    ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "no focus");
+    key("Return");
+    ASSERT_TRUE(waitUntil([&] { return overlay->playerView() != nullptr; }));
+    key("Escape");
+    ASSERT_TRUE(waitUntil([&] { return overlay->playerView() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return first->hasFocus(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "no focus");
+    key("Escape");
+    ASSERT_TRUE(waitUntil([&] { return m_window->overlay() == nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), m_window->learnRow());
+}
+
 } // namespace

@@ -1,9 +1,11 @@
 // The settings window on a real X display, driven with xdotool, over the embedded accounts:
 // the Profile tab, renaming through the Edit Name dialog, Escape's order and the focus scope.
 #include "accounts/AccountsFixture.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/PWDropdownPicker.h"
 #include "settings/RecordingAnalytics.h"
 #include "settings/SettingsManager.h"
+#include "support/AccessibleFocusRecorder.h"
 #include "support/X11Pointer.h"
 #include "support/X11TestUtil.h"
 #include "ui/settings/SettingsBlocks.h"
@@ -130,6 +132,39 @@ TEST_F(SettingsX11Test, RenameEscapeOrderAndFocusScope) {
     EXPECT_EQ(closed.first, QStringLiteral("Settings Closed"));
     EXPECT_EQ(closed.second->value(QStringLiteral("dismiss_method")).toString(),
               QStringLiteral("escape"));
+}
+
+// Opened for one tab (a notice's "Choose Shortcut…"), the window puts the keyboard on that page's
+// first control, which is all a screen reader hears: not the window's backdrop, nor a control of
+// a page that does not show; Tab goes on down that page.
+TEST_F(SettingsX11Test, OpenedOnATabTheKeyboardIsOnThatPagesFirstControl) {
+    AccessibleFocusRecorder told;
+    ASSERT_TRUE(told.isActive()) << "no accessibility bus";
+    SettingsManager settings(defaults, scheduler);
+    QWidget host;
+    host.resize(1100, 760);
+    auto* view = new SettingsView(
+        {&stack.service, &settings, &scheduler}, [] {}, &host);
+    view->model().selectTab(SettingsTab::profile);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return host.isActiveWindow() && view->isVisible(); }));
+    auto* page = view->findChild<QWidget*>(QStringLiteral("settings_page_profile"));
+    ASSERT_NE(page, nullptr);
+    const QList<QWidget*> stops = KeyboardFocus::tabStops(*page);
+    ASSERT_GE(stops.size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return stops.constFirst()->hasFocus(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "nothing");
+    const QString first =
+        QAccessible::queryAccessibleInterface(stops.constFirst())->text(QAccessible::Name);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == first; }));
+    EXPECT_EQ(told.names().join(u'|').toStdString(), first.toStdString());
+    key(QStringLiteral("Tab"));
+    EXPECT_TRUE(waitUntil([&] { return stops.at(1)->hasFocus(); }));
+    EXPECT_EQ(told.lastName(),
+              QAccessible::queryAccessibleInterface(stops.at(1))->text(QAccessible::Name));
 }
 
 // The change-e-mail sheet as the user meets it: a wrong password says so and keeps the sheet,

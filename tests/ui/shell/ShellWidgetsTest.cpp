@@ -13,10 +13,14 @@
 #include "ui/shell/PWTeamSwitcher.h"
 #include "ui/shell/PlaceholderScreens.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -172,6 +176,28 @@ TEST_F(ShellWidgetsTest, APillMenuClosesBeforeItsCallbackAndOpensNothingWithoutC
     EXPECT_TRUE(remove->isDestructive());
     remove->activate();
     EXPECT_EQ(calls, QStringList{"delete, closed"});
+
+    // From the keyboard, Shift+F10 or the Menu key on the focused pill, the same menu opens
+    // under it; a pill without one lets the key go on.
+    panel.close();
+    QWidget window;
+    auto* holder = new QHBoxLayout(&window);
+    auto* focused = new PWCollectionPill(model);
+    focused->setMenuPanel(&panel);
+    holder->addWidget(focused);
+    window.show();
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        panel.close();
+        QTest::keyClick(focused, key, modifiers);
+        ASSERT_TRUE(panel.isWatching()) << int(key);
+        EXPECT_EQ(panel.panel()->accessibleName(), CollectionPillModel::menuLabel());
+        EXPECT_EQ(panel.panel()->pos().y(), focused->mapToGlobal(QPoint(0, focused->height())).y());
+    }
+    panel.close();
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+    QCoreApplication::sendEvent(&plain, &menuKey);
+    EXPECT_FALSE(menuKey.isAccepted());
 }
 
 TEST_F(ShellWidgetsTest, ThePillsColourRowStartsAtTheCollectionsColourAndSendsEachMove) {
@@ -209,6 +235,49 @@ TEST_F(ShellWidgetsTest, ThePillsColourRowStartsAtTheCollectionsColourAndSendsEa
     auto* redSlider = panel.panel()->findChild<PWColorSliderBar*>();
     ASSERT_NE(redSlider, nullptr);
     EXPECT_EQ(sent.size(), 1);
+}
+
+// A layer over the content that gives the keyboard back as it closes, as Learn and Settings do.
+class FocusBackLayer final : public QWidget {
+public:
+    explicit FocusBackLayer(QWidget* host) : QWidget(host) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void showEvent(QShowEvent*) override {
+        m_previous = QApplication::focusWidget();
+        setFocus(Qt::OtherFocusReason);
+    }
+    void hideEvent(QHideEvent*) override {
+        if (m_previous)
+            m_previous->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<QWidget> m_previous;
+};
+
+// Learn opened from its sidebar row: closing it gives the keyboard back to that row, which the
+// sidebar, kept from input while the layer shows, lets take it again (a disabled row takes none).
+TEST_F(ShellWidgetsTest, AClosingLayerGivesTheKeyboardBackToTheRowThatOpenedIt) {
+    ContentView view(model, manager);
+    view.setLearnLayer(
+        [](QWidget* host, std::function<void()>) -> QWidget* { return new FocusBackLayer(host); });
+    view.resize(900, 600);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    PWControl* row = view.sidebar()->learnRow();
+    row->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(row->hasFocus());
+    row->activate();
+    ASSERT_TRUE(model.showLearn());
+    EXPECT_FALSE(view.sidebar()->isEnabled());
+    EXPECT_FALSE(row->hasFocus());
+    model.dismissLearn();
+    EXPECT_TRUE(view.sidebar()->isEnabled());
+    EXPECT_TRUE(row->hasFocus()) << (QApplication::focusWidget()
+                                         ? qPrintable(QApplication::focusWidget()->objectName())
+                                         : "no focus");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "kit/PWContextMenuPanel.h"
 #include "kit/PWMenuButton.h"
 #include "kit/PWPopoverMenuRow.h"
+#include "kit/PWPopoverMenuView.h"
 #include "kit/PWSearchField.h"
 #include "kit/PWUtilityBar.h"
 #include "model/Template.h"
@@ -19,6 +20,7 @@
 #include "model/WorkspaceManager.h"
 #include "platform/store/ModelContainer.h"
 #include "platform/store/ModelContext.h"
+#include "support/AccessibleFocusRecorder.h"
 #include "support/LibraryFileSuite.h"
 #include "support/X11Pointer.h"
 #include "support/X11TestUtil.h"
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -74,6 +77,14 @@ void dragAlong(const QList<QPoint>& points) {
     xdotool(args);
 }
 
+// The focus ring's colour.
+bool isAccent(const QColor& seen) {
+    const QColor accent = Tokens::accent();
+    return std::abs(seen.red() - accent.red()) < 40 &&
+           std::abs(seen.green() - accent.green()) < 40 &&
+           std::abs(seen.blue() - accent.blue()) < 40;
+}
+
 QStringList names(const TemplateCategoryList& items) {
     QStringList out;
     for (const auto& item : items) {
@@ -102,6 +113,20 @@ protected:
         showWindow();
         waitUntil([] { return false; }, 300);
         return *m_screen;
+    }
+
+    static void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
+
+    // Tab from the search field until `grid` has the keyboard.
+    void tabInto(TemplatesScreen& screen, LibraryGridView* grid) {
+        QLineEdit* field = screen.utilityBar()->searchField()->lineEdit();
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+        for (int i = 0; i < 12 && !grid->hasFocus(); ++i) {
+            key(QStringLiteral("Tab"));
+            waitUntil([&] { return grid->hasFocus(); }, 200);
+        }
+        ASSERT_TRUE(grid->hasFocus()) << "Tab reaches the grid";
     }
 
     void shot(const QString& name) {
@@ -260,14 +285,12 @@ TEST_F(LibraryX11Test, TheTileTheKeyboardIsOnIsMarked) {
         waitUntil([&] { return grid->hasFocus(); }, 200);
     }
     ASSERT_TRUE(grid->hasFocus()) << "Tab reaches the tiles";
-    const auto marked = [&](int row) {
+    // The ring on the card's top edge, or its right edge (past the cell Qt repaints).
+    const auto marked = [&](int row, bool rightEdge = false) {
         const QImage image = grid->viewport()->grab().toImage();
         const QRect rect = grid->itemRect(row);
-        const QColor seen = image.pixelColor(rect.center().x(), rect.top() + 1);
-        const QColor accent = Tokens::accent();
-        return std::abs(seen.red() - accent.red()) < 40 &&
-               std::abs(seen.green() - accent.green()) < 40 &&
-               std::abs(seen.blue() - accent.blue()) < 40;
+        return isAccent(rightEdge ? image.pixelColor(rect.right(), rect.center().y())
+                                  : image.pixelColor(rect.center().x(), rect.top() + 1));
     };
     ASSERT_TRUE(grid->currentIndex().isValid());
     const int first = grid->currentIndex().row();
@@ -276,10 +299,150 @@ TEST_F(LibraryX11Test, TheTileTheKeyboardIsOnIsMarked) {
     ASSERT_TRUE(waitUntil([&] { return grid->currentIndex().row() == first + 1; }));
     EXPECT_TRUE(marked(first + 1));
     EXPECT_FALSE(marked(first));
+    // What the screen shows, not a fresh drawing: no piece of the ring stays behind.
+    const QImage shown = m_window->screen()->grabWindow(0).toImage();
+    const QRect left = grid->itemRect(first).translated(grid->viewport()->mapToGlobal(QPoint()));
+    EXPECT_FALSE(isAccent(shown.pixelColor(left.right(), left.center().y())))
+        << "the ring stays on the right edge of the card the arrows left";
+    EXPECT_TRUE(marked(first + 1, true));
     shot(QStringLiteral("gallery-keyboard"));
     const auto opened = screen.gallery()->shown()[std::size_t(first)];
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(waitUntil([&] { return store().selectedCategory() == opened; }));
+}
+
+// What a screen reader hears while the keys move over the tiles: each tile the arrows reach, by
+// its label, and reading the tree finds that tile, not the list, as the focus; while another
+// window has the keyboard no tile is focused. Shift+F10 opens the right-click menu under the
+// keyboard's tile, whose rows are told, and Escape tells the tile again.
+TEST_F(LibraryX11Test, TheFocusFollowsTheKeysOverTheTilesAndIntoTheirMenu) {
+    test::AccessibleFocusRecorder told;
+    ASSERT_TRUE(told.isActive()) << "no accessibility bus";
+    TemplatesScreen& screen = show();
+    LibraryGridView* grid = screen.gallery()->grid();
+    ASSERT_NO_FATAL_FAILURE(tabInto(screen, grid));
+    EXPECT_TRUE(waitUntil([&] { return told.lastName().startsWith("Favorite Templates"); }))
+        << told.names().join(u'|').toStdString();
+    key(QStringLiteral("Right"));
+    ASSERT_TRUE(waitUntil([&] {
+        return told.lastName() == QStringLiteral("Greetings, 1 template");
+    })) << told.names().join(u'|').toStdString();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->state().focused) << "the list, not the tile, said it has the focus";
+    ASSERT_TRUE(list->focusChild());
+    EXPECT_EQ(list->focusChild()->text(QAccessible::Name).toStdString(), "Greetings, 1 template");
+    EXPECT_EQ(list->focusChild()->role(), QAccessible::ListItem);
+    EXPECT_TRUE(list->focusChild()->state().focused);
+
+    // Another window has the keyboard: nothing in the library stays focused.
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    elsewhere.setFocus();
+    EXPECT_FALSE(list->focusChild());
+    for (int i = 0; i < list->childCount(); ++i)
+        EXPECT_FALSE(list->child(i)->state().focused) << i;
+    elsewhere.hide();
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    ASSERT_TRUE(waitUntil([&] { return grid->hasFocus(); }));
+
+    told.clear();
+    PWContextMenuPanel& menus = PWContextMenuPanel::shared();
+    key(QStringLiteral("shift+F10"));
+    ASSERT_TRUE(waitUntil([&] { return menus.isWatching() && menus.menu(); }));
+    EXPECT_EQ(menus.menu()->menuLabel().toStdString(), "Collection actions");
+    QStringList rows;
+    for (PWPopoverMenuRow* row : menus.menu()->rows())
+        rows << row->label();
+    EXPECT_EQ(rows.join(u'|').toStdString(), "Edit|Delete");
+    // Under the tile, not wherever the pointer rests.
+    const QRect tile = grid->itemRect(1).translated(grid->viewport()->mapToGlobal(QPoint()));
+    EXPECT_TRUE(tile.contains(menus.panel()->geometry().topLeft()));
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == QStringLiteral("Edit"); }));
+    key(QStringLiteral("Down"));
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == QStringLiteral("Delete"); }));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return !menus.isWatching(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return told.lastName() == QStringLiteral("Greetings, 1 template");
+    })) << told.names().join(u'|').toStdString();
+    // The Menu key opens the same menu; Return on Edit renames in place.
+    key(QStringLiteral("Menu"));
+    ASSERT_TRUE(waitUntil([&] { return menus.isWatching() && menus.menu(); }));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitUntil([&] {
+        auto* field =
+            screen.findChild<QLineEdit*>(QStringLiteral("collectionTile_Greetings_field_name"));
+        return field && field->isVisible() && field->hasFocus();
+    }));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return grid->hasFocus() && grid->currentIndex().row() == 1; }));
+}
+
+// The keyboard goes where the next step is: from the new-collection tile's form to the collection
+// it made, into a collection opened with Return, and onto a card's Edit and Copy.
+TEST_F(LibraryX11Test, TheKeysMakeACollectionOpenItAndReachACardsButtonsAndMenu) {
+    test::AccessibleFocusRecorder told;
+    ASSERT_TRUE(told.isActive()) << "no accessibility bus";
+    TemplatesScreen& screen = show();
+    LibraryGridView* tiles = screen.gallery()->grid();
+    ASSERT_NO_FATAL_FAILURE(tabInto(screen, tiles));
+    key(QStringLiteral("End"));
+    ASSERT_TRUE(waitUntil([&] { return told.lastName() == QStringLiteral("New collection"); }));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] {
+        return QApplication::focusWidget() &&
+               QApplication::focusWidget()->objectName() == "newCollectionTile_field_name";
+    }));
+    EXPECT_TRUE(told.lastName() == QStringLiteral("Collection name"));
+    // The form over the tile is in the tree, under the grid: a screen reader finds its field.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(tiles);
+    QAccessibleInterface* form = list->child(list->childCount() - 1);
+    ASSERT_TRUE(form && form->object() &&
+                form->object()->inherits("penwick::CollectionEditorWidget"));
+    EXPECT_EQ(list->indexOfChild(form), list->childCount() - 1);
+    xdotool({QStringLiteral("type"), QStringLiteral("Support")});
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return names(store().categories()).contains("Support"); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return told.lastName() == QStringLiteral("Support, 0 templates");
+    })) << told.names().join(u'|').toStdString();
+    EXPECT_TRUE(screen.gallery() && screen.gallery()->grid()->hasFocus());
+
+    // Greetings opened with Return: the keyboard is on its first card.
+    key(QStringLiteral("Home"));
+    key(QStringLiteral("Right"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return screen.templateGrid() != nullptr; }));
+    TemplateGridPage* page = screen.templateGrid();
+    const QString card = page->shown().front()->title();
+    ASSERT_TRUE(waitUntil([&] { return page->grid()->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([&] { return told.lastName().startsWith(card); }))
+        << told.names().join(u'|').toStdString();
+
+    // Return opens the card's buttons with the keyboard on Edit, Right goes to Copy, Return copies.
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == QStringLiteral("Edit"); }));
+    key(QStringLiteral("Right"));
+    EXPECT_TRUE(waitUntil([&] { return told.lastName() == QStringLiteral("Copy"); }));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitUntil([&] { return m_copied == QStringList{card}; }));
+    EXPECT_TRUE(waitUntil([&] { return told.lastName().startsWith(card); }))
+        << "the keyboard back on the card";
+
+    // Its right-click menu from the keyboard.
+    PWContextMenuPanel& menus = PWContextMenuPanel::shared();
+    key(QStringLiteral("Menu"));
+    ASSERT_TRUE(waitUntil([&] { return menus.isWatching() && menus.menu(); }));
+    QStringList rows;
+    for (PWPopoverMenuRow* row : menus.menu()->rows())
+        rows << row->label();
+    EXPECT_EQ(rows.join(u'|').toStdString(), "Edit|Duplicate|Delete");
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return !menus.isWatching(); }));
 }
 
 TEST_F(LibraryX11Test, EscapeLeavesTheSelectionModesInOrder) {
