@@ -5,10 +5,12 @@
 // by its text), click it where it is drawn and read the texts it shows, without knowing the
 // program's widgets or its layout. Blocking calls; the program looked at is another process.
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,5 +60,8 @@ private:
 
 // Clicks the middle of `rect` with the first button.
 void clickAt(const QRect& rect);
+// How clickAt clicks: with xdotool on the X display unless a test gives another pointer (a
+// Wayland session's, whose compositor then also gives the focus to the window clicked).
+void setPointerClick(std::function<void(QPoint)> click);
 
 } // namespace penwick::test
