@@ -9,7 +9,8 @@
 //
 // The floor, in the same rounds: a small Qt Widgets program that shows a window with a focused
 // field on a key of the same kind (Ctrl+Alt+G, since Penwick holds Ctrl+Alt+H) over the same
-// program, and from its own menu the same way.
+// program, on a desktop shortcut (Ctrl+Alt+K) whose command hands "show" to it over a Unix
+// socket, and from its own menu the same way.
 //
 //   bench_helper_programs [penwick]   (needs a display and a session bus: `make bench` gives them)
 //   PENWICK_BENCH_LOG=1 prints the running Penwick's log at the end.
@@ -272,8 +273,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    const QString floorSocket = home.filePath(QStringLiteral("hotkey-window.socket"));
     penwick::bench::OpenboxWithShortcuts desktop(
-        environment, {{"C-A-j", penwick + QStringLiteral(" --toggle-helper")}});
+        environment, {{"C-A-j", penwick + QStringLiteral(" --toggle-helper")},
+                      {"C-A-k", QStringLiteral(SHOW_COMMAND " ") + floorSocket}});
     if (!desktop.ok()) {
         std::fprintf(stderr, "bench_helper_programs: openbox did not start\n");
         return 1;
@@ -362,7 +365,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    Floor onKey(QStringLiteral(HOTKEY_WINDOW), {QStringLiteral("--ctrl-alt-g")});
+    Floor onKey(QStringLiteral(HOTKEY_WINDOW),
+                {QStringLiteral("--ctrl-alt-g"), QStringLiteral("--listen"), floorSocket});
     onKey.ask("grab");
     Floor onMenu(QStringLiteral(HOTKEY_WINDOW), {QStringLiteral("--menu")});
     const QString floorMenus = windowNamed(QStringLiteral("Hotkey window menus"));
@@ -371,6 +375,7 @@ int main(int argc, char** argv) {
     const auto hotkey = [&] { keyboard.chord({XK_Control_L, XK_Alt_L}, XK_h); };
     const auto command = [&] { keyboard.chord({XK_Control_L, XK_Alt_L}, XK_j); };
     const auto floorKey = [&] { keyboard.chord({XK_Control_L, XK_Alt_L}, XK_g); };
+    const auto floorCommand = [&] { keyboard.chord({XK_Control_L, XK_Alt_L}, XK_k); };
     // Alt+P opens the menu on its first item; two Downs reach the item, past its separator.
     const auto menuWay = [&] {
         keyboard.chord({XK_Alt_L}, XK_p);
@@ -433,7 +438,10 @@ int main(int argc, char** argv) {
                 const Opening opening = bench.open(target.window, trigger);
                 closePanel();
                 target.select();
-                const Opening floor = bench.open(target.window, floorKey);
+                const Opening floor =
+                    bench.open(target.window, way == QLatin1String("command")
+                                                  ? std::function<void()>(floorCommand)
+                                                  : std::function<void()>(floorKey));
                 onKey.ask("hide");
                 Row& row = rows[way + QStringLiteral(", over ") + target.name];
                 row.mapped.push_back(opening.mapped);
@@ -458,7 +466,8 @@ int main(int argc, char** argv) {
 
     std::printf("The helper panel shown over the programs a user has open, %d templates, ms from "
                 "the last key (median of %d rounds); the floor: a small Qt program showing a "
-                "window with a focused field on a key of the same kind (from its own menu)\n",
+                "window with a focused field on a key of the same kind (on a shortcut's command "
+                "handed to it over a socket; from its own menu)\n",
                 kTemplates, kRounds);
     std::printf("  %-28s %8s %8s %9s %9s %7s %7s   goal 50 ms, 2x\n", "", "mapped", "focused",
                 "floor map", "floor foc", "ratio", "ratio");

@@ -3,10 +3,14 @@
 // showing a window with a focused search field. Its own X connection holds the grab; stdin takes
 // "grab" and "ungrab", so the bench can hand the key back and forth, and "hide"; each command is
 // answered with "ok". --menu: also a main window whose menu (Program ▸ Show Search, Alt+P) shows
-// the same window, as Penwick's menu shows its panel.
+// the same window, as Penwick's menu shows its panel. --listen PATH: also shows it when a line
+// "show" comes in on the Unix socket at PATH (penwick_bench_show_command writes it), as Penwick
+// shows its panel for `penwick --toggle-helper`.
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -89,6 +93,24 @@ int main(int argc, char** argv) {
                          showWindow);
         menus.resize(400, 300);
         menus.show();
+    }
+
+    QLocalServer commandSocket;
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--listen"));
+        at >= 0 && at + 1 < app.arguments().size()) {
+        QLocalServer::removeServer(app.arguments().at(at + 1));
+        if (!commandSocket.listen(app.arguments().at(at + 1)))
+            return 1;
+        QObject::connect(&commandSocket, &QLocalServer::newConnection, [&] {
+            while (QLocalSocket* client = commandSocket.nextPendingConnection()) {
+                QObject::connect(client, &QLocalSocket::readyRead, [&, client] {
+                    if (client->readAll().startsWith("show") && !window.isVisible())
+                        showWindow();
+                });
+                QObject::connect(client, &QLocalSocket::disconnected, client,
+                                 &QObject::deleteLater);
+            }
+        });
     }
 
     Grab grab(app.arguments().contains(QStringLiteral("--ctrl-alt-g")));

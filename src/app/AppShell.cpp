@@ -4,63 +4,39 @@
 #include "platform/log/SystemLog.h"
 
 #include "accounts/AuthService.h"
-#include "accounts/SyncService.h"
-#include "ai/AIService.h"
 #include "app/AppServices.h"
+#include "app/AuthGateWiring.h"
+#include "app/ContentWiring.h"
 #include "app/DictationWiring.h"
+#include "app/EditorWiring.h"
 #include "app/HelperPanelWiring.h"
 #include "app/InputMethodNotice.h"
 #include "app/LibraryOpening.h"
 #include "app/MainWindow.h"
 #include "app/PenwickApp.h"
 #include "app/RetrievalWiring.h"
+#include "app/SettingsWiring.h"
 #include "app/ShellAdapters.h"
 #include "app/ShellNotices.h"
+#include "app/StylesWiring.h"
 #include "app/SystemLibrariesAhead.h"
+#include "app/ToolsWiring.h"
 #include "app/TrayPresence.h"
-#include "editor/core/RichTextCodec.h"
 #include "expansion/PWHotkeyManager.h"
 #include "expansion/PWHotkeyStore.h"
-#include "fetch/WebsiteFaviconService.h"
 #include "foundation/ResidentMemory.h"
-#include "helper/ResultCopyCoordinator.h"
 #include "logging/Log.h"
 #include "logging/LogExporter.h"
 #include "model/WorkspaceManager.h"
-#include "organizations/InviteService.h"
-#include "organizations/KeyRecoveryService.h"
-#include "organizations/OrganizationService.h"
-#include "platform/accessibility/AccessibilityReader.h"
-#include "platform/accessibility/BrowserTabReader.h"
 #include "platform/input/InputMethodBridge.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "settings/DataReset.h"
-#include "settings/SettingsManager.h"
 #include "settings/WhatsNewService.h"
-#include "styles/StyleCollectorServices.h"
-#include "templates/ImportDropZoneState.h"
 #include "templates/TemplateStore.h"
 #include "templates/TemplatesAssembly.h"
-#include "translation/TranslationService.h"
-#include "ui/account/AccountWidgets.h"
 #include "ui/account/AuthGate.h"
-#include "ui/editor/TemplateEditorLayer.h"
-#include "ui/learn/LearnOverlayView.h"
 #include "ui/learn/LearnProgressStore.h"
-#include "ui/settings/SettingsView.h"
-#include "ui/shell/ContentView.h"
-#include "ui/shell/ContentViewModel.h"
-#include "ui/styles/PWStyleSampleCollectorPanel.h"
-#include "ui/styles/StylesDestination.h"
-#include "ui/templates/TemplatesDestination.h"
-#include "ui/templates/TemplatesScreen.h"
-#include "ui/tools/ToolLayers.h"
 #include "updater/UpdaterManager.h"
-#include "voice/dictation/DictationAssembly.h"
-#include "webeditor/core/WebEditorHost.h"
-#include "webeditor/core/WebEditorLifecycle.h"
-#include "webeditor/view/WebEditorAssembly.h"
-#include "webeditor/view/WebEngineLoader.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,8 +46,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -109,15 +85,6 @@ Task<QString> chooseWithFileDialog(QPointer<QWidget> parent, QString proposedNam
 // alike, where a one-colour glyph vanishes into one of them.
 QIcon trayItemIcon() {
     return QIcon(QStringLiteral(":/icons/penwick.svg"));
-}
-
-// How long the web editor's engine outlives the main window: a few minutes, unless the power-user
-// setting PENWICK_WEB_ENGINE_RELEASE_SECONDS says otherwise.
-Duration webEngineReleaseDelay(const QProcessEnvironment& environment) {
-    bool ok = false;
-    const double value =
-        environment.value(QStringLiteral("PENWICK_WEB_ENGINE_RELEASE_SECONDS")).toDouble(&ok);
-    return ok && value >= 0 ? seconds(value) : WebEditorLifecycle::DefaultReleaseDelay;
 }
 
 } // namespace
@@ -160,250 +127,76 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
           services.environment.mainThread, services.environment.clock,
           services.environment.underTestHarness})),
       m_notices(window.notices ? std::move(window.notices) : std::make_unique<ShellNotices>()),
-      m_webEditor(std::make_unique<WebEditorLifecycle>(
-          [this] {
-              noteEngineFiles();
-              return WebEditorAssembly::makeHost(m_services.environment.mainThread,
-                                                 WebEngineLoader::module());
-          },
-          services.environment.mainThread, WebEditorLifecycle::DefaultPrewarmDelay,
-          webEngineReleaseDelay(services.environment.processEnvironment),
-          [this](std::function<void()> done) {
-              noteEngineFiles();
-              WebEngineLoader::load(m_services.environment.mainThread, std::move(done));
-          })),
+      m_editor(std::make_unique<EditorShellWiring>(services)),
       m_window(window.window ? std::move(window.window)
-                             : std::make_unique<MainWindow>(m_notices.get())) {
-    m_dictation = std::make_unique<DictationShellWiring>(services.dictation,
+                             : std::make_unique<MainWindow>(m_notices.get())),
+      m_content(std::make_shared<ContentHandles>()) {
+    wirePerUserServices();
+    if (services.workspace.manager->storeIsTemporary())
+        showLibraryNotKeptBanner(*m_window, WorkspaceManager::storeWarningMessage());
+    m_gate = makeAuthGate(services);
+    m_learnProgress = std::make_unique<LearnProgressStore>(services.environment.defaults);
+    m_tools = std::make_unique<ToolsShellWiring>(services);
+    m_gate->setContentFactory(makeContentFactory(
+        services, {.window = m_window.get(),
+                   .gate = m_gate,
+                   .learnProgress = m_learnProgress.get(),
+                   .editing = m_editor->layerServices(),
+                   .makeToolLayers = m_tools->layersMaker(m_window.get(), m_gate),
+                   .settingsWindow = settingsWindowDependencies(
+                       services, m_helperPanel ? m_helperPanel->permissions() : nullptr,
+                       [this] { requestResetAllData(); }),
+                   .stylesScreen = makeStylesScreen(services),
+                   .handles = m_content,
+                   .firstFrameDrawn = [self = QPointer<AppShell>(this)] {
+                       return self && self->m_firstFrameDrawn;
+                   }}));
+    m_tools->connectMenu(*m_window, *m_gate, this);
+    forwardInvitations(*m_app, *m_gate, services.environment.mainThread, this);
+    connectGate();
+    connectWindow();
+    connect(m_app.get(), &PenwickApp::signedInChanged, this, &AppShell::signedInChanged);
+    connectMenus();
+    createTrayItem(std::move(window));
+    m_chooseSaveLocation = [this](QString proposedName) {
+        return chooseWithFileDialog(m_window.get(), std::move(proposedName));
+    };
+    followHelperPanel();
+    tellAboutWaylandOnce();
+    // A window put on screen ahead of the shell (showWindowAhead).
+    m_window->replayAppearance();
+}
+
+void AppShell::wirePerUserServices() {
+    m_dictation = std::make_unique<DictationShellWiring>(m_services.dictation,
                                                          m_app->keyDictationControlForSettings());
     // The helper panel: its hotkey is registered at sign-in, the tray's click toggles it.
     m_helperPanel = makeHelperPanel(
-        services, [this] { show(); }, [this] { return m_tray ? m_tray->geometry() : QRect(); },
+        m_services, [this] { show(); }, [this] { return m_tray ? m_tray->geometry() : QRect(); },
         [this](bool granted) {
             if (!m_services.environment.underTestHarness)
                 m_app->startServicesAfterAccessibilityGrant(granted);
         });
     // The embedding indexers follow the signed-in user's current workspace.
-    m_retrieval =
-        std::make_unique<RetrievalShellWiring>(*services.ai.retrieval, *services.workspace.manager);
+    m_retrieval = std::make_unique<RetrievalShellWiring>(*m_services.ai.retrieval,
+                                                         *m_services.workspace.manager);
     m_app->setPerUserServices(
         {m_helperPanel.get(),
-         services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr,
+         m_services.platform.expansion.snippetService ? &m_adapters->snippets() : nullptr,
          &m_dictation->perUserService(), &m_retrieval->templateIndexer(),
          &m_retrieval->styleIndexer()});
-    // The settings switches start snippet expansion and key dictation only while signed in.
-    services.analytics.settings.settings->setSnippetService(m_app->snippetControlForSettings());
-    services.analytics.settings.settings->setKeyDictationService(m_dictation->settingsControl());
+    connectSettingsSwitches(m_services, *m_app, *m_dictation);
+}
 
-    WorkspaceManager& workspaces = *services.workspace.manager;
-    if (workspaces.storeIsTemporary())
-        showLibraryNotKeptBanner(*m_window, WorkspaceManager::storeWarningMessage());
-    WhatsNewService* whatsNew = services.analytics.settings.whatsNew.get();
-    NotificationCenter& notifications = services.notifications;
-    TemplatesDestination::Services library{&workspaces, &services.environment.mainThread,
-                                           &services.environment.defaults, &notifications,
-                                           services.platform.expansion.pasteService.get()};
-    // The window's root: the account screens until the user is signed in, then the signed-in
-    // content, built anew for each sign-in. Their card's shadow is kept in the user's cache.
-    account::Card::keepShadowsIn(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                                 QStringLiteral("/card-shadow"));
-    const OrganizationsAssembly& organizations = services.auth.organizations;
-    m_gate = new AuthGate({*services.auth.accounts.auth, workspaces, *organizations.organizations,
-                           *organizations.invites, *organizations.keyRecovery,
-                           services.auth.accounts.sync.get(), services.environment.mainThread,
-                           services.environment.clock, services.environment.defaults,
-                           services.analytics.telemetry.analytics.get()});
-    // Learn's lessons and their progress, kept in the user's preferences.
-    m_learnProgress = std::make_unique<LearnProgressStore>(services.environment.defaults);
-    const LearnDependencies learn{m_learnProgress.get(),
-                                  services.analytics.telemetry.analytics.get(),
-                                  &services.environment.mainThread};
-    const TemplateEditorLayer::Services editing{
-        [&workspaces] { return TemplatesAssembly::currentStore(workspaces); },
-        &services.environment.mainThread,
-        &services.environment.clock,
-        &services.environment.defaults,
-        [web = m_webEditor.get()] { return web->host(); },
-        [web = QPointer<WebEditorLifecycle>(m_webEditor.get())](bool wanted) {
-            if (web)
-                web->setEditorsWanted(wanted);
-        }};
-    // The AI tools of the Tools menu, over the signed-in content.
-    m_translateCoordinator = std::make_unique<TranslateToolCoordinator>();
-    m_rewriteCoordinator = std::make_unique<RewriteToolCoordinator>();
-    for (ResultCopyCoordinator* coordinator :
-         {static_cast<ResultCopyCoordinator*>(m_translateCoordinator.get()),
-          static_cast<ResultCopyCoordinator*>(m_rewriteCoordinator.get())}) {
-        coordinator->setPasteService(services.platform.expansion.pasteService.get());
-        coordinator->setAnalyticsService(services.analytics.telemetry.analytics);
-    }
-    m_toolLayers = std::make_shared<QPointer<ToolLayers>>();
-    const TranslationAssembly& translation = services.ai.translation;
-    ToolLayers::Services tools{
-        services.ai.ai.service.get(),   m_translateCoordinator.get(),
-        m_rewriteCoordinator.get(),     [&translation] { return translation.makeService(); },
-        &services.environment.defaults, &services.environment.mainThread,
-        &services.environment.clock,    std::make_shared<PlatformRichTextCodec>()};
-    // The tools' "AI is not set up" card leads where the helper panel's does.
-    tools.openAIProviderSettings = [&notifications] {
-        notifications.post(ContentViewModel::kOpenSettings,
-                           QStringLiteral("tools/") + SettingsView::kAIProviderSection);
-    };
-    SettingsWindowModel::Dependencies settingsWindow{services.auth.accounts.auth.get(),
-                                                     services.analytics.settings.settings.get(),
-                                                     &services.environment.mainThread};
-    settingsWindow.updater = services.platform.updater.get();
-    settingsWindow.resetAllData = [this] { requestResetAllData(); };
-    settingsWindow.permissions = m_helperPanel ? m_helperPanel->permissions() : nullptr;
-    settingsWindow.defaults = &services.environment.defaults;
-    settingsWindow.keychain = services.ai.ai.keychain;
-    settingsWindow.applyAIProvider = [ai = &services.ai.ai] { ai->reloadBackend(); };
-    settingsWindow.processEnvironment = services.environment.processEnvironment;
-    settingsWindow.hotkeyStore = services.platform.expansion.hotkeyStore.get();
-    settingsWindow.hotkeyManager = services.platform.expansion.hotkeyManager.get();
-    settingsWindow.hotkeyGrabber = services.platform.expansion.hotkeyGrabber.get();
-    settingsWindow.templateImporter =
-        [&workspaces, &assembly = services.templates]() -> ImportDropZoneState::Importer {
-        const std::shared_ptr<TemplateStore> store = TemplatesAssembly::currentStore(workspaces);
-        if (!store)
-            return {};
-        return ImportDropZoneState::importerFor(assembly, store);
-    };
-    // Sample collections for the writing styles: the desktop's seams, and the floating panel.
-    auto collectorServices = std::make_shared<StyleCollectorServices>(StyleCollectorServices::Seams{
-        services.platform.expansion.textCapture.get(),
-        services.backends.crossApplication.frontmost.get(),
-        dynamic_cast<BrowserTabReader*>(services.backends.crossApplication.accessibility.get()),
-        &services.styles.naming(), &services.environment.defaults, &services.environment.mainThread,
-        QCoreApplication::applicationPid()});
-    StyleCollectionFlow::CollaboratorSource collectors =
-        [collectorServices, &mainThread = services.environment.mainThread] {
-            auto c = collectorServices->collaborators();
-            c.makePanel = PWStyleSampleCollectorPanel::factory(mainThread);
-            return c;
-        };
-    auto styleEditors = std::make_shared<const EditorCollaborators>(
-        EditorCollaborators{services.environment.mainThread, services.environment.clock,
-                            std::make_shared<PlatformRichTextCodec>()});
-    m_gate->setContentFactory([&workspaces, whatsNew, &notifications, library, learn, editing,
-                               tools, settingsWindow, collectors, styleEditors,
-                               toolLayers = m_toolLayers, handles = m_content,
-                               window = QPointer<MainWindow>(m_window.get()),
-                               gate = QPointer<AuthGate>(m_gate),
-                               shell = QPointer<AppShell>(this)](QWidget* parent) {
-        auto* model = new ContentViewModel(workspaces, whatsNew, notifications);
-        // The template editor opens over the whole content and closes back to the library.
-        auto layer = std::make_shared<QPointer<TemplateEditorLayer>>();
-        auto makeLibrary = [library, layer, shell](QWidget* screens) -> QWidget* {
-            // Built once the first frame is drawn, the library shows its tiles at once, even
-            // before the lists' own turn (firstFramePainted) came.
-            if (shell && shell->m_firstFrameDrawn) {
-                if (const auto store = TemplatesAssembly::currentStore(*library.workspaces))
-                    store->computeLists();
-            }
-            auto* destination = new TemplatesDestination(library, screens);
-            QObject::connect(destination, &TemplatesDestination::openTemplate, destination,
-                             [layer](const PersistentIdentifier& id) {
-                                 if (*layer)
-                                     (*layer)->openTemplate(id);
-                             });
-            QObject::connect(destination, &TemplatesDestination::createTemplate, destination,
-                             [layer](const std::shared_ptr<TemplateCategory>& category) {
-                                 if (*layer)
-                                     (*layer)->createTemplate(category);
-                             });
-            return destination;
-        };
-        auto* view = new ContentView(*model, workspaces, makeLibrary, parent);
-        model->setParent(view);
-        view->setStylesScreen(
-            [&workspaces, view, collectors, styleEditors](QWidget* screens) -> QWidget* {
-                return new StylesDestination(
-                    {&workspaces, [host = QPointer<QWidget>(view)] { return host.data(); },
-                     collectors, styleEditors,
-                     [](QString host) {
-                         return WebsiteFaviconService::shared().icon(std::move(host));
-                     }},
-                    screens);
-            });
-        view->setLearnLayer([learn](QWidget* host, std::function<void()> dismiss) -> QWidget* {
-            return new LearnOverlayView(learn, std::move(dismiss), host);
-        });
-        view->setSettingsLayer([settingsWindow, handles,
-                                model](QWidget* host, std::function<void()> dismiss) -> QWidget* {
-            auto* settings = new SettingsView(settingsWindow, std::move(dismiss), host);
-            // Opened for one place (a notice's "Choose Shortcut…", the AI provider's settings):
-            // that place first.
-            const auto asked = model->takeRequestedSettingsTab();
-            const QString section = model->takeRequestedSettingsSection();
-            if (const auto next = std::exchange(handles->nextSettingsTab, std::nullopt))
-                settings->model().selectTab(*next);
-            else if (asked)
-                settings->goTo(*asked, section);
-            return settings;
-        });
-        // Asked for while the settings are shown: they go there.
-        QObject::connect(model, &ContentViewModel::settingsPlaceRequested, view, [model, view] {
-            const auto tab = model->takeRequestedSettingsTab();
-            const QString section = model->takeRequestedSettingsSection();
-            if (auto* settings = qobject_cast<SettingsView*>(view->settingsLayer());
-                settings && tab)
-                settings->goTo(*tab, section);
-        });
-        handles->model = model;
-        handles->view = view;
-        *layer = new TemplateEditorLayer(editing, view, view);
-        // "Open in editor" from the helper panel: the library is in front, the editor opens.
-        QObject::connect(model, &ContentViewModel::openTemplateRequested, *layer,
-                         [layer](const PersistentIdentifier& id) {
-                             if (*layer)
-                                 (*layer)->openTemplate(id);
-                         });
-        *toolLayers = new ToolLayers(tools, view);
-        if (window) {
-            // Each action is its own context: the content may go while the window is being
-            // torn down, after its menus.
-            for (QAction* action : {window->translateToolAction(), window->rewriteToolAction()}) {
-                action->setEnabled(!gate || !gate->isContentCovered());
-                QObject::connect(view, &QObject::destroyed, action,
-                                 [action] { action->setEnabled(false); });
-            }
-        }
-        QObject::connect(&workspaces, &WorkspaceManager::currentStoreChanged, *layer,
-                         &TemplateEditorLayer::workspaceChanged);
-        return view;
-    });
-    // One overlay at a time: the tools' overlays would open hidden under the gate's screens.
-    connect(m_gate, &AuthGate::contentCoveredChanged, this, [this](bool covered) {
-        for (QAction* action : {m_window->translateToolAction(), m_window->rewriteToolAction()})
-            action->setEnabled(!covered && m_gate->mainContent());
-    });
-    // An invitation link the desktop opened goes to the gate, which shows it once signed in;
-    // of many opened at once, the last.
-    connect(m_app.get(), &PenwickApp::pendingInviteChanged, this, [this] {
-        if (!m_app->pendingInvite() || std::exchange(m_invitationPosted, true))
-            return;
-        const QPointer<AppShell> self(this);
-        m_services.environment.mainThread.post([self] {
-            if (!self)
-                return;
-            self->m_invitationPosted = false;
-            if (const InviteLinkParams* invite = self->m_app->pendingInvite()) {
-                const InviteLinkParams link = *invite;
-                self->m_app->clearPendingInvite();
-                self->m_gate->openInvitation(link);
-            }
-        });
-    });
+void AppShell::connectGate() {
     m_window->setContent(m_gate);
-    // The gate's loading page is as empty as the window shown ahead: kept off the screen until
-    // it has something to show, the window's next drawing is that of the screen the start
-    // settles on (or the loading face, if the wait lasts), not an empty page first.
-    showGateWhenItShowsSomething();
-    connect(&m_gate->model(), &AuthGateViewModel::screenChanged, this,
-            &AppShell::showGateWhenItShowsSomething);
-    connect(&m_gate->model(), &AuthGateViewModel::loadingFaceShownChanged, this,
-            &AppShell::showGateWhenItShowsSomething);
+    showGateWhenItShowsSomething(*m_gate);
+    const auto showGate = [gate = m_gate] { showGateWhenItShowsSomething(*gate); };
+    connect(&m_gate->model(), &AuthGateViewModel::screenChanged, this, showGate);
+    connect(&m_gate->model(), &AuthGateViewModel::loadingFaceShownChanged, this, showGate);
+}
+
+void AppShell::connectWindow() {
     connect(m_window.get(), &MainWindow::firstShown, m_app.get(),
             &PenwickApp::handleFirstAppearance);
     connect(m_window.get(), &MainWindow::firstShown, this, &AppShell::tellAboutCloudProblems,
@@ -421,31 +214,10 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
                 }
             });
     connect(m_window.get(), &MainWindow::closed, this, &AppShell::windowClosed);
-    // The web editor's engine lives while the window shows, and a few minutes after.
-    connect(m_window.get(), &MainWindow::visibilityChanged, m_webEditor.get(),
-            &WebEditorLifecycle::setWindowVisible);
-    // A released engine's code stays loaded, resident for nothing: its pages go back to the
-    // file cache, and come back from there when the engine is made again.
-    connect(m_webEditor.get(), &WebEditorLifecycle::engineIdle, this, [this] {
-        if (!m_engineFiles)
-            return;
-        m_services.environment.mainThread.postAfter(HeapTrimDelay, [self = QPointer(this)] {
-            if (!self || self->m_webEditor->currentHost())
-                return;
-            const qint64 released = self->m_engineFiles->release();
-            Log::info(Cat::editor, QStringLiteral("Web engine's pages let go"),
-                      {{QStringLiteral("megabytes"), QString::number(released >> 20)}});
-        });
-    });
-    connect(m_app.get(), &PenwickApp::signedInChanged, this, &AppShell::signedInChanged);
-    connectMenus();
-    createTrayItem(std::move(window));
-    m_chooseSaveLocation = [this](QString proposedName) {
-        return chooseWithFileDialog(m_window.get(), std::move(proposedName));
-    };
+    m_editor->followWindow(*m_window);
+}
 
-    // The helper panel's rows follow the panel, the shortcut bound and whether the desktop let
-    // Penwick have it.
+void AppShell::followHelperPanel() {
     const QPointer<AppShell> self(this);
     m_helperShown = m_services.notifications.observe(kHelperDidShow, [self](const QVariant&) {
         if (self) {
@@ -460,7 +232,7 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
                 self->refreshHelperItems();
             }
         });
-    ExpansionServices& expansion = services.platform.expansion;
+    ExpansionServices& expansion = m_services.platform.expansion;
     if (PWHotkeyManager* hotkeys = expansion.hotkeyManager.get()) {
         connect(hotkeys, &PWHotkeyManager::refusalsChanged, this, &AppShell::showHotkeyRefusal);
         hotkeys->onDidReregister = [self] {
@@ -474,9 +246,6 @@ AppShell::AppShell(AppServices& services, Window window, QObject* parent)
     // whenever a menu opens.
     connect(m_window->applicationMenu(), &QMenu::aboutToShow, this, &AppShell::askThePanel);
     refreshHelperItems();
-    tellAboutWaylandOnce();
-    // A window put on screen ahead of the shell (showWindowAhead).
-    m_window->replayAppearance();
 }
 
 AppShell::~AppShell() = default;
@@ -560,12 +329,6 @@ void AppShell::settledScreenPainted() {
     });
 }
 
-void AppShell::showGateWhenItShowsSomething() {
-    const AuthGateViewModel& gate = m_gate->model();
-    m_gate->setVisible(gate.screen() != AuthGateViewModel::Screen::loading ||
-                       gate.loadingFaceShown());
-}
-
 void AppShell::computeLibraryLists() {
     const QPointer<AppShell> self(this);
     m_services.environment.mainThread.post([self] {
@@ -601,16 +364,6 @@ void AppShell::connectMenus() {
     connect(m_window->quitAction(), &QAction::triggered, this, &AppShell::requestQuit);
     connect(m_window->helperAction(), &QAction::triggered, this,
             [this] { runAction(LaunchRequest::Action::toggleHelper); });
-    connect(m_window->translateToolAction(), &QAction::triggered, this, [layers = m_toolLayers] {
-        if (*layers) {
-            (*layers)->openTranslate();
-        }
-    });
-    connect(m_window->rewriteToolAction(), &QAction::triggered, this, [layers = m_toolLayers] {
-        if (*layers) {
-            (*layers)->openRewrite();
-        }
-    });
 }
 
 void AppShell::createTrayItem(Window ahead) {
@@ -731,22 +484,7 @@ void AppShell::showHotkeyRefusal() {
 
 void AppShell::openShortcutSettings() {
     show();
-    ContentHandles& content = *m_content;
-    if (!content.model) {
-        return; // Signed out: there is no settings window to open.
-    }
-    if (auto* settings =
-            content.view ? qobject_cast<SettingsView*>(content.view->settingsLayer()) : nullptr) {
-        settings->model().selectTab(SettingsTab::shortcuts);
-        return;
-    }
-    content.nextSettingsTab = SettingsTab::shortcuts;
-    content.model->openSettings();
-}
-
-void AppShell::noteEngineFiles() {
-    if (!m_engineFiles)
-        m_engineFiles.emplace();
+    openSettingsTab(*m_content, SettingsTab::shortcuts);
 }
 
 void AppShell::windowClosed() {

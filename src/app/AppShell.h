@@ -2,7 +2,6 @@
 
 #include "app/LaunchRequest.h"
 #include "foundation/NotificationCenter.h"
-#include "foundation/ResidentMemory.h"
 #include "foundation/Scheduler.h"
 #include "foundation/Task.h"
 #include "settings/SettingsTab.h"
@@ -25,8 +24,6 @@ class FileNotices;
 class LinkQueue;
 
 class AppServices;
-class ContentView;
-class ContentViewModel;
 class MainWindow;
 class PenwickApp;
 class AuthGate;
@@ -34,13 +31,12 @@ class HelperPanelPort;
 class LearnProgressStore;
 class ShellAdapters;
 class DictationShellWiring;
+class EditorShellWiring;
 class RetrievalShellWiring;
-class RewriteToolCoordinator;
 class ShellNotices;
-class ToolLayers;
+class ToolsShellWiring;
 class TrayPresence;
-class WebEditorLifecycle;
-class TranslateToolCoordinator;
+struct ContentHandles;
 
 // How long after the main window first shows the start-up's deferred work runs (the clean-up of
 // an earlier run's leftovers, then the warm-up of what is built on first use): once its first
@@ -175,7 +171,16 @@ private:
     // cache and the reactions get the first frame. Once.
     void settledScreenPainted();
     void computeLibraryLists();
-    void showGateWhenItShowsSomething();
+    // What starts at sign-in and stops at sign-out and quit (helper panel, snippets, key
+    // dictation, the indexers), handed to the reactions; the settings' switches over them.
+    void wirePerUserServices();
+    // The gate's screens shown once they show something, in the window's content.
+    void connectGate();
+    // What the window's showing, first frame, closing and visibility start.
+    void connectWindow();
+    // The helper panel's rows follow the panel, the shortcut bound and whether the desktop let
+    // Penwick have it.
+    void followHelperPanel();
     // Over the item made ahead with the window, if any; without a tray, once one starts.
     void createTrayItem(Window ahead);
     // The helper panel's rows follow whether it shows now.
@@ -187,9 +192,6 @@ private:
     void refreshHelperItems();
     void showHotkeyRefusal();
     void windowClosed();
-    // Before the web engine's code first loads: what it maps from then on is let go of when it
-    // is released.
-    void noteEngineFiles();
     Task<void> quit();
     Task<void> resetAllData();
 
@@ -201,18 +203,11 @@ private:
     std::unique_ptr<HelperPanelPort> m_helperPanel;
     std::unique_ptr<PenwickApp> m_app;
     std::unique_ptr<ShellNotices> m_notices;
-    // The files mapped before the web engine's code first loaded.
-    std::optional<ResidentMemory::MappedSince> m_engineFiles;
-    // Before the window: its editors hand the page back as they go.
-    std::unique_ptr<WebEditorLifecycle> m_webEditor;
+    // The web editor's engine; before the window: its editors hand the page back as they go.
+    std::unique_ptr<EditorShellWiring> m_editor;
     std::unique_ptr<MainWindow> m_window;
     // The signed-in content of the moment, for the commands that open its settings.
-    struct ContentHandles {
-        QPointer<ContentViewModel> model;
-        QPointer<ContentView> view;
-        std::optional<SettingsTab> nextSettingsTab;
-    };
-    std::shared_ptr<ContentHandles> m_content = std::make_shared<ContentHandles>();
+    std::shared_ptr<ContentHandles> m_content;
     // Helper commands waiting for the sign-in under way.
     QList<LaunchRequest::Action> m_pendingActions;
     bool m_helperShows = false;
@@ -220,9 +215,7 @@ private:
     AuthGate* m_gate = nullptr;
     std::unique_ptr<LearnProgressStore> m_learnProgress;
     // The main window's AI tools: their companions, and the layers of the signed-in content.
-    std::unique_ptr<TranslateToolCoordinator> m_translateCoordinator;
-    std::unique_ptr<RewriteToolCoordinator> m_rewriteCoordinator;
-    std::shared_ptr<QPointer<ToolLayers>> m_toolLayers;
+    std::unique_ptr<ToolsShellWiring> m_tools;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_tray = nullptr;
     // Listens for a tray while the desktop has none.
@@ -235,8 +228,6 @@ private:
     // The links asked for, opened a batch a turn.
     std::unique_ptr<LinkQueue> m_links;
     std::unique_ptr<FileNotices> m_fileNotices;
-    // An invitation link's sheet is opened once a turn, for the last link opened.
-    bool m_invitationPosted = false;
     bool m_firstFrameDrawn = false;
     QMetaObject::Connection m_settledFrame;
     bool m_settledWorkPosted = false;

@@ -40,8 +40,8 @@ protected:
     // it stands on go away with the test.
     void TearDown() override {
         const TextCaptureService& capture = *services.platform.expansion.textCapture;
-        EXPECT_TRUE(test::waitUntil(
-            [&] { return capture.status().kind != CaptureStatus::capturing; }));
+        EXPECT_TRUE(
+            test::waitUntil([&] { return capture.status().kind != CaptureStatus::capturing; }));
     }
     InMemoryKeyGrabber& hotkeyGrabber() {
         return static_cast<InMemoryKeyGrabber&>(*services.platform.expansion.hotkeyGrabber);
