@@ -401,6 +401,24 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback, int 
               {{QStringLiteral("key"), KnownApplications::pasteKeyName(key)}});
 }
 
+bool PasteService::canCommitText() const {
+    return m_c.injector && m_c.injector->canCommitText();
+}
+
+Task<bool> PasteService::commitText(QString text, std::optional<SoundFeedbackKind> feedback) {
+    const QPointer<PasteService> self(this);
+    if (!canCommitText())
+        co_return false;
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    auto committing = m_c.injector->commitText(std::move(text));
+    const bool took = co_await committing;
+    if (!self)
+        co_return false;
+    if (took && feedback)
+        playFeedback(*feedback);
+    co_return took;
+}
+
 QString PasteService::offerForPasteByHand(const std::optional<ApplicationIdentity>& app) {
     const PasteKey key = app ? KnownApplications::pasteKeyFor(*app) : PasteKey::controlV;
     // Shift+Insert there pastes PRIMARY: whatever the user last selected, unless it is this.

@@ -155,6 +155,12 @@ public:
     Pasteboard* pasteboard() const { return m_c.pasteboard; }
     // Whether simulatePaste() can reach other applications at all.
     bool canPasteIntoOtherApplications() const;
+    // Whether text can be typed into the field in front through the input method, with no
+    // clipboard and no paste key (the engine serves that field).
+    bool canCommitText() const;
+    // Types `text` into the field in front through the input method, replacing its selection as
+    // typing does, then plays the feedback sound of `feedback`; true once the field took it.
+    Task<bool> commitText(QString text, std::optional<SoundFeedbackKind> feedback = std::nullopt);
     // Posts the paste keystroke to the frontmost application, then (after this returns) plays
     // the feedback sound of `feedback` when its preference is on. Throws accessibilityDenied
     // (the session allows no input into other applications), eventSourceCreationFailed (no

@@ -2,9 +2,9 @@
 #include "foundation/Graphemes.h"
 
 #include "crossapp/PasteService.h"
+#include "crossapp/TemplateFormatting.h"
 #include "expansion/SnippetStore.h"
 #include "expansion/SnippetTapState.h"
-#include "expansion/TemplateFormatting.h"
 #include "expansion/TypingHold.h"
 #include "foundation/UserDefaults.h"
 #include "logging/AnalyticsEvent.h"

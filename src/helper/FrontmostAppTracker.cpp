@@ -48,10 +48,15 @@ bool FrontmostAppTracker::activate(const ApplicationIdentity& app) {
 }
 
 bool FrontmostAppTracker::isFrontmost(const ApplicationIdentity& app) const {
-    if (!m_windows || !app.windowId)
+    const auto front = m_windows ? m_windows->frontmost() : std::nullopt;
+    if (!front)
         return false;
-    const auto front = m_windows->frontmost();
-    return front && front->windowId == app.windowId;
+    if (app.windowId)
+        return front->windowId == app.windowId;
+    // A Wayland program, named by the input method and by no window of X11's: the same program
+    // has the input method's focus again. One the input method does not name is never confirmed.
+    return !app.wmClass.isEmpty() && !front->windowId && front->wmClass == app.wmClass &&
+           front->wmInstance == app.wmInstance;
 }
 
 bool FrontmostAppTracker::ownProgramIsFrontmost() const {

@@ -1,6 +1,7 @@
 #include "helper/HelperWickCoordinator.h"
 
 #include "crossapp/PasteService.h"
+#include "crossapp/TemplateFormatting.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "helper/HelperWickFeedback.h"
@@ -583,10 +584,16 @@ void HelperWickCoordinator::autoPasteTemplate(const std::shared_ptr<Template>& i
         store->recordTemplateUse(item, QStringLiteral("helperwick_paste"));
     trackTemplateChosen(item, QStringLiteral("auto_paste"), m_appTracker.capturedApp());
     holdCopiedConfirmation(true);
+    std::optional<QString> typed;
+    if (const TemplateContent content = item->content(); !carriesFormatting(content)) {
+        typed = TemplateStore::plainBody(content);
+        if (typed->isEmpty())
+            typed = item->title();
+    }
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(PasteRestoreDelay, [self, session, ticket] {
+    m_c.scheduler.postAfter(PasteRestoreDelay, [self, session, ticket, typed] {
         if (self)
-            self->restoreTargetAndSchedulePaste(session, ticket);
+            self->restoreTargetAndSchedulePaste(session, ticket, typed);
     });
 }
 
@@ -604,15 +611,21 @@ void HelperWickCoordinator::giveUpPasteBack() {
     pasteService->abandonPaste(ticket, m_pasteBackAfter);
 }
 
-void HelperWickCoordinator::landPaste(quint64 ticket, bool posted, AfterPaste after,
+void HelperWickCoordinator::landPaste(quint64 ticket, Delivery delivery, AfterPaste after,
                                       const QString& landedLine) {
     if (ticket == m_pasteBackTicket)
         m_pasteBackTicket = 0;
     if (!pasteService)
         return;
-    if (!posted) {
+    if (delivery == Delivery::none) {
         // Nothing was pasted: what was copied stays on the clipboard for the user to paste.
         pasteService->abandonPaste(ticket, AfterPaste::keepOnClipboard);
+        return;
+    }
+    if (delivery == Delivery::typed) {
+        pasteService->abandonPaste(ticket, after);
+        Log::info(Cat::helperWick, landedLine,
+                  {{QStringLiteral("through"), QStringLiteral("input method")}});
         return;
     }
     const QPointer<PasteService> paste(pasteService);
@@ -625,7 +638,8 @@ void HelperWickCoordinator::landPaste(quint64 ticket, bool posted, AfterPaste af
     });
 }
 
-void HelperWickCoordinator::restoreTargetAndSchedulePaste(quint64 session, quint64 ticket) {
+void HelperWickCoordinator::restoreTargetAndSchedulePaste(quint64 session, quint64 ticket,
+                                                          std::optional<QString> typed) {
     if (session != m_session)
         return;
     holdCopiedConfirmation(false);
@@ -637,35 +651,37 @@ void HelperWickCoordinator::restoreTargetAndSchedulePaste(quint64 session, quint
         m_appTracker.activate(*target);
     }
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, ticket] {
+    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, ticket, typed] {
         if (!self)
             return;
         self->finishPaste(
             session, target, Duration::zero(),
-            [self, ticket](bool pasted) {
+            [self, ticket](Delivery delivery) {
                 if (!self)
                     return;
                 // The template stays on the clipboard, as a copy would leave it.
-                self->landPaste(ticket, pasted, AfterPaste::keepOnClipboard,
+                self->landPaste(ticket, delivery, AfterPaste::keepOnClipboard,
                                 QStringLiteral("Template pasted successfully into external app"));
                 self->m_isHandlingSelection = false;
             },
-            QStringLiteral("template"));
+            QStringLiteral("template"), typed);
     });
 }
 
 void HelperWickCoordinator::finishPaste(quint64 session, std::optional<ApplicationIdentity> target,
-                                        Duration waited, std::function<void(bool)> done,
-                                        const QString& what) {
+                                        Duration waited, std::function<void(Delivery)> done,
+                                        const QString& what, std::optional<QString> typed) {
     if (session != m_session)
         return;
     if (!target || !m_appTracker.isFrontmost(*target)) {
         if (target && waited < TargetConfirmWait) {
             const QPointer<HelperWickCoordinator> self(this);
-            m_c.scheduler.postAfter(TargetConfirmPoll, [self, session, target, waited, done, what] {
-                if (self)
-                    self->finishPaste(session, target, waited + TargetConfirmPoll, done, what);
-            });
+            m_c.scheduler.postAfter(
+                TargetConfirmPoll, [self, session, target, waited, done, what, typed] {
+                    if (self)
+                        self->finishPaste(session, target, waited + TargetConfirmPoll, done, what,
+                                          typed);
+                });
             return;
         }
         Log::warning(Cat::helperWick,
@@ -675,24 +691,44 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
                       {QStringLiteral("target"), target ? FrontmostAppTracker::displayName(*target)
                                                         : QStringLiteral("none")}});
         tellPasteByHand(target);
-        done(false);
+        done(Delivery::none);
         return;
     }
     if (!pasteService) {
-        done(false);
+        done(Delivery::none);
         return;
     }
     const SoundFeedbackTool kind = what == QStringLiteral("template") ? helperWickFeedbackKind()
                                    : what == QStringLiteral("translation")
                                        ? translateFeedbackKind()
                                        : grammarFixFeedbackKind();
+    if (typed && pasteService->canCommitText()) {
+        // Typed into the field, which replaces its selection as typing does: no paste key, and
+        // nothing the target must fetch from the clipboard.
+        const QPointer<HelperWickCoordinator> self(this);
+        spawn([self, paste = QPointer<PasteService>(pasteService), text = *typed, kind, done,
+               target, what]() -> Task<void> {
+            const bool took = paste && co_await paste->commitText(text, kind);
+            if (!self)
+                co_return;
+            if (!took) {
+                Log::warning(Cat::helperWick,
+                             QStringLiteral("The input method did not type the result — it "
+                                            "stays on the clipboard"),
+                             {{QStringLiteral("what"), what}});
+                self->tellPasteByHand(target);
+            }
+            done(took ? Delivery::typed : Delivery::none);
+        });
+        return;
+    }
     try {
         // A tool's result replaces the selection it was made from, also where a paste would go
         // beside it.
         if (what != QStringLiteral("template") && m_capturedRichText)
             pasteService->deleteSelectionBeforePaste(m_capturedRichText->plainText);
         pasteService->simulatePaste(kind);
-        done(true);
+        done(Delivery::pasted);
     } catch (const std::exception& error) {
         const QString message =
             what == QStringLiteral("template")
@@ -703,7 +739,7 @@ void HelperWickCoordinator::finishPaste(quint64 session, std::optional<Applicati
         Log::error(Cat::helperWick, message, error,
                    {{QStringLiteral("error"), errorMessage(error)}});
         tellPasteByHand(target);
-        done(false);
+        done(Delivery::none);
     }
 }
 
@@ -1085,23 +1121,28 @@ void HelperWickCoordinator::pasteToolResult(const ToolEnd& end, quint64 request)
         m_appTracker.activate(*target);
     }
     const QPointer<HelperWickCoordinator> self(this);
-    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, grammar, ticket] {
+    // A result made from a plain selection is plain: typed where the input method serves the
+    // field.
+    std::optional<QString> typed;
+    if (!m_capturedRichText || !m_capturedRichText->hasRichContent())
+        typed = end.plainText;
+    m_c.scheduler.postAfter(PasteKeystrokeDelay, [self, session, target, grammar, ticket, typed] {
         if (!self)
             return;
         self->finishPaste(
             session, target, Duration::zero(),
-            [self, grammar, ticket](bool pasted) {
+            [self, grammar, ticket](Delivery delivery) {
                 if (!self)
                     return;
-                if (pasted && self->selectionReplaced)
+                if (delivery != Delivery::none && self->selectionReplaced)
                     self->selectionReplaced();
                 self->landPaste(
-                    ticket, pasted, AfterPaste::restoreClipboard,
+                    ticket, delivery, AfterPaste::restoreClipboard,
                     grammar ? QStringLiteral("Grammar fix pasted successfully into external app")
                             : QStringLiteral("Translation pasted successfully into external app"));
                 self->m_isHandlingSelection = false;
             },
-            grammar ? QStringLiteral("grammar") : QStringLiteral("translation"));
+            grammar ? QStringLiteral("grammar") : QStringLiteral("translation"), typed);
     });
 }
 

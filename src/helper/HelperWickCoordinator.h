@@ -242,19 +242,27 @@ private:
     bool copyTemplate(const std::shared_ptr<Template>& item);
     void trackTemplateChosen(const std::shared_ptr<Template>& item, const QString& method,
                              const std::optional<ApplicationIdentity>& target);
-    void restoreTargetAndSchedulePaste(quint64 session, quint64 ticket);
-    // Ends paste `ticket`: once `posted`, waits for the target's fetch and logs `landedLine` when
-    // it came; unposted, leaves what was copied on the clipboard.
-    void landPaste(quint64 ticket, bool posted, AfterPaste after, const QString& landedLine);
+    // `typed`: the template as plain text where it carries no formatting.
+    void restoreTargetAndSchedulePaste(quint64 session, quint64 ticket,
+                                       std::optional<QString> typed);
+    // How a result reached the target: not at all, by the paste key, or typed by the input method.
+    enum class Delivery { none, pasted, typed };
+    // Ends paste `ticket`: pasted, waits for the target's fetch and logs `landedLine` when it
+    // came; typed, logs it at once (nothing fetches the clipboard) and puts the clipboard as
+    // `after` says; not delivered, leaves what was copied on the clipboard.
+    void landPaste(quint64 ticket, Delivery delivery, AfterPaste after, const QString& landedLine);
     // Remembers the paste-back whose keystroke is still to come, and what a paste given up
     // leaves on the clipboard.
     void holdPasteBack(quint64 ticket, AfterPaste after);
     // A new opening overtakes a paste-back whose keystroke was not posted yet: nothing is
     // pasted and the clipboard is put right before the opening reads it.
     void giveUpPasteBack();
-    // Posts the paste once `target` is confirmed in front; `waited` so far past the delay.
+    // Posts the paste once `target` is confirmed in front; `waited` so far past the delay. Where
+    // the input method serves the target's field, `typed` (the result as plain text, when it
+    // carries no formatting) is typed there instead, with no paste key.
     void finishPaste(quint64 session, std::optional<ApplicationIdentity> target, Duration waited,
-                     std::function<void(bool pasted)> done, const QString& what);
+                     std::function<void(Delivery)> done, const QString& what,
+                     std::optional<QString> typed = std::nullopt);
     void finishTemplateCopy(quint64 session, bool byHand);
     // The result stays on the clipboard instead of being pasted: the user is told.
     void tellPasteByHand(const std::optional<ApplicationIdentity>& app);

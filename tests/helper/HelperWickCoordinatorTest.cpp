@@ -45,6 +45,9 @@ public:
     // The stamp of the input that asked for each presentation.
     QList<std::optional<quint32>> inputTimes;
     const FloatingPanelController* controller = nullptr;
+    // Hiding gives the focus back to the window in front before, as a Wayland compositor does
+    // (this program cannot activate a Wayland window itself).
+    bool focusComesBack = false;
 
     QPoint cursorPosition() const override { return cursor; }
     QList<Screen> screens() const override { return screenList; }
@@ -58,11 +61,15 @@ public:
         key = true;
         ++presents;
         inputTimes.append(controller ? controller->inputTime() : std::nullopt);
-        if (m_windows)
+        if (m_windows) {
+            m_before = m_windows->frontmost();
             m_windows->setFrontmost(ApplicationIdentity{
                 "penwick", "Penwick", {}, QCoreApplication::applicationPid(), 900});
+        }
     }
     void orderOut() override {
+        if (shown && focusComesBack && m_windows)
+            m_windows->setFrontmost(m_before);
         shown = false;
         key = false;
     }
@@ -71,6 +78,7 @@ public:
 
 private:
     InMemoryFrontmostApplication* m_windows;
+    std::optional<ApplicationIdentity> m_before;
 };
 
 class FakePanel final : public QObject {
@@ -183,6 +191,7 @@ public:
             notifications,
             [this](HelperWickViewModel&, const HelperWickCoordinator::PanelCallbacks& calls) {
                 auto owned = std::make_unique<FakePanel>(&windows(), scheduler);
+                owned->surface.focusComesBack = focusComesBack;
                 panel = owned.get();
                 callbacks = calls;
                 ++panelsBuilt;
@@ -262,6 +271,7 @@ public:
     HelperWickCoordinator::PanelCallbacks callbacks;
     int panelsBuilt = 0;
     bool trusted = true;
+    bool focusComesBack = false;
     int mainWindowShown = 0;
     int sounds = 0;
     int didDismissPosts = 0;
@@ -773,6 +783,62 @@ TEST_F(CoordinatorTest, APasteBacksDelayedStepsLeaveANewerSessionAlone) {
 }
 
 // --- Tools.
+
+// Where the input method serves the target's field (a Wayland program, confirmed in front again
+// by its name, as it has no window id), a plain result is typed
+// there through it: no paste key, nothing for the target to fetch. A template stays on the
+// clipboard as a copy would leave it; a tool's result gives the user's clipboard back at once.
+// A formatted template is still pasted, and a result the field did not take is told, left on the
+// clipboard, never reported as pasted.
+TEST_F(CoordinatorTest, WhereTheInputMethodServesTheFieldAPlainResultIsTypedNotPasted) {
+    // A Wayland program: the input method names it, X11 knows no window of it.
+    const ApplicationIdentity editor{"mousepad", "mousepad", {}, 0, 0};
+    windows().setFrontmost(editor);
+    focusComesBack = true;
+    injector().setCommitsText(true);
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(500ms);
+    EXPECT_EQ(injector().committed(), QStringList{"Your invoice"});
+    EXPECT_EQ(pastes(), 0);
+    EXPECT_TRUE(log.contains("Template pasted successfully into external app"));
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("Your invoice"));
+    EXPECT_FALSE(coordinator->isHandlingSelection());
+
+    PasteboardItem earlier;
+    earlier.setString(QStringLiteral("earlier"));
+    pasteboard().write(earlier);
+    open();
+    model->activateFixGrammar();
+    fix.hold = false;
+    callbacks.onFixGrammarRequested();
+    scheduler.advance(650ms);
+    EXPECT_EQ(injector().committed(), (QStringList{"Your invoice", "the invoice"}));
+    EXPECT_EQ(pastes(), 0);
+    EXPECT_TRUE(log.contains("Grammar fix pasted successfully into external app"));
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("earlier"));
+
+    invoice->setRichBodyHTML(QStringLiteral("<p>Your <strong>invoice</strong></p>"));
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(500ms);
+    EXPECT_EQ(injector().committed().size(), 2);
+    EXPECT_EQ(pastes(), 1) << "a formatted template goes through the clipboard";
+    scheduler.advance(PasteService::DefaultPasteLandingWait);
+
+    invoice->setRichBodyHTML(std::nullopt);
+    injector().setCommitsText(true, false);
+    log.clear();
+    toasts = 0;
+    open();
+    callbacks.onSelect(invoice);
+    scheduler.advance(500ms);
+    EXPECT_EQ(pastes(), 1);
+    EXPECT_FALSE(log.contains("Template pasted successfully into external app"));
+    EXPECT_TRUE(log.contains("The input method did not type the result"));
+    EXPECT_EQ(toasts, 1) << "told to paste by hand";
+    EXPECT_EQ(pasteboard().contents().string(), std::optional<QString>("Your invoice"));
+}
 
 TEST_F(CoordinatorTest, AGrammarFixIsShownThenPastedBackAtPoint5AndPoint65) {
     open();

@@ -66,35 +66,11 @@ TEST_F(FirstRunJourney, FromSignInToFirstExpansion) {
     ASSERT_TRUE(screen().click(Button, QStringLiteral("New Template")));
     ASSERT_TRUE(screen().find(Text, QStringLiteral("Template name")));
     timing(QStringLiteral("open the editor"), openEditor);
-    ASSERT_TRUE(screen().click(Text, QStringLiteral("Template name")));
-    type(QStringLiteral("Signature"));
-    ASSERT_TRUE(screen().click(Text, QStringLiteral("Template editor")));
-    type(QStringLiteral("Kind regards, "));
-    key(QStringLiteral("ctrl+b"));
-    type(QStringLiteral("Ann"));
-    key(QStringLiteral("ctrl+b"));
-    key(QStringLiteral("Return"));
-    type(QStringLiteral("- Replies within a day"));
-    key(QStringLiteral("Return"));
-    type(QStringLiteral("Weekends off"));
-    key(QStringLiteral("Return"));
-    key(QStringLiteral("Return"));
-    type(QStringLiteral("Help centre"));
-    key(QStringLiteral("shift+Home"));
-    ASSERT_TRUE(screen().click(QStringLiteral("check box"), QStringLiteral("Link")));
-    // The link popover is a pop-up, which the accessibility tree leaves out; it opens with the
-    // address field focused (the screenshot shows it).
-    waitUntil([] { return false; }, 500);
-    screenshot(QStringLiteral("3-link"));
-    type(QStringLiteral("https://help.example.com"));
-    key(QStringLiteral("Return"));
-    ASSERT_TRUE(screen().click(Text, QStringLiteral("Keyword")));
-    type(QStringLiteral("sig"));
-    screenshot(QStringLiteral("4-native-editor"));
-    // Saving a new template closes the editor.
-    ASSERT_TRUE(screen().click(Button, QStringLiteral("Save")));
-    ASSERT_TRUE(screen().waitGone(Text, QStringLiteral("Template name")));
-    ASSERT_TRUE(screen().find(ListItem, QStringLiteral("Signature")));
+    ASSERT_TRUE(desk().writeSignature(
+        QStringLiteral("Signature"), QStringLiteral("sig"), [&](const QString& step) {
+            screenshot(step == QLatin1String("link") ? QStringLiteral("3-link")
+                                                     : QStringLiteral("4-native-editor"));
+        }));
     screenshot(QStringLiteral("5-collection"));
 
     // After quitting, the next start finds the user signed in and the library as left.

@@ -47,6 +47,29 @@ QStringList FakeAIService::environment() const {
 
 namespace {
 
+JourneyKeyboard& journeyKeyboard() {
+    static JourneyKeyboard keyboard;
+    return keyboard;
+}
+
+void typeText(const QString& text) {
+    if (journeyKeyboard().type) {
+        journeyKeyboard().type(text);
+        return;
+    }
+    // "--": a text that starts with a dash is not an option.
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+             QStringLiteral("--"), text});
+}
+
+void pressKeys(const QString& keys) {
+    if (journeyKeyboard().key) {
+        journeyKeyboard().key(keys);
+        return;
+    }
+    xdotool({QStringLiteral("key"), keys});
+}
+
 // The session's environment with the program's folders under `home` and `environment` added.
 QProcessEnvironment programEnvironment(const QString& home, const QStringList& environment) {
     QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
@@ -218,10 +241,61 @@ bool Desk::signIn(const QString& email) {
     if (!screen().click(Button, QStringLiteral("Continue with Google"), 30000) ||
         !screen().find(Text, QStringLiteral("Email")))
         return false;
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-             QStringLiteral("--"), email});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    typeText(email);
+    pressKeys(QStringLiteral("Return"));
     return screen().find(ListItem, QStringLiteral("Greetings"), 30000).has_value();
+}
+
+bool Desk::writeTemplate(const QString& name, const QString& keyword,
+                         const std::function<bool()>& body,
+                         const std::function<void(const QString&)>& step) {
+    if (!screen().click(Text, QStringLiteral("Template name")))
+        return false;
+    typeText(name);
+    if (!screen().click(Text, QStringLiteral("Template editor")) || !body())
+        return false;
+    if (!screen().click(Text, QStringLiteral("Keyword")))
+        return false;
+    typeText(keyword);
+    if (step)
+        step(QStringLiteral("written"));
+    // Saving a new template closes the editor.
+    return screen().click(Button, QStringLiteral("Save")) &&
+           screen().waitGone(Text, QStringLiteral("Template name")) &&
+           screen().find(ListItem, name).has_value();
+}
+
+bool Desk::writeSignature(const QString& name, const QString& keyword,
+                          const std::function<void(const QString&)>& step, LinkBy linkBy) {
+    return writeTemplate(
+        name, keyword,
+        [&] {
+            typeText(QStringLiteral("Kind regards, "));
+            pressKeys(QStringLiteral("ctrl+b"));
+            typeText(QStringLiteral("Ann"));
+            pressKeys(QStringLiteral("ctrl+b"));
+            pressKeys(QStringLiteral("Return"));
+            typeText(QStringLiteral("- Replies within a day"));
+            pressKeys(QStringLiteral("Return"));
+            typeText(QStringLiteral("Weekends off"));
+            pressKeys(QStringLiteral("Return"));
+            pressKeys(QStringLiteral("Return"));
+            typeText(QStringLiteral("Help centre"));
+            pressKeys(QStringLiteral("shift+Home"));
+            if (linkBy == LinkBy::shortcut)
+                pressKeys(QStringLiteral("ctrl+k"));
+            else if (!screen().click(QStringLiteral("check box"), QStringLiteral("Link")))
+                return false;
+            // The link popover is a pop-up, which the accessibility tree leaves out; it opens
+            // with the address field focused (the screenshot shows it).
+            waitUntil([] { return false; }, 500);
+            if (step)
+                step(QStringLiteral("link"));
+            typeText(QStringLiteral("https://help.example.com"));
+            pressKeys(QStringLiteral("Return"));
+            return true;
+        },
+        step);
 }
 
 bool Desk::quit() {
@@ -405,14 +479,16 @@ void Journey::screenshot(const QString& name) const {
                        QStringLiteral("PNG8:") + m_output + u'/' + name + QStringLiteral(".png")});
 }
 
+void setJourneyKeyboard(JourneyKeyboard keyboard) {
+    journeyKeyboard() = std::move(keyboard);
+}
+
 void Journey::type(const QString& text) {
-    // "--": a text that starts with a dash is not an option.
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-             QStringLiteral("--"), text});
+    typeText(text);
 }
 
 void Journey::key(const QString& keys) {
-    xdotool({QStringLiteral("key"), keys});
+    pressKeys(keys);
 }
 
 void Journey::pause(int milliseconds) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,6 +95,19 @@ public:
 
     // Signs in with the local stand-in for Google's page as `email` and waits for the library.
     bool signIn(const QString& email);
+    // In the native template editor just opened: a template named `name` whose text `body`
+    // types into the editor (false when it could not), under `keyword`, saved. `step` is told
+    // "written" before the save, for a screenshot.
+    bool writeTemplate(const QString& name, const QString& keyword,
+                       const std::function<bool()>& body,
+                       const std::function<void(const QString&)>& step = {});
+    // The same with "Kind regards, Ann" with Ann in bold, a list of "Replies within a day" and
+    // "Weekends off", and "Help centre" linked to https://help.example.com; `step` is also told
+    // "link" with the link's pop-up open, which the selection's bubble menu opens, or Ctrl+K.
+    enum class LinkBy { bubbleMenu, shortcut };
+    bool writeSignature(const QString& name, const QString& keyword,
+                        const std::function<void(const QString&)>& step = {},
+                        LinkBy linkBy = LinkBy::bubbleMenu);
     // Quits from the application menu and waits for the program to end.
     bool quit();
     // Raises and focuses the program's main window, so that clicks land on it.
@@ -164,6 +178,14 @@ private:
     std::vector<std::unique_ptr<Desk>> m_desks;
     QStringList m_timings;
 };
+
+// How journeys type: with xdotool into the X server unless a journey gives another keyboard (a
+// Wayland session's). `type` types a text, `key` presses xdotool's chords ("ctrl+b Return").
+struct JourneyKeyboard {
+    std::function<void(const QString&)> type;
+    std::function<void(const QString&)> key;
+};
+void setJourneyKeyboard(JourneyKeyboard keyboard);
 
 // For the other programs of a journey: on the X display too, whatever the test process uses.
 // The session's assistive technologies are on, as they are for Penwick itself: another program

@@ -554,8 +554,23 @@ QString FocusListener::describe(qsizetype from) const {
     return lines.join('\n');
 }
 
+namespace {
+std::function<void(QPoint)>& pointerClick() {
+    static std::function<void(QPoint)> click;
+    return click;
+}
+} // namespace
+
+void setPointerClick(std::function<void(QPoint)> click) {
+    pointerClick() = std::move(click);
+}
+
 void clickAt(const QRect& rect) {
     const QPoint middle = rect.center();
+    if (pointerClick()) {
+        pointerClick()(middle);
+        return;
+    }
     xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
              QStringLiteral("click"), QStringLiteral("1")});
 }

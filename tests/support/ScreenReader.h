@@ -5,6 +5,7 @@
 // by its text), click it where it is drawn and read the texts it shows, without knowing the
 // program's widgets or its layout. Blocking calls; the program looked at is another process.
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -98,5 +99,8 @@ private:
 
 // Clicks the middle of `rect` with the first button.
 void clickAt(const QRect& rect);
+// How clickAt clicks: with xdotool on the X display unless a test gives another pointer (a
+// Wayland session's, whose compositor then also gives the focus to the window clicked).
+void setPointerClick(std::function<void(QPoint)> click);
 
 } // namespace penwick::test

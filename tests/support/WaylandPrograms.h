@@ -159,6 +159,8 @@ public:
     }
     // Each line is handed over whole; nothing stays in the field.
     void clear() override {}
+    // Every line handed over so far.
+    QString lines() const { return readLines(); }
 
 private:
     QString readLines() const {

@@ -4,6 +4,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusUnixFileDescriptor>
@@ -322,7 +323,8 @@ bool WaylandSession::start() {
     m_desktopHome = m_root->filePath(QStringLiteral("desktop"));
     m_clientRuntime = m_root->filePath(QStringLiteral("run"));
     QDir root(m_root->path());
-    for (const char* sub : {"desktop", "run", "files", "logs", "ibus", "ibus/components"})
+    for (const char* sub :
+         {"desktop", "run", "files", "logs", "ibus", "ibus/components", "keyring"})
         root.mkpath(QLatin1String(sub));
     ::chmod(QFile::encodeName(m_clientRuntime).constData(), 0700);
     ::chmod(QFile::encodeName(folder()).constData(), 0755);
@@ -631,10 +633,14 @@ QString WaylandSession::busConfig(const QString& type, const QString& socket,
 }
 
 bool WaylandSession::startSessionBus() {
-    // A session bus that starts none of the system's services on demand: the one the IBus
-    // package lists runs "ibus-daemon --replace", which would take the session's place.
+    // A session bus that starts none of the system's services on demand but the accessibility
+    // bus where asked: the IBus package's own service runs "ibus-daemon --replace", which would
+    // take the session's place.
     const QString services = m_root->filePath(QStringLiteral("dbus-services"));
     QDir().mkpath(services);
+    if (m_options.accessibility)
+        QFile::copy(QStringLiteral("/usr/share/dbus-1/services/org.a11y.Bus.service"),
+                    services + QStringLiteral("/org.a11y.Bus.service"));
     const QString config = m_root->filePath(QStringLiteral("session-bus.conf"));
     writeFile(config, busConfig(QStringLiteral("session"), m_root->filePath(QStringLiteral("bus")),
                                 services)
@@ -652,7 +658,42 @@ bool WaylandSession::startSessionBus() {
     if (m_busAddress.isEmpty())
         return fail(QStringLiteral("the session bus did not start: ") +
                     QString::fromLocal8Bit(process.readAllStandardError()));
-    return true;
+    return !m_options.keyring || startKeyring();
+}
+
+bool WaylandSession::startKeyring() {
+    // As a login starts it: the daemon unlocks (or makes) the login keyring with the password
+    // on its input, and offers the Secret Service once told to start its components.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_clientRuntime);
+    environment.insert(QStringLiteral("HOME"), m_root->filePath(QStringLiteral("keyring")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                       m_root->filePath(QStringLiteral("keyring")));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
+    auto daemon =
+        std::make_unique<Process>(QStringLiteral("gnome-keyring-daemon"),
+                                  m_root->filePath(QStringLiteral("logs/gnome-keyring.log")));
+    daemon->start(QStringLiteral("gnome-keyring-daemon"),
+                  {QStringLiteral("--foreground"), QStringLiteral("--login"),
+                   QStringLiteral("--components=secrets")},
+                  environment);
+    daemon->process().write("\n");
+    daemon->process().closeWriteChannel();
+    m_processes.push_back(std::move(daemon));
+    const QString control = m_clientRuntime + QStringLiteral("/keyring/control");
+    if (!waitUntil([&] { return QFile::exists(control); }, kStartTimeoutMs))
+        return fail(QStringLiteral("gnome-keyring-daemon made no control socket"));
+    int exitCode = -1;
+    run(QStringLiteral("gnome-keyring-daemon"),
+        {QStringLiteral("--start"), QStringLiteral("--components=secrets")}, environment,
+        &exitCode);
+    const bool offered = waitUntil([&] {
+        return sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.secrets"));
+    });
+    return offered || fail(QStringLiteral("gnome-keyring-daemon offered no Secret Service"));
 }
 
 bool WaylandSession::startIbus(bool xim) {
@@ -761,6 +802,9 @@ QProcessEnvironment WaylandSession::environment(Surface surface) const {
         // Qt's module reads the address from this file, not from IBUS_ADDRESS.
         environment.insert(QStringLiteral("IBUS_ADDRESS_FILE"), m_ibusAddressFile);
     }
+    // Where the daemon reads its components, as a desktop that moves them tells its programs.
+    environment.insert(QStringLiteral("IBUS_COMPONENT_PATH"),
+                       m_root->filePath(QStringLiteral("ibus/components")));
     const bool wayland = surface == Surface::Wayland;
     environment.insert(QStringLiteral("GDK_BACKEND"),
                        wayland ? QStringLiteral("wayland") : QStringLiteral("x11"));

@@ -43,6 +43,12 @@ struct WaylandSessionOptions {
     // Component descriptions (IBus's XML) the daemon reads when it starts, as it reads the
     // system's: their engines are then started by the daemon when activated.
     QStringList ibusComponents;
+    // An unlocked keyring (gnome-keyring's Secret Service, a login keyring of an empty
+    // password) on the session bus, as a desktop's login leaves one.
+    bool keyring = false;
+    // The accessibility bus started on demand, as a desktop's is for its screen reader (and for
+    // the tests that read the screen as one).
+    bool accessibility = false;
 };
 
 // A window of the session, as the compositor describes it.
@@ -126,6 +132,7 @@ private:
     bool startKWin();
     bool startGnomeShell();
     bool startSessionBus();
+    bool startKeyring();
     static QString busConfig(const QString& type, const QString& socket, const QString& services);
     bool startIbus(bool xim);
     bool startXim();

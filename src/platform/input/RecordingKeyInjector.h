@@ -5,6 +5,7 @@
 #include "platform/input/KeyInjector.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 
@@ -115,6 +116,21 @@ public:
     // Whether the keys the user types reach nothing now.
     bool holdsUserKeys() const { return m_holding && m_grabbed; }
 
+    // Types text as an input method serving the focused field does; `takes`: the field takes it.
+    void setCommitsText(bool commits, bool takes = true) {
+        m_commits = commits;
+        m_commitTaken = takes;
+    }
+    bool canCommitText() const override { return m_available && m_commits; }
+    Task<bool> commitText(QString text) override {
+        if (!canCommitText() || !m_commitTaken)
+            co_return false;
+        m_committed.append(std::move(text));
+        co_return true;
+    }
+    // What the field took as typed by commitText().
+    const QStringList& committed() const { return m_committed; }
+
     const QList<Tap>& taps() const { return m_taps; }
     // What each hold typed again at its end.
     const QList<QList<TypedKey>>& releases() const { return m_releases; }
@@ -142,6 +158,9 @@ private:
     std::function<void(const InputEvent&)> m_onMarker;
     std::function<void(const QList<TypedKey>&)> m_onRelease;
     QList<Tap> m_taps;
+    bool m_commits = false;
+    bool m_commitTaken = true;
+    QStringList m_committed;
     QList<QList<TypedKey>> m_releases;
     QList<KeyDestination> m_markers;
     bool m_holding = false;

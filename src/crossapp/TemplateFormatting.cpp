@@ -1,4 +1,4 @@
-#include "expansion/TemplateFormatting.h"
+#include "crossapp/TemplateFormatting.h"
 
 #include "model/TemplateContent.h"
 
