@@ -5,14 +5,14 @@
 // fixture's view model, real time. Link penwick_app, X11::xcb and Qt6::Network to use it.
 
 #include "app/HelperPanelWiring.h"
-#include "editor/core/RichTextCodec.h"
 #include "crossapp/CrossApplicationPlatform.h"
-#include "expansion/ExpansionAssembly.h"
-#include "hotkeys/PWHotkeyManager.h"
 #include "crossapp/PasteService.h"
+#include "editor/core/RichTextCodec.h"
+#include "expansion/ExpansionAssembly.h"
 #include "foundation/QtScheduler.h"
 #include "helper/HelperTestSupport.h"
 #include "helper/HelperWickCoordinator.h"
+#include "hotkeys/PWHotkeyManager.h"
 #include "platform/windows/DisplaySession.h"
 #include "support/CrossAppTestUtil.h"
 #include "support/X11WindowManager.h"
