@@ -36,6 +36,13 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     setFixedWidth(kHelperWickViewWidth);
     setAttribute(Qt::WA_StyledBackground, false);
 
+    buildRows();
+    wireControls();
+    watchModel();
+    rebuild();
+}
+
+void HelperWickSearchView::buildRows() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -75,7 +82,9 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     column->addWidget(divider);
     m_footer = new HelperWickFooterBar(this);
     column->addWidget(m_footer);
+}
 
+void HelperWickSearchView::wireControls() {
     // Search text both ways: typing writes it, a reset of the model clears the field.
     connect(m_search, &PWSearchField::textChanged, this, [this](const QString& text) {
         if (m_model.searchText() != text)
@@ -91,7 +100,11 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(saveShortcut, &QShortcut::activated, this,
             [this] { m_controller.saveSelectionAsTemplate(); });
+}
 
+// The model's changes rebuild the content once per turn of the event loop; a move of the
+// selection only scrolls and repaints the strips.
+void HelperWickSearchView::watchModel() {
     auto queueRebuild = [this] {
         if (m_rebuildQueued)
             return;
@@ -130,7 +143,6 @@ HelperWickSearchView::HelperWickSearchView(HelperWickSearchController& controlle
     });
     m_notifiers.push_back(m_model.bindableShowCount().addNotifier(
         [this] { m_search->lineEdit()->setFocus(Qt::OtherFocusReason); }));
-    rebuild();
 }
 
 HelperWickSearchView::~HelperWickSearchView() {

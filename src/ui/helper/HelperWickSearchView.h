@@ -59,6 +59,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Header, selected-text row, content area, divider and footer, top to bottom.
+    void buildRows();
+    void wireControls();
+    void watchModel();
     void rebuild();
     void refreshHeader();
     // What the template sections on show stand for: their area, slots and open collection.
