@@ -135,6 +135,7 @@ HelperWickScopeTabs::HelperWickScopeTabs(HelperWickViewModel& model, QWidget* pa
     }
     refresh();
 }
+
 void HelperWickScopeTabs::refresh() {
     for (HelperWickScopeTab* tab : m_tabs)
         tab->setChecked(tab->scope() == m_model.searchScope());
