@@ -1,7 +1,7 @@
 #include "ui/helper/HelperWickCardAccessible.h"
 
 #include "kit/PaintedItemAccessible.h"
-#include "ui/helper/HelperWickSearchView.h"
+#include "ui/helper/HelperWickCardStrip.h"
 
 #include <mutex>
 
