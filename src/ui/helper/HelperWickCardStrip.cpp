@@ -72,9 +72,11 @@ constexpr int kCardSpacing = 10;
 HelperWickCardStrip::HelperWickCardStrip(HelperWickSearchController& controller,
                                          HelperWickSection section, QWidget* parent)
     : QListView(parent), m_controller(controller), m_section(section) {
+    // Before the name: with a screen reader listening, naming the strip makes its accessible
+    // interface, which must already be the card strip's.
+    installHelperWickCardAccessibility();
     setObjectName(helperWickSectionId(section) + QStringLiteral(".strip"));
     setAccessibleName(helperWickSectionTitle(section));
-    installHelperWickCardAccessibility();
     auto* model = new HelperWickStripModel;
     model->setParent(this);
     setModel(model);

@@ -380,10 +380,14 @@ TEST_F(HelperWickSearchViewTest, WithAScreenReaderOnAHiddenPanelsCardsAreButtons
         QAccessible::setActive(false);
     });
     open(false);
+    // Every strip, the first one built too: its name is set before it is a card strip.
+    qsizetype strips = 0;
     for (const HelperWickSection section :
-         {HelperWickSection::pinned, HelperWickSection::categories}) {
+         {HelperWickSection::pinned, HelperWickSection::recents, HelperWickSection::categories}) {
         HelperWickCardStrip* strip = view->strip(section);
-        ASSERT_TRUE(strip);
+        if (!strip)
+            continue;
+        ++strips;
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(strip);
         ASSERT_TRUE(list && list->childCount() > 0) << strip->objectName().toStdString();
         for (int i = 0; i < list->childCount(); ++i) {
@@ -393,6 +397,7 @@ TEST_F(HelperWickSearchViewTest, WithAScreenReaderOnAHiddenPanelsCardsAreButtons
             EXPECT_TRUE(card->state().invisible);
         }
     }
+    EXPECT_GE(strips, 2);
 }
 
 TEST_F(HelperWickSearchViewTest, TheCopiedLookComesAndGoesOverAFifthOfASecond) {
