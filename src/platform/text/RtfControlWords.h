@@ -112,7 +112,8 @@ class RtfControlWords {
 public:
     // nullptr for a word the reader does not act on. `name` is never empty.
     static const WordEntry* find(std::string_view name);
-    // The same for a name read from a buffer that goes on to at least `end`.
+    // The same for a name read from a buffer that goes on to at least `end`: its first eight
+    // bytes are read in one load.
     static const WordEntry* find(std::string_view name, const char* end);
 };
 

@@ -96,8 +96,10 @@ public:
     }
 
     // Reads the control word whose name starts at `p`, a letter after a backslash, with its
-    // parameter and the space that ends it; returns where reading goes on.
-    static const char* controlWord(const char* p, const char* end, ControlWord& word) {
+    // parameter and the space that ends it; returns where reading goes on. Always inline: it
+    // runs for every control word, and left to itself the compiler calls it out of line.
+    Q_ALWAYS_INLINE static const char* controlWord(const char* p, const char* end,
+                                                   ControlWord& word) {
         const char* start = p;
         const char* const nameLimit = end - p > 32 ? p + 32 : end;
         p += leadingLetters(p, end);
