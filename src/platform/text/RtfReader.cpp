@@ -1,28 +1,33 @@
+// The RTF reader's parser: groups and the state they carry, destinations, and the text they
+// emit. RtfScanner finds the tokens, RtfControlWords says what a control word means.
 #include "platform/text/Rtf.h"
 
 #include "platform/text/RtfCodePages.h"
+#include "platform/text/RtfControlWords.h"
+#include "platform/text/RtfScanner.h"
 #include "platform/text/TextLists.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <array>
-#include <bit>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace penwick {
 
 namespace {
+
+using rtf::ControlWord;
+using rtf::kByteKind;
+using rtf::kHexValue;
+using rtf::RtfControlWords;
+using rtf::RtfScanner;
+using rtf::Word;
+using rtf::WordEntry;
 
 enum class Destination {
     Text,
@@ -172,379 +177,6 @@ struct Picture {
     int scaleY = 100;
     bool tooLarge = false;
 };
-
-enum class Word {
-    // Destinations and groups
-    FontTable,
-    ColorTable,
-    FieldInstruction,
-    FieldResult,
-    Field,
-    Picture,
-    AttachmentReference,
-    KeepGroup,
-    UnsavedAttachment,
-    SkipGroup,
-    ListTableGroup,
-    ListOverrideTableGroup,
-    ListLabelGroup,
-    NumberingGroup,
-    Footnote,
-    ShapeGroup,
-    TextBox,
-    // Font and colour tables
-    FontNumber,
-    FontCharset,
-    FontCodePage,
-    FontMonospace,
-    FontPitch,
-    Red,
-    Green,
-    Blue,
-    // List tables and list paragraphs
-    List,
-    ListLevel,
-    LevelFormat,
-    LevelStartAt,
-    ListId,
-    ListOverride,
-    ListOverrideNumber,
-    ListLevelNumber,
-    NumberingBullet,
-    NumberingBody,
-    NumberingContinue,
-    NumberingLevel,
-    NumberingFormat,
-    // Pictures
-    PngBlip,
-    JpegBlip,
-    PictureWidthGoal,
-    PictureHeightGoal,
-    PictureScaleX,
-    PictureScaleY,
-    // Document
-    AnsiCodePage,
-    Mac,
-    Pc,
-    Pca,
-    DefaultFont,
-    UnicodeSkip,
-    Unicode,
-    // Characters
-    Paragraph,
-    PageBreak,
-    LineBreak,
-    Tab,
-    Special,
-    FootnoteMark,
-    // Character properties
-    Plain,
-    Font,
-    FontSize,
-    Bold,
-    Italic,
-    Underline,
-    UnderlineNone,
-    Strike,
-    StrikeDouble,
-    Superscript,
-    Subscript,
-    NoSuperSub,
-    Foreground,
-    Background,
-    Hidden,
-    Caps,
-    // Paragraph properties
-    ParagraphDefault,
-    Align,
-    LeftIndent,
-    FirstIndent,
-    RightIndent,
-    SpaceBefore,
-    SpaceAfter,
-    LineSpacing,
-    LineSpacingMultiple,
-    LineLeading,
-    TabAlignment,
-    TabPosition,
-};
-
-struct WordEntry {
-    Word word;
-    int argument = 0;
-};
-
-struct NamedWord {
-    std::string_view name;
-    WordEntry entry;
-};
-
-constexpr NamedWord kWords[] = {
-    {"fonttbl", {Word::FontTable}},
-    {"colortbl", {Word::ColorTable}},
-    {"fldinst", {Word::FieldInstruction}},
-    {"fldrslt", {Word::FieldResult}},
-    {"field", {Word::Field}},
-    {"pict", {Word::Picture}},
-    {"pwattachment", {Word::AttachmentReference}},
-    // Fallback content other readers show: kept.
-    {"shppict", {Word::KeepGroup}},
-    {"listtext", {Word::ListLabelGroup}},
-    {"pntext", {Word::ListLabelGroup}},
-    {"listtable", {Word::ListTableGroup}},
-    {"listoverridetable", {Word::ListOverrideTableGroup}},
-    {"pn", {Word::NumberingGroup}},
-    {"footnote", {Word::Footnote}},
-    {"chftn", {Word::FootnoteMark}},
-    // Drawings: read for the text of their text boxes. \shprslt is the same drawing again
-    // for readers that do not know \shp.
-    {"shp", {Word::ShapeGroup}},
-    {"shpgrp", {Word::ShapeGroup}},
-    {"shpinst", {Word::ShapeGroup}},
-    {"do", {Word::ShapeGroup}},
-    {"shptxt", {Word::TextBox}},
-    {"dptxbxtext", {Word::TextBox}},
-    {"shprslt", {Word::SkipGroup}},
-    {"pntxtb", {Word::SkipGroup}},
-    {"pntxta", {Word::SkipGroup}},
-    {"list", {Word::List}},
-    {"listlevel", {Word::ListLevel}},
-    {"levelnfc", {Word::LevelFormat}},
-    {"levelnfcn", {Word::LevelFormat}},
-    {"levelstartat", {Word::LevelStartAt}},
-    {"listid", {Word::ListId}},
-    {"listoverride", {Word::ListOverride}},
-    {"ls", {Word::ListOverrideNumber}},
-    {"ilvl", {Word::ListLevelNumber}},
-    {"pnlvlblt", {Word::NumberingBullet}},
-    {"pnlvlbody", {Word::NumberingBody}},
-    {"pnlvlcont", {Word::NumberingContinue}},
-    {"pnlvl", {Word::NumberingLevel}},
-    {"pndec", {Word::NumberingFormat, 0}},
-    {"pnucrm", {Word::NumberingFormat, 1}},
-    {"pnlcrm", {Word::NumberingFormat, 2}},
-    {"pnucltr", {Word::NumberingFormat, 3}},
-    {"pnlcltr", {Word::NumberingFormat, 4}},
-    {"NeXTGraphic", {Word::UnsavedAttachment}},
-    {"stylesheet", {Word::SkipGroup}},
-    {"info", {Word::SkipGroup}},
-    {"header", {Word::SkipGroup}},
-    {"headerl", {Word::SkipGroup}},
-    {"headerr", {Word::SkipGroup}},
-    {"headerf", {Word::SkipGroup}},
-    {"footer", {Word::SkipGroup}},
-    {"footerl", {Word::SkipGroup}},
-    {"footerr", {Word::SkipGroup}},
-    {"footerf", {Word::SkipGroup}},
-    {"annotation", {Word::SkipGroup}},
-    {"nonshppict", {Word::SkipGroup}},
-    {"rsidtbl", {Word::SkipGroup}},
-    {"xmlnstbl", {Word::SkipGroup}},
-    {"themedata", {Word::SkipGroup}},
-    {"colorschememapping", {Word::SkipGroup}},
-    {"latentstyles", {Word::SkipGroup}},
-    {"datastore", {Word::SkipGroup}},
-    {"generator", {Word::SkipGroup}},
-    {"pgdsctbl", {Word::SkipGroup}},
-    {"objdata", {Word::SkipGroup}},
-    {"bkmkstart", {Word::SkipGroup}},
-    {"bkmkend", {Word::SkipGroup}},
-    {"ftnsep", {Word::SkipGroup}},
-    {"ftnsepc", {Word::SkipGroup}},
-    {"aftnsep", {Word::SkipGroup}},
-    {"aftnsepc", {Word::SkipGroup}},
-    {"revtbl", {Word::SkipGroup}},
-    {"expandedcolortbl", {Word::SkipGroup}},
-    {"template", {Word::SkipGroup}},
-    {"docvar", {Word::SkipGroup}},
-    {"userprops", {Word::SkipGroup}},
-    {"mmathPr", {Word::SkipGroup}},
-    {"atnid", {Word::SkipGroup}},
-    {"atnauthor", {Word::SkipGroup}},
-    {"txe", {Word::SkipGroup}},
-    {"xe", {Word::SkipGroup}},
-    {"tc", {Word::SkipGroup}},
-    {"fldtype", {Word::SkipGroup}},
-    {"formfield", {Word::SkipGroup}},
-    {"f", {Word::FontNumber}},
-    {"fcharset", {Word::FontCharset}},
-    {"cpg", {Word::FontCodePage}},
-    {"fmodern", {Word::FontMonospace}},
-    {"fprq", {Word::FontPitch}},
-    {"red", {Word::Red}},
-    {"green", {Word::Green}},
-    {"blue", {Word::Blue}},
-    {"pngblip", {Word::PngBlip}},
-    {"jpegblip", {Word::JpegBlip}},
-    {"picwgoal", {Word::PictureWidthGoal}},
-    {"pichgoal", {Word::PictureHeightGoal}},
-    {"picscalex", {Word::PictureScaleX}},
-    {"picscaley", {Word::PictureScaleY}},
-    {"ansicpg", {Word::AnsiCodePage}},
-    {"mac", {Word::Mac}},
-    {"pc", {Word::Pc}},
-    {"pca", {Word::Pca}},
-    {"deff", {Word::DefaultFont}},
-    {"uc", {Word::UnicodeSkip}},
-    {"u", {Word::Unicode}},
-    {"par", {Word::Paragraph}},
-    {"row", {Word::Paragraph}},
-    {"page", {Word::PageBreak}},
-    {"sect", {Word::PageBreak}},
-    {"line", {Word::LineBreak}},
-    {"tab", {Word::Tab}},
-    {"cell", {Word::Tab}},
-    {"emdash", {Word::Special, 0x2014}},
-    {"endash", {Word::Special, 0x2013}},
-    {"bullet", {Word::Special, 0x2022}},
-    {"lquote", {Word::Special, 0x2018}},
-    {"rquote", {Word::Special, 0x2019}},
-    {"ldblquote", {Word::Special, 0x201C}},
-    {"rdblquote", {Word::Special, 0x201D}},
-    {"emspace", {Word::Special, 0x2003}},
-    {"enspace", {Word::Special, 0x2002}},
-    {"zwj", {Word::Special, 0x200D}},
-    {"zwnj", {Word::Special, 0x200C}},
-    {"plain", {Word::Plain}},
-    {"fs", {Word::FontSize}},
-    {"b", {Word::Bold}},
-    {"i", {Word::Italic}},
-    {"ul", {Word::Underline, 1}},
-    {"uld", {Word::Underline, 1}},
-    {"uldash", {Word::Underline, 1}},
-    {"uldashd", {Word::Underline, 1}},
-    {"uldashdd", {Word::Underline, 1}},
-    {"ulw", {Word::Underline, 1}},
-    {"ulwave", {Word::Underline, 1}},
-    {"ulhwave", {Word::Underline, 1}},
-    {"ulthd", {Word::Underline, 1}},
-    {"ulthdash", {Word::Underline, 1}},
-    {"uldb", {Word::Underline, 9}},
-    {"ululdbwave", {Word::Underline, 9}},
-    {"ulth", {Word::Underline, 2}},
-    {"ulnone", {Word::UnderlineNone}},
-    {"strike", {Word::Strike}},
-    {"striked", {Word::StrikeDouble}},
-    {"super", {Word::Superscript}},
-    {"sub", {Word::Subscript}},
-    {"nosupersub", {Word::NoSuperSub}},
-    {"cf", {Word::Foreground}},
-    {"cb", {Word::Background}},
-    {"highlight", {Word::Background}},
-    {"chcbpat", {Word::Background}},
-    {"v", {Word::Hidden}},
-    {"caps", {Word::Caps}},
-    {"pard", {Word::ParagraphDefault}},
-    {"ql", {Word::Align, ParagraphStyle::Left}},
-    {"qc", {Word::Align, ParagraphStyle::Center}},
-    {"qr", {Word::Align, ParagraphStyle::Right}},
-    {"qj", {Word::Align, ParagraphStyle::Justified}},
-    {"li", {Word::LeftIndent}},
-    {"fi", {Word::FirstIndent}},
-    {"ri", {Word::RightIndent}},
-    {"sb", {Word::SpaceBefore}},
-    {"sa", {Word::SpaceAfter}},
-    {"sl", {Word::LineSpacing}},
-    {"slmult", {Word::LineSpacingMultiple}},
-    {"slleading", {Word::LineLeading}},
-    {"tqr", {Word::TabAlignment, TabStop::Right}},
-    {"tqc", {Word::TabAlignment, TabStop::Center}},
-    {"tqdec", {Word::TabAlignment, TabStop::Decimal}},
-    {"tx", {Word::TabPosition}},
-};
-
-// The first eight bytes of a name, the first in the lowest byte, zero beyond its end.
-constexpr quint64 namePrefix(std::string_view name) {
-    quint64 prefix = 0;
-    for (size_t i = 0; i < name.size() && i < 8; ++i) {
-        prefix |= quint64(quint8(name[i])) << (8 * i);
-    }
-    return prefix;
-}
-
-// The control words by name: open addressing over a table a few times larger than the words,
-// keyed by the first eight bytes and the length, so a look-up is a multiplication, a load and
-// mostly one comparison.
-class WordTable {
-public:
-    constexpr WordTable() {
-        for (size_t i = 0; i < std::size(kWords); ++i) {
-            const std::string_view name = kWords[i].name;
-            const quint64 prefix = namePrefix(name);
-            size_t slot = hash(prefix, name.size());
-            while (m_slots[slot].index >= 0 && !matches(m_slots[slot], prefix, name)) {
-                slot = (slot + 1) & Mask;
-            }
-            if (m_slots[slot].index < 0) { // a name listed twice keeps its first meaning
-                m_slots[slot] = {prefix, qint16(i)};
-            }
-        }
-    }
-
-    // `prefix` is namePrefix(name).
-    constexpr const WordEntry* find(std::string_view name, quint64 prefix) const {
-        for (size_t slot = hash(prefix, name.size());; slot = (slot + 1) & Mask) {
-            if (m_slots[slot].index < 0) {
-                return nullptr;
-            }
-            if (matches(m_slots[slot], prefix, name)) {
-                return &kWords[size_t(m_slots[slot].index)].entry;
-            }
-        }
-    }
-
-private:
-    struct Slot {
-        quint64 prefix = 0;
-        qint16 index = -1; // into kWords
-    };
-    static constexpr size_t Slots = 512;
-    static constexpr size_t Mask = Slots - 1;
-    static_assert(std::size(kWords) < Slots / 2);
-
-    static constexpr size_t hash(quint64 prefix, size_t length) {
-        return size_t(((prefix ^ (quint64(length) << 58)) * 0x9E3779B97F4A7C15ull) >> 55);
-    }
-
-    static constexpr bool matches(const Slot& slot, quint64 prefix, std::string_view name) {
-        if (slot.prefix != prefix) {
-            return false;
-        }
-        const std::string_view known = kWords[size_t(slot.index)].name;
-        if (known.size() != name.size()) {
-            return false;
-        }
-        for (size_t i = 8; i < name.size(); ++i) {
-            if (known[i] != name[i]) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    std::array<Slot, Slots> m_slots{};
-};
-
-constexpr WordTable kWordTable;
-
-// `name` is never empty.
-const WordEntry* lookUp(std::string_view name) {
-    return kWordTable.find(name, namePrefix(name));
-}
-
-// The same for a name read from a buffer that goes on to at least `end`.
-const WordEntry* lookUp(std::string_view name, const char* end) {
-    quint64 prefix;
-    if (std::endian::native == std::endian::little && end - name.data() >= 8) {
-        std::memcpy(&prefix, name.data(), 8);
-        if (name.size() < 8) {
-            prefix &= (quint64(1) << (8 * name.size())) - 1;
-        }
-    } else {
-        prefix = namePrefix(name);
-    }
-    return kWordTable.find(name, prefix);
-}
 
 // A character state and the link around it: what a text's attributes follow from.
 struct AttributeKey {
@@ -725,111 +357,6 @@ template <typename T> void dropLast(std::vector<T>& items, int index) {
     }
 }
 
-bool isLetter(char c) {
-    return uchar((c | 0x20) - 'a') < 26;
-}
-bool isDigit(char c) {
-    return uchar(c - '0') < 10;
-}
-
-// How many of the bytes from `p` are letters, or digits; counts to 16 at most, and to none
-// where the bytes left are fewer (the caller goes on byte by byte).
-#if defined(__SSE2__)
-// Bit i tells whether byte i from `p` is in [first, first + count): an unsigned comparison,
-// made signed by shifting both sides by 128.
-unsigned inRange(__m128i bytes, quint8 first, quint8 count) {
-    const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(char(quint8(first + 128))));
-    return unsigned(
-        _mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(char(quint8(count - 128))))));
-}
-qsizetype leadingLetters(const char* p, const char* end) {
-    if (end - p < 16) {
-        return 0;
-    }
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return std::countr_one(inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26));
-}
-qsizetype leadingDigits(const char* p, const char* end) {
-    if (end - p < 16) {
-        return 0;
-    }
-    return std::countr_one(inRange(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), '0', 10));
-}
-#else
-qsizetype leadingLetters(const char*, const char*) {
-    return 0;
-}
-qsizetype leadingDigits(const char*, const char*) {
-    return 0;
-}
-#endif
-// What decoding a byte of text needs to know, by byte, and the bytes that end a run of text.
-enum ByteKind : int { EndsText = 1, NonAscii = 2, Control = 4 };
-
-constexpr std::array<quint8, 256> kByteKind = [] {
-    std::array<quint8, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        table[size_t(c)] = quint8(c >= 0x80 ? NonAscii : c < 0x20 ? Control : 0);
-    }
-    for (const char c : {'{', '}', '\\', '\r', '\n'}) {
-        table[size_t(quint8(c))] |= EndsText;
-    }
-    return table;
-}();
-
-// Where a run of text that starts at `p` ends (at a brace, backslash or line end); `kinds`
-// receives the ByteKind bits of its bytes.
-const char* scanText(const char* p, const char* end, int& kinds) {
-#if defined(__SSE2__)
-    const __m128i open = _mm_set1_epi8('{');
-    const __m128i close = _mm_set1_epi8('}');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i space = _mm_set1_epi8(0x20);
-    while (end - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stops =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, open), _mm_cmpeq_epi8(x, close)),
-                         _mm_or_si128(_mm_cmpeq_epi8(x, backslash),
-                                      _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf))));
-        const unsigned stopMask = unsigned(_mm_movemask_epi8(stops));
-        const unsigned high = unsigned(_mm_movemask_epi8(x)); // signed: bytes from 0x80 are < 0
-        const unsigned low = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(x, space))) & ~high;
-        const unsigned taken = stopMask ? (1u << std::countr_zero(stopMask)) - 1 : 0xFFFFu;
-        kinds |= (high & taken ? NonAscii : 0) | (low & taken ? Control : 0);
-        if (stopMask) {
-            return p + std::countr_zero(stopMask);
-        }
-        p += 16;
-    }
-#endif
-    for (int kind; p < end && !((kind = kByteKind[uchar(*p)]) & EndsText); ++p) {
-        kinds |= kind;
-    }
-    return p;
-}
-
-// Per byte: its value as a hex digit (0–15), else -1.
-constexpr std::array<qint8, 256> kHexValue = [] {
-    std::array<qint8, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        table[size_t(c)] = -1;
-    }
-    for (int c = '0'; c <= '9'; ++c) {
-        table[size_t(c)] = qint8(c - '0');
-    }
-    for (int c = 'a'; c <= 'f'; ++c) {
-        table[size_t(c)] = qint8(c - 'a' + 10);
-        table[size_t(c - 'a' + 'A')] = qint8(c - 'a' + 10);
-    }
-    return table;
-}();
-
-int hexValue(char c) {
-    return kHexValue[quint8(c)];
-}
-
 std::optional<AttributedText> Parser::run(QString* error) {
     const auto failed = [&](const QString& why) -> std::optional<AttributedText> {
         if (error) {
@@ -865,7 +392,7 @@ std::optional<AttributedText> Parser::run(QString* error) {
         } else {
             const char* const start = p;
             int kinds = 0;
-            p = scanText(p, end, kinds);
+            p = RtfScanner::text(p, end, kinds);
             textRun(start, p, kinds);
         }
     }
@@ -903,8 +430,8 @@ const char* Parser::control(const char* p, const char* end) {
     }
     if (*p == '\'') {
         ++p;
-        if (end - p >= 2 && hexValue(p[0]) >= 0 && hexValue(p[1]) >= 0) {
-            const char byte = char(hexValue(p[0]) * 16 + hexValue(p[1]));
+        if (end - p >= 2 && RtfScanner::hexValue(p[0]) >= 0 && RtfScanner::hexValue(p[1]) >= 0) {
+            const char byte = char(RtfScanner::hexValue(p[0]) * 16 + RtfScanner::hexValue(p[1]));
             p += 2;
             if (!consumeSkip()) {
                 textByte(byte);
@@ -912,45 +439,16 @@ const char* Parser::control(const char* p, const char* end) {
         }
         return p;
     }
-    if (!isLetter(*p)) {
+    if (!RtfScanner::isLetter(*p)) {
         controlSymbol(*p);
         return p + 1;
     }
-    const char* start = p;
-    const char* const nameLimit = end - p > 32 ? p + 32 : end;
-    p += leadingLetters(p, end);
-    while (p < nameLimit && isLetter(*p)) {
-        ++p;
+    ControlWord word;
+    p = RtfScanner::controlWord(p, end, word);
+    if (word.name == "bin" && word.hasParameter) {
+        return p + binaryData(p, end, word.parameter);
     }
-    const std::string_view name(start, size_t(p - start));
-    while (p < end && isLetter(*p)) { // overlong words are cut, not misread
-        ++p;
-    }
-    bool negative = false;
-    qint64 value = 0;
-    if (p < end && *p == '-' && p + 1 < end && isDigit(p[1])) {
-        negative = true;
-        ++p;
-    }
-    const char* const digits = p;
-    p += leadingDigits(p, end);
-    while (p < end && isDigit(*p)) {
-        ++p;
-    }
-    for (const char* digit = digits; digit < p && digit < digits + 10; ++digit) {
-        value = value * 10 + (*digit - '0'); // beyond ten digits they only lengthen the word
-    }
-    const bool hasParameter = p > digits;
-    // Far beyond any real measure, and safe to negate or scale.
-    constexpr qint64 limit = 1 << 30;
-    value = std::clamp<qint64>(negative ? -value : value, -limit, limit);
-    if (p < end && *p == ' ') {
-        ++p;
-    }
-    if (name == "bin" && hasParameter) {
-        return p + binaryData(p, end, value);
-    }
-    controlWord(lookUp(name, end), hasParameter, int(value));
+    controlWord(RtfControlWords::find(word.name, end), word.hasParameter, word.parameter);
     return p;
 }
 
@@ -1095,7 +593,7 @@ void Parser::textByte(char byte) {
     case Destination::Picture:
         if (group.picture >= 0) {
             Picture& picture = m_pictures[group.picture];
-            const int nibble = hexValue(byte);
+            const int nibble = RtfScanner::hexValue(byte);
             if (nibble < 0 || picture.tooLarge) {
                 break;
             }
@@ -1222,10 +720,10 @@ void Parser::decodeBytes() {
     }
     const QByteArrayView bytes(m_pendingBytes.data(), qsizetype(m_pendingBytes.size()));
     const qsizetype at = m_pendingText.size();
-    bool nonAscii = m_pendingKinds & NonAscii;
+    bool nonAscii = m_pendingKinds & rtf::NonAscii;
     if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
         m_pendingText.append(rtf::decodeSymbolFont(bytes, font->name, codePage()));
-    } else if (!(m_pendingKinds & NonAscii)) {
+    } else if (!(m_pendingKinds & rtf::NonAscii)) {
         m_pendingText.append(QLatin1StringView(bytes)); // ASCII reads the same in every page
     } else {
         const int page = codePage();
@@ -1234,7 +732,7 @@ void Parser::decodeBytes() {
         nonAscii = !rtf::isWindows1252(page);
     }
     // Only control bytes, or a page's own characters, can be paragraph ends.
-    const bool plain = !(m_pendingKinds & Control) && !nonAscii;
+    const bool plain = !(m_pendingKinds & rtf::Control) && !nonAscii;
     m_pendingBytes.clear();
     m_pendingKinds = 0;
     const QStringView decoded = QStringView(m_pendingText).mid(at);
@@ -1712,7 +1210,7 @@ void Parser::controlSymbol(char symbol) {
         break;
     case '\n':
     case '\r':
-        controlWord(lookUp("par"), false, 0);
+        controlWord(RtfControlWords::find("par"), false, 0);
         break;
     default: // \- optional hyphen, \: index entries and the rest carry nothing we keep
         break;
@@ -2364,12 +1862,7 @@ void Parser::appendReferencedAttachment(int index) {
 } // namespace
 
 bool RtfReader::looksLikeRtf(const QByteArray& data) {
-    qsizetype i = 0;
-    while (i < data.size() &&
-           (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
-        ++i;
-    }
-    return data.mid(i, 5) == "{\\rtf";
+    return rtf::RtfScanner::looksLikeRtf(data);
 }
 
 std::optional<AttributedText> RtfReader::read(const QByteArray& rtf, const Options& options,
