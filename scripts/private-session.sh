@@ -6,7 +6,14 @@
 set -uo pipefail
 # Job control puts the session in a process group of its own, which the services it starts stay in.
 set -m
-dbus-run-session -- "$@" &
+# As a desktop session does at login (Debian's Xsession.d/95dbus_update-activation-env), the
+# services the bus starts on demand learn the display: a desktop portal that cannot reach it
+# keeps GTK programs waiting for their first window.
+dbus-run-session -- sh -c '
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        dbus-update-activation-environment DISPLAY XAUTHORITY WAYLAND_DISPLAY 2>/dev/null
+    fi
+    exec "$@"' private-session "$@" &
 session=$!
 trap 'kill -TERM -- "-$session" 2>/dev/null' INT TERM
 wait "$session"
