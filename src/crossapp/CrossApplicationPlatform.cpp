@@ -43,11 +43,13 @@ std::unique_ptr<Pasteboard> x11Pasteboard() {
 // The clipboard of the session: the program serves its own content where it can see who
 // fetches it (its X11 selection owner), else from the Wayland side where the compositor lets a
 // program without a window do that; GNOME has no such protocol but relays XWayland's clipboard.
+// XWayland's programs read the Wayland one through the compositor's bridge, watched on XWayland.
 std::unique_ptr<Pasteboard> sessionPasteboard(const DisplaySession& session) {
     if (session.kind == DisplaySession::Kind::none)
         return std::make_unique<InMemoryPasteboard>();
     if (session.isWaylandSession()) {
-        auto wayland = std::make_unique<WaylandPasteboard>();
+        auto wayland = std::make_unique<WaylandPasteboard>(QByteArray(),
+                                                           session.allowsCrossApplicationInput());
         if (wayland->isAvailable()) {
             Log::info(Log::Category::app,
                       QStringLiteral("The compositor's data-control clipboard serves pastes — "

@@ -401,6 +401,35 @@ void PasteService::simulatePaste(std::optional<SoundFeedbackKind> feedback, int 
               {{QStringLiteral("key"), KnownApplications::pasteKeyName(key)}});
 }
 
+Task<void> PasteService::waitForPasteSelection() {
+    const auto target = keyTarget();
+    // Programs with no X11 window take the keys and the clipboard from the Wayland side.
+    if (!target || target->windowId == 0 || !m_c.pasteboard || !m_c.scheduler)
+        co_return;
+    const X11Selection selection = KnownApplications::pasteKeyFor(*target) == PasteKey::shiftInsert
+                                       ? X11Selection::primary
+                                       : X11Selection::clipboard;
+    const QPointer<PasteService> self(this);
+    const MonoTime began = m_c.scheduler->now();
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    auto waiting = m_c.pasteboard->waitForX11Owner(*m_c.scheduler, selection, X11SelectionWait);
+    const bool taken = co_await waiting;
+    if (!self)
+        co_return;
+    const Log::Metadata about{
+        {QStringLiteral("target"), displayNameFor(*target)},
+        {QStringLiteral("waitedMs"),
+         QString::number(
+             std::chrono::duration_cast<std::chrono::milliseconds>(m_c.scheduler->now() - began)
+                 .count())}};
+    if (taken)
+        Log::debug(helperWick, QStringLiteral("XWayland took the clipboard"), about);
+    else
+        Log::info(helperWick,
+                  QStringLiteral("XWayland did not take the clipboard in time — pasting anyway"),
+                  about);
+}
+
 bool PasteService::canCommitText() const {
     return m_c.injector && m_c.injector->canCommitText();
 }

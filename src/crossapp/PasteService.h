@@ -168,6 +168,13 @@ public:
     // With `erasing`, that many Backspaces go first, in the same posting: a hold of the keyboard
     // lets it go once around them and the paste key, which the focused program notices.
     void simulatePaste(std::optional<SoundFeedbackKind> feedback = std::nullopt, int erasing = 0);
+    // Before simulatePaste() into an X11 program: resumes once X11's selection it pastes from
+    // (PRIMARY for Shift+Insert, else CLIPBOARD) has taken what was copied, at most
+    // X11SelectionWait. A Wayland clipboard reaches XWayland's programs through the compositor's
+    // bridge a moment after the write; a paste key before that pastes what was there before.
+    // Elsewhere (X11's own clipboard, Wayland programs) at once.
+    Task<void> waitForPasteSelection();
+    static constexpr Duration X11SelectionWait = std::chrono::milliseconds(500);
 
     // Deliveries of the program's content to other programs so far; with waitUntilFetched()
     // a caller learns when its paste has landed.

@@ -250,6 +250,12 @@ SnippetExpander::expandOnce(SnippetMatcher::SnippetEntry entry, QString typedTex
                                                "not expanding"));
             m_c.pasteService->abandonPaste(ticket);
         } else {
+            // An X11 program under XWayland reads a Wayland clipboard once the compositor's
+            // bridge has taken it: the keyword stays until then.
+            auto bridged = m_c.pasteService->waitForPasteSelection();
+            co_await bridged;
+            if (!life.lock())
+                co_return std::nullopt;
             // The keyword's Backspaces and the paste key in one posting (see simulatePaste); a
             // posting that fails posts nothing, and nothing was erased.
             m_c.pasteService->simulatePaste(SoundFeedbackKind::snippet, *erase);

@@ -648,6 +648,61 @@ TEST_F(PasteServiceTest, TheXtermFamilyGetsPrimaryTooAndItComesBack) {
     EXPECT_TRUE(pasteboard().primaryContents().isEmpty());
 }
 
+// Under XWayland a Wayland clipboard reaches X11 programs once the compositor's bridge has taken
+// the selection they paste from: the paste key waits for that, at most X11SelectionWait; Wayland
+// programs and X11's own clipboard do not wait.
+TEST_F(PasteServiceTest, AnXWaylandProgramWaitsForTheBridgeToTakeTheSelectionItPastes) {
+    const auto other = [](X11Selection selection) {
+        return selection == X11Selection::primary ? X11Selection::clipboard : X11Selection::primary;
+    };
+    frontmost().setFrontmost(program("xterm", "XTerm", 0x600010));
+    paste().copyPlainText("on X11's own clipboard");
+    EXPECT_TRUE(test::start(paste().waitForPasteSelection())->finished);
+
+    pasteboard().bridgeToX11();
+    struct Case {
+        ApplicationIdentity target;
+        std::optional<X11Selection> reads;
+    };
+    const Case cases[] = {
+        {program("xterm", "XTerm", 0x600010), X11Selection::primary},
+        {program("mousepad", "Mousepad", 0x600020), X11Selection::clipboard},
+        {ApplicationIdentity{}, std::nullopt}, // a Wayland program's field
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.wmClass.toStdString());
+        frontmost().setFrontmost(c.target);
+        const quint64 ticket = paste().beginPaste();
+        // Taken before the write, or the other selection taken after it: neither is the paste's.
+        pasteboard().bridgeTakes(X11Selection::primary);
+        pasteboard().bridgeTakes(X11Selection::clipboard);
+        paste().copyPlainText("for " + c.target.wmClass);
+        if (c.reads)
+            pasteboard().bridgeTakes(other(*c.reads));
+        auto ready = test::start(paste().waitForPasteSelection());
+        EXPECT_EQ(ready->finished, !c.reads);
+        if (c.reads) {
+            scheduler.advance(100ms);
+            EXPECT_FALSE(ready->finished);
+            pasteboard().bridgeTakes(*c.reads);
+            EXPECT_TRUE(ready->finished);
+        }
+        paste().abandonPaste(ticket);
+    }
+
+    // A bridge that never takes it costs the wait, no more, and is told.
+    frontmost().setFrontmost(program("xterm", "XTerm", 0x600010));
+    const quint64 ticket = paste().beginPaste();
+    paste().copyPlainText("never bridged");
+    auto ready = test::start(paste().waitForPasteSelection());
+    scheduler.advance(PasteService::X11SelectionWait - 1ms);
+    EXPECT_FALSE(ready->finished);
+    scheduler.advance(1ms);
+    EXPECT_TRUE(ready->finished);
+    EXPECT_TRUE(log.contains("XWayland did not take the clipboard in time"));
+    paste().abandonPaste(ticket);
+}
+
 TEST_F(PasteServiceTest, APasteBegunWhileAnotherRunsKeepsTheUsersClipboard) {
     PasteboardItem users;
     users.setString("the user's");

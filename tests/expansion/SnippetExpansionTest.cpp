@@ -82,6 +82,25 @@ TEST_F(SnippetExpansionTest, ReplacesTheKeywordAndPutsEveryClipboardFlavourBackA
     EXPECT_EQ(targetText, "Hello Kind regards, AnnKind regards, Ann");
 }
 
+// An X11 program under XWayland reads a Wayland clipboard through the compositor's bridge: the
+// keyword's Backspaces and the paste key go once the bridge has taken the template, still in one
+// posting.
+TEST_F(SnippetExpansionTest, UnderXWaylandThePasteWaitsForTheBridgeToTakeTheTemplate) {
+    pasteboard().bridgeToX11();
+    static_cast<InMemoryFrontmostApplication&>(*platform.frontmost)
+        .setFrontmost(ApplicationIdentity{"mousepad", "Mousepad", {}, 0x600020, 7});
+    type(";sig ");
+    scheduler.advance(100ms);
+    EXPECT_TRUE(injector().taps().isEmpty());
+    EXPECT_EQ(targetText, "Hello ;sig ");
+    pasteboard().bridgeTakes(X11Selection::clipboard);
+    settle();
+    EXPECT_EQ(injector().taps(), (QList<Tap>{{backspace, 5}, {paste, 1}}));
+    EXPECT_EQ(targetText, "Hello Kind regards, Ann");
+    EXPECT_EQ(pasteboard().contents(), userClipboard);
+    EXPECT_TRUE(log.contains("Snippet expanded successfully"));
+}
+
 TEST_F(SnippetExpansionTest, AKeywordTypedFasterThanTheMainThreadHandlesKeysStillExpands) {
     // Every key reaches the observation before the main thread has handled the trigger.
     type(";sig ", false);

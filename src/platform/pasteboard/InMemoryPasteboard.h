@@ -22,6 +22,7 @@ public:
         m_item = item;
         m_owned = true;
         ++m_writeCount;
+        noteX11Write(X11Selection::clipboard);
         changeTo();
     }
     void clear() override {
@@ -42,6 +43,7 @@ public:
             return;
         m_primary = item;
         m_primaryOwned = true;
+        noteX11Write(X11Selection::primary);
     }
     void releasePrimary() override {
         if (!m_primaryOwned)
@@ -90,6 +92,10 @@ public:
         emit delivered(type);
         return true;
     }
+    // Its writes reach X11 programs through a bridge (XWayland's), which takes a selection when
+    // told with bridgeTakes().
+    void bridgeToX11() { setBridgedToX11(true); }
+    void bridgeTakes(X11Selection selection) { noteX11Owner(selection); }
     // How many times write() was called.
     int writeCount() const { return m_writeCount; }
 

@@ -94,4 +94,25 @@ Task<bool> Pasteboard::waitForChange(Scheduler& scheduler, qint64 sinceCount, Du
         maxWait);
 }
 
+Task<bool> Pasteboard::waitForX11Owner(Scheduler& scheduler, X11Selection selection,
+                                       Duration maxWait) {
+    if (!m_bridgedToX11)
+        co_return true;
+    const int at = int(selection);
+    // Named: g++ 12 destroys a temporary in a co_await expression twice.
+    auto waiting = waitForCount(
+        this, &Pasteboard::x11OwnerChanged, [this, at] { return m_x11Owners[at]; }, scheduler,
+        m_x11OwnersAtWrite[at], maxWait);
+    co_return co_await waiting;
+}
+
+void Pasteboard::noteX11Write(X11Selection selection) {
+    m_x11OwnersAtWrite[int(selection)] = m_x11Owners[int(selection)];
+}
+
+void Pasteboard::noteX11Owner(X11Selection selection) {
+    ++m_x11Owners[int(selection)];
+    emit x11OwnerChanged();
+}
+
 } // namespace penwick

@@ -80,6 +80,12 @@ public:
     // whichever comes first: how a caller learns that another program's copy has landed.
     Task<bool> waitForChange(Scheduler& scheduler, qint64 sinceCount, Duration maxWait);
 
+    // Before a paste key goes to an X11 program: resumes once X11's `selection` has a new owner
+    // since the program's last write of it (true), or after `maxWait` (false). Only where another
+    // program carries the writes to X11 (the compositor's XWayland bridge, which takes the
+    // selection a moment after the Wayland one changed); elsewhere at once.
+    Task<bool> waitForX11Owner(Scheduler& scheduler, X11Selection selection, Duration maxWait);
+
 signals:
     // The content changed, by the program or by another one.
     void changed();
@@ -87,6 +93,20 @@ signals:
     void delivered(const QString& type);
     // The paste target fetched flavour `type` (after delivered()).
     void targetDelivered(const QString& type);
+    // X11 named a new owner of a selection the pasteboard's writes reach X11 through.
+    void x11OwnerChanged();
+
+protected:
+    // For a pasteboard whose writes reach X11 programs through another program's bridge: each
+    // write of `selection` is told, and each new owner X11 names for it.
+    void setBridgedToX11(bool bridged) { m_bridgedToX11 = bridged; }
+    void noteX11Write(X11Selection selection);
+    void noteX11Owner(X11Selection selection);
+
+private:
+    bool m_bridgedToX11 = false;
+    qint64 m_x11Owners[2] = {0, 0};
+    qint64 m_x11OwnersAtWrite[2] = {0, 0};
 };
 
 } // namespace penwick

@@ -1,5 +1,7 @@
 #include "platform/pasteboard/WaylandPasteboard.h"
 
+#include "platform/pasteboard/X11SelectionWatch.h"
+
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <QPointer>
@@ -496,9 +498,19 @@ private:
     std::atomic<qint64> m_deliveries{0};
 };
 
-WaylandPasteboard::WaylandPasteboard(const QByteArray& display, QObject* parent)
+WaylandPasteboard::WaylandPasteboard(const QByteArray& display, bool watchXWayland, QObject* parent)
     : Pasteboard(parent), m_connection(std::make_shared<Connection>(display)) {
     m_connection->setOwner(this);
+    if (!watchXWayland || !isAvailable())
+        return;
+    m_xwayland = std::make_unique<X11SelectionWatch>();
+    if (!m_xwayland->isConnected()) {
+        m_xwayland.reset();
+        return;
+    }
+    connect(m_xwayland.get(), &X11SelectionWatch::ownerChanged, this,
+            &WaylandPasteboard::noteX11Owner);
+    setBridgedToX11(true);
 }
 
 WaylandPasteboard::~WaylandPasteboard() = default;
@@ -536,6 +548,7 @@ std::optional<QByteArray> WaylandPasteboard::data(const QString& type) const {
 void WaylandPasteboard::write(const PasteboardItem& item) {
     if (!isAvailable())
         return;
+    noteX11Write(X11Selection::clipboard);
     m_connection->offer(false, item);
     emit changed();
 }
@@ -568,8 +581,10 @@ PasteboardItem WaylandPasteboard::primaryContents() const {
 }
 
 void WaylandPasteboard::writePrimary(const PasteboardItem& item) {
-    if (hasPrimary())
-        m_connection->offer(true, item);
+    if (!hasPrimary())
+        return;
+    noteX11Write(X11Selection::primary);
+    m_connection->offer(true, item);
 }
 
 void WaylandPasteboard::releasePrimary() {

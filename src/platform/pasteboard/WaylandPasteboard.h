@@ -6,6 +6,8 @@
 
 namespace penwick {
 
+class X11SelectionWatch;
+
 // The clipboard of a Wayland session through the compositor's data-control protocol (wlroots
 // compositors and KWin have it; GNOME does not), which lets a program with no window of its own
 // set and read the seat's selection and primary selection. There the program's content must be
@@ -15,6 +17,10 @@ namespace penwick {
 //
 // Wayland does not say who fetched the content, so every fetch counts as the paste target's
 // (a clipboard manager fetching it first counts too).
+//
+// X11 programs under XWayland read it through the compositor's bridge, which takes the X11
+// selection a moment after the Wayland one changed: with `watchXWayland`, the pasteboard hears
+// XWayland's selection owners (waitForX11Owner) on DISPLAY.
 class WaylandPasteboard final : public Pasteboard {
     Q_OBJECT
 public:
@@ -25,7 +31,8 @@ public:
 
     // Connects to the compositor of WAYLAND_DISPLAY (or `display`) and waits, briefly, for
     // its answer; isAvailable() says whether it offers the protocol.
-    explicit WaylandPasteboard(const QByteArray& display = {}, QObject* parent = nullptr);
+    explicit WaylandPasteboard(const QByteArray& display = {}, bool watchXWayland = false,
+                               QObject* parent = nullptr);
     ~WaylandPasteboard() override;
 
     bool isAvailable() const;
@@ -52,6 +59,7 @@ public:
 private:
     class Connection;
     std::shared_ptr<Connection> m_connection;
+    std::unique_ptr<X11SelectionWatch> m_xwayland;
 };
 
 } // namespace penwick

@@ -2,6 +2,7 @@
 // separate X clients) fetching and taking its selections: only the paste target's fetches count,
 // large content goes by INCR, and a selection taken during a paste is taken back.
 #include "platform/pasteboard/X11Pasteboard.h"
+#include "platform/pasteboard/X11SelectionWatch.h"
 
 #include "support/CrossAppTestUtil.h"
 
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
+
+#include <xcb/xcb.h>
 
 using namespace penwick;
 using test::OtherApplication;
@@ -191,6 +195,40 @@ TEST(X11Pasteboard, AWriteTheMomentItIsMadeLands) {
     pasteboard.setPasteTarget(targetOf(reader));
     EXPECT_EQ(reader.ask("clipboard").section('|', 1), "at once");
     EXPECT_TRUE(waitUntil([&] { return pasteboard.targetDeliveryCount() >= 1; }));
+}
+
+// The XWayland bridge's stand-in: another X client takes each selection in turn; CLIPBOARD left
+// to nobody is no new owner.
+TEST(X11SelectionWatch, TellsEachNewOwnerOfEitherSelection) {
+    X11SelectionWatch watch;
+    ASSERT_TRUE(watch.isConnected());
+    QList<X11Selection> told;
+    QObject::connect(&watch, &X11SelectionWatch::ownerChanged,
+                     [&](X11Selection selection) { told.append(selection); });
+
+    xcb_connection_t* bridge = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(bridge));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(bridge)).data;
+    const xcb_window_t window = xcb_generate_id(bridge);
+    xcb_create_window(bridge, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_intern_atom_reply_t* clipboard =
+        xcb_intern_atom_reply(bridge, xcb_intern_atom(bridge, 0, 9, "CLIPBOARD"), nullptr);
+    ASSERT_TRUE(clipboard);
+    const xcb_atom_t clipboardAtom = clipboard->atom;
+    std::free(clipboard);
+
+    xcb_set_selection_owner(bridge, window, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
+    xcb_flush(bridge);
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }));
+    xcb_set_selection_owner(bridge, XCB_WINDOW_NONE, clipboardAtom, XCB_CURRENT_TIME);
+    xcb_set_selection_owner(bridge, window, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
+    xcb_set_selection_owner(bridge, window, clipboardAtom, XCB_CURRENT_TIME);
+    xcb_flush(bridge);
+    ASSERT_TRUE(waitUntil([&] { return told.size() >= 3; }));
+    EXPECT_EQ(told, (QList<X11Selection>{X11Selection::primary, X11Selection::primary,
+                                         X11Selection::clipboard}));
+    xcb_disconnect(bridge);
 }
 
 } // namespace
