@@ -106,6 +106,17 @@ protected:
                                           : std::string("nothing"));
     }
 
+    // The window in front once it is `target`'s: KWin names no active window for a moment while
+    // the one a test before closed goes.
+    std::optional<SessionWindow> frontWindowOf(const SessionTarget& target) {
+        std::optional<SessionWindow> front;
+        waitUntil([&] {
+            front = session().focusedWindow();
+            return front && front->appId.compare(target.appId(), Qt::CaseInsensitive) == 0;
+        });
+        return front;
+    }
+
     // A self-registering test engine, made the daemon's active one; its lines go to `log`.
     std::unique_ptr<SessionProgram> startEngine(const QString& log) {
         auto engine = std::make_unique<SessionProgram>(session(), QStringLiteral(TEST_IBUS_ENGINE),
@@ -155,7 +166,7 @@ TEST_F(WaylandSessionTest, TypedTextReachesGtkQtAndXwaylandPrograms) {
         SCOPED_TRACE(each.name);
         const std::unique_ptr<SessionTarget> target = each.start();
         waitInFront(*target);
-        const auto front = session().focusedWindow();
+        const auto front = frontWindowOf(*target);
         ASSERT_TRUE(front);
         EXPECT_EQ(front->xwayland, each.xwayland);
         ASSERT_TRUE(session().type(kMarker)) << session().inputError().toStdString();
@@ -205,7 +216,7 @@ TEST_F(WaylandSessionTest, PointerClickPutsTheCaretWhereItLands) {
     // A click at the end of the field puts the caret there: typed text goes after what it held.
     ASSERT_EQ(field.ask(QStringLiteral("set start")), QStringLiteral("ok"));
     ASSERT_EQ(field.ask(QStringLiteral("caret 0")), QStringLiteral("ok"));
-    const auto front = session().focusedWindow();
+    const auto front = frontWindowOf(field);
     ASSERT_TRUE(front);
     ASSERT_TRUE(session().click(
         QPoint(front->rect.right() - 10, front->rect.top() + front->rect.height() / 2)))
