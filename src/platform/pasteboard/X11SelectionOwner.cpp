@@ -326,9 +326,9 @@ quint32 X11SelectionOwner::Worker::processOfClient(xcb_window_t window) {
     if (!m_hasResources || !window)
         return 0;
     // The server knows the process of a local client, whatever its windows say of themselves.
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_client_id_spec_t asked{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     const Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
-        m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr));
+        m_connection, xcb_res_query_client_ids(m_connection, 1, &asked), nullptr));
     if (!reply)
         return 0;
     for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
