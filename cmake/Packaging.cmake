@@ -61,6 +61,15 @@ set(PENWICK_IBUS_ENGINE ${PROJECT_BINARY_DIR}/src/app/penwick-ibus-engine)
 configure_file(${_packaging}/${PENWICK_APP_ID}.ibus.xml.in ${_generated}/build-tree/penwick.xml
                @ONLY)
 
+# The Fcitx5 addon's description, installed where Fcitx5 reads addons; it names the library by
+# its path without ".so", as Fcitx5 adds that: the package's beside penwick-app, the build tree's
+# for `make run` (scripts/install-input-method.sh) and the tests.
+set(PENWICK_FCITX5_LIBRARY /usr/libexec/penwick/penwick-fcitx5)
+configure_file(${_packaging}/${PENWICK_APP_ID}.fcitx5.conf.in ${_generated}/penwick.conf @ONLY)
+set(PENWICK_FCITX5_LIBRARY ${PROJECT_BINARY_DIR}/src/app/penwick-fcitx5)
+configure_file(${_packaging}/${PENWICK_APP_ID}.fcitx5.conf.in
+               ${_generated}/build-tree/penwick.conf @ONLY)
+
 # Installed folders as Debian wants them, whatever the umask of the build.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -106,6 +115,7 @@ install(FILES ${_icon_svg} DESTINATION share/icons/hicolor/scalable/apps
         RENAME ${PENWICK_APP_ID}.svg)
 install(FILES ${_generated}/${PENWICK_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${_generated}/penwick.xml DESTINATION share/ibus/component)
+install(FILES ${_generated}/penwick.conf DESTINATION share/fcitx5/addon)
 install(FILES ${_generated}/penwick.1.gz DESTINATION share/man/man1)
 install(FILES ${_generated}/changelog.gz ${_packaging}/copyright DESTINATION share/doc/penwick)
 # How the installed program reached its user, as analytics and crash reports name it
@@ -157,7 +167,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Penwick keeps a library of rich-text templates in collections and expands"
     "their snippet keywords, with their formatting, in any application: on X11,"
-    "and in a Wayland session through its own IBus input-method engine."
+    "and in a Wayland session through its own IBus or Fcitx5 input method."
     ""
     "Beside the template editor it offers a floating helper panel on a global"
     "hotkey, AI writing tools on a model of the user's choice, dictation,"
@@ -175,8 +185,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_depends}")
 # The only Apertium pairs into English Debian has for the scripts the embedder cannot compare
 # across (Macedonian, Serbian/Croatian/Bosnian): templates in them get an English vector.
 # In a Wayland session snippets and suggestions reach other programs through the desktop's input
-# method: Penwick's engine runs inside IBus.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "transfuse, apertium-mkd-eng, apertium-hbs-eng, ibus")
+# method: Penwick's engine runs inside IBus, or as an addon inside Fcitx5.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "transfuse, apertium-mkd-eng, apertium-hbs-eng, ibus | fcitx5")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Control files as Debian wants them, whatever the umask of the build.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

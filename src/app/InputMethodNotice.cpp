@@ -18,9 +18,9 @@ QString howToSwitchOn(const QString& desktop) {
                               "Wayland”, then pick “Penwick” from the IBus menu in the tray");
     }
     if (desktop == QLatin1String("fcitx")) {
-        return QStringLiteral("make IBus the input method instead of Fcitx5 (im-config -n ibus, "
-                              "then sign in again), then pick “Penwick” from the IBus menu in "
-                              "the tray");
+        return QStringLiteral("add “Penwick” to your input methods in Fcitx5's settings "
+                              "(fcitx5-configtool, or Configure in the Fcitx5 menu in the tray), "
+                              "then pick it from that menu");
     }
     return QStringLiteral("pick “Penwick” from the IBus menu in the tray, or run "
                           "“ibus engine penwick-us” (penwick- and your keyboard layout)");
@@ -54,6 +54,26 @@ QString InputMethodNotice::desktopOf(const std::function<QString(const char*)>& 
 }
 
 bool InputMethodNotice::isInstalled(const std::function<QString(const char*)>& environment) {
+    if (desktopOf(environment) == QLatin1String("fcitx")) {
+        // Fcitx5 reads addon descriptions from fcitx5/addon in each data folder, the user's
+        // first.
+        const QString home = environment("HOME");
+        QString dataHome = environment("XDG_DATA_HOME");
+        if (dataHome.isEmpty() && !home.isEmpty())
+            dataHome = home + QStringLiteral("/.local/share");
+        QString dataDirs = environment("XDG_DATA_DIRS");
+        if (dataDirs.isEmpty())
+            dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+        QStringList folders = dataDirs.split(u':', Qt::SkipEmptyParts);
+        if (!dataHome.isEmpty())
+            folders.prepend(dataHome);
+        for (const QString& folder : std::as_const(folders)) {
+            if (QFileInfo(QDir(folder).filePath(QStringLiteral("fcitx5/addon/penwick.conf")))
+                    .isFile())
+                return true;
+        }
+        return false;
+    }
     QStringList folders = environment("IBUS_COMPONENT_PATH").split(u':', Qt::SkipEmptyParts);
     folders.append(QStringLiteral("/usr/share/ibus/component"));
     for (const QString& folder : std::as_const(folders)) {
@@ -85,7 +105,9 @@ QString InputMethodNotice::text(const DisplaySession& session, State state, cons
     }
     return QStringLiteral("Penwick's input method is not installed, so snippets cannot reach "
                           "the programs of this Wayland session. Install Penwick's package (or "
-                          "run “make run” in its source folder), restart IBus, then ") +
+                          "run “make run” in its source folder), restart %1, then ")
+               .arg(desktop == QLatin1String("fcitx") ? QStringLiteral("Fcitx5 (fcitx5 -r)")
+                                                      : QStringLiteral("IBus")) +
            howToSwitchOn(desktop) + QStringLiteral(". ") + withoutIt(session);
 }
 

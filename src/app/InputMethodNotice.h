@@ -15,17 +15,19 @@ struct InputMethodNotice {
     enum class State {
         // Switched on: its engine has said hello.
         active,
-        // Installed where IBus reads it, not switched on (or IBus not running).
+        // Installed where the session's input method (IBus or Fcitx5) reads it, not switched on
+        // (or the input method not running).
         installed,
-        // Not where IBus reads it.
+        // Not where the session's input method reads it.
         missing,
     };
 
     // "gnome", "kde", "fcitx" (Fcitx5 is the session's input method) or "" for others, from
     // the session's environment.
     static QString desktopOf(const std::function<QString(const char*)>& environment);
-    // Whether the engine and its component are installed: the component file in one of IBus's
-    // folders (the system's, and those of IBUS_COMPONENT_PATH).
+    // Whether the engine is installed for the session's input method: with Fcitx5, the addon's
+    // description in one of its data folders (XDG_DATA_HOME's and XDG_DATA_DIRS'); else the
+    // IBus component in one of IBus's folders (the system's, and those of IBUS_COMPONENT_PATH).
     static bool isInstalled(const std::function<QString(const char*)>& environment);
 
     // The notice; empty outside a Wayland session. `layout` names the engine that is on.

@@ -103,6 +103,9 @@ public:
     void disconnect();
 
     bool isHolding() const { return m_holding; }
+    // A key the engine typed by a way of its own reached the field: what waits for the field to
+    // settle waits from now.
+    void keyLanded() { notePassedOn(); }
 
     // The evdev keycode that types `keyval`, from the keys seen so far or the US layout.
     uint32_t keycodeFor(uint32_t keyval) const;

@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -426,7 +427,11 @@ TEST(InputMethodNoticeTest, SaysHowToSwitchItOnWhereTheUserIs) {
         {xwayland, State::active, "", {"work in this Wayland session", "(penwick-us)"}},
         {xwayland, State::installed, "kde", {"Virtual Keyboard", "IBus Wayland", "XWayland"}},
         {wayland, State::installed, "", {"ibus engine penwick-us", "snippets do not expand"}},
-        {xwayland, State::missing, "fcitx", {"not installed", "instead of Fcitx5"}},
+        {xwayland,
+         State::missing,
+         "fcitx",
+         {"not installed", "restart Fcitx5", "fcitx5-configtool"}},
+        {wayland, State::installed, "fcitx", {"Fcitx5 menu in the tray", "snippets do not expand"}},
     };
     for (const Case& c : cases) {
         const QString text =
@@ -446,6 +451,36 @@ TEST(InputMethodNoticeTest, SaysHowToSwitchItOnWhereTheUserIs) {
     EXPECT_EQ(InputMethodNotice::desktopOf(
                   environment({{"XDG_CURRENT_DESKTOP", "KDE"}, {"GTK_IM_MODULE", "fcitx"}})),
               "fcitx");
+}
+
+// Installed is where the session's input method reads it: under Fcitx5 the addon's description
+// in a data folder of the user's or the system's, else the IBus component.
+TEST(InputMethodNoticeTest, FindsTheEngineWhereTheSessionsInputMethodReadsIt) {
+    QTemporaryDir home;
+    QTemporaryDir system;
+    QDir(home.path()).mkpath(".local/share/fcitx5/addon");
+    QDir(system.path()).mkpath("fcitx5/addon");
+    QDir(system.path()).mkpath("ibus");
+    QFile(system.filePath("ibus/penwick.xml")).open(QIODevice::WriteOnly);
+    const auto environment = [](QHash<QString, QString> values) {
+        return [values](const char* name) { return values.value(QString::fromLatin1(name)); };
+    };
+    const QHash<QString, QString> fcitx{{"XMODIFIERS", "@im=fcitx"},
+                                        {"HOME", home.path()},
+                                        {"XDG_DATA_DIRS", system.path()},
+                                        {"IBUS_COMPONENT_PATH", system.filePath("ibus")}};
+    EXPECT_FALSE(InputMethodNotice::isInstalled(environment(fcitx)))
+        << "IBus's component is not Fcitx5's addon";
+    QHash<QString, QString> ibus = fcitx;
+    ibus.remove("XMODIFIERS");
+    EXPECT_TRUE(InputMethodNotice::isInstalled(environment(ibus)));
+
+    for (const QString& folder : {home.filePath(".local/share"), system.path()}) {
+        QFile addon(folder + "/fcitx5/addon/penwick.conf");
+        ASSERT_TRUE(addon.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(InputMethodNotice::isInstalled(environment(fcitx))) << folder.toStdString();
+        addon.remove();
+    }
 }
 
 } // namespace

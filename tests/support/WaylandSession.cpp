@@ -400,7 +400,9 @@ bool WaylandSession::startSway() {
     m_waylandSocket = QDir(m_desktopHome).filePath(parts[0]);
     m_xDisplay = parts[1].toUtf8();
     m_swaySocket = parts[2];
-    return startIbus(true) && startInput(QStringLiteral("wlr"));
+    const bool inputMethod =
+        m_options.inputMethod == InputMethod::Fcitx5 ? startFcitx5() : startIbus(true);
+    return inputMethod && startInput(QStringLiteral("wlr"));
 }
 
 // Writes a script that KWin or the session runs once Wayland and XWayland are up: it tells the
@@ -748,6 +750,74 @@ bool WaylandSession::startXim() {
     return true;
 }
 
+// Fcitx5 as sway's input method, with its own settings: its Wayland input-method frontend, its
+// D-Bus frontend for the toolkits' modules, the addons the test names, and a profile whose one
+// input method every field starts with. Its clipboard and tray addons stay off, as they would
+// take the clipboard and the bus.
+bool WaylandSession::startFcitx5() {
+    const QString home = m_root->filePath(QStringLiteral("fcitx5"));
+    QDir(home).mkpath(QStringLiteral("config/fcitx5"));
+    QDir(home).mkpath(QStringLiteral("data/fcitx5/addon"));
+    for (const QString& addon : m_options.fcitx5Addons)
+        QFile::copy(addon,
+                    home + QStringLiteral("/data/fcitx5/addon/") + QFileInfo(addon).fileName());
+    const QByteArray profile =
+        "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=" +
+        m_options.fcitx5InputMethod.toUtf8() +
+        "\n\n[Groups/0/Items/0]\nName=" + m_options.fcitx5InputMethod.toUtf8() +
+        "\nLayout=\n\n[GroupOrder]\n0=Default\n";
+    if (!writeFile(home + QStringLiteral("/config/fcitx5/profile"), profile))
+        return fail(QStringLiteral("cannot write Fcitx5's profile"));
+    QProcessEnvironment environment = baseEnvironment();
+    for (const char* name : {"DISPLAY", "QT_IM_MODULE", "GTK_IM_MODULE", "XMODIFIERS"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XKB_DEFAULT_LAYOUT"), QStringLiteral("us"));
+    QStringList enabled{QStringLiteral("wayland"), QStringLiteral("waylandim"),
+                        QStringLiteral("dbus"), QStringLiteral("dbusfrontend"),
+                        QStringLiteral("keyboard")};
+    for (const QString& addon : m_options.fcitx5Addons)
+        enabled << QFileInfo(addon).completeBaseName();
+    auto daemon = std::make_unique<Process>(QStringLiteral("fcitx5"),
+                                            m_root->filePath(QStringLiteral("logs/fcitx5.log")));
+    daemon->start(QStringLiteral("fcitx5"),
+                  {QStringLiteral("--disable=all"),
+                   QStringLiteral("--enable=") + enabled.join(u','), QStringLiteral("--keep")},
+                  environment);
+    Process* started = daemon.get();
+    m_processes.push_back(std::move(daemon));
+    // Up once its controller answers on the session bus, which it serves after its addons and
+    // profile are loaded.
+    const bool up = waitUntil(
+        [&] {
+            return !started->running() || sessionBus().interface()->isServiceRegistered(
+                                              QStringLiteral("org.fcitx.Fcitx5"));
+        },
+        kStartTimeoutMs);
+    if (!up || !started->running())
+        return fail(QStringLiteral("fcitx5 did not start"));
+    return true;
+}
+
+void WaylandSession::addFcitx5Environment(QProcessEnvironment& environment, Surface surface) const {
+    // GTK on Wayland through its own text-input module, as sway relays it to Fcitx5; GTK under
+    // XWayland and Qt through Fcitx5's modules; X clients through its XIM server.
+    environment.insert(QStringLiteral("GTK_IM_MODULE"), surface == Surface::Wayland
+                                                            ? QStringLiteral("wayland")
+                                                            : QStringLiteral("fcitx"));
+    environment.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("fcitx"));
+    environment.insert(QStringLiteral("XMODIFIERS"), QStringLiteral("@im=fcitx"));
+    for (const char* name : {"IBUS_ADDRESS", "IBUS_ADDRESS_FILE", "IBUS_COMPONENT_PATH"})
+        environment.remove(QLatin1String(name));
+    const bool wayland = surface == Surface::Wayland;
+    environment.insert(QStringLiteral("GDK_BACKEND"),
+                       wayland ? QStringLiteral("wayland") : QStringLiteral("x11"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       wayland ? QStringLiteral("wayland") : QStringLiteral("xcb"));
+}
+
 bool WaylandSession::startInput(const QString& backend) {
     auto input = std::make_unique<Process>(QStringLiteral("penwick_wayland_input"));
     input->start(
@@ -793,6 +863,10 @@ QProcessEnvironment WaylandSession::baseEnvironment() const {
 
 QProcessEnvironment WaylandSession::environment(Surface surface) const {
     QProcessEnvironment environment = baseEnvironment();
+    if (m_options.inputMethod == InputMethod::Fcitx5) {
+        addFcitx5Environment(environment, surface);
+        return environment;
+    }
     // IBus as the input method of every toolkit, as a desktop with IBus sets it.
     environment.insert(QStringLiteral("GTK_IM_MODULE"), QStringLiteral("ibus"));
     environment.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("ibus"));

@@ -37,12 +37,21 @@ enum class Compositor { Sway, KWin, GnomeShell };
 // XWayland.
 enum class Surface { Wayland, XWayland };
 
+// The session's input method: IBus, or Fcitx5 over the compositor's input-method protocol
+// (sway only), reaching text-input-v3 fields (GTK's own Wayland module, foot) as well.
+enum class InputMethod { IBus, Fcitx5 };
+
 struct WaylandSessionOptions {
     Compositor compositor = Compositor::Sway;
     QSize screen{1280, 800};
     // Component descriptions (IBus's XML) the daemon reads when it starts, as it reads the
     // system's: their engines are then started by the daemon when activated.
     QStringList ibusComponents;
+    InputMethod inputMethod = InputMethod::IBus;
+    // Fcitx5's addon descriptions, read as the system's are, and the input method every field
+    // starts with (the first of the profile's group).
+    QStringList fcitx5Addons;
+    QString fcitx5InputMethod = QStringLiteral("keyboard-us");
     // An unlocked keyring (gnome-keyring's Secret Service, a login keyring of an empty
     // password) on the session bus, as a desktop's login leaves one.
     bool keyring = false;
@@ -136,6 +145,8 @@ private:
     static QString busConfig(const QString& type, const QString& socket, const QString& services);
     bool startIbus(bool xim);
     bool startXim();
+    bool startFcitx5();
+    void addFcitx5Environment(QProcessEnvironment& environment, Surface surface) const;
     bool waitForReady(const QString& ready);
     QByteArray gnomeXDisplay(QString* authority = nullptr) const;
     QDBusMessage shellCall(const QString& method, bool get) const;

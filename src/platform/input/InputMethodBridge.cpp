@@ -9,8 +9,11 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace penwick {
@@ -52,6 +55,21 @@ qsizetype utf16Index(const QString& text, quint32 index) {
     return i;
 }
 
+// Whether process `pid` has the shared library at `library` (a canonical path) loaded.
+bool hasLoaded(uint pid, const QString& library) {
+    if (library.isEmpty())
+        return false;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    // "address perms offset device inode path": the path is the rest of the line. The file
+    // tells no size, so it is read whole rather than up to its end.
+    const QByteArray wanted = ' ' + QFile::encodeName(library);
+    const QList<QByteArray> lines = maps.readAll().split('\n');
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const QByteArray& line) { return line.trimmed().endsWith(wanted); });
+}
+
 } // namespace
 
 class InputMethodBridge::Endpoint final : public QDBusVirtualObject {
@@ -72,7 +90,9 @@ private:
 InputMethodBridge::InputMethodBridge(QDBusConnection connection, QString engineProgram,
                                      QObject* parent)
     : QObject(parent), m_connection(std::move(connection)),
-      m_engineProgram(QFileInfo(engineProgram).canonicalFilePath()) {
+      m_engineProgram(QFileInfo(engineProgram).canonicalFilePath()),
+      m_fcitx5Addon(QFileInfo(QFileInfo(engineProgram).dir(), QStringLiteral("penwick-fcitx5.so"))
+                        .canonicalFilePath()) {
     qDBusRegisterMetaType<InputMethodKey>();
     qDBusRegisterMetaType<QList<InputMethodKey>>();
     m_endpoint = new Endpoint(this);
@@ -85,6 +105,15 @@ InputMethodBridge::~InputMethodBridge() {
 
 QString InputMethodBridge::installedEngineProgram() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/penwick-ibus-engine");
+}
+
+bool InputMethodBridge::isOwnEngine(uint pid, const QString& program) const {
+    if (program == m_engineProgram)
+        return true;
+    // Fcitx5 runs Penwick's addon inside its own process: the system's fcitx5 with the addon
+    // installed beside the engine loaded.
+    static const QString fcitx5 = QFileInfo(QStringLiteral("/usr/bin/fcitx5")).canonicalFilePath();
+    return !fcitx5.isEmpty() && program == fcitx5 && hasLoaded(pid, m_fcitx5Addon);
 }
 
 bool InputMethodBridge::publish() {
@@ -177,15 +206,17 @@ void InputMethodBridge::hello(const QDBusMessage& message) {
                 const QString program =
                     pid ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath()
                         : QString();
-                if (uid != ::getuid() || program.isEmpty() || program != m_engineProgram) {
+                if (uid != ::getuid() || program.isEmpty() || !isOwnEngine(pid, program)) {
                     emit engineRefused(program, uid);
                     m_connection.send(message.createErrorReply(
                         QDBusError::AccessDenied,
                         QStringLiteral("Penwick talks only to its own engine.")));
                     return;
                 }
-                accept(caller, layout);
+                // Answered before anything else is sent: the engine takes commands only from
+                // the Penwick that answered its hello.
                 m_connection.send(message.createReply());
+                accept(caller, layout);
             });
 }
 

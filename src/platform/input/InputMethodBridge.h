@@ -33,7 +33,9 @@ struct InputMethodKey {
 class InputMethodBridge final : public QObject {
     Q_OBJECT
 public:
-    // `engineProgram`: the engine's path, which a caller's process must run to be accepted.
+    // `engineProgram`: the engine's path, which a caller's process must run to be accepted; or
+    // the system's fcitx5 with Penwick's Fcitx5 addon (penwick-fcitx5.so, beside the engine)
+    // loaded.
     InputMethodBridge(QDBusConnection connection, QString engineProgram, QObject* parent = nullptr);
     ~InputMethodBridge() override;
 
@@ -96,12 +98,14 @@ private:
 
     void handle(const class QDBusMessage& message);
     void hello(const QDBusMessage& message);
+    bool isOwnEngine(uint pid, const QString& program) const;
     void accept(const QString& engine, const QString& layout);
     void dropEngine();
     quint32 send(const char* method, const QList<QVariant>& arguments, bool numbered);
 
     QDBusConnection m_connection;
     QString m_engineProgram;
+    QString m_fcitx5Addon;
     Endpoint* m_endpoint = nullptr;
     bool m_published = false;
     QDBusServiceWatcher* m_watcher = nullptr;
