@@ -96,12 +96,14 @@ void BusLink::onBus(GObject*, GAsyncResult* result, gpointer data) {
 void BusLink::onAppeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
     auto* self = static_cast<BusLink*>(data);
     self->m_penwick.clear();
+    self->m_verified.clear();
     self->checkPeer(owner);
 }
 
 void BusLink::onVanished(GDBusConnection*, const gchar*, gpointer data) {
     auto* self = static_cast<BusLink*>(data);
     self->m_candidate.clear();
+    self->m_verified.clear();
     if (self->m_penwick.empty())
         return;
     self->m_penwick.clear();
@@ -148,6 +150,7 @@ void BusLink::checkPeer(const std::string& owner) {
                           uid, program.empty() ? "unknown" : program.c_str());
                 return;
             }
+            self->m_verified = check->owner;
             self->sayHello(check->owner);
         },
         new Check{this, owner});
@@ -190,6 +193,8 @@ void BusLink::sayHello(const std::string& owner, int attempt) {
                         new Hello{self, hello->owner, hello->attempt});
                 } else if (!cancelled) {
                     g_warning("Penwick engine: Penwick did not accept it: %s", error->message);
+                    if (self->m_verified == hello->owner)
+                        self->m_verified.clear();
                 }
                 g_error_free(error);
                 return;
@@ -242,7 +247,10 @@ void BusLink::done(uint32_t serial, bool ok, const std::string& reason) {
 
 void BusLink::focus(uint64_t context, bool focused, const std::string& client, unsigned purpose,
                     unsigned hints, unsigned capabilities) {
-    m_focus = {context, focused, client, purpose, hints, capabilities};
+    // Another field's focus going, told after this one's came (two frontends of the input
+    // method, each in its own order), leaves the one that has it.
+    if (focused || m_focus.context == context)
+        m_focus = {context, focused, client, purpose, hints, capabilities};
     send(P::Focus, g_variant_new("(tbsuuu)", guint64(context), gboolean(focused), client.c_str(),
                                  purpose, hints, capabilities));
 }
@@ -260,8 +268,11 @@ void BusLink::onMethod(GDBusConnection*, const gchar* sender, const gchar*, cons
                        const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                        gpointer data) {
     auto* self = static_cast<BusLink*>(data);
-    // Only the Penwick it accepted drives the engine.
-    if (self->m_penwick.empty() || self->m_penwick != sender) {
+    // Only the Penwick it accepted drives the engine, or the one it is saying hello to, whose
+    // credentials it checked: Penwick sends its first commands as it answers, and the answer
+    // may be handled after them.
+    const std::string& driver = self->m_penwick.empty() ? self->m_verified : self->m_penwick;
+    if (driver.empty() || driver != sender) {
         g_dbus_method_invocation_return_dbus_error(invocation,
                                                    "org.freedesktop.DBus.Error.AccessDenied",
                                                    "Only this user's Penwick drives its engine.");

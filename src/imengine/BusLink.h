@@ -58,8 +58,10 @@ private:
     GDBusConnection* m_bus = nullptr;
     guint m_watch = 0;
     guint m_object = 0;
-    // The owner being checked, and the one accepted (empty while none is).
+    // The owner being checked, the one whose credentials passed (its hello's answer may come
+    // after its first commands), and the one accepted (empty while none is).
     std::string m_candidate;
+    std::string m_verified;
     std::string m_penwick;
     // The focus last told, to tell it again to a Penwick that comes later.
     struct FocusState {

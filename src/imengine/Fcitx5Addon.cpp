@@ -208,6 +208,10 @@ private:
         if (found == m_fields.end() || !found->second.focused || !shares(found->second))
             return;
         const fcitx::Rect& rect = context.cursorRect();
+        // Fcitx5's empty rectangle: the field told none (a Wayland field tells it only to an
+        // input method that shows a window of its own).
+        if (rect == fcitx::Rect())
+            return;
         m_link->caret(found->second.id, rect.left(), rect.top(), rect.width(), rect.height());
     }
 

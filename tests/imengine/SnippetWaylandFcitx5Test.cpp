@@ -1,9 +1,10 @@
 // Snippet expansion through Penwick's Fcitx5 addon in a headless sway session whose input method
 // is Fcitx5 (tests/support/WaylandSession.h): sway relays the text-input-v3 protocol to Fcitx5's
 // input-method-v2 frontend, which IBus cannot take, so GTK 3's own Wayland module (mousepad) and
-// foot reach the addon. Penwick's expansion services run as the program builds them, in this
-// process, as its Penwick: the addon is loaded from a folder that also names this test binary as
-// the Penwick beside it, so that each side accepts the other by its path as installed.
+// foot reach the addon; a Qt field reaches it through Fcitx5's Qt module. Penwick's expansion
+// services run as the program builds them, in this process, as its Penwick: the addon is loaded
+// from a folder that also names this test binary as the Penwick beside it, so that each side
+// accepts the other by its path as installed.
 #include "expansion/SnippetTestSupport.h"
 
 #include "foundation/QtScheduler.h"
@@ -150,9 +151,31 @@ protected:
 
     WaylandSession& session() { return *SessionEnvironment::session; }
     SnippetService& snippets() { return *services->snippetService; }
-    // The addon starts its link once a field has one of its input methods, then says hello.
-    bool engineSaidHello() {
-        return waitUntil([&] { return platform.inputMethod->hasEngine(); }, 15000);
+    // The addon starts its link once a field has one of its input methods, then says hello; the
+    // field's keys then reach Penwick through it. A toolkit's module or the compositor may route
+    // a new window's keys past the input method for a while: a word typed into it counts once
+    // Penwick heard it too.
+    bool engineHears(SessionTarget& target) {
+        if (!waitUntil([&] { return platform.inputMethod->hasEngine(); }, 15000))
+            return false;
+        int heard = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            platform.inputMethod.get(), &InputMethodBridge::key,
+            [&](quint64, quint32, quint32, quint32, bool released, const QString& text,
+                InputMethodProtocol::KeyTaken) { heard += !released && !text.isEmpty(); });
+        const bool through = waitUntil(
+            [&] {
+                heard = 0;
+                session().type(QStringLiteral("ready"));
+                const bool took = waitUntil(
+                    [&] { return heard >= 5 && target.text().contains(QLatin1String("ready")); },
+                    5000);
+                target.clear();
+                return took;
+            },
+            30000);
+        QObject::disconnect(counting);
+        return through;
     }
     bool expanded(int count) {
         return waitUntil([&] { return log.count("Snippet expanded successfully") == count; },
@@ -177,7 +200,7 @@ TEST_F(SnippetWaylandFcitx5Test, AGtkEditorThroughTextInput) {
     SessionMousepad editor(session(), session().folder() + QStringLiteral("/editor.txt"),
                            Surface::Wayland);
     ASSERT_TRUE(editor.takesKeys());
-    ASSERT_TRUE(engineSaidHello());
+    ASSERT_TRUE(engineHears(editor));
     ASSERT_TRUE(session().setClipboard("the user's own"));
     ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg ")));
     ASSERT_TRUE(expanded(1)) << editor.text().toStdString();
@@ -196,6 +219,35 @@ TEST_F(SnippetWaylandFcitx5Test, AGtkEditorThroughTextInput) {
     ASSERT_TRUE(expanded(3));
     EXPECT_EQ(editor.text(), "x Best, Bo");
     EXPECT_TRUE(log.contains("through=input method"));
+
+    // The suggestion panel takes Down and Return, which never reach the editor. (Through
+    // text-input the field tells its caret only to an input method with a window of its own.)
+    editor.clear();
+    SnippetSuggestionPanel& panel = snippets().expander().suggestionPanel();
+    ASSERT_TRUE(session().type(QStringLiteral(";sg")));
+    ASSERT_TRUE(waitUntil([&] { return panel.isVisible() && panel.placements() > 0; }));
+    ASSERT_TRUE(session().key(QStringLiteral("Down")));
+    ASSERT_TRUE(session().key(QStringLiteral("Return")));
+    ASSERT_TRUE(expanded(4));
+    EXPECT_EQ(editor.text(), "Best, Bo") << "the second row, no line break, the keyword gone";
+}
+
+// A Qt field on Wayland reaches Fcitx5 through Fcitx5's own Qt module over the session bus, which
+// tells its caret: the rich template arrives with its bold.
+TEST_F(SnippetWaylandFcitx5Test, AQtFieldThroughFcitx5sModule) {
+    SessionQtField field(session(), QStringLiteral(PENWICK_TEXT_FIELD_HELPER), Surface::Wayland,
+                         {});
+    ASSERT_TRUE(field.takesKeys());
+    ASSERT_TRUE(engineHears(field));
+    ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg ")));
+    ASSERT_TRUE(expanded(1)) << field.text().toStdString();
+    const std::optional<QRect> caret = platform.inputMethod->caret();
+    EXPECT_TRUE(caret && caret->height() > 0);
+    EXPECT_TRUE(waitUntil([&] { return field.text().startsWith("Marker Kind regards, Ann"); }))
+        << field.text().toStdString();
+    EXPECT_FALSE(field.text().contains(u';'));
+    EXPECT_TRUE(field.ask(QStringLiteral("formats")).startsWith("formats Ann|"))
+        << field.ask(QStringLiteral("formats")).toStdString();
 }
 
 // foot takes an input method only through text-input-v3 and tells no surrounding text: the
@@ -203,7 +255,7 @@ TEST_F(SnippetWaylandFcitx5Test, AGtkEditorThroughTextInput) {
 TEST_F(SnippetWaylandFcitx5Test, FootThroughTextInput) {
     SessionFoot terminal(session(), session().folder());
     ASSERT_TRUE(terminal.takesKeys());
-    ASSERT_TRUE(engineSaidHello());
+    ASSERT_TRUE(engineHears(terminal));
     ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg2 ")));
     ASSERT_TRUE(expanded(1));
     ASSERT_TRUE(session().type(QStringLiteral(";sg2 ")));
