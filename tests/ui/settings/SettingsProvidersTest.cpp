@@ -1,7 +1,7 @@
 // The Tools tab's AI provider card against a loopback chat server, and the Shortcuts tab's
 // binding of the helper panel's hotkey over an in-memory key grabber.
 #include "foundation/QtScheduler.h"
-#include "ui/settings/AIProviderSettingsModel.h"
+#include "ui/settings/EndpointSettingsModel.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/settings/ShortcutBindingModel.h"
@@ -38,12 +38,14 @@ template <typename T> T await(Task<T> task) {
 }
 
 struct AIFixture {
-    AIFixture() : model({&defaults, &keychain, &scheduler, [this] { ++applied; }, nullptr}) {}
+    AIFixture()
+        : model(EndpointSettingsModel::aiProvider(),
+                {&defaults, &keychain, &scheduler, [this] { ++applied; }, nullptr}) {}
     UserDefaults defaults;
     InMemoryKeychain keychain;
     QtScheduler scheduler;
     int applied = 0;
-    AIProviderSettingsModel model;
+    EndpointSettingsModel model;
 };
 
 TEST(AIProviderSettingsTest, TestConnectionAnswersAndNamesTheFailureWhenDown) {
@@ -77,7 +79,8 @@ TEST(AIProviderSettingsTest, TestConnectionTestsTheEnvironmentsProviderWithItsKe
     environment.insert("PENWICK_AI_BASE_URL", server.baseURL());
     environment.insert("PENWICK_AI_MODEL", "llama3.2");
     environment.insert("PENWICK_AI_API_KEY", "sk-from-the-environment");
-    AIProviderSettingsModel model({&defaults, &keychain, &scheduler, {}, nullptr, environment});
+    EndpointSettingsModel model(EndpointSettingsModel::aiProvider(),
+                                {&defaults, &keychain, &scheduler, {}, nullptr, environment});
     ASSERT_EQ(model.backend(), "none") << "nothing saved";
     EXPECT_TRUE(await(model.testConnection())) << model.status().toStdString();
     ASSERT_EQ(server.requests().size(), 1);

@@ -1,6 +1,6 @@
 // The AI provider card's speech-to-text part against a loopback transcription server: Test
 // connection sends a recording and reads the answer, Save keeps the key in the keyring only.
-#include "ui/settings/SpeechToTextSettingsModel.h"
+#include "ui/settings/EndpointSettingsModel.h"
 
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
@@ -26,12 +26,14 @@ template <typename T> T await(Task<T> task) {
 }
 
 struct SpeechFixture {
-    SpeechFixture() : model({&defaults, &keychain, &scheduler, [this] { ++applied; }, {}}) {}
+    SpeechFixture()
+        : model(EndpointSettingsModel::speechToText(),
+                {&defaults, &keychain, &scheduler, [this] { ++applied; }, {}}) {}
     UserDefaults defaults;
     InMemoryKeychain keychain;
     QtScheduler scheduler;
     int applied = 0;
-    SpeechToTextSettingsModel model;
+    EndpointSettingsModel model;
 };
 
 TEST(SpeechToTextSettingsTest, TestConnectionSendsARecordingAndSaysWhatAnswered) {
