@@ -725,17 +725,27 @@ void AppShell::checkForUpdates() {
     box->open();
 }
 
-void AppShell::requestQuit() {
-    if (m_quitting) {
+namespace {
+
+// Starts `stop` (the quit or the reset) on `shell` once: the first request sets `stopping`, and
+// any later one of either kind is dropped, so the services are stopped once.
+void stopOnce(AppShell* shell, bool& stopping, Task<void> (AppShell::*stop)()) {
+    if (stopping) {
         return;
     }
-    m_quitting = true;
-    const QPointer<AppShell> self(this);
-    spawn([self]() -> Task<void> {
+    stopping = true;
+    const QPointer<AppShell> self(shell);
+    spawn([self, stop]() -> Task<void> {
         if (self) {
-            co_await self->quit();
+            co_await (self.data()->*stop)();
         }
     });
+}
+
+} // namespace
+
+void AppShell::requestQuit() {
+    stopOnce(this, m_quitting, &AppShell::quit);
 }
 
 Task<void> AppShell::quit() {
@@ -791,16 +801,7 @@ void restartProcess() {
 } // namespace
 
 void AppShell::requestResetAllData() {
-    if (m_quitting) {
-        return;
-    }
-    m_quitting = true;
-    const QPointer<AppShell> self(this);
-    spawn([self]() -> Task<void> {
-        if (self) {
-            co_await self->resetAllData();
-        }
-    });
+    stopOnce(this, m_quitting, &AppShell::resetAllData);
 }
 
 Task<void> AppShell::resetAllData() {

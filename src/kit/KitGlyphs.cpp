@@ -6,88 +6,97 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <optional>
+
 namespace penwick::KitGlyphs {
+
+namespace {
+
+// A glyph of our own: its strokes on the 24-unit grid as "M x y" (move), "L x y" (line),
+// "Q cx cy x y" (quadratic curve) and "Z" (close the figure).
+struct Glyph {
+    const char* name;
+    const char* strokes;
+    // Drawn about the grid's centre, turned clockwise by so many degrees.
+    std::optional<qreal> turn = std::nullopt;
+    // Cut out in white from a disc in the colour.
+    bool onDisc = false;
+};
+
+// Pointing up, about the centre.
+constexpr const char* kArrow = "M 0 7 L 0 -7 M -6 -1 L 0 -7 L 6 -1";
+
+const Glyph kGlyphs[] = {
+    {"arrow-up", kArrow, 0},
+    {"arrow-right", kArrow, 90},
+    {"arrow-down", kArrow, 180},
+    {"arrow-left", kArrow, 270},
+    {"corner-down-left", "M 20 4 L 20 11 Q 20 15 16 15 L 4 15 M 9 10 L 4 15 L 9 20"},
+    {"repeat", "M 17 2 L 21 6 L 17 10 M 3 11 L 3 9 Q 3 6 6 6 L 21 6 "
+               "M 7 22 L 3 18 L 7 14 M 21 13 L 21 15 Q 21 18 18 18 L 3 18"},
+    {"folder-open", "M 3 19 L 3 5 L 9 5 L 11 7 L 18 7 L 18 10 M 3 19 L 7 11 L 22 11 L 18 19 Z"},
+    {"check-circle", "M 7 12.5 L 10.5 16 L 17 9", std::nullopt, true},
+    {"chevron-right", "M 9 6 L 15 12 L 9 18"},
+};
+
+QPainterPath pathOf(const char* strokes) {
+    const QStringList words = QString::fromLatin1(strokes).split(u' ', Qt::SkipEmptyParts);
+    QPainterPath path;
+    qsizetype at = 0;
+    const auto point = [&] {
+        const qreal x = words.at(at++).toDouble();
+        const qreal y = words.at(at++).toDouble();
+        return QPointF(x, y);
+    };
+    while (at < words.size()) {
+        const QChar command = words.at(at++).front();
+        if (command == u'M') {
+            path.moveTo(point());
+        } else if (command == u'L') {
+            path.lineTo(point());
+        } else if (command == u'Q') {
+            const QPointF control = point();
+            path.quadTo(control, point());
+        } else if (command == u'Z') {
+            path.closeSubpath();
+        }
+    }
+    return path;
+}
+
+} // namespace
 
 void paint(QPainter& p, const QRectF& frame, const QString& name, const QColor& color) {
     if (!KitIcons::assetResource(name).isEmpty()) {
         KitIcons::paintNamed(p, frame, name, color);
         return;
     }
-    const QString glyph = name.mid(6);
+    const QString glyphName = name.mid(6);
+    const Glyph* glyph = nullptr;
+    for (const Glyph& candidate : kGlyphs) {
+        if (glyphName == QLatin1String(candidate.name))
+            glyph = &candidate;
+    }
+    if (!glyph)
+        return;
     p.save();
     p.translate(frame.topLeft());
     p.scale(frame.width() / 24.0, frame.height() / 24.0);
-    p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    QPainterPath path;
-    auto arrow = [&](qreal angle) {
-        p.translate(12, 12);
-        p.rotate(angle);
-        path.moveTo(0, 7);
-        path.lineTo(0, -7);
-        path.moveTo(-6, -1);
-        path.lineTo(0, -7);
-        path.lineTo(6, -1);
-    };
-    if (glyph == QLatin1String("arrow-up")) {
-        arrow(0);
-    } else if (glyph == QLatin1String("arrow-right")) {
-        arrow(90);
-    } else if (glyph == QLatin1String("arrow-down")) {
-        arrow(180);
-    } else if (glyph == QLatin1String("arrow-left")) {
-        arrow(270);
-    } else if (glyph == QLatin1String("corner-down-left")) {
-        path.moveTo(20, 4);
-        path.lineTo(20, 11);
-        path.quadTo(20, 15, 16, 15);
-        path.lineTo(4, 15);
-        path.moveTo(9, 10);
-        path.lineTo(4, 15);
-        path.lineTo(9, 20);
-    } else if (glyph == QLatin1String("repeat")) {
-        path.moveTo(17, 2);
-        path.lineTo(21, 6);
-        path.lineTo(17, 10);
-        path.moveTo(3, 11);
-        path.lineTo(3, 9);
-        path.quadTo(3, 6, 6, 6);
-        path.lineTo(21, 6);
-        path.moveTo(7, 22);
-        path.lineTo(3, 18);
-        path.lineTo(7, 14);
-        path.moveTo(21, 13);
-        path.lineTo(21, 15);
-        path.quadTo(21, 18, 18, 18);
-        path.lineTo(3, 18);
-    } else if (glyph == QLatin1String("folder-open")) {
-        path.moveTo(3, 19);
-        path.lineTo(3, 5);
-        path.lineTo(9, 5);
-        path.lineTo(11, 7);
-        path.lineTo(18, 7);
-        path.lineTo(18, 10);
-        path.moveTo(3, 19);
-        path.lineTo(7, 11);
-        path.lineTo(22, 11);
-        path.lineTo(18, 19);
-        path.closeSubpath();
-    } else if (glyph == QLatin1String("check-circle")) {
-        // Filled: a disc with the check cut out in white.
+    if (glyph->onDisc) {
         p.setPen(Qt::NoPen);
         p.setBrush(color);
         p.drawEllipse(QRectF(1, 1, 22, 22));
         p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
-        path.moveTo(7, 12.5);
-        path.lineTo(10.5, 16);
-        path.lineTo(17, 9);
-    } else if (glyph == QLatin1String("chevron-right")) {
-        path.moveTo(9, 6);
-        path.lineTo(15, 12);
-        path.lineTo(9, 18);
+    } else {
+        p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
-    p.drawPath(path);
+    if (glyph->turn) {
+        p.translate(12, 12);
+        p.rotate(*glyph->turn);
+    }
+    p.drawPath(pathOf(glyph->strokes));
     p.restore();
 }
 

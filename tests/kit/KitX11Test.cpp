@@ -16,6 +16,7 @@
 #include "support/CrossAppTestUtil.h"
 #include "support/X11Pointer.h"
 #include "support/X11TestUtil.h"
+#include "support/X11WindowManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QProperty>
 #include <QScreen>
 #include <QShortcut>
@@ -41,19 +41,10 @@ using penwick::test::xdotool;
 
 namespace {
 
-// Where the X server has a window, as xdotool reads it back.
+// Where the X server has a window's inside, a window manager's frame left out; null while it has
+// none.
 QPoint serverPosition(QWidget* window) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("getwindowgeometry"), QString::number(window->winId())});
-    waitUntil([&] { return process.state() == QProcess::NotRunning; });
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    const qsizetype at = out.indexOf(QStringLiteral("Position: "));
-    if (at < 0)
-        return {};
-    const QString numbers = out.mid(at + 10).section(QLatin1Char(' '), 0, 0);
-    return QPoint(numbers.section(QLatin1Char(','), 0, 0).toInt(),
-                  numbers.section(QLatin1Char(','), 1, 1).toInt());
+    return test::serverGeometry(quint32(window->winId())).topLeft();
 }
 
 PWContextMenuPanel& menus() {
@@ -145,10 +136,11 @@ TEST_F(MenuOnX11, AClickOnTheSortButtonOpensTheMenuUnderItAndTheFocusStays) {
 TEST_F(MenuOnX11, AfterTheWindowMovesTheMenuStillOpensUnderTheButton) {
     ASSERT_TRUE(openMenuWithAClick());
     closeMenus();
-    // Moved by the X server, as a window manager or the user would.
+    // Moved as a window manager or the user would. The window's inside goes where xdotool asks;
+    // pos() is where a window manager's frame around it is.
     xdotool({QStringLiteral("windowmove"), QString::number(window->winId()), QStringLiteral("200"),
              QStringLiteral("500")});
-    ASSERT_TRUE(waitUntil([&] { return window->pos() == QPoint(200, 500); }));
+    ASSERT_TRUE(waitUntil([&] { return window->geometry().topLeft() == QPoint(200, 500); }));
     ASSERT_TRUE(openMenuWithAClick());
     const QPoint expected = expectedMenuTopLeft();
     EXPECT_LT(expected.x(), 400);

@@ -9,6 +9,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/QtScheduler.h"
 #include "foundation/UserDefaults.h"
+#include "kit/PWFloatingPanelBase.h"
 #include "model/WorkspaceManager.h"
 #include "platform/accessibility/BrowserTabReader.h"
 #include "platform/store/ModelContainer.h"
@@ -19,11 +20,13 @@
 #include "styles/StyleStore.h"
 #include "support/CrossAppTestUtil.h"
 #include "support/LogCapture.h"
+#include "support/X11WindowManager.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -36,14 +39,13 @@ using test::waitUntil;
 
 namespace {
 
-// A collector panel as the styles screens will show it: a floating tool window that never takes
-// the keyboard focus, with the Capture and Save buttons wired to the state.
+// A collector panel as the styles screens show it: the kit's floating panel that never takes the
+// keyboard focus, with the Capture button wired to the state.
 class NonActivatingPanel final : public StyleCollectorPanel {
 public:
-    explicit NonActivatingPanel(StyleSampleCollectorState& state) {
-        m_window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                Qt::WindowDoesNotAcceptFocus);
-        m_window.setAttribute(Qt::WA_ShowWithoutActivating);
+    NonActivatingPanel(StyleSampleCollectorState& state, Scheduler& scheduler)
+        : m_window({scheduler, Log::Category::helperWick,
+                    PWFloatingPanelBase::Focus::neverTakesFocus}) {
         auto* layout = new QVBoxLayout(&m_window);
         capture = new QPushButton(QStringLiteral("Capture"));
         capture->setFocusPolicy(Qt::NoFocus);
@@ -54,15 +56,15 @@ public:
     void showNearTopRight(int margin) override {
         m_window.adjustSize();
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        m_window.move(area.right() - margin - m_window.width(), area.top() + margin);
-        m_window.show();
+        m_window.moveTo(QPoint(area.right() - margin - m_window.width(), area.top() + margin));
+        m_window.present();
     }
-    void dismissPanel() override { m_window.hide(); }
+    void dismissPanel() override { m_window.orderOut(); }
 
     QPushButton* capture = nullptr;
 
 private:
-    QWidget m_window;
+    PWFloatingPanelBase m_window;
 };
 
 class StyleCollectorX11Test : public ::testing::Test {
@@ -127,7 +129,7 @@ TEST_F(StyleCollectorX11Test, CaptureClickedInTheFloatingPanelTakesTheFrontProgr
     c.warmUpAutomation = [&] { return detector.warmUpAutomation(); };
     c.defaults = &defaults;
     c.makePanel = [&](StyleSampleCollectorState& s) {
-        auto made = std::make_unique<NonActivatingPanel>(s);
+        auto made = std::make_unique<NonActivatingPanel>(s, scheduler);
         panel = made.get();
         return made;
     };
@@ -135,12 +137,15 @@ TEST_F(StyleCollectorX11Test, CaptureClickedInTheFloatingPanelTakesTheFrontProgr
     StyleSampleCollectorCoordinator coordinator(std::move(c), state);
     coordinator.start();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(waitUntil([&] { return panel->capture->isVisible(); }));
-    waitUntil([] { return false; }, 300); // let the window map
-
-    const QPoint centre = panel->capture->mapToGlobal(panel->capture->rect().center());
-    ASSERT_EQ(test::xdotool({"mousemove", "--sync", QString::number(centre.x()),
-                             QString::number(centre.y()), "click", "1"}),
+    // Clicked where the panel is once the window manager has placed and mapped it: until then
+    // the X server may have it in a frame at 0,0, and until Qt hears where it reads the panel at
+    // 0,0, and a click worked out from either misses it.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->capture->window()));
+    QString why;
+    const std::optional<QPoint> centre = test::settledCentre(panel->capture, &why);
+    ASSERT_TRUE(centre) << why.toStdString();
+    ASSERT_EQ(test::xdotool({"mousemove", "--sync", QString::number(centre->x()),
+                             QString::number(centre->y()), "click", "1"}),
               0);
     ASSERT_TRUE(waitUntil([&] { return !state.samples().empty() || state.captureError(); }, 15000))
         << log.lines().join('\n').toStdString();

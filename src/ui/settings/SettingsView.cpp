@@ -8,7 +8,7 @@
 #include "kit/PWButtons.h"
 #include "kit/PWElidedLabel.h"
 #include "model/UserProfile.h"
-#include "ui/settings/AIProviderSettingsModel.h"
+#include "ui/settings/EndpointSettingsModel.h"
 #include "ui/settings/GeneralTabPage.h"
 #include "ui/settings/LinkRulesModel.h"
 #include "ui/settings/LinkRulesViews.h"
@@ -20,7 +20,6 @@
 #include "ui/settings/SettingsWriteThrough.h"
 #include "ui/settings/ShortcutBindingModel.h"
 #include "ui/settings/ShortcutsTabPage.h"
-#include "ui/settings/SpeechToTextSettingsModel.h"
 #include "ui/settings/ToolsTabPage.h"
 #include "ui/shell/PWSidebarView.h"
 
@@ -534,17 +533,18 @@ QWidget* SettingsView::buildTabPage(SettingsTab tab,
                                    dependencies.permissions});
     }
     if (m_preferences && tab == SettingsTab::tools) {
-        AIProviderSettingsModel* ai = nullptr;
-        SpeechToTextSettingsModel* speech = nullptr;
+        EndpointSettingsModel* ai = nullptr;
+        EndpointSettingsModel* speech = nullptr;
         if (dependencies.scheduler) {
-            ai = new AIProviderSettingsModel({dependencies.defaults, dependencies.keychain,
-                                              dependencies.scheduler, dependencies.applyAIProvider,
-                                              nullptr, dependencies.processEnvironment},
-                                             this);
-            speech = new SpeechToTextSettingsModel(
-                {dependencies.defaults, dependencies.keychain, dependencies.scheduler,
-                 dependencies.applyAIProvider, dependencies.processEnvironment},
-                this);
+            const EndpointSettingsModel::Dependencies services{dependencies.defaults,
+                                                               dependencies.keychain,
+                                                               dependencies.scheduler,
+                                                               dependencies.applyAIProvider,
+                                                               nullptr,
+                                                               dependencies.processEnvironment};
+            ai = new EndpointSettingsModel(EndpointSettingsModel::aiProvider(), services, this);
+            speech =
+                new EndpointSettingsModel(EndpointSettingsModel::speechToText(), services, this);
         }
         std::function<QWidget*()> rules;
         if (m_linkRules) {

@@ -5,11 +5,10 @@
 #include "kit/PWDropdownPicker.h"
 #include "kit/PWToggle.h"
 #include "translation/TranslationLanguage.h"
-#include "ui/settings/AIProviderSettingsModel.h"
+#include "ui/settings/EndpointSettingsModel.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsPageParts.h"
 #include "ui/settings/SettingsWriteThrough.h"
-#include "ui/settings/SpeechToTextSettingsModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +53,198 @@ QLineEdit* makeField(const QString& placeholder, const QString& accessibleName, 
     field->setObjectName(id);
     field->setMinimumHeight(32);
     return field;
+}
+
+// The texts of one service's block in the AI provider card; its controls are named
+// "settings_<id>_endpoint" and so on.
+struct EndpointBlock {
+    const char* id;
+    const char* title;
+    int titleSize;
+    const char* intro;
+    const char* endpointPlaceholder;
+    const char* endpointName; // the fields' accessible names
+    const char* endpointSubtitle;
+    const char* modelPlaceholder;
+    const char* modelName;
+    const char* modelSubtitle;
+    const char* keyName;
+    const char* keySubtitle;
+    // The buttons' accessible names; none: their texts.
+    const char* testName = nullptr;
+    const char* saveName = nullptr;
+};
+
+// The AI provider card's two blocks, one a service: the backend the AI tools run on, and inside
+// its card dictation's speech-to-text endpoint.
+const EndpointBlock kAIProviderBlock = {
+    .id = "aiProvider",
+    .title = "AI provider",
+    .titleSize = 15,
+    .intro = "Where the AI tools send text. A model on this computer (such as Ollama) keeps it "
+             "here. The API key is kept in your keyring.",
+    .endpointPlaceholder = "http://localhost:11434/v1",
+    .endpointName = "Endpoint",
+    .endpointSubtitle = "The API's address.",
+    .modelPlaceholder = "llama3.2",
+    .modelName = "Model",
+    .modelSubtitle = "The model the endpoint runs.",
+    .keyName = "API key",
+    .keySubtitle = "Not needed for a model on this computer.",
+};
+
+const EndpointBlock kSpeechToTextBlock = {
+    .id = "speechToText",
+    .title = "Speech-to-text (dictation)",
+    .titleSize = 14,
+    .intro = "Where dictation sends its recordings: an OpenAI-compatible transcription service, "
+             "such as whisper.cpp's server on this computer. Most chat models take no audio.",
+    .endpointPlaceholder = "http://127.0.0.1:8080/v1",
+    .endpointName = "Speech-to-text endpoint",
+    .endpointSubtitle = "The transcription API's address. Empty: dictation is off.",
+    .modelPlaceholder = "whisper-1",
+    .modelName = "Speech-to-text model",
+    .modelSubtitle = "The model it runs, if it asks for one.",
+    .keyName = "Speech-to-text API key",
+    .keySubtitle = "Not needed for a service on this computer.",
+    .testName = "Test speech-to-text connection",
+    .saveName = "Save speech-to-text",
+};
+
+// One service's block: its fields, Test connection and Save, and the lines saying what is in
+// use and how the last save or test went, following `model`.
+QWidget* makeEndpointBlock(EndpointSettingsModel* model, const EndpointBlock& texts) {
+    const auto text = [](const char* utf8) { return QString::fromUtf8(utf8); };
+    const auto id = [&texts](const char* part) {
+        return QStringLiteral("settings_%1_%2").arg(QLatin1String(texts.id), QLatin1String(part));
+    };
+    auto* block = new QWidget();
+    block->setObjectName(QStringLiteral("settings_tools_") + QLatin1String(texts.id));
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(
+        makeSettingsLabel(text(texts.title), texts.titleSize, QFont::DemiBold, "#1D1D1F", block));
+    QLabel* intro = makeSettingsLabel(text(texts.intro), 12, QFont::Normal, "#6E6E73", block);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    // What the service uses now, which the environment may decide instead of the fields below.
+    QLabel* inUse = makeSettingsLabel(QString(), 12, QFont::Medium, "#1D1D1F", block);
+    inUse->setObjectName(id("inUse"));
+    inUse->setWordWrap(true);
+    column->addWidget(inUse);
+
+    auto* rows = new SettingsPageColumn(block);
+    // The first row has no rule above it.
+    bool first = true;
+    PWDropdownPicker* backend = nullptr;
+    if (model->hasBackendChoice()) {
+        backend = makeSettingsPicker(
+            settingsOptions({QStringLiteral("none"), QStringLiteral("chat_completions"),
+                             QStringLiteral("hosted_templates")}),
+            model->backend(),
+            settingsLabels(
+                {{QStringLiteral("none"), QStringLiteral("Not set up")},
+                 {QStringLiteral("chat_completions"),
+                  QStringLiteral("Chat completions (OpenAI-compatible)")},
+                 {QStringLiteral("hosted_templates"), QStringLiteral("Hosted prompt gateway")}}),
+            [model](const QVariant& value) { model->setBackend(value.toString()); });
+        backend->setIdentifier(id("backend"));
+        rows->addItem(new SettingsRow(QStringLiteral("Backend"),
+                                      QStringLiteral("What runs the AI tools."), backend),
+                      false);
+        first = false;
+    }
+    const auto field = [&](const QString& title, const char* subtitle, const char* placeholder,
+                           const char* accessibleName, const char* part) {
+        QLineEdit* edit = makeField(text(placeholder), text(accessibleName), id(part));
+        edit->setMinimumWidth(260);
+        rows->addItem(new SettingsRow(title, text(subtitle), edit), !first);
+        first = false;
+        return edit;
+    };
+    QLineEdit* endpoint = field(QStringLiteral("Endpoint"), texts.endpointSubtitle,
+                                texts.endpointPlaceholder, texts.endpointName, "endpoint");
+    QLineEdit* modelName = field(QStringLiteral("Model"), texts.modelSubtitle,
+                                 texts.modelPlaceholder, texts.modelName, "model");
+    QLineEdit* key = field(QStringLiteral("API key"), texts.keySubtitle,
+                           "Leave empty to keep the stored key", texts.keyName, "key");
+    key->setEchoMode(QLineEdit::Password);
+    column->addWidget(rows);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    const QPointer<EndpointSettingsModel> target(model);
+    auto* test = new PWButton(
+        QStringLiteral("Test connection"), PWButtonStyle::secondary, false,
+        [target] {
+            spawn([target]() -> Task<void> {
+                if (target) {
+                    co_await target->testConnection();
+                }
+            });
+        },
+        PWButton::defaultStyle(), block);
+    test->setIdentifier(id("test"));
+    auto* save = new PWButton(
+        QStringLiteral("Save"), PWButtonStyle::primary, false,
+        [target, key] {
+            spawn([target, key = QPointer<QLineEdit>(key)]() -> Task<void> {
+                // One await a statement: g++ 12 can run an await inside && out of order.
+                if (!target) {
+                    co_return;
+                }
+                const bool saved = co_await target->save();
+                if (saved && key) {
+                    key->clear();
+                }
+            });
+        },
+        PWButton::defaultStyle(), block);
+    save->setIdentifier(id("save"));
+    if (texts.testName) {
+        test->setAccessibleName(text(texts.testName));
+        save->setAccessibleName(text(texts.saveName));
+    }
+    buttons->addStretch(1);
+    buttons->addWidget(test);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    QLabel* status = makeSettingsLabel(QString(), 12, QFont::Medium, "#6E6E73", block);
+    status->setObjectName(id("status"));
+    status->setWordWrap(true);
+    column->addWidget(status);
+
+    QObject::connect(endpoint, &QLineEdit::textEdited, model, &EndpointSettingsModel::setEndpoint);
+    QObject::connect(modelName, &QLineEdit::textEdited, model, &EndpointSettingsModel::setModel);
+    QObject::connect(key, &QLineEdit::textEdited, model, &EndpointSettingsModel::setTypedKey);
+    const auto refresh = [model, backend, endpoint, modelName, status, test, save, inUse] {
+        const QString source = model->inUseSource();
+        inUse->setText(QStringLiteral("In use: ") + model->inUse() +
+                       (source.isEmpty() ? QStringLiteral(".") : QStringLiteral(". ") + source));
+        if (backend) {
+            backend->setSelection(model->backend());
+        }
+        if (endpoint->text() != model->endpoint()) {
+            endpoint->setText(model->endpoint());
+        }
+        if (modelName->text() != model->model()) {
+            modelName->setText(model->model());
+        }
+        endpoint->setEnabled(model->endpointApplies());
+        modelName->setEnabled(model->modelApplies());
+        status->setText(model->status());
+        QPalette palette = status->palette();
+        palette.setColor(QPalette::WindowText,
+                         QColor(QLatin1String(model->statusIsError() ? "#FF3B30" : "#6E6E73")));
+        status->setPalette(palette);
+        status->setVisible(!model->status().isEmpty());
+        test->setDisabled(model->isBusy());
+        save->setDisabled(model->isBusy());
+    };
+    refresh();
+    QObject::connect(model, &EndpointSettingsModel::changed, block, refresh);
+    return block;
 }
 
 // "<flag> <name>" of a language id, or the id itself outside the list.
@@ -260,249 +451,13 @@ QWidget* ToolsTabPage::buildSaveAsTemplate() {
 }
 
 QWidget* ToolsTabPage::buildAIProvider() {
-    AIProviderSettingsModel* model = m_d.aiProvider;
-    auto* card = new QWidget();
-    card->setObjectName(QStringLiteral("settings_tools_aiProvider"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(
-        makeSettingsLabel(QStringLiteral("AI provider"), 15, QFont::DemiBold, "#1D1D1F", card));
-    QLabel* intro = makeSettingsLabel(
-        QStringLiteral("Where the AI tools send text. A model on this computer (such as Ollama) "
-                       "keeps it here. The API key is kept in your keyring."),
-        12, QFont::Normal, "#6E6E73", card);
-    intro->setWordWrap(true);
-    column->addWidget(intro);
-    // What the tools use now, which the environment may decide instead of the fields below.
-    QLabel* inUse = makeSettingsLabel(QString(), 12, QFont::Medium, "#1D1D1F", card);
-    inUse->setObjectName(QStringLiteral("settings_aiProvider_inUse"));
-    inUse->setWordWrap(true);
-    column->addWidget(inUse);
-
-    auto* rows = new SettingsPageColumn(card);
-    PWDropdownPicker* backend = makeSettingsPicker(
-        settingsOptions({QStringLiteral("none"), QStringLiteral("chat_completions"),
-                         QStringLiteral("hosted_templates")}),
-        model->backend(),
-        settingsLabels(
-            {{QStringLiteral("none"), QStringLiteral("Not set up")},
-             {QStringLiteral("chat_completions"),
-              QStringLiteral("Chat completions (OpenAI-compatible)")},
-             {QStringLiteral("hosted_templates"), QStringLiteral("Hosted prompt gateway")}}),
-        [model](const QVariant& value) { model->setBackend(value.toString()); });
-    backend->setIdentifier(QStringLiteral("settings_aiProvider_backend"));
-    rows->addItem(new SettingsRow(QStringLiteral("Backend"),
-                                  QStringLiteral("What runs the AI tools."), backend),
-                  false);
-    QLineEdit* endpoint =
-        makeField(QStringLiteral("http://localhost:11434/v1"), QStringLiteral("Endpoint"),
-                  QStringLiteral("settings_aiProvider_endpoint"));
-    endpoint->setMinimumWidth(260);
-    rows->addItem(new SettingsRow(QStringLiteral("Endpoint"), QStringLiteral("The API's address."),
-                                  endpoint));
-    QLineEdit* modelName = makeField(QStringLiteral("llama3.2"), QStringLiteral("Model"),
-                                     QStringLiteral("settings_aiProvider_model"));
-    modelName->setMinimumWidth(260);
-    rows->addItem(new SettingsRow(QStringLiteral("Model"),
-                                  QStringLiteral("The model the endpoint runs."), modelName));
-    QLineEdit* key =
-        makeField(QStringLiteral("Leave empty to keep the stored key"), QStringLiteral("API key"),
-                  QStringLiteral("settings_aiProvider_key"));
-    key->setEchoMode(QLineEdit::Password);
-    key->setMinimumWidth(260);
-    rows->addItem(new SettingsRow(QStringLiteral("API key"),
-                                  QStringLiteral("Not needed for a model on this computer."), key));
-    column->addWidget(rows);
-
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
-    const QPointer<AIProviderSettingsModel> target(model);
-    auto* test = new PWButton(
-        QStringLiteral("Test connection"), PWButtonStyle::secondary, false,
-        [target] {
-            spawn([target]() -> Task<void> {
-                if (target) {
-                    co_await target->testConnection();
-                }
-            });
-        },
-        PWButton::defaultStyle(), card);
-    test->setIdentifier(QStringLiteral("settings_aiProvider_test"));
-    auto* save = new PWButton(
-        QStringLiteral("Save"), PWButtonStyle::primary, false,
-        [target, key] {
-            spawn([target, key = QPointer<QLineEdit>(key)]() -> Task<void> {
-                // One await a statement: g++ 12 can run an await inside && out of order.
-                if (!target) {
-                    co_return;
-                }
-                const bool saved = co_await target->save();
-                if (saved && key) {
-                    key->clear();
-                }
-            });
-        },
-        PWButton::defaultStyle(), card);
-    save->setIdentifier(QStringLiteral("settings_aiProvider_save"));
-    buttons->addStretch(1);
-    buttons->addWidget(test);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
-    QLabel* status = makeSettingsLabel(QString(), 12, QFont::Medium, "#6E6E73", card);
-    status->setObjectName(QStringLiteral("settings_aiProvider_status"));
-    status->setWordWrap(true);
-    column->addWidget(status);
-
-    connect(endpoint, &QLineEdit::textEdited, model, &AIProviderSettingsModel::setEndpoint);
-    connect(modelName, &QLineEdit::textEdited, model, &AIProviderSettingsModel::setModel);
-    connect(key, &QLineEdit::textEdited, model, &AIProviderSettingsModel::setTypedKey);
-    const auto refresh = [model, backend, endpoint, modelName, status, test, save, inUse] {
-        const QString source = model->inUseSource();
-        inUse->setText(QStringLiteral("In use: ") + model->inUse() +
-                       (source.isEmpty() ? QStringLiteral(".") : QStringLiteral(". ") + source));
-        backend->setSelection(model->backend());
-        if (endpoint->text() != model->endpoint()) {
-            endpoint->setText(model->endpoint());
-        }
-        if (modelName->text() != model->model()) {
-            modelName->setText(model->model());
-        }
-        const bool chat = model->backend() == QStringLiteral("chat_completions");
-        const bool none = model->backend() == QStringLiteral("none");
-        endpoint->setEnabled(!none);
-        modelName->setEnabled(chat);
-        status->setText(model->status());
-        QPalette palette = status->palette();
-        palette.setColor(QPalette::WindowText,
-                         QColor(QLatin1String(model->statusIsError() ? "#FF3B30" : "#6E6E73")));
-        status->setPalette(palette);
-        status->setVisible(!model->status().isEmpty());
-        test->setDisabled(model->isBusy());
-        save->setDisabled(model->isBusy());
-    };
-    refresh();
-    connect(model, &AIProviderSettingsModel::changed, card, refresh);
+    QWidget* card = makeEndpointBlock(m_d.aiProvider, kAIProviderBlock);
     if (m_d.speechToText) {
+        auto* column = static_cast<QVBoxLayout*>(card->layout());
         column->addSpacing(12);
-        column->addWidget(buildSpeechToText());
+        column->addWidget(makeEndpointBlock(m_d.speechToText, kSpeechToTextBlock));
     }
     return card;
-}
-
-QWidget* ToolsTabPage::buildSpeechToText() {
-    SpeechToTextSettingsModel* model = m_d.speechToText;
-    auto* section = new QWidget();
-    section->setObjectName(QStringLiteral("settings_tools_speechToText"));
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(makeSettingsLabel(QStringLiteral("Speech-to-text (dictation)"), 14,
-                                        QFont::DemiBold, "#1D1D1F", section));
-    QLabel* intro = makeSettingsLabel(
-        QStringLiteral("Where dictation sends its recordings: an OpenAI-compatible transcription "
-                       "service, such as whisper.cpp's server on this computer. Most chat models "
-                       "take no audio."),
-        12, QFont::Normal, "#6E6E73", section);
-    intro->setWordWrap(true);
-    column->addWidget(intro);
-    QLabel* inUse = makeSettingsLabel(QString(), 12, QFont::Medium, "#1D1D1F", section);
-    inUse->setObjectName(QStringLiteral("settings_speechToText_inUse"));
-    inUse->setWordWrap(true);
-    column->addWidget(inUse);
-
-    auto* rows = new SettingsPageColumn(section);
-    QLineEdit* endpoint = makeField(QStringLiteral("http://127.0.0.1:8080/v1"),
-                                    QStringLiteral("Speech-to-text endpoint"),
-                                    QStringLiteral("settings_speechToText_endpoint"));
-    endpoint->setMinimumWidth(260);
-    rows->addItem(new SettingsRow(QStringLiteral("Endpoint"),
-                                  QStringLiteral("The transcription API's address. Empty: "
-                                                 "dictation is off."),
-                                  endpoint),
-                  false);
-    QLineEdit* modelName =
-        makeField(QStringLiteral("whisper-1"), QStringLiteral("Speech-to-text model"),
-                  QStringLiteral("settings_speechToText_model"));
-    modelName->setMinimumWidth(260);
-    rows->addItem(new SettingsRow(QStringLiteral("Model"),
-                                  QStringLiteral("The model it runs, if it asks for one."),
-                                  modelName));
-    QLineEdit* key = makeField(QStringLiteral("Leave empty to keep the stored key"),
-                               QStringLiteral("Speech-to-text API key"),
-                               QStringLiteral("settings_speechToText_key"));
-    key->setEchoMode(QLineEdit::Password);
-    key->setMinimumWidth(260);
-    rows->addItem(new SettingsRow(QStringLiteral("API key"),
-                                  QStringLiteral("Not needed for a service on this computer."),
-                                  key));
-    column->addWidget(rows);
-
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(10);
-    const QPointer<SpeechToTextSettingsModel> target(model);
-    auto* test = new PWButton(
-        QStringLiteral("Test connection"), PWButtonStyle::secondary, false,
-        [target] {
-            spawn([target]() -> Task<void> {
-                if (target) {
-                    co_await target->testConnection();
-                }
-            });
-        },
-        PWButton::defaultStyle(), section);
-    test->setIdentifier(QStringLiteral("settings_speechToText_test"));
-    test->setAccessibleName(QStringLiteral("Test speech-to-text connection"));
-    auto* save = new PWButton(
-        QStringLiteral("Save"), PWButtonStyle::primary, false,
-        [target, key] {
-            spawn([target, key = QPointer<QLineEdit>(key)]() -> Task<void> {
-                if (!target) {
-                    co_return;
-                }
-                const bool saved = co_await target->save();
-                if (saved && key) {
-                    key->clear();
-                }
-            });
-        },
-        PWButton::defaultStyle(), section);
-    save->setIdentifier(QStringLiteral("settings_speechToText_save"));
-    save->setAccessibleName(QStringLiteral("Save speech-to-text"));
-    buttons->addStretch(1);
-    buttons->addWidget(test);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
-    QLabel* status = makeSettingsLabel(QString(), 12, QFont::Medium, "#6E6E73", section);
-    status->setObjectName(QStringLiteral("settings_speechToText_status"));
-    status->setWordWrap(true);
-    column->addWidget(status);
-
-    connect(endpoint, &QLineEdit::textEdited, model, &SpeechToTextSettingsModel::setEndpoint);
-    connect(modelName, &QLineEdit::textEdited, model, &SpeechToTextSettingsModel::setModel);
-    connect(key, &QLineEdit::textEdited, model, &SpeechToTextSettingsModel::setTypedKey);
-    const auto refresh = [model, endpoint, modelName, status, test, save, inUse] {
-        const QString source = model->inUseSource();
-        inUse->setText(QStringLiteral("In use: ") + model->inUse() +
-                       (source.isEmpty() ? QStringLiteral(".") : QStringLiteral(". ") + source));
-        if (endpoint->text() != model->endpoint()) {
-            endpoint->setText(model->endpoint());
-        }
-        if (modelName->text() != model->model()) {
-            modelName->setText(model->model());
-        }
-        status->setText(model->status());
-        QPalette palette = status->palette();
-        palette.setColor(QPalette::WindowText,
-                         QColor(QLatin1String(model->statusIsError() ? "#FF3B30" : "#6E6E73")));
-        status->setPalette(palette);
-        status->setVisible(!model->status().isEmpty());
-        test->setDisabled(model->isBusy());
-        save->setDisabled(model->isBusy());
-    };
-    refresh();
-    connect(model, &SpeechToTextSettingsModel::changed, section, refresh);
-    return section;
 }
 
 } // namespace penwick

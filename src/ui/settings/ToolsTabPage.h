@@ -9,8 +9,7 @@
 
 namespace penwick {
 
-class AIProviderSettingsModel;
-class SpeechToTextSettingsModel;
+class EndpointSettingsModel;
 class SettingsWriteThrough;
 
 // The Tools tab: the cards of the helper panel's tools and the "AI provider" card, and in place
@@ -24,9 +23,9 @@ public:
         SettingsViewModel* viewModel = nullptr;
         SettingsWriteThrough* preferences = nullptr;
         // The AI provider card; left out when absent.
-        AIProviderSettingsModel* aiProvider = nullptr;
+        EndpointSettingsModel* aiProvider = nullptr;
         // Dictation's speech-to-text endpoint, in the same card; left out when absent.
-        SpeechToTextSettingsModel* speechToText = nullptr;
+        EndpointSettingsModel* speechToText = nullptr;
         // The link-localisation block of the Translate page (rules, import); none when absent.
         std::function<QWidget*()> makeLinkRules;
     };
@@ -43,7 +42,6 @@ private:
     void follow();
     QWidget* buildPage(ToolsRoute route);
     QWidget* buildAIProvider();
-    QWidget* buildSpeechToText();
     QWidget* buildTranslate();
     QWidget* buildFixGrammar();
     QWidget* buildReplyToThis();

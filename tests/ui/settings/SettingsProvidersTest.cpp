@@ -1,7 +1,9 @@
-// The Tools tab's AI provider card against a loopback chat server, and the Shortcuts tab's
-// binding of the helper panel's hotkey over an in-memory key grabber.
+// The Tools tab's AI provider card against a loopback chat server, its speech-to-text part against
+// a loopback transcription server (Test connection sends a recording and reads the answer, Save
+// keeps the key in the keyring only), and the Shortcuts tab's binding of the helper panel's hotkey
+// over an in-memory key grabber.
 #include "foundation/QtScheduler.h"
-#include "ui/settings/AIProviderSettingsModel.h"
+#include "ui/settings/EndpointSettingsModel.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/settings/ShortcutBindingModel.h"
@@ -16,6 +18,7 @@
 #include "support/X11TestUtil.h"
 
 #include "FakeChatServer.h"
+#include "FakeTranscriptionServer.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -37,13 +40,23 @@ template <typename T> T await(Task<T> task) {
     return outcome->value.value_or(T{});
 }
 
-struct AIFixture {
-    AIFixture() : model({&defaults, &keychain, &scheduler, [this] { ++applied; }, nullptr}) {}
+// One service's card model over in-memory preferences and keyring, counting how often it applied.
+struct EndpointFixture {
+    explicit EndpointFixture(const EndpointSettingsModel::Profile& profile)
+        : model(profile, {&defaults, &keychain, &scheduler, [this] { ++applied; }, nullptr}) {}
     UserDefaults defaults;
     InMemoryKeychain keychain;
     QtScheduler scheduler;
     int applied = 0;
-    AIProviderSettingsModel model;
+    EndpointSettingsModel model;
+};
+
+struct AIFixture : EndpointFixture {
+    AIFixture() : EndpointFixture(EndpointSettingsModel::aiProvider()) {}
+};
+
+struct SpeechFixture : EndpointFixture {
+    SpeechFixture() : EndpointFixture(EndpointSettingsModel::speechToText()) {}
 };
 
 TEST(AIProviderSettingsTest, TestConnectionAnswersAndNamesTheFailureWhenDown) {
@@ -77,7 +90,8 @@ TEST(AIProviderSettingsTest, TestConnectionTestsTheEnvironmentsProviderWithItsKe
     environment.insert("PENWICK_AI_BASE_URL", server.baseURL());
     environment.insert("PENWICK_AI_MODEL", "llama3.2");
     environment.insert("PENWICK_AI_API_KEY", "sk-from-the-environment");
-    AIProviderSettingsModel model({&defaults, &keychain, &scheduler, {}, nullptr, environment});
+    EndpointSettingsModel model(EndpointSettingsModel::aiProvider(),
+                                {&defaults, &keychain, &scheduler, {}, nullptr, environment});
     ASSERT_EQ(model.backend(), "none") << "nothing saved";
     EXPECT_TRUE(await(model.testConnection())) << model.status().toStdString();
     ASSERT_EQ(server.requests().size(), 1);
@@ -172,6 +186,75 @@ TEST(AIProviderSettingsTest, TheCardShowsTheProviderInUseAndWhereItComesFrom) {
         ASSERT_NE(inUse, nullptr);
         EXPECT_EQ(inUse->text(), c.inUse);
     }
+}
+
+TEST(SpeechToTextSettingsTest, TestConnectionSendsARecordingAndSaysWhatAnswered) {
+    SpeechFixture f;
+    auto server = std::make_unique<FakeTranscriptionServer>();
+    server->requiredKey = QStringLiteral("stt-key");
+    f.model.setEndpoint(server->baseURL());
+    f.model.setModel(QStringLiteral("base.en"));
+
+    // Without its key the service refuses, and the card says so in the service's words.
+    EXPECT_FALSE(await(f.model.testConnection()));
+    EXPECT_TRUE(f.model.statusIsError());
+
+    f.model.setTypedKey(QStringLiteral("stt-key"));
+    EXPECT_TRUE(await(f.model.testConnection())) << qPrintable(f.model.status());
+    EXPECT_FALSE(f.model.statusIsError());
+    EXPECT_TRUE(f.model.status().startsWith(
+        QStringLiteral("Connected: the speech-to-text service at this computer (127.0.0.1:")))
+        << qPrintable(f.model.status());
+    ASSERT_FALSE(server->uploads().isEmpty());
+    const FakeTranscriptionServer::Upload& upload = server->uploads().back();
+    EXPECT_EQ(upload.contentType, QByteArray("audio/wav"));
+    EXPECT_TRUE(upload.audio.startsWith("RIFF")) << "not a WAV file";
+    EXPECT_EQ(upload.fields.value("model"), QByteArray("base.en"));
+    EXPECT_FALSE(f.defaults.contains(QStringLiteral("aiTranscriptionBaseURL")))
+        << "testing saves nothing";
+    EXPECT_FALSE(f.keychain.item("com.vantu.penwick.ai-backend", "speech_to_text"));
+
+    server.reset();
+    EXPECT_FALSE(await(f.model.testConnection()));
+    EXPECT_TRUE(f.model.statusIsError());
+    EXPECT_TRUE(f.model.status().contains(QStringLiteral("127.0.0.1")))
+        << qPrintable(f.model.status());
+}
+
+TEST(SpeechToTextSettingsTest, SaveChecksStoresTheKeyInTheKeyringOnlyAndApplies) {
+    SpeechFixture f;
+    LogCapture log;
+    f.model.setEndpoint(QStringLiteral("ftp://example.com"));
+    EXPECT_FALSE(await(f.model.save()));
+    EXPECT_TRUE(f.model.statusIsError());
+    EXPECT_FALSE(await(f.model.testConnection()));
+    EXPECT_EQ(f.applied, 0);
+
+    f.model.setEndpoint(QStringLiteral("https://stt.example.com/v1"));
+    f.model.setModel(QStringLiteral("whisper-large"));
+    f.model.setTypedKey(QStringLiteral("sk-speech-456"));
+    EXPECT_TRUE(await(f.model.save()));
+    EXPECT_EQ(f.applied, 1);
+    EXPECT_EQ(f.defaults.stringValue(QStringLiteral("aiTranscriptionBaseURL")),
+              QStringLiteral("https://stt.example.com/v1"));
+    EXPECT_EQ(f.defaults.stringValue(QStringLiteral("aiTranscriptionModel")),
+              QStringLiteral("whisper-large"));
+    EXPECT_EQ(f.keychain.item("com.vantu.penwick.ai-backend", "speech_to_text"),
+              QByteArray("sk-speech-456"));
+    EXPECT_FALSE(f.keychain.item("com.vantu.penwick.ai-backend", "chat_completions"))
+        << "the chat provider's key is left alone";
+    for (const QString& key : f.defaults.keys())
+        EXPECT_FALSE(f.defaults.value(key)->toString().contains("sk-speech")) << qPrintable(key);
+    EXPECT_EQ(log.count("sk-speech"), 0) << "the key is never logged";
+    EXPECT_EQ(f.model.inUse(),
+              QStringLiteral("the speech-to-text service at stt.example.com, model "
+                             "whisper-large"));
+
+    // An empty address turns dictation's service off.
+    f.model.setEndpoint(QString());
+    EXPECT_TRUE(await(f.model.save()));
+    EXPECT_EQ(f.applied, 2);
+    EXPECT_EQ(f.model.inUse(), QStringLiteral("Not set up"));
 }
 
 TEST(ShortcutBindingTest, ATakenCombinationIsRefusedAndABoundOneIsStoredAndRegistered) {

@@ -8,6 +8,7 @@
 #include "support/AccessibleFocusRecorder.h"
 #include "support/X11Pointer.h"
 #include "support/X11TestUtil.h"
+#include "support/X11WindowManager.h"
 #include "ui/settings/SettingsBlocks.h"
 #include "ui/settings/SettingsView.h"
 
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,9 +32,16 @@ using namespace penwick::test;
 
 namespace {
 
+// Clicks the middle of `widget` once its window is on screen and at rest where the X server has
+// it: a window manager places and maps a new window a moment after it is shown (until then the
+// server may have it in a frame at 0,0), and until Qt hears where it reads the window at 0,0.
 void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
-    movePointer(widget->mapToGlobal(widget->rect().center()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget->window()));
+    QString why;
+    const std::optional<QPoint> centre = settledCentre(widget, &why);
+    ASSERT_TRUE(centre) << why.toStdString();
+    movePointer(*centre);
     xdotool({"click", "1"});
 }
 
