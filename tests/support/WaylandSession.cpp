@@ -10,6 +10,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -36,6 +37,9 @@ namespace {
 constexpr const char* kDesktopUser = "penwick-desktop";
 constexpr const char* kFolderPrefix = "penwick-wayland-";
 constexpr int kStartTimeoutMs = 30000;
+// How often, and how long after each ask, an engine switch is waited for.
+constexpr int kEngineSwitchAttempts = 5;
+constexpr int kEngineSwitchSettleMs = 3000;
 
 // Who runs the compositor: the current user, or when that is root (whom sway refuses) the
 // desktop user, made on first use. Parallel suites make it under one lock.
@@ -1152,8 +1156,21 @@ QString WaylandSession::activeEngine() const {
 bool WaylandSession::activateEngine(const QString& name, int timeoutMs) {
     QProcessEnvironment environment = this->environment();
     environment.remove(QStringLiteral("DISPLAY"));
-    run(QStringLiteral("ibus"), {QStringLiteral("engine"), name}, environment);
-    return waitUntil([&] { return activeEngine() == name; }, timeoutMs);
+    // The daemon gives up on a switch whose engine it starts when the engine's program is slow
+    // to register (as under load) or ends at once, and keeps the engine it had: the switch is
+    // asked for again, a few times within the time given.
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 0; attempt < kEngineSwitchAttempts; ++attempt) {
+        const int left = timeoutMs - int(clock.elapsed());
+        if (left <= 0)
+            break;
+        run(QStringLiteral("ibus"), {QStringLiteral("engine"), name}, environment, nullptr, left);
+        const int settle = std::min(timeoutMs - int(clock.elapsed()), kEngineSwitchSettleMs);
+        if (waitUntil([&] { return activeEngine() == name; }, std::max(settle, 0)))
+            return true;
+    }
+    return activeEngine() == name;
 }
 
 } // namespace penwick::test
