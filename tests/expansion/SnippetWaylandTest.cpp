@@ -228,6 +228,23 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
         EXPECT_TRUE(field.text().startsWith("Marker Kind regards, Ann"));
         EXPECT_TRUE(field.ask(QStringLiteral("formats")).startsWith("formats Ann|"))
             << field.ask(QStringLiteral("formats")).toStdString();
+
+        // The suggestion panel at the caret Qt reports, relative to its window on Wayland, put
+        // where the window is (sway tells any program of the session).
+        if (session().compositor() == Compositor::Sway) {
+            field.clear();
+            SnippetSuggestionPanel& panel = snippets().expander().suggestionPanel();
+            const int before = panel.placements();
+            ASSERT_TRUE(session().type(QStringLiteral(";sg")));
+            ASSERT_TRUE(waitUntil([&] { return panel.isVisible() && panel.placements() > before; }));
+            const auto window = session().focusedWindow();
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(window->rect.contains(panel.geometry().topLeft()))
+                << "the panel at " << panel.geometry().x() << "," << panel.geometry().y()
+                << ", the field's window at " << window->rect.x() << "," << window->rect.y();
+            ASSERT_TRUE(session().key(QStringLiteral("Escape")));
+            ASSERT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
+        }
     }
     SessionXterm terminal(session(), session().folder());
     ASSERT_TRUE(terminal.takesKeys());

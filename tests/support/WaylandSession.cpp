@@ -782,6 +782,11 @@ QProcessEnvironment WaylandSession::baseEnvironment() const {
     if (!m_xAuthority.isEmpty())
         environment.insert(QStringLiteral("XAUTHORITY"), m_xAuthority);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    // sway tells its programs where its IPC listens, as it does for the programs it starts.
+    if (!m_swaySocket.isEmpty())
+        environment.insert(QStringLiteral("SWAYSOCK"), m_swaySocket);
+    else
+        environment.remove(QStringLiteral("SWAYSOCK"));
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"),
                        m_options.compositor == Compositor::Sway   ? QStringLiteral("sway")
