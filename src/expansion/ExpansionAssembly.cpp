@@ -13,8 +13,8 @@
 #include "logging/AnalyticsService.h"
 #include "platform/input/InputMethodBridge.h"
 #include "platform/input/KeyGrabber.h"
-#include "platform/windows/SwayWindows.h"
 #include "platform/pasteboard/Pasteboard.h"
+#include "platform/windows/SwayWindows.h"
 #include "settings/ActivationTracker.h"
 #include "templates/TemplateStore.h"
 

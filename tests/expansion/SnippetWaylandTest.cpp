@@ -236,7 +236,8 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
             SnippetSuggestionPanel& panel = snippets().expander().suggestionPanel();
             const int before = panel.placements();
             ASSERT_TRUE(session().type(QStringLiteral(";sg")));
-            ASSERT_TRUE(waitUntil([&] { return panel.isVisible() && panel.placements() > before; }));
+            ASSERT_TRUE(
+                waitUntil([&] { return panel.isVisible() && panel.placements() > before; }));
             const auto window = session().focusedWindow();
             ASSERT_TRUE(window);
             EXPECT_TRUE(window->rect.contains(panel.geometry().topLeft()))

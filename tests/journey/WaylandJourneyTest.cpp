@@ -220,10 +220,9 @@ TEST_F(WaylandJourney, SnippetsAndSuggestionsInTheSessionsPrograms) {
             << "in front: " << front();
         EXPECT_TRUE(waitUntil([&] {
             return editor.text() ==
-                   QStringLiteral(
-                       "Thank you for your patience. We appreciate your understanding "
-                       "and are glad we could resolve this for you. Have a wonderful "
-                       "day!");
+                   QStringLiteral("Thank you for your patience. We appreciate your understanding "
+                                  "and are glad we could resolve this for you. Have a wonderful "
+                                  "day!");
         })) << editor.text().toStdString();
         // The chosen template stays on the clipboard, as a copy leaves it; the user copies
         // their own words again.

@@ -87,10 +87,10 @@ protected:
         s_files = std::make_unique<QTemporaryDir>();
         // An engine listed for the daemon, as a package installs one: the daemon starts it.
         s_listedLog = s_files->filePath(QStringLiteral("listed-engine.log"));
-        const QString listed = writeComponent(
-            QStringLiteral("penwick-listed"),
-            QStringLiteral("%1 --ibus --name penwick-listed --log %2")
-                .arg(QStringLiteral(TEST_IBUS_ENGINE), s_listedLog));
+        const QString listed =
+            writeComponent(QStringLiteral("penwick-listed"),
+                           QStringLiteral("%1 --ibus --name penwick-listed --log %2")
+                               .arg(QStringLiteral(TEST_IBUS_ENGINE), s_listedLog));
         // One whose program ends at once the first time the daemon starts it.
         s_lateMark = s_files->filePath(QStringLiteral("late-engine-failed"));
         const QString late = writeComponent(

@@ -22,7 +22,8 @@ constexpr qsizetype MaxReply = 16 * 1024 * 1024;
 QRect rectOf(const QJsonValue& value) {
     const QJsonObject rect = value.toObject();
     return {rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
-            rect.value(QLatin1String("width")).toInt(), rect.value(QLatin1String("height")).toInt()};
+            rect.value(QLatin1String("width")).toInt(),
+            rect.value(QLatin1String("height")).toInt()};
 }
 
 std::optional<SwayFocusedWindow> focusedIn(const QJsonObject& node) {
