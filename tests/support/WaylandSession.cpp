@@ -37,8 +37,10 @@ namespace {
 constexpr const char* kDesktopUser = "penwick-desktop";
 constexpr const char* kFolderPrefix = "penwick-wayland-";
 constexpr int kStartTimeoutMs = 30000;
-// How often, and how long after each ask, an engine switch is waited for.
+// How often an engine switch is asked for, how long each ask may take (the daemon waits far
+// longer for an engine's program that ended) and how long its result is waited for.
 constexpr int kEngineSwitchAttempts = 5;
+constexpr int kEngineSwitchAskMs = 5000;
 constexpr int kEngineSwitchSettleMs = 3000;
 
 // Who runs the compositor: the current user, or when that is root (whom sway refuses) the
@@ -1170,7 +1172,8 @@ bool WaylandSession::activateEngine(const QString& name, int timeoutMs) {
         const int left = timeoutMs - int(clock.elapsed());
         if (left <= 0)
             break;
-        run(QStringLiteral("ibus"), {QStringLiteral("engine"), name}, environment, nullptr, left);
+        run(QStringLiteral("ibus"), {QStringLiteral("engine"), name}, environment, nullptr,
+            std::min(left, kEngineSwitchAskMs));
         const int settle = std::min(timeoutMs - int(clock.elapsed()), kEngineSwitchSettleMs);
         if (waitUntil([&] { return activeEngine() == name; }, std::max(settle, 0)))
             return true;
