@@ -150,6 +150,17 @@ protected:
                          20000) &&
                waitUntil([&] { return !snippets().expander().isExpanding(); });
     }
+    // Whether the engine told that a Qt field has the focus. Qt's IBus module hands keys to the
+    // daemon only once its input context exists: typed before, they go straight to the field,
+    // which takes them (so takesKeys() holds) with nobody hearing them.
+    bool engineHasQtField() {
+        return waitUntil(
+            [&] {
+                const auto field = platform.inputMethod->focusedField();
+                return field && field->client.startsWith(QLatin1String("QIBusInputContext"));
+            },
+            15000);
+    }
     // The rich template as a plain-text field shows it, `times` times, and no keyword.
     static bool holdsTemplate(const QString& text, int times = 1) {
         return text.count(QStringLiteral("Kind regards, Ann")) == times &&
@@ -221,6 +232,7 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
         SessionQtField field(session(), QStringLiteral(PENWICK_TEXT_FIELD_HELPER), Surface::Wayland,
                              {});
         ASSERT_TRUE(field.takesKeys());
+        ASSERT_TRUE(engineHasQtField());
         ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg ")));
         ASSERT_TRUE(expanded(1)) << field.text().toStdString();
         EXPECT_TRUE(waitUntil([&] { return holdsTemplate(field.text()); }))
@@ -267,6 +279,7 @@ TEST_F(SnippetWaylandTest, APenwickWatchingKeysBeforeItsEngineSaysHelloHearsThem
         << "the engine said hello";
     SessionQtField field(session(), QStringLiteral(PENWICK_TEXT_FIELD_HELPER), Surface::Wayland);
     ASSERT_TRUE(field.takesKeys());
+    ASSERT_TRUE(engineHasQtField());
     ASSERT_TRUE(session().type(QStringLiteral("z ;sg2 ")));
     ASSERT_TRUE(expanded(1)) << field.text().toStdString();
     EXPECT_TRUE(waitUntil([&] { return field.text() == QLatin1String("z Best, Bo"); }))
