@@ -14,6 +14,7 @@
 #include "platform/input/InputMethodBridge.h"
 #include "platform/input/KeyGrabber.h"
 #include "platform/pasteboard/Pasteboard.h"
+#include "platform/windows/SwayWindows.h"
 #include "settings/ActivationTracker.h"
 #include "templates/TemplateStore.h"
 
@@ -101,8 +102,11 @@ ExpansionServices makeExpansionServices(ExpansionDependencies dependencies) {
     snippet.expander.panel.frontmost = platform.frontmost.get();
     snippet.expander.panel.scheduler = &dependencies.scheduler;
     if (InputMethodBridge* bridge = platform.inputMethod.get()) {
-        snippet.expander.panel.caret = [bridge = QPointer<InputMethodBridge>(bridge)] {
-            return bridge && bridge->hasFocusedField() ? bridge->caret() : std::nullopt;
+        snippet.expander.panel.caret =
+            [bridge = QPointer<InputMethodBridge>(bridge)]() -> std::optional<QRect> {
+            const std::optional<QRect> caret =
+                bridge && bridge->hasFocusedField() ? bridge->caret() : std::nullopt;
+            return caret ? std::optional<QRect>(caretOnScreen(*caret)) : std::nullopt;
         };
     }
     snippet.expander.pasteService = services.pasteService.get();

@@ -201,16 +201,19 @@ void BusLink::sayHello(const std::string& owner, int attempt) {
             }
             g_variant_unref(reply);
             BusLink* self = hello->self;
-            if (self->m_candidate != hello->owner)
+            if (self->m_candidate != hello->owner || self->m_penwick == hello->owner)
                 return;
-            self->m_penwick = hello->owner;
-            // What Penwick missed: the field that has the focus now.
-            if (self->m_focus.focused) {
-                const FocusState& f = self->m_focus;
-                self->focus(f.context, true, f.client, f.purpose, f.hints, f.capabilities);
-            }
+            self->accept(hello->owner);
         },
         new Hello{this, owner, attempt});
+}
+
+void BusLink::accept(const std::string& owner) {
+    m_penwick = owner;
+    // What Penwick missed: the field that has the focus now.
+    if (m_focus.focused)
+        focus(m_focus.context, true, m_focus.client, m_focus.purpose, m_focus.hints,
+              m_focus.capabilities);
 }
 
 void BusLink::send(const char* method, GVariant* body) {
@@ -268,11 +271,13 @@ void BusLink::onMethod(GDBusConnection*, const gchar* sender, const gchar*, cons
                        const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                        gpointer data) {
     auto* self = static_cast<BusLink*>(data);
-    // Only the Penwick it accepted drives the engine, or the one it is saying hello to, whose
-    // credentials it checked: Penwick sends its first commands as it answers, and the answer
-    // may be handled after them.
-    const std::string& driver = self->m_penwick.empty() ? self->m_verified : self->m_penwick;
-    if (driver.empty() || driver != sender) {
+    // Penwick accepts the engine and drives it at once: its first commands (observe, the panel's
+    // keys) come before its answer to the hello. From the owner whose credentials were checked
+    // they are its acceptance.
+    if (self->m_penwick.empty() && !self->m_verified.empty() && self->m_verified == sender)
+        self->accept(self->m_verified);
+    // Only the Penwick it accepted drives the engine.
+    if (self->m_penwick.empty() || self->m_penwick != sender) {
         g_dbus_method_invocation_return_dbus_error(invocation,
                                                    "org.freedesktop.DBus.Error.AccessDenied",
                                                    "Only this user's Penwick drives its engine.");

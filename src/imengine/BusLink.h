@@ -49,6 +49,8 @@ private:
                          GDBusMethodInvocation* invocation, gpointer self);
     void checkPeer(const std::string& owner);
     void sayHello(const std::string& owner, int attempt = 0);
+    // Penwick at `owner` took the engine: it is told what it drives from now on.
+    void accept(const std::string& owner);
     void send(const char* method, GVariant* body);
     void handle(const std::string& method, GVariant* parameters);
 
@@ -58,8 +60,8 @@ private:
     GDBusConnection* m_bus = nullptr;
     guint m_watch = 0;
     guint m_object = 0;
-    // The owner being checked, the one whose credentials passed (its hello's answer may come
-    // after its first commands), and the one accepted (empty while none is).
+    // The owner being checked, the one whose credentials passed, and the one accepted (each
+    // empty while there is none).
     std::string m_candidate;
     std::string m_verified;
     std::string m_penwick;

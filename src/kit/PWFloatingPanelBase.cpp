@@ -1,5 +1,6 @@
 #include "kit/PWFloatingPanelBase.h"
 
+#include "platform/windows/DisplaySession.h"
 #include "platform/windows/FrontmostApplicationSource.h"
 
 #include <QApplication>
@@ -29,6 +30,11 @@ PWFloatingPanelBase::PWFloatingPanelBase(const Options& options, QWidget* parent
     if (m_focus == Focus::neverTakesFocus) {
         setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
         setAttribute(Qt::WA_ShowWithoutActivating, true);
+        // A Wayland compositor gives the keyboard to every X window it maps, whatever its input
+        // hint says (sway does): the user's typing would land in the panel. A window it does not
+        // manage, typed as a utility or notification, it never gives the focus to.
+        if (DisplaySession::current().isWaylandSession())
+            setWindowFlag(Qt::BypassWindowManagerHint, true);
     }
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
 }
@@ -112,6 +118,13 @@ void PWFloatingPanelBase::present() {
 void PWFloatingPanelBase::orderOut() {
     m_placement.reset();
     m_fade->stop();
+    // A panel that took the focus gives it back to the desktop as it goes. In a Wayland session
+    // the program it was opened over is out of this program's reach (no X11 activation reaches
+    // a Wayland window): the compositor's own choice of the next window must fall on it.
+    if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        x11 && x11->connection() && m_focus == Focus::takesFocus && isVisible() &&
+        DisplaySession::current().isWaylandSession())
+        detachFromOwnWindows(x11->connection(), quint32(winId()));
     hide();
 }
 

@@ -80,18 +80,34 @@ protected:
             << (SessionEnvironment::session ? SessionEnvironment::session->failure().toStdString()
                                             : std::string());
         ASSERT_TRUE(QDBusConnection::sessionBus().registerService("com.vantu.penwick"));
+        ASSERT_NO_FATAL_FAILURE(publish());
+        // Penwick's engine, switched on.
+        ASSERT_TRUE(session().activateEngine(QStringLiteral("penwick-us"), 20000))
+            << "active: " << session().activeEngine().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return platform.inputMethod->hasEngine(); }, 15000))
+            << "the engine said hello";
+        ASSERT_NO_FATAL_FAILURE(startSnippets());
+    }
+    void TearDown() override {
+        if (HasFailure())
+            std::printf("Log:\n%s\nSession:\n%s\n", qPrintable(log.lines().join('\n')),
+                        qPrintable(session().logs()));
+        stopPenwick();
+    }
+
+    // Penwick's platform for the session, as the program makes it: its side of the engine's
+    // conversation published.
+    void publish() {
         // As the program sees it, drawing under XWayland.
         const DisplaySession kind = DisplaySession::detect(
             [](const char* name) { return qEnvironmentVariable(name); }, QStringLiteral("xcb"));
         ASSERT_EQ(kind.kind, DisplaySession::Kind::xwayland);
         platform = CrossApplicationPlatform::create(kind, scheduler, PENWICK_IBUS_ENGINE);
         ASSERT_EQ(platform.backend, "x11+input-method");
-        // Penwick's engine, switched on.
-        ASSERT_TRUE(session().activateEngine(QStringLiteral("penwick-us"), 20000))
-            << "active: " << session().activeEngine().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return platform.inputMethod->hasEngine(); }, 15000))
-            << "the engine said hello";
-
+    }
+    // The expansion services with the two templates, started: from then on the engine is asked
+    // to tell the keys.
+    void startSnippets() {
         services = std::make_unique<ExpansionServices>(
             makeExpansionServices({platform, defaults, scheduler, codec, defaultHtmlConverters(),
                                    nullptr, nullptr, &notifications}));
@@ -112,10 +128,8 @@ protected:
         snippets().start();
         ASSERT_TRUE(snippets().isRunning());
     }
-    void TearDown() override {
-        if (HasFailure())
-            std::printf("Log:\n%s\nSession:\n%s\n", qPrintable(log.lines().join('\n')),
-                        qPrintable(session().logs()));
+    // Penwick quits: its services stop, its name goes.
+    void stopPenwick() {
         if (services) {
             EXPECT_TRUE(waitUntil([&] {
                 return !snippets().expander().isExpanding() &&
@@ -135,6 +149,17 @@ protected:
         return waitUntil([&] { return log.count("Snippet expanded successfully") == count; },
                          20000) &&
                waitUntil([&] { return !snippets().expander().isExpanding(); });
+    }
+    // Whether the engine told that a Qt field has the focus. Qt's IBus module hands keys to the
+    // daemon only once its input context exists: typed before, they go straight to the field,
+    // which takes them (so takesKeys() holds) with nobody hearing them.
+    bool engineHasQtField() {
+        return waitUntil(
+            [&] {
+                const auto field = platform.inputMethod->focusedField();
+                return field && field->client.startsWith(QLatin1String("QIBusInputContext"));
+            },
+            15000);
     }
     // The rich template as a plain-text field shows it, `times` times, and no keyword.
     static bool holdsTemplate(const QString& text, int times = 1) {
@@ -207,6 +232,7 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
         SessionQtField field(session(), QStringLiteral(PENWICK_TEXT_FIELD_HELPER), Surface::Wayland,
                              {});
         ASSERT_TRUE(field.takesKeys());
+        ASSERT_TRUE(engineHasQtField());
         ASSERT_TRUE(session().type(QStringLiteral("Marker ;sg ")));
         ASSERT_TRUE(expanded(1)) << field.text().toStdString();
         EXPECT_TRUE(waitUntil([&] { return holdsTemplate(field.text()); }))
@@ -214,12 +240,50 @@ TEST_F(SnippetWaylandTest, AQtFieldOnWaylandAndXtermUnderXWayland) {
         EXPECT_TRUE(field.text().startsWith("Marker Kind regards, Ann"));
         EXPECT_TRUE(field.ask(QStringLiteral("formats")).startsWith("formats Ann|"))
             << field.ask(QStringLiteral("formats")).toStdString();
+
+        // The suggestion panel at the caret Qt reports, relative to its window on Wayland, put
+        // where the window is (sway tells any program of the session).
+        if (session().compositor() == Compositor::Sway) {
+            field.clear();
+            SnippetSuggestionPanel& panel = snippets().expander().suggestionPanel();
+            const int before = panel.placements();
+            ASSERT_TRUE(session().type(QStringLiteral(";sg")));
+            ASSERT_TRUE(
+                waitUntil([&] { return panel.isVisible() && panel.placements() > before; }));
+            const auto window = session().focusedWindow();
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(window->rect.contains(panel.geometry().topLeft()))
+                << "the panel at " << panel.geometry().x() << "," << panel.geometry().y()
+                << ", the field's window at " << window->rect.x() << "," << window->rect.y();
+            ASSERT_TRUE(session().key(QStringLiteral("Escape")));
+            ASSERT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
+        }
     }
     SessionXterm terminal(session(), session().folder());
     ASSERT_TRUE(terminal.takesKeys());
     ASSERT_TRUE(session().type(QStringLiteral("y ;sg2 ")));
     ASSERT_TRUE(expanded(2));
     EXPECT_EQ(terminal.text(), "y Best, Bo");
+}
+
+// A Penwick started while the engine still runs for the one before it (as after a restart) has
+// its services running by the time the engine finds its name and says hello: Penwick asks it to
+// tell the keys before it has answered the hello, and the engine tells them.
+TEST_F(SnippetWaylandTest, APenwickWatchingKeysBeforeItsEngineSaysHelloHearsThem) {
+    stopPenwick();
+    ASSERT_NO_FATAL_FAILURE(publish());
+    ASSERT_NO_FATAL_FAILURE(startSnippets());
+    ASSERT_FALSE(platform.inputMethod->hasEngine());
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService("com.vantu.penwick"));
+    ASSERT_TRUE(waitUntil([&] { return platform.inputMethod->hasEngine(); }, 15000))
+        << "the engine said hello";
+    SessionQtField field(session(), QStringLiteral(PENWICK_TEXT_FIELD_HELPER), Surface::Wayland);
+    ASSERT_TRUE(field.takesKeys());
+    ASSERT_TRUE(engineHasQtField());
+    ASSERT_TRUE(session().type(QStringLiteral("z ;sg2 ")));
+    ASSERT_TRUE(expanded(1)) << field.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return field.text() == QLatin1String("z Best, Bo"); }))
+        << field.text().toStdString();
 }
 
 } // namespace

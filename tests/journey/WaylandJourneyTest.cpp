@@ -149,12 +149,10 @@ bool holdsSignature(const QString& text, int times = 1) {
 // keyword into the session's programs — a GTK editor and a Qt field on Wayland, xterm under
 // XWayland — where the template arrives, rich where the program takes it, the keyword gone, the
 // user's clipboard back; a second keyword right after the first expands too, and the suggestion
-// panel picks a template by Down and Return that never reach the editor.
-// Off for now: under load about one run in four under sway, the first keyword typed into mousepad
-// right after the templates were saved expands nowhere (Penwick is told no key, and the window in
-// front at the end is Penwick's); under KWin it has passed every run so far. The cause is not
-// found yet, and a suite that passes only on a rerun is not kept on.
-TEST_F(WaylandJourney, DISABLED_SnippetsAndSuggestionsInTheSessionsPrograms) {
+// panel picks a template by Down and Return that never reach the editor. The engine runs on from
+// the case before, for the Penwick that case started: it says hello to this one only once this
+// one has its name, when it may already watch the keys.
+TEST_F(WaylandJourney, SnippetsAndSuggestionsInTheSessionsPrograms) {
     ASSERT_TRUE(session().activateEngine(QStringLiteral("penwick-us")))
         << "active: " << session().activeEngine().toStdString();
     desk().setPreference(QStringLiteral("useWebTemplateEditor"), false);
@@ -205,37 +203,32 @@ TEST_F(WaylandJourney, DISABLED_SnippetsAndSuggestionsInTheSessionsPrograms) {
         EXPECT_EQ(editor.text(), QStringLiteral("Hi Best, Bo"))
             << "the second row, no line break, the keyword gone";
 
-        // Not yet under KWin: when the panel hides, KWin gives the focus to Penwick's main
-        // window rather than back to the editor, so the result stays on the clipboard (told).
-        if (session().compositor() != Compositor::KWin) {
-            // The helper panel over the editor, opened by the command a desktop shortcut runs: a
-            // starter template (plain text) found by its name and chosen with Return is typed into
-            // the editor through the input method, with no paste key.
-            editor.clear();
-            ASSERT_EQ(desk().startAgain({QStringLiteral("--toggle-helper")}, programEnvironment()),
-                      0);
-            ASSERT_TRUE(desk().named(QStringLiteral("Template Quick Paste")));
-            ASSERT_TRUE(logged(QStringLiteral("HelperWick shown")));
-            type(QStringLiteral("thank"));
-            ASSERT_TRUE(screen().find(Button, QStringLiteral("Thank You Note"), 5000));
-            shot(QStringLiteral("7-helper-panel"));
-            key(QStringLiteral("Return"));
-            ASSERT_TRUE(logged(QStringLiteral("Template pasted successfully into external app "
-                                              "{through=input method}")))
-                << "in front: " << front();
-            EXPECT_TRUE(waitUntil([&] {
-                return editor.text() ==
-                       QStringLiteral(
-                           "Thank you for your patience. We appreciate your understanding "
-                           "and are glad we could resolve this for you. Have a wonderful "
-                           "day!");
-            })) << editor.text().toStdString();
-            // The chosen template stays on the clipboard, as a copy leaves it; the user copies
-            // their own words again.
-            EXPECT_TRUE(session().clipboard().startsWith("Thank you for your patience."))
-                << session().clipboard().toStdString();
-            ASSERT_TRUE(session().setClipboard(kOwnClipboard));
-        }
+        // The helper panel over the editor, opened by the command a desktop shortcut runs: a
+        // starter template (plain text) found by its name and chosen with Return is typed into
+        // the editor through the input method, with no paste key. As the panel goes, the
+        // compositor gives the focus back to the editor.
+        editor.clear();
+        ASSERT_EQ(desk().startAgain({QStringLiteral("--toggle-helper")}, programEnvironment()), 0);
+        ASSERT_TRUE(desk().named(QStringLiteral("Template Quick Paste")));
+        ASSERT_TRUE(logged(QStringLiteral("HelperWick shown")));
+        type(QStringLiteral("thank"));
+        ASSERT_TRUE(screen().find(Button, QStringLiteral("Thank You Note"), 5000));
+        shot(QStringLiteral("7-helper-panel"));
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(logged(QStringLiteral("Template pasted successfully into external app "
+                                          "{through=input method}")))
+            << "in front: " << front();
+        EXPECT_TRUE(waitUntil([&] {
+            return editor.text() ==
+                   QStringLiteral("Thank you for your patience. We appreciate your understanding "
+                                  "and are glad we could resolve this for you. Have a wonderful "
+                                  "day!");
+        })) << editor.text().toStdString();
+        // The chosen template stays on the clipboard, as a copy leaves it; the user copies
+        // their own words again.
+        EXPECT_TRUE(session().clipboard().startsWith("Thank you for your patience."))
+            << session().clipboard().toStdString();
+        ASSERT_TRUE(session().setClipboard(kOwnClipboard));
     }
     {
         // A Qt field on Wayland takes the bold, the link and the list.

@@ -10,6 +10,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -36,6 +37,11 @@ namespace {
 constexpr const char* kDesktopUser = "penwick-desktop";
 constexpr const char* kFolderPrefix = "penwick-wayland-";
 constexpr int kStartTimeoutMs = 30000;
+// How often an engine switch is asked for, how long each ask may take (the daemon waits far
+// longer for an engine's program that ended) and how long its result is waited for.
+constexpr int kEngineSwitchAttempts = 5;
+constexpr int kEngineSwitchAskMs = 5000;
+constexpr int kEngineSwitchSettleMs = 3000;
 
 // Who runs the compositor: the current user, or when that is root (whom sway refuses) the
 // desktop user, made on first use. Parallel suites make it under one lock.
@@ -848,6 +854,11 @@ QProcessEnvironment WaylandSession::baseEnvironment() const {
     if (!m_xAuthority.isEmpty())
         environment.insert(QStringLiteral("XAUTHORITY"), m_xAuthority);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    // sway tells its programs where its IPC listens, as it does for the programs it starts.
+    if (!m_swaySocket.isEmpty())
+        environment.insert(QStringLiteral("SWAYSOCK"), m_swaySocket);
+    else
+        environment.remove(QStringLiteral("SWAYSOCK"));
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"),
                        m_options.compositor == Compositor::Sway   ? QStringLiteral("sway")
@@ -1226,8 +1237,22 @@ QString WaylandSession::activeEngine() const {
 bool WaylandSession::activateEngine(const QString& name, int timeoutMs) {
     QProcessEnvironment environment = this->environment();
     environment.remove(QStringLiteral("DISPLAY"));
-    run(QStringLiteral("ibus"), {QStringLiteral("engine"), name}, environment);
-    return waitUntil([&] { return activeEngine() == name; }, timeoutMs);
+    // The daemon gives up on a switch whose engine it starts when the engine's program is slow
+    // to register (as under load) or ends at once, and keeps the engine it had: the switch is
+    // asked for again, a few times within the time given.
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 0; attempt < kEngineSwitchAttempts; ++attempt) {
+        const int left = timeoutMs - int(clock.elapsed());
+        if (left <= 0)
+            break;
+        run(QStringLiteral("ibus"), {QStringLiteral("engine"), name}, environment, nullptr,
+            std::min(left, kEngineSwitchAskMs));
+        const int settle = std::min(timeoutMs - int(clock.elapsed()), kEngineSwitchSettleMs);
+        if (waitUntil([&] { return activeEngine() == name; }, std::max(settle, 0)))
+            return true;
+    }
+    return activeEngine() == name;
 }
 
 } // namespace penwick::test

@@ -128,10 +128,10 @@ public:
 
     // IBus: its address, the engine the daemon has active, and switching to the engine of
     // `name` (one a component registered, from the daemon's components or by itself), waiting
-    // until the daemon has it.
+    // until the daemon has it and asking again when the daemon gave the switch up.
     QString ibusAddress() const { return m_ibusAddress; }
     QString activeEngine() const;
-    bool activateEngine(const QString& name, int timeoutMs = 10000);
+    bool activateEngine(const QString& name, int timeoutMs = 30000);
 
 private:
     class Process;

@@ -49,18 +49,16 @@ constexpr unsigned kSurroundingText = 1u << 5; // IBUS_CAP_SURROUNDING_TEXT
 
 class WaylandSessionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_files = std::make_unique<QTemporaryDir>();
-        // An engine listed for the daemon, as a package installs one: the daemon starts it.
-        s_listedLog = s_files->filePath(QStringLiteral("listed-engine.log"));
-        const QString component = s_files->filePath(QStringLiteral("penwick-listed.xml"));
-        QFile xml(component);
+    // A component description for the engine `name` that the daemon starts with `exec`.
+    static QString writeComponent(const QString& name, const QString& exec) {
+        const QString path = s_files->filePath(name + QStringLiteral(".xml"));
+        QFile xml(path);
         xml.open(QIODevice::WriteOnly);
         xml.write(QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
 <component>
-  <name>org.penwick.test.penwick-listed</name>
-  <description>Penwick's listed test engine</description>
-  <exec>%1 --ibus --name penwick-listed --log %2</exec>
+  <name>org.penwick.test.%1</name>
+  <description>Penwick's test engine %1</description>
+  <exec>%2</exec>
   <version>1</version>
   <author>Penwick</author>
   <license>LGPL</license>
@@ -68,24 +66,41 @@ protected:
   <textdomain>penwick</textdomain>
   <engines>
     <engine>
-      <name>penwick-listed</name>
+      <name>%1</name>
       <language>en</language>
       <license>LGPL</license>
       <author>Penwick</author>
       <layout>us</layout>
-      <longname>Penwick listed test</longname>
-      <description>Penwick's listed test engine</description>
+      <longname>Penwick test %1</longname>
+      <description>Penwick's test engine %1</description>
       <rank>0</rank>
     </engine>
   </engines>
 </component>
 )")
-                      .arg(QStringLiteral(TEST_IBUS_ENGINE), s_listedLog)
+                      .arg(name, exec.toHtmlEscaped())
                       .toUtf8());
-        xml.close();
+        return path;
+    }
+
+    static void SetUpTestSuite() {
+        s_files = std::make_unique<QTemporaryDir>();
+        // An engine listed for the daemon, as a package installs one: the daemon starts it.
+        s_listedLog = s_files->filePath(QStringLiteral("listed-engine.log"));
+        const QString listed =
+            writeComponent(QStringLiteral("penwick-listed"),
+                           QStringLiteral("%1 --ibus --name penwick-listed --log %2")
+                               .arg(QStringLiteral(TEST_IBUS_ENGINE), s_listedLog));
+        // One whose program ends at once the first time the daemon starts it.
+        s_lateMark = s_files->filePath(QStringLiteral("late-engine-failed"));
+        const QString late = writeComponent(
+            QStringLiteral("penwick-late"),
+            QStringLiteral("/bin/sh -c 'test -e %1 || { touch %1; exit 1; }; exec %2 --ibus --name "
+                           "penwick-late'")
+                .arg(s_lateMark, QStringLiteral(TEST_IBUS_ENGINE)));
         WaylandSessionOptions options;
         options.compositor = chosenCompositor();
-        options.ibusComponents = {component};
+        options.ibusComponents = {listed, late};
         s_session = std::make_unique<WaylandSession>(options);
     }
     static void TearDownTestSuite() {
@@ -135,6 +150,7 @@ protected:
     static inline std::unique_ptr<WaylandSession> s_session;
     static inline std::unique_ptr<QTemporaryDir> s_files;
     static inline QString s_listedLog;
+    static inline QString s_lateMark;
 };
 
 // Letters of both cases, digits and shifted punctuation: each needs the keymap's right level.
@@ -277,6 +293,14 @@ TEST_F(WaylandSessionTest, EngineHearsXwaylandProgramsThroughXim) {
         << terminal.text().toStdString();
     for (const char* key : {"key x", "key i", "key m"})
         EXPECT_TRUE(engineLines(log).contains(QLatin1String(key))) << readFile(log).toStdString();
+}
+
+// The daemon gives up on a switch whose engine's program ended before it registered, and keeps the
+// engine it had; the session asks again and gets the switch.
+TEST_F(WaylandSessionTest, EngineSwitchIsAskedAgainWhenTheDaemonGaveItUp) {
+    ASSERT_TRUE(session().activateEngine(QStringLiteral("penwick-late")))
+        << "active: " << session().activeEngine().toStdString();
+    EXPECT_TRUE(QFile::exists(s_lateMark)) << "the daemon's first start of the engine failed";
 }
 
 } // namespace

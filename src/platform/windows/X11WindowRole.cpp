@@ -77,4 +77,11 @@ void markFloatingWindow(xcb_connection_t* connection, quint32 window, FloatingWi
     xcb_flush(connection);
 }
 
+void detachFromOwnWindows(xcb_connection_t* connection, quint32 window) {
+    if (!connection || xcb_connection_has_error(connection) || window == 0)
+        return;
+    xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(connection);
+}
+
 } // namespace penwick

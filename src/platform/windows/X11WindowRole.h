@@ -24,4 +24,10 @@ enum class FloatingWindowRole {
 // Does nothing without a connection or window.
 void markFloatingWindow(xcb_connection_t* connection, quint32 window, FloatingWindowRole role);
 
+// Lets a shown floating window stand on its own as it goes: Qt makes every tool window transient
+// for the program's group (WM_TRANSIENT_FOR naming its leader), and a window manager that hands
+// the focus of a closing transient to its owner (KWin) would give it to the program's main window
+// rather than back to the window that had it before. Qt names the owner again at the next show.
+void detachFromOwnWindows(xcb_connection_t* connection, quint32 window);
+
 } // namespace penwick
