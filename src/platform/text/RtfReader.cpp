@@ -187,7 +187,7 @@ struct AttributeKey {
 };
 
 bool sameString(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a.isEmpty() || a == b);
+    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData() || a == b);
 }
 
 size_t attributeHash(const CharState& c, const QString& link, size_t seed = 0) {
@@ -225,12 +225,14 @@ private:
     const char* control(const char* p, const char* end);
     qsizetype binaryData(const char* p, const char* end, qint64 declared);
     void controlWord(const WordEntry* entry, bool hasParameter, int parameter);
+    bool characterWord(const WordEntry& entry, bool hasParameter, int parameter);
     void fontTableWord(Word word, int parameter);
     void pictureWord(Word word, int parameter);
     void listTableWord(Word word, int parameter);
     void numberingWord(const WordEntry& entry, int parameter);
     void appendReferencedAttachment(int index);
     static QString hyperlinkTarget(QStringView instruction);
+    QString linkTarget(const QString& instruction);
     void unicodeCharacter(int parameter);
     void finishFontName();
     int fontNameCodePage() const;
@@ -242,6 +244,9 @@ private:
     void emitPiece(QStringView text);
     void emitCharacter(QChar c);
     bool textWaits();
+    bool decodesAtOnce();
+    void startTextFromBytes();
+    void undecodeTextFromBytes();
     bool defersCharacter(QChar c);
     void append(QStringView text, const TextAttributes& attributes);
     void decodeBytes();
@@ -314,13 +319,27 @@ private:
     // whether in pieces or whole waits here (no paragraph ends, no capitals, not hidden), and
     // every change of what emitting it depends on emits it first.
     QString m_pendingText;
+    // Where the text decoded at once from bytes starts in m_pendingText (-1: none). It is text
+    // that would wait in m_pendingBytes, and waits as they would, only decoded already.
+    qsizetype m_textFromBytes = -1;
     quint64 m_paragraphStamps = 0;
+    // The targets of the field instructions met so far: a document links to few places,
+    // each often, and one string for each keeps comparing link states a pointer check.
+    QHash<QString, QString> m_linkTargets;
 };
 
 // `text` with every half of a surrogate pair that lacks its partner made U+FFFD.
 QString validUtf16(QString text) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const unitsEnd = units + text.size();
+    while (units < unitsEnd && (*units & 0xF800) != 0xD800) {
+        ++units;
+    }
+    if (units == unitsEnd) {
+        return text; // no surrogates at all, the common case
+    }
     const QChar* chars = text.constData(); // no copy unless a half needs replacing
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = units - reinterpret_cast<const char16_t*>(chars); i < text.size(); ++i) {
         if (chars[i].isHighSurrogate() && i + 1 < text.size() && chars[i + 1].isLowSurrogate()) {
             ++i;
         } else if (chars[i].isSurrogate()) {
@@ -449,6 +468,11 @@ const char* Parser::control(const char* p, const char* end) {
         return p + binaryData(p, end, word.parameter);
     }
     controlWord(RtfControlWords::find(word.name, end), word.hasParameter, word.parameter);
+    // A \u's fallback is mostly one character: skipped here, not read as a run of text.
+    if (m_skipRemaining > 0 && p < end && !(kByteKind[uchar(*p)] & rtf::EndsText)) {
+        --m_skipRemaining;
+        ++p;
+    }
     return p;
 }
 
@@ -562,6 +586,13 @@ void Parser::textByte(char byte) {
         [[fallthrough]];
     case Destination::ListLabel:
         if (!group.chars.hidden) {
+            if (!(kByteKind[uchar(byte)] & rtf::Control) &&
+                rtf::kWindows1252[uchar(byte)] != QChar::ReplacementCharacter && decodesAtOnce() &&
+                rtf::isWindows1252(codePage())) {
+                startTextFromBytes();
+                m_pendingText.append(QChar(rtf::kWindows1252[uchar(byte)]));
+                return;
+            }
             m_pendingBytes += byte;
             m_pendingKinds |= kByteKind[uchar(byte)];
         }
@@ -640,6 +671,12 @@ void Parser::textRun(const char* p, const char* end, int kinds) {
         [[fallthrough]];
     case Destination::ListLabel:
         if (!group.chars.hidden) {
+            if (!(kinds & (rtf::NonAscii | rtf::Control)) && decodesAtOnce()) {
+                // ASCII reads the same in every page.
+                startTextFromBytes();
+                m_pendingText.append(QLatin1StringView(p, end - p));
+                return;
+            }
             m_pendingBytes.append(p, size_t(end - p));
             m_pendingKinds |= kinds;
         }
@@ -715,11 +752,13 @@ bool isParagraphEnd(QChar c) {
 // Decodes the pending bytes in the font in force. What can wait joins the pending text;
 // anything else is emitted at once, after the text pending before it.
 void Parser::decodeBytes() {
+    // Text decoded at once is plain text that waits: it stays pending.
+    const qsizetype at = m_textFromBytes >= 0 ? m_textFromBytes : m_pendingText.size();
+    m_textFromBytes = -1;
     if (m_pendingBytes.empty()) {
         return;
     }
     const QByteArrayView bytes(m_pendingBytes.data(), qsizetype(m_pendingBytes.size()));
-    const qsizetype at = m_pendingText.size();
     bool nonAscii = m_pendingKinds & rtf::NonAscii;
     if (const FontEntry* font = currentFont(); font && font->charset == SymbolCharset) {
         m_pendingText.append(rtf::decodeSymbolFont(bytes, font->name, codePage()));
@@ -753,6 +792,17 @@ bool Parser::textWaits() {
     return group.destination == Destination::Text && !group.chars.hidden && !group.chars.caps;
 }
 
+// Whether text bytes read now can join the pending text at once, as decodeBytes() would put
+// them there: body text that waits, with no bytes before it waiting for the rest of their
+// character, in a font that is no symbol font (whose bytes are glyph numbers).
+bool Parser::decodesAtOnce() {
+    if (!m_pendingBytes.empty() || !textWaits()) {
+        return false;
+    }
+    const FontEntry* font = currentFont();
+    return !font || font->charset != SymbolCharset;
+}
+
 // Adds `c` to the pending text when it can wait there; otherwise emits the pending text, so
 // that `c` can follow it, and returns false.
 bool Parser::defersCharacter(QChar c) {
@@ -767,12 +817,47 @@ bool Parser::defersCharacter(QChar c) {
 
 // Pending text is body text without paragraph ends, read in the state still in force: no
 // check of emitText would stop it.
+// Text decoded at once from bytes stays: it is emitted when the bytes would have been decoded.
 void Parser::flushText() {
+    if (m_textFromBytes >= 0) {
+        if (m_textFromBytes > 0) {
+            emitPiece(QStringView(m_pendingText).left(m_textFromBytes));
+            m_pendingText.remove(0, m_textFromBytes);
+            m_textFromBytes = 0;
+        }
+        return;
+    }
     if (m_pendingText.isEmpty()) {
         return;
     }
     emitPiece(m_pendingText);
     m_pendingText.resize(0);
+}
+
+// The page or default font the bytes decode in is about to change, which would decode bytes
+// still waiting in the new one: the text decoded at once goes back to the bytes it came from.
+// Each of its characters came from one byte (ASCII, or Windows-1252 without U+FFFD).
+void Parser::undecodeTextFromBytes() {
+    if (m_textFromBytes < 0) {
+        return;
+    }
+    std::string bytes;
+    for (const QChar c : QStringView(m_pendingText).mid(m_textFromBytes)) {
+        const auto byte =
+            std::find(rtf::kWindows1252.begin(), rtf::kWindows1252.end(), c.unicode());
+        bytes += char(byte - rtf::kWindows1252.begin());
+        m_pendingKinds |= kByteKind[uchar(bytes.back())];
+    }
+    m_pendingBytes.insert(0, bytes);
+    m_pendingText.truncate(m_textFromBytes);
+    m_textFromBytes = -1;
+}
+
+// Bytes about to be decoded into the pending text at once, in place of m_pendingBytes.
+void Parser::startTextFromBytes() {
+    if (m_textFromBytes < 0) {
+        m_textFromBytes = m_pendingText.size();
+    }
 }
 
 void Parser::flushBytes() {
@@ -1220,6 +1305,17 @@ void Parser::controlSymbol(char symbol) {
 void Parser::controlWord(const WordEntry* entry, bool hasParameter, int parameter) {
     const bool starred = m_nextIsStarred;
     m_nextIsStarred = false;
+    // Most words of body text are characters or character properties: they go straight there,
+    // as they would through the checks below.
+    if (entry && !starred && top().destination == Destination::Text) {
+        if (entry->word == Word::Unicode) {
+            unicodeCharacter(parameter);
+            return;
+        }
+        if (m_skipRemaining == 0 && characterWord(*entry, hasParameter, parameter)) {
+            return;
+        }
+    }
     if (top().destination == Destination::Skip) {
         return;
     }
@@ -1264,10 +1360,6 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         return;
     }
     const int value = hasParameter ? parameter : 1;
-    const auto characters = [&](auto change) {
-        flushBytes();
-        change(top().chars);
-    };
     const auto destination = [&](Destination d) {
         flushBytes();
         top().destination = d;
@@ -1292,7 +1384,7 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         if (top().field >= 0) {
             DestinationText& instruction = m_fieldInstructions[top().field];
             instruction.flush(codePage());
-            top().link = hyperlinkTarget(validUtf16(instruction.text));
+            top().link = linkTarget(instruction.text);
         }
         top().destination = Destination::Text;
         return;
@@ -1442,7 +1534,14 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         changeParagraph(top());
         break;
     case Word::DefaultFont:
+        undecodeTextFromBytes();
         flushText();
+        break;
+    case Word::AnsiCodePage:
+    case Word::Mac:
+    case Word::Pc:
+    case Word::Pca:
+        undecodeTextFromBytes();
         break;
     default:
         break;
@@ -1499,56 +1598,6 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
     case Word::ListLevelNumber:
         paragraph.listLevel = std::clamp(parameter, 0, 8);
         break;
-    case Word::Plain:
-        characters([](CharState& c) { c = CharState{}; });
-        break;
-    case Word::Font:
-        break; // "f" is FontNumber
-    case Word::FontNumber:
-        characters([&](CharState& c) { c.font = parameter; });
-        break;
-    case Word::FontSize:
-        characters([&](CharState& c) { c.halfPoints = std::clamp(value, 1, 3276); });
-        break;
-    case Word::Bold:
-        characters([&](CharState& c) { c.bold = value != 0; });
-        break;
-    case Word::Italic:
-        characters([&](CharState& c) { c.italic = value != 0; });
-        break;
-    case Word::Underline:
-        characters([&](CharState& c) { c.underline = value != 0 ? entry->argument : 0; });
-        break;
-    case Word::UnderlineNone:
-        characters([](CharState& c) { c.underline = 0; });
-        break;
-    case Word::Strike:
-        characters([&](CharState& c) { c.strikethrough = value != 0 ? 1 : 0; });
-        break;
-    case Word::StrikeDouble:
-        characters([&](CharState& c) { c.strikethrough = value != 0 ? 9 : 0; });
-        break;
-    case Word::Superscript:
-        characters([](CharState& c) { c.superscript = 1; });
-        break;
-    case Word::Subscript:
-        characters([](CharState& c) { c.superscript = -1; });
-        break;
-    case Word::NoSuperSub:
-        characters([](CharState& c) { c.superscript = 0; });
-        break;
-    case Word::Foreground:
-        characters([&](CharState& c) { c.foreground = parameter; });
-        break;
-    case Word::Background:
-        characters([&](CharState& c) { c.background = parameter; });
-        break;
-    case Word::Hidden:
-        characters([&](CharState& c) { c.hidden = value != 0; });
-        break;
-    case Word::Caps:
-        characters([&](CharState& c) { c.caps = value != 0; });
-        break;
     case Word::ParagraphDefault:
         paragraph = ParagraphState{};
         break;
@@ -1593,7 +1642,71 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         paragraph.pendingTab = TabStop::Left;
         break;
     default:
+        characterWord(*entry, hasParameter, parameter);
         break;
+    }
+}
+
+// A word that sets a character property of the group; false for other words.
+bool Parser::characterWord(const WordEntry& entry, bool hasParameter, int parameter) {
+    const int value = hasParameter ? parameter : 1;
+    const auto characters = [&](auto change) {
+        flushBytes();
+        change(top().chars);
+    };
+    switch (entry.word) {
+    case Word::Plain:
+        characters([](CharState& c) { c = CharState{}; });
+        return true;
+    case Word::Font:
+        return true; // "f" is FontNumber
+    case Word::FontNumber:
+        characters([&](CharState& c) { c.font = parameter; });
+        return true;
+    case Word::FontSize:
+        characters([&](CharState& c) { c.halfPoints = std::clamp(value, 1, 3276); });
+        return true;
+    case Word::Bold:
+        characters([&](CharState& c) { c.bold = value != 0; });
+        return true;
+    case Word::Italic:
+        characters([&](CharState& c) { c.italic = value != 0; });
+        return true;
+    case Word::Underline:
+        characters([&](CharState& c) { c.underline = value != 0 ? entry.argument : 0; });
+        return true;
+    case Word::UnderlineNone:
+        characters([](CharState& c) { c.underline = 0; });
+        return true;
+    case Word::Strike:
+        characters([&](CharState& c) { c.strikethrough = value != 0 ? 1 : 0; });
+        return true;
+    case Word::StrikeDouble:
+        characters([&](CharState& c) { c.strikethrough = value != 0 ? 9 : 0; });
+        return true;
+    case Word::Superscript:
+        characters([](CharState& c) { c.superscript = 1; });
+        return true;
+    case Word::Subscript:
+        characters([](CharState& c) { c.superscript = -1; });
+        return true;
+    case Word::NoSuperSub:
+        characters([](CharState& c) { c.superscript = 0; });
+        return true;
+    case Word::Foreground:
+        characters([&](CharState& c) { c.foreground = parameter; });
+        return true;
+    case Word::Background:
+        characters([&](CharState& c) { c.background = parameter; });
+        return true;
+    case Word::Hidden:
+        characters([&](CharState& c) { c.hidden = value != 0; });
+        return true;
+    case Word::Caps:
+        characters([&](CharState& c) { c.caps = value != 0; });
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -1798,6 +1911,19 @@ void Parser::pictureWord(Word word, int parameter) {
     default:
         break;
     }
+}
+
+// The target of a field instruction (see hyperlinkTarget), empty for other fields.
+QString Parser::linkTarget(const QString& instruction) {
+    if (const auto known = m_linkTargets.constFind(instruction); known != m_linkTargets.cend()) {
+        return *known;
+    }
+    if (m_linkTargets.size() >= 4096) {
+        m_linkTargets.clear();
+    }
+    const QString target = hyperlinkTarget(validUtf16(instruction));
+    m_linkTargets.insert(instruction, target);
+    return target;
 }
 
 // The target of a HYPERLINK field: its address, with a \l bookmark as the fragment (Word's
