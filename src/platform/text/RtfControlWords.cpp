@@ -200,7 +200,8 @@ constexpr quint64 namePrefix(std::string_view name) {
 
 // The control words by name: open addressing over a table a few times larger than the words,
 // keyed by the first eight bytes and the length, so a look-up is a multiplication, a load and
-// mostly one comparison.
+// mostly one comparison. Each slot holds what the word means, so a found word costs no
+// second load.
 class WordTable {
 public:
     constexpr WordTable() {
@@ -212,7 +213,7 @@ public:
                 slot = (slot + 1) & Mask;
             }
             if (m_slots[slot].index < 0) { // a name listed twice keeps its first meaning
-                m_slots[slot] = {prefix, qint16(i)};
+                m_slots[slot] = {prefix, kWords[i].entry, quint8(name.size()), qint16(i)};
             }
         }
     }
@@ -224,7 +225,7 @@ public:
                 return nullptr;
             }
             if (matches(m_slots[slot], prefix, name)) {
-                return &kWords[size_t(m_slots[slot].index)].entry;
+                return &m_slots[slot].entry;
             }
         }
     }
@@ -232,6 +233,8 @@ public:
 private:
     struct Slot {
         quint64 prefix = 0;
+        WordEntry entry{};
+        quint8 length = 0;
         qint16 index = -1; // into kWords
     };
     static constexpr size_t Slots = 512;
@@ -243,13 +246,13 @@ private:
     }
 
     static constexpr bool matches(const Slot& slot, quint64 prefix, std::string_view name) {
-        if (slot.prefix != prefix) {
+        if (slot.prefix != prefix || slot.length != name.size()) {
             return false;
+        }
+        if (name.size() <= 8) {
+            return true;
         }
         const std::string_view known = kWords[size_t(slot.index)].name;
-        if (known.size() != name.size()) {
-            return false;
-        }
         for (size_t i = 8; i < name.size(); ++i) {
             if (known[i] != name[i]) {
                 return false;

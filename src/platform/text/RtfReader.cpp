@@ -123,6 +123,68 @@ struct DestinationText {
     }
 };
 
+// Text read but not yet emitted. It grows a character or a run at a time and is emptied with
+// every piece emitted, so it is a plain buffer that keeps its room while the document is read.
+class TextBuffer {
+public:
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    operator QStringView() const { return QStringView(m_chars.data(), m_size); }
+
+    void append(QChar c) { *grow(1) = c.unicode(); }
+    void append(QStringView text) {
+        std::copy(text.utf16(), text.utf16() + text.size(), grow(text.size()));
+    }
+    void append(QLatin1StringView text) {
+        char16_t* out = grow(text.size());
+        const char* in = text.data();
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        for (; text.size() - i >= 16; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8),
+                             _mm_unpackhi_epi8(bytes, zero));
+        }
+#endif
+        for (; i < text.size(); ++i) {
+            out[i] = uchar(in[i]);
+        }
+    }
+    // Bytes of Windows-1252.
+    void appendWindows1252(QByteArrayView bytes) {
+        char16_t* out = grow(bytes.size());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            out[i] = rtf::kWindows1252[uchar(bytes[i])];
+        }
+    }
+    void truncate(qsizetype size) {
+        m_size = std::min(m_size, std::max<qsizetype>(size, 0));
+    }
+    void clear() {
+        m_size = 0;
+    }
+    // Drops the first `count` characters.
+    void removeFirst(qsizetype count) {
+        std::copy(m_chars.begin() + count, m_chars.begin() + m_size, m_chars.begin());
+        m_size -= count;
+    }
+
+private:
+    // Room for `count` more characters, counted in; returns where they go.
+    char16_t* grow(qsizetype count) {
+        if (qsizetype(m_chars.size()) - m_size < count) {
+            m_chars.resize(std::max(m_chars.size() * 2, size_t(m_size + count) + 64));
+        }
+        m_size += count;
+        return m_chars.data() + m_size - count;
+    }
+
+    std::vector<char16_t> m_chars;
+    qsizetype m_size = 0;
+};
+
 constexpr int SymbolCharset = 2;
 
 struct FontEntry {
@@ -309,6 +371,7 @@ private:
     };
     std::array<RecentAttributes, 16> m_recentAttributes;
     RecentAttributes* m_lastAttributes = nullptr;
+    RecentAttributes* m_previousAttributes = nullptr; // the one before m_lastAttributes
     // The font entry of the font number looked up last; entries are never removed, so it
     // stays valid while no entry is added.
     mutable int m_fontLookupNumber = -1;
@@ -318,7 +381,7 @@ private:
     // by one (\u, \tab, …) and the bytes decoded before them. Only text that emits alike
     // whether in pieces or whole waits here (no paragraph ends, no capitals, not hidden), and
     // every change of what emitting it depends on emits it first.
-    QString m_pendingText;
+    TextBuffer m_pendingText;
     // Where the text decoded at once from bytes starts in m_pendingText (-1: none). It is text
     // that would wait in m_pendingBytes, and waits as they would, only decoded already.
     qsizetype m_textFromBytes = -1;
@@ -766,7 +829,11 @@ void Parser::decodeBytes() {
         m_pendingText.append(QLatin1StringView(bytes)); // ASCII reads the same in every page
     } else {
         const int page = codePage();
-        rtf::decodeAppend(bytes, page, m_pendingText);
+        if (rtf::isWindows1252(page)) {
+            m_pendingText.appendWindows1252(bytes);
+        } else {
+            m_pendingText.append(rtf::decode(bytes, page));
+        }
         // Windows-1252 has no paragraph ends beyond the control bytes.
         nonAscii = !rtf::isWindows1252(page);
     }
@@ -822,7 +889,7 @@ void Parser::flushText() {
     if (m_textFromBytes >= 0) {
         if (m_textFromBytes > 0) {
             emitPiece(QStringView(m_pendingText).left(m_textFromBytes));
-            m_pendingText.remove(0, m_textFromBytes);
+            m_pendingText.removeFirst(m_textFromBytes);
             m_textFromBytes = 0;
         }
         return;
@@ -831,7 +898,7 @@ void Parser::flushText() {
         return;
     }
     emitPiece(m_pendingText);
-    m_pendingText.resize(0);
+    m_pendingText.clear();
 }
 
 // The page or default font the bytes decode in is about to change, which would decode bytes
@@ -890,6 +957,10 @@ const TextAttributes& Parser::currentAttributes() {
     if (matches(m_lastAttributes)) {
         return *m_lastAttributes->attributes;
     }
+    if (matches(m_previousAttributes)) { // text mostly comes back to the state before
+        std::swap(m_lastAttributes, m_previousAttributes);
+        return *m_lastAttributes->attributes;
+    }
     const size_t hash = attributeHash(group.chars, group.link);
     RecentAttributes& recent = m_recentAttributes[hash % m_recentAttributes.size()];
     if (recent.hash != hash || !matches(&recent)) {
@@ -900,6 +971,7 @@ const TextAttributes& Parser::currentAttributes() {
         const TextAttributes& attributes = attributesFor(group.chars, group.link);
         recent = {hash, {group.chars, group.link}, &attributes};
     }
+    m_previousAttributes = m_lastAttributes;
     m_lastAttributes = &recent;
     return *recent.attributes;
 }
@@ -910,6 +982,7 @@ void Parser::forgetAttributes() {
     m_attributeStore.clear();
     m_recentAttributes.fill({});
     m_lastAttributes = nullptr;
+    m_previousAttributes = nullptr;
 }
 
 const TextAttributes& Parser::attributesFor(const CharState& chars, const QString& link) {

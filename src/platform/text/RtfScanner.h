@@ -100,6 +100,35 @@ public:
     // runs for every control word, and left to itself the compiler calls it out of line.
     Q_ALWAYS_INLINE static const char* controlWord(const char* p, const char* end,
                                                    ControlWord& word) {
+#if defined(__SSE2__)
+        // Mostly the whole word, its name, parameter and the space after it, lies within the
+        // next 16 bytes: it is read from one load, with no loop for its letters or digits.
+        if (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+            const unsigned digits = inRange(bytes, '0', 10);
+            const int length = std::countr_one(letters);
+            int at = length;
+            bool negative = false;
+            if (length < 15 && p[length] == '-' && (digits >> (length + 1)) & 1) {
+                negative = true;
+                ++at;
+            }
+            const int count = std::countr_one(digits >> at);
+            if (length < 15 && at + count < 16) {
+                word.name = std::string_view(p, size_t(length));
+                qint64 value = 0;
+                for (int i = 0; i < count && i < 10; ++i) {
+                    value = value * 10 + (p[at + i] - '0');
+                }
+                word.hasParameter = count > 0;
+                constexpr qint64 limit = 1 << 30;
+                word.parameter = int(std::clamp<qint64>(negative ? -value : value, -limit, limit));
+                const char* next = p + at + count;
+                return *next == ' ' ? next + 1 : next;
+            }
+        }
+#endif
         const char* start = p;
         const char* const nameLimit = end - p > 32 ? p + 32 : end;
         p += leadingLetters(p, end);
