@@ -113,7 +113,7 @@ struct DestinationText {
     qsizetype size() const { return text.size() + bytes.size(); }
     void flush(int codePage) {
         if (!bytes.isEmpty()) {
-            text += rtf::decode(bytes, codePage);
+            rtf::decodeAppend(bytes, codePage, text);
             bytes.clear();
         }
     }
@@ -135,20 +135,23 @@ public:
     void append(QStringView text) {
         std::copy(text.utf16(), text.utf16() + text.size(), grow(text.size()));
     }
-    void append(QLatin1StringView text) {
-        char16_t* out = grow(text.size());
-        const char* in = text.data();
-        qsizetype i = 0;
+    void append(QLatin1StringView text) { appendLatin1(text.data(), text.size(), nullptr); }
+    // Bytes up to `readable` may be read: sixteen at a time, past the end of the text.
+    void appendLatin1(const char* in, qsizetype count, const char* readable) {
+        char16_t* out = grow(count, 16);
 #if defined(__SSE2__)
-        for (; text.size() - i >= 16; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        while (count > 0 && readable - in >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
             const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8),
-                             _mm_unpackhi_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+            const qsizetype step = std::min<qsizetype>(count, 16);
+            in += step;
+            out += step;
+            count -= step;
         }
 #endif
-        for (; i < text.size(); ++i) {
+        for (qsizetype i = 0; i < count; ++i) {
             out[i] = uchar(in[i]);
         }
     }
@@ -172,10 +175,11 @@ public:
     }
 
 private:
-    // Room for `count` more characters, counted in; returns where they go.
-    char16_t* grow(qsizetype count) {
-        if (qsizetype(m_chars.size()) - m_size < count) {
-            m_chars.resize(std::max(m_chars.size() * 2, size_t(m_size + count) + 64));
+    // Room for `count` more characters, counted in, and `spare` beyond them that may be
+    // written but are not counted; returns where they go.
+    char16_t* grow(qsizetype count, qsizetype spare = 0) {
+        if (qsizetype(m_chars.size()) - m_size < count + spare) {
+            m_chars.resize(std::max(m_chars.size() * 2, size_t(m_size + count + spare) + 64));
         }
         m_size += count;
         return m_chars.data() + m_size - count;
@@ -369,7 +373,7 @@ private:
         AttributeKey key;
         const TextAttributes* attributes = nullptr;
     };
-    std::array<RecentAttributes, 16> m_recentAttributes;
+    std::array<RecentAttributes, 64> m_recentAttributes;
     RecentAttributes* m_lastAttributes = nullptr;
     RecentAttributes* m_previousAttributes = nullptr; // the one before m_lastAttributes
     // The font entry of the font number looked up last; entries are never removed, so it
@@ -568,13 +572,18 @@ bool Parser::pushGroup() {
     if (int(m_groups.size()) >= m_options.limits.maxGroupDepth) {
         return fail(QStringLiteral("The RTF document nests groups too deeply."));
     }
-    Group group = m_groups.empty() ? Group{} : m_groups.back();
+    if (m_groups.empty()) {
+        m_groups.reserve(size_t(std::clamp(m_options.limits.maxGroupDepth, 1, 1024)));
+        m_groups.emplace_back();
+        return true;
+    }
+    m_groups.push_back(m_groups.back()); // copied before the vector grows, when it does
+    Group& group = m_groups.back();
     group.starred = false;
     group.pictureOwner = false;
     group.fieldOwner = false;
     group.dropNextAttachmentMark = false;
     group.side = SideText::None;
-    m_groups.push_back(std::move(group));
     return true;
 }
 
@@ -593,26 +602,30 @@ void Parser::popGroup() {
     if (top().side != SideText::None) {
         closeSideText(top().side);
     }
-    const Group closed = std::move(m_groups.back());
+    const Group& closed = m_groups.back();
+    const bool closedFontTable = closed.destination == Destination::FontTable;
+    const int closedPicture = closed.pictureOwner ? closed.picture : -1;
+    const int closedField = closed.fieldOwner ? closed.field : -1;
+    const bool dropNextAttachmentMark = closed.dropNextAttachmentMark;
     m_groups.pop_back();
-    if (closed.destination == Destination::FontTable && m_fontName.size() > 0) {
+    if (closedFontTable && m_fontName.size() > 0) {
         finishFontName(); // a font entry whose ";" is missing still names its font
     }
     // Fields and pictures nest like the groups that make them: each is dropped with its
     // group, so what they hold stays bounded by the depth, not the length, of the document.
-    if (closed.pictureOwner) {
-        finishPicture(m_pictures[closed.picture]);
-        m_pictures[closed.picture].data = QByteArray(); // the attachment holds its own copy
-        dropLast(m_pictures, closed.picture);
+    if (closedPicture >= 0) {
+        finishPicture(m_pictures[closedPicture]);
+        m_pictures[closedPicture].data = QByteArray(); // the attachment holds its own copy
+        dropLast(m_pictures, closedPicture);
     }
-    if (closed.fieldOwner) {
-        dropLast(m_fieldInstructions, closed.field);
+    if (closedField >= 0) {
+        dropLast(m_fieldInstructions, closedField);
     }
     if (m_groups.empty()) {
         m_done = true;
         return;
     }
-    if (closed.dropNextAttachmentMark) {
+    if (dropNextAttachmentMark) {
         top().dropNextAttachmentMark = true;
     }
 }
@@ -737,7 +750,7 @@ void Parser::textRun(const char* p, const char* end, int kinds) {
             if (!(kinds & (rtf::NonAscii | rtf::Control)) && decodesAtOnce()) {
                 // ASCII reads the same in every page.
                 startTextFromBytes();
-                m_pendingText.append(QLatin1StringView(p, end - p));
+                m_pendingText.appendLatin1(p, end - p, m_input.constData() + m_input.size());
                 return;
             }
             m_pendingBytes.append(p, size_t(end - p));

@@ -104,16 +104,18 @@ public:
         // Mostly the whole word, its name, parameter and the space after it, lies within the
         // next 16 bytes: it is read from one load, with no loop for its letters or digits.
         if (end - p >= 16) {
+            // Every mask from the one load, so nothing waits for a byte read at an offset
+            // found only after the name's length is.
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const unsigned letters = inRange(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
             const unsigned digits = inRange(bytes, '0', 10);
+            const unsigned minus =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'))));
+            const unsigned spaces =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
             const int length = std::countr_one(letters);
-            int at = length;
-            bool negative = false;
-            if (length < 15 && p[length] == '-' && (digits >> (length + 1)) & 1) {
-                negative = true;
-                ++at;
-            }
+            const bool negative = (minus >> length) & (digits >> (length + 1)) & 1;
+            const int at = length + (negative ? 1 : 0);
             const int count = std::countr_one(digits >> at);
             if (length < 15 && at + count < 16) {
                 word.name = std::string_view(p, size_t(length));
@@ -124,8 +126,8 @@ public:
                 word.hasParameter = count > 0;
                 constexpr qint64 limit = 1 << 30;
                 word.parameter = int(std::clamp<qint64>(negative ? -value : value, -limit, limit));
-                const char* next = p + at + count;
-                return *next == ' ' ? next + 1 : next;
+                const int stop = at + count;
+                return p + stop + int((spaces >> stop) & 1);
             }
         }
 #endif
