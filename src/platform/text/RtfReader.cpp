@@ -256,7 +256,8 @@ bool sameString(const QString& a, const QString& b) {
     return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData() || a == b);
 }
 
-size_t attributeHash(const CharState& c, const QString& link, size_t seed = 0) {
+// `linkHash` is qHash(link) of the state's link, 0 for none.
+size_t attributeHash(const CharState& c, size_t linkHash, size_t seed = 0) {
     // Four independent products of two fields each.
     const auto pair = [](int a, int b) { return quint64(quint32(a)) << 32 | quint32(b); };
     const int flags = (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.hidden ? 4 : 0) |
@@ -266,11 +267,15 @@ size_t attributeHash(const CharState& c, const QString& link, size_t seed = 0) {
                 pair(c.foreground, c.background) * 0x165667B19E3779F9ull ^
                 quint64(quint32(flags)) * 0x27D4EB2F165667C5ull;
     h ^= h >> 29;
-    return size_t(link.isEmpty() ? h : h ^ qHash(link));
+    return size_t(h ^ linkHash);
+}
+
+size_t linkHashOf(const QString& link) {
+    return link.isEmpty() ? 0 : qHash(link);
 }
 
 size_t qHash(const AttributeKey& key, size_t seed = 0) {
-    return attributeHash(key.chars, key.link, seed);
+    return attributeHash(key.chars, linkHashOf(key.link), seed);
 }
 
 class Parser {
@@ -393,6 +398,8 @@ private:
     // The targets of the field instructions met so far: a document links to few places,
     // each often, and one string for each keeps comparing link states a pointer check.
     QHash<QString, QString> m_linkTargets;
+    QString m_hashedLink; // the link whose hash is m_hashedLinkHash
+    size_t m_hashedLinkHash = 0;
 };
 
 // `text` with every half of a surrogate pair that lacks its partner made U+FFFD.
@@ -941,6 +948,10 @@ void Parser::startTextFromBytes() {
 }
 
 void Parser::flushBytes() {
+    if (m_pendingBytes.empty() && m_pendingText.isEmpty()) {
+        m_textFromBytes = -1; // as decodeBytes() would
+        return;
+    }
     decodeBytes();
     flushText();
 }
@@ -974,7 +985,13 @@ const TextAttributes& Parser::currentAttributes() {
         std::swap(m_lastAttributes, m_previousAttributes);
         return *m_lastAttributes->attributes;
     }
-    const size_t hash = attributeHash(group.chars, group.link);
+    // The link's hash is kept for its string: the links of a run of text share one.
+    if (group.link.constData() != m_hashedLink.constData() ||
+        group.link.size() != m_hashedLink.size()) {
+        m_hashedLink = group.link;
+        m_hashedLinkHash = linkHashOf(group.link);
+    }
+    const size_t hash = attributeHash(group.chars, m_hashedLinkHash);
     RecentAttributes& recent = m_recentAttributes[hash % m_recentAttributes.size()];
     if (recent.hash != hash || !matches(&recent)) {
         // No attributes are referred to here but the recent ones, which are forgotten too.
