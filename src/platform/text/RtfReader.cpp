@@ -463,6 +463,14 @@ std::optional<AttributedText> Parser::run(QString* error) {
     if (!RtfReader::looksLikeRtf(m_input)) {
         return failed(QStringLiteral("The data is not an RTF document."));
     }
+    // The body's text gets its room at once: grown piece by piece it is moved again and
+    // again, through memory freshly mapped each time. Half the document's bytes is about what
+    // formatted text takes; the cap bounds what a document of pictures leaves unused.
+    {
+        QString room;
+        room.reserve(std::min<qsizetype>(m_input.size() / 2, 1 << 20));
+        m_output.text = AttributedText(room); // the text's one reference once `room` goes
+    }
     const char* p = m_input.constData();
     const char* const end = p + m_input.size();
     while (p < end && *p != '{') {
