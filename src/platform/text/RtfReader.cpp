@@ -11,9 +11,11 @@
 #include <QSet>
 
 #include <array>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,18 +52,23 @@ enum class SideText { None, Note, TextBox };
 struct CharState {
     int font = -1; // -1: the document's default font
     int halfPoints = 24;
-    bool bold = false;
-    bool italic = false;
     int underline = 0;
     int strikethrough = 0;
     int superscript = 0;
     int foreground = 0;
     int background = 0;
+    bool bold = false;
+    bool italic = false;
     bool hidden = false;
     bool caps = false;
 
-    friend bool operator==(const CharState&, const CharState&) = default;
+    // Compared for every piece of text: as one block of bytes, which it is.
+    friend bool operator==(const CharState& a, const CharState& b) {
+        return std::memcmp(&a, &b, sizeof(CharState)) == 0;
+    }
 };
+static_assert(std::has_unique_object_representations_v<CharState>,
+              "CharState compares as bytes: it must have no padding");
 
 // A \listlevel's \levelnfc values that matter here.
 constexpr int BulletFormat = 23;
@@ -549,7 +556,12 @@ const char* Parser::control(const char* p, const char* end) {
     if (word.name == "bin" && word.hasParameter) {
         return p + binaryData(p, end, word.parameter);
     }
-    controlWord(RtfControlWords::find(word.name, end), word.hasParameter, word.parameter);
+    if (word.name.size() == 1 && word.name[0] == 'u' && !m_nextIsStarred &&
+        top().destination == Destination::Text) {
+        unicodeCharacter(word.parameter); // the most common word of non-Latin text
+    } else {
+        controlWord(RtfControlWords::find(word.name, end), word.hasParameter, word.parameter);
+    }
     // A \u's fallback is mostly one character: skipped here, not read as a run of text.
     if (m_skipRemaining > 0 && p < end && !(kByteKind[uchar(*p)] & rtf::EndsText)) {
         --m_skipRemaining;
