@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -101,6 +102,7 @@ struct Group {
     int field = -1;   // index into fields of the innermost field around this group
     int picture = -1; // index into pictures when this group is (inside) a picture
     QString link;
+    size_t linkHash = 0;       // linkHashOf(link), made once for the link
     bool starred = false;      // a \* introduced this group's destination
     bool pictureOwner = false; // this group's \pict made `picture`
     bool fieldOwner = false;   // this group's \field made `field`
@@ -255,6 +257,7 @@ struct Picture {
 struct AttributeKey {
     CharState chars;
     QString link;
+    size_t linkHash = 0; // linkHashOf(link)
 
     friend bool operator==(const AttributeKey&, const AttributeKey&) = default;
 };
@@ -282,7 +285,7 @@ size_t linkHashOf(const QString& link) {
 }
 
 size_t qHash(const AttributeKey& key, size_t seed = 0) {
-    return attributeHash(key.chars, linkHashOf(key.link), seed);
+    return attributeHash(key.chars, key.linkHash, seed);
 }
 
 class Parser {
@@ -310,7 +313,7 @@ private:
     void numberingWord(const WordEntry& entry, int parameter);
     void appendReferencedAttachment(int index);
     static QString hyperlinkTarget(QStringView instruction);
-    QString linkTarget(const QString& instruction);
+    const std::pair<QString, size_t>& linkTarget(const QString& instruction);
     void unicodeCharacter(int parameter);
     void finishFontName();
     int fontNameCodePage() const;
@@ -338,7 +341,8 @@ private:
     void closeSideText(SideText kind);
     void finishPicture(const Picture& picture);
     const TextAttributes& currentAttributes();
-    const TextAttributes& attributesFor(const CharState& chars, const QString& link);
+    const TextAttributes& attributesFor(const CharState& chars, const QString& link,
+                                        size_t linkHash);
     void forgetAttributes();
     const FontEntry* fontOf(const CharState& chars) const;
     const FontEntry* currentFont() const { return fontOf(m_groups.back().chars); }
@@ -404,9 +408,7 @@ private:
     quint64 m_paragraphStamps = 0;
     // The targets of the field instructions met so far: a document links to few places,
     // each often, and one string for each keeps comparing link states a pointer check.
-    QHash<QString, QString> m_linkTargets;
-    QString m_hashedLink; // the link whose hash is m_hashedLinkHash
-    size_t m_hashedLinkHash = 0;
+    QHash<QString, std::pair<QString, size_t>> m_linkTargets;
 };
 
 // `text` with every half of a surrogate pair that lacks its partner made U+FFFD.
@@ -1005,21 +1007,15 @@ const TextAttributes& Parser::currentAttributes() {
         std::swap(m_lastAttributes, m_previousAttributes);
         return *m_lastAttributes->attributes;
     }
-    // The link's hash is kept for its string: the links of a run of text share one.
-    if (group.link.constData() != m_hashedLink.constData() ||
-        group.link.size() != m_hashedLink.size()) {
-        m_hashedLink = group.link;
-        m_hashedLinkHash = linkHashOf(group.link);
-    }
-    const size_t hash = attributeHash(group.chars, m_hashedLinkHash);
+    const size_t hash = attributeHash(group.chars, group.linkHash);
     RecentAttributes& recent = m_recentAttributes[hash % m_recentAttributes.size()];
     if (recent.hash != hash || !matches(&recent)) {
         // No attributes are referred to here but the recent ones, which are forgotten too.
         if (m_attributeStore.size() >= 4096) {
             forgetAttributes();
         }
-        const TextAttributes& attributes = attributesFor(group.chars, group.link);
-        recent = {hash, {group.chars, group.link}, &attributes};
+        const TextAttributes& attributes = attributesFor(group.chars, group.link, group.linkHash);
+        recent = {hash, {group.chars, group.link, group.linkHash}, &attributes};
     }
     m_previousAttributes = m_lastAttributes;
     m_lastAttributes = &recent;
@@ -1035,8 +1031,9 @@ void Parser::forgetAttributes() {
     m_previousAttributes = nullptr;
 }
 
-const TextAttributes& Parser::attributesFor(const CharState& chars, const QString& link) {
-    AttributeKey key{chars, link};
+const TextAttributes& Parser::attributesFor(const CharState& chars, const QString& link,
+                                            size_t linkHash) {
+    AttributeKey key{chars, link, linkHash};
     if (const auto known = m_attributeIndex.constFind(key); known != m_attributeIndex.cend()) {
         return m_attributeStore[size_t(*known)];
     }
@@ -1206,7 +1203,7 @@ void Parser::startListItem() {
     const QString labelText = label.text.trimmed();
     if (!item) {
         if (!labelText.isEmpty()) { // the words of a label without a list stay
-            out.text.append(label.text, attributesFor(label.chars, {}));
+            out.text.append(label.text, attributesFor(label.chars, {}, 0));
         }
         if (counter < 0) {
             m_listNumbers.erase(-1);
@@ -1275,7 +1272,7 @@ void Parser::startListItem() {
     if (const FontEntry* font = fontOf(chars); font && font->charset == SymbolCharset) {
         chars.font = top().chars.font;
     }
-    out.text.append(marker, attributesFor(chars, {}));
+    out.text.append(marker, attributesFor(chars, {}, 0));
     out.item = ListItem{level, bullet};
 }
 
@@ -1330,6 +1327,7 @@ void Parser::openSideText(SideText kind) {
     group.destination = Destination::Text;
     changeParagraph(group) = ParagraphState{};
     group.link.clear();
+    group.linkHash = 0;
     group.inNote = group.inNote || kind == SideText::Note;
 }
 
@@ -1507,7 +1505,7 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
         if (top().field >= 0) {
             DestinationText& instruction = m_fieldInstructions[top().field];
             instruction.flush(codePage());
-            top().link = linkTarget(instruction.text);
+            std::tie(top().link, top().linkHash) = linkTarget(instruction.text);
         }
         top().destination = Destination::Text;
         return;
@@ -2037,16 +2035,17 @@ void Parser::pictureWord(Word word, int parameter) {
 }
 
 // The target of a field instruction (see hyperlinkTarget), empty for other fields.
-QString Parser::linkTarget(const QString& instruction) {
+// With the target comes its linkHashOf().
+const std::pair<QString, size_t>& Parser::linkTarget(const QString& instruction) {
     if (const auto known = m_linkTargets.constFind(instruction); known != m_linkTargets.cend()) {
         return *known;
     }
     if (m_linkTargets.size() >= 4096) {
         m_linkTargets.clear();
     }
-    const QString target = hyperlinkTarget(validUtf16(instruction));
-    m_linkTargets.insert(instruction, target);
-    return target;
+    QString target = hyperlinkTarget(validUtf16(instruction));
+    const size_t hash = linkHashOf(target);
+    return *m_linkTargets.insert(instruction, {std::move(target), hash});
 }
 
 // The target of a HYPERLINK field: its address, with a \l bookmark as the fragment (Word's
