@@ -123,8 +123,13 @@ struct DestinationText {
     void flush(int codePage) {
         if (!bytes.isEmpty()) {
             rtf::decodeAppend(bytes, codePage, text);
-            bytes.clear();
+            bytes.resize(0); // keeps its room
         }
+    }
+    // Empty, keeping the room of both.
+    void clear() {
+        text.resize(0);
+        bytes.resize(0);
     }
     QString take(int codePage) {
         flush(codePage);
@@ -369,7 +374,30 @@ private:
     DestinationText m_fontName;
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
-    std::vector<DestinationText> m_fieldInstructions;
+    // The instructions of the fields open, innermost last. Fields nest like groups, and a
+    // document has many after one another: a closed field's buffers wait for the next.
+    class FieldInstructions {
+    public:
+        DestinationText& operator[](int index) { return m_items[size_t(index)]; }
+        int push() {
+            if (m_count == m_items.size()) {
+                m_items.emplace_back();
+            } else {
+                m_items[m_count].clear();
+            }
+            return int(m_count++);
+        }
+        void dropLast(int index) {
+            if (size_t(index) + 1 == m_count) {
+                --m_count;
+            }
+        }
+
+    private:
+        std::vector<DestinationText> m_items;
+        size_t m_count = 0;
+    };
+    FieldInstructions m_fieldInstructions;
     std::vector<Picture> m_pictures;
     std::vector<ListDefinition> m_lists;
     std::map<int, int> m_listOverrides; // \ls → \listid
@@ -648,7 +676,7 @@ void Parser::popGroup() {
         dropLast(m_pictures, closedPicture);
     }
     if (closedField >= 0) {
-        dropLast(m_fieldInstructions, closedField);
+        m_fieldInstructions.dropLast(closedField);
     }
     if (m_groups.empty()) {
         m_done = true;
@@ -788,7 +816,7 @@ void Parser::textRun(const char* p, const char* end, int kinds) {
         return;
     case Destination::FieldInstruction:
         if (group.field >= 0) {
-            DestinationText& instruction = m_fieldInstructions[size_t(group.field)];
+            DestinationText& instruction = m_fieldInstructions[group.field];
             const qsizetype room = 8192 - instruction.size();
             if (room > 0) {
                 instruction.bytes.append(p, std::min<qsizetype>(room, end - p));
@@ -1512,10 +1540,9 @@ void Parser::controlWord(const WordEntry* entry, bool hasParameter, int paramete
     case Word::Field:
         flushBytes();
         if (top().fieldOwner) {
-            m_fieldInstructions[top().field] = {};
+            m_fieldInstructions[top().field].clear();
         } else {
-            m_fieldInstructions.emplace_back();
-            top().field = int(m_fieldInstructions.size()) - 1;
+            top().field = m_fieldInstructions.push();
             top().fieldOwner = true;
         }
         return;
