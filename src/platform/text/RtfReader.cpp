@@ -352,6 +352,7 @@ private:
     const FontEntry* fontOf(const CharState& chars) const;
     const FontEntry* currentFont() const { return fontOf(m_groups.back().chars); }
     int codePage() const;
+    bool readsAsWindows1252() const;
     bool consumeSkip();
     bool paragraphStarted() const { return m_output.text.length() > m_output.paragraphStart; }
     void setDestination(Destination destination) { top().destination = destination; }
@@ -425,6 +426,11 @@ private:
     mutable int m_fontLookupNumber = -1;
     mutable size_t m_fontLookupCount = 0;
     mutable const FontEntry* m_fontLookup = nullptr;
+    // What readsAsWindows1252() found last (-1: nothing yet), and what it found it for.
+    mutable int m_windows1252 = -1;
+    mutable int m_windows1252FontPage = 0;
+    mutable int m_windows1252Charset = 0;
+    mutable int m_windows1252Document = 0;
     // Text of the body read but not yet emitted, as one piece: the characters that come one
     // by one (\u, \tab, …) and the bytes decoded before them. Only text that emits alike
     // whether in pieces or whole waits here (no paragraph ends, no capitals, not hidden), and
@@ -706,6 +712,22 @@ int Parser::codePage() const {
     return rtf::codePageForCharset(font ? font->charset : 0, m_documentCodePage);
 }
 
+// Whether codePage() reads as Windows-1252, asked for every \'hh of body text: the answer is
+// kept for the page of the charset and document page it was found for.
+bool Parser::readsAsWindows1252() const {
+    const FontEntry* font = currentFont();
+    const int fontPage = font ? font->codePage : 0;
+    const int charset = font ? font->charset : 0;
+    if (fontPage != m_windows1252FontPage || charset != m_windows1252Charset ||
+        m_documentCodePage != m_windows1252Document || m_windows1252 < 0) {
+        m_windows1252FontPage = fontPage;
+        m_windows1252Charset = charset;
+        m_windows1252Document = m_documentCodePage;
+        m_windows1252 = rtf::isWindows1252(codePage()) ? 1 : 0;
+    }
+    return m_windows1252 == 1;
+}
+
 void Parser::textByte(char byte) {
     Group& group = top();
     switch (group.destination) {
@@ -721,7 +743,7 @@ void Parser::textByte(char byte) {
         if (!group.chars.hidden) {
             if (!(kByteKind[uchar(byte)] & rtf::Control) &&
                 rtf::kWindows1252[uchar(byte)] != QChar::ReplacementCharacter && decodesAtOnce() &&
-                rtf::isWindows1252(codePage())) {
+                readsAsWindows1252()) {
                 startTextFromBytes();
                 m_pendingText.append(QChar(rtf::kWindows1252[uchar(byte)]));
                 return;
