@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -120,8 +121,13 @@ public:
             if (length < 15 && at + count < 16) {
                 word.name = std::string_view(p, size_t(length));
                 qint64 value = 0;
-                for (int i = 0; i < count && i < 10; ++i) {
-                    value = value * 10 + (p[at + i] - '0');
+                if (count <= 8 && end - (p + at) >= 8 &&
+                    std::endian::native == std::endian::little) {
+                    value = eightDigits(p + at, count);
+                } else {
+                    for (int i = 0; i < count && i < 10; ++i) {
+                        value = value * 10 + (p[at + i] - '0');
+                    }
                 }
                 word.hasParameter = count > 0;
                 constexpr qint64 limit = 1 << 30;
@@ -165,6 +171,23 @@ public:
     }
 
 private:
+    // The value of the `count` (at most eight) digits at `p`, eight bytes of which may be read:
+    // the digits become the low places of one 64-bit number, whose places are summed in
+    // pairs, then fours, then the eight, with no loop over them.
+    static qint64 eightDigits(const char* p, int count) {
+        if (count == 0) {
+            return 0;
+        }
+        quint64 places;
+        std::memcpy(&places, p, 8);
+        places -= 0x3030303030303030ull; // each digit's byte its value (the rest is dropped)
+        places <<= 8 * (8 - count);      // the first digit in the byte of the highest place
+        places = (places * 10 + (places >> 8)) & 0x00FF00FF00FF00FFull;
+        places = (places * 100 + (places >> 16)) & 0x0000FFFF0000FFFFull;
+        places = (places * 10000 + (places >> 32)) & 0x00000000FFFFFFFFull;
+        return qint64(places);
+    }
+
     // How many of the bytes from `p` are letters, or digits; counts to 16 at most, and to none
     // where the bytes left are fewer (the caller goes on byte by byte).
 #if defined(__SSE2__)
